@@ -1,0 +1,3 @@
+#include "base/vq_errno.h"
+
+int vqerrno = 0;

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Configures and builds one configuration.
+#   scripts/build.sh release   build/          warnings as errors, tests and benchmarks
+#   scripts/build.sh asan      build-asan/     AddressSanitizer + UndefinedBehaviorSanitizer, tests
+#   scripts/build.sh fuzz      build-fuzz/     clang, libFuzzer targets
+#   scripts/build.sh main      build-main/     the libraries and programs only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind=${1:-release}
+jobs=${JOBS:-$(nproc)}
+
+case "$kind" in
+  release) dir=build;      args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_WERROR=ON -DVQ_BENCH=ON) ;;
+  asan)    dir=build-asan; args=(-DCMAKE_BUILD_TYPE=Debug -DVQ_WERROR=ON -DVQ_SANITIZE=ON) ;;
+  fuzz)    dir=build-fuzz; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_FUZZ=ON
+                                 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+  main)    dir=build-main; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_TESTS=OFF) ;;
+  *) echo "usage: $0 release|asan|fuzz|main" >&2; exit 2 ;;
+esac
+
+cmake -S . -B "$dir" -G Ninja "${args[@]}"
+cmake --build "$dir" -j "$jobs"
