@@ -1,0 +1,3 @@
+#include "base/kio_call.h"
+
+int masterKioDown = 0;
