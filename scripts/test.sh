@@ -15,9 +15,25 @@ bash scripts/build.sh fuzz
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# Runs one suite, keeping its output for the closing count.
+run_suite() {
+  local dir=$1 timeout=$2
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout "$timeout" 2>&1 | tee "$dir/ctest.out"
+}
+
 echo "== tests (release)"
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 120
+run_suite build 120
 echo "== tests (address and undefined-behaviour sanitizers)"
-ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 300
+run_suite build-asan 300
 echo "== fuzz targets"
 bash scripts/fuzz.sh
+
+# Both suites passed (set -e stops on a failure); count what ran.
+passed=0 skipped=0
+for d in build build-asan; do
+  n=$(sed -n 's/.* tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2/p' "$d/ctest.out" | tail -1)
+  s=$(grep -c -E '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$d/ctest.out" || true)
+  passed=$(( passed + ${n:-0} - s ))
+  skipped=$(( skipped + s ))
+done
+echo "tests: $passed passed, 0 failed, $skipped skipped"
