@@ -56,7 +56,6 @@ int vq_isclustername(const char *name) {
     return -1;
 }
 
-void xtree_destroy(xtree *) {}
 
 int cleanupHostCache(void) { return 0; }
 int free4hostinfo(void) { return 0; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/kio_call.h"
+#include "base/host_topology.h"
 #include "base/name_service.h"
 
 struct xtree;  // host topology tree
@@ -71,7 +72,6 @@ char *vq_gethosttype(const char *hostName);
 int vq_isclustername(const char *name);
 
 // Finishes and frees a topology tree; nothing for null.
-void xtree_destroy(xtree *tree);
 
 // Clean-up calls of the host naming layer, each returning 0.
 int cleanupHostCache(void);
