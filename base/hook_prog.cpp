@@ -21,6 +21,7 @@
 #include "base/log.h"
 #include "base/log_mask.h"
 #include "base/proc_util.h"
+#include "base/socket_io.h"
 #include "base/str_util.h"
 #include "base/user_identity.h"
 #include "base/vq_errno.h"
@@ -35,9 +36,6 @@ const int kCommonSet = 33;
 const size_t kReadStep = 8192;
 // The output length travels in an int32; the buffer never grows past this.
 const size_t kMaxOutput = static_cast<size_t>(INT_MAX) - kReadStep - 1;
-
-// Write calls one block may take before the wrapper counts as stuck.
-const int kMaxWriteCalls = 3000;
 
 // Highest signal number whose handler the wrapper's child resets.
 const int kLastResetSignal = 48;
@@ -94,11 +92,11 @@ bool abortedRun(int status) {
     return WEXITSTATUS(status) == atoi(abortValue);
 }
 
-// Writes the whole block with at most kMaxWriteCalls write calls, repeating
-// interrupted ones. Returns the bytes written. SIGPIPE is held back while
-// writing, and one raised by this write is consumed, so a reader that went
-// away shows as a short write instead of ending the caller.
-int writeAll(int fd, const char *buf, int len) {
+// Writes the whole block through b_write_fix; returns len, or -1 on a short
+// write. SIGPIPE is held back while writing, and one raised by this write is
+// consumed, so a reader that went away shows as a short write instead of
+// ending the caller.
+int writeAll(int fd, char *buf, int len) {
     sigset_t pipeSet, oldMask, pending;
     sigemptyset(&pipeSet);
     sigaddset(&pipeSet, SIGPIPE);
@@ -107,26 +105,15 @@ int writeAll(int fd, const char *buf, int len) {
     sigpending(&pending);
     bool pipePending = sigismember(&pending, SIGPIPE) == 1;
 
-    int done = 0;
-    bool broken = false;
-    for (int calls = 0; done < len && calls < kMaxWriteCalls; ++calls) {
-        ssize_t n = write(fd, buf + done, static_cast<size_t>(len - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            broken = errno == EPIPE;
-            break;
-        }
-        done += static_cast<int>(n);
-    }
+    int rc = b_write_fix(fd, buf, len);
     int saved = errno;
-    if (broken && !pipePending) {
+    if (rc < 0 && saved == EPIPE && !pipePending) {
         struct timespec zero = {0, 0};
         sigtimedwait(&pipeSet, nullptr, &zero);
     }
     pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
     errno = saved;
-    return done;
+    return rc;
 }
 
 // The group id and login name of a user id, for dropping root's groups.
