@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/i18n.h"
+#include "base/log_setup.h"
 #include "base/str_util.h"
 #include "base/twobyte.h"
 
@@ -128,13 +129,4 @@ char *my_getopt(int argc, char **argv, const char *tmpl, char **errMsg) {
     return kError;
 }
 
-void vq_checkOptionV(int argc, char **argv) {
-    if (argv != nullptr && argv[0] != nullptr) {
-        const char *slash = twc_strrchr(argv[0], '/');
-        putEnv("VQD_INVOKE_CMD", slash != nullptr ? slash + 1 : argv[0]);
-    }
-    if (argc > 1 && argv != nullptr && argv[1] != nullptr && std::strcmp(argv[1], "-V") == 0) {
-        std::fputs(kBanner, stderr);
-        std::exit(0);
-    }
-}
+void vq_checkOptionV(int argc, char **argv) { vq_checkOptionV_2(argc, argv, kBanner); }
