@@ -12,6 +12,7 @@
 
 #include "base/env_file.h"
 #include "base/env_startup.h"
+#include "base/host_net_filter.h"
 #include "base/i18n.h"
 #include "base/log.h"
 #include "base/log_mask.h"
@@ -267,6 +268,23 @@ int getVQDHPCExtensions_(const char *text) {
             if (strcasecmp(word.c_str(), k.name) == 0) mask |= k.bit;
     }
     return mask;
+}
+
+int logBadVqdHostNetFIlters(const char *fname, const char *text) {
+    const vqdHostNetFilter &f = vqdHostNetFilter_;
+    if (f.numBadComponents <= 0)
+        return 0;
+    if (fname == nullptr)
+        fname = "logBadVqdHostNetFIlters";
+    if (text != nullptr)
+        vq_syslog(LOG_WARNING, "%s: %s", fname, text);
+    for (int i = 0; i < f.numBadComponents; ++i) {
+        const char *c = f.badComponents != nullptr ? f.badComponents[i] : nullptr;
+        vq_syslog(LOG_WARNING,
+                  _i18n_msg_get(vq_catd, 23, 5700, "%s: a component of VQD_HOST_NET_FILTER has an incorrect format, <%s>"),
+                  fname, c != nullptr ? c : "NULL");
+    }
+    return f.numBadComponents;
 }
 
 void resetGenParamsStrictCheck(const char *text) {

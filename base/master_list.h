@@ -112,6 +112,12 @@ int getVQDHPCExtensions_(const char *text);
 // Replaces VQD_STRICT_CHECKING by a copy of text; nothing for null.
 void resetGenParamsStrictCheck(const char *text);
 
+// The number of components of VQD_HOST_NET_FILTER that could not be parsed
+// (see base/host_net_filter.h). When there are any, logs `text` (when given)
+// and then one warning per bad component, under the function name `fname`
+// (default "logBadVqdHostNetFIlters").
+int logBadVqdHostNetFIlters(const char *fname, const char *text);
+
 // VQD_VC_CONFDIR and VQD_HVMGR_INSTALL_DIR (the table's texts, or null).
 char *getVXConfDir(void);
 char *getVX_ivzTopDir(void);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/env_file.h"
+#include "base/host_net_filter.h"
 #include "base/log.h"
 #include "base/log_mask.h"
 #include "base/proc_util.h"
@@ -282,3 +283,29 @@ TEST_F(MasterList, StrictCheckAndProvisioningKeys) {
 }
 
 }  // namespace
+
+TEST_F(MasterList, BadHostNetFilterComponentsAreReported) {
+    verrlogReset_();
+    vqtest::CaptureFd err(2);
+    _vq_openlog("mltest", nullptr, 1, "LOG_DEBUG");
+
+    // Nothing fills the filter: no bad components, no line.
+    EXPECT_EQ(logBadVqdHostNetFIlters("init", "filter trouble"), 0);
+    EXPECT_EQ(err.text().find("VQD_HOST_NET_FILTER"), std::string::npos);
+
+    char bad[] = "10.0.0.300";
+    char *components[] = {bad, nullptr};
+    vqdHostNetFilter_.numBadComponents = 2;
+    vqdHostNetFilter_.badComponents = components;
+    EXPECT_EQ(logBadVqdHostNetFIlters(nullptr, "filter trouble"), 2);
+    vqdHostNetFilter_.numBadComponents = 0;
+    vqdHostNetFilter_.badComponents = nullptr;
+
+    std::string text = err.text();
+    EXPECT_NE(text.find("logBadVqdHostNetFIlters: filter trouble"), std::string::npos) << text;
+    EXPECT_NE(text.find("logBadVqdHostNetFIlters: a component of VQD_HOST_NET_FILTER has an incorrect format, "
+                        "<10.0.0.300>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("has an incorrect format, <NULL>"), std::string::npos) << text;
+}
