@@ -93,50 +93,36 @@ void setupKioLog_(void) {
                 genParams_[maskPos].paramValue);
 }
 
-int readkioconfenv(confParamEnt *first, confParamEnt *second, const char *place) {
-    (void)place;
-    const int noAnswerErr = isRukMode() ? 116 : 109;
-    if (!hasText(genParams_[GP_VQD_MASTER_LIST].paramValue) &&
-        !hasText(genParams_[GP_RUK_MASTER_LIST].paramValue) &&
-        !hasText(genParams_[GP_VQD_SERVER_HOSTS].paramValue)) {
-        vqerrno = noAnswerErr;
-        return -1;
-    }
+namespace {
 
-    vqdConfFile rec;
-    memset(&rec, 0, sizeof(rec));
-    strcpy(rec.fileName, rukEnabled ? "ruk.conf" : "vqd.conf");
+// Fills the request of one attempt: the bare file name and nothing else.
+// What an earlier failed attempt may have left in the record is released.
+void fillRequest(vqdConfFile *rec) {
+    freeLines(rec);
+    free(rec->content);
+    memset(rec, 0, sizeof(*rec));
+    strcpy(rec->fileName, rukEnabled ? "ruk.conf" : "vqd.conf");
+}
 
-    int rc = callKio_(kGetConfRequest, &rec, confFileCodec, &rec, confFileCodec, nullptr, 0,
-                      nullptr);
+int askMaster(vqdConfFile *rec) {
+    fillRequest(rec);
+    return callKio_(kGetConfRequest, rec, confFileCodec, rec, confFileCodec, nullptr, 0, nullptr);
+}
 
-    agreePair(GP_VQD_GETCONF_MAX, GP_RUK_GETCONF_MAX);
-    const char *max = genParams_[GP_VQD_GETCONF_MAX].paramValue;
-    if (max != nullptr && isint_(max) && atoi(max) > 0) getkioconfTries = atoi(max);
+}  // namespace
 
-    for (int retries = 0; rc != 0 && retries < getkioconfTries; retries++) {
-        if (logclass & (LC_TRACE | LC_COMM))
-            vq_syslog(LOG_DEBUG, "readkioconfenv: fails to get conf from master: retry in 10 seconds");
-        millisleep_(kRetryPauseMs);
-        rc = callKio_(kGetConfRequest, &rec, confFileCodec, &rec, confFileCodec, nullptr, 0,
-                      nullptr);
-    }
-    if (rc != 0) {
-        vqerrno = noAnswerErr;
-        return -1;
-    }
-
-    freeLines(&rec);
-    if (rec.content == nullptr) {
+int applyKioConfText_(char *text, confParamEnt *first, confParamEnt *second) {
+    if (text == nullptr) {
         vqerrno = 83;
         return -1;
     }
-
     int lineNum = 0;
     int firstErr = 0;
     errLineNum_ = 0;
-    char *cursor = rec.content;
+    char *cursor = text;
     char *line;
+    // Every line reader call clears vqerrno; a null line with 23 is memory
+    // running out, any other null line the end of the text.
     while ((line = getBufNextLineC_(&cursor, &lineNum, 1)) != nullptr) {
         char *key;
         char *value;
@@ -151,21 +137,58 @@ int readkioconfenv(confParamEnt *first, confParamEnt *second, const char *place)
             masterRukEnabled = 0;
         if (!matchEnv(key, first) && !matchEnv(key, second)) continue;
         if (!setConfEnvOv(key, value, first, 0) || !setConfEnvOv(key, value, second, 0)) {
-            free(rec.content);
             vqerrno = 23;
             return -1;
         }
     }
-    const int readErr = vqerrno;
-    free(rec.content);
-    if (readErr == 23) {
-        vqerrno = 23;
-        return -1;
-    }
+    if (vqerrno == 23) return -1;
     if (firstErr != 0) {
         vqerrno = firstErr;
         return -1;
     }
+    return 0;
+}
+
+int readkioconfenv(confParamEnt *first, confParamEnt *second, const char *place) {
+    (void)place;
+    const int noAnswerErr = isRukMode() ? 116 : 109;
+    if (!hasText(genParams_[GP_VQD_MASTER_LIST].paramValue) &&
+        !hasText(genParams_[GP_RUK_MASTER_LIST].paramValue) &&
+        !hasText(genParams_[GP_VQD_SERVER_HOSTS].paramValue)) {
+        vqerrno = noAnswerErr;
+        return -1;
+    }
+
+    vqdConfFile rec;
+    memset(&rec, 0, sizeof(rec));
+    int rc = askMaster(&rec);
+
+    agreePair(GP_VQD_GETCONF_MAX, GP_RUK_GETCONF_MAX);
+    const char *max = genParams_[GP_VQD_GETCONF_MAX].paramValue;
+    if (max != nullptr && isint_(max) && atoi(max) > 0) getkioconfTries = atoi(max);
+
+    for (int retries = 0; rc != 0 && retries < getkioconfTries; retries++) {
+        if (logclass & (LC_TRACE | LC_COMM))
+            vq_syslog(LOG_DEBUG, "readkioconfenv: fails to get conf from master: retry in 10 seconds");
+        millisleep_(kRetryPauseMs);
+        rc = askMaster(&rec);
+    }
+    if (rc != 0) {
+        fillRequest(&rec);  // releases anything a failed attempt left
+        vqerrno = noAnswerErr;
+        return -1;
+    }
+
+    freeLines(&rec);
+    if (rec.content == nullptr) {
+        vqerrno = 83;
+        return -1;
+    }
+
+    const int result = applyKioConfText_(rec.content, first, second);
+    free(rec.content);
+    if (result < 0) return -1;
+
     if (rukEnabled != masterRukEnabled) {
         vq_syslog(LOG_ERR,
                   "readkioconfenv(): The administrator has %s RUK for this cluster. You cannot %s "
@@ -176,4 +199,10 @@ int readkioconfenv(confParamEnt *first, confParamEnt *second, const char *place)
         return -1;
     }
     return 0;
+}
+
+void resetConfFromKio_(void) {
+    st = ConfFromKioState{};
+    getkioconfTries = 90;
+    masterRukEnabled = 1;
 }

@@ -35,3 +35,17 @@ void setupKioLog_(void);
 // second, every key they know that is still unset. 0, or -1 with vqerrno.
 // Called by readconfenv_ with that call's tables and place.
 int readkioconfenv(confParamEnt *first, confParamEnt *second, const char *place);
+
+// The reading step of readkioconfenv over a text the master sent: each line
+// (comments and continuations handled) is split into a key and a value; the
+// value goes into every entry of the two tables (either may be null) named
+// by the key that is still unset. A bad line is skipped; the first one's
+// number goes to errLineNum_. VQD_ENABLE_RUK=N (either case) clears
+// masterRukEnabled. The text is left to the caller. 0, or -1 with vqerrno:
+// 83 for a null text, 23 when a value cannot be copied (the reading stops
+// there), else the error of the first bad line.
+int applyKioConfText_(char *text, confParamEnt *first, confParamEnt *second);
+
+// Puts the fetch switch, getkioconfTries and masterRukEnabled back to their
+// initial values.
+void resetConfFromKio_(void);

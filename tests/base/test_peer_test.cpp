@@ -274,6 +274,43 @@ TEST(TestPeer, AnswersDatagramsOnTheTcpPortNumberAndEchoesRequestBytes) {
     EXPECT_EQ(reqs[1].proto, "tcp");
 }
 
+// Information-daemon datagrams: blocks chosen by request code, blocks that
+// answer every request, and answers sent from another source address.
+TEST(TestPeer, AnswersByRequestCodeRepeatsAndRepliesFromAnotherAddress) {
+    TestPeer peer;
+    PeerOptions opts;
+    opts.tcp = false;
+    opts.udp = true;
+    ASSERT_TRUE(peer.start(script({"request udp op 5", "reply 05", "request op -2 repeat", "reply fe",
+                                   "request udp", "reply-from 127.0.0.3 00 01 req:2:2"}),
+                           opts));
+    Fd udp(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sockaddr_in to = addrOf("127.0.0.1", peer.udpPort());
+    auto ask = [&](const Bytes &req, sockaddr_in *from) {
+        EXPECT_EQ(sendto(udp.get(), req.data(), req.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to),
+                  ssize_t(req.size()));
+        uint8_t buf[64];
+        if (!readable(udp.get(), kWaitMs))
+            return Bytes();
+        socklen_t len = sizeof *from;
+        ssize_t n = recvfrom(udp.get(), buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(from), &len);
+        return Bytes(buf, buf + std::max<ssize_t>(n, 0));
+    };
+    sockaddr_in from{};
+    // Code 4 skips the code-5 and code-(-2) blocks and takes the plain one,
+    // whose answer comes from 127.0.0.3.
+    EXPECT_EQ(ask(hexBytes("00 04 12 34"), &from), hexBytes("00 01 12 34"));
+    char text[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+    EXPECT_STREQ(text, "127.0.0.3");
+    EXPECT_EQ(ask(hexBytes("ff fe"), &from), hexBytes("fe"));
+    EXPECT_EQ(ask(hexBytes("ff fe 00"), &from), hexBytes("fe"));  // repeat: not used up
+    EXPECT_EQ(ask(hexBytes("00 05"), &from), hexBytes("05"));
+    inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+    EXPECT_STREQ(text, "127.0.0.1");
+    EXPECT_EQ(peer.requests().size(), 4u);
+}
+
 TEST(TestPeer, RefusesConnectionsWhenScripted) {
     {
         TestPeer peer;
@@ -360,6 +397,8 @@ TEST(TestPeer, BadScriptIsReportedAtStart) {
         {"request\nreply 0g\n", "script line 2: bad hex '0g'"},
         {"reply 01\n", "script line 1: 'reply' outside a request block"},
         {"header 20\n", "script line 1: expected 'header 16|24'"},
+        {"request op x\n", "script line 1: expected 'request [tcp|udp] [op N] [repeat]'"},
+        {"request\nreply-from nowhere 01\n", "script line 2: expected 'reply-from ADDR HEX'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);

@@ -32,14 +32,20 @@
 //
 // Log file, one line per event, written as it happens:
 //   conn C tcp ADDR:PORT                 connection C accepted (C from 1)
-//   req S PROTO C ADDR:PORT STATE HEX    request S (from 1); PROTO tcp or udp;
+//   req S PROTO C ADDR:PORT STATE HEX at=MS
+//                                        request S (from 1); PROTO tcp or udp;
 //                                        C is 0 for datagrams; STATE is
 //                                        "full", or "partial" for the bytes
 //                                        of an unfinished request that were
 //                                        left when the client closed or the
-//                                        peer stopped; HEX has no blanks
+//                                        peer stopped; HEX has no blanks (and
+//                                        is absent for an empty datagram); MS
+//                                        is the system's monotonic clock in
+//                                        milliseconds when the request was
+//                                        taken, comparable between peers
 //   close C                              connection C is gone
 //   end REASON                           the peer stops (signal, done, time-limit)
+//   error TEXT                           an action could not be carried out
 //
 // Requests: on TCP a request is a header of the configured length followed by
 // as many bytes as its length word says; requests may arrive in any pieces and
@@ -53,11 +59,19 @@
 //   exit-when-done        as --exit-when-done
 //   refuse [tcp|udp]      stop serving the protocol (both when none is named)
 //                         before the PORT line: a TCP connect is refused
-// Blocks: "request [tcp|udp]" starts a block; each request that arrives takes
-// the first unused block that names its protocol or none, and runs its
-// actions in order on its connection (or towards the datagram's sender).
-// A request that finds no block is recorded and not answered.
+// Blocks: "request [tcp|udp] [op N] [repeat]" starts a block; each request
+// that arrives takes the first unused block that names its protocol or none
+// and, with "op N", whose request code is N (the signed 16-bit big-endian
+// word at bytes 0-1 of the request), and runs its actions in order on its
+// connection (or towards the datagram's sender). A "repeat" block is never
+// used up: it answers every request it matches (and counts as done for
+// exit-when-done). A request that finds no block is recorded and not
+// answered.
 //   reply HEX             write HEX in one write (UDP: one datagram)
+//   reply-from ADDR HEX   UDP: send HEX as one datagram from a socket bound
+//                         to the local address ADDR (any port), so that the
+//                         answer comes from another source than the peer's
+//                         own; TCP: as reply
 //   delay MS              wait MS milliseconds before the next action (other
 //                         connections are served meanwhile)
 //   silence               nothing (a block may also be empty)
@@ -111,17 +125,21 @@ struct Piece {
     size_t off = 0, len = 0;
 };
 
-enum class Act { Reply, Delay, Silence, Close, CloseAfter, Reset, Refuse };
+enum class Act { Reply, ReplyFrom, Delay, Silence, Close, CloseAfter, Reset, Refuse };
 
 struct Step {
     Act act = Act::Silence;
     std::vector<Piece> data;  // Reply, CloseAfter
     long n = 0;               // Delay: ms; CloseAfter: bytes
     int protos = 0;           // Refuse: kProtoTcp | kProtoUdp bits
+    std::string addr;         // ReplyFrom: local source address
 };
 
 struct Block {
     int proto = kProtoAny;
+    bool hasOp = false;
+    long op = 0;          // with hasOp: the request code the block answers
+    bool repeat = false;  // never used up
     std::vector<Step> steps;
     bool used = false;
 };
@@ -143,6 +161,7 @@ struct Pending {
     Bytes bytes;
     long n;
     int protos;
+    std::string addr;
 };
 
 // A TCP connection, or the answer to one datagram.
@@ -255,6 +274,18 @@ bool parseAction(const std::vector<std::string> &toks, Step &st, std::string &er
         st.act = Act::Reply;
         return parseHexTokens(toks, 1, st.data, err);
     }
+    if (kw == "reply-from") {
+        st.act = Act::ReplyFrom;
+        in_addr a4{};
+        in6_addr a6{};
+        if (toks.size() < 2 ||
+            (inet_pton(AF_INET, toks[1].c_str(), &a4) != 1 && inet_pton(AF_INET6, toks[1].c_str(), &a6) != 1)) {
+            err = "expected 'reply-from ADDR HEX'";
+            return false;
+        }
+        st.addr = toks[1];
+        return parseHexTokens(toks, 2, st.data, err);
+    }
     if (kw == "delay") {
         st.act = Act::Delay;
         if (toks.size() != 2 || !parseLong(toks[1], 0, 3600 * 1000L, st.n)) {
@@ -318,10 +349,20 @@ bool parseScript(Peer &pr, std::string &err) {
         const std::string &kw = toks[0];
         if (kw == "request") {
             Block b;
-            if (toks.size() == 2 && (toks[1] == "tcp" || toks[1] == "udp"))
-                b.proto = toks[1] == "tcp" ? kProtoTcp : kProtoUdp;
-            else if (toks.size() != 1)
-                ok = false, why = "expected 'request [tcp|udp]'";
+            size_t i = 1;
+            if (i < toks.size() && (toks[i] == "tcp" || toks[i] == "udp"))
+                b.proto = toks[i++] == "tcp" ? kProtoTcp : kProtoUdp;
+            if (i + 1 < toks.size() && toks[i] == "op") {
+                b.hasOp = true;
+                ok = parseLong(toks[i + 1], -32768, 32767, b.op);
+                i += 2;
+            }
+            if (i < toks.size() && toks[i] == "repeat") {
+                b.repeat = true;
+                ++i;
+            }
+            if (!ok || i != toks.size())
+                ok = false, why = "expected 'request [tcp|udp] [op N] [repeat]'";
             pr.blocks.push_back(std::move(b));
         } else if (pr.blocks.empty() && kw == "header") {
             ok = toks.size() == 2 && parseLong(toks[1], 16, 24, pr.cfg.headerLen) &&
@@ -439,7 +480,8 @@ void logLine(const Peer &pr, const std::string &text) {
 
 void logRequest(Peer &pr, const Session &s, const Bytes &req, bool full) {
     logLine(pr, "req " + std::to_string(++pr.seq) + (s.udp ? " udp " : " tcp ") + std::to_string(s.conn) + " " +
-                    addrOf(s.from) + (full ? " full " : " partial ") + hexOf(req));
+                    addrOf(s.from) + (full ? " full " : " partial ") + hexOf(req) + (req.empty() ? "" : " ") +
+                    "at=" + std::to_string(nowMs()));
 }
 
 // ---- sockets ----
@@ -590,14 +632,29 @@ Bytes resolve(const std::vector<Piece> &pieces, const Bytes &req) {
 void handleRequest(Peer &pr, Session &s, const Bytes &req) {
     logRequest(pr, s, req, true);
     int proto = s.udp ? kProtoUdp : kProtoTcp;
+    bool hasOp = req.size() >= 2;
+    long op = hasOp ? long(int16_t(uint16_t(req[0] << 8 | req[1]))) : 0;
     for (Block &b : pr.blocks) {
-        if (b.used || (b.proto != kProtoAny && b.proto != proto))
+        if (b.used || (b.proto != kProtoAny && b.proto != proto) || (b.hasOp && (!hasOp || b.op != op)))
             continue;
-        b.used = true;
+        b.used = !b.repeat;
         for (const Step &st : b.steps)
-            s.pending.push_back(Pending{st.act, resolve(st.data, req), st.n, st.protos});
+            s.pending.push_back(Pending{st.act, resolve(st.data, req), st.n, st.protos, st.addr});
         return;
     }
+}
+
+// Sends one datagram to the session's client from a socket bound to addr.
+void emitFrom(Peer &pr, Session &s, const std::string &addr, const Bytes &b) {
+    Config c = pr.cfg;
+    c.addr = addr;
+    int fd = bindSocket(c, SOCK_DGRAM, 0);
+    if (fd < 0) {
+        logLine(pr, "error reply-from " + addr + ": " + strerror(errno));
+        return;
+    }
+    sendto(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr *>(&s.from), s.fromLen);
+    close(fd);
 }
 
 void emit(Peer &pr, Session &s, const Bytes &b) {
@@ -617,6 +674,12 @@ void runSteps(Peer &pr, Session &s, int64_t now) {
         switch (p.act) {
         case Act::Reply:
             emit(pr, s, p.bytes);
+            break;
+        case Act::ReplyFrom:
+            if (s.udp)
+                emitFrom(pr, s, p.addr, p.bytes);
+            else
+                emit(pr, s, p.bytes);
             break;
         case Act::Delay:
             s.wakeAt = now + p.n;
@@ -713,7 +776,7 @@ void readUdp(Peer &pr) {
 
 bool allDone(const Peer &pr) {
     for (const Block &b : pr.blocks)
-        if (!b.used)
+        if (!b.used && !b.repeat)
             return false;
     for (const Session &s : pr.sessions)
         if (!s.gone && !s.pending.empty())

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <thread>
@@ -184,7 +185,12 @@ std::vector<PeerRequest> TestPeer::requests() const {
         PeerRequest r;
         if (!(in >> tag) || tag != "req" || !(in >> r.seq >> r.proto >> r.conn >> r.from >> state))
             continue;
-        in >> hex;  // absent for an empty datagram
+        for (std::string tok; in >> tok;) {
+            if (tok.rfind("at=", 0) == 0)
+                r.atMs = std::atoll(tok.c_str() + 3);
+            else
+                hex = tok;  // absent for an empty datagram
+        }
         r.complete = state == "full";
         r.bytes = hexBytes(hex);
         out.push_back(std::move(r));

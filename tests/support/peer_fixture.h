@@ -46,6 +46,7 @@ struct PeerRequest {
     std::string from;       // sender "addr:port"
     bool complete = false;  // false: bytes of a request the client left unfinished
     std::vector<uint8_t> bytes;
+    int64_t atMs = 0;       // when it was taken (monotonic ms; comparable between peers)
 };
 
 class TestPeer {

@@ -1,0 +1,84 @@
+// Decodes arbitrary bytes as cluster and shared-resource messages of the
+// information daemon. The first byte is the peer's header version, the
+// second selects the message; the rest is the body. A decoded message is
+// encoded again and released.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "base/kio_msg_cluster.h"
+#include "base/xdr_prim.h"
+
+namespace {
+
+template <typename Rec>
+void exercise(const std::vector<char> &body, RUKHeader *hdr, bool_t (*codec)(XDR *, Rec *, RUKHeader *),
+              Rec *rec) {
+    std::vector<char> in(body);
+    XDR xdrs;
+    xdrmem_create(&xdrs, in.data(), static_cast<u_int>(in.size()), XDR_DECODE);
+    bool ok = codec(&xdrs, rec, hdr);
+    xdr_destroy(&xdrs);
+    if (!ok) return;
+    std::vector<char> out(body.size() * 2 + 4096);
+    XDR enc;
+    xdrmem_create(&enc, out.data(), static_cast<u_int>(out.size()), XDR_ENCODE);
+    codec(&enc, rec, hdr);
+    xdr_destroy(&enc);
+    XDR fr;
+    xdrmem_create(&fr, nullptr, 0, XDR_FREE);
+    codec(&fr, rec, hdr);
+    xdr_destroy(&fr);
+}
+
+template <typename Rec>
+void run(const std::vector<char> &body, RUKHeader *hdr, bool_t (*codec)(XDR *, Rec *, RUKHeader *)) {
+    auto rec = std::make_unique<Rec>();
+    memset(rec.get(), 0, sizeof(Rec));
+    exercise(body, hdr, codec, rec.get());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 2) return 0;
+    RUKHeader hdr;
+    memset(&hdr, 0, sizeof hdr);
+    hdr.version = data[0];
+    std::vector<char> body(data + 2, data + size);
+
+    switch (data[1] % 8) {
+    case 0: {
+        auto tables = std::make_unique<shortVqInfo>();
+        memset(tables.get(), 0, sizeof *tables);
+        clusterInfoReply reply{0, tables.get(), nullptr};
+        exercise(body, &hdr, xdr_clusterInfoReply, &reply);
+        break;
+    }
+    case 1:
+        run(body, &hdr, xdr_resourceInfoReply);
+        break;
+    case 2:
+        run(body, &hdr, xdr_cInfo);
+        break;
+    case 3:
+        run(body, &hdr, xdr_clusterList);
+        break;
+    case 4:
+        run(body, &hdr, xdr_liveHostReplay);
+        break;
+    case 5:
+        run(body, &hdr, xdr_clusterInfoReq);
+        break;
+    case 6:
+        run(body, &hdr, xdr_vqdLiveConf);
+        break;
+    case 7:
+        run(body, &hdr, xdr_resourceInfoReq);
+        break;
+    }
+    kioMsgClusterCleanup_();
+    kioMsgHostCleanup_();
+    return 0;
+}
