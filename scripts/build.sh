@@ -3,7 +3,7 @@
 #   scripts/build.sh release   build/          warnings as errors, tests and benchmarks
 #   scripts/build.sh asan      build-asan/     AddressSanitizer + UndefinedBehaviorSanitizer, tests
 #   scripts/build.sh fuzz      build-fuzz/     clang, libFuzzer targets
-#   scripts/build.sh main      build-main/     the libraries and programs only
+#   scripts/build.sh main      build-main/     the libraries, the programs and the test peer
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:-release}
@@ -14,9 +14,13 @@ case "$kind" in
   asan)    dir=build-asan; args=(-DCMAKE_BUILD_TYPE=Debug -DVQ_WERROR=ON -DVQ_SANITIZE=ON) ;;
   fuzz)    dir=build-fuzz; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_FUZZ=ON
                                  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  main)    dir=build-main; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_TESTS=OFF) ;;
+  main)    dir=build-main; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo); targets=(vqbase vqbatch vqcmd qzctl vqpeer) ;;
   *) echo "usage: $0 release|asan|fuzz|main" >&2; exit 2 ;;
 esac
 
 cmake -S . -B "$dir" -G Ninja "${args[@]}"
-cmake --build "$dir" -j "$jobs"
+if [ -n "${targets+x}" ]; then
+  cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+else
+  cmake --build "$dir" -j "$jobs"
+fi

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Runs qzctl against a local test cluster: a temporary configuration
+# directory with a sample vqd.conf and cluster files, and the project's
+# loopback test peer playing the information daemon and the master batch
+# daemon. Shows a configuration check and a reconfiguration, then stops what
+# it started.
+#   scripts/demo.sh [BUILD_DIR]      (default build-main)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-main}
+qzctl=$PWD/$build/cmd/qzctl
+peer=$PWD/$build/tests/peers/vqpeer
+for p in "$qzctl" "$peer"; do
+  [ -x "$p" ] || { echo "demo: $p is not built" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qzdemo.XXXXXX")
+peer_pid=
+cleanup() {
+  [ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null && wait "$peer_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The daemons, on a loopback port the peer picks.
+"$peer" --tcp --udp --port 0 --time-limit 120 --script scripts/demo/peer.script \
+  --log "$work/requests.log" >"$work/peer.out" 2>"$work/peer.err" &
+peer_pid=$!
+port=
+for _ in $(seq 100); do
+  port=$(sed -n 's/^PORT tcp=\([0-9]*\).*/\1/p' "$work/peer.out")
+  [ -n "$port" ] && break
+  sleep 0.05
+done
+[ -n "$port" ] || { cat "$work/peer.err" >&2; echo "demo: the test peer did not start" >&2; exit 1; }
+
+# The cluster's configuration.
+mkdir -p "$work/srv"
+cp scripts/demo/hubd "$work/srv/hubd"
+cat >"$work/vqd.conf" <<CONF
+VQD_CONFDIR=$work
+VQD_SERVERDIR=$work/srv
+VQD_ENABLE_RUK=N
+VQB_SHAREDIR=$work
+VQB_CONFDIR=$work
+VQD_KIO_PORT=$port
+VQB_HBD_PORT=$port
+VQD_API_RECVTIMEOUT=5
+VQD_API_CONNTIMEOUT=5
+VQB_API_CONNTIMEOUT=5
+VQB_API_RECVTIMEOUT=5
+CONF
+cat >"$work/hosts" <<CONF
+127.0.0.1   localhost
+CONF
+cat >"$work/vqd.shared" <<CONF
+Begin Cluster
+ClusterName
+clA
+End Cluster
+CONF
+cat >"$work/vqd.cluster.clA" <<CONF
+Begin ClusterAdmins
+Administrators = $(id -un)
+End ClusterAdmins
+
+Begin Host
+HOSTNAME   model   type   server  RESOURCES
+localhost  !       !      1       ()
+End Host
+CONF
+
+export VQD_ENVDIR=$work
+run() {
+  echo "\$ ${*##*/}"
+  set +e
+  "$@"
+  local rc=$?
+  set -e
+  echo "(exit status $rc)"
+  echo
+}
+
+echo "Local test cluster in $work (daemons on 127.0.0.1:$port)"
+echo
+run "$qzctl" ckconfig
+run "$qzctl" reconfig </dev/null
+
+kill "$peer_pid" 2>/dev/null && wait "$peer_pid" 2>/dev/null || true
+peer_pid=
+echo "Requests the test daemons received (protocol and request code):"
+while read -r kind _ proto _ _ _ hex _; do
+  if [ "$kind" = req ]; then
+    printf '  %s request %d\n' "$proto" "$((16#${hex:0:4}))"
+  fi
+done <"$work/requests.log"

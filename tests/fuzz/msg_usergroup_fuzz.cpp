@@ -1,0 +1,83 @@
+// Decodes arbitrary bytes as the user, partition, group, compute-unit and
+// host-with-group replies. The first byte is the peer's header version, the
+// second selects the reply; the rest is the body. A decoded reply is encoded
+// again and released; the library's storage is released at the end.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "base/xdr_prim.h"
+#include "batch/msg_usergroup.h"
+
+namespace {
+
+template <typename Rec>
+void exercise(const std::vector<char> &body, VQDHeader *hdr, bool_t (*codec)(XDR *, Rec *, VQDHeader *), Rec *rec) {
+    std::vector<char> in(body);
+    XDR xdrs;
+    xdrmem_create(&xdrs, in.data(), static_cast<u_int>(in.size()), XDR_DECODE);
+    bool ok = codec(&xdrs, rec, hdr);
+    xdr_destroy(&xdrs);
+    if (!ok) return;
+    std::vector<char> out(body.size() * 3 + 4096);
+    XDR enc;
+    xdrmem_create(&enc, out.data(), static_cast<u_int>(out.size()), XDR_ENCODE);
+    codec(&enc, rec, hdr);
+    xdr_destroy(&enc);
+    XDR fr;
+    xdrmem_create(&fr, nullptr, 0, XDR_FREE);
+    codec(&fr, rec, hdr);
+    xdr_destroy(&fr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 2) return 0;
+    VQDHeader hdr;
+    memset(&hdr, 0, sizeof hdr);
+    hdr.version = data[0];
+    std::vector<char> body(data + 2, data + size);
+
+    switch (data[1] % 5) {
+    case 0: {
+        userInfoReply reply;
+        memset(&reply, 0, sizeof reply);
+        exercise(body, &hdr, xdr_userInfoReply, &reply);
+        break;
+    }
+    case 1: {
+        hostPartInfoReply reply;
+        memset(&reply, 0, sizeof reply);
+        exercise(body, &hdr, xdr_hostPartInfoReply, &reply);
+        break;
+    }
+    case 2: {
+        groupInfoReply reply;
+        memset(&reply, 0, sizeof reply);
+        exercise(body, &hdr, xdr_groupInfoReply, &reply);
+        break;
+    }
+    case 3: {
+        groupInfoReply groups;
+        memset(&groups, 0, sizeof groups);
+        cuInfoReply reply{&groups, nullptr};
+        exercise(body, &hdr, xdr_cuInfoReply, &reply);
+        break;
+    }
+    case 4: {
+        hostAndHostGrpDataReply reply{nullptr, nullptr};
+        exercise(body, &hdr, xdr_hostAndHostGrpDataReply, &reply);
+        free(reply.hostReply);
+        free(reply.groupReply);
+        XDR fr;
+        xdrmem_create(&fr, nullptr, 0, XDR_FREE);
+        xdr_hostDataReply(&fr, nullptr, nullptr);
+        xdr_destroy(&fr);
+        break;
+    }
+    }
+    msgUserGroupCleanup_();
+    return 0;
+}
