@@ -73,18 +73,6 @@ void trace(int level, const char *fn) {
     if (logclass & LC_TRACE) vq_syslog(level, "%s: Entering this routine...", fn);
 }
 
-// Bounded copy into a fixed field of `size` bytes; always terminated.
-void copyText(char *dst, size_t size, const char *src) {
-    if (size == 0) return;
-    if (src == nullptr) {
-        dst[0] = '\0';
-        return;
-    }
-    size_t n = strnlen(src, size - 1);
-    memcpy(dst, src, n);
-    dst[n] = '\0';
-}
-
 // The name table of at most `cap` slots with `count` names, as the number of
 // names a selection may reach.
 int tableCount(int count, int cap) {
@@ -188,7 +176,7 @@ int copyAdmins_(clusterInfo *dst, const shortCInfo *src) {
 // Fills one host record from its entry. 0, or -1 with vqerrno 23.
 int fillHost(hostInfo *h, shortHInfo *e, const hostInfoReply *reply) {
     const shortVqInfo *t = reply->tables;
-    copyText(h->hostName, sizeof h->hostName, e->hostName);
+    mystrncpy(h->hostName, e->hostName, sizeof h->hostName);
 
     int nTypes = tableCount(t->nTypes, KIO_MAX_TYPES);
     int ti = e->hostTypeIndex;
@@ -248,15 +236,15 @@ int fillHost(hostInfo *h, shortHInfo *e, const hostInfoReply *reply) {
 
 // Fills one cluster record from its entry. 0, or -1 with vqerrno 23.
 int fillCluster(clusterInfo *c, const shortCInfo *e, const shortVqInfo *t) {
-    copyText(c->clusterName, sizeof c->clusterName, e->clusterName);
+    mystrncpy(c->clusterName, e->clusterName, sizeof c->clusterName);
     c->status = e->status;
-    copyText(c->masterName, sizeof c->masterName, e->masterName);
-    copyText(c->managerName, sizeof c->managerName, e->managerName);
+    mystrncpy(c->masterName, e->masterName, sizeof c->masterName);
+    mystrncpy(c->managerName, e->managerName, sizeof c->managerName);
     memcpy(c->clusterValues, e->clusterValues, sizeof c->clusterValues);
     c->extraValue = e->extraValue;
-    copyText(c->longText, sizeof c->longText, e->longText);
-    copyText(c->auxName1, sizeof c->auxName1, e->auxName1);
-    copyText(c->auxName2, sizeof c->auxName2, e->auxName2);
+    mystrncpy(c->longText, e->longText, sizeof c->longText);
+    mystrncpy(c->auxName1, e->auxName1, sizeof c->auxName1);
+    mystrncpy(c->auxName2, e->auxName2, sizeof c->auxName2);
     if (copyAdmins_(c, e) < 0) return -1;
 
     int nRes = t->resNames != nullptr ? (t->nRes > 0 ? t->nRes : 0) : 0;
@@ -369,7 +357,7 @@ int learnMaster(char *buf, int len) {
     memcpy(&sockIds_[TCP], ai->ai_addr, addrLen);
     sockaddr_setport(&sockIds_[TCP].sa, masterInfo_.port);
     masterknown_ = 1;
-    copyText(buf, static_cast<size_t>(len), masterInfo_.hostName);
+    mystrncpy(buf, masterInfo_.hostName, len);
     ns_freeaddrinfo(ai);
     return 0;
 }
@@ -605,8 +593,8 @@ hostInfo *vq_gethostinfo(const char *resReq, int *numHosts, char **hostList, int
     decisionReq req{};
     req.scope = listSize == 0 ? 0 : 1;
     req.options = options;
-    copyText(req.hostField, sizeof req.hostField, " ");
-    copyText(req.resReq, sizeof req.resReq, resReq != nullptr ? resReq : " ");
+    mystrncpy(req.hostField, " ", sizeof req.hostField);
+    mystrncpy(req.resReq, resReq != nullptr ? resReq : " ", sizeof req.resReq);
     req.nameCount = static_cast<int>(ptrs.size());
     req.names = ptrs.data();
 
@@ -622,14 +610,14 @@ hostInfo *vq_gethostinfo(const char *resReq, int *numHosts, char **hostList, int
 char *vq_gethosttype(const char *hostName) {
     hostInfo *h = queryOneHost(hostName, nullptr);
     if (h == nullptr) return nullptr;
-    copyText(g_ci.hostType, sizeof g_ci.hostType, h->hostType);
+    mystrncpy(g_ci.hostType, h->hostType, sizeof g_ci.hostType);
     return g_ci.hostType;
 }
 
 char *vq_gethostmodel(const char *hostName) {
     hostInfo *h = queryOneHost(hostName, nullptr);
     if (h == nullptr) return nullptr;
-    copyText(g_ci.hostModel, sizeof g_ci.hostModel, h->hostModel);
+    mystrncpy(g_ci.hostModel, h->hostModel, sizeof g_ci.hostModel);
     return g_ci.hostModel;
 }
 
@@ -732,7 +720,7 @@ vqResourceInfo *vq_sharedresourceinfo(char **resourceNames, int *numResources, c
         return nullptr;
     }
     if (hostName == nullptr) {
-        copyText(host, sizeof host, " ");
+        mystrncpy(host, " ", sizeof host);
     } else if (vq_strlen(hostName) >= KIO_HOSTNAME_LEN ||
                ns_getHostNameByName_(hostName, host, sizeof host) == nullptr) {
         vqerrno = 46;

@@ -380,9 +380,7 @@ int parseLine(char *line, char **key, char **value) {
             return -1;
         }
         // The value is taken from the line, so it fits; bound the copy anyway.
-        const size_t n = strnlen(v, kLineBufSize - 1);
-        memcpy(st.valueBuf, v, n);
-        st.valueBuf[n] = '\0';
+        mystrncpy(st.valueBuf, v, sizeof st.valueBuf);
         if (getNextWord_(&cursor) != nullptr) {
             vqerrno = 68;
             return -1;
@@ -664,12 +662,7 @@ int getConfParam(const char *key, char *buffer, int size) {
     if (key == nullptr || buffer == nullptr) return 0;
     for (const confParamEnt *e = genParams_; e->paramName != nullptr; e++) {
         if (strcmp(e->paramName, key) != 0) continue;
-        if (size > 0) {
-            const char *v = e->paramValue ? e->paramValue : "";
-            const size_t n = strnlen(v, static_cast<size_t>(size) - 1);
-            memcpy(buffer, v, n);
-            buffer[n] = '\0';
-        }
+        mystrncpy(buffer, e->paramValue, size);
         return 1;
     }
     return 0;

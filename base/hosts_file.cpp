@@ -17,6 +17,7 @@
 #include "base/log_mask.h"
 #include "base/name_service.h"
 #include "base/sockaddr_util.h"
+#include "base/str_util.h"
 
 namespace {
 
@@ -296,12 +297,6 @@ std::string addrText(const struct sockaddr *sa, int withPort, const char *fallba
         return fallback;
     }
     return text;
-}
-
-void copyCut(char *buf, int size, const char *text) {
-    size_t n = strnlen(text, static_cast<size_t>(size - 1));
-    memcpy(buf, text, n);
-    buf[n] = '\0';
 }
 
 bool listHasAddr(const struct addrinfo *ai, const struct sockaddr *sa) {
@@ -584,7 +579,7 @@ int getNiFromVQDHostFileBySockaddr(nsState *st, const struct sockaddr *sa, char 
             nsLogf(st, LOG_ERR, "%s: nextAlphaNumericRange() failed", me);
             continue;
         }
-        copyCut(buf, size, name);
+        mystrncpy(buf, name, size);
         return 0;
     }
     return -1;
@@ -839,7 +834,7 @@ int getNiFromRegHostsCacheFileBySockaddr(nsState *st, const struct sockaddr *sa,
     for (hashEnt *e = h_firstEnt_(&st->regHosts.regHostsCacheFileMap, &iter); e != nullptr;
          e = h_nextEnt_(&iter)) {
         if (e->hData != nullptr && strcmp(static_cast<char *>(e->hData), text) == 0) {
-            copyCut(buf, size, e->keyname);
+            mystrncpy(buf, e->keyname, size);
             return 0;
         }
     }

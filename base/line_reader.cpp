@@ -507,18 +507,18 @@ void _closefile_(fileHandler *h) {
 
 namespace {
 
-// Copies the white-space-ended word at *cursor into buf (at most size - 1
-// characters) and leaves the cursor where the copy stopped.
-char *copyWord(char **cursor, char *buf, size_t size) {
-    if (cursor == nullptr || *cursor == nullptr || buf == nullptr || size == 0) {
-        return nullptr;
-    }
+// Passes over the characters `skip` accepts, copies what follows up to the
+// first character `stop` accepts (at most size - 1 characters, size > 0)
+// into buf and leaves the cursor where the copy stopped. Null when nothing
+// was copied.
+template <typename Skip, typename Stop>
+char *copyToken(char **cursor, char *buf, size_t size, Skip skip, Stop stop) {
     const char *p = *cursor;
-    while (isWhite(static_cast<unsigned char>(*p))) {
+    while (skip(*p)) {
         ++p;
     }
     size_t n = 0;
-    while (*p != '\0' && !isWhite(static_cast<unsigned char>(*p)) && n < size - 1) {
+    while (*p != '\0' && !stop(*p) && n < size - 1) {
         buf[n++] = *p++;
     }
     *cursor = const_cast<char *>(p);
@@ -527,6 +527,17 @@ char *copyWord(char **cursor, char *buf, size_t size) {
     }
     buf[n] = '\0';
     return buf;
+}
+
+bool whiteChar(char c) { return isWhite(static_cast<unsigned char>(c)); }
+
+// Copies the white-space-ended word at *cursor into buf (at most size - 1
+// characters) and leaves the cursor where the copy stopped.
+char *copyWord(char **cursor, char *buf, size_t size) {
+    if (cursor == nullptr || *cursor == nullptr || buf == nullptr || size == 0) {
+        return nullptr;
+    }
+    return copyToken(cursor, buf, size, whiteChar, whiteChar);
 }
 
 char *copyWord2(char **cursor, char *buf, size_t size) {
@@ -582,23 +593,8 @@ char *getNextWord1_(char **cursor) {
     if (cursor == nullptr || *cursor == nullptr) {
         return nullptr;
     }
-    char *buf = g_lr.word1;
-    const size_t size = sizeof g_lr.word1;
-    const char *p = *cursor;
-    while (isWhite(static_cast<unsigned char>(*p))) {
-        ++p;
-    }
-    size_t n = 0;
-    while (*p != '\0' && !isWhite(static_cast<unsigned char>(*p)) && *p != ',' && *p != '[' &&
-           *p != ']' && n < size - 1) {
-        buf[n++] = *p++;
-    }
-    *cursor = const_cast<char *>(p);
-    if (n == 0) {
-        return nullptr;
-    }
-    buf[n] = '\0';
-    return buf;
+    return copyToken(cursor, g_lr.word1, sizeof g_lr.word1, whiteChar,
+                     [](char c) { return whiteChar(c) || c == ',' || c == '[' || c == ']'; });
 }
 
 char *getNextWord2_(char **cursor) { return copyWord2(cursor, g_lr.word2, sizeof g_lr.word2); }
@@ -655,22 +651,8 @@ char *getNextWordSet(char **cursor, const char *separators) {
     if (cursor == nullptr || *cursor == nullptr) {
         return nullptr;
     }
-    char *buf = g_lr.wordSet;
-    const size_t size = sizeof g_lr.wordSet;
-    const char *p = *cursor;
-    while (charInSet(*p, separators) != 0) {
-        ++p;
-    }
-    size_t n = 0;
-    while (*p != '\0' && charInSet(*p, separators) == 0 && n < size - 1) {
-        buf[n++] = *p++;
-    }
-    *cursor = const_cast<char *>(p);
-    if (n == 0) {
-        return nullptr;
-    }
-    buf[n] = '\0';
-    return buf;
+    auto separator = [separators](char c) { return charInSet(c, separators) != 0; };
+    return copyToken(cursor, g_lr.wordSet, sizeof g_lr.wordSet, separator, separator);
 }
 
 char *getNextWordSet2(char **cursor, const char *separators) {

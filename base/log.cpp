@@ -109,13 +109,6 @@ bool levelOn(int level) {
     return (getCurLogMask() >> level) & 1;
 }
 
-// Copies at most size - 1 characters of src and a terminator.
-void copyCut(char *dst, size_t size, const char *src) {
-    size_t n = strnlen(src, size - 1);
-    memcpy(dst, src, n);
-    dst[n] = '\0';
-}
-
 bool runsAsRoot() { return geteuid() == 0; }
 
 bool isLonelyRegular(const struct stat &sb) { return S_ISREG(sb.st_mode) && sb.st_nlink == 1; }
@@ -180,7 +173,7 @@ const char *tempDir() { return vqTmpDir_ && *vqTmpDir_ ? vqTmpDir_ : "/tmp"; }
 int openInTempDir(char *file, int kind, const char *host, bool *created) {
     LogState &s = st();
     const char *tmp = tempDir();
-    copyCut(s.dirpath, sizeof s.dirpath, tmp);
+    mystrncpy(s.dirpath, tmp, sizeof s.dirpath);
     if (!compose(file, LOG_NAME_SIZE, kNameFormats[kind], tmp, s.baseName, host))
         return -1;
     return openAppend(file, created);
@@ -224,14 +217,14 @@ void openLog(int kind, const char *name, const char *dir, int toStderr, const ch
 
     const char *slash = name ? twc_strrchr(name, '/') : nullptr;
     const char *base = slash ? slash + 1 : (name ? name : "");
-    copyCut(s.baseName, sizeof s.baseName, base);
-    copyCut(s.logident, sizeof s.logident, s.baseName);
+    mystrncpy(s.baseName, base, sizeof s.baseName);
+    mystrncpy(s.logident, s.baseName, sizeof s.logident);
     critSectInit_(&s.sysLogCs);
     char *msg = nullptr;
     setCurLogMask_(getLogMask(&msg, maskName));
     // getLogMask's buffer is overwritten by the next call; keep the text.
     char maskMsg[512];
-    copyCut(maskMsg, sizeof maskMsg, msg ? msg : "");
+    mystrncpy(maskMsg, msg ? msg : "", sizeof maskMsg);
 
     bool toSyslog = false;
     if (dir && strlen(dir) > kDirLimit) {
@@ -242,7 +235,7 @@ void openLog(int kind, const char *name, const char *dir, int toStderr, const ch
     } else if (!dir || !*dir) {
         toSyslog = true;
     } else {
-        copyCut(s.dirpath, sizeof s.dirpath, dir);
+        mystrncpy(s.dirpath, dir, sizeof s.dirpath);
         const char *host = vq_getmyhostname2();
         if (!host || !compose(file, LOG_NAME_SIZE, kNameFormats[kind], dir, s.baseName, host)) {
             toSyslog = true;
@@ -503,7 +496,7 @@ void vq_changeJexLog(int flag) {
     s.log_dest = LOG_DEST_SYSLOG;
 }
 
-void setLogFile(const char *file) { copyCut(st().logfile, sizeof st().logfile, file ? file : ""); }
+void setLogFile(const char *file) { mystrncpy(st().logfile, file ? file : "", sizeof st().logfile); }
 
 char *getLogFile(void) { return st().logfile; }
 

@@ -15,17 +15,12 @@
 #include "base/name_service.h"
 #include "base/resolver_child.h"
 #include "base/sockaddr_util.h"
+#include "base/str_util.h"
 
 namespace {
 
 // Room for an address with its port in log lines.
 const int kAddrTextArea = 128;
-
-void copyCut(char *dst, const char *src, size_t size) {
-    size_t n = strnlen(src, size - 1);
-    memcpy(dst, src, n);
-    dst[n] = '\0';
-}
 
 bool handledFamily(const struct sockaddr *sa) {
     return sa != nullptr && (sa->sa_family == AF_INET || sa->sa_family == AF_INET6);
@@ -60,7 +55,7 @@ void storeAddrRecord(nsState *st, struct hashEnt *ent, const char *name, const c
         }
     }
     auto *rec = static_cast<addrCacheEnt *>(ent->hData);
-    copyCut(rec->hostName, name, sizeof(rec->hostName));
+    mystrncpy(rec->hostName, name, sizeof(rec->hostName));
     rec->lastErr = st->getaddrinfo_getnameinfo_err;
     rec->timeAdded = vq_time_();
     rec->fromRegHosts = fromRegHosts;
@@ -98,13 +93,13 @@ int getNi(nsState *st, const struct sockaddr *sa, char *buf, int size, int optio
                 pttl = 0;
                 nttl = 0;
                 if (rec->hostName[0] != '\0') {
-                    copyCut(buf, rec->hostName, static_cast<size_t>(size));
+                    mystrncpy(buf, rec->hostName, size);
                     haveFallback = true;
                 }
             }
             time_t now = vq_time_();
             if (rec->hostName[0] != '\0' && now < rec->timeAdded + pttl) {
-                copyCut(buf, rec->hostName, static_cast<size_t>(size));
+                mystrncpy(buf, rec->hostName, size);
                 st->getaddrinfo_getnameinfo_err = rec->lastErr;
                 return 0;
             }
@@ -165,7 +160,7 @@ int getNi(nsState *st, const struct sockaddr *sa, char *buf, int size, int optio
         if (normal == nullptr) return -1;
         name = normal;
         free(normal);
-        copyCut(buf, name.c_str(), static_cast<size_t>(size));
+        mystrncpy(buf, name.c_str(), size);
         result = 0;
         if (fromHostsFile && st->vqdHostCacheDisable) {
             if (ent != nullptr && ent->hData == nullptr) h_rmEnt_(&st->addrCache, ent);
@@ -197,7 +192,7 @@ char *ns_getHostNameBySockaddrEx_(nsState *st, const struct sockaddr *sa, char *
     if (sockaddr_isaddrspecial(sa, 1) == 1) {
         const char *mine = vq_getmyhostname2(st);
         if (mine == nullptr) return nullptr;
-        copyCut(buf, mine, static_cast<size_t>(size));
+        mystrncpy(buf, mine, size);
         return buf;
     }
     char name[NS_HOSTNAME_AREA];
@@ -207,7 +202,7 @@ char *ns_getHostNameBySockaddrEx_(nsState *st, const struct sockaddr *sa, char *
         ns_freeaddrinfo(ai);
         return nullptr;
     }
-    copyCut(buf, ai->ai_canonname, static_cast<size_t>(size));
+    mystrncpy(buf, ai->ai_canonname, size);
     ns_freeaddrinfo(ai);
     return buf;
 }

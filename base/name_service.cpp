@@ -15,6 +15,7 @@
 #include "base/log.h"
 #include "base/log_mask.h"
 #include "base/sockaddr_util.h"
+#include "base/str_util.h"
 
 namespace {
 
@@ -30,13 +31,6 @@ bool isYes(const char *text) { return text != nullptr && (text[0] == 'y' || text
 void replaceText(char **slot, const char *text) {
     free(*slot);
     *slot = text != nullptr ? strdup(text) : nullptr;
-}
-
-// Copies src into dst (size bytes), cut to size - 1 characters.
-void copyCut(char *dst, const char *src, size_t size) {
-    size_t n = strnlen(src, size - 1);
-    memcpy(dst, src, n);
-    dst[n] = '\0';
 }
 
 // Reads a time-to-live text: taken when at least one digit was read and the
@@ -274,7 +268,7 @@ void putNameInAddrCache(nsState *st, const struct sockaddr *sa, const char *name
     auto *rec = static_cast<addrCacheEnt *>(ent->hData);
     // A negative answer must not leave an earlier name in place.
     if (positive)
-        copyCut(rec->hostName, name, sizeof(rec->hostName));
+        mystrncpy(rec->hostName, name, sizeof(rec->hostName));
     else
         rec->hostName[0] = '\0';
     rec->lastErr = st->getaddrinfo_getnameinfo_err;
@@ -487,7 +481,7 @@ nameCacheEnt *nsAppendNameCacheEnt(nsState *st, nameCacheSlot *slot, const char 
         free(e);
         return nullptr;
     }
-    copyCut(e->hostName, host, sizeof(e->hostName));
+    mystrncpy(e->hostName, host, sizeof(e->hostName));
     slot->array = grown;
     slot->array[slot->count++] = e;
     return e;
@@ -565,7 +559,7 @@ char *ns_getHostNameByName_(nsState *st, const char *name, char *buf, int size) 
     st->getaddrinfo_getnameinfo_err = 0;
     if (name == nullptr || name[0] == '\0' || buf == nullptr || size <= 0) return nullptr;
     if (st->ignoreHostNameCheck == 1) {
-        copyCut(buf, name, static_cast<size_t>(size));
+        mystrncpy(buf, name, size);
         return buf;
     }
     struct addrinfo *ai = ns_getAddrinfoByName_(st, name);
@@ -573,7 +567,7 @@ char *ns_getHostNameByName_(nsState *st, const char *name, char *buf, int size) 
         ns_freeaddrinfo(ai);
         return nullptr;
     }
-    copyCut(buf, ai->ai_canonname, static_cast<size_t>(size));
+    mystrncpy(buf, ai->ai_canonname, size);
     ns_freeaddrinfo(ai);
     return buf;
 }
@@ -600,7 +594,7 @@ char *ns_getHostNameByNameNoCache_(nsState *st, const char *name, char *buf, int
         ns_freeaddrinfo(ai);
         return nullptr;
     }
-    copyCut(buf, ai->ai_canonname, static_cast<size_t>(size));
+    mystrncpy(buf, ai->ai_canonname, size);
     ns_freeaddrinfo(ai);
     return buf;
 }

@@ -17,14 +17,12 @@
 #include "base/log_mask.h"
 #include "base/str_util.h"
 #include "base/syslog_seam.h"
+#include "tests/support/log_record.h"
 
 namespace {
 
-std::vector<std::string> g_sent;
-void recOpen(const char *, int, int) {}
-void recSend(int priority, const char *text) { g_sent.push_back(std::to_string(priority) + " " + text); }
-void recClose(void) {}
-int recMask(int) { return 0; }
+// What the library sent to the system log.
+std::vector<std::string> &g_sent = vqtest::syslogSent();
 
 // Runs fn in a child process and returns its exit code (-1 when it did not
 // exit normally), so that identity and group changes stay out of the test.
@@ -40,8 +38,7 @@ int inChild(const std::function<int()> &fn) {
 class ChildProc : public ::testing::Test {
 protected:
     void SetUp() override {
-        syslogSeam ops{recOpen, recSend, recClose, recMask};
-        vq_setSyslogSeam_(&ops);
+        vqtest::recordSyslog();
         g_sent.clear();
     }
     void TearDown() override {

@@ -18,15 +18,13 @@
 #include "base/str_util.h"
 #include "base/syslog_seam.h"
 #include "base/vq_errno.h"
+#include "tests/support/log_record.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-std::vector<std::string> g_sent;
-void recOpen(const char *, int, int) {}
-void recSend(int priority, const char *text) { g_sent.push_back(std::to_string(priority) + " " + text); }
-void recClose(void) {}
-int recMask(int) { return 0; }
+// What the library sent to the system log.
+std::vector<std::string> &g_sent = vqtest::syslogSent();
 
 // What the filter stub prints for STUB_BYTES=n.
 std::string stubBytes(size_t n) {
@@ -50,8 +48,7 @@ protected:
         for (const char *v : {"STUB_ARGS", "STUB_BYTES", "STUB_ID", "STUB_SIGNAL", "STUB_EXIT", "STUB_OUT",
                               "VQB_SUB_ABORT_VALUE", "VQB_MANAGERID", "VQDUSER"})
             env_.unset(v);
-        syslogSeam ops{recOpen, recSend, recClose, recMask};
-        vq_setSyslogSeam_(&ops);
+        vqtest::recordSyslog();
         g_sent.clear();
         vqerrno = 0;
     }

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/support/xdr_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using vqtest::Bytes;
+using vqtest::cat;
 
 // Big-endian words, the way the field tables lay them out.
 Bytes words(std::initializer_list<uint32_t> ws) {
@@ -27,34 +29,17 @@ Bytes words(std::initializer_list<uint32_t> ws) {
     return b;
 }
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes b;
-    for (const Bytes &p : parts) b.insert(b.end(), p.begin(), p.end());
-    return b;
-}
-
 template <typename Fn>
 Bytes encodeWith(Fn fn) {
-    std::vector<char> buf(4096);
-    XDR x;
-    xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
-    bool ok = fn(&x);
-    u_int n = xdr_getpos(&x);
-    xdr_destroy(&x);
-    EXPECT_TRUE(ok);
-    return Bytes(buf.begin(), buf.begin() + n);
+    vqtest::Encoded e = vqtest::encode(fn, 4096);
+    EXPECT_TRUE(e.ok);
+    return e.bytes;
 }
 
 // Decodes `in` with fn; hands back the bytes consumed through *used.
 template <typename Fn>
 bool decodeWith(const Bytes &in, Fn fn, u_int *used = nullptr) {
-    std::vector<char> buf(in.begin(), in.end());
-    XDR x;
-    xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_DECODE);
-    bool ok = fn(&x);
-    if (used != nullptr) *used = xdr_getpos(&x);
-    xdr_destroy(&x);
-    return ok;
+    return vqtest::decode(in, fn, used);
 }
 
 // A tree on the heap that destroys itself.

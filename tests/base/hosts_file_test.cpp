@@ -20,18 +20,12 @@
 #include "base/log_mask.h"
 #include "base/name_service.h"
 #include "base/sockaddr_util.h"
+#include "tests/support/log_record.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-std::vector<std::pair<int, std::string>> &lines() {
-    static std::vector<std::pair<int, std::string>> v;
-    return v;
-}
-void record(int level, const char *text) { lines().emplace_back(level, text); }
-bool logged(int level, const std::string &text) {
-    return std::find(lines().begin(), lines().end(), std::make_pair(level, text)) != lines().end();
-}
+using vqtest::logged;
 
 struct sockaddr_storage v4(const char *text) {
     struct sockaddr_storage ss;
@@ -179,8 +173,8 @@ TEST(RangeGrammar, WordReader) {
 class HostsFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        lines().clear();
-        ns_setSyslogFuncPointer(&st, record);
+        vqtest::loggedLines().clear();
+        ns_setSyslogFuncPointer(&st, vqtest::recordLogLine);
         ns_setLogClass(&st, LC_TRACE);
     }
     void TearDown() override { nsResetState_(&st); }
@@ -190,7 +184,7 @@ protected:
         nsInitParams p = {};
         p.configDir = confDir.c_str();
         p.hostCacheDisable = disableCache ? "y" : nullptr;
-        p.logFunc = record;
+        p.logFunc = vqtest::recordLogLine;
         p.logClass = LC_TRACE;
         ns_init_(&st, &p);
     }
@@ -217,15 +211,15 @@ TEST_F(HostsFile, GrammarLinesGoThroughTheInstanceHook) {
         {"blade[1 2]", {LOG_ERR, "chkRangeField: 1 2 contains illegal range specification, no white spaces between values is allowed"}},
     };
     for (const auto &c : cases) {
-        lines().clear();
+        vqtest::loggedLines().clear();
         EXPECT_EQ(checkRangeSyntax(&st, c.first), 0);
         EXPECT_TRUE(logged(c.second.first, c.second.second)) << c.first;
     }
     // Trace lines only: nothing without LC_TRACE.
     ns_setLogClass(&st, 0);
-    lines().clear();
+    vqtest::loggedLines().clear();
     EXPECT_EQ(checkRangeSyntax(&st, "blade[1-a]"), 0);
-    EXPECT_TRUE(lines().empty());
+    EXPECT_TRUE(vqtest::loggedLines().empty());
 }
 
 const char *kHosts =

@@ -21,72 +21,17 @@
 #include "base/log_mask.h"
 #include "base/xdr_prim.h"
 #include "tests/support/test_support.h"
+#include "tests/support/xdr_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-// Builds wire bytes: big-endian words and XDR strings with their zero fill.
-struct Wire {
-    Bytes b;
-    Wire &w(uint32_t v) {
-        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<unsigned char>(v >> s));
-        return *this;
-    }
-    Wire &s(const std::string &t) {
-        w(static_cast<uint32_t>(t.size()));
-        b.insert(b.end(), t.begin(), t.end());
-        while (b.size() % 4 != 0) b.push_back(0);
-        return *this;
-    }
-    Wire &add(const Bytes &more) {
-        b.insert(b.end(), more.begin(), more.end());
-        return *this;
-    }
-    // An element: the length word (counting itself), then the bytes.
-    Wire &elem(const Bytes &body) {
-        w(static_cast<uint32_t>(body.size() + 4));
-        return add(body);
-    }
-};
-
-RUKHeader header(unsigned version) {
-    RUKHeader h;
-    memset(&h, 0, sizeof h);
-    h.version = static_cast<uint8_t>(version);
-    return h;
-}
-
-struct Encoded {
-    bool ok;
-    Bytes bytes;
-};
-
-Encoded encode(const std::function<bool_t(XDR *)> &code, size_t room = 8192) {
-    std::vector<char> buf(room);
-    XDR xdrs;
-    xdrmem_create(&xdrs, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
-    bool ok = code(&xdrs);
-    Bytes out(buf.begin(), buf.begin() + xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
-    return {ok, out};
-}
-
-bool decode(const Bytes &in, const std::function<bool_t(XDR *)> &code) {
-    std::vector<char> buf(in.begin(), in.end());
-    XDR xdrs;
-    xdrmem_create(&xdrs, buf.data(), static_cast<u_int>(buf.size()), XDR_DECODE);
-    bool ok = code(&xdrs);
-    xdr_destroy(&xdrs);
-    return ok;
-}
-
-void release(const std::function<bool_t(XDR *)> &code) {
-    XDR xdrs;
-    xdrmem_create(&xdrs, nullptr, 0, XDR_FREE);
-    EXPECT_TRUE(code(&xdrs));
-    xdr_destroy(&xdrs);
-}
+using vqtest::Bytes;
+using vqtest::decode;
+using vqtest::encode;
+using vqtest::Encoded;
+using vqtest::header;
+using vqtest::release;
+using vqtest::Wire;
 
 // Every proper prefix of a good message fails to decode (the sanitizer
 // build checks that nothing is left allocated).

@@ -18,19 +18,14 @@
 #include "base/log.h"
 #include "base/log_mask.h"
 #include "base/name_service.h"
+#include "tests/support/log_record.h"
 
 namespace {
 
-std::vector<std::pair<int, std::string>> &lines() {
-    static std::vector<std::pair<int, std::string>> v;
-    return v;
-}
-void record(int level, const char *text) { lines().emplace_back(level, text); }
-bool logged(int level, const std::string &text) {
-    return std::find(lines().begin(), lines().end(), std::make_pair(level, text)) != lines().end();
-}
+using vqtest::logged;
 int countLinesStartingWith(const std::string &head) {
-    return static_cast<int>(std::count_if(lines().begin(), lines().end(), [&](const auto &l) {
+    const auto &lines = vqtest::loggedLines();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto &l) {
         return l.second.compare(0, head.size(), head) == 0;
     }));
 }
@@ -68,11 +63,11 @@ bool processGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 class ResolverChild : public ::testing::Test {
 protected:
     void SetUp() override {
-        lines().clear();
+        vqtest::loggedLines().clear();
         gParentCalls = 0;
         nsResolverSeam seam = {answeringGetaddrinfo, answeringGetnameinfo};
         nb_setResolverSeam_(&seam);
-        ns_setSyslogFuncPointer(&st, record);
+        ns_setSyslogFuncPointer(&st, vqtest::recordLogLine);
         ns_setLogClass(&st, LC_TRACE);
     }
     void TearDown() override {
@@ -157,7 +152,8 @@ TEST_F(ResolverChild, TimeOutCostsTheChild) {
     EXPECT_EQ(st.child.connected, 0);
     std::string created = "resolveHostByDNS: new name resolution server <";
     ASSERT_EQ(countLinesStartingWith(created), 1);
-    std::string line = std::find_if(lines().begin(), lines().end(), [&](const auto &l) {
+    const auto &lines = vqtest::loggedLines();
+    std::string line = std::find_if(lines.begin(), lines.end(), [&](const auto &l) {
                            return l.second.compare(0, created.size(), created) == 0;
                        })->second;
     pid_t old = static_cast<pid_t>(atoi(line.c_str() + created.size()));

@@ -11,14 +11,12 @@
 
 #include "base/log_mask.h"
 #include "base/syslog_seam.h"
+#include "tests/support/log_record.h"
 
 namespace {
 
-std::vector<std::string> g_sent;
-void recOpen(const char *, int, int) {}
-void recSend(int priority, const char *text) { g_sent.push_back(std::to_string(priority) + " " + text); }
-void recClose(void) {}
-int recMask(int) { return 0; }
+// What the library sent to the system log.
+std::vector<std::string> &g_sent = vqtest::syslogSent();
 
 // A zeroed address parsed from text (either family, independent of the
 // switch), with a port given in host order.
@@ -241,8 +239,7 @@ TEST(Sockaddr, ResolverCallHonoursTheSwitch) {
 }
 
 TEST(Sockaddr, PortOfHostAndPortText) {
-    syslogSeam ops{recOpen, recSend, recClose, recMask};
-    vq_setSyslogSeam_(&ops);
+    vqtest::recordSyslog();
     setCurLogMask_(0x7ff);
     EXPECT_EQ(Getportbyhost_("hostA:6881", 0), 6881);
     EXPECT_EQ(Getportbyhost_("hostA:6881", 2), 6883);

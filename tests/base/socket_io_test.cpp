@@ -27,14 +27,12 @@
 #include "base/str_util.h"
 #include "base/syslog_seam.h"
 #include "base/vq_errno.h"
+#include "tests/support/log_record.h"
 
 namespace {
 
-std::vector<std::string> g_sent;
-void recOpen(const char *, int, int) {}
-void recSend(int priority, const char *text) { g_sent.push_back(std::to_string(priority) + " " + text); }
-void recClose(void) {}
-int recMask(int) { return 0; }
+// What the library sent to the system log.
+std::vector<std::string> &g_sent = vqtest::syslogSent();
 
 // Settable clock and recording sleeper for the non-blocking routines.
 int64_t g_nowUs = 0;
@@ -154,8 +152,7 @@ std::string header(uint32_t length) {
 class SocketIo : public ::testing::Test {
 protected:
     void SetUp() override {
-        syslogSeam ops{recOpen, recSend, recClose, recMask};
-        vq_setSyslogSeam_(&ops);
+        vqtest::recordSyslog();
         setCurLogMask_(0x7ff);
         signal(SIGPIPE, SIG_IGN);
         g_sent.clear();

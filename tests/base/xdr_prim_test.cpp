@@ -11,56 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/xdr_bytes.h"
+
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-// "00 0a ff" -> bytes.
-Bytes hex(const std::string &text) {
-    Bytes out;
-    std::istringstream in(text);
-    std::string b;
-    while (in >> b) out.push_back(static_cast<unsigned char>(std::stoul(b, nullptr, 16)));
-    return out;
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-// Runs `code` on an encoding stream; the bytes written, or "FAIL".
-struct Encoded {
-    bool ok;
-    Bytes bytes;
-};
-Encoded encode(const std::function<bool_t(XDR *)> &code, size_t room = 4096) {
-    Bytes buf(room);
-    XDR xdrs;
-    xdrmem_create(&xdrs, reinterpret_cast<char *>(buf.data()), static_cast<u_int>(room), XDR_ENCODE);
-    bool ok = code(&xdrs);
-    buf.resize(xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
-    return {ok, buf};
-}
-
-// Runs `code` on a decoding stream over the bytes; hands out the final position.
-bool decode(Bytes bytes, const std::function<bool_t(XDR *)> &code, u_int *pos = nullptr) {
-    if (bytes.empty()) bytes.reserve(1);
-    XDR xdrs;
-    xdrmem_create(&xdrs, reinterpret_cast<char *>(bytes.data()), static_cast<u_int>(bytes.size()), XDR_DECODE);
-    bool ok = code(&xdrs);
-    if (pos != nullptr) *pos = xdr_getpos(&xdrs);
-    xdr_destroy(&xdrs);
-    return ok;
-}
-
-VQDHeader header(unsigned version) {
-    VQDHeader h{};
-    h.version = static_cast<uint8_t>(version);
-    return h;
-}
+using vqtest::Bytes;
+using vqtest::cat;
+using vqtest::decode;
+using vqtest::encode;
+using vqtest::Encoded;
+using vqtest::header;
+using vqtest::hex;
 
 // ---- Element framing ----
 

@@ -16,6 +16,7 @@
 
 #include "base/log.h"
 #include "tests/support/test_support.h"
+#include "tests/support/xdr_bytes.h"
 
 namespace {
 
@@ -117,45 +118,12 @@ TEST(XdrUsage, FreeIsANoOp) {
 
 // ---- Helpers for the shared records ----
 
-using Bytes = std::vector<unsigned char>;
-
-// "00 0a ff" -> bytes.
-Bytes hex(const std::string &text) {
-    Bytes out;
-    std::istringstream in(text);
-    std::string b;
-    while (in >> b) out.push_back(static_cast<unsigned char>(std::stoul(b, nullptr, 16)));
-    return out;
-}
-
-struct Encoded {
-    bool ok;
-    Bytes bytes;
-};
-Encoded encode(const std::function<bool_t(XDR *)> &code) {
-    Bytes buf(4096);
-    XDR xdrs;
-    xdrmem_create(&xdrs, reinterpret_cast<char *>(buf.data()), static_cast<u_int>(buf.size()), XDR_ENCODE);
-    bool ok = code(&xdrs);
-    buf.resize(xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
-    return {ok, buf};
-}
-
-bool decode(Bytes bytes, const std::function<bool_t(XDR *)> &code) {
-    bytes.reserve(bytes.size() + 1);
-    XDR xdrs;
-    xdrmem_create(&xdrs, reinterpret_cast<char *>(bytes.data()), static_cast<u_int>(bytes.size()), XDR_DECODE);
-    bool ok = code(&xdrs);
-    xdr_destroy(&xdrs);
-    return ok;
-}
-
-VQDHeader header(unsigned version) {
-    VQDHeader h{};
-    h.version = static_cast<uint8_t>(version);
-    return h;
-}
+using vqtest::Bytes;
+using vqtest::decode;
+using vqtest::encode;
+using vqtest::Encoded;
+using vqtest::header;
+using vqtest::hex;
 
 // ---- Running usage of a job ----
 

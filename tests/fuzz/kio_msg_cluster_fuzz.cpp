@@ -9,34 +9,15 @@
 
 #include "base/kio_msg_cluster.h"
 #include "base/xdr_prim.h"
+#include "tests/fuzz/fuzz_xdr.h"
 
 namespace {
-
-template <typename Rec>
-void exercise(const std::vector<char> &body, RUKHeader *hdr, bool_t (*codec)(XDR *, Rec *, RUKHeader *),
-              Rec *rec) {
-    std::vector<char> in(body);
-    XDR xdrs;
-    xdrmem_create(&xdrs, in.data(), static_cast<u_int>(in.size()), XDR_DECODE);
-    bool ok = codec(&xdrs, rec, hdr);
-    xdr_destroy(&xdrs);
-    if (!ok) return;
-    std::vector<char> out(body.size() * 2 + 4096);
-    XDR enc;
-    xdrmem_create(&enc, out.data(), static_cast<u_int>(out.size()), XDR_ENCODE);
-    codec(&enc, rec, hdr);
-    xdr_destroy(&enc);
-    XDR fr;
-    xdrmem_create(&fr, nullptr, 0, XDR_FREE);
-    codec(&fr, rec, hdr);
-    xdr_destroy(&fr);
-}
 
 template <typename Rec>
 void run(const std::vector<char> &body, RUKHeader *hdr, bool_t (*codec)(XDR *, Rec *, RUKHeader *)) {
     auto rec = std::make_unique<Rec>();
     memset(rec.get(), 0, sizeof(Rec));
-    exercise(body, hdr, codec, rec.get());
+    vqfuzz::decodeEncodeFree(body, hdr, codec, rec.get());
 }
 
 }  // namespace
@@ -53,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         auto tables = std::make_unique<shortVqInfo>();
         memset(tables.get(), 0, sizeof *tables);
         clusterInfoReply reply{0, tables.get(), nullptr};
-        exercise(body, &hdr, xdr_clusterInfoReply, &reply);
+        vqfuzz::decodeEncodeFree(body, &hdr, xdr_clusterInfoReply, &reply);
         break;
     }
     case 1:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/kio_msg_config.h"
+#include "tests/fuzz/fuzz_xdr.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1) return 0;
@@ -15,21 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     vqdConfFile rec;
     memset(&rec, 0, sizeof(rec));
-    XDR xdrs;
-    xdrmem_create(&xdrs, body.data(), static_cast<u_int>(body.size()), XDR_DECODE);
-    bool ok = xdr_vqdConfFile(&xdrs, &rec, &hdr);
-    xdr_destroy(&xdrs);
-    if (ok) {
-        // A decoded record encodes again and is released completely.
-        std::vector<char> out(body.size() + 64);
-        XDR enc;
-        xdrmem_create(&enc, out.data(), static_cast<u_int>(out.size()), XDR_ENCODE);
-        xdr_vqdConfFile(&enc, &rec, &hdr);
-        xdr_destroy(&enc);
-        XDR fr;
-        xdrmem_create(&fr, nullptr, 0, XDR_FREE);
-        xdr_vqdConfFile(&fr, &rec, &hdr);
-        xdr_destroy(&fr);
-    }
+    vqfuzz::decodeEncodeFree(body, &hdr, xdr_vqdConfFile, &rec);
     return 0;
 }

@@ -8,30 +8,9 @@
 
 #include "base/kio_msg_host.h"
 #include "base/xdr_prim.h"
+#include "tests/fuzz/fuzz_xdr.h"
 
-namespace {
-
-template <typename Rec>
-void exercise(const std::vector<char> &body, RUKHeader *hdr, bool_t (*codec)(XDR *, Rec *, RUKHeader *),
-              Rec *rec) {
-    std::vector<char> in(body);
-    XDR xdrs;
-    xdrmem_create(&xdrs, in.data(), static_cast<u_int>(in.size()), XDR_DECODE);
-    bool ok = codec(&xdrs, rec, hdr);
-    xdr_destroy(&xdrs);
-    if (!ok) return;
-    std::vector<char> out(body.size() * 2 + 4096);
-    XDR enc;
-    xdrmem_create(&enc, out.data(), static_cast<u_int>(out.size()), XDR_ENCODE);
-    codec(&enc, rec, hdr);
-    xdr_destroy(&enc);
-    XDR fr;
-    xdrmem_create(&fr, nullptr, 0, XDR_FREE);
-    codec(&fr, rec, hdr);
-    xdr_destroy(&fr);
-}
-
-}  // namespace
+using vqfuzz::decodeEncodeFree;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 2) return 0;
@@ -45,37 +24,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         auto tables = std::make_unique<shortVqInfo>();
         memset(tables.get(), 0, sizeof *tables);
         hostInfoReply reply{0, 0, tables.get(), nullptr};
-        exercise(body, &hdr, xdr_hostInfoReply, &reply);
+        decodeEncodeFree(body, &hdr, xdr_hostInfoReply, &reply);
         break;
     }
     case 1: {
         loadReply reply;
         memset(&reply, 0, sizeof reply);
-        exercise(body, &hdr, xdr_loadReply, &reply);
+        decodeEncodeFree(body, &hdr, xdr_loadReply, &reply);
         free(reply.indexNames);  // kept when the decoding failed
         break;
     }
     case 2: {
         placeReply reply{0, nullptr};
-        exercise(body, &hdr, xdr_placeReply, &reply);
+        decodeEncodeFree(body, &hdr, xdr_placeReply, &reply);
         break;
     }
     case 3: {
         auto info = std::make_unique<vqInfo>();
         memset(info.get(), 0, sizeof *info);
-        exercise(body, &hdr, xdr_vqInfo, info.get());
+        decodeEncodeFree(body, &hdr, xdr_vqInfo, info.get());
         break;
     }
     case 4: {
         decisionReq req;
         memset(&req, 0, sizeof req);
-        exercise(body, &hdr, xdr_decisionReq, &req);
+        decodeEncodeFree(body, &hdr, xdr_decisionReq, &req);
         break;
     }
     case 5: {
         jobXfer xfer;
         memset(&xfer, 0, sizeof xfer);
-        exercise(body, &hdr, xdr_jobXfer, &xfer);
+        decodeEncodeFree(body, &hdr, xdr_jobXfer, &xfer);
         break;
     }
     }

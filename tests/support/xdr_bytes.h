@@ -1,0 +1,69 @@
+// Wire bytes for codec tests: vectors written by hand from the field tables,
+// and runs of a codec over memory streams in each direction.
+#pragma once
+
+#include <rpc/xdr.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "base/msg_header.h"
+
+namespace vqtest {
+
+using Bytes = std::vector<unsigned char>;
+
+// "00 0a ff" -> bytes.
+Bytes hex(const std::string &text);
+
+// The parts one after the other.
+Bytes cat(std::initializer_list<Bytes> parts);
+
+// Builds wire bytes: big-endian words and XDR strings with their zero fill.
+struct Wire {
+    Bytes b;
+    Wire &w(uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<unsigned char>(v >> s));
+        return *this;
+    }
+    Wire &s(const std::string &t) {
+        w(static_cast<uint32_t>(t.size()));
+        b.insert(b.end(), t.begin(), t.end());
+        while (b.size() % 4 != 0) b.push_back(0);
+        return *this;
+    }
+    Wire &add(const Bytes &more) {
+        b.insert(b.end(), more.begin(), more.end());
+        return *this;
+    }
+    // An element: the length word (counting itself), then the bytes.
+    Wire &elem(const Bytes &body) {
+        w(static_cast<uint32_t>(body.size() + 4));
+        return add(body);
+    }
+};
+
+// A message header of the given version, every other field zero.
+VQDHeader header(unsigned version);
+
+// What a codec wrote on an encoding stream of `room` bytes, and whether it
+// succeeded.
+struct Encoded {
+    bool ok;
+    Bytes bytes;
+};
+Encoded encode(const std::function<bool_t(XDR *)> &code, size_t room = 8192);
+
+// Runs a codec on a decoding stream over a heap copy of exactly these bytes,
+// so that the sanitizer build catches a read past their end; hands out the
+// final position through *pos.
+bool decode(const Bytes &in, const std::function<bool_t(XDR *)> &code, u_int *pos = nullptr);
+
+// Runs a codec on a freeing stream and expects it to succeed.
+void release(const std::function<bool_t(XDR *)> &code);
+
+}  // namespace vqtest
