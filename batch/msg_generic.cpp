@@ -9,9 +9,11 @@
 namespace {
 
 // Process-wide state of the module: the one buffer every decoded controlReq
-// name lives in. It is never released; a decode overwrites it.
+// name lives in (never released; a decode overwrites it), and the peer
+// version the job-message encoders consult.
 struct MsgGenericState {
     char controlName[CONTROLREQ_NAME_MAX + 1];
+    int hbdClientHdrVersion = -1;
 };
 MsgGenericState gState;
 
@@ -34,6 +36,29 @@ void releaseTexts(char **texts, int n) {
 int textSize(const char *s) {
     if (s == nullptr) return 8;
     return static_cast<int>((strlen(s) + 1) & ~static_cast<size_t>(3)) + 8;
+}
+
+// The same for a text in a buffer of `cap` bytes that may lack its terminator.
+int bufferTextSize(const char *buf, size_t cap) {
+    return static_cast<int>((strnlen(buf, cap) + 1) & ~static_cast<size_t>(3)) + 8;
+}
+
+// An enum field as one XDR enum word.
+template <typename E>
+bool_t codeEnum(XDR *xdrs, E *field) {
+    enum_t v = static_cast<enum_t>(*field);
+    if (!xdr_enum(xdrs, &v)) return FALSE;
+    if (xdrs->x_op == XDR_DECODE) *field = static_cast<E>(v);
+    return TRUE;
+}
+
+void releaseLiveConfTexts(liveConfRequest *req) {
+    free(req->identity);
+    free(req->keyValue);
+    free(req->comments);
+    req->identity = nullptr;
+    req->keyValue = nullptr;
+    req->comments = nullptr;
 }
 
 bool_t newEmptyText(char **text) {
@@ -131,3 +156,46 @@ bool_t xdr_controlReq(XDR *xdrs, controlReq *req, VQDHeader *hdr) {
     }
     return FALSE;
 }
+
+bool_t xdr_liveConfRequest(XDR *xdrs, liveConfRequest *req, VQDHeader *) {
+    if (xdrs == nullptr || req == nullptr) return FALSE;
+    if (xdrs->x_op == XDR_FREE) {
+        releaseLiveConfTexts(req);
+        return TRUE;
+    }
+    if (xdrs->x_op == XDR_DECODE) {
+        req->identity = nullptr;
+        req->keyValue = nullptr;
+        req->comments = nullptr;
+    }
+    bool_t ok = codeEnum(xdrs, &req->action) && codeEnum(xdrs, &req->objectType) &&
+                xdr_var_errMsg(xdrs, &req->identity) && xdr_var_errMsg(xdrs, &req->keyValue) &&
+                xdr_var_errMsg(xdrs, &req->comments) && xdr_int32_t(xdrs, &req->seq_number);
+    if (!ok && xdrs->x_op == XDR_DECODE) releaseLiveConfTexts(req);
+    return ok;
+}
+
+int xdrsize_liveConfRequest(const liveConfRequest *req) {
+    if (req == nullptr) return 0;
+    return 20 + textSize(req->identity) + textSize(req->keyValue) + textSize(req->comments);
+}
+
+bool_t xdr_var_string4hdr(XDR *xdrs, char **text, VQDHeader *hdr) {
+    if (xdrs == nullptr || text == nullptr || hdr == nullptr) return FALSE;
+    // The decoded text is the caller's to free.
+    if (xdrs->x_op == XDR_FREE) return TRUE;
+    return xdr_var_errMsg(xdrs, text);
+}
+
+int xdrsize_debugReq(const debugReq *req) {
+    if (req == nullptr) return 0;
+    return 24 + textSize(req->hostName) + bufferTextSize(req->logFileName, sizeof req->logFileName) +
+           textSize(req->logClass2);
+}
+
+int setHbdClientHdrVersion(int version) {
+    gState.hbdClientHdrVersion = version;
+    return gState.hbdClientHdrVersion;
+}
+
+int getHbdClientHdrVersion_(void) { return gState.hbdClientHdrVersion; }

@@ -1,8 +1,10 @@
 // The generic requests that many cluster-object queries and control calls
 // share: the information request `infoReq` (host, queue, parameter, group,
-// compute-unit and reservation-policy queries) and the control request
+// compute-unit and reservation-policy queries), the control request
 // `controlReq` (queue, host and reconfiguration control, and the host-daemon
-// restart and shutdown).
+// restart and shutdown), the live reconfiguration request `liveConfRequest`
+// (request code 136) and the text of its reply, the size of the daemon debug
+// request, and the peer version that some job-message encoders consult.
 //
 // Codec conventions of every cluster-object message: one routine per message
 // that encodes, decodes or frees by the stream's direction and returns TRUE or
@@ -21,6 +23,8 @@
 #include <rpc/xdr.h>
 
 #include "base/msg_header.h"
+#include "base/xdr_prim.h"
+#include "batch/live_conf_types.h"
 
 // ---- infoReq ----
 
@@ -76,3 +80,53 @@ struct controlReq {
 // is allocated (an empty text below version 13).
 // Freeing releases `message`, never the name buffer.
 bool_t xdr_controlReq(XDR *xdrs, controlReq *req, VQDHeader *hdr);
+
+// ---- liveConfRequest ----
+
+struct liveConfRequest {
+    liveConfAction action;          // what to do to the object
+    liveConfObjectType objectType;  // the kind of object
+    char *identity;                 // the object's name
+    char *keyValue;                 // the change: KEY=VALUE pairs separated by ';'
+    char *comments;                 // the administrator's comment
+    int32_t seq_number;             // passed on as the requester set it
+};
+
+// Wire: action and objectType (XDR enums), identity, keyValue and comments
+// (strings; a null text is sent as the empty text), seq_number. No field
+// depends on the protocol version.
+// Decoding allocates the three texts (writing over what the record held); a
+// failed decode releases them and leaves them null. Freeing releases and
+// nulls the three texts.
+bool_t xdr_liveConfRequest(XDR *xdrs, liveConfRequest *req, VQDHeader *hdr);
+
+// Buffer estimate: 0 for null; else 20, plus for each of identity, keyValue
+// and comments ((length + 1) with the two low bits cleared) + 8 (8 for null).
+int xdrsize_liveConfRequest(const liveConfRequest *req);
+
+// ---- Reply texts ----
+
+// One text, as the reply to a live reconfiguration request carries it with
+// the statuses 430, 431, 432 and 453. FALSE when the stream, the text address
+// or the header is null (the stream is not touched). Encoding sends a null
+// text as the empty text. Decoding stores a new text through `text` (what it
+// pointed to is not released); the caller frees it: freeing through this
+// routine releases nothing.
+bool_t xdr_var_string4hdr(XDR *xdrs, char **text, VQDHeader *hdr);
+
+// ---- Daemon debug request ----
+
+// Buffer estimate of an encoded debugReq: 0 for null; else 24, plus the text
+// estimate (as above) of the host name, of the text in the log file name
+// buffer and of logClass2.
+int xdrsize_debugReq(const debugReq *req);
+
+// ---- Peer version ----
+
+// Stores the protocol version of the master batch daemon this process
+// encodes for and returns it. Until it is called the setting is -1 (not
+// set). The submission request and reservation item encoders read it.
+int setHbdClientHdrVersion(int version);
+
+// The setting setHbdClientHdrVersion stored, -1 when none.
+int getHbdClientHdrVersion_(void);

@@ -4,8 +4,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "base/xdr_prim.h"
+#include "batch/rsv_entry.h"
 
 namespace {
 
@@ -583,6 +585,25 @@ bool_t xdr_ResAlloc(XDR *xdrs, ResAlloc *alloc, VQDHeader *hdr) {
 unsigned xdrsize_ResAlloc(const ResAlloc *alloc) {
     if (alloc == nullptr) return 0;
     return clampSize(textSize(alloc->hostName) + 12);
+}
+
+// ---- Reservation entries ----
+
+unsigned xdrsize_RsvEnt(const RsvEnt *ent) {
+    if (ent == nullptr) return 0;
+    uint64_t n = 48;
+    for (const char *t : {ent->version, ent->rsvId, ent->name, ent->timeWindow, ent->description,
+                          ent->nextInstance})
+        n += textSize(t);
+    // The creator buffer need not hold a terminator.
+    n += ((static_cast<uint64_t>(strnlen(ent->creator, sizeof ent->creator)) + 1) & ~static_cast<uint64_t>(3)) + 8;
+    for (int32_t i = 0; ent->alloc != nullptr && i < ent->numAlloc; i++)
+        n += static_cast<uint64_t>(xdrsize_ResAlloc(&ent->alloc[i])) + 4;
+    if (ent->disabledDurations != nullptr && ent->disabledDurations->numEnts > 0)
+        n += 12 * static_cast<uint64_t>(ent->disabledDurations->numEnts);
+    n += xdrsize_rsvExecCmd(ent->execCmd);
+    if (ent->numRsvJobs > 0) n += 32 * static_cast<uint64_t>(ent->numRsvJobs);
+    return clampSize(n);
 }
 
 // ---- Reservation policies ----

@@ -212,6 +212,18 @@ bool_t xdr_ResAlloc(XDR *xdrs, ResAlloc *alloc, VQDHeader *hdr);
 // S(hostName) + 12; 0 for null.
 unsigned xdrsize_ResAlloc(const ResAlloc *alloc);
 
+// ---- Reservation entries ----
+
+struct RsvEnt;  // batch/rsv_entry.h
+
+// Buffer bound of a reservation entry (no codec of the entry exists): 48
+// + S of each of its seven texts (version, rsvId, name, timeWindow, the
+// creator held in the entry's own buffer, description, nextInstance)
+// + (xdrsize_ResAlloc + 4) per allocation + 12 per disabled duration
+// + xdrsize_rsvExecCmd of its command + 32 per attached job (numRsvJobs).
+// Negative counts count as 0; 0 for null.
+unsigned xdrsize_RsvEnt(const RsvEnt *ent);
+
 // ---- Reservation policies ----
 
 struct rsvPolicyInfoEnt {

@@ -299,11 +299,10 @@ protected:
         vqtest::PeerOptions o;
         o.tcp = true;
         o.udp = true;
-        // The port is known only once the daemon runs: the master reply names
-        // it, so the daemon is started twice, the second time on that port.
-        ASSERT_TRUE(probe_.start("", o));
-        const int port = probe_.port();
-        probe_.stop();
+        // The master reply names the daemon's own port, so the port is chosen
+        // before the daemon starts.
+        const int port = vqtest::reservedPort();
+        ASSERT_GT(port, 0);
         o.port = port;
         masterInfo m;
         memset(&m, 0, sizeof(m));
@@ -336,7 +335,6 @@ protected:
 
     vqtest::TempDir sys_;
     vqtest::TempDir conf_;
-    vqtest::TestPeer probe_;
     vqtest::TestPeer peer_;
 };
 

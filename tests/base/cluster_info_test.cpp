@@ -413,28 +413,6 @@ TEST(ClusterInfoArgs, BadArgumentsFailBeforeAnyRequest) {
 
 namespace {
 
-// A loopback port free for both TCP and UDP, so that the master record the
-// peer sends can name the peer's own TCP port.
-int freePort() {
-    for (int attempt = 0; attempt < 20; attempt++) {
-        int t = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(t, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-            getsockname(t, reinterpret_cast<sockaddr *>(&a), &len) != 0) {
-            close(t);
-            continue;
-        }
-        int u = socket(AF_INET, SOCK_DGRAM, 0);
-        bool ok = bind(u, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-        close(u);
-        close(t);
-        if (ok) return ntohs(a.sin_port);
-    }
-    return 0;
-}
 
 std::string hex16(int v) {
     char buf[8];
@@ -469,7 +447,7 @@ protected:
         env_.set("VQD_API_RECVTIMEOUT", "2");
         env_.set("VQD_API_CONNTIMEOUT", "2");
         env_.set("VIRTUAL_HOSTNAME", "hA");
-        port_ = freePort();
+        port_ = vqtest::reservedPort();
         ASSERT_GT(port_, 0);
         env_.set("VQD_KIO_PORT", std::to_string(port_));
     }

@@ -250,4 +250,177 @@ TEST(ControlReq, DecodedNamesShareOneBufferUntilTheNextDecode) {
     EXPECT_EQ(second.name, first.name);  // freeing leaves the name buffer alone
 }
 
+// ---- Version gates on the encoding side ----
+
+// Encodes under a header of `version`: every field is written whatever it
+// says.
+template <typename T>
+Bytes encodeAt(bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec, unsigned version) {
+    std::vector<char> buf(512);
+    XDR x;
+    xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
+    VQDHeader h = header(version);
+    EXPECT_TRUE(codec(&x, rec, &h));
+    Bytes out(buf.begin(), buf.begin() + xdr_getpos(&x));
+    xdr_destroy(&x);
+    return out;
+}
+
+TEST(GenericGates, EncodersWriteGatedFieldsAtAnyVersion) {
+    char r[] = "r";
+    infoReq info{0, 0, nullptr, r};
+    EXPECT_EQ(encodeAt(xdr_infoReq, &info, 3), hexBytes("00 00 00 00  00 00 00 00  00 00 00 01 72 00 00 00"));
+    char q[] = "q", m[] = "m";
+    controlReq ctl{1, q, m};
+    EXPECT_EQ(encodeAt(xdr_controlReq, &ctl, 12),
+              hexBytes("00 00 00 01  00 00 00 01 71 00 00 00  00 00 00 01 6d 00 00 00"));
+}
+
+TEST(GenericGates, EmptyInfoReqUnderVersion3ReadsTwoWords) {
+    Bytes twelveZeros(12, 0);
+    Bytes copy = twelveZeros;
+    XDR x;
+    xdrmem_create(&x, reinterpret_cast<char *>(copy.data()), static_cast<u_int>(copy.size()), XDR_DECODE);
+    VQDHeader h = header(3);
+    infoReq req{};
+    ASSERT_TRUE(xdr_infoReq(&x, &req, &h));
+    EXPECT_EQ(xdr_getpos(&x), 8u);
+    xdr_destroy(&x);
+    EXPECT_EQ(req.numNames, 0);
+    ASSERT_NE(req.resReq, nullptr);
+    EXPECT_STREQ(req.resReq, "");
+    release(xdr_infoReq, &req, 3);
+    free(req.names);
+}
+
+// ---- liveConfRequest ----
+
+// create limit "L1" with "SLOTS=4", no comment, last word 7.
+const char *kLiveConfHex =
+    "00 00 00 03  00 00 00 06  00 00 00 02 4c 31 00 00  00 00 00 07 53 4c 4f 54 53 3d 34 00"
+    "  00 00 00 00  00 00 00 07";
+
+TEST(LiveConfRequest, EncodesTheFieldTable) {
+    char id[] = "L1", kv[] = "SLOTS=4";
+    liveConfRequest req{LIVECONF_ACT_CREATE, LIVECONF_OBJ_LIMIT, id, kv, nullptr, 7};
+    Bytes out;
+    ASSERT_TRUE(encode(xdr_liveConfRequest, &req, &out));
+    EXPECT_EQ(vqtest::hexText(out), vqtest::hexText(hexBytes(kLiveConfHex)));
+    // 20 + 8 + 16 + 8 (the null comment)
+    EXPECT_EQ(xdrsize_liveConfRequest(&req), 52);
+    EXPECT_EQ(xdrsize_liveConfRequest(nullptr), 0);
+}
+
+TEST(LiveConfRequest, DecodesAtEveryVersionAndFrees) {
+    for (unsigned version : {1u, 27u}) {
+        char stale[] = "stale";
+        liveConfRequest req{LIVECONF_ACT_ADDMEMBER, LIVECONF_OBJ_USER, stale, stale, stale, 0};
+        ASSERT_TRUE(decode(xdr_liveConfRequest, &req, hexBytes(kLiveConfHex), version)) << version;
+        EXPECT_EQ(req.action, LIVECONF_ACT_CREATE);
+        EXPECT_EQ(req.objectType, LIVECONF_OBJ_LIMIT);
+        EXPECT_STREQ(req.identity, "L1");
+        EXPECT_STREQ(req.keyValue, "SLOTS=4");
+        ASSERT_NE(req.comments, nullptr);
+        EXPECT_STREQ(req.comments, "");
+        EXPECT_EQ(req.seq_number, 7);
+        release(xdr_liveConfRequest, &req, version);
+        EXPECT_EQ(req.identity, nullptr);
+        EXPECT_EQ(req.keyValue, nullptr);
+        EXPECT_EQ(req.comments, nullptr);
+    }
+}
+
+TEST(LiveConfRequest, AFailedDecodeLeavesNoText) {
+    Bytes full = hexBytes(kLiveConfHex);
+    // Every cut short of the whole message fails; a text longer than what
+    // follows is refused before it is allocated.
+    for (size_t cut = 0; cut < full.size(); cut += 4) {
+        liveConfRequest req{};
+        EXPECT_FALSE(decode(xdr_liveConfRequest, &req, Bytes(full.begin(), full.begin() + cut), 27)) << cut;
+        EXPECT_EQ(req.identity, nullptr) << cut;
+        EXPECT_EQ(req.keyValue, nullptr) << cut;
+        EXPECT_EQ(req.comments, nullptr) << cut;
+    }
+    liveConfRequest huge{};
+    EXPECT_FALSE(decode(xdr_liveConfRequest, &huge,
+                        hexBytes("00 00 00 00  00 00 00 00  ff ff ff ff  00 00 00 00"), 27));
+    EXPECT_EQ(huge.identity, nullptr);
+}
+
+// ---- xdr_var_string4hdr ----
+
+TEST(VarString4Hdr, EncodesNullAsEmptyAndRefusesMissingArguments) {
+    VQDHeader h = header(27);
+    std::vector<char> buf(64);
+    XDR x;
+    xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
+    char *none = nullptr;
+    char abc[] = "abc";
+    char *text = abc;
+    EXPECT_FALSE(xdr_var_string4hdr(&x, &text, nullptr));
+    EXPECT_FALSE(xdr_var_string4hdr(&x, nullptr, &h));
+    EXPECT_FALSE(xdr_var_string4hdr(nullptr, &text, &h));
+    EXPECT_EQ(xdr_getpos(&x), 0u);  // the refusals left the stream alone
+    ASSERT_TRUE(xdr_var_string4hdr(&x, &none, &h));
+    ASSERT_TRUE(xdr_var_string4hdr(&x, &text, &h));
+    Bytes out(buf.begin(), buf.begin() + xdr_getpos(&x));
+    xdr_destroy(&x);
+    EXPECT_EQ(out, hexBytes("00 00 00 00  00 00 00 03 61 62 63 00"));
+}
+
+TEST(VarString4Hdr, DecodedTextIsTheCallers) {
+    char *text = nullptr;
+    Bytes in = hexBytes("00 00 00 05 68 65 6c 6c 6f 00 00 00");
+    std::vector<char> buf(in.begin(), in.end());
+    XDR x;
+    xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_DECODE);
+    VQDHeader h = header(27);
+    ASSERT_TRUE(xdr_var_string4hdr(&x, &text, &h));
+    xdr_destroy(&x);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "hello");
+    // Freeing through the routine leaves the text with the caller.
+    XDR f;
+    xdrmem_create(&f, nullptr, 0, XDR_FREE);
+    EXPECT_TRUE(xdr_var_string4hdr(&f, &text, &h));
+    EXPECT_STREQ(text, "hello");
+    free(text);
+    // A text longer than the message is refused.
+    char *refused = nullptr;
+    Bytes bad = hexBytes("00 00 00 09 68 65 6c 6c");
+    std::vector<char> badBuf(bad.begin(), bad.end());
+    xdrmem_create(&x, badBuf.data(), static_cast<u_int>(badBuf.size()), XDR_DECODE);
+    EXPECT_FALSE(xdr_var_string4hdr(&x, &refused, &h));
+    EXPECT_EQ(refused, nullptr);
+    xdr_destroy(&x);
+}
+
+// ---- xdrsize_debugReq ----
+
+TEST(DebugReqSize, CountsTheThreeTexts) {
+    EXPECT_EQ(xdrsize_debugReq(nullptr), 0);
+    char host[] = "hostA";
+    debugReq req{};
+    req.hostName = host;
+    strcpy(req.logFileName, "/tmp/x.log");
+    // 24 + (4 + 8) + (8 + 8) + 8 for the absent logClass2
+    EXPECT_EQ(xdrsize_debugReq(&req), 60);
+    char cls[] = "LC_COMM";
+    req.logClass2 = cls;
+    EXPECT_EQ(xdrsize_debugReq(&req), 60 - 8 + 16);
+    // A log file buffer without a terminator counts its 1,025 bytes.
+    memset(req.logFileName, 'a', sizeof req.logFileName);
+    EXPECT_EQ(xdrsize_debugReq(&req), 24 + 12 + (1024 + 8) + 16);
+}
+
+// ---- setHbdClientHdrVersion ----
+
+TEST(HbdClientHdrVersion, UnsetUntilStored) {
+    EXPECT_EQ(getHbdClientHdrVersion_(), -1);
+    EXPECT_EQ(setHbdClientHdrVersion(20), 20);
+    EXPECT_EQ(getHbdClientHdrVersion_(), 20);
+    EXPECT_EQ(setHbdClientHdrVersion(26), 26);
+    EXPECT_EQ(getHbdClientHdrVersion_(), 26);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // bounds, and decoders that refuse hostile counts and leave nothing
 // allocated when they fail (the sanitizer build checks the leaks).
 #include "batch/msg_rsv.h"
+#include "batch/rsv_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -694,6 +695,48 @@ TEST(RsvCodecs, RefuseAMissingHeader) {
     EXPECT_FALSE(xdr_ResAlloc(&x, &a, nullptr));
     EXPECT_EQ(xdr_getpos(&x), 0u);
     xdr_destroy(&x);
+}
+
+// The entry's bound, worked out by hand: 48, the seven texts, each
+// allocation's bound + 4, 12 per disabled duration, the command's bound and
+// 32 per job.
+TEST(RsvEnt, SizeBound) {
+    EXPECT_EQ(xdrsize_RsvEnt(nullptr), 0u);
+
+    char version[] = "9.11", id[] = "alice#3", name[] = "alice", window[] = "1000-2000", next[] = "";
+    char hA[] = "hA", h22[] = "host22", run[] = "run";
+    ResAlloc allocs[2] = {{hA, 1, 0, 0}, {h22, 4, 1, 1}};
+    int32_t shift = 10;
+    rsvExecEvent ev{RSV_EXEC_PRE, 1, &shift};
+    rsvExecCmd cmd{run, 1, &ev};
+    namedList disabled{};
+    disabled.numEnts = 3;
+    RsvEnt ent{};
+    ent.version = version;
+    ent.rsvId = id;
+    ent.name = name;
+    ent.timeWindow = window;
+    strcpy(ent.creator, "bob");
+    ent.nextInstance = next;  // description stays null
+    ent.numAlloc = 2;
+    ent.alloc = allocs;
+    ent.disabledDurations = &disabled;
+    ent.execCmd = &cmd;
+    ent.numRsvJobs = 2;
+    // texts 12 + 16 + 12 + 16 + 12 (creator) + 8 (null) + 8 = 84;
+    // allocations (8 + 12 + 4) + (12 + 12 + 4) = 52; durations 36;
+    // command 12 + 4 + 8 + 4 = 28; jobs 64.
+    EXPECT_EQ(xdrsize_RsvEnt(&ent), 48u + 84 + 52 + 36 + 28 + 64);
+
+    // An empty entry: 48, six absent texts and an empty creator at 8 each.
+    // Negative counts add nothing; a creator filling its buffer counts 40
+    // characters.
+    RsvEnt bare{};
+    bare.numAlloc = -1;
+    bare.numRsvJobs = -5;
+    EXPECT_EQ(xdrsize_RsvEnt(&bare), 48u + 7 * 8);
+    memset(bare.creator, 'c', sizeof bare.creator);
+    EXPECT_EQ(xdrsize_RsvEnt(&bare), 48u + 6 * 8 + 48);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Decodes arbitrary bytes as the generic requests and the host-group change
-// and its reply. The first byte is the peer's header version, the second
-// selects the message; the rest is the body. A decoded message is encoded
-// again and released.
+// Decodes arbitrary bytes as the generic requests, the host-group change and
+// its reply, the live reconfiguration request and the reply text of request
+// 136. The first byte is the peer's header version, the second selects the
+// message; the rest is the body. A decoded message is encoded again and
+// released.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     hdr.version = data[0];
     std::vector<char> body(data + 2, data + size);
 
-    switch (data[1] % 4) {
+    switch (data[1] % 6) {
     case 0: {
         infoReq req;
         memset(&req, 0, sizeof req);
@@ -37,6 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         hgCtrlReq req;
         memset(&req, 0, sizeof req);
         decodeEncodeFree(body, &hdr, xdr_hgCtrlReq, &req);
+        break;
+    }
+    case 4: {
+        liveConfRequest req;
+        memset(&req, 0, sizeof req);
+        decodeEncodeFree(body, &hdr, xdr_liveConfRequest, &req);
+        break;
+    }
+    case 5: {
+        char *text = nullptr;
+        decodeEncodeFree(body, &hdr, xdr_var_string4hdr, &text);
+        free(text);  // freeing through the routine leaves the text to its caller
         break;
     }
     default: {

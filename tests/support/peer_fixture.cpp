@@ -12,7 +12,10 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -234,6 +237,39 @@ int TestPeer::stop() {
         return status_;
     kill(pid_, SIGKILL);
     return waitExit(60000);
+}
+
+namespace {
+
+bool bindable(int type, const char *addr, int port) {
+    int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, addr, &a.sin_addr);
+    bool ok = bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
+int reservedPort(void) {
+    // Ports 10000-31999 in slots of four, one slot per process id; a taken
+    // port moves on to the slot's next one, then to further slots.
+    const int kBase = 10000, kSlots = 5500, kSlotSize = 4;
+    int slot = static_cast<int>(getpid() % kSlots);
+    for (int tries = 0; tries < 64; ++tries) {
+        int port = kBase + ((slot + tries / kSlotSize * 997) % kSlots) * kSlotSize + tries % kSlotSize;
+        bool ok = true;
+        for (const char *addr : {"127.0.0.1", "127.0.0.2"})
+            ok = ok && bindable(SOCK_STREAM, addr, port) && bindable(SOCK_DGRAM, addr, port);
+        if (ok)
+            return port;
+    }
+    return 0;
 }
 
 }  // namespace vqtest

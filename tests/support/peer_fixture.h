@@ -93,4 +93,11 @@ private:
     std::string addr_;
 };
 
+// A loopback port free for both TCP and UDP on 127.0.0.1 and 127.0.0.2, for
+// a test that must know its peer's port before starting it (a master record
+// naming the peer's own port, a client configured first). The port lies below
+// the system's range for port-0 binds and is chosen from the process id, so
+// tests running side by side do not pick the same one; 0 when none is free.
+int reservedPort(void);
+
 }  // namespace vqtest
