@@ -9,41 +9,20 @@
 
 #include "base/vq_errno.h"
 #include "tests/batch/batchcall_env.h"
+#include "tests/support/xdr_bytes.h"
 
 using bctest::BatchEnv;
 using bctest::handshakeBlock;
 using bctest::hdrHex;
 using bctest::replyBlock;
+using vqtest::Bytes;
 using vqtest::hexBytes;
+using vqtest::Wire;
 
 namespace {
 
-#ifndef VQ_VQBMNAME_STUB
-#define NEED_PLUGIN() GTEST_SKIP() << "the master-name plug-in stand-in is not part of this build"
-#else
-#define NEED_PLUGIN() (void)0
-#endif
-
 // Body of the test requests and replies: one int.
 bool_t xdrOneInt(XDR *xdrs, void *rec, VQDHeader *) { return xdr_int(xdrs, static_cast<int *>(rec)); }
-
-std::string word(unsigned v) {
-    char buf[16];
-    snprintf(buf, sizeof(buf), "%08x ", v);
-    return buf;
-}
-
-// An XDR string as hex: length word, bytes, zero padding to four.
-std::string xdrString(const std::string &s) {
-    std::string out = word(static_cast<unsigned>(s.size()));
-    char buf[4];
-    for (unsigned char c : s) {
-        snprintf(buf, sizeof(buf), "%02x", c);
-        out += buf;
-    }
-    for (size_t i = s.size(); i % 4 != 0; i++) out += "00";
-    return out + " ";
-}
 
 // An internal-key block: uid 77, gid 88, the given name, kind 4, key "ab".
 void keyBlock(vqdAuth *auth, const char *name) {
@@ -57,8 +36,8 @@ void keyBlock(vqdAuth *auth, const char *name) {
 }
 
 // The same block as it must travel.
-std::string keyBlockHex(const std::string &name) {
-    return word(77) + word(88) + xdrString(name) + word(4) + word(3) + word(3) + "61620000 " + word(2);
+Bytes keyBlockBytes(const std::string &name) {
+    return Wire().w(77).w(88).s(name).w(4).w(3).w(3).add(vqtest::hex("61 62 00 00")).w(2).b;
 }
 
 class Exchange : public ::testing::Test {
@@ -94,9 +73,9 @@ TEST_F(Exchange, ControlRequestLeavesHeaderBlockAndBodyInOrder) {
     peer.stop();
     auto reqs = peer.requests();
     ASSERT_EQ(reqs.size(), 2u);
-    std::string body = keyBlockHex("alice") + word(3);
-    unsigned len = static_cast<unsigned>(hexBytes(body).size());
-    EXPECT_EQ(reqs[1].bytes, hexBytes(hdrHex(8, len) + " " + body));
+    Bytes body = Wire().add(keyBlockBytes("alice")).w(3).b;
+    unsigned len = static_cast<unsigned>(body.size());
+    EXPECT_EQ(reqs[1].bytes, vqtest::cat({hexBytes(hdrHex(8, len)), body}));
     EXPECT_EQ(len, 44u);
 }
 

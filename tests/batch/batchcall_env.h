@@ -23,6 +23,14 @@
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
 
+// Skips the rest of a test that needs the master-name plug-in stand-in when
+// this build has none.
+#ifndef VQ_VQBMNAME_STUB
+#define NEED_PLUGIN() GTEST_SKIP() << "the master-name plug-in stand-in is not part of this build"
+#else
+#define NEED_PLUGIN() (void)0
+#endif
+
 namespace bctest {
 
 // Milliseconds asked of millisleep_ since the last clear.

@@ -21,6 +21,7 @@
 #include "base/user_identity.h"
 #include "batch/batch_errno.h"
 #include "tests/batch/batchcall_env.h"
+#include "tests/support/xdr_bytes.h"
 
 using bctest::BatchEnv;
 using bctest::handshakeBlock;
@@ -32,23 +33,8 @@ using vqtest::hexText;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// Wire bytes written field by field: big-endian words and XDR strings with
-// their zero fill.
-struct Wire {
-    Bytes b;
-    Wire &w(uint32_t v) {
-        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
-        return *this;
-    }
-    Wire &s(const std::string &t) {
-        w(static_cast<uint32_t>(t.size()));
-        b.insert(b.end(), t.begin(), t.end());
-        while (b.size() % 4 != 0) b.push_back(0);
-        return *this;
-    }
-};
+using vqtest::Bytes;
+using vqtest::Wire;
 
 // The controlReq body: operation, name, comment.
 Bytes controlBody(int op, const std::string &name, const std::string &message) {
@@ -67,30 +53,10 @@ Bytes plainAuth() {
 // the block and the body.
 Bytes request(int code, const Bytes &body, int reserved0 = 0) {
     Bytes auth = plainAuth();
-    Bytes out = hexBytes(hdrHex(code, static_cast<unsigned>(auth.size() + body.size()), 0, reserved0));
-    out.insert(out.end(), auth.begin(), auth.end());
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
+    unsigned length = static_cast<unsigned>(auth.size() + body.size());
+    return vqtest::cat({hexBytes(hdrHex(code, length, 0, reserved0)), auth, body});
 }
 
-// A loopback port free for both TCP and UDP (the information daemon's).
-int freePort() {
-    for (int attempt = 0; attempt < 20; attempt++) {
-        int t = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bool bound = bind(t, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-                     getsockname(t, reinterpret_cast<sockaddr *>(&a), &len) == 0;
-        int u = socket(AF_INET, SOCK_DGRAM, 0);
-        bool ok = bound && bind(u, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-        close(u);
-        close(t);
-        if (ok) return ntohs(a.sin_port);
-    }
-    return 0;
-}
 
 std::string hex16(int v) {
     char buf[8];
@@ -104,7 +70,7 @@ std::string kioHeader(int bodyLen) { return "00 01 req:2:2 1a 00 00 00 00 00 " +
 class Control : public ::testing::Test {
 protected:
     void SetUp() override {
-        int kioPort = freePort();
+        int kioPort = vqtest::reservedPort();
         ASSERT_GT(kioPort, 0);
         vqtest::PeerOptions o;
         o.tcp = true;

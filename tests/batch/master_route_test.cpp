@@ -22,12 +22,6 @@ using vqtest::hexBytes;
 
 namespace {
 
-#ifndef VQ_VQBMNAME_STUB
-#define NEED_PLUGIN() GTEST_SKIP() << "the master-name plug-in stand-in is not part of this build"
-#else
-#define NEED_PLUGIN() (void)0
-#endif
-
 // A header-only request of the given code.
 struct Request {
     explicit Request(int code) : bytes(hexBytes(hdrHex(code))) { hdr.opCode = static_cast<int16_t>(code); }

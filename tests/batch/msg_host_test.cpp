@@ -16,71 +16,40 @@
 #include "batch/batch_errno.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/xdr_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using vqtest::Bytes;
+using vqtest::header;
 using vqtest::hexBytes;
-
-VQDHeader header(unsigned version) {
-    VQDHeader h;
-    memset(&h, 0, sizeof h);
-    h.version = static_cast<uint8_t>(version);
-    return h;
-}
-
-// XDR words written the way the field tables describe them.
-struct Wire {
-    Bytes b;
-    Wire &i(int32_t v) {
-        auto u = static_cast<uint32_t>(v);
-        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(u >> s));
-        return *this;
-    }
-    Wire &f(float v) {
-        uint32_t u;
-        memcpy(&u, &v, 4);
-        return i(static_cast<int32_t>(u));
-    }
-    Wire &s(const std::string &t) {
-        i(static_cast<int32_t>(t.size()));
-        b.insert(b.end(), t.begin(), t.end());
-        while (b.size() % 4) b.push_back(0);
-        return *this;
-    }
-    // An element: its length word counts itself.
-    Wire &elem(const Wire &w) {
-        i(static_cast<int32_t>(w.b.size() + 4));
-        b.insert(b.end(), w.b.begin(), w.b.end());
-        return *this;
-    }
-};
+using vqtest::Wire;
 
 // One host for a peer of `version`: bitmaps of `words` words per bitmap,
 // `nIdx` thresholds and load values. With `encodeForm` the fields an encoder
 // always writes are present whatever the version.
 Wire hostWire(const std::string &name, int nIdx, int words, int version, bool encodeForm = false, int seed = 0) {
     Wire w;
-    w.s(name).f(1.5f).s("win").i(4).i(8).i(3).i(2).i(1).i(0).i(0x20).i(0x4).i(10);
-    for (int k = 0; k < words; k++) w.i(seed + 1 + k).i(seed + 100 + k);
+    w.s(name).f(1.5f).s("win").w(4).w(8).w(3).w(2).w(1).w(0).w(0x20).w(0x4).w(10);
+    for (int k = 0; k < words; k++) w.w(seed + 1 + k).w(seed + 100 + k);
     for (int k = 0; k < nIdx; k++) w.f(k + 0.5f).f(k + 1.5f);
     if (encodeForm || version >= 4) {
         for (int k = 0; k < nIdx; k++) w.f(k + 2.5f).f(k + 3.5f);
-        w.i(5);
+        w.w(5);
     }
     if (encodeForm || version >= 11)
         for (int j = 0; j < 5; j++) w.f(10.0f + j);
     if (version >= 13) w.f(0.5f).f(2.0f).s("msg");
-    if (encodeForm || version >= 27) w.i(1).elem(Wire().s("eth0").i(1).i(2).i(3));
-    if (version >= 27) w.s("aff").i(0);
+    if (encodeForm || version >= 27) w.w(1).elem(Wire().s("eth0").w(1).w(2).w(3));
+    if (version >= 27) w.s("aff").w(0);
     return w;
 }
 
 Wire replyWire(const std::vector<Wire> &hosts, int nIdx, int version, int flag = 0) {
     Wire w;
-    w.i(static_cast<int32_t>(hosts.size())).i(-1).i(nIdx);
+    w.w(static_cast<uint32_t>(hosts.size())).w(-1).w(nIdx);
     for (const Wire &h : hosts) w.elem(h);
-    if (version >= 5) w.i(flag);
+    if (version >= 5) w.w(flag);
     return w;
 }
 
@@ -90,33 +59,23 @@ struct Decoded {
 };
 
 Decoded decodeReply(hostDataReply *reply, const Bytes &in, unsigned version) {
-    Bytes copy = in;
-    XDR x;
-    xdrmem_create(&x, reinterpret_cast<char *>(copy.data()), static_cast<u_int>(copy.size()), XDR_DECODE);
     VQDHeader h = header(version);
-    bool ok = xdr_hostDataReply(&x, reply, &h);
-    size_t pos = xdr_getpos(&x);
-    xdr_destroy(&x);
+    u_int pos = 0;
+    bool ok = vqtest::decode(in, [&](XDR *x) { return xdr_hostDataReply(x, reply, &h); }, &pos);
     return {ok, pos};
 }
 
 template <typename T, typename... Extra>
 bool encode(bool_t (*codec)(XDR *, T *, VQDHeader *, Extra...), T *rec, unsigned version, Bytes *out,
             Extra... extra) {
-    std::vector<char> buf(16384);
-    XDR x;
-    xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
     VQDHeader h = header(version);
-    bool ok = codec(&x, rec, &h, extra...);
-    out->assign(buf.begin(), buf.begin() + xdr_getpos(&x));
-    xdr_destroy(&x);
-    return ok;
+    vqtest::Encoded e = vqtest::encode([&](XDR *x) { return codec(x, rec, &h, extra...); }, 16384);
+    *out = e.bytes;
+    return e.ok;
 }
 
 void releaseHostStorage() {
-    XDR x;
-    xdrmem_create(&x, nullptr, 0, XDR_FREE);
-    xdr_hostDataReply(&x, nullptr, nullptr);
+    vqtest::release([](XDR *x) { return xdr_hostDataReply(x, nullptr, nullptr); });
 }
 
 // A host record of the caller's own, with arrays for nIdx 2.
@@ -453,17 +412,17 @@ TEST(HostInfoEnt, NamesBeyondTheirBuffersFailBothWays) {
 // then reuses.
 TEST_F(HostReply, RefusesHostileCountsAndTruncations) {
     Wire badNetworkCount = hostWire("h", 2, 1, 13);
-    badNetworkCount.i(-1);
+    badNetworkCount.w(-1);
     Wire hugeNetworkCount = hostWire("h", 2, 1, 13);
-    hugeNetworkCount.i(0x7fffffff).elem(Wire().s("eth0").i(1).i(2).i(3));
+    hugeNetworkCount.w(0x7fffffff).elem(Wire().s("eth0").w(1).w(2).w(3));
     Bytes good = replyWire({hostWire("a", 2, 1, 27), hostWire("b", 2, 1, 27)}, 2, 27).b;
     Bytes truncated(good.begin(), good.end() - 30);
     Wire shortElement;
-    shortElement.i(2).i(-1).i(2).elem(hostWire("a", 2, 1, 27));
+    shortElement.w(2).w(-1).w(2).elem(hostWire("a", 2, 1, 27));
     Bytes second = hostWire("b", 2, 1, 27).b;
-    shortElement.i(8);  // the second element claims less than its fields take
-    shortElement.b.insert(shortElement.b.end(), second.begin(), second.end());
-    shortElement.i(0);
+    shortElement.w(8);  // the second element claims less than its fields take
+    shortElement.add(second);
+    shortElement.w(0);
     struct Case {
         const char *what;
         Bytes in;
@@ -474,7 +433,7 @@ TEST_F(HostReply, RefusesHostileCountsAndTruncations) {
         {"negative index count", hexBytes("00000001 00000000 ffffffff 00000000")},
         {"index count beyond the message", replyWire({hostWire("h", 2, 1, 27)}, 0x7fffffff, 27).b},
         {"index count times hosts overflows",
-         Wire().i(0x7fffffff).i(0).i(0x7fffffff).b},
+         Wire().w(0x7fffffff).w(0).w(0x7fffffff).b},
         {"negative network count", replyWire({badNetworkCount}, 2, 27).b},
         {"network count beyond the message", replyWire({hugeNetworkCount}, 2, 27).b},
         {"truncated second host", truncated},
@@ -498,7 +457,7 @@ TEST_F(HostReply, FailedNetworkElementIsLogged) {
     vqtest::CaptureFd err(2);
     _vq_openlog("hostmsg", nullptr, 1, "LOG_DEBUG");
     Wire host = hostWire("h", 2, 1, 13);
-    host.i(1).i(4).s("x").i(1).i(2);  // an element length below what its fields take
+    host.w(1).w(4).s("x").w(1).w(2);  // an element length below what its fields take
     hostDataReply reply{};
     EXPECT_FALSE(decodeReply(&reply, replyWire({host}, 2, 27).b, 27).ok);
     const std::string out = err.text();

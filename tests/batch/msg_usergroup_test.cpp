@@ -13,79 +13,40 @@
 #include "base/xdr_prim.h"
 #include "batch/batch_errno.h"
 #include "tests/support/peer_fixture.h"
+#include "tests/support/xdr_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using vqtest::Bytes;
+using vqtest::header;
 using vqtest::hexBytes;
 using vqtest::hexText;
-
-VQDHeader header(unsigned version) {
-    VQDHeader h;
-    memset(&h, 0, sizeof h);
-    h.version = static_cast<uint8_t>(version);
-    return h;
-}
-
-// XDR words written the way the field tables describe them.
-struct Wire {
-    Bytes b;
-    Wire &i(int32_t v) {
-        auto u = static_cast<uint32_t>(v);
-        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(u >> s));
-        return *this;
-    }
-    Wire &f(float v) {
-        uint32_t u;
-        memcpy(&u, &v, 4);
-        return i(static_cast<int32_t>(u));
-    }
-    Wire &s(const std::string &t) {
-        i(static_cast<int32_t>(t.size()));
-        b.insert(b.end(), t.begin(), t.end());
-        while (b.size() % 4) b.push_back(0);
-        return *this;
-    }
-    Wire &elem(const Wire &w) {
-        i(static_cast<int32_t>(w.b.size() + 4));
-        b.insert(b.end(), w.b.begin(), w.b.end());
-        return *this;
-    }
-};
+using vqtest::Wire;
 
 template <typename T>
 bool encode(bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec, unsigned version, Bytes *out) {
-    std::vector<char> buf(8192);
-    XDR x;
-    xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
     VQDHeader h = header(version);
-    bool ok = codec(&x, rec, &h);
-    out->assign(buf.begin(), buf.begin() + xdr_getpos(&x));
-    xdr_destroy(&x);
-    return ok;
+    vqtest::Encoded e = vqtest::encode([&](XDR *x) { return codec(x, rec, &h); });
+    *out = e.bytes;
+    return e.ok;
 }
 
 // Decodes and requires the whole input to be read when it succeeds.
 template <typename T>
 bool decode(bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec, const Bytes &in, unsigned version) {
-    Bytes copy = in;
-    XDR x;
-    xdrmem_create(&x, reinterpret_cast<char *>(copy.data()), static_cast<u_int>(copy.size()), XDR_DECODE);
     VQDHeader h = header(version);
-    bool ok = codec(&x, rec, &h);
+    u_int pos = 0;
+    bool ok = vqtest::decode(in, [&](XDR *x) { return codec(x, rec, &h); }, &pos);
     if (ok) {
-        EXPECT_EQ(xdr_getpos(&x), copy.size());
+        EXPECT_EQ(pos, in.size());
     }
-    xdr_destroy(&x);
     return ok;
 }
 
 template <typename T>
 void release(bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec, unsigned version = 27) {
     VQDHeader h = header(version);
-    XDR x;
-    xdrmem_create(&x, nullptr, 0, XDR_FREE);
-    codec(&x, rec, &h);
+    vqtest::release([&](XDR *x) { return codec(x, rec, &h); });
 }
 
 class UserGroup : public ::testing::Test {
@@ -144,20 +105,20 @@ TEST_F(UserReply, ShortNamesGoFirstAndTheLongListFromVersion22) {
 // One user as a peer of `version` sends it.
 Wire userWire(const std::string &name, int version, int base = 0) {
     Wire w;
-    w.s(name).f(0.5f).i(base + 1).i(base + 2);
+    w.s(name).f(0.5f).w(base + 1).w(base + 2);
     if (version >= 2)
-        for (int k = 0; k < 5; k++) w.i(base + 3 + k);
-    if (version >= 4) w.i(base + 8);
-    if (version >= 14) w.i(base + 9);
+        for (int k = 0; k < 5; k++) w.w(base + 3 + k);
+    if (version >= 4) w.w(base + 8);
+    if (version >= 14) w.w(base + 9);
     return w;
 }
 
 Wire userReplyWire(const std::vector<Wire> &shortUsers, const std::vector<Wire> &longUsers, int version) {
     Wire w;
-    w.i(static_cast<int32_t>(shortUsers.size())).i(-1);
+    w.w(static_cast<uint32_t>(shortUsers.size())).w(-1);
     for (const Wire &u : shortUsers) w.elem(u);
     if (version >= 22) {
-        w.i(static_cast<int32_t>(longUsers.size()));
+        w.w(static_cast<uint32_t>(longUsers.size()));
         for (const Wire &u : longUsers) w.elem(u);
     }
     return w;
@@ -218,15 +179,15 @@ TEST_F(UserReply, StorageGrowsKeepingNamesAndIsReused) {
 TEST_F(UserReply, RefusesHostileCountsAndLongNames) {
     Bytes good = userReplyWire({userWire("a", 27)}, {userWire("b", 27)}, 27).b;
     Wire negativeLong;
-    negativeLong.i(1).i(0).elem(userWire("a", 27)).i(-1);
+    negativeLong.w(1).w(0).elem(userWire("a", 27)).w(-1);
     Wire hugeLong;
-    hugeLong.i(1).i(0).elem(userWire("a", 27)).i(0x7fffffff).elem(userWire("b", 27));
+    hugeLong.w(1).w(0).elem(userWire("a", 27)).w(0x7fffffff).elem(userWire("b", 27));
     const struct {
         const char *what;
         Bytes in;
     } cases[] = {
         {"negative short count", hexBytes("ffffffff 00000000 00000000")},
-        {"short count beyond the message", Wire().i(0x7fffffff).i(0).elem(userWire("a", 27)).b},
+        {"short count beyond the message", Wire().w(0x7fffffff).w(0).elem(userWire("a", 27)).b},
         {"negative long count", negativeLong.b},
         {"long count beyond the message", hugeLong.b},
         {"truncated", Bytes(good.begin(), good.end() - 4)},
@@ -293,7 +254,7 @@ TEST_F(PartitionReply, NoPartitionsIsTwoWordsAndKeepsTheLastArray) {
     EXPECT_EQ(hexText(out), hexText(hexBytes("00000000 00000004")));
 
     Wire one;
-    one.i(1).i(0).elem(Wire().s("hp").s("h").i(0));
+    one.w(1).w(0).elem(Wire().s("hp").s("h").w(0));
     hostPartInfoReply reply{};
     ASSERT_TRUE(decode(xdr_hostPartInfoReply, &reply, one.b, 27));
     hostPartInfoEnt *kept = reply.hostParts;
@@ -306,8 +267,8 @@ TEST_F(PartitionReply, NoPartitionsIsTwoWordsAndKeepsTheLastArray) {
 
 Wire accountWire(int version) {
     Wire w;
-    w.s("u").i(1).i(2).f(3.0f).f(4.0f);
-    if (version >= 4) w.i(5).i(6);
+    w.s("u").w(1).w(2).f(3.0f).f(4.0f);
+    if (version >= 4) w.w(5).w(6);
     if (version >= 22) w.f(7.0f);
     return w;
 }
@@ -316,7 +277,7 @@ TEST_F(PartitionReply, AccountGatesOnDecode) {
     for (int version : {3, 4, 21, 22}) {
         SCOPED_TRACE(version);
         Wire in;
-        in.i(1).i(0).elem(Wire().s("hp").s("h").i(1).elem(accountWire(version)));
+        in.w(1).w(0).elem(Wire().s("hp").s("h").w(1).elem(accountWire(version)));
         hostPartInfoReply reply{};
         ASSERT_TRUE(decode(xdr_hostPartInfoReply, &reply, in.b, version));
         const hostPartShareAcct &a = reply.hostParts[0].users[0];
@@ -329,16 +290,16 @@ TEST_F(PartitionReply, AccountGatesOnDecode) {
 
 TEST_F(PartitionReply, FailedDecodeReleasesTheNewArray) {
     Wire part;
-    part.s("hp").s("hosts").i(1).elem(accountWire(27));
+    part.s("hp").s("hosts").w(1).elem(accountWire(27));
     Wire good;
-    good.i(2).i(0).elem(part).elem(part);
+    good.w(2).w(0).elem(part).elem(part);
     Bytes truncated(good.b.begin(), good.b.end() - 8);
     Wire badCount;
-    badCount.i(1).i(0).elem(Wire().s("hp").s("h").i(-1));
+    badCount.w(1).w(0).elem(Wire().s("hp").s("h").w(-1));
     Wire hugeCount;
-    hugeCount.i(1).i(0).elem(Wire().s("hp").s("h").i(0x10000).elem(accountWire(27)));
+    hugeCount.w(1).w(0).elem(Wire().s("hp").s("h").w(0x10000).elem(accountWire(27)));
     Wire longName;
-    longName.i(1).i(0).elem(Wire().s(std::string(61, 'p')).s("h").i(0));
+    longName.w(1).w(0).elem(Wire().s(std::string(61, 'p')).s("h").w(0));
     const struct {
         const char *what;
         Bytes in;
@@ -359,7 +320,7 @@ TEST_F(PartitionReply, FailedDecodeReleasesTheNewArray) {
     }
     // A name of 60 characters fits.
     Wire sixty;
-    sixty.i(1).i(0).elem(Wire().s(std::string(60, 'p')).s("h").i(0));
+    sixty.w(1).w(0).elem(Wire().s(std::string(60, 'p')).s("h").w(0));
     hostPartInfoReply reply{};
     EXPECT_TRUE(decode(xdr_hostPartInfoReply, &reply, sixty.b, 27));
 }
@@ -441,11 +402,11 @@ TEST_F(GroupReply, BelowVersion15NothingTravels) {
 Wire groupWire(int version, bool encodeForm = false) {
     Wire w;
     w.s("g1").s("u1 u2");
-    if (encodeForm || version >= 5) w.i(1).elem(Wire().s("u1").i(10));
-    w.i(0x10);
+    if (encodeForm || version >= 5) w.w(1).elem(Wire().s("u1").w(10));
+    w.w(0x10);
     if (version >= 21) w.s("adm");
-    if (version >= 22) w.i(2);
-    if (encodeForm || version >= 27) w.i(1).s("p");
+    if (version >= 22) w.w(2);
+    if (encodeForm || version >= 27) w.w(1).s("p");
     return w;
 }
 
@@ -458,12 +419,12 @@ TEST_F(GroupReply, VersionGatesOnBothSides) {
         groupInfoReply reply{1, &g.ent};
         Bytes out;
         ASSERT_TRUE(encode(xdr_groupInfoReply, &reply, version, &out));
-        EXPECT_EQ(hexText(out), hexText(Wire().i(1).elem(groupWire(version, true)).b));
+        EXPECT_EQ(hexText(out), hexText(Wire().w(1).elem(groupWire(version, true)).b));
     }
     for (int version : {15, 20, 21, 22, 26, 27}) {
         SCOPED_TRACE(version);
         groupInfoReply back{};
-        ASSERT_TRUE(decode(xdr_groupInfoReply, &back, Wire().i(1).elem(groupWire(version)).b, version));
+        ASSERT_TRUE(decode(xdr_groupInfoReply, &back, Wire().w(1).elem(groupWire(version)).b, version));
         const groupInfoEnt &e = back.groups[0];
         EXPECT_EQ(e.numUserShares, 1);
         EXPECT_EQ(e.flags, 0x10);
@@ -486,23 +447,23 @@ TEST_F(GroupReply, VersionGatesOnBothSides) {
 
 TEST_F(GroupReply, RefusesHostileCountsAndFailedPolicies) {
     Wire badShares;
-    badShares.s("g").s("m").i(-1);
+    badShares.s("g").s("m").w(-1);
     Wire hugeShares;
-    hugeShares.s("g").s("m").i(0x40000000).elem(Wire().s("u").i(1));
+    hugeShares.s("g").s("m").w(0x40000000).elem(Wire().s("u").w(1));
     Wire hugePolicies;
-    hugePolicies.s("g").s("m").i(0).i(0).s("").i(0).i(0x40000000).s("p");
+    hugePolicies.s("g").s("m").w(0).w(0).s("").w(0).w(0x40000000).s("p");
     Wire failedPolicy;
-    failedPolicy.s("g").s("m").i(1).elem(Wire().s("u").i(1)).i(0).s("a").i(0).i(3).s("p1").s("p2").i(9);
+    failedPolicy.s("g").s("m").w(1).elem(Wire().s("u").w(1)).w(0).s("a").w(0).w(3).s("p1").s("p2").w(9);
     const struct {
         const char *what;
         Bytes in;
     } cases[] = {
         {"negative group count", hexBytes("ffffffff")},
         {"group count beyond the message", hexBytes("10000000 00000000")},
-        {"negative share count", Wire().i(1).elem(badShares).b},
-        {"share count beyond the message", Wire().i(1).elem(hugeShares).b},
-        {"policy count beyond the message", Wire().i(1).elem(hugePolicies).b},
-        {"third policy text cut short", Wire().i(2).elem(groupWire(27)).elem(failedPolicy).b},
+        {"negative share count", Wire().w(1).elem(badShares).b},
+        {"share count beyond the message", Wire().w(1).elem(hugeShares).b},
+        {"policy count beyond the message", Wire().w(1).elem(hugePolicies).b},
+        {"third policy text cut short", Wire().w(2).elem(groupWire(27)).elem(failedPolicy).b},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -555,7 +516,7 @@ TEST_F(GroupReply, ComputeUnitsFromVersion22BothWays) {
     EXPECT_EQ(into.numGroups, 0);
     EXPECT_EQ(back.cuTypes, nullptr);
 
-    Bytes in = Wire().s("rack").elem(Wire().i(1).elem(groupWire(27))).b;
+    Bytes in = Wire().s("rack").elem(Wire().w(1).elem(groupWire(27))).b;
     ASSERT_TRUE(decode(xdr_cuInfoReply, &back, in, 27));
     EXPECT_STREQ(back.cuTypes, "rack");
     ASSERT_EQ(into.numGroups, 1);
@@ -566,7 +527,7 @@ TEST_F(GroupReply, ComputeUnitsFromVersion22BothWays) {
 
     // The group element claiming less than the groups take fails and keeps
     // nothing.
-    Bytes shortElem = Wire().s("rack").i(8).i(1).elem(groupWire(27)).b;
+    Bytes shortElem = Wire().s("rack").w(8).w(1).elem(groupWire(27)).b;
     EXPECT_FALSE(decode(xdr_cuInfoReply, &back, shortElem, 27));
     EXPECT_EQ(back.cuTypes, nullptr);
     EXPECT_EQ(into.numGroups, 0);

@@ -18,12 +18,6 @@ using bctest::BatchEnv;
 
 namespace {
 
-#ifndef VQ_VQBMNAME_STUB
-#define NEED_PLUGIN() GTEST_SKIP() << "the master-name plug-in stand-in is not part of this build"
-#else
-#define NEED_PLUGIN() (void)0
-#endif
-
 // An information daemon that names the cluster "clA" (request 4, answered
 // once by datagram with the request's reference number).
 const char *kClusterNameScript =

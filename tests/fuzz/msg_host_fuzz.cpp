@@ -9,16 +9,18 @@
 
 #include "base/xdr_prim.h"
 #include "batch/msg_host.h"
+#include "tests/fuzz/fuzz_xdr.h"
+
+using vqfuzz::decodeEncodeFree;
 
 namespace {
 
-bool decodeOnce(const uint8_t *data, size_t size, VQDHeader *hdr, hostDataReply *reply) {
-    std::vector<char> in(data, data + size);
+// Decodes into the library's storage and leaves it there for the next reply.
+void decodeOnly(std::vector<char> in, VQDHeader *hdr, hostDataReply *reply) {
     XDR xdrs;
     xdrmem_create(&xdrs, in.data(), static_cast<u_int>(in.size()), XDR_DECODE);
-    bool ok = xdr_hostDataReply(&xdrs, reply, hdr);
+    xdr_hostDataReply(&xdrs, reply, hdr);
     xdr_destroy(&xdrs);
-    return ok;
 }
 
 }  // namespace
@@ -28,21 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     VQDHeader hdr;
     memset(&hdr, 0, sizeof hdr);
     hdr.version = data[0];
-    const uint8_t *body = data + 2;
-    size_t bodySize = size - 2;
-    size_t split = data[1] == 0 ? bodySize : (static_cast<size_t>(data[1]) * 4) % (bodySize + 1);
+    std::vector<char> body(data + 2, data + size);
+    size_t split = data[1] == 0 ? body.size() : (static_cast<size_t>(data[1]) * 4) % (body.size() + 1);
 
     hostDataReply reply;
     memset(&reply, 0, sizeof reply);
-    bool ok = decodeOnce(body, split, &hdr, &reply);
-    if (split < bodySize) ok = decodeOnce(body + split, bodySize - split, &hdr, &reply);
-    if (ok) {
-        std::vector<char> out(bodySize * 2 + 4096);
-        XDR enc;
-        xdrmem_create(&enc, out.data(), static_cast<u_int>(out.size()), XDR_ENCODE);
-        xdr_hostDataReply(&enc, &reply, &hdr);
-        xdr_destroy(&enc);
+    if (split < body.size()) {
+        decodeOnly(std::vector<char>(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(split)), &hdr, &reply);
+        body.erase(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(split));
     }
+    decodeEncodeFree(body, &hdr, xdr_hostDataReply, &reply);
+    // Also when the last decoding failed.
     XDR fr;
     xdrmem_create(&fr, nullptr, 0, XDR_FREE);
     xdr_hostDataReply(&fr, nullptr, nullptr);

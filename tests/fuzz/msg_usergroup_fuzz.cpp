@@ -9,29 +9,9 @@
 
 #include "base/xdr_prim.h"
 #include "batch/msg_usergroup.h"
+#include "tests/fuzz/fuzz_xdr.h"
 
-namespace {
-
-template <typename Rec>
-void exercise(const std::vector<char> &body, VQDHeader *hdr, bool_t (*codec)(XDR *, Rec *, VQDHeader *), Rec *rec) {
-    std::vector<char> in(body);
-    XDR xdrs;
-    xdrmem_create(&xdrs, in.data(), static_cast<u_int>(in.size()), XDR_DECODE);
-    bool ok = codec(&xdrs, rec, hdr);
-    xdr_destroy(&xdrs);
-    if (!ok) return;
-    std::vector<char> out(body.size() * 3 + 4096);
-    XDR enc;
-    xdrmem_create(&enc, out.data(), static_cast<u_int>(out.size()), XDR_ENCODE);
-    codec(&enc, rec, hdr);
-    xdr_destroy(&enc);
-    XDR fr;
-    xdrmem_create(&fr, nullptr, 0, XDR_FREE);
-    codec(&fr, rec, hdr);
-    xdr_destroy(&fr);
-}
-
-}  // namespace
+using vqfuzz::decodeEncodeFree;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 2) return 0;
@@ -44,31 +24,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case 0: {
         userInfoReply reply;
         memset(&reply, 0, sizeof reply);
-        exercise(body, &hdr, xdr_userInfoReply, &reply);
+        decodeEncodeFree(body, &hdr, xdr_userInfoReply, &reply);
         break;
     }
     case 1: {
         hostPartInfoReply reply;
         memset(&reply, 0, sizeof reply);
-        exercise(body, &hdr, xdr_hostPartInfoReply, &reply);
+        decodeEncodeFree(body, &hdr, xdr_hostPartInfoReply, &reply);
         break;
     }
     case 2: {
         groupInfoReply reply;
         memset(&reply, 0, sizeof reply);
-        exercise(body, &hdr, xdr_groupInfoReply, &reply);
+        decodeEncodeFree(body, &hdr, xdr_groupInfoReply, &reply);
         break;
     }
     case 3: {
         groupInfoReply groups;
         memset(&groups, 0, sizeof groups);
         cuInfoReply reply{&groups, nullptr};
-        exercise(body, &hdr, xdr_cuInfoReply, &reply);
+        decodeEncodeFree(body, &hdr, xdr_cuInfoReply, &reply);
         break;
     }
     case 4: {
         hostAndHostGrpDataReply reply{nullptr, nullptr};
-        exercise(body, &hdr, xdr_hostAndHostGrpDataReply, &reply);
+        decodeEncodeFree(body, &hdr, xdr_hostAndHostGrpDataReply, &reply);
         free(reply.hostReply);
         free(reply.groupReply);
         XDR fr;

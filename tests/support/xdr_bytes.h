@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -30,6 +31,12 @@ struct Wire {
         for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<unsigned char>(v >> s));
         return *this;
     }
+    // An XDR float: the word of its IEEE bits.
+    Wire &f(float v) {
+        uint32_t u;
+        memcpy(&u, &v, sizeof u);
+        return w(u);
+    }
     Wire &s(const std::string &t) {
         w(static_cast<uint32_t>(t.size()));
         b.insert(b.end(), t.begin(), t.end());
@@ -45,6 +52,7 @@ struct Wire {
         w(static_cast<uint32_t>(body.size() + 4));
         return add(body);
     }
+    Wire &elem(const Wire &body) { return elem(body.b); }
 };
 
 // A message header of the given version, every other field zero.
