@@ -190,6 +190,9 @@ volatile sig_atomic_t gStop = 0;
 
 void onSignal(int) { gStop = 1; }
 
+// The signal mask in force while the peer waits for its sockets.
+sigset_t gWaitMask;
+
 int64_t nowMs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -827,8 +830,11 @@ int serve(Peer &pr) {
                 owners.push_back(&s);
             }
         }
-        int timeout = int(std::clamp<int64_t>(wake - now, 0, 1000));
-        int rc = poll(fds.data(), fds.size(), timeout);
+        int64_t timeout = std::clamp<int64_t>(wake - now, 0, 1000);
+        timespec ts = {time_t(timeout / 1000), long(timeout % 1000) * 1000000L};
+        // SIGTERM and SIGINT are blocked everywhere but here, so a stop that
+        // arrives between the loop's check and the wait ends the wait at once.
+        int rc = ppoll(fds.data(), fds.size(), &ts, &gWaitMask);
         if (rc <= 0)
             continue;
         for (size_t i = 0; i < fds.size(); ++i) {
@@ -872,6 +878,13 @@ int main(int argc, char **argv) {
     sa.sa_handler = onSignal;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    sigprocmask(SIG_BLOCK, &stops, &gWaitMask);
+    sigdelset(&gWaitMask, SIGTERM);
+    sigdelset(&gWaitMask, SIGINT);
     // Backstop: should a write block on a client that stopped reading, the
     // default action of SIGALRM still ends the process.
     alarm(unsigned(pr.cfg.timeLimit) + 5);
