@@ -11,49 +11,33 @@
 
 #include "base/xdr_prim.h"
 #include "tests/support/peer_fixture.h"
+#include "tests/support/xdr_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using vqtest::Bytes;
+using vqtest::header;
 using vqtest::hexBytes;
-
-VQDHeader header(unsigned version) {
-    VQDHeader h;
-    memset(&h, 0, sizeof h);
-    h.version = static_cast<uint8_t>(version);
-    return h;
-}
 
 template <typename T>
 bool encode(bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec, Bytes *out) {
-    std::vector<char> buf(8192);
-    XDR x;
-    xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
     VQDHeader h = header(27);
-    bool ok = codec(&x, rec, &h);
-    out->assign(buf.begin(), buf.begin() + xdr_getpos(&x));
-    xdr_destroy(&x);
-    return ok;
+    vqtest::Encoded e = vqtest::encode([&](XDR *x) { return codec(x, rec, &h); });
+    *out = e.bytes;
+    return e.ok;
 }
 
 template <typename T>
 bool decode(bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec, const Bytes &in, unsigned version) {
-    Bytes copy = in;
-    XDR x;
-    xdrmem_create(&x, reinterpret_cast<char *>(copy.data()), static_cast<u_int>(copy.size()), XDR_DECODE);
     VQDHeader h = header(version);
-    bool ok = codec(&x, rec, &h);
-    xdr_destroy(&x);
-    return ok;
+    return vqtest::decode(in, [&](XDR *x) { return codec(x, rec, &h); });
 }
 
 // Runs the codec in free mode, as xdr_vqdfree does.
 template <typename T>
 void release(bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec, unsigned version = 27) {
     VQDHeader h = header(version);
-    XDR x;
-    xdrmem_create(&x, nullptr, 0, XDR_FREE);
-    codec(&x, rec, &h);
+    vqtest::freeWith([&](XDR *x) { return codec(x, rec, &h); });
 }
 
 // ---- infoReq ----
@@ -256,14 +240,10 @@ TEST(ControlReq, DecodedNamesShareOneBufferUntilTheNextDecode) {
 // says.
 template <typename T>
 Bytes encodeAt(bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec, unsigned version) {
-    std::vector<char> buf(512);
-    XDR x;
-    xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
     VQDHeader h = header(version);
-    EXPECT_TRUE(codec(&x, rec, &h));
-    Bytes out(buf.begin(), buf.begin() + xdr_getpos(&x));
-    xdr_destroy(&x);
-    return out;
+    vqtest::Encoded e = vqtest::encode([&](XDR *x) { return codec(x, rec, &h); }, 512);
+    EXPECT_TRUE(e.ok);
+    return e.bytes;
 }
 
 TEST(GenericGates, EncodersWriteGatedFieldsAtAnyVersion) {
@@ -278,14 +258,11 @@ TEST(GenericGates, EncodersWriteGatedFieldsAtAnyVersion) {
 
 TEST(GenericGates, EmptyInfoReqUnderVersion3ReadsTwoWords) {
     Bytes twelveZeros(12, 0);
-    Bytes copy = twelveZeros;
-    XDR x;
-    xdrmem_create(&x, reinterpret_cast<char *>(copy.data()), static_cast<u_int>(copy.size()), XDR_DECODE);
     VQDHeader h = header(3);
     infoReq req{};
-    ASSERT_TRUE(xdr_infoReq(&x, &req, &h));
-    EXPECT_EQ(xdr_getpos(&x), 8u);
-    xdr_destroy(&x);
+    u_int pos = 0;
+    ASSERT_TRUE(vqtest::decode(twelveZeros, [&](XDR *x) { return xdr_infoReq(x, &req, &h); }, &pos));
+    EXPECT_EQ(pos, 8u);
     EXPECT_EQ(req.numNames, 0);
     ASSERT_NE(req.resReq, nullptr);
     EXPECT_STREQ(req.resReq, "");
@@ -370,29 +347,18 @@ TEST(VarString4Hdr, EncodesNullAsEmptyAndRefusesMissingArguments) {
 
 TEST(VarString4Hdr, DecodedTextIsTheCallers) {
     char *text = nullptr;
-    Bytes in = hexBytes("00 00 00 05 68 65 6c 6c 6f 00 00 00");
-    std::vector<char> buf(in.begin(), in.end());
-    XDR x;
-    xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_DECODE);
-    VQDHeader h = header(27);
-    ASSERT_TRUE(xdr_var_string4hdr(&x, &text, &h));
-    xdr_destroy(&x);
+    ASSERT_TRUE(decode(xdr_var_string4hdr, &text, hexBytes("00 00 00 05 68 65 6c 6c 6f 00 00 00"), 27));
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "hello");
     // Freeing through the routine leaves the text with the caller.
-    XDR f;
-    xdrmem_create(&f, nullptr, 0, XDR_FREE);
-    EXPECT_TRUE(xdr_var_string4hdr(&f, &text, &h));
+    VQDHeader h = header(27);
+    EXPECT_TRUE(vqtest::freeWith([&](XDR *x) { return xdr_var_string4hdr(x, &text, &h); }));
     EXPECT_STREQ(text, "hello");
     free(text);
     // A text longer than the message is refused.
     char *refused = nullptr;
-    Bytes bad = hexBytes("00 00 00 09 68 65 6c 6c");
-    std::vector<char> badBuf(bad.begin(), bad.end());
-    xdrmem_create(&x, badBuf.data(), static_cast<u_int>(badBuf.size()), XDR_DECODE);
-    EXPECT_FALSE(xdr_var_string4hdr(&x, &refused, &h));
+    EXPECT_FALSE(decode(xdr_var_string4hdr, &refused, hexBytes("00 00 00 09 68 65 6c 6c"), 27));
     EXPECT_EQ(refused, nullptr);
-    xdr_destroy(&x);
 }
 
 // ---- xdrsize_debugReq ----

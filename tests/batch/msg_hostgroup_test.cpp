@@ -10,30 +10,24 @@
 #include <vector>
 
 #include "tests/support/peer_fixture.h"
+#include "tests/support/xdr_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using vqtest::Bytes;
 using vqtest::hexBytes;
 
-VQDHeader header() {
-    VQDHeader h;
-    memset(&h, 0, sizeof h);
-    h.version = 27;
-    return h;
-}
-
+// Runs the codec in one direction under a header of version 27: decodes
+// *bytes, encodes into *bytes, or frees (bytes unused).
 template <typename T>
 bool run(bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec, Bytes *bytes, xdr_op op) {
-    std::vector<char> buf(4096);
-    if (op == XDR_DECODE) buf.assign(bytes->begin(), bytes->end());
-    XDR x;
-    xdrmem_create(&x, op == XDR_FREE ? nullptr : buf.data(), op == XDR_FREE ? 0 : static_cast<u_int>(buf.size()), op);
-    VQDHeader h = header();
-    bool ok = codec(&x, rec, &h);
-    if (op == XDR_ENCODE) bytes->assign(buf.begin(), buf.begin() + xdr_getpos(&x));
-    xdr_destroy(&x);
-    return ok;
+    VQDHeader h = vqtest::header(27);
+    auto code = [&](XDR *x) { return codec(x, rec, &h); };
+    if (op == XDR_DECODE) return vqtest::decode(*bytes, code);
+    if (op == XDR_FREE) return vqtest::freeWith(code);
+    vqtest::Encoded e = vqtest::encode(code, 4096);
+    *bytes = e.bytes;
+    return e.ok;
 }
 
 const char kReqHex[] =

@@ -13,54 +13,38 @@
 #include <vector>
 
 #include "tests/support/peer_fixture.h"
+#include "tests/support/xdr_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using vqtest::Bytes;
+using vqtest::header;
 using vqtest::hexBytes;
 using vqtest::hexText;
 
-VQDHeader header(int version) {
-    VQDHeader h;
-    memset(&h, 0, sizeof h);
-    h.version = static_cast<uint8_t>(version);
-    return h;
-}
-
 template <typename T>
 bool encode(bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec, Bytes *out) {
-    std::vector<char> buf(8192);
-    XDR x;
-    xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
     VQDHeader h = header(27);
-    bool ok = codec(&x, rec, &h);
-    out->assign(buf.begin(), buf.begin() + xdr_getpos(&x));
-    xdr_destroy(&x);
-    return ok;
+    vqtest::Encoded e = vqtest::encode([&](XDR *x) { return codec(x, rec, &h); });
+    *out = e.bytes;
+    return e.ok;
 }
 
 // Decodes `in` under a header of `version`; `used` gets the bytes read.
 template <typename T>
 bool decode(bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec, const Bytes &in, int version,
             size_t *used = nullptr) {
-    std::vector<char> buf(in.begin(), in.end());
-    XDR x;
-    xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_DECODE);
-    VQDHeader h = header(version);
-    bool ok = codec(&x, rec, &h);
-    if (used != nullptr) *used = xdr_getpos(&x);
-    xdr_destroy(&x);
+    VQDHeader h = header(static_cast<unsigned>(version));
+    u_int pos = 0;
+    bool ok = vqtest::decode(in, [&](XDR *x) { return codec(x, rec, &h); }, &pos);
+    if (used != nullptr) *used = pos;
     return ok;
 }
 
 template <typename T>
 bool release(bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec, int version = 27) {
-    XDR x;
-    xdrmem_create(&x, nullptr, 0, XDR_FREE);
-    VQDHeader h = header(version);
-    bool ok = codec(&x, rec, &h);
-    xdr_destroy(&x);
-    return ok;
+    VQDHeader h = header(static_cast<unsigned>(version));
+    return vqtest::freeWith([&](XDR *x) { return codec(x, rec, &h); });
 }
 
 std::string hex(const Bytes &b) { return hexText(b); }

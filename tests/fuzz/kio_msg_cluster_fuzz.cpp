@@ -23,13 +23,12 @@ void run(const std::vector<char> &body, RUKHeader *hdr, bool_t (*codec)(XDR *, R
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < 2) return 0;
     RUKHeader hdr;
-    memset(&hdr, 0, sizeof hdr);
-    hdr.version = data[0];
-    std::vector<char> body(data + 2, data + size);
+    unsigned pick;
+    std::vector<char> body;
+    if (!vqfuzz::splitVersioned(data, size, &hdr, &pick, &body)) return 0;
 
-    switch (data[1] % 8) {
+    switch (pick % 8) {
     case 0: {
         auto tables = std::make_unique<shortVqInfo>();
         memset(tables.get(), 0, sizeof *tables);

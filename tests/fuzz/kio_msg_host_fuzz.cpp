@@ -13,13 +13,12 @@
 using vqfuzz::decodeEncodeFree;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < 2) return 0;
     RUKHeader hdr;
-    memset(&hdr, 0, sizeof hdr);
-    hdr.version = data[0];
-    std::vector<char> body(data + 2, data + size);
+    unsigned pick;
+    std::vector<char> body;
+    if (!vqfuzz::splitVersioned(data, size, &hdr, &pick, &body)) return 0;
 
-    switch (data[1] % 6) {
+    switch (pick % 6) {
     case 0: {
         auto tables = std::make_unique<shortVqInfo>();
         memset(tables.get(), 0, sizeof *tables);

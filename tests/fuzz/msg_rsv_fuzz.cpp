@@ -8,40 +8,26 @@
 #include <vector>
 
 #include "batch/msg_rsv.h"
+#include "tests/fuzz/fuzz_xdr.h"
 
 namespace {
 
+// A failed decoding is followed by the free direction too.
 template <typename Rec>
 void exercise(const std::vector<char> &body, VQDHeader *hdr, bool_t (*codec)(XDR *, Rec *, VQDHeader *),
               Rec *rec) {
-    std::vector<char> in(body);
-    XDR xdrs;
-    xdrmem_create(&xdrs, in.data(), static_cast<u_int>(in.size()), XDR_DECODE);
-    bool ok = codec(&xdrs, rec, hdr);
-    xdr_destroy(&xdrs);
-    if (ok) {
-        std::vector<char> out(body.size() * 2 + 4096);
-        XDR enc;
-        xdrmem_create(&enc, out.data(), static_cast<u_int>(out.size()), XDR_ENCODE);
-        codec(&enc, rec, hdr);
-        xdr_destroy(&enc);
-    }
-    XDR fr;
-    xdrmem_create(&fr, nullptr, 0, XDR_FREE);
-    codec(&fr, rec, hdr);
-    xdr_destroy(&fr);
+    vqfuzz::decodeEncodeFree(body, hdr, codec, rec, vqfuzz::kFreeAlways);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < 2) return 0;
     VQDHeader hdr;
-    memset(&hdr, 0, sizeof hdr);
-    hdr.version = data[0];
-    std::vector<char> body(data + 2, data + size);
+    unsigned pick;
+    std::vector<char> body;
+    if (!vqfuzz::splitVersioned(data, size, &hdr, &pick, &body)) return 0;
 
-    switch (data[1] % 10) {
+    switch (pick % 10) {
     case 0: {
         rsvExecCmd *cmd = nullptr;
         exercise(body, &hdr, xdr_rsvExecCmd, &cmd);

@@ -14,13 +14,12 @@
 using vqfuzz::decodeEncodeFree;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < 2) return 0;
     VQDHeader hdr;
-    memset(&hdr, 0, sizeof hdr);
-    hdr.version = data[0];
-    std::vector<char> body(data + 2, data + size);
+    unsigned pick;
+    std::vector<char> body;
+    if (!vqfuzz::splitVersioned(data, size, &hdr, &pick, &body)) return 0;
 
-    switch (data[1] % 5) {
+    switch (pick % 5) {
     case 0: {
         userInfoReply reply;
         memset(&reply, 0, sizeof reply);
@@ -51,10 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         decodeEncodeFree(body, &hdr, xdr_hostAndHostGrpDataReply, &reply);
         free(reply.hostReply);
         free(reply.groupReply);
-        XDR fr;
-        xdrmem_create(&fr, nullptr, 0, XDR_FREE);
-        xdr_hostDataReply(&fr, nullptr, nullptr);
-        xdr_destroy(&fr);
+        vqfuzz::freeThrough(xdr_hostDataReply, nullptr, nullptr);
         break;
     }
     }

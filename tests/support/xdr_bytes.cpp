@@ -51,11 +51,14 @@ bool decode(const Bytes &in, const std::function<bool_t(XDR *)> &code, u_int *po
     return ok;
 }
 
-void release(const std::function<bool_t(XDR *)> &code) {
+bool freeWith(const std::function<bool_t(XDR *)> &code) {
     XDR xdrs;
     xdrmem_create(&xdrs, nullptr, 0, XDR_FREE);
-    EXPECT_TRUE(code(&xdrs));
+    bool ok = code(&xdrs);
     xdr_destroy(&xdrs);
+    return ok;
 }
+
+void release(const std::function<bool_t(XDR *)> &code) { EXPECT_TRUE(freeWith(code)); }
 
 }  // namespace vqtest

@@ -71,6 +71,9 @@ Encoded encode(const std::function<bool_t(XDR *)> &code, size_t room = 8192);
 // final position through *pos.
 bool decode(const Bytes &in, const std::function<bool_t(XDR *)> &code, u_int *pos = nullptr);
 
+// Runs a codec on a freeing stream; true when it succeeded.
+bool freeWith(const std::function<bool_t(XDR *)> &code);
+
 // Runs a codec on a freeing stream and expects it to succeed.
 void release(const std::function<bool_t(XDR *)> &code);
 
