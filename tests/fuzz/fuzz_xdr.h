@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "base/msg_header.h"
+#include "base/wire/msg_header.h"
 
 namespace vqfuzz {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/syslog_seam.h"
+#include "base/runtime/syslog_seam.h"
 
 namespace vqtest {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/msg_header.h"
+#include "base/wire/msg_header.h"
 
 namespace vqtest {
 

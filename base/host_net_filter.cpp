@@ -1,3 +1,0 @@
-#include "base/host_net_filter.h"
-
-vqdHostNetFilter vqdHostNetFilter_ = {0, nullptr, 0, nullptr};

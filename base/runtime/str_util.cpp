@@ -1,0 +1,372 @@
+#include "base/runtime/str_util.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/runtime/twobyte.h"
+#include "base/runtime/vq_errno.h"
+
+namespace {
+
+// Numbers returned for "not given" / failed conversions.
+constexpr int kInfinitInt = 2147483647;
+constexpr float kInfinitFloat = 2147483648.0f;
+
+// Bound on the texts the tokenisers and the port-range reader accept.
+constexpr size_t kTokenBufSize = 512;
+
+struct StrUtilState {
+    char token[kTokenBufSize];  // last token of getNextToken
+};
+StrUtilState g_state;
+
+// A range error left over from an earlier call must not be taken for one of
+// the coming conversion.
+void clearStaleRange()
+{
+    if (errno == ERANGE)
+        errno = 0;
+}
+
+}  // namespace
+
+size_t vq_strlen(const char *s) { return s == nullptr ? 0 : std::strlen(s); }
+
+int isdigitstr_(const char *s)
+{
+    if (s == nullptr || *s == '\0')
+        return 0;
+    for (; *s != '\0'; ++s) {
+        if (!std::isdigit(static_cast<unsigned char>(*s)))
+            return 0;
+    }
+    return 1;
+}
+
+int isfloatstr_(const char *s)
+{
+    if (s == nullptr)
+        return 0;
+    int dots = 0;
+    for (; *s != '\0'; ++s) {
+        if (*s == '.') {
+            if (++dots > 1)
+                return 0;
+        } else if (!std::isdigit(static_cast<unsigned char>(*s))) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int isint_(const char *s)
+{
+    if (s == nullptr || *s == '\0')
+        return 0;
+    clearStaleRange();
+    char *end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    if (end == s || *end != '\0' || errno == ERANGE)
+        return 0;
+    return (v >= -2147483646L && v <= 2147483647L) ? 1 : 0;
+}
+
+int islongint_(const char *s)
+{
+    if (!isdigitstr_(s))
+        return 0;
+    clearStaleRange();
+    const long long v = std::strtoll(s, nullptr, 10);
+    if (errno == ERANGE)
+        return 0;
+    return v > -9223372036854775807LL ? 1 : 0;
+}
+
+int isanumber_(const char *s)
+{
+    if (s == nullptr || *s == '\0')
+        return 0;
+    clearStaleRange();
+    char *end = nullptr;
+    const double v = std::strtod(s, &end);
+    if (end == s || *end != '\0' || errno == ERANGE)
+        return 0;
+    const double fmax = FLT_MAX;
+    return (v > -fmax && v <= fmax) ? 1 : 0;
+}
+
+int64_t atoi64_(const char *s)
+{
+    if (s == nullptr || *s == '\0')
+        return 0;
+    clearStaleRange();
+    char *end = nullptr;
+    const long long v = std::strtoll(s, &end, 10);
+    if (end == s || errno == ERANGE || v <= -9223372036854775807LL)
+        return 0;
+    return v;
+}
+
+int my_atoi(const char *s, int upper, int lower)
+{
+    if (!isint_(s))
+        return kInfinitInt;
+    const long v = std::strtol(s, nullptr, 10);
+    if (v <= lower || v >= upper)
+        return kInfinitInt;
+    return static_cast<int>(v);
+}
+
+float my_atof(const char *s, float upper, float lower)
+{
+    if (!isanumber_(s))
+        return kInfinitFloat;
+    const float v = static_cast<float>(std::strtod(s, nullptr));
+    if (!(v > lower && v < upper))
+        return kInfinitFloat;
+    return v;
+}
+
+void parseTiosPortRange(const char *s, unsigned short *low, unsigned short *high)
+{
+    if (s == nullptr || low == nullptr || high == nullptr || strnlen(s, kTokenBufSize) >= kTokenBufSize)
+        return;
+    const char *dash = twc_strchr(s, '-');
+    if (dash == nullptr)
+        return;
+    char lowText[kTokenBufSize];
+    const size_t n = static_cast<size_t>(dash - s);
+    std::memcpy(lowText, s, n);
+    lowText[n] = '\0';
+    const char *highText = dash + 1;
+    if (!isint_(lowText) || !isint_(highText))
+        return;
+    *low = static_cast<unsigned short>(std::atoi(lowText));
+    *high = static_cast<unsigned short>(std::atoi(highText));
+}
+
+char *putstr_(const char *s)
+{
+    const size_t n = vq_strlen(s);
+    char *copy = static_cast<char *>(std::malloc(n + 1));
+    if (copy == nullptr) {
+        vqerrno = 23;
+        return nullptr;
+    }
+    if (n > 0)
+        std::memcpy(copy, s, n);
+    copy[n] = '\0';
+    return copy;
+}
+
+void strToLower_(char *s)
+{
+    if (s == nullptr)
+        return;
+    for (; *s != '\0'; ++s)
+        *s = static_cast<char>(std::tolower(static_cast<unsigned char>(*s)));
+}
+
+int upperStr(const char *src, char *dst)
+{
+    if (src == nullptr || dst == nullptr)
+        return 0;
+    for (; *src != '\0'; ++src, ++dst)
+        *dst = static_cast<char>(std::toupper(static_cast<unsigned char>(*src)));
+    *dst = '\0';
+    return 0;
+}
+
+int vq_strcat(char *buf, int size, const char *src)
+{
+    if (buf == nullptr || src == nullptr || size <= 0)
+        return -1;
+    const size_t cap = static_cast<size_t>(size);
+    const size_t len = strnlen(buf, cap);
+    if (len == cap)
+        return -1;
+    for (size_t i = len; i < cap; ++i, ++src) {
+        buf[i] = *src;
+        if (*src == '\0')
+            return 0;
+    }
+    buf[cap - 1] = '\0';
+    return -1;
+}
+
+char *vq_appendstring(char *str, const char *add)
+{
+    if (add == nullptr)
+        return str;
+    if (str == nullptr)
+        return strdup(add);
+    const size_t a = std::strlen(str);
+    const size_t b = std::strlen(add);
+    char *grown = static_cast<char *>(std::realloc(str, a + b + 2));
+    if (grown == nullptr)
+        return str;
+    std::memcpy(grown + a, add, b + 1);
+    return grown;
+}
+
+int sstrncpy(char *dst, const char *src, unsigned int size)
+{
+    if (dst == nullptr || src == nullptr || size == 0)
+        return -1;
+    std::strncpy(dst, src, size);
+    if (dst[size - 1] != '\0') {
+        dst[0] = '\0';
+        return -1;
+    }
+    return 0;
+}
+
+char *mystrncpy(char *dst, const char *src, int n)
+{
+    if (dst == nullptr || n <= 0)
+        return dst;
+    const size_t max = static_cast<size_t>(n) - 1;
+    const size_t len = src == nullptr ? 0 : strnlen(src, max);
+    if (len > 0)
+        std::memcpy(dst, src, len);
+    dst[len] = '\0';
+    return dst;
+}
+
+int sstrnlen(const char *s, int max)
+{
+    if (s == nullptr || max <= 0)
+        return -1;
+    const size_t n = strnlen(s, static_cast<size_t>(max));
+    return n < static_cast<size_t>(max) ? static_cast<int>(n) : -1;
+}
+
+int ssnprintf(char *buf, int size, const char *fmt, ...)
+{
+    if (buf == nullptr || size < 1)
+        return -1;
+    if (fmt == nullptr) {
+        buf[0] = '\0';
+        return -1;
+    }
+    va_list ap;
+    va_start(ap, fmt);
+    const int r = std::vsnprintf(buf, static_cast<size_t>(size), fmt, ap);
+    va_end(ap);
+    if (r < 0 || r >= size) {
+        buf[0] = '\0';
+        return -1;
+    }
+    return 0;
+}
+
+int snprintfcat(char *buf, int size, const char *fmt, ...)
+{
+    if (buf == nullptr || size < 1 || fmt == nullptr)
+        return -1;
+    const size_t cap = static_cast<size_t>(size);
+    const size_t len = strnlen(buf, cap);
+    if (len == cap)
+        return -1;
+    va_list ap;
+    va_start(ap, fmt);
+    const int r = std::vsnprintf(buf + len, cap - len, fmt, ap);
+    va_end(ap);
+    if (r < 0) {
+        buf[len] = '\0';
+        return -1;
+    }
+    return static_cast<size_t>(r) < cap - len ? 0 : -1;
+}
+
+int repeatedName(const char *name, char **list, int n)
+{
+    if (name == nullptr || list == nullptr)
+        return 0;
+    for (int i = 0; i < n; ++i) {
+        if (list[i] == nullptr)
+            return 0;
+        if (std::strcmp(name, list[i]) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+char *getNextToken(char **cursor)
+{
+    if (cursor == nullptr || *cursor == nullptr || **cursor == '\0')
+        return nullptr;
+    char *p = *cursor;
+    if (*p == ':' || *p == '=' || *p == ' ')
+        ++p;
+    const size_t rest = strnlen(p, kTokenBufSize);
+    if (rest == 0 || rest >= kTokenBufSize)
+        return nullptr;
+    char *tok = g_state.token;
+    std::memcpy(tok, p, rest + 1);
+    if (char *cut = twc_strchr(tok, ':'))
+        *cut = '\0';
+    if (char *cut = twc_strchr(tok, '='))
+        *cut = '\0';
+    *cursor = p + std::strlen(tok);
+    return tok;
+}
+
+int getValPair(char **cursor, int *first, int *second)
+{
+    int a = kInfinitInt;
+    int b = kInfinitInt;
+    if (first != nullptr)
+        *first = a;
+    if (second != nullptr)
+        *second = b;
+    char *tok = getNextToken(cursor);
+    if (tok == nullptr || *tok == '\0')
+        return 0;
+    const char *left = tok;
+    const char *right = nullptr;
+    if (char *sep = std::strpbrk(tok, ",/")) {
+        *sep = '\0';
+        right = sep + 1;
+        if (*right == '\0')
+            right = nullptr;
+        if (*left == '\0')
+            left = nullptr;
+    }
+    if (left == nullptr && right == nullptr)
+        return -1;
+    if ((left != nullptr && !isint_(left)) || (right != nullptr && !isint_(right)))
+        return -1;
+    if (left != nullptr)
+        a = std::atoi(left);
+    if (right != nullptr)
+        b = std::atoi(right);
+    if (first != nullptr)
+        *first = a;
+    if (second != nullptr)
+        *second = b;
+    return 0;
+}
+
+void *myrealloc(void *block, size_t size)
+{
+    return block == nullptr ? std::malloc(size) : std::realloc(block, size);
+}
+
+void *safe_calloc(unsigned int count, unsigned int size)
+{
+    return count == 0 ? nullptr : std::calloc(count, size);
+}
+
+int putEnv(const char *name, const char *value)
+{
+    if (name == nullptr || *name == '\0')
+        return 0;
+    return setenv(name, value == nullptr ? "" : value, 1);
+}

@@ -1,7 +1,0 @@
-#include "base/sysconf_dir.h"
-
-#ifndef VQ_SYSCONFDIR
-#define VQ_SYSCONFDIR "/etc"
-#endif
-
-const char *vqSysConfDir_ = VQ_SYSCONFDIR;

@@ -1,0 +1,65 @@
+// qzctl: the administration program of the batch system. Run with a
+// sub-command it executes that one and exits with its status; without one it
+// prompts for sub-commands on standard input.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/runtime/i18n.h"
+#include "base/runtime/option_scanner.h"
+#include "base/runtime/str_util.h"
+#include "base/runtime/twobyte.h"
+#include "batch/core/batch_errno.h"
+#include "batch/core/vqb_init.h"
+#include "cmd/qzctl/admin_shell.h"
+
+namespace {
+
+[[noreturn]] void promptLoop() {
+    static char line[ADMIN_LINE_SIZE];
+    for (;;) {
+        fputs("qzctl>", stdout);
+        fflush(stdout);
+        if (fgets(line, sizeof line, stdin) == nullptr) {
+            fputs("\n", stdout);
+            exit(255);
+        }
+        parseAndDo(line, doAdminCmd);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    // This program's requests go straight to the master batch daemon, never
+    // through the job query broker.
+    putEnv("JB_NTRIES", "0");
+    vq_checkOptionV(argc, argv);
+    vq_convertInput(argc, argv);
+    _i18n_init(1);
+
+    if (vqb_init(argv[0]) < 0) {
+        vqb_perror("vqb_init");
+        exit(255);
+    }
+
+    adminAliasCmd(argc, argv);
+
+    int c;
+    while ((c = getopt(argc, argv, "+Vh")) != -1) {
+        if (c == 'V') adminPrintVersion(argv[0]);
+        cmdsUsage("qzctl", adminCmdTable.names, adminCmdDescs());
+    }
+
+    if (optind >= argc) promptLoop();
+
+    if (adminCmdIndex(argv[optind], adminCmdTable.names) < 0) {
+        fprintf(stderr, _i18n_msg_get(vq_catd, ADMIN_NL_SETN, 2552, "Invalid command <%s> \n"), argv[optind]);
+        cmdsUsage("qzctl", adminCmdTable.names, adminCmdDescs());
+    }
+    optind++;
+    int status = doAdminCmd(argc, argv);
+    _i18n_end(vq_catd);
+    exit(status);
+}

@@ -1,0 +1,567 @@
+#include "base/conf/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "base/runtime/twobyte.h"
+#include "base/runtime/vq_errno.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// ---------------------------------------------------------------------------
+// Logical lines: one table, run through every byte source.
+// ---------------------------------------------------------------------------
+
+struct LineCase {
+    const char *name;
+    std::string input;
+    int flag;
+    Lines lines;
+    int count;        // lines counted by the buffer, descriptor and handle readers
+    int streamCount;  // by getNextLineD_ (an unfinished last line it returns counts)
+};
+
+const std::vector<LineCase> &lineCases() {
+    static const std::vector<LineCase> cases = {
+        {"ContinuationJoins", "KEY=x \\\ny\n", 1, {"KEY=x  y"}, 2, 2},
+        {"ContinuationJoinsAtEnd", "KEY=x \\\ny", 1, {"KEY=x  y"}, 1, 2},
+        {"NoFlagKeepsBackslash", "KEY=x \\\ny\n", 0, {"KEY=x \\", "y"}, 2, 2},
+        {"HashInsideQuotesKept", "A=\"x#y\" # note\nB=1\n", 1, {"A=\"x#y\"", "B=1"}, 2, 2},
+        {"NoFlagKeepsComment", "A # c\n", 0, {"A # c"}, 1, 1},
+        {"CommentLineIsEmptyLine", "# c\nA\n", 1, {"", "A"}, 2, 2},
+        {"WhiteSpaceBecomesBlank", "\tA\vB\f \r\n", 1, {" A B"}, 1, 1},
+        {"BlankLineKeepsOneBlank", "   \n", 1, {" "}, 1, 1},
+        {"EmptyLine", "\n\n", 0, {"", ""}, 2, 2},
+        {"UnfinishedLastLine", "x  ", 1, {"x"}, 0, 1},
+        {"UnfinishedBlanksOnly", "a\n  ", 1, {"a"}, 1, 1},
+        {"EmptyInput", "", 1, {}, 0, 0},
+        {"BackslashHashKept", "a\\#b\n", 1, {"a\\#b"}, 1, 1},
+        {"BackslashQuoteDoesNotToggle", "a\\\"#b\n", 1, {"a\\\""}, 1, 1},
+        {"BackslashBackslash", "a\\\\#x\n", 1, {"a\\\\"}, 1, 1},
+        {"BackslashTabIsBlank", "a\\\tb\n", 1, {"a b"}, 1, 1},
+        {"BackslashAtEndDropped", "a\\", 1, {"a"}, 0, 1},
+        {"CommentRunsToEnd", "a # c", 1, {"a"}, 0, 1},
+        {"CommentOnlyAtEnd", "# c", 1, {}, 0, 0},
+        {"QuoteStateEndsWithLine", "\"a # b\n# c\n", 1, {"\"a # b", ""}, 2, 2},
+        {"HighBytesAreNotWhite", "\xA0x\x85\n", 1, {"\xA0x\x85"}, 1, 1},
+        {"LongLineGrows", std::string(10000, 'k') + "\nz\n", 1, {std::string(10000, 'k'), "z"}, 2, 2},
+    };
+    return cases;
+}
+
+enum class Source { Buffer, Stream, Descriptor, Handle, HandleTinyBuffer };
+
+const char *sourceName(Source s) {
+    switch (s) {
+    case Source::Buffer: return "getBufNextLineD_";
+    case Source::Stream: return "getNextLineD_";
+    case Source::Descriptor: return "_getNextLine_";
+    case Source::Handle: return "_getNextLine3_";
+    case Source::HandleTinyBuffer: return "_getNextLine3_ (3-byte buffer)";
+    }
+    return "?";
+}
+
+// Reads every line of the text through one source; the count ends in *count.
+Lines readAll(Source src, const std::string &text, int flag, int *count) {
+    Lines out;
+    *count = 0;
+    if (src == Source::Buffer) {
+        std::string copy = text;
+        char *cursor = copy.data();
+        while (char *line = getBufNextLineD_(&cursor, count, flag)) {
+            out.emplace_back(line);
+        }
+        EXPECT_EQ(*cursor, '\0');
+        return out;
+    }
+    vqtest::TempDir dir;
+    std::string path = dir.write("in.conf", text);
+    if (src == Source::Handle || src == Source::HandleTinyBuffer) {
+        fileHandler *h = _openfile_(path.c_str(), "r", src == Source::Handle ? 0 : 3, 0, 0);
+        EXPECT_NE(h, nullptr);
+        if (h == nullptr) {
+            return out;
+        }
+        int eof = 0;
+        while (char *line = _getNextLine3_(h, count, flag, &eof)) {
+            out.emplace_back(line);
+        }
+        EXPECT_EQ(eof, 1);
+        _closefile_(h);
+        return out;
+    }
+    FILE *fp = std::fopen(path.c_str(), "r");
+    EXPECT_NE(fp, nullptr);
+    if (fp == nullptr) {
+        return out;
+    }
+    char *line;
+    while ((line = (src == Source::Stream) ? getNextLineD_(fp, count, flag) : _getNextLine_(fp, count, flag))) {
+        out.emplace_back(line);
+    }
+    EXPECT_EQ(vqerrno, 0);
+    std::fclose(fp);
+    return out;
+}
+
+TEST(LineReaderLines, EveryReaderFollowsTheLineRules) {
+    for (Source src : {Source::Buffer, Source::Stream, Source::Descriptor, Source::Handle,
+                       Source::HandleTinyBuffer}) {
+        for (const LineCase &c : lineCases()) {
+            SCOPED_TRACE(std::string(sourceName(src)) + " / " + c.name);
+            int count = -1;
+            EXPECT_EQ(readAll(src, c.input, c.flag, &count), c.lines);
+            EXPECT_EQ(count, src == Source::Stream ? c.streamCount : c.count);
+        }
+    }
+}
+
+TEST(LineReaderLines, SkippingReadersPassOverBlankLines) {
+    const std::string text = "  \n\n# c\n   # d\nA\n \n";
+    std::string copy = text;
+    char *cursor = copy.data();
+    int count = 0;
+    char *line = getBufNextLineC_(&cursor, &count, 1);
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(line, "A");
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(getBufNextLineC_(&cursor, &count, 1), nullptr);
+    EXPECT_EQ(count, 6);
+
+    vqtest::TempDir dir;
+    FILE *fp = std::fopen(dir.write("f", text).c_str(), "r");
+    ASSERT_NE(fp, nullptr);
+    count = 0;
+    line = getNextLineC_(fp, &count, 1);
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(line, "A");
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(getNextLineC_(fp, &count, 1), nullptr);
+    std::rewind(fp);
+    line = getNextLine_(fp, 1);
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(line, "A");
+    std::fclose(fp);
+}
+
+TEST(LineReaderLines, RawCopyKeepsWhiteSpaceAsRead) {
+    vqtest::TempDir dir;
+    FILE *fp = std::fopen(dir.write("f", "a\tb \\\nc  # x\nlast").c_str(), "r");
+    ASSERT_NE(fp, nullptr);
+    int count = 0;
+    char *raw = nullptr;
+    char *line = getNextLineD2_(fp, &count, 1, &raw, 1);
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_STREQ(line, "a b  c");
+    EXPECT_STREQ(raw, "a\tb \nc  ");
+    EXPECT_EQ(count, 2);
+    line = getNextLineD2_(fp, &count, 1, &raw, 1);
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(line, "last");
+    EXPECT_STREQ(raw, "last");
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(getNextLineD2_(fp, &count, 1, &raw, 1), nullptr);
+    EXPECT_EQ(raw, nullptr);
+    EXPECT_EQ(count, 3);
+    std::fclose(fp);
+    EXPECT_EQ(free4words(), 0);
+}
+
+TEST(LineReaderLines, DescriptorReaderServesFilesOneAfterAnother) {
+    vqtest::TempDir dir;
+    for (const char *text : {"one\ntwo\n", "three"}) {
+        FILE *fp = std::fopen(dir.write("f", text).c_str(), "r");
+        ASSERT_NE(fp, nullptr);
+        Lines got;
+        int count = 0;
+        while (char *line = _getNextLine_(fp, &count, 1)) {
+            got.emplace_back(line);
+        }
+        std::fclose(fp);
+        Lines want = std::string(text) == "three" ? Lines{"three"} : Lines{"one", "two"};
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST(LineReaderLines, GetbufcYieldsUnsignedBytesAndStopsAtTheEnd) {
+    char text[] = "\xE9z";
+    char *cursor = text;
+    EXPECT_EQ(getbufc(&cursor), 0xE9);
+    EXPECT_EQ(getbufc(&cursor), 'z');
+    EXPECT_EQ(getbufc(&cursor), -1);
+    EXPECT_EQ(cursor, text + 2);
+    EXPECT_EQ(getbufc(&cursor), -1);
+    EXPECT_EQ(cursor, text + 2);
+}
+
+TEST(LineReaderLines, SubNewLineRemovesEveryNewline) {
+    char text[] = "\na\nb\n\nc\n";
+    subNewLine_(text);
+    EXPECT_STREQ(text, "abc");
+}
+
+// ---------------------------------------------------------------------------
+// File handle
+// ---------------------------------------------------------------------------
+
+TEST(LineReaderHandle, ByteLimitEndsWithoutTheEndOfFileMark) {
+    vqtest::TempDir dir;
+    std::string path = dir.write("f", "abcdefghijklmnopqrst\nsecond\n");
+    fileHandler *h = _openfile_(path.c_str(), "r", 0, 0, 10);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->bufSize, 32768);
+    int count = 0;
+    int eof = 0;
+    char *line = _getNextLine3_(h, &count, 1, &eof);
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(line, "abcdefghij");
+    EXPECT_EQ(_getNextLine3_(h, &count, 1, &eof), nullptr);
+    EXPECT_EQ(eof, 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(h->delivered, 10);
+    // The byte over the limit stays unread.
+    EXPECT_EQ(_getc3(h), -2);
+    EXPECT_EQ(h->pos, 10);
+    _closefile_(h);
+}
+
+TEST(LineReaderHandle, StartOffsetPositionsTheRead) {
+    vqtest::TempDir dir;
+    std::string path = dir.write("f", "abc\ndef\n");
+    fileHandler *h = _openfile_(path.c_str(), "r", 2, 4, 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->startOffset, 4);
+    int count = 0;
+    int eof = 0;
+    char *line = _getNextLine3_(h, &count, 0, &eof);
+    ASSERT_NE(line, nullptr);
+    EXPECT_STREQ(line, "def");
+    EXPECT_EQ(_getNextLine3_(h, &count, 0, &eof), nullptr);
+    EXPECT_EQ(eof, 1);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(_getc3(h), -1);
+    _closefile_(h);
+}
+
+TEST(LineReaderHandle, OpenRefusesBadArguments) {
+    vqtest::TempDir dir;
+    std::string path = dir.write("f", "x\n");
+    EXPECT_EQ(_openfile_(nullptr, "r", 0, 0, 0), nullptr);
+    EXPECT_EQ(_openfile_(path.c_str(), nullptr, 0, 0, 0), nullptr);
+    EXPECT_EQ(_openfile_(path.c_str(), "r", -1, 0, 0), nullptr);
+    EXPECT_EQ(_openfile_(dir.file("missing").c_str(), "r", 0, 0, 0), nullptr);
+    _closefile_(nullptr);
+}
+
+TEST(LineReaderHandle, UnpositionableStreamIsAFailedOpen) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string path = "/proc/self/fd/" + std::to_string(fds[0]);
+    EXPECT_EQ(_openfile_(path.c_str(), "r", 0, 5, 0), nullptr);
+    fileHandler *h = _openfile_(path.c_str(), "r", 0, 0, 0);
+    EXPECT_NE(h, nullptr);
+    _closefile_(h);
+    close(fds[0]);
+    close(fds[1]);
+}
+
+// ---------------------------------------------------------------------------
+// Words
+// ---------------------------------------------------------------------------
+
+using WordFn = char *(*)(char **);
+
+Lines allWords(const std::function<char *(char **)> &fn, const std::string &text, std::string *rest = nullptr) {
+    std::string copy = text;
+    char *cursor = copy.data();
+    Lines out;
+    while (char *w = fn(&cursor)) {
+        out.emplace_back(w);
+    }
+    if (rest != nullptr) {
+        *rest = cursor;
+    }
+    return out;
+}
+
+TEST(LineReaderWords, WordReaders) {
+    struct Case {
+        const char *name;
+        WordFn fn;
+        std::string input;
+        Lines words;
+        std::string rest;
+    };
+    const std::vector<Case> cases = {
+        {"Word", getNextWord_, "  a b\tc\r\n", {"a", "b", "c"}, ""},
+        {"WordKeepsBrackets", getNextWord_, "h[1 2]", {"h[1", "2]"}, ""},
+        {"Word1StopsAtComma", getNextWord1_, " ab,c", {"ab"}, ",c"},
+        {"Word1StopsAtBracket", getNextWord1_, "h[1]", {"h"}, "[1]"},
+        {"Word1LeadingBracket", getNextWord1_, "  ]x", {}, "]x"},
+        {"Word2JoinsBrackets", getNextWord2_, " hostA[1 - 4]  b", {"hostA[1-4]", "b"}, ""},
+        {"Word2OpenBracketToEnd", getNextWord2_, "h[1 2 3", {"h[123"}, ""},
+        {"NoStrip", getNextWordNoStrip_, "  a  b   ", {"  a", "  b", "   "}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string rest;
+        EXPECT_EQ(allWords(c.fn, c.input, &rest), c.words);
+        EXPECT_EQ(rest, c.rest);
+    }
+    char *null = nullptr;
+    EXPECT_EQ(getNextWord_(nullptr), nullptr);
+    EXPECT_EQ(getNextWord_(&null), nullptr);
+}
+
+TEST(LineReaderWords, OverLongWordsComeBackInPieces) {
+    struct Case {
+        const char *name;
+        WordFn fn;
+        size_t length;
+        size_t first;
+    };
+    const std::vector<Case> cases = {
+        {"getNextWord_", getNextWord_, 5000, 4095},
+        {"getNextWord1_", getNextWord1_, 5000, 4607},
+        {"getNextWord2_", getNextWord2_, 5000, 4095},
+        {"getNextWordNoStrip_", getNextWordNoStrip_, 5000, 4095},
+        {"getNextWordSet", [](char **c) { return getNextWordSet(c, " "); }, 5000, 4607},
+        {"getNextStr_", [](char **c) { return getNextStr_(c, "\""); }, 3000, 2047},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Lines words = allWords(c.fn, std::string(c.length, 'w'));
+        ASSERT_EQ(words.size(), 2u);
+        EXPECT_EQ(words[0], std::string(c.first, 'w'));
+        EXPECT_EQ(words[1], std::string(c.length - c.first, 'w'));
+    }
+    // The growing reader takes the whole word.
+    Lines words = allWords([](char **c) { return getNextWordSet2(c, ","); }, std::string(10000, 'w') + ",x");
+    EXPECT_EQ(words, (Lines{std::string(10000, 'w'), "x"}));
+}
+
+TEST(LineReaderWords, ReentrantReadersUseTheCallersBuffer) {
+    char text[] = " abcdef h[1 2]";
+    char *cursor = text;
+    char buf[4];
+    EXPECT_EQ(getNextWord_r(&cursor, buf, sizeof buf), buf);
+    EXPECT_STREQ(buf, "abc");
+    EXPECT_STREQ(getNextWord_r(&cursor, buf, sizeof buf), "def");
+    EXPECT_EQ(getNextWord_r(&cursor, nullptr, 4), nullptr);
+    EXPECT_EQ(getNextWord_r(&cursor, buf, 0), nullptr);
+    char big[16];
+    EXPECT_STREQ(getNextWord2_r(&cursor, big, sizeof big), "h[12]");
+    EXPECT_EQ(getNextWord2_r(&cursor, big, sizeof big), nullptr);
+}
+
+TEST(LineReaderWords, WordSetSplitsAtAnySeparator) {
+    EXPECT_EQ(allWords([](char **c) { return getNextWordSet(c, ",;"); }, ",,a b;;c,"), (Lines{"a b", "c"}));
+    EXPECT_EQ(allWords([](char **c) { return getNextWordSet2(c, ",;"); }, ";a,b"), (Lines{"a", "b"}));
+}
+
+TEST(LineReaderWords, CharInSetAndSetInStr) {
+    EXPECT_EQ(charInSet('b', "abc"), 1);
+    EXPECT_EQ(charInSet('d', "abc"), 0);
+    EXPECT_EQ(charInSet('\0', "abc"), 0);
+    EXPECT_EQ(setInStr("xay", "qa"), 1);
+    EXPECT_EQ(setInStr("xyz", "qa"), 0);
+    EXPECT_EQ(setInStr("", "a"), 0);
+    EXPECT_EQ(setInStr(nullptr, "a"), 0);
+    // The second byte of a two-byte character is no match while Shift-JIS is on.
+    const char sjis[] = "\x95\x5c";
+    EXPECT_EQ(setInStr(sjis, "\\"), 1);
+    twc_set_shift_jis(1);
+    EXPECT_EQ(setInStr(sjis, "\\"), 0);
+    twc_set_shift_jis(0);
+}
+
+TEST(LineReaderWords, GetNextStr) {
+    struct Case {
+        const char *name;
+        std::string input;
+        const char *quotes;
+        Lines values;
+        int err;  // vqerrno after the last call
+    };
+    const std::vector<Case> cases = {
+        {"QuotedAndPlain", "  \"a b\" c'd'", "\"'", {"a b", "c", "d"}, 0},
+        {"FirstQuoteInOrderCloses", "'a\"b' x", "\"'", {"a", "b"}, 126},
+        {"EmptyQuoted", "\"\" x", "\"", {}, 126},
+        {"Unclosed", "\"abc", "\"", {}, 126},
+        {"BlanksOnly", "\"  \"", "\"", {}, 126},
+        {"TooLongQuoted", "\"" + std::string(2048, 'q') + "\"", "\"", {}, 126},
+        {"LongestQuoted", "\"" + std::string(2047, 'q') + "\"", "\"", {std::string(2047, 'q')}, 0},
+        {"TabIsNoBlank", "\ta b", "\"", {"\ta", "b"}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        vqerrno = 0;
+        EXPECT_EQ(allWords([&](char **cur) { return getNextStr_(cur, c.quotes); }, c.input), c.values);
+        EXPECT_EQ(vqerrno, c.err);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Values
+// ---------------------------------------------------------------------------
+
+using ValueFn = char *(*)(char **, char, char);
+
+TEST(LineReaderValues, ValueReaders) {
+    struct Case {
+        const char *name;
+        ValueFn fn;
+        std::string input;
+        char open;
+        char close;
+        std::optional<std::string> value;
+        int err;
+        std::string rest;
+    };
+    const std::vector<Case> cases = {
+        {"Q_Quoted", getNextValueQ_, "\"x   y\"   z", '"', '"', "x y", 0, "   z"},
+        {"Q_Unclosed", getNextValueQ_, "\"xyz", '"', '"', std::nullopt, 68, ""},
+        {"Q_CloseInsideWord", getNextValueQ_, "\"x\"y", '"', '"', std::nullopt, 68, ""},
+        {"Q_CloseBeforeMore", getNextValueQ_, "\"a b\"c d", '"', '"', std::nullopt, 68, " d"},
+        {"Q_Plain", getNextValueQ_, "xyz", '"', '"', "xyz", 0, ""},
+        {"Q_LoneQuotes", getNextValueQ_, "\" x \" y", '"', '"', "x", 0, " y"},
+        {"Q_LoneOpenAtEnd", getNextValueQ_, "  \"  ", '"', '"', std::nullopt, 68, ""},
+        {"Q_Empty", getNextValueQ_, "\"\"", '"', '"', "", 0, ""},
+        {"Q_Nothing", getNextValueQ_, "   ", '"', '"', std::nullopt, 0, ""},
+        {"Q_Parens", getNextValueQ_, "(a b c) d", '(', ')', "a b c", 0, " d"},
+        {"QEx_Nested", getNextValueQEx_, "(x (y) z) w", '(', ')', "x (y) z", 0, " w"},
+        {"QEx_FirstWordNested", getNextValueQEx_, "((a)b) w", '(', ')', "(a)b", 0, " w"},
+        {"QEx_Unclosed", getNextValueQEx_, "(a (b c) d", '(', ')', std::nullopt, 68, ""},
+        {"QEx_LoneCloseAtDepth", getNextValueQEx_, "(a (b ) c", '(', ')', "a (b", 0, " c"},
+        {"QLong_KeepsSpacing", getNextValueQLong_, "\"a   b\"  c", '"', '"', "a   b", 0, "  c"},
+        {"QLong_DropsRestOfFirstWord", getNextValueQLong_, "\"ab\"cd e", '"', '"', "ab", 0, " e"},
+        {"QLong_EndsAtLastClose", getNextValueQLong_, "(a b)c)d e", '(', ')', "a b)c", 0, " e"},
+        {"QLong_Unclosed", getNextValueQLong_, "\"a b", '"', '"', std::nullopt, 68, ""},
+        {"Q2_DropsWhiteSpace", getNextValueQ2_, "  ( a b\t)x", '(', ')', "ab", 0, "x"},
+        {"Q2_Unquoted", getNextValueQ2_, " abc def", '(', ')', "abc", 126, " def"},
+        {"Q2_Unclosed", getNextValueQ2_, "(abc", '(', ')', std::nullopt, 68, "(abc"},
+        {"Q2_Empty", getNextValueQ2_, "\"\"", '"', '"', "", 0, ""},
+        {"Q2_Nothing", getNextValueQ2_, " \t", '"', '"', std::nullopt, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string copy = c.input;
+        char *cursor = copy.data();
+        vqerrno = 99;
+        char *v = c.fn(&cursor, c.open, c.close);
+        if (c.value) {
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(std::string(v), *c.value);
+        } else {
+            EXPECT_EQ(v, nullptr);
+        }
+        EXPECT_EQ(vqerrno, c.err);
+        EXPECT_EQ(std::string(cursor), c.rest);
+    }
+}
+
+TEST(LineReaderValues, LongValuesGrow) {
+    std::string word(3000, 'v');
+    std::string text = "\"" + word + " " + word + " " + word + "\"";
+    char *cursor = text.data();
+    char *v = getNextValueQ_(&cursor, '"', '"');
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(std::string(v), word + " " + word + " " + word);
+}
+
+// ---------------------------------------------------------------------------
+// Quoted strings
+// ---------------------------------------------------------------------------
+
+std::string written(const char *text, int *rc) {
+    char *mem = nullptr;
+    size_t size = 0;
+    FILE *fp = open_memstream(&mem, &size);
+    *rc = addQStr(fp, text);
+    std::fclose(fp);
+    std::string out(mem, size);
+    std::free(mem);
+    return out;
+}
+
+TEST(LineReaderQStr, AddQStrWritesTheRecordNotation) {
+    int rc = -1;
+    std::string out = written("say \"hi\"", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, " \"say \"\"hi\"\"\"");
+    EXPECT_EQ(out.size(), 13u);
+    EXPECT_EQ(written("", &rc), " \"\"");
+    EXPECT_EQ(written(nullptr, &rc), " \"\"");
+
+    FILE *ro = std::fopen("/dev/null", "r");
+    ASSERT_NE(ro, nullptr);
+    EXPECT_EQ(addQStr(ro, "x"), -1);
+    std::fclose(ro);
+}
+
+TEST(LineReaderQStr, StripQStrReadsItBack) {
+    struct Case {
+        std::string source;
+        int rc;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {" \"say \"\"hi\"\"\"", 13, "say \"hi\""},
+        {" \"\"", 3, ""},
+        {"ab \"x\" \"y\"", 6, "x"},
+        {" \"xyz", -1, ""},
+        {"xyz", -1, ""},
+        {" \"a\"\"", -1, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source);
+        std::vector<char> dst(c.source.size() + 1, 'X');
+        int rc = stripQStr(c.source.c_str(), dst.data());
+        EXPECT_EQ(rc, c.rc);
+        if (c.rc >= 0) {
+            EXPECT_EQ(std::string(dst.data()), c.text);
+        }
+    }
+    char dst[4];
+    EXPECT_EQ(stripQStr(nullptr, dst), -1);
+}
+
+// ---------------------------------------------------------------------------
+// Other helpers
+// ---------------------------------------------------------------------------
+
+TEST(LineReaderHelpers, ReverseStrstrFindsTheLastOccurrence) {
+    const char *text = "abcabc";
+    EXPECT_EQ(reverse_strstr(text, "bc"), text + 4);
+    const char *as = "aaaa";
+    EXPECT_EQ(reverse_strstr(as, "aa"), as + 2);
+    EXPECT_EQ(reverse_strstr(text, "x"), nullptr);
+    EXPECT_EQ(reverse_strstr(nullptr, "x"), nullptr);
+}
+
+TEST(LineReaderHelpers, StripBlanksBetweenBrackets) {
+    EXPECT_EQ(stripBlanksBetweenBrackets(nullptr), nullptr);
+    EXPECT_STREQ(stripBlanksBetweenBrackets("h[1 - 3] x [ a ]"), "h[1-3] x [a]");
+    const char *plain = "plain name";
+    char *copy = stripBlanksBetweenBrackets(plain);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, plain);
+    EXPECT_STREQ(copy, plain);
+    std::free(copy);
+}
+
+}  // namespace

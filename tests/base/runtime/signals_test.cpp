@@ -1,0 +1,169 @@
+// Portable signal table, name look-ups, handler installation and mask words.
+#include "base/runtime/signals.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct SigRow {
+    int portable;
+    const char *name;
+    int local;
+};
+
+// The portable table as the system defines it; this host has no SIGEMT (7
+// maps to nothing) and knows IOT as the abort signal.
+const SigRow kTable[] = {
+    {0, "", 0},            {1, "HUP", SIGHUP},     {2, "INT", SIGINT},       {3, "QUIT", SIGQUIT},
+    {4, "ILL", SIGILL},    {5, "TRAP", SIGTRAP},   {6, "IOT", SIGABRT},      {7, "EMT", 0},
+    {8, "FPE", SIGFPE},    {9, "KILL", SIGKILL},   {10, "BUS", SIGBUS},      {11, "SEGV", SIGSEGV},
+    {12, "SYS", SIGSYS},   {13, "PIPE", SIGPIPE},  {14, "ALRM", SIGALRM},    {15, "TERM", SIGTERM},
+    {16, "STOP", SIGSTOP}, {17, "TSTP", SIGTSTP},  {18, "CONT", SIGCONT},    {19, "CHLD", SIGCHLD},
+    {20, "TTIN", SIGTTIN}, {21, "TTOU", SIGTTOU},  {22, "IO", SIGIO},        {23, "XCPU", SIGXCPU},
+    {24, "XFSZ", SIGXFSZ}, {25, "VTALRM", SIGVTALRM}, {26, "PROF", SIGPROF}, {27, "WINCH", SIGWINCH},
+    {28, "PWR", SIGPWR},   {29, "URG", SIGURG},    {30, "USR1", SIGUSR1},    {31, "USR2", SIGUSR2},
+};
+
+TEST(SignalsTable, EveryPortableNumberTranslatesBothWays) {
+    for (const auto &row : kTable) {
+        SCOPED_TRACE(row.portable);
+        EXPECT_EQ(sig_map[row.portable], row.local);
+        EXPECT_STREQ(sigSymbol[row.portable], row.name);
+        EXPECT_EQ(sig_decode(row.portable), row.local);
+        EXPECT_STREQ(getSigSymbol(row.portable), row.name);
+        if (row.local != 0) {
+            EXPECT_EQ(sig_encode(row.local), row.portable);
+            EXPECT_EQ(getSigVal(row.name), row.local);
+            EXPECT_EQ(getSigVal(("SIG" + std::string(row.name)).c_str()), row.local);
+        }
+    }
+}
+
+TEST(SignalsTable, NumbersOutsideTheTable) {
+    struct {
+        int in, encoded, decoded;
+    } cases[] = {
+        {-3, -3, -3}, {-1, -1, -1}, {0, 0, 0},   {32, 32, 32}, {40, 40, 40},
+        {48, 48, 48}, {49, 49, 0},  {100, 100, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(sig_encode(c.in), c.encoded);
+        EXPECT_EQ(sig_decode(c.in), c.decoded);
+    }
+    EXPECT_EQ(sig_encode(SIGUSR1), 30);
+    EXPECT_EQ(sig_decode(16), SIGSTOP);
+    // Local 31 (SIGSYS) is in the table, local 32 … are real-time signals.
+    EXPECT_EQ(sig_encode(SIGSYS), 12);
+}
+
+TEST(SignalsNames, GetSigValOfTexts) {
+    struct {
+        const char *text;
+        int value;
+    } cases[] = {
+        {nullptr, -1}, {"", -1},          {"SIGUSR2", SIGUSR2}, {"USR2", SIGUSR2}, {"usr2", -1},
+        {"sigterm", -1}, {"9", 9},        {"49", 49},           {"50", -1},        {"-5", -5},
+        {"0", 0},      {"SIG", 0},        {"EMT", 0},           {"SIGEMT", 0},     {"IOT", SIGABRT},
+        {"TERM ", -1}, {"SIGSIGTERM", -1}, {"BOGUS", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(null)");
+        EXPECT_EQ(getSigVal(c.text), c.value);
+    }
+}
+
+TEST(SignalsNames, SymbolsAndList) {
+    EXPECT_STREQ(getSigSymbol(-1), "UNKNOWN");
+    EXPECT_STREQ(getSigSymbol(32), "UNKNOWN");
+    EXPECT_STREQ(getSigSymbol(15), "TERM");
+    EXPECT_STREQ(getSigSymbolList(),
+                 "HUP INT QUIT ILL TRAP IOT EMT FPE KILL BUS SEGV SYS PIPE ALRM TERM STOP TSTP CONT "
+                 "CHLD TTIN TTOU IO XCPU XFSZ VTALRM PROF WINCH PWR URG USR1 USR2 ");
+}
+
+void handlerA(int) {}
+void handlerB(int) {}
+
+TEST(SignalsHandlers, SignalInstallsWithoutFlagsAndBlocksItself) {
+    ASSERT_EQ(Signal_(SIGUSR1, handlerA), SIG_DFL);
+    struct sigaction cur {};
+    ASSERT_EQ(sigaction(SIGUSR1, nullptr, &cur), 0);
+    EXPECT_EQ(cur.sa_handler, handlerA);
+    EXPECT_EQ(cur.sa_flags & (SA_RESTART | SA_RESETHAND | SA_NODEFER | SA_SIGINFO), 0);
+    EXPECT_EQ(sigismember(&cur.sa_mask, SIGUSR1), 1);
+    EXPECT_EQ(sigismember(&cur.sa_mask, SIGUSR2), 0);
+
+    EXPECT_EQ(Signal_mask(SIGUSR1, handlerB, SIGUSR2), handlerA);
+    ASSERT_EQ(sigaction(SIGUSR1, nullptr, &cur), 0);
+    EXPECT_EQ(cur.sa_handler, handlerB);
+    EXPECT_EQ(sigismember(&cur.sa_mask, SIGUSR1), 1);
+    EXPECT_EQ(sigismember(&cur.sa_mask, SIGUSR2), 1);
+
+    EXPECT_EQ(vq_signal(SIGUSR1, SIG_IGN), handlerB);
+    EXPECT_EQ(vq_signal(SIGUSR1, SIG_DFL), SIG_IGN);
+    EXPECT_EQ(Signal_(SIGKILL, handlerA), SIG_ERR);
+    EXPECT_EQ(Signal_(-1, handlerA), SIG_ERR);
+}
+
+TEST(SignalsMasks, BlockAllLeavesOnlyTrap) {
+    sigset_t none;
+    sigemptyset(&none);
+    ASSERT_EQ(sigprocmask(SIG_SETMASK, &none, nullptr), 0);
+    sigset_t added, old, now;
+    ASSERT_EQ(blockALL_SIGS_(&added, &old), 0);
+    EXPECT_EQ(sigismember(&old, SIGINT), 0);
+    EXPECT_EQ(sigismember(&added, SIGTRAP), 0);
+    EXPECT_EQ(sigismember(&added, SIGINT), 1);
+    ASSERT_EQ(sigprocmask(SIG_BLOCK, nullptr, &now), 0);
+    EXPECT_EQ(sigismember(&now, SIGTRAP), 0);
+    for (int s : {SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGCHLD, SIGALRM, SIGRTMIN + 1}) {
+        EXPECT_EQ(sigismember(&now, s), 1) << s;
+    }
+}
+
+TEST(SignalsMasks, BsdMaskWords) {
+    EXPECT_EQ(vq_sigmask(SIGINT), 2u);
+    EXPECT_EQ(vq_sigmask(1), 1u);
+    EXPECT_EQ(vq_sigmask(32), 0x80000000u);
+    EXPECT_EQ(vq_sigmask(0), 0u);
+    EXPECT_EQ(vq_sigmask(33), 0u);
+
+    sigset_t start;
+    sigemptyset(&start);
+    sigaddset(&start, SIGHUP);
+    sigaddset(&start, SIGRTMIN + 2);  // beyond the words
+    ASSERT_EQ(sigprocmask(SIG_SETMASK, &start, nullptr), 0);
+
+    EXPECT_EQ(vq_sigblock(0), 1u);  // SIGHUP alone in the first word
+    EXPECT_EQ(vq_sigblock(vq_sigmask(SIGUSR1)), 1u);
+    EXPECT_EQ(vq_sigsetmask(vq_sigmask(SIGTERM)), 1u | vq_sigmask(SIGUSR1));
+
+    sigset_t now;
+    ASSERT_EQ(sigprocmask(SIG_BLOCK, nullptr, &now), 0);
+    EXPECT_EQ(sigismember(&now, SIGTERM), 1);
+    EXPECT_EQ(sigismember(&now, SIGHUP), 0);
+    EXPECT_EQ(sigismember(&now, SIGRTMIN + 2), 0);  // signals above 32 end up unblocked
+}
+
+volatile sig_atomic_t gotUsr1 = 0;
+void countUsr1(int) { gotUsr1 = 1; }
+
+TEST(SignalsMasks, PauseReturnsOnAPendingSignal) {
+    ASSERT_NE(Signal_(SIGUSR1, countUsr1), SIG_ERR);
+    vq_sigsetmask(vq_sigmask(SIGUSR1));
+    ASSERT_EQ(kill(getpid(), SIGUSR1), 0);
+    EXPECT_EQ(gotUsr1, 0);
+    // The pending signal is delivered as soon as the pause unblocks it.
+    EXPECT_EQ(BSDsigpause(0), -1);
+    EXPECT_EQ(gotUsr1, 1);
+    // The mask in force before the pause comes back.
+    EXPECT_EQ(vq_sigblock(0), vq_sigmask(SIGUSR1));
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// What the batch call tests share: a started batch library on a temporary
+// vqd.conf, the master-name plug-in stand-in in a temporary VQD_LIBDIR, a
+// recording sleeper, direct settings of vqbParams, and the hand-written
+// header bytes of requests and replies.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/conf/env_file.h"
+#include "base/runtime/os_shim.h"
+#include "base/runtime/sysconf_dir.h"
+#include "batch/core/batch_errno.h"
+#include "batch/core/vqb_init.h"
+#include "tests/support/peer_fixture.h"
+#include "tests/support/test_support.h"
+
+// Skips the rest of a test that needs the master-name plug-in stand-in when
+// this build has none.
+#ifndef VQ_VQBMNAME_STUB
+#define NEED_PLUGIN() GTEST_SKIP() << "the master-name plug-in stand-in is not part of this build"
+#else
+#define NEED_PLUGIN() (void)0
+#endif
+
+namespace bctest {
+
+// Milliseconds asked of millisleep_ since the last clear.
+inline std::vector<int> &sleeps() {
+    static std::vector<int> s;
+    return s;
+}
+inline void recordSleep(int ms) { sleeps().push_back(ms); }
+
+// Replaces a value of vqbParams (null unsets it).
+inline void setParam(int pos, const char *value) {
+    free(vqbParams[pos].paramValue);
+    vqbParams[pos].paramValue = value != nullptr ? strdup(value) : nullptr;
+}
+
+// "SS SS RR RR 1b 00 00 00 LL LL LL LL FF FF FF FF": a reply header (or a
+// request header) of the normal 16-byte form with the given code, length and
+// flags; version 27, reserved fields 0 unless given.
+inline std::string hdrHex(int code, unsigned length = 0, unsigned flags = 0, int reserved0 = 0) {
+    char buf[80];
+    snprintf(buf, sizeof(buf), "%04x 0000 1b00 %04x %08x %08x", static_cast<unsigned>(code) & 0xffffu,
+             static_cast<unsigned>(reserved0) & 0xffffu, length, flags);
+    return buf;
+}
+
+// The handshake request as it must travel: code 1024, version 27, all else 0.
+inline const char *kHandshakeHex = "04 00 00 00 1b 00 00 00 00 00 00 00 00 00 00 00";
+
+// A peer script block answering the handshake with `code`.
+inline std::string handshakeBlock(int code = 1023) { return "request\nreply " + hdrHex(code) + "\n"; }
+// A peer script block answering a request with `status` and a body.
+inline std::string replyBlock(int status, const std::string &bodyHex = "", unsigned bodyLen = 0) {
+    return "request\nreply " + hdrHex(status, bodyLen) + " " + bodyHex + "\n";
+}
+
+// A started batch library. The constructor writes vqd.conf (VQB_SHAREDIR,
+// VQD_LIBDIR with the plug-in stand-in as libvqbmname.so, plus `conf`),
+// points VQD_ENVDIR at it, installs the recording sleeper and runs vqb_init.
+class BatchEnv {
+public:
+    explicit BatchEnv(const std::string &conf = "", bool withPlugin = true) {
+        libDir = dir.path() + "/lib";
+        std::filesystem::create_directories(libDir);
+#ifdef VQ_VQBMNAME_STUB
+        if (withPlugin) std::filesystem::copy_file(VQ_VQBMNAME_STUB, libDir + "/libvqbmname.so");
+#else
+        (void)withPlugin;
+#endif
+        vqSysConfDir_ = sys.path().c_str();
+        for (const confParamEnt *e = genParams_; e->paramName; e++) env.unset(e->paramName);
+        for (const confParamEnt *e = vqbParams; e->paramName; e++) env.unset(e->paramName);
+        for (const char *k : {"RUK_ENVDIR", "VQD_ZQ_CLUSTER", "VQB_INTERNAL_DISABLE_PACK_ENV", "VQB_NTRIES",
+                              "JR_NTRIES", "VQTEST_MASTER_NAME"})
+            env.unset(k);
+        dir.write("vqd.conf", "VQD_CONFDIR=" + dir.path() + "\nVQD_SERVERDIR=" + dir.path() +
+                                  "\nVQD_ENABLE_RUK=N\nVQB_SHAREDIR=" + dir.path() + "\nVQD_LIBDIR=" + libDir +
+                                  "\n" + conf);
+        env.set("VQD_ENVDIR", dir.path());
+        sleeps().clear();
+        vq_setMillisleepHook_(recordSleep);
+    }
+    ~BatchEnv() { vq_setMillisleepHook_(nullptr); }
+
+    // Starts the library; false (with a test failure) when vqb_init fails.
+    bool init() {
+        if (vqb_init("batchcall_test") != 0) {
+            ADD_FAILURE() << "vqb_init failed: " << vqb_sysmsg();
+            return false;
+        }
+        return true;
+    }
+
+    vqtest::TempDir sys;
+    vqtest::TempDir dir;
+    vqtest::EnvGuard env;
+    std::string libDir;
+};
+
+// Bytes as a vector.
+inline std::vector<uint8_t> bytesOf(const char *p, size_t n) {
+    return std::vector<uint8_t>(reinterpret_cast<const uint8_t *>(p), reinterpret_cast<const uint8_t *>(p) + n);
+}
+
+}  // namespace bctest

@@ -1,0 +1,141 @@
+// Feeds arbitrary text to the logical-line readers (memory text, stream,
+// descriptor and file handle, with and without comment handling, a tiny read
+// buffer and a byte limit) and checks that they agree with each other, that
+// lines hold no white space other than blanks, and that every newline is
+// counted.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "base/conf/line_reader.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+bool isWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// A NUL byte of the input stands inside the stored line and hides its end.
+bool g_hasNul = false;
+
+void checkLine(const char *line) {
+    size_t n = std::strlen(line);
+    for (size_t i = 0; i < n; ++i) {
+        if (isWhite(line[i]) && line[i] != ' ') abort();
+    }
+    if (!g_hasNul && n > 1 && line[n - 1] == ' ') abort();
+}
+
+Lines bufLines(const std::string &text, int flag, int *count) {
+    std::string copy = text;
+    char *cursor = copy.data();
+    Lines out;
+    *count = 0;
+    while (char *line = getBufNextLineD_(&cursor, count, flag)) {
+        checkLine(line);
+        out.emplace_back(line);
+    }
+    if (*cursor != '\0') abort();
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 2 || size > 8192) return 0;
+    const int flag = data[0] & 1;
+    const int tinyBuf = 1 + (data[0] >> 1) % 8;
+    const int64_t limit = data[1] % 2 ? 0 : data[1] % (size + 1);
+    std::string text(reinterpret_cast<const char *>(data) + 2, size - 2);
+    const bool hasNul = text.find('\0') != std::string::npos;
+    g_hasNul = hasNul;
+    std::string cText = text.substr(0, text.find('\0'));
+
+    // Memory text: every newline before the terminator is counted once.
+    int count = 0;
+    Lines expect = bufLines(cText, flag, &count);
+    if (count != static_cast<int>(std::count(cText.begin(), cText.end(), '\n'))) abort();
+    int skipCount = 0;
+    std::string copy = cText;
+    char *cursor = copy.data();
+    while (char *line = getBufNextLineC_(&cursor, &skipCount, flag)) {
+        if (std::strspn(line, " ") == std::strlen(line)) abort();
+    }
+    if (skipCount != count) abort();
+
+    int fd = memfd_create("line_reader_fuzz", 0);
+    if (fd < 0) return 0;
+    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) abort();
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+
+    // Stream reader with the raw copy.
+    if (lseek(fd, 0, SEEK_SET) != 0) abort();
+    FILE *fp = fdopen(dup(fd), "r");
+    if (fp == nullptr) abort();
+    Lines got;
+    int streamCount = 0;
+    char *raw = nullptr;
+    while (char *line = getNextLineD2_(fp, &streamCount, flag, &raw, 1)) {
+        checkLine(line);
+        if (raw == nullptr) abort();
+        size_t n = std::strlen(line);
+        if (std::strlen(raw) < n && !hasNul) abort();
+        for (size_t i = 0; i < n && raw[i] != '\0'; ++i) {
+            if (line[i] == ' ' ? !isWhite(raw[i]) : raw[i] != line[i]) abort();
+        }
+        got.emplace_back(line);
+    }
+    if (raw != nullptr) abort();
+    fclose(fp);
+    size_t newlines = std::count(text.begin(), text.end(), '\n');
+    if (streamCount < static_cast<int>(newlines) || streamCount > static_cast<int>(newlines) + 1) abort();
+    if (!hasNul && got != expect) abort();
+
+    // Descriptor reader.
+    if (lseek(fd, 0, SEEK_SET) != 0) abort();
+    fp = fdopen(dup(fd), "r");
+    if (fp == nullptr) abort();
+    got.clear();
+    int fdCount = 0;
+    while (char *line = _getNextLine_(fp, &fdCount, flag)) {
+        checkLine(line);
+        got.emplace_back(line);
+    }
+    fclose(fp);
+    if (fdCount != static_cast<int>(newlines)) abort();
+    if (!hasNul && got != expect) abort();
+
+    // File handle with a tiny buffer and a byte limit: the lines of the
+    // limited prefix; the end-of-file mark only when the file really ended.
+    fileHandler *h = _openfile_(path.c_str(), "r", tinyBuf, 0, limit);
+    if (h == nullptr) abort();
+    got.clear();
+    int hCount = 0;
+    int eof = 0;
+    while (char *line = _getNextLine3_(h, &hCount, flag, &eof)) {
+        checkLine(line);
+        got.emplace_back(line);
+    }
+    _closefile_(h);
+    const bool limited = limit > 0 && static_cast<size_t>(limit) < text.size();
+    if (eof != (limited ? 0 : 1)) abort();
+    if (!hasNul) {
+        int prefixCount = 0;
+        Lines prefix = bufLines(limited ? text.substr(0, static_cast<size_t>(limit)) : text, flag, &prefixCount);
+        if (got != prefix || hCount != prefixCount) abort();
+    }
+
+    close(fd);
+    free4words();
+    return 0;
+}
