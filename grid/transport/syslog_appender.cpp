@@ -20,6 +20,8 @@ time_t lastRotateTime = 0;
 namespace {
 
 const int kPathLen = 1024;
+
+int getAdminID(uid_t *uid, gid_t *gid);
 const int kHostLen = 1025;
 
 char gHostName[kHostLen];
@@ -77,6 +79,24 @@ bool rotateCheck(syslog_state_t *st) {
     return syslog_rotate(st) == 0;
 }
 
+// Owner of the grid configuration file "<dir>/ruk.conf", in RUK_ENVDIR, else
+// RUK_CONFDIR, else /etc (the next directory is not tried when the named one
+// lacks the file), which new log files are given. 0, or -1. (The base
+// library's log has its own rule for its files.)
+int getAdminID(uid_t *uid, gid_t *gid) {
+    const char *dir = getenv("RUK_ENVDIR");
+    if (dir == nullptr) dir = getenv("RUK_CONFDIR");
+    if (dir == nullptr) dir = "/etc";
+    if (strlen(dir) >= 1025) return -1;
+    char path[kPathLen + 16];
+    snprintf(path, sizeof(path), "%s/ruk.conf", dir);
+    struct stat sb;
+    if (stat(path, &sb) != 0) return -1;
+    *uid = sb.st_uid;
+    *gid = sb.st_gid;
+    return 0;
+}
+
 }  // namespace
 
 int getFQHostName(char *buf, int len) {
@@ -118,20 +138,6 @@ char *_getTempDir_(const char *path) {
     const char *tmp = getenv("TMPDIR");
     if (isDir(tmp)) return strdup(tmp);
     return strdup("/tmp");
-}
-
-int getAdminID(uid_t *uid, gid_t *gid) {
-    const char *dir = getenv("RUK_ENVDIR");
-    if (dir == nullptr) dir = getenv("RUK_CONFDIR");
-    if (dir == nullptr) dir = "/etc";
-    if (strlen(dir) >= 1025) return -1;
-    char path[kPathLen + 16];
-    snprintf(path, sizeof(path), "%s/ruk.conf", dir);
-    struct stat sb;
-    if (stat(path, &sb) != 0) return -1;
-    *uid = sb.st_uid;
-    *gid = sb.st_gid;
-    return 0;
 }
 
 log_appender_t *vem_newSyslogAppender(const char *name, const char *logdir, int flags) {

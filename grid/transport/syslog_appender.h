@@ -59,5 +59,3 @@ char *my_ctime(time_t t, char *buf, int size);
 // Allocated copy of path when it names a directory, else of TMPDIR when that
 // does, else of "/tmp".
 char *_getTempDir_(const char *path);
-// Owner of "<dir>/ruk.conf" (RUK_ENVDIR, else RUK_CONFDIR, else /etc); 0, or -1.
-int getAdminID(uid_t *uid, gid_t *gid);
