@@ -118,9 +118,22 @@ void vem_openlog_syslog(const char *name, const char *mask) {
     vem_openlog2(name, nullptr, SYSLOG_TO_SYSLOG, mask);
 }
 
+namespace {
+
+void dropDebugObjects() {
+    if (debugObjTab != nullptr) {
+        hashfree(debugObjTab, free_debug_objclass);
+        debugObjTab = nullptr;
+    }
+}
+
+}  // namespace
+
 void vem_openlog2(const char *name, const char *logdir, int flags, const char *mask) {
     syslogger = nullptr;
     sysappender = nullptr;
+    // Debug objects are set for an open log only.
+    dropDebugObjects();
     log_logger_t *logger = log_logger_new();
     if (logger == nullptr) return;
     syslogger = logger;
@@ -138,10 +151,7 @@ void vem_openlog2(const char *name, const char *logdir, int flags, const char *m
 }
 
 void vem_closelog(void) {
-    if (debugObjTab != nullptr) {
-        hashfree(debugObjTab, free_debug_objclass);
-        debugObjTab = nullptr;
-    }
+    dropDebugObjects();
     if (syslogger != nullptr) {
         log_logger_delappender(syslogger, sysappender);
         vem_destroySyslogAppender(sysappender);

@@ -77,13 +77,12 @@ void vem_closelog(void);
 // Size rotation of the open log's file (both values positive), else nothing.
 void vem_setRotationParams(int maxMB, int count);
 
-void vem_syslog(int level, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+// The format is not checked by the compiler: "%M" is a directive of its own.
+void vem_syslog(int level, const char *fmt, ...);
 void vem_syslogv(int level, const char *fmt, va_list ap);
-void vem_loggerlog(int level, int objclass, const char *object, const char *fmt, ...)
-    __attribute__((format(printf, 4, 5)));
+void vem_loggerlog(int level, int objclass, const char *object, const char *fmt, ...);
 void vem_vloggerlog(int level, int objclass, const char *object, const char *fmt, va_list ap);
-void vem_systrace(int objclass, const char *object, const char *fmt, ...)
-    __attribute__((format(printf, 3, 4)));
+void vem_systrace(int objclass, const char *object, const char *fmt, ...);
 // The formatted text followed by ", <grid error text>", or for error 31 by
 // " due to system error, <system error text>".
 void vem_logerr(int level, int err, const char *fmt, ...) __attribute__((format(printf, 3, 4)));

@@ -1,0 +1,220 @@
+// The grid client log: destinations and file names, line format, folding of
+// repeats, thresholds and masks, rotation, refusal of linked files, the
+// system-log branch, "%m"/"%M" expansion and debug-object filtering.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/runtime/syslog_seam.h"
+#include "grid/kernel/vem_errno.h"
+#include "grid/transport/grid_log.h"
+#include "grid/transport/syslog_appender.h"
+#include "tests/support/log_record.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// Every case names its host through the virtual-cluster settings, so file
+// names do not depend on the machine.
+class GridLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vCluster = 1;
+        vHostname = const_cast<char *>("GridHost");
+        env_.set("TMPDIR", tmp_.path());
+    }
+    void TearDown() override { vem_closelog(); }
+
+    std::string liveFile() const { return logs_.file("prog.log.gridhost"); }
+    std::vector<std::string> lines(const std::string &path) const {
+        return vqtest::splitLines(vqtest::readFile(path).value_or(""));
+    }
+
+    vqtest::TempDir logs_;
+    vqtest::TempDir tmp_;
+    vqtest::EnvGuard env_;
+};
+
+const std::string kStamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.000 UTC)";
+const std::string kIds = R"(\[\d+:\d+\])";
+
+bool matches(const std::string &line, const std::string &re) { return std::regex_match(line, std::regex(re)); }
+
+}  // namespace
+
+TEST_F(GridLogTest, DroppedBeforeOpen) {
+    vqtest::CaptureFd err(2);
+    vem_syslog(0, "nobody hears this");
+    vem_closelog();
+    EXPECT_EQ(err.text(), "");
+}
+
+TEST_F(GridLogTest, FileLinesAndFolding) {
+    vem_openlog("prog", logs_.path().c_str(), 0, "LOG_INFO");
+    for (int i = 0; i < 3; i++) vem_syslog(3, "disk %s is full", "sda");
+    vem_syslog(4, "a different message");
+    vem_syslog(7, "above the threshold");
+    std::vector<std::string> got = lines(liveFile());
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_TRUE(matches(got[0], kStamp + " ERROR " + kIds + " disk sda is full")) << got[0];
+    EXPECT_TRUE(matches(got[1], kStamp + " " + kIds + " Last message repeated 2 time\\(s\\)\\.")) << got[1];
+    EXPECT_TRUE(matches(got[2], kStamp + " WARN " + kIds + " a different message")) << got[2];
+    struct stat sb;
+    ASSERT_EQ(stat(liveFile().c_str(), &sb), 0);
+    EXPECT_EQ(sb.st_mode & 0777, 0644u);
+}
+
+TEST_F(GridLogTest, MasksAndThresholds) {
+    struct Case {
+        const char *mask;
+        int level;
+    } cases[] = {{"LOG_EMERG", 0}, {"LOG_ALERT", 1}, {"LOG_CRIT", 2},  {"LOG_ERR", 3},   {"LOG_WARNING", 4},
+                 {"LOG_NOTICE", 5}, {"LOG_INFO", 6}, {"LOG_DEBUG", 7}, {"LOG_TRACE", 8}, {nullptr, 4},
+                 {"LOG_WARNIN", -1}};
+    for (const Case &c : cases) EXPECT_EQ(getLogThreshold(c.mask), c.level) << (c.mask ? c.mask : "null");
+    const char *names[] = {"EMERG", "ALERT", "CRIT", "ERROR", "WARN", "NOTICE", "INFO", "DEBUG", "TRACE", "UNKNOWN"};
+    for (int i = 0; i < 10; i++) EXPECT_STREQ(strlevel(i), names[i]);
+    EXPECT_STREQ(strlevel(-1), "UNKNOWN");
+
+    vqtest::CaptureFd err(2);
+    vem_openlog("prog", nullptr, 1, "LOG_WARNIN");
+    EXPECT_EQ(syslogger->level, 4);
+    vem_syslog(5, "notice dropped");
+    vem_syslog(4, "warning kept");
+    std::vector<std::string> got = vqtest::splitLines(err.text());
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_TRUE(matches(got[0], kStamp + " ERROR " + kIds +
+                                    " vem_openlog: Incorrect RUK_LOG_MASK=LOG_WARNIN defined, use default LOG_WARNING"))
+        << got[0];
+    EXPECT_NE(got[1].find("WARN"), std::string::npos);
+
+    vem_closelog();
+    vem_openlog("prog", nullptr, 1, "LOG_DEBUG");
+    vem_systrace(0, nullptr, "trace dropped");
+    vem_closelog();
+    vem_openlog("prog", nullptr, 1, "LOG_TRACE");
+    vem_systrace(0, nullptr, "trace kept");
+    EXPECT_EQ(err.text().find("trace dropped"), std::string::npos);
+    EXPECT_NE(err.text().find(" TRACE "), std::string::npos);
+}
+
+TEST_F(GridLogTest, RotatesAboveTheSize) {
+    std::string live = liveFile();
+    logs_.write("prog.log.gridhost", std::string(1048577, 'x'));
+    logs_.write("prog.log.gridhost.1", "one");
+    logs_.write("prog.log.gridhost.2", "two");
+    logs_.write("prog.log.gridhost.3", "three");
+    vem_openlog("prog", logs_.path().c_str(), 0, "LOG_INFO");
+    vem_setRotationParams(1, 3);
+    vem_syslog(3, "after rotation");
+    EXPECT_EQ(vqtest::readFile(live + ".3").value_or(""), "two");
+    EXPECT_EQ(vqtest::readFile(live + ".2").value_or(""), "one");
+    EXPECT_EQ(vqtest::readFile(live + ".1").value_or("").size(), 1048577u);
+    std::vector<std::string> got = lines(live);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NE(got[0].find("after rotation"), std::string::npos);
+}
+
+TEST_F(GridLogTest, KeepsAFileOfExactlyTheSize) {
+    std::string live = liveFile();
+    logs_.write("prog.log.gridhost", std::string(1048576, 'x'));
+    vem_openlog("prog", logs_.path().c_str(), 0, "LOG_DEBUG");  // kept open
+    vem_setRotationParams(1, 3);
+    vem_syslog(3, "appended");
+    EXPECT_FALSE(vqtest::readFile(live + ".1").has_value());
+    EXPECT_GT(vqtest::readFile(live).value_or("").size(), 1048576u);
+}
+
+// An existing log path that is a link, or a file with a second name, is
+// never opened: the temporary directory takes over.
+TEST_F(GridLogTest, RefusesLinkedFiles) {
+    std::string target = logs_.write("target", "");
+    struct Case {
+        const char *name;
+        int (*make)(const char *, const char *);
+    } cases[] = {{"symbolic link", symlink}, {"hard link", link}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(liveFile().c_str());
+        unlink(tmp_.file("prog.log.gridhost").c_str());
+        ASSERT_EQ(c.make(target.c_str(), liveFile().c_str()), 0);
+        vem_openlog("prog", logs_.path().c_str(), 0, "LOG_INFO");
+        vem_syslog(3, "somewhere safe");
+        vem_closelog();
+        EXPECT_EQ(vqtest::readFile(target).value_or("?"), "");
+        EXPECT_NE(vqtest::readFile(tmp_.file("prog.log.gridhost")).value_or("").find("somewhere safe"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(GridLogTest, MissingDirectoryFallsBack) {
+    vem_openlog("prog", logs_.file("absent").c_str(), 0, "LOG_INFO");
+    vem_syslog(3, "in the temporary directory");
+    EXPECT_NE(vqtest::readFile(tmp_.file("prog.log.gridhost")).value_or("").find("in the temporary directory"),
+              std::string::npos);
+}
+
+TEST_F(GridLogTest, SystemLogBranch) {
+    vqtest::recordSyslog();
+    vqtest::syslogSent().clear();
+    vem_openlog_syslog("prog", "LOG_TRACE");
+    vem_systrace(0, nullptr, "deep %d", 1);
+    vem_syslog(3, "100%% sure");
+    vem_syslog(3, "100%% sure");
+    vem_syslog(2, "next");
+    std::vector<std::string> want = {"7 deep 1", "3 100% sure", "2 next"};
+    EXPECT_EQ(vqtest::syslogSent(), want);
+    vem_closelog();
+    vq_setSyslogSeam_(nullptr);
+}
+
+TEST_F(GridLogTest, ErrorTextExpansion) {
+    vqtest::CaptureFd err(2);
+    vem_openlog("prog", nullptr, 1, "LOG_INFO");
+    errno = 9999;
+    vem_syslog(3, "%d%% lost: %m, after", 5);
+    vemerrno = 27;
+    vem_syslog(3, "grid: %M");
+    errno = ENOENT;
+    vem_logerr(3, VEME_SYSTEM, "open %s", "f");
+    vem_logerr(3, VEME_NO_MEM, "alloc");
+    std::string text = err.text();
+    EXPECT_NE(text.find("5% lost: error 9999, after\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("grid: Operation timed out\n"), std::string::npos);
+    EXPECT_NE(text.find("open f due to system error, No such file or directory\n"), std::string::npos);
+    EXPECT_NE(text.find("alloc, Cannot allocate memory\n"), std::string::npos);
+
+    char buf[64];
+    EXPECT_EQ(my_ctime(0, buf, 63), nullptr);
+    EXPECT_STREQ(my_ctime(0, buf, 64), "1970-01-01 00:00:00.000 UTC");
+}
+
+TEST_F(GridLogTest, DebugObjects) {
+    EXPECT_EQ(match_debug_objclass(0, nullptr), 1);
+    EXPECT_EQ(match_debug_objclass(5, "h1"), 0);
+    debugObjTab = hashmake(101);
+    auto *cls = static_cast<debug_objclass_t *>(calloc(1, sizeof(debug_objclass_t)));
+    cls->objects = hashmake(101);
+    hashinstall(cls->objects, "h1", strdup("h1"));
+    hashinstall(debugObjTab, "debug_host", cls);
+    struct Case {
+        int cls;
+        const char *obj;
+        int want;
+    } cases[] = {{5, "h1", 1}, {5, "all", 1}, {5, "h2", 0}, {5, nullptr, 0}, {4, "h1", 0}, {6, "h1", 0}, {-1, "h1", 0}};
+    for (const Case &c : cases) EXPECT_EQ(match_debug_objclass(c.cls, c.obj), c.want) << c.cls;
+    cls->flags = 1;
+    EXPECT_EQ(match_debug_objclass(5, "h2"), 1);
+
+    vqtest::CaptureFd err(2);
+    vem_openlog("prog", nullptr, 1, "LOG_TRACE");
+    EXPECT_EQ(debugObjTab, nullptr);  // opening starts with an empty table
+    vem_loggerlog(3, 5, "h1", "filtered");
+    EXPECT_EQ(err.text(), "");
+}
