@@ -59,6 +59,9 @@
 //   exit-when-done        as --exit-when-done
 //   refuse [tcp|udp]      stop serving the protocol (both when none is named)
 //                         before the PORT line: a TCP connect is refused
+//   no-accept             listen on TCP with the smallest backlog and never
+//                         accept: once one connection waits in the queue,
+//                         further connects get no answer at all
 // Blocks: "request [tcp|udp] [op N] [repeat]" starts a block; each request
 // that arrives takes the first unused block that names its protocol or none
 // and, with "op N", whose request code is N (the signed 16-bit big-endian
@@ -153,6 +156,7 @@ struct Config {
     long timeLimit = 30;
     bool exitWhenDone = false;
     int refuseAtStart = 0;
+    bool noAccept = false;
 };
 
 // An action of a block, ready to run: HEX already resolved against the request.
@@ -374,6 +378,8 @@ bool parseScript(Peer &pr, std::string &err) {
                 why = "expected 'header 16|24'";
         } else if (pr.blocks.empty() && kw == "exit-when-done") {
             pr.cfg.exitWhenDone = true;
+        } else if (pr.blocks.empty() && kw == "no-accept") {
+            pr.cfg.noAccept = true;
         } else if (pr.blocks.empty() && kw == "refuse") {
             int protos = 0;
             ok = parseProtos(toks, protos, why);
@@ -534,7 +540,7 @@ int bindSocket(const Config &cfg, int type, int port) {
     if (type == SOCK_STREAM)
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (bind(fd, reinterpret_cast<sockaddr *>(&ss), len) < 0 ||
-        (type == SOCK_STREAM && (listen(fd, 64) < 0 || fcntl(fd, F_SETFL, O_NONBLOCK) < 0))) {
+        (type == SOCK_STREAM && (listen(fd, cfg.noAccept ? 0 : 64) < 0 || fcntl(fd, F_SETFL, O_NONBLOCK) < 0))) {
         int e = errno;
         close(fd);
         errno = e;
@@ -814,7 +820,7 @@ int serve(Peer &pr) {
         std::vector<pollfd> fds;
         std::vector<Session *> owners;
         int64_t wake = deadline;
-        if (pr.listenFd >= 0) {
+        if (pr.listenFd >= 0 && !pr.cfg.noAccept) {
             fds.push_back({pr.listenFd, POLLIN, 0});
             owners.push_back(nullptr);
         }

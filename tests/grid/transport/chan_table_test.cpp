@@ -142,17 +142,29 @@ TEST_F(ChanTableTest, TimedConnect) {
     EXPECT_NE(err_.text().find("setsockopt(TCP_NODELAY): Socket operation on non-socket"), std::string::npos);
 }
 
+// A peer whose listen queue is full never answers a connect: the timed
+// connect gives up.
 TEST_F(ChanTableTest, ConnectTimeout) {
-    struct sockaddr_in far = loopback(9, "192.0.2.1");
-    int s = _chanClientSocket_(AF_INET, 0);
-    EXPECT_EQ(_chanConnect_(s, sa(far), 1), -1);
+    vqtest::TestPeer peer;
+    ASSERT_TRUE(peer.start("no-accept\n"));
+    struct sockaddr_in to = loopback(peer.port());
+    std::vector<int> queued;
+    int s = -1;
+    // The queue takes one or two connections, depending on the system.
+    for (int i = 0; i < 4; i++) {
+        s = _chanClientSocket_(AF_INET, 0);
+        if (_chanConnect_(s, sa(to), 300) != s) break;
+        queued.push_back(s);
+    }
+    ASSERT_LT(queued.size(), 4u);
     close(s);
-    std::string text = err_.text();
-    // Where the network answers at once (refused, unreachable) nothing waits.
-    if (text.find("connect failed") != std::string::npos) GTEST_SKIP() << "answered at once here: " << text;
-    EXPECT_NE(text.find("_chanConnect_(): connect timeout, socket=" + std::to_string(s) + " timeout_ms=1\n"),
+    s = _chanClientSocket_(AF_INET, 0);
+    EXPECT_EQ(_chanConnect_(s, sa(to), 1), -1);
+    close(s);
+    EXPECT_NE(err_.text().find("_chanConnect_(): connect timeout, socket=" + std::to_string(s) + " timeout_ms=1\n"),
               std::string::npos)
-        << text;
+        << err_.text();
+    for (int q : queued) close(q);
 }
 
 TEST_F(ChanTableTest, OpenAndClose) {
