@@ -89,7 +89,8 @@ const char *const kErrList[VEM_NERR] = {
     /* 64 */ "Recover in processing",
     /* 65 */ "Not a leaf node",
     /* 66 */ "Authentication failed, credential expired",
-    /* 67 */ "Authentication failed, because the clock settings of the client host and management host differ",
+    /* 67 */
+    "Authentication failed, because the clock settings of the client host and management host differ",
     /* 68 */ "Authentication failed, unknown user",
     /* 69 */ "Default cluster administrator cannot be deleted",
     /* 70 */ "KIO operation failed, please refer to daemon log files for details",
@@ -110,12 +111,22 @@ const char *const kErrList[VEM_NERR] = {
     /* 85 */ "SSL configuration error",
     /* 86 */ "SSL API failed",
     /* 87 */ "The request is refused because corekd only allow SSL connection",
-    /* 88 */ "The consumer is not a leaf consumer in the resource distribution tree associated with the specified resource group",
+    /* 88 */
+    "The consumer is not a leaf consumer in the resource distribution tree associated with the specified "
+    "resource group",
     /* 89 */ "SSL is not implemented",
-    /* 90 */ "Cannot create a consumer named LOST_AND_FOUND. This name is a keyword reserved for internal system use. Create a consumer with a different name.",
-    /* 91 */ "The host has an invalid host priority. You can only activate a host with a priority within the established range",
-    /* 92 */ "Switching from anonymous session to logged on session is not permitted. Unregister the client and logon again",
-    /* 93 */ "While in simplified workload execution mode, the execution user should be null or the cluster administrator OS account.",
+    /* 90 */
+    "Cannot create a consumer named LOST_AND_FOUND. This name is a keyword reserved for internal system use. "
+    "Create a consumer with a different name.",
+    /* 91 */
+    "The host has an invalid host priority. You can only activate a host with a priority within the "
+    "established range",
+    /* 92 */
+    "Switching from anonymous session to logged on session is not permitted. Unregister the client and logon "
+    "again",
+    /* 93 */
+    "While in simplified workload execution mode, the execution user should be null or the cluster "
+    "administrator OS account.",
     /* 94 */ "The resource requirement contains invalid (dynamic resource) requirements for resource group.",
     /* 95 */ "The user group doesn't exist",
     /* 96 */ "The name is already used by other another user group",
@@ -128,27 +139,43 @@ const char *const kErrList[VEM_NERR] = {
     /* 103 */ "No such plugin",
     /* 104 */ "The specified function is not implemnented by plugin",
     /* 105 */ "The input formula is not valid.",
-    /* 106 */ "Allocation release request is refused: The system cannot release more slots than are currently free. The slots may already be recalled by RUK",
+    /* 106 */
+    "Allocation release request is refused: The system cannot release more slots than are currently free. "
+    "The slots may already be recalled by RUK",
     /* 107 */ "Duplicate event",
     /* 108 */ "Group is not granted the role",
     /* 109 */ "Allocation diagnose failed in scheduler",
     /* 110 */ "Allocation is idle, requested max is zero",
-    /* 111 */ "Invalid consumer name.The consumer name cannot exceed 40 characters and  must be a valid character string.Invalid characters are: \"<>&?|*:/",
+    /* 111 */
+    "Invalid consumer name.The consumer name cannot exceed 40 characters and  must be a valid character "
+    "string.Invalid characters are: \"<>&?|*:/",
     /* 112 */ "The role is already defined",
     /* 113 */ "No such role",
     /* 114 */ "Authorization libraray initialization failed",
-    /* 115 */ "You cannot change the policy parameter configuration from non-exclusive to exclusive or from exclusive to non-exclusive while workload is running.",
-    /* 116 */ "Multiple hosts found in blocked list of the allocation for one or more of the specified host names. Specify host name with fully qualified domain name",
+    /* 115 */
+    "You cannot change the policy parameter configuration from non-exclusive to exclusive or from exclusive "
+    "to non-exclusive while workload is running.",
+    /* 116 */
+    "Multiple hosts found in blocked list of the allocation for one or more of the specified host names. "
+    "Specify host name with fully qualified domain name",
     /* 117 */ "Thread local storage not properly initialized",
     /* 118 */ "The result of the API call is not ready becuase it is in a chunk",
     /* 119 */ "vem_startchunk was not properly called",
     /* 120 */ "A comment is required for this operation",
     /* 121 */ "CLUSTER_ADMIN has been restricted from user privilege",
     /* 122 */ "CLUSTER_USER_ADMIN cannot be CONSUMER_ADMIN|CONSUMER_USER at the same time",
-    /* 123 */ "A CLUSTER_USER_ADMIN cannot administer users with CLUSTER_ADMIN or CLUSTER_USER_ADMIN roles; therefore, the user delete operation failed. To delete the user, first unassign the role of CLUSTER_USER_ADMIN by logging on with CLUSTER_ADMIN without restriction, and then try to delete the user again",
-    /* 124 */ "Host must be in the following state to be removed: Host previously joined the cluster dynamically; Host is closed or unavailable; Host has no workload. To clean up workload in a host, try closing it with reclaim",
+    /* 123 */
+    "A CLUSTER_USER_ADMIN cannot administer users with CLUSTER_ADMIN or CLUSTER_USER_ADMIN roles; therefore, "
+    "the user delete operation failed. To delete the user, first unassign the role of CLUSTER_USER_ADMIN by "
+    "logging on with CLUSTER_ADMIN without restriction, and then try to delete the user again",
+    /* 124 */
+    "Host must be in the following state to be removed: Host previously joined the cluster dynamically; Host "
+    "is closed or unavailable; Host has no workload. To clean up workload in a host, try closing it with "
+    "reclaim",
     /* 125 */ "Host is being removed from the cluster",
-    /* 126 */ "Slots alert event is disabled. The value was set successfully but will not take effect unless RUK_MINIMUM_SLOTS_ALERT=Y in ruk.conf",
+    /* 126 */
+    "Slots alert event is disabled. The value was set successfully but will not take effect unless "
+    "RUK_MINIMUM_SLOTS_ALERT=Y in ruk.conf",
     /* 127 */ "This operation can only be performed on a host that has dynamically joined the cluster",
     /* 128 */ "This operation cannot be performed on a host that is open",
     /* 129 */ "The host has running workload",
@@ -159,7 +186,9 @@ const char *const kErrList[VEM_NERR] = {
     /* 134 */ "The specified agent ID is not valid",
     /* 135 */ "The specified instance ID is not valid",
     /* 136 */ "No such topology namespace",
-    /* 137 */ "Security library loading failed. Possible reasons: <1> wrong RUK_SEC_PLUGIN was set <2> the specified security library has a problem. Check the RUK_SEC_PLUGIN set in ruk.conf or set by env",
+    /* 137 */
+    "Security library loading failed. Possible reasons: <1> wrong RUK_SEC_PLUGIN was set <2> the specified "
+    "security library has a problem. Check the RUK_SEC_PLUGIN set in ruk.conf or set by env",
     /* 138 */ "The requested operation is partially successful",
     /* 139 */ "Host(s) already in the blocked list of the allocation",
     /* 140 */ "Consumer Administrator does not have permission to update priority of root consumer",

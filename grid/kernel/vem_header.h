@@ -16,10 +16,10 @@
 struct vemHeader {
     int32_t version;
     int32_t opcode;
-    int32_t length;     // body bytes that follow the header
+    int32_t length;  // body bytes that follow the header
     int32_t reserved1;
-    int32_t status;     // 0 in requests; result in replies
-    int32_t options;    // option bits of nested element codecs; 0 on the wire
+    int32_t status;   // 0 in requests; result in replies
+    int32_t options;  // option bits of nested element codecs; 0 on the wire
     int32_t reserved2;
 };
 

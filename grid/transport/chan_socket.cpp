@@ -109,8 +109,7 @@ int _chanConnect_(int sock, const struct sockaddr *peer, int timeoutMs) {
     socklen_t len = static_cast<socklen_t>(sockaddr_size(peer));
     if (timeoutMs == 0) {
         if (connect(sock, peer, len) < 0) {
-            vem_syslog(7, "%s: connect failed(%m), socket=%d timeout_ms=%d", kConnect, sock,
-                       timeoutMs);
+            vem_syslog(7, "%s: connect failed(%m), socket=%d timeout_ms=%d", kConnect, sock, timeoutMs);
             return -1;
         }
         return sock;
@@ -118,8 +117,7 @@ int _chanConnect_(int sock, const struct sockaddr *peer, int timeoutMs) {
     setBlocking(sock, false);
     if (connect(sock, peer, len) < 0) {
         if (errno != EINPROGRESS) {
-            vem_syslog(7, "%s: connect failed(%m), socket=%d timeout_ms=%d", kConnect, sock,
-                       timeoutMs);
+            vem_syslog(7, "%s: connect failed(%m), socket=%d timeout_ms=%d", kConnect, sock, timeoutMs);
             return -1;
         }
         struct timeval start;
@@ -132,8 +130,7 @@ int _chanConnect_(int sock, const struct sockaddr *peer, int timeoutMs) {
             if (rc >= 0 || errno != EINTR) break;
             remaining = timeoutMs - elapsedMs(start);
             if (remaining <= 0) {
-                vem_syslog(7, "%s: poll failed(%m), socket=%d timeout_ms=%d", kConnect, sock,
-                           timeoutMs);
+                vem_syslog(7, "%s: poll failed(%m), socket=%d timeout_ms=%d", kConnect, sock, timeoutMs);
                 return -1;
             }
         }

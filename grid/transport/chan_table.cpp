@@ -100,16 +100,16 @@ void releasePort(int sock) {
 void fillPeer(chan_entry *c, const struct sockaddr *peer) {
     memset(c->peer, 0, sizeof(c->peer));
     int len = sockaddr_size(peer);
-    if (len > 0 && static_cast<size_t>(len) <= sizeof(c->peer)) memcpy(c->peer, peer, static_cast<size_t>(len));
+    if (len > 0 && static_cast<size_t>(len) <= sizeof(c->peer))
+        memcpy(c->peer, peer, static_cast<size_t>(len));
     chanwho(peer, c->who);
 }
 
 }  // namespace
 
 int chanPortRangeOn_(void) {
-    return chanTable_.prm.portLow != 0 && chanTable_.prm.portHigh != 0 && chanTable_.portSet != nullptr
-               ? 1
-               : 0;
+    return chanTable_.prm.portLow != 0 && chanTable_.prm.portHigh != 0 && chanTable_.portSet != nullptr ? 1
+                                                                                                        : 0;
 }
 
 int _chanInit_(chan_prm *prm) {
@@ -135,7 +135,8 @@ int _chanInit_(chan_prm *prm) {
     chanTable_.map = static_cast<chan_entry **>(calloc(static_cast<size_t>(openMax), sizeof(chan_entry *)));
     die(chanTable_.map != nullptr);
     chanTable_.nsocks = static_cast<int>(openMax);
-    chanTable_.socks = static_cast<struct pollfd *>(calloc(static_cast<size_t>(openMax), sizeof(struct pollfd)));
+    chanTable_.socks =
+        static_cast<struct pollfd *>(calloc(static_cast<size_t>(openMax), sizeof(struct pollfd)));
     die(chanTable_.socks != nullptr);
     if (chanTable_.prm.portLow != 0 && chanTable_.prm.portHigh != 0)
         chanTable_.portSet = newset((chanTable_.prm.portHigh - chanTable_.prm.portLow) / 256 + 1);
@@ -254,13 +255,18 @@ int hasMoreAccept4Chan(chan_entry *listener) {
     return poll(&pfd, 1, 0) > 0 && (pfd.revents & POLLIN) != 0 ? 1 : 0;
 }
 
-chan_entry *_chanOpen_(const struct sockaddr *peer, int timeoutMs) {
+namespace {
+
+// The two open calls: a blocking connect within the time-out, or an
+// asynchronous one that the poll loop finishes by the deadline.
+chan_entry *openChannel(const struct sockaddr *peer, int timeoutMs, chanConnectCb cb, bool async) {
     if (peer == nullptr) return nullptr;
-    const char *who = "_chanOpen_()";
+    const char *who = async ? "_chanOpenAsync_()" : "_chanOpen_()";
     int sock = -1;
     chan_entry *c = openCommon(peer, who, &sock);
     if (c == nullptr) return nullptr;
-    if (_chanConnect_(sock, peer, timeoutMs) < 0) {
+    int rc = async ? _chanConnectAsync_(sock, peer) : _chanConnect_(sock, peer, timeoutMs);
+    if (rc < 0) {
         char text[CHAN_WHO_LEN];
         chanwho(peer, text);
         vem_syslog(7, "%s: failed to connect to peer %s %m", who, text);
@@ -271,52 +277,40 @@ chan_entry *_chanOpen_(const struct sockaddr *peer, int timeoutMs) {
     }
     c->sock = sock;
     c->isConn = 1;
-    c->state = CHAN_CONNECTED;
+    c->state = async ? CHAN_CONNECTING : CHAN_CONNECTED;
     c->secType = 0;
     c->port = chanPortRangeOn_() ? sockfd_getport(sock) : -1;
-    setNonBlocking(sock);
+    if (async) {
+        c->connectCb = cb;
+        c->deadline.tv_sec = 0;
+        c->deadline.tv_usec = 0;
+        if (timeoutMs != 0) {
+            gettimeofday(&c->deadline, nullptr);
+            c->deadline.tv_sec += timeoutMs / 1000;
+            c->deadline.tv_usec += (timeoutMs % 1000) * 1000L;
+            if (c->deadline.tv_usec >= 1000000) {
+                c->deadline.tv_sec += 1;
+                c->deadline.tv_usec -= 1000000;
+            }
+        }
+    } else {
+        setNonBlocking(sock);
+    }
     fillPeer(c, peer);
-    sockfd_setkeepalive(sock);
+    // Keep-alive of an asynchronous connect waits for its end (connectNotify).
+    if (!async) sockfd_setkeepalive(sock);
     activate(c);
     return c;
 }
 
+}  // namespace
+
+chan_entry *_chanOpen_(const struct sockaddr *peer, int timeoutMs) {
+    return openChannel(peer, timeoutMs, nullptr, false);
+}
+
 chan_entry *_chanOpenAsync_(const struct sockaddr *peer, int timeoutMs, chanConnectCb cb) {
-    if (peer == nullptr) return nullptr;
-    const char *who = "_chanOpenAsync_()";
-    int sock = -1;
-    chan_entry *c = openCommon(peer, who, &sock);
-    if (c == nullptr) return nullptr;
-    if (_chanConnectAsync_(sock, peer) < 0) {
-        char text[CHAN_WHO_LEN];
-        chanwho(peer, text);
-        vem_syslog(7, "%s: failed to connect to peer %s %m", who, text);
-        releasePort(sock);
-        close(sock);
-        giveBack(c);
-        return nullptr;
-    }
-    c->sock = sock;
-    c->isConn = 1;
-    c->state = CHAN_CONNECTING;
-    c->secType = 0;
-    c->port = chanPortRangeOn_() ? sockfd_getport(sock) : -1;
-    c->connectCb = cb;
-    if (timeoutMs != 0) {
-        gettimeofday(&c->deadline, nullptr);
-        c->deadline.tv_sec += timeoutMs / 1000;
-        c->deadline.tv_usec += (timeoutMs % 1000) * 1000L;
-        if (c->deadline.tv_usec >= 1000000) {
-            c->deadline.tv_sec += 1;
-            c->deadline.tv_usec -= 1000000;
-        }
-    } else {
-        c->deadline.tv_sec = 0;
-        c->deadline.tv_usec = 0;
-    }
-    fillPeer(c, peer);
-    activate(c);
-    return c;
+    return openChannel(peer, timeoutMs, cb, true);
 }
 
 void connectNotify(chan_entry *c, int ok) {

@@ -53,14 +53,14 @@ struct chan_auth_ent {
 
 // Channel parameters, copied by _chanInit_.
 struct chan_prm {
-    int debug;        // trace messages at information level
-    int sockBufSize;  // send-buffer size of listening sockets when positive
-    int sockBufSize2; // applied after sockBufSize, with the same option
-    int keepAlive;    // SO_KEEPALIVE on accepted and opened connections
-    int maxSock;      // set by _chanInit_: open-file limit less 12
+    int debug;         // trace messages at information level
+    int sockBufSize;   // send-buffer size of listening sockets when positive
+    int sockBufSize2;  // applied after sockBufSize, with the same option
+    int keepAlive;     // SO_KEEPALIVE on accepted and opened connections
+    int maxSock;       // set by _chanInit_: open-file limit less 12
     int (*checkOpcode)(vemHeader *hdr);
-    int writeBatch;   // whole messages written per send step, less one
-    int portLow;      // client port range, in force when both are non-zero
+    int writeBatch;  // whole messages written per send step, less one
+    int portLow;     // client port range, in force when both are non-zero
     int portHigh;
     chan_auth_ent authEnt[CHAN_MAX_AUTH];
     int nAuth;
@@ -81,19 +81,19 @@ typedef void (*chanConnectCb)(chan_entry *chan, int ok);
 struct chan_entry {
     chan_entry *forw;
     chan_entry *back;
-    int sock;          // -1 after a close
+    int sock;  // -1 after a close
     int state;
-    int isConn;        // 1 connection, 0 listening socket
+    int isConn;  // 1 connection, 0 listening socket
     list_t *send;
     list_t *recv;
     list_t *chunk;
     char peer[CHAN_PEER_LEN];  // the peer's socket address, zero-filled when none
-    int port;          // local port taken from the client range, -1 when none
+    int port;                  // local port taken from the client range, -1 when none
     char who[CHAN_WHO_LEN];
     int ready;
-    int secType;       // 0 plain, 1 TLS
+    int secType;  // 0 plain, 1 TLS
     int sslState;
-    void *ssl;         // TLS connection, or TLS context of a TLS listener
+    void *ssl;  // TLS connection, or TLS context of a TLS listener
     char *sslParam;
     struct timeval deadline;  // of an asynchronous connect; tv_sec 0: none
     chanConnectCb connectCb;
@@ -110,14 +110,14 @@ struct chan_entry {
 
 // State of the channel layer (one per process), shared with the poll loop.
 struct chanTableState {
-    chan_prm prm;            // all zero until _chanInit_
+    chan_prm prm;  // all zero until _chanInit_
     list_t *inactive;
     list_t *active;
-    struct pollfd *socks;    // the poll array
-    int nsocks;              // its room
-    chan_entry **map;        // descriptor -> channel
+    struct pollfd *socks;  // the poll array
+    int nsocks;            // its room
+    chan_entry **map;      // descriptor -> channel
     int mapSize;
-    set_t *portSet;          // client ports in use, member n = portLow + n
+    set_t *portSet;  // client ports in use, member n = portLow + n
 };
 extern chanTableState chanTable_;
 

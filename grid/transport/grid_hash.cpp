@@ -6,22 +6,23 @@
 #include <cstring>
 #include <strings.h>
 
+#include "grid/kernel/vem_basics.h"
+
 namespace {
 
 const int kPrimes[125] = {
-    13, 31, 53, 101, 293, 691, 941, 1427, 2153, 2953,
-    3769, 4637, 5483, 6337, 7237, 8167, 9049, 9931, 10891, 11897,
-    12791, 13729, 14737, 15647, 16649, 17609, 18553, 19609, 20627, 21599,
-    22613, 23599, 24571, 25643, 26683, 27739, 28687, 29753, 30841, 31883,
-    32887, 33851, 34897, 36007, 37013, 38119, 39181, 40231, 41333, 42331,
-    43399, 44501, 45587, 46687, 47779, 48859, 49921, 51043, 52067, 53171,
-    54319, 55381, 56473, 57467, 58543, 59617, 60761, 61933, 63073, 64151,
-    65323, 66449, 67499, 68669, 69857, 70949, 71983, 73061, 74231, 75353,
-    76493, 77587, 78779, 79873, 80989, 82039, 83227, 84391, 85531, 86689,
-    87793, 89051, 90073, 91249, 92387, 93479, 94603, 95717, 96851, 98081,
-    99223, 111697, 123377, 135193, 147011, 158909, 171077, 183119, 195197, 200003,
-    312371, 453659, 532159, 652261, 773393, 868531, 978727, 1000003, 1556003, 2000003,
-    4000093, 8000099, 16000097, 1437356741, 2147483647,
+    13,      31,       53,         101,        293,    691,    941,    1427,    2153,    2953,    3769,
+    4637,    5483,     6337,       7237,       8167,   9049,   9931,   10891,   11897,   12791,   13729,
+    14737,   15647,    16649,      17609,      18553,  19609,  20627,  21599,   22613,   23599,   24571,
+    25643,   26683,    27739,      28687,      29753,  30841,  31883,  32887,   33851,   34897,   36007,
+    37013,   38119,    39181,      40231,      41333,  42331,  43399,  44501,   45587,   46687,   47779,
+    48859,   49921,    51043,      52067,      53171,  54319,  55381,  56473,   57467,   58543,   59617,
+    60761,   61933,    63073,      64151,      65323,  66449,  67499,  68669,   69857,   70949,   71983,
+    73061,   74231,    75353,      76493,      77587,  78779,  79873,  80989,   82039,   83227,   84391,
+    85531,   86689,    87793,      89051,      90073,  91249,  92387,  93479,   94603,   95717,   96851,
+    98081,   99223,    111697,     123377,     135193, 147011, 158909, 171077,  183119,  195197,  200003,
+    312371,  453659,   532159,     652261,     773393, 868531, 978727, 1000003, 1556003, 2000003, 4000093,
+    8000099, 16000097, 1437356741, 2147483647,
 };
 
 void die(bool ok) {
@@ -113,22 +114,40 @@ void copyKey(const char *key, char *buf, int len) {
     buf[len - 1] = '\0';
 }
 
+// Unlinks a member entry of bucket b, copies its key when asked, frees the
+// entry and its key copy and returns its value.
+void *takeEntry(hashtab_t *T, list_t *b, hashent_t *ent, char *buf, int len) {
+    listrm(b, reinterpret_cast<list_t *>(ent));
+    copyKey(ent->key, buf, len);
+    void *value = ent->value;
+    free(ent->key);
+    free(ent);
+    T->nent--;
+    return value;
+}
+
+// Frees every entry of a bucket with its key copy, and its value when asked
+// (with fn, or free() when fn is null).
+void drainBucket(list_t *b, hashFreeFunc fn, bool freeValues) {
+    list_t *e;
+    while ((e = listpop(b)) != nullptr) {
+        auto *ent = reinterpret_cast<hashent_t *>(e);
+        if (freeValues) {
+            if (fn != nullptr)
+                fn(ent->value);
+            else
+                free(ent->value);
+        }
+        free(ent->key);
+        free(ent);
+    }
+}
+
 void freeAll(hashtab_t *T, hashFreeFunc fn, bool freeValues) {
     for (int i = 0; i < T->size; i++) {
         list_t *b = T->h[i];
         if (b == nullptr) continue;
-        list_t *e;
-        while ((e = listpop(b)) != nullptr) {
-            auto *ent = reinterpret_cast<hashent_t *>(e);
-            if (freeValues) {
-                if (fn != nullptr)
-                    fn(ent->value);
-                else
-                    free(ent->value);
-            }
-            free(ent->key);
-            free(ent);
-        }
+        drainBucket(b, fn, freeValues);
         listfree(b, nullptr);
         T->h[i] = nullptr;
     }
@@ -168,14 +187,7 @@ unsigned int hashstringhost(const char *key, unsigned int buckets) {
     return static_cast<unsigned int>(h % buckets);
 }
 
-int equalhost2(const char *x, const char *y) {
-    if (x == nullptr || y == nullptr || x[0] == '\0' || y[0] == '\0') return 0;
-    size_t a = strlen(x);
-    size_t b = strlen(y);
-    size_t n = a < b ? a : b;
-    if (strncasecmp(x, y, n) != 0) return 0;
-    return (x[n] == '\0' || x[n] == '.') && (y[n] == '\0' || y[n] == '.') ? 1 : 0;
-}
+int equalhost2(const char *x, const char *y) { return equalhost(x, y); }
 
 int compareHost(const char *x, const char *y) { return equalhost2(x, y) == 1 ? 0 : -1; }
 
@@ -216,14 +228,7 @@ void *hashrm(hashtab_t *T, const char *key) {
     if (b == nullptr) return nullptr;
     for (list_t *p = b->forw; p != b; p = p->forw) {
         auto *ent = reinterpret_cast<hashent_t *>(p);
-        if (T->compare(ent->key, key) == 0) {
-            listrm(b, p);
-            void *value = ent->value;
-            free(ent->key);
-            free(ent);
-            T->nent--;
-            return value;
-        }
+        if (T->compare(ent->key, key) == 0) return takeEntry(T, b, ent, nullptr, 0);
     }
     return nullptr;
 }
@@ -235,29 +240,15 @@ void *hashpop2(hashtab_t *T, char *buf, int len) {
     for (int i = 0; i < T->size; i++) {
         list_t *b = T->h[i];
         if (b == nullptr || b->forw == b) continue;
-        auto *ent = reinterpret_cast<hashent_t *>(listpop(b));
-        copyKey(ent->key, buf, len);
-        void *value = ent->value;
-        free(ent->key);
-        free(ent);
-        T->nent--;
-        return value;
+        return takeEntry(T, b, reinterpret_cast<hashent_t *>(b->back), buf, len);
     }
     return nullptr;
 }
 
 void hashempty(hashtab_t *T) {
     if (T == nullptr || T->nent == 0) return;
-    for (int i = 0; i < T->size; i++) {
-        list_t *b = T->h[i];
-        if (b == nullptr) continue;
-        list_t *e;
-        while ((e = listpop(b)) != nullptr) {
-            auto *ent = reinterpret_cast<hashent_t *>(e);
-            free(ent->key);
-            free(ent);
-        }
-    }
+    for (int i = 0; i < T->size; i++)
+        if (T->h[i] != nullptr) drainBucket(T->h[i], nullptr, false);
     T->nent = 0;
 }
 

@@ -14,11 +14,11 @@ typedef unsigned int (*hashFunc)(const char *key, unsigned int buckets);
 typedef void (*hashFreeFunc)(void *value);
 
 struct hashtab_t {
-    int size;          // bucket count, a value of the primes table
-    int nent;          // entries
-    int growth;        // times the table has grown
-    int host;          // 1 for hashmake_host tables
-    list_t **h;        // buckets ("ulist"), null until first used
+    int size;    // bucket count, a value of the primes table
+    int nent;    // entries
+    int growth;  // times the table has grown
+    int host;    // 1 for hashmake_host tables
+    list_t **h;  // buckets ("ulist"), null until first used
     hashCompareFunc compare;
     hashFunc hash;
 };
@@ -39,8 +39,8 @@ struct hashwalk_t {
 struct hashstats_t {
     int size;
     int nent;
-    int chained;   // entries beyond the first of every bucket
-    int used;      // buckets that have a list
+    int chained;  // entries beyond the first of every bucket
+    int used;     // buckets that have a list
     int growth;
 };
 

@@ -9,7 +9,7 @@ struct list_t {
     list_t *forw;  // first element; the head itself when empty
     list_t *back;  // last element; the head itself when empty
     int count;
-    char *name;    // private copy
+    char *name;  // private copy
 };
 
 // Comparison of listinsertsort: (new element, existing element, argument).

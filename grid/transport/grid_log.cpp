@@ -22,15 +22,13 @@ struct maskName {
     int level;
 };
 
-const maskName kMasks[] = {{"LOG_EMERG", 0},  {"LOG_ALERT", 1},   {"LOG_CRIT", 2},
-                           {"LOG_ERR", 3},    {"LOG_WARNING", 4}, {"LOG_NOTICE", 5},
-                           {"LOG_INFO", 6},   {"LOG_DEBUG", 7},   {"LOG_TRACE", 8}};
+const maskName kMasks[] = {{"LOG_EMERG", 0}, {"LOG_ALERT", 1},   {"LOG_CRIT", 2},
+                           {"LOG_ERR", 3},   {"LOG_WARNING", 4}, {"LOG_NOTICE", 5},
+                           {"LOG_INFO", 6},  {"LOG_DEBUG", 7},   {"LOG_TRACE", 8}};
 
-const char *const kLevels[] = {"EMERG", "ALERT", "CRIT", "ERROR", "WARN",
-                               "NOTICE", "INFO", "DEBUG", "TRACE"};
+const char *const kLevels[] = {"EMERG", "ALERT", "CRIT", "ERROR", "WARN", "NOTICE", "INFO", "DEBUG", "TRACE"};
 
-const char *const kObjClasses[] = {"", "alloc", "container", "debug_consumer", "debug_user",
-                                   "debug_host"};
+const char *const kObjClasses[] = {"", "alloc", "container", "debug_consumer", "debug_user", "debug_host"};
 
 // Doubles every percent sign, so that an inserted error text is never read
 // as a directive by the formatter.
@@ -146,8 +144,7 @@ void vem_openlog2(const char *name, const char *logdir, int flags, const char *m
     sysappender = app;
     log_logger_addappender(logger, app);
     if (badMask)
-        vem_syslog(3, "vem_openlog: Incorrect RUK_LOG_MASK=%s defined, use default %s", mask,
-                   "LOG_WARNING");
+        vem_syslog(3, "vem_openlog: Incorrect RUK_LOG_MASK=%s defined, use default %s", mask, "LOG_WARNING");
 }
 
 void vem_closelog(void) {

@@ -50,16 +50,14 @@ int saferename(const char *from, const char *to) {
     int lastErr = 0;
     while (failed < kRenameAttempts) {
         if (rename(from, to) == 0) {
-            if (failed > 0)
-                vem_syslog(4, "%s: rename() succeeded after %d attempts", "saferename", failed);
+            if (failed > 0) vem_syslog(4, "%s: rename() succeeded after %d attempts", "saferename", failed);
             return 0;
         }
         lastErr = errno;
         struct stat sb;
         if (stat(from, &sb) != 0 && errno == ENOENT) return 0;
         failed++;
-        vem_syslog(3, "%s: failed to rename file %s to %s (%s)", "saferename", from, to,
-                   strerror(lastErr));
+        vem_syslog(3, "%s: failed to rename file %s to %s (%s)", "saferename", from, to, strerror(lastErr));
         if (failed < kRenameAttempts) _millisleep_(100);
     }
     vem_syslog(3, "%s: rename() failed after %d attempts (%s)", "saferename", kRenameAttempts,
@@ -73,8 +71,8 @@ char *strlwr(char *text) {
     return text;
 }
 
-int my_getaddrinfoex_(const char *host, int port, int flags, int family, int socktype,
-                      struct addrinfo **res, const char *mask, int options) {
+int my_getaddrinfoex_(const char *host, int port, int flags, int family, int socktype, struct addrinfo **res,
+                      const char *mask, int options) {
     struct addrinfo hints;
     memset(&hints, 0, sizeof(hints));
     hints.ai_flags = flags;

@@ -20,5 +20,5 @@ char *strlwr(char *text);
 // getaddrinfo of host with the decimal port as service (none when the port is
 // negative), then ordered by the preferred IP mask and the family option.
 // The caller frees the result with freeaddrinfo. The look-up's code.
-int my_getaddrinfoex_(const char *host, int port, int flags, int family, int socktype,
-                      struct addrinfo **res, const char *mask, int options);
+int my_getaddrinfoex_(const char *host, int port, int flags, int family, int socktype, struct addrinfo **res,
+                      const char *mask, int options);

@@ -35,7 +35,7 @@ int rukns_init_(rukns_settings *s) {
     p.preferredIPMask = orNull(s->preferredIPMask);
     p.logFunc = s->logFunc;
     p.logClass = s->logClass;
-    p.sharedDir = nullptr;     // the grid instance has no registered-hosts cache
+    p.sharedDir = nullptr;  // the grid instance has no registered-hosts cache
     p.regHostCache = nullptr;
     ns_init_(&gGrid, &p);
     gGrid.daemonlogmsg = nullptr;  // a dropped mask leaves no notice here

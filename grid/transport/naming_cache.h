@@ -20,14 +20,14 @@
 // default: 86400 and 20 seconds, caches on, DHCP off, no suffixes, no IPv6
 // preference, no mask, no directory.
 struct rukns_settings {
-    const char *confDir;          // directory of the grid "hosts" file; copied
-    const char *hostCachePttl;    // decimal seconds; kept when not a number >= 0
+    const char *confDir;        // directory of the grid "hosts" file; copied
+    const char *hostCachePttl;  // decimal seconds; kept when not a number >= 0
     const char *hostCacheNttl;
-    const char *hostCacheDisable; // begins with y/Y: caches off
-    const char *dhcpEnv;          // begins with y/Y: on
-    const char *stripDomain;      // colon-separated suffixes
-    const char *preferIPv6;       // begins with y/Y: on
-    const char *preferredIPMask;  // dropped silently when malformed
+    const char *hostCacheDisable;  // begins with y/Y: caches off
+    const char *dhcpEnv;           // begins with y/Y: on
+    const char *stripDomain;       // colon-separated suffixes
+    const char *preferIPv6;        // begins with y/Y: on
+    const char *preferredIPMask;   // dropped silently when malformed
     void (*logFunc)(int level, const char *msg);
     int logClass;
 };

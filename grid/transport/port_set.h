@@ -6,10 +6,10 @@
 #include <cstdint>
 
 struct set_t {
-    uint32_t nwords;   // 32-bit words in the array
-    int nbits;         // nwords * 32; informational
-    uint32_t *words;   // member m is bit m % 32 of word m / 32
-    int nmembers;      // raised by addset, lowered by rmset inside the array
+    uint32_t nwords;  // 32-bit words in the array
+    int nbits;        // nwords * 32; informational
+    uint32_t *words;  // member m is bit m % 32 of word m / 32
+    int nmembers;     // raised by addset, lowered by rmset inside the array
 };
 
 // A set of n words (8 when n is 0), all clear.

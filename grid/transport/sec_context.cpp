@@ -23,8 +23,7 @@ void freeCtx(sec_ctx *ctx) {
     free(ctx);
 }
 
-int createCtx(sec_ctx **out, sec_callback *callbacks, bool byName, const char *filename,
-              CtxKind kind) {
+int createCtx(sec_ctx **out, sec_callback *callbacks, bool byName, const char *filename, CtxKind kind) {
     sec_plugin *p = nullptr;
     int rc = findPlugin(byName, filename, &p);
     if (rc != SEC_OK) return rc;
@@ -47,8 +46,7 @@ int createCtx(sec_ctx **out, sec_callback *callbacks, bool byName, const char *f
             return SEC_NOTIMPL;
         }
     } else {
-        rc = kind == CtxKind::client ? ctx->ops->client_initialize(ctx)
-                                     : ctx->ops->server_initialize(ctx);
+        rc = kind == CtxKind::client ? ctx->ops->client_initialize(ctx) : ctx->ops->server_initialize(ctx);
         if (rc != 0) {
             freeCtx(ctx);
             return rc;
@@ -167,8 +165,7 @@ int sec_sign(sec_ctx *ctx, void *data, int len, void **sig, int *siglen) {
 }
 
 int sec_verify(sec_ctx *ctx, void *data, int len, void *sig, int siglen) {
-    if (ctx == nullptr || data == nullptr || len == 0 || sig == nullptr || siglen == 0)
-        return SEC_BADARG;
+    if (ctx == nullptr || data == nullptr || len == 0 || sig == nullptr || siglen == 0) return SEC_BADARG;
     if (!signOffered(ctx)) return SEC_NOTIMPL;
     return ctx->ops->verify(ctx, data, len, sig, siglen);
 }
@@ -185,11 +182,11 @@ int sec_set_cred(sec_ctx *ctx, void *cred, int len) {
     return ctx->ops->set_cred(ctx, cred, len);
 }
 
-#define SEC_FORWARD_CTX_ONLY(call, slot)                                         \
-    int call(sec_ctx *ctx) {                                                     \
-        if (ctx == nullptr) return SEC_BADARG;                                   \
+#define SEC_FORWARD_CTX_ONLY(call, slot)                                            \
+    int call(sec_ctx *ctx) {                                                        \
+        if (ctx == nullptr) return SEC_BADARG;                                      \
         if (opsOf(ctx) == nullptr || ctx->ops->slot == nullptr) return SEC_NOTIMPL; \
-        return ctx->ops->slot(ctx);                                              \
+        return ctx->ops->slot(ctx);                                                 \
     }
 
 SEC_FORWARD_CTX_ONLY(sec_save_cred, save_cred)

@@ -17,10 +17,10 @@
 #include "grid/transport/sec_plugin.h"
 
 // Callback ids the callers put in their tables.
-#define SEC_CB_USER 1       // user name, or a channel entry's first principal
-#define SEC_CB_USER2 2      // a channel entry's second principal
+#define SEC_CB_USER 1   // user name, or a channel entry's first principal
+#define SEC_CB_USER2 2  // a channel entry's second principal
 #define SEC_CB_PASSWORD 3
-#define SEC_CB_LIFETIME 4   // credential lifetime text, "480" by default
+#define SEC_CB_LIFETIME 4  // credential lifetime text, "480" by default
 
 // Context creation on the default plug-in (2 when none) or on the plug-in
 // registered under filename (1 for null, 21 when unknown); 8 for a null out

@@ -18,8 +18,8 @@ char *strdupFn(const char *s) { return strdup(s); }
 // The mandatory slots client_initialize .. remote_username are all set.
 bool mandatorySet(const sec_plugin_ops &o) {
     return o.client_initialize && o.client_start && o.client_step && o.client_finalize &&
-           o.server_initialize && o.server_start && o.server_step && o.server_finalize &&
-           o.local_username && o.remote_username;
+           o.server_initialize && o.server_start && o.server_step && o.server_finalize && o.local_username &&
+           o.remote_username;
 }
 
 // Undoes a failed load: the record's only reference, the framework when
@@ -46,10 +46,14 @@ int loadPlugin(const char *name, const char *param, sec_plugin **out, void **han
     const char *slash = strrchr(name, '/');
     p->filename = strdup(slash != nullptr ? slash + 1 : name);
     if (p->filename == nullptr) return failLoad(p, h, SEC_NOMEM);
-    sec_plugin_services services = {callocFn,         mallocFn,
-                                    freeFn,           reallocFn,
-                                    strdupFn,         sec_callcallback,
-                                    sec_ctx_getplugindata, sec_ctx_getcallbacks,
+    sec_plugin_services services = {callocFn,
+                                    mallocFn,
+                                    freeFn,
+                                    reallocFn,
+                                    strdupFn,
+                                    sec_callcallback,
+                                    sec_ctx_getplugindata,
+                                    sec_ctx_getcallbacks,
                                     sec_ctx_setplugindata};
     int rc = init(&services, param, &p->ops);
     if (rc != 0) return failLoad(p, h, rc == SEC_BADCONF ? SEC_BADCONF : SEC_INITFAIL);
@@ -163,7 +167,10 @@ int sec_initialize2(const char *name, const char *param, char **registered) {
         char *copy = strdup(found->filename);
         if (copy == nullptr) return SEC_NOMEM;
         found->refcount++;
-        if (registered != nullptr) *registered = copy; else free(copy);
+        if (registered != nullptr)
+            *registered = copy;
+        else
+            free(copy);
         return SEC_OK;
     }
     sec_plugin *p = nullptr;
@@ -178,7 +185,10 @@ int sec_initialize2(const char *name, const char *param, char **registered) {
         return failLoad(p, h, rc);
     }
     p->handle = h;
-    if (registered != nullptr) *registered = copy; else free(copy);
+    if (registered != nullptr)
+        *registered = copy;
+    else
+        free(copy);
     return SEC_OK;
 }
 
@@ -193,8 +203,7 @@ int sec_finalize(void) {
 }
 
 int sec_finalize2(char **registered) {
-    if (registered == nullptr || *registered == nullptr || current_plugin_num < 0)
-        return SEC_NOTLOADED;
+    if (registered == nullptr || *registered == nullptr || current_plugin_num < 0) return SEC_NOTLOADED;
     for (int i = 0; i < SEC_MAX_PLUGINS; i++) {
         sec_plugin *p = current_plugin[i];
         if (p == nullptr || p->filename == nullptr || strcmp(p->filename, *registered) != 0) continue;

@@ -18,25 +18,25 @@
 // Result codes shared by the framework, the contexts and the plug-ins.
 enum {
     SEC_OK = 0,
-    SEC_NONAME = 1,         // no plug-in name; also "no" of the callback and the two is-impl tests
-    SEC_NODEFAULT = 2,      // no default plug-in is loaded
-    SEC_LOADFAIL = 3,       // the dynamic loader refused the file
-    SEC_NOTIMPL = 4,        // the plug-in does not offer the operation
+    SEC_NONAME = 1,     // no plug-in name; also "no" of the callback and the two is-impl tests
+    SEC_NODEFAULT = 2,  // no default plug-in is loaded
+    SEC_LOADFAIL = 3,   // the dynamic loader refused the file
+    SEC_NOTIMPL = 4,    // the plug-in does not offer the operation
     SEC_NOMEM = 7,
-    SEC_BADARG = 8,         // a required pointer is null or a required length is 0
-    SEC_COMPLETE = 9,       // authentication exchange complete
-    SEC_REFUSED = 10,       // exchange refused at its start
+    SEC_BADARG = 8,    // a required pointer is null or a required length is 0
+    SEC_COMPLETE = 9,  // authentication exchange complete
+    SEC_REFUSED = 10,  // exchange refused at its start
     SEC_AUTHFAIL = 11,
-    SEC_CONTINUE = 12,      // send the output token and wait for the peer's
-    SEC_NOENTRY = 13,       // no sec_plugin_initialize in the library
-    SEC_INITFAIL = 14,      // initialisation failed or a mandatory slot is empty
+    SEC_CONTINUE = 12,  // send the output token and wait for the peer's
+    SEC_NOENTRY = 13,   // no sec_plugin_initialize in the library
+    SEC_INITFAIL = 14,  // initialisation failed or a mandatory slot is empty
     SEC_NAMETOOLONG = 16,
     SEC_CREDEXPIRED = 18,
     SEC_NOCRED = 19,
-    SEC_TOOMANY = 20,       // slots 1 to 9 are all taken
-    SEC_NOTLOADED = 21,     // no plug-in is registered under the name
+    SEC_TOOMANY = 20,    // slots 1 to 9 are all taken
+    SEC_NOTLOADED = 21,  // no plug-in is registered under the name
     SEC_TOKENEXPIRED = 22,
-    SEC_BADCONF = 23        // the plug-in's configuration is not properly defined
+    SEC_BADCONF = 23  // the plug-in's configuration is not properly defined
 };
 
 #define SEC_MAX_PLUGINS 10
@@ -115,10 +115,8 @@ struct sec_plugin {
 };
 
 // The plug-in entry point.
-typedef int (*sec_plugin_init_func)(sec_plugin_services *services, const char *param,
-                                    sec_plugin_ops *ops);
-extern "C" int sec_plugin_initialize(sec_plugin_services *services, const char *param,
-                                     sec_plugin_ops *ops);
+typedef int (*sec_plugin_init_func)(sec_plugin_services *services, const char *param, sec_plugin_ops *ops);
+extern "C" int sec_plugin_initialize(sec_plugin_services *services, const char *param, sec_plugin_ops *ops);
 
 // The table and its count (-1 before the framework is initialised).
 extern sec_plugin *current_plugin[SEC_MAX_PLUGINS];

@@ -111,8 +111,8 @@ int getFQHostName(char *buf, int len) {
                 gHostResult = -1;
             } else {
                 struct addrinfo *ai = vem_getAddrinfoByName(sys);
-                const char *name = ai != nullptr && ai->ai_canonname != nullptr ? ai->ai_canonname
-                                                                                 : "localhost";
+                const char *name =
+                    ai != nullptr && ai->ai_canonname != nullptr ? ai->ai_canonname : "localhost";
                 snprintf(gHostName, sizeof(gHostName), "%s", name);
                 rukns_freeaddrinfo(ai);
             }
@@ -128,8 +128,7 @@ char *my_ctime(time_t t, char *buf, int size) {
     if (buf == nullptr || size < 64) return nullptr;
     struct tm tmv;
     if (localtime_r(&t, &tmv) == nullptr) return nullptr;
-    if (strftime(buf, static_cast<size_t>(size), "%Y-%m-%d %H:%M:%S.000 %Z", &tmv) == 0)
-        return nullptr;
+    if (strftime(buf, static_cast<size_t>(size), "%Y-%m-%d %H:%M:%S.000 %Z", &tmv) == 0) return nullptr;
     return buf;
 }
 

@@ -27,17 +27,17 @@
 
 struct syslog_state_t {
     int flags;
-    char *logdir;      // owned or null
-    char *tmpdir;      // owned
-    int dirInUse;      // 0 the log directory, 1 the temporary one, -1 none
-    char *progname;    // owned
-    FILE *fp;          // open log file or null
+    char *logdir;    // owned or null
+    char *tmpdir;    // owned
+    int dirInUse;    // 0 the log directory, 1 the temporary one, -1 none
+    char *progname;  // owned
+    FILE *fp;        // open log file or null
     pthread_mutex_t mutex;
     int repeatCount;
     time_t lastTime;
     char lastMsg[VEM_LOG_MSGLEN];
-    int rotateMB;      // 0: no rotation
-    int rotateCount;   // 0: no rotation
+    int rotateMB;     // 0: no rotation
+    int rotateCount;  // 0: no rotation
 };
 
 // Time of the last rotation check, shared by all appenders.

@@ -16,15 +16,13 @@ int vem_tls_set(pthread_key_t *key, void *value) { return pthread_setspecific(*k
 int vem_event_create(sem_t *event) { return sem_init(event, 0, 0) == 0 ? 0 : -1; }
 
 int vem_event_wait(sem_t *event) {
-    while (sem_wait(event) != 0 && errno == EINTR) {
-    }
+    while (sem_wait(event) != 0 && errno == EINTR) {}
     return 0;
 }
 
 int vem_event_trigger(sem_t *event) {
     // Take away a pending trigger first, so that at most one is ever pending.
-    while (sem_trywait(event) != 0 && errno == EINTR) {
-    }
+    while (sem_trywait(event) != 0 && errno == EINTR) {}
     return sem_post(event);
 }
 

@@ -59,7 +59,8 @@ int giveBytes(const char *bytes, int len, void **out, int *outlen) {
 }
 
 bool tokenIs(void *in, int len, const char *text) {
-    return in != nullptr && len == static_cast<int>(strlen(text)) && memcmp(in, text, static_cast<size_t>(len)) == 0;
+    return in != nullptr && len == static_cast<int>(strlen(text)) &&
+           memcmp(in, text, static_cast<size_t>(len)) == 0;
 }
 
 int pluginFinalize() {
@@ -156,7 +157,8 @@ int getCred(sec_ctx *ctx, void **cred, int *len) {
     void *data = nullptr;
     S.ctx_getplugindata(ctx, &data);
     if (data == nullptr) return SEC_NOCRED;
-    return giveBytes(static_cast<char *>(data), static_cast<int>(strlen(static_cast<char *>(data))), cred, len);
+    return giveBytes(static_cast<char *>(data), static_cast<int>(strlen(static_cast<char *>(data))), cred,
+                     len);
 }
 
 int isUser(sec_ctx *, void *) { return 0; }
@@ -170,8 +172,7 @@ int isUser(sec_ctx *, void *) { return 0; }
 #define SEC_STUB_ENTRY sec_plugin_initialize
 #endif
 
-extern "C" int SEC_STUB_ENTRY(sec_plugin_services *services, const char *param,
-                                     sec_plugin_ops *ops) {
+extern "C" int SEC_STUB_ENTRY(sec_plugin_services *services, const char *param, sec_plugin_ops *ops) {
     S = *services;
     gParam = param != nullptr ? param : "";
     int rc = paramInt("init=", 0);

@@ -36,8 +36,8 @@ Bytes frame(vemHeader *hdr, void *body) {
 // Decodes a block from bytes; the decode result.
 bool decodeBlock(const Bytes &bytes, vem_lendata *block) {
     XDR xdrs;
-    xdrmem_create(&xdrs, reinterpret_cast<char *>(const_cast<unsigned char *>(bytes.data())),
-                  bytes.size(), XDR_DECODE);
+    xdrmem_create(&xdrs, reinterpret_cast<char *>(const_cast<unsigned char *>(bytes.data())), bytes.size(),
+                  XDR_DECODE);
     bool ok = xdr_vem_lendata(&xdrs, block, nullptr);
     xdr_destroy(&xdrs);
     return ok;
@@ -51,14 +51,14 @@ TEST(VemHeaderTest, FramesHeaderAndBody) {
     initheader(&hdr);
     EXPECT_EQ(hdr.status, 0);
     hdr.opcode = -2;
-    EXPECT_EQ(frame(&hdr, nullptr), hexBytes("00000006 fffffffe 00000000 00000000 00000000 00000000 00000000"));
+    EXPECT_EQ(frame(&hdr, nullptr),
+              hexBytes("00000006 fffffffe 00000000 00000000 00000000 00000000 00000000"));
 
     vem_lendata token = {5, const_cast<char *>("hello")};
     hdr.version = 1;
     hdr.opcode = -1;
-    EXPECT_EQ(frame(&hdr, &token),
-              hexBytes("00000006 ffffffff 00000010 00000000 00000000 00000000 00000000"
-                  "00000005 00000005 68656c6c 6f000000"));
+    EXPECT_EQ(frame(&hdr, &token), hexBytes("00000006 ffffffff 00000010 00000000 00000000 00000000 00000000"
+                                            "00000005 00000005 68656c6c 6f000000"));
     EXPECT_EQ(hdr.length, 16);
     EXPECT_EQ(hdr.version, 6);
 }
@@ -128,9 +128,12 @@ TEST(VemBasicsTest, EqualHost) {
         const char *b;
         int want;
     } cases[] = {
-        {"node1", "NODE1.EXAMPLE.COM", 1}, {"node1.example.com", "Node1", 1},
-        {"node1", "node10", 0},           {"node1.a", "node1.b", 0},
-        {"", "", 0},                      {nullptr, "node1", 0},
+        {"node1", "NODE1.EXAMPLE.COM", 1},
+        {"node1.example.com", "Node1", 1},
+        {"node1", "node10", 0},
+        {"node1.a", "node1.b", 0},
+        {"", "", 0},
+        {nullptr, "node1", 0},
         {"node1", "node1", 1},
     };
     for (const Case &c : cases)

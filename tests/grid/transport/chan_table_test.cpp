@@ -30,7 +30,9 @@ struct sockaddr_in loopback(int port, const char *addr = "127.0.0.1") {
     return a;
 }
 
-const struct sockaddr *sa(const struct sockaddr_in &a) { return reinterpret_cast<const struct sockaddr *>(&a); }
+const struct sockaddr *sa(const struct sockaddr_in &a) {
+    return reinterpret_cast<const struct sockaddr *>(&a);
+}
 
 // A first port p with p, p + 1 and p + 2 all free, or 0.
 int freeRange() {
@@ -47,6 +49,17 @@ int freeRange() {
         if (ok) return p;
     }
     return 0;
+}
+
+// Builds the channel table with a client port range of three free ports;
+// the first port, or 0 when none was found.
+int initWithRange() {
+    int p = freeRange();
+    if (p == 0) return 0;
+    chan_prm prm = {};
+    prm.portLow = p;
+    prm.portHigh = p + 2;
+    return _chanInit_(&prm) == 0 ? p : 0;
 }
 
 bool nonBlocking(int fd) { return (fcntl(fd, F_GETFL, 0) & O_NONBLOCK) != 0; }
@@ -84,12 +97,8 @@ TEST_F(ChanTableTest, ClientSocketWithoutRangeLogsNothing) {
 }
 
 TEST_F(ChanTableTest, ClientPortRange) {
-    int p = freeRange();
+    int p = initWithRange();
     ASSERT_NE(p, 0);
-    chan_prm prm = {};
-    prm.portLow = p;
-    prm.portHigh = p + 2;
-    ASSERT_EQ(_chanInit_(&prm), 0);
     EXPECT_GT(chanTable_.prm.maxSock, 0);
     int a = _chanClientSocket_(AF_INET, 0);
     int b = _chanClientSocket_(AF_INET, 0);
@@ -100,9 +109,10 @@ TEST_F(ChanTableTest, ClientPortRange) {
     ASSERT_GE(c, 0);
     int chosen = sockfd_getport(c);
     EXPECT_TRUE(chosen < p || chosen > p + 2);
-    EXPECT_NE(err_.text().find("_chanClientSocket_(): failed to bind configured port range, binding to port " +
-                               std::to_string(chosen) + "\n"),
-              std::string::npos);
+    EXPECT_NE(
+        err_.text().find("_chanClientSocket_(): failed to bind configured port range, binding to port " +
+                         std::to_string(chosen) + "\n"),
+        std::string::npos);
     for (int s : {a, b, c}) close(s);
 }
 
@@ -132,7 +142,8 @@ TEST_F(ChanTableTest, TimedConnect) {
     close(s);
     std::string text = err_.text();
     EXPECT_TRUE(text.find("_chanConnect_():connect failed, getsockopt SO_ERROR=111") != std::string::npos ||
-                text.find("_chanConnect_(): connect failed(Connection refused), socket=") != std::string::npos)
+                text.find("_chanConnect_(): connect failed(Connection refused), socket=") !=
+                    std::string::npos)
         << text;
 
     // Setting an option on what is not a socket fails with a message.
@@ -161,8 +172,9 @@ TEST_F(ChanTableTest, ConnectTimeout) {
     s = _chanClientSocket_(AF_INET, 0);
     EXPECT_EQ(_chanConnect_(s, sa(to), 1), -1);
     close(s);
-    EXPECT_NE(err_.text().find("_chanConnect_(): connect timeout, socket=" + std::to_string(s) + " timeout_ms=1\n"),
-              std::string::npos)
+    EXPECT_NE(
+        err_.text().find("_chanConnect_(): connect timeout, socket=" + std::to_string(s) + " timeout_ms=1\n"),
+        std::string::npos)
         << err_.text();
     for (int q : queued) close(q);
 }
@@ -170,12 +182,8 @@ TEST_F(ChanTableTest, ConnectTimeout) {
 TEST_F(ChanTableTest, OpenAndClose) {
     vqtest::TestPeer peer;
     ASSERT_TRUE(peer.start("# silent\n"));
-    int p = freeRange();
+    int p = initWithRange();
     ASSERT_NE(p, 0);
-    chan_prm prm = {};
-    prm.portLow = p;
-    prm.portHigh = p + 2;
-    ASSERT_EQ(_chanInit_(&prm), 0);
     int freeRecords = countOf(chanTable_.inactive);
     EXPECT_EQ(freeRecords, chanTable_.prm.maxSock);
     EXPECT_EQ(_chanOpen_(nullptr, 100), nullptr);
@@ -262,7 +270,8 @@ TEST_F(ChanTableTest, ListenAndAccept) {
     struct sockaddr_in6 any6 = {};
     any6.sin6_family = AF_INET6;
     any6.sin6_port = htons(static_cast<uint16_t>(p));
-    int busy = taken >= 0 && bind(taken, reinterpret_cast<struct sockaddr *>(&any6), sizeof(any6)) == 0 ? 0 : -1;
+    int busy =
+        taken >= 0 && bind(taken, reinterpret_cast<struct sockaddr *>(&any6), sizeof(any6)) == 0 ? 0 : -1;
     if (busy != 0) {
         if (taken >= 0) close(taken);
         taken = socket(AF_INET, SOCK_STREAM, 0);

@@ -44,7 +44,9 @@ protected:
 const std::string kStamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.000 UTC)";
 const std::string kIds = R"(\[\d+:\d+\])";
 
-bool matches(const std::string &line, const std::string &re) { return std::regex_match(line, std::regex(re)); }
+bool matches(const std::string &line, const std::string &re) {
+    return std::regex_match(line, std::regex(re));
+}
 
 }  // namespace
 
@@ -74,11 +76,12 @@ TEST_F(GridLogTest, MasksAndThresholds) {
     struct Case {
         const char *mask;
         int level;
-    } cases[] = {{"LOG_EMERG", 0}, {"LOG_ALERT", 1}, {"LOG_CRIT", 2},  {"LOG_ERR", 3},   {"LOG_WARNING", 4},
-                 {"LOG_NOTICE", 5}, {"LOG_INFO", 6}, {"LOG_DEBUG", 7}, {"LOG_TRACE", 8}, {nullptr, 4},
-                 {"LOG_WARNIN", -1}};
+    } cases[] = {{"LOG_EMERG", 0},   {"LOG_ALERT", 1},  {"LOG_CRIT", 2},   {"LOG_ERR", 3},
+                 {"LOG_WARNING", 4}, {"LOG_NOTICE", 5}, {"LOG_INFO", 6},   {"LOG_DEBUG", 7},
+                 {"LOG_TRACE", 8},   {nullptr, 4},      {"LOG_WARNIN", -1}};
     for (const Case &c : cases) EXPECT_EQ(getLogThreshold(c.mask), c.level) << (c.mask ? c.mask : "null");
-    const char *names[] = {"EMERG", "ALERT", "CRIT", "ERROR", "WARN", "NOTICE", "INFO", "DEBUG", "TRACE", "UNKNOWN"};
+    const char *names[] = {"EMERG",  "ALERT", "CRIT",  "ERROR", "WARN",
+                           "NOTICE", "INFO",  "DEBUG", "TRACE", "UNKNOWN"};
     for (int i = 0; i < 10; i++) EXPECT_STREQ(strlevel(i), names[i]);
     EXPECT_STREQ(strlevel(-1), "UNKNOWN");
 
@@ -89,8 +92,9 @@ TEST_F(GridLogTest, MasksAndThresholds) {
     vem_syslog(4, "warning kept");
     std::vector<std::string> got = vqtest::splitLines(err.text());
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_TRUE(matches(got[0], kStamp + " ERROR " + kIds +
-                                    " vem_openlog: Incorrect RUK_LOG_MASK=LOG_WARNIN defined, use default LOG_WARNING"))
+    EXPECT_TRUE(matches(
+        got[0], kStamp + " ERROR " + kIds +
+                    " vem_openlog: Incorrect RUK_LOG_MASK=LOG_WARNIN defined, use default LOG_WARNING"))
         << got[0];
     EXPECT_NE(got[1].find("WARN"), std::string::npos);
 
@@ -156,8 +160,9 @@ TEST_F(GridLogTest, RefusesLinkedFiles) {
 TEST_F(GridLogTest, MissingDirectoryFallsBack) {
     vem_openlog("prog", logs_.file("absent").c_str(), 0, "LOG_INFO");
     vem_syslog(3, "in the temporary directory");
-    EXPECT_NE(vqtest::readFile(tmp_.file("prog.log.gridhost")).value_or("").find("in the temporary directory"),
-              std::string::npos);
+    EXPECT_NE(
+        vqtest::readFile(tmp_.file("prog.log.gridhost")).value_or("").find("in the temporary directory"),
+        std::string::npos);
 }
 
 TEST_F(GridLogTest, SystemLogBranch) {
@@ -207,7 +212,8 @@ TEST_F(GridLogTest, DebugObjects) {
         int cls;
         const char *obj;
         int want;
-    } cases[] = {{5, "h1", 1}, {5, "all", 1}, {5, "h2", 0}, {5, nullptr, 0}, {4, "h1", 0}, {6, "h1", 0}, {-1, "h1", 0}};
+    } cases[] = {{5, "h1", 1}, {5, "all", 1}, {5, "h2", 0}, {5, nullptr, 0},
+                 {4, "h1", 0}, {6, "h1", 0},  {-1, "h1", 0}};
     for (const Case &c : cases) EXPECT_EQ(match_debug_objclass(c.cls, c.obj), c.want) << c.cls;
     cls->flags = 1;
     EXPECT_EQ(match_debug_objclass(5, "h2"), 1);

@@ -77,7 +77,8 @@ TEST(GridUtilTest, SafeRename) {
     std::string to = dir.file("no/such/dir/e");
     EXPECT_EQ(saferename(from.c_str(), to.c_str()), -1);
     std::string text = err.text();
-    std::string line = "saferename: failed to rename file " + from + " to " + to + " (No such file or directory)";
+    std::string line =
+        "saferename: failed to rename file " + from + " to " + to + " (No such file or directory)";
     int count = 0;
     for (const std::string &l : vqtest::splitLines(text))
         if (l.find(line) != std::string::npos) count++;
@@ -90,7 +91,8 @@ TEST(GridUtilTest, SafeRename) {
 
 TEST(GridUtilTest, AddrinfoWithPort) {
     struct addrinfo *res = nullptr;
-    ASSERT_EQ(my_getaddrinfoex_("127.0.0.1", 6881, AI_NUMERICHOST, AF_INET, SOCK_STREAM, &res, nullptr, 0), 0);
+    ASSERT_EQ(my_getaddrinfoex_("127.0.0.1", 6881, AI_NUMERICHOST, AF_INET, SOCK_STREAM, &res, nullptr, 0),
+              0);
     ASSERT_NE(res, nullptr);
     EXPECT_EQ(ntohs(reinterpret_cast<struct sockaddr_in *>(res->ai_addr)->sin_port), 6881);
     freeaddrinfo(res);

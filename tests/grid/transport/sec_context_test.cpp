@@ -72,7 +72,8 @@ TEST(SecContextTest, FailedInitialisationLeavesOutUntouched) {
 TEST(SecContextTest, CallbackTableIsCopied) {
     ASSERT_EQ(sec_initialize(kStub, nullptr), SEC_OK);
     char user[] = "alice";
-    sec_callback table[] = {{1, answer, user}, {2, answer, nullptr}, {3, answer, nullptr}, {0, nullptr, nullptr}};
+    sec_callback table[] = {
+        {1, answer, user}, {2, answer, nullptr}, {3, answer, nullptr}, {0, nullptr, nullptr}};
     sec_ctx *ctx = nullptr;
     ASSERT_EQ(sec_client_initialize(&ctx, table), SEC_OK);
     ASSERT_NE(ctx->callbacks, table);

@@ -205,8 +205,8 @@ TEST(SecPluginTest, FrameworkServices) {
         }
     };
     char user[] = "alice";
-    sec_callback table[] = {{1, Answer::give, user}, {3, Answer::give, nullptr}, {0, nullptr, nullptr},
-                            {7, Answer::give, user}};
+    sec_callback table[] = {
+        {1, Answer::give, user}, {3, Answer::give, nullptr}, {0, nullptr, nullptr}, {7, Answer::give, user}};
     void *out = nullptr;
     int len = 0;
     EXPECT_EQ(sec_callcallback(table, 1, &out, &len), 0);
