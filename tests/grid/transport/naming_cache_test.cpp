@@ -75,7 +75,9 @@ TEST_F(NamingCacheTest, OwnHostsFileAndCaches) {
     official("dns1");
     official("dns1");
     EXPECT_EQ(calls("dns1"), 1);
-    EXPECT_NE(ns_getAddrinfoByName_("dns1"), nullptr);
+    struct addrinfo *batch = ns_getAddrinfoByName_("dns1");
+    EXPECT_NE(batch, nullptr);
+    ns_freeaddrinfo(batch);
     EXPECT_EQ(calls("dns1"), 2);
 }
 

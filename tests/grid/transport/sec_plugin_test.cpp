@@ -188,10 +188,15 @@ TEST(SecPluginTest, NamedLoadOfTheDefaultSharesIt) {
     const char *file = strrchr(kStub, '/') + 1;
     char *name = nullptr;
     EXPECT_EQ(sec_initialize2(file, nullptr, &name), SEC_OK);
-    EXPECT_EQ(get_default_plugin()->refcount, 2);
+    sec_plugin *shared = get_default_plugin();
+    EXPECT_EQ(shared->refcount, 2);
     EXPECT_EQ(sec_finalize2(&name), 0);
     EXPECT_EQ(current_plugin[0], nullptr);
     EXPECT_EQ(current_plugin_num, -1);
+    // The reference of the default load is still the caller's to drop.
+    EXPECT_TRUE(loaded(kStub));
+    delete_plugin(shared);
+    EXPECT_FALSE(loaded(kStub));
     EXPECT_EQ(sec_initialize2(nullptr, nullptr, &name), SEC_NONAME);
 }
 
