@@ -157,7 +157,9 @@ struct addrinfo *_getAddrinfoByName_(nsState *st, const char *name, const char *
 
 // Times in force for a name-cache entry.
 void entryTimes(const nsState *st, const nameCacheEnt *e, int *pttl, int *nttl) {
-    if (st->vqdDhcpEnv && (e->hostAttrib & NS_HATTR_DYNAMIC) && !(e->hostAttrib & NS_HATTR_FIXED)) {
+    bool dynamic = st->dhcpNameRuleOfAddr ? !(e->hostAttrib & (NS_HATTR_ADDR_STATIC | NS_HATTR_FIXED))
+                                          : (e->hostAttrib & NS_HATTR_DYNAMIC) && !(e->hostAttrib & NS_HATTR_FIXED);
+    if (st->vqdDhcpEnv && dynamic) {
         *pttl = 0;
         *nttl = 0;
         return;

@@ -104,6 +104,10 @@ struct nsState {
     int vqdHostCacheNttl = 20;        // 0 or less disables negative caching
     int vqdHostCacheDisable = 0;      // hosts file scanned on every look-up, never cached
     int vqdDhcpEnv = 0;               // dynamic-address mode
+    // In dynamic-address mode, name entries count as expired unless the host
+    // attributes mark them static or fixed (the address cache's test) rather
+    // than only when they mark them dynamic; the grid layer's instance sets it.
+    int dhcpNameRuleOfAddr = 0;
     char *myStripDomain = nullptr;    // owned packed strip-domain list
     int aiOptions = 0;                // NS_AI_PREFER_IPV6
     char *preferIPMask = nullptr;     // owned, validated mask text

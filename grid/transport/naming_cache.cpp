@@ -5,6 +5,12 @@
 namespace {
 
 nsState gGrid;
+
+// The grid instance judges its name entries in dynamic-address mode by the
+// address cache's test.
+struct GridRules {
+    GridRules() { gGrid.dhcpNameRuleOfAddr = 1; }
+} gGridRules;
 pthread_mutex_t gNamingLock = PTHREAD_MUTEX_INITIALIZER;
 
 // Holds the naming lock for one operation.

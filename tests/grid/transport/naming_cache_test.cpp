@@ -123,3 +123,18 @@ TEST_F(NamingCacheTest, SwitchesAndMask) {
     EXPECT_EQ(std::string(strip), std::string("\x0b") + "example.com");
     free(strip);
 }
+
+// With the DHCP environment on and no host-attribute callback, answers of
+// the resolver count as expired at once; hosts-file entries are still served.
+TEST_F(NamingCacheTest, DhcpEnvironmentExpiresResolvedNames) {
+    dir.write("hosts", "10.1.2.3 gridnode1\n");
+    rukns_settings s = {};
+    s.confDir = dir.path().c_str();
+    s.dhcpEnv = "y";
+    rukns_init_(&s);
+    official("dns1");
+    official("dns1");
+    EXPECT_EQ(calls("dns1"), 2);
+    EXPECT_EQ(official("gridnode1"), "gridnode1");
+    EXPECT_EQ(calls("gridnode1"), 0);
+}
