@@ -157,8 +157,9 @@ struct addrinfo *_getAddrinfoByName_(nsState *st, const char *name, const char *
 
 // Times in force for a name-cache entry.
 void entryTimes(const nsState *st, const nameCacheEnt *e, int *pttl, int *nttl) {
-    bool dynamic = st->dhcpNameRuleOfAddr ? !(e->hostAttrib & (NS_HATTR_ADDR_STATIC | NS_HATTR_FIXED))
-                                          : (e->hostAttrib & NS_HATTR_DYNAMIC) && !(e->hostAttrib & NS_HATTR_FIXED);
+    const int attr = e->hostAttrib;
+    bool dynamic = st->dhcpNameRuleOfAddr ? !(attr & (NS_HATTR_ADDR_STATIC | NS_HATTR_FIXED))
+                                          : (attr & NS_HATTR_DYNAMIC) && !(attr & NS_HATTR_FIXED);
     if (st->vqdDhcpEnv && dynamic) {
         *pttl = 0;
         *nttl = 0;
