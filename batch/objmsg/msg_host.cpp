@@ -57,14 +57,14 @@ bool gate(const XDR *xdrs, const VQDHeader *hdr, int v) {
 }
 
 void releaseNetworks(hostInfoEnt *ent) {
-    if (ent->networkInfoArray != nullptr) {
+    if (ent->networks != nullptr) {
         for (int i = 0; i < ent->numNetwork; i++) {
-            free(ent->networkInfoArray[i].identifier);
-            ent->networkInfoArray[i].identifier = nullptr;
+            free(ent->networks[i].identifier);
+            ent->networks[i].identifier = nullptr;
         }
-        free(ent->networkInfoArray);
+        free(ent->networks);
     }
-    ent->networkInfoArray = nullptr;
+    ent->networks = nullptr;
     ent->numNetwork = 0;
 }
 
@@ -226,22 +226,22 @@ bool_t codeHostMiddle(XDR *xdrs, hostInfoEnt *e, VQDHeader *hdr, int nIdx) {
 bool_t codeHostNetworks(XDR *xdrs, hostInfoEnt *e, VQDHeader *hdr) {
     bool decoding = xdrs->x_op == XDR_DECODE;
     if (gate(xdrs, hdr, HOSTINFO_NETWORK_VERSION)) {
-        if (!decoding && (e->numNetwork < 0 || (e->numNetwork > 0 && e->networkInfoArray == nullptr)))
+        if (!decoding && (e->numNetwork < 0 || (e->numNetwork > 0 && e->networks == nullptr)))
             return FALSE;
         if (!xdr_int(xdrs, &e->numNetwork)) {
             logStep("xdr_int/numNetwork");
             return FALSE;
         }
         if (decoding) {
-            e->networkInfoArray = nullptr;
+            e->networks = nullptr;
             if (!countFits(xdrs, e->numNetwork, kNetworkBytes)) {
                 e->numNetwork = 0;
                 return FALSE;
             }
             if (e->numNetwork > 0) {
-                e->networkInfoArray =
+                e->networks =
                     static_cast<networkInfoEnt *>(calloc(static_cast<size_t>(e->numNetwork), sizeof(networkInfoEnt)));
-                if (e->networkInfoArray == nullptr) {
+                if (e->networks == nullptr) {
                     logStep("calloc");
                     e->numNetwork = 0;
                     return FALSE;
@@ -249,15 +249,15 @@ bool_t codeHostNetworks(XDR *xdrs, hostInfoEnt *e, VQDHeader *hdr) {
             }
         }
         for (int i = 0; i < e->numNetwork; i++) {
-            if (!xdr_arrayElement(xdrs, &e->networkInfoArray[i], hdr, xdrElemCodecOf<xdr_networkInfoEnt>)) {
-                logStep("xdr_arrayElement/networkInfoArray");
+            if (!xdr_arrayElement(xdrs, &e->networks[i], hdr, xdrElemCodecOf<xdr_networkInfoEnt>)) {
+                logStep("xdr_arrayElement/networks");
                 if (decoding) releaseNetworks(e);
                 return FALSE;
             }
         }
     } else {
         e->numNetwork = 0;
-        e->networkInfoArray = nullptr;
+        e->networks = nullptr;
     }
     if (hdr->version < HOSTINFO_NETWORK_VERSION) {
         if (decoding) {

@@ -84,7 +84,7 @@ struct hostInfoEnt {
     float reportedValue;
     char *hostMessage;       // the administrator's message of the last control action
     int32_t numNetwork;
-    networkInfoEnt *networkInfoArray;
+    networkInfoEnt *networks;
     char *affinity;          // AFFINITY
     xtree *topology;         // host topology tree, or null
 };

@@ -121,7 +121,7 @@ struct OwnHost {
         ent.reportedValue = 2.0f;
         ent.hostMessage = message;
         ent.numNetwork = 1;
-        ent.networkInfoArray = &net;
+        ent.networks = &net;
         ent.affinity = affinity;
     }
 };
@@ -199,8 +199,8 @@ TEST_F(HostReply, DecodesTheFieldTableIntoLibraryStorage) {
     EXPECT_FLOAT_EQ(h.reportedValue, 2.0f);
     EXPECT_STREQ(h.hostMessage, "ok");
     ASSERT_EQ(h.numNetwork, 1);
-    EXPECT_STREQ(h.networkInfoArray[0].identifier, "eth0");
-    EXPECT_EQ(h.networkInfoArray[0].value3, 3);
+    EXPECT_STREQ(h.networks[0].identifier, "eth0");
+    EXPECT_EQ(h.networks[0].value3, 3);
     EXPECT_STREQ(h.affinity, "");
     EXPECT_EQ(h.topology, nullptr);
 }
@@ -308,11 +308,11 @@ TEST_F(HostReply, VersionGatesOnDecode) {
         }
         if (version >= 27) {
             ASSERT_EQ(h.numNetwork, 1);
-            EXPECT_STREQ(h.networkInfoArray[0].identifier, "eth0");
+            EXPECT_STREQ(h.networks[0].identifier, "eth0");
             EXPECT_STREQ(h.affinity, "aff");
         } else {
             EXPECT_EQ(h.numNetwork, 0);
-            EXPECT_EQ(h.networkInfoArray, nullptr);
+            EXPECT_EQ(h.networks, nullptr);
             EXPECT_EQ(h.affinity, nullptr);
         }
         EXPECT_EQ(h.topology, nullptr);
@@ -352,7 +352,7 @@ TEST(HostInfoEnt, VersionGatesOnEncode) {
 TEST(HostInfoEnt, TopologyTreeTravelsBehindItsPresenceWord) {
     OwnHost own;
     own.ent.numNetwork = 0;
-    own.ent.networkInfoArray = nullptr;
+    own.ent.networks = nullptr;
     own.ent.hostMessage = own.message;
     xtree *tree = static_cast<xtree *>(calloc(1, sizeof(xtree)));
     ASSERT_EQ(xtree_init(tree), 0);
@@ -372,7 +372,7 @@ TEST(HostInfoEnt, TopologyTreeTravelsBehindItsPresenceWord) {
     back.ent.hostMessage = nullptr;
     back.ent.affinity = nullptr;
     back.ent.numNetwork = 0;
-    back.ent.networkInfoArray = nullptr;
+    back.ent.networks = nullptr;
     XDR x;
     xdrmem_create(&x, reinterpret_cast<char *>(out.data()), static_cast<u_int>(out.size()), XDR_DECODE);
     VQDHeader h = header(27);
@@ -461,7 +461,7 @@ TEST_F(HostReply, FailedNetworkElementIsLogged) {
     hostDataReply reply{};
     EXPECT_FALSE(decodeReply(&reply, replyWire({host}, 2, 27).b, 27).ok);
     const std::string out = err.text();
-    EXPECT_NE(out.find("xdr_hostInfoEnt: xdr_arrayElement/networkInfoArray() failed."), std::string::npos) << out;
+    EXPECT_NE(out.find("xdr_hostInfoEnt: xdr_arrayElement/networks() failed."), std::string::npos) << out;
 }
 
 TEST(NetworkInfoEnt, SizeEstimate) {

@@ -1,0 +1,177 @@
+#include "batchconf/usershosts/host_record.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/runtime/i18n.h"
+#include "base/runtime/log.h"
+#include "batch/core/batch_errno.h"
+#include "batchconf/usershosts/host_table.h"
+
+namespace {
+
+const int E_NOMEM = 55;
+const float kUnsetFloat = 2147483648.0f;
+
+void logMallocSize(const char *fname, const char *call, size_t size) {
+    vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 9, "%s: %s(%d) failed, %m."), fname, call,
+              static_cast<int>(size));
+}
+
+void logFailed(const char *fname, const char *call) {
+    vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), fname, call);
+}
+
+// A new copy of `n` floats of `from` (zeros where there is none).
+float *copyFloats(const float *from, int n) {
+    auto *to = static_cast<float *>(calloc(static_cast<size_t>(n), sizeof(float)));
+    if (to != nullptr && from != nullptr) memcpy(to, from, static_cast<size_t>(n) * sizeof(float));
+    return to;
+}
+
+}  // namespace
+
+void initHostInfo(hostInfoEnt *host) {
+    if (host == nullptr) return;
+    memset(host, 0, sizeof(*host));
+    host->status = INT_MAX;
+    host->cpuFactor = kUnsetFloat;
+    host->userJobLimit = INT_MAX;
+    host->maxJobs = INT_MAX;
+    host->numJobs = INT_MAX;
+    host->numRun = INT_MAX;
+    host->numSsusp = INT_MAX;
+    host->numUsusp = INT_MAX;
+    host->migThreshold = INT_MAX;
+    host->attributes = INT_MAX;
+    host->chkpntSignal = INT_MAX;
+    host->maxJobExitRate = kUnsetFloat;
+}
+
+int copyHostInfo(hostInfoEnt *target, const hostInfoEnt *source) {
+    const char *fname = "copyHostInfo";
+    if (target == nullptr || source == nullptr) return -1;
+    *target = *source;
+    target->host = nullptr;
+    target->windows = nullptr;
+    target->affinity = nullptr;
+    target->loadSched = nullptr;
+    target->loadStop = nullptr;
+    target->schedBusy = nullptr;
+    target->stopBusy = nullptr;
+    target->loads = nullptr;
+    target->realLoads = nullptr;
+    target->hostMessage = nullptr;
+    target->numNetwork = 0;
+    target->networks = nullptr;
+    target->topology = nullptr;
+
+    const char *name = source->host != nullptr ? source->host : "";
+    target->host = strdup(name);
+    if (target->host == nullptr) {
+        logMallocSize(fname, "malloc", strlen(name) + 1);
+        vqberrno = E_NOMEM;
+        return -1;
+    }
+    bool ok = true;
+    if (source->windows != nullptr && (target->windows = strdup(source->windows)) == nullptr) ok = false;
+    if (ok && source->affinity != nullptr && (target->affinity = strdup(source->affinity)) == nullptr) ok = false;
+    if (ok && source->numLoadIndices > 0) {
+        target->loadSched = copyFloats(source->loadSched, source->numLoadIndices);
+        target->loadStop = copyFloats(source->loadStop, source->numLoadIndices);
+        if (target->loadSched == nullptr || target->loadStop == nullptr) ok = false;
+    }
+    if (!ok) {
+        logFailed(fname, "malloc");
+        freeHostInfo(target);
+        vqberrno = E_NOMEM;
+        return -1;
+    }
+    return 0;
+}
+
+void freeNetworkInfoEnt(networkInfoEnt *net) {
+    if (net == nullptr) return;
+    free(net->identifier);
+    net->identifier = nullptr;
+}
+
+void freeHostInfo(hostInfoEnt *host) {
+    if (host == nullptr) return;
+    free(host->host);
+    free(host->loadSched);
+    free(host->loadStop);
+    free(host->windows);
+    free(host->loads);
+    if (host->networks != nullptr) {
+        for (int i = 0; i < host->numNetwork; i++) freeNetworkInfoEnt(&host->networks[i]);
+    }
+    free(host->networks);
+    free(host->affinity);
+    host->host = nullptr;
+    host->loadSched = nullptr;
+    host->loadStop = nullptr;
+    host->windows = nullptr;
+    host->loads = nullptr;
+    host->networks = nullptr;
+    host->numNetwork = 0;
+    host->affinity = nullptr;
+}
+
+int addHost(hostInfoEnt *host, const char *clusterHost, int replace) {
+    const char *fname = "addHost";
+    if (host == nullptr) return 0;
+    hostTable_ *t = workHostTable_();
+    if (t->count == t->capacity) {
+        int capacity = t->capacity == 0 ? 5 : t->capacity * 2;
+        size_t size = static_cast<size_t>(capacity) * sizeof(hostInfoEnt *);
+        auto **bigger = static_cast<hostInfoEnt **>(realloc(t->hosts, size));
+        if (bigger == nullptr) {
+            logMallocSize(fname, "realloc", size);
+            vqberrno = E_NOMEM;
+            return 0;
+        }
+        t->hosts = bigger;
+        t->capacity = capacity;
+    }
+    const char *name = host->host != nullptr ? host->host : clusterHost;
+    hostInfoEnt *slot = findHost(name);
+    bool reused = slot != nullptr;
+    if (reused) {
+        if (replace == 0) return 1;
+        freeHostInfo(slot);
+    } else {
+        slot = static_cast<hostInfoEnt *>(malloc(sizeof(hostInfoEnt)));
+        if (slot == nullptr) {
+            logMallocSize(fname, "malloc", sizeof(hostInfoEnt));
+            vqberrno = E_NOMEM;
+            return 0;
+        }
+    }
+    initHostInfo(slot);
+    if (copyHostInfo(slot, host) < 0) {
+        logFailed(fname, "copyHostInfo");
+        // The record leaves the table.
+        int at = -1;
+        for (int i = 0; i < t->count; i++) {
+            if (t->hosts[i] == slot) at = i;
+        }
+        if (at >= 0) {
+            memmove(&t->hosts[at], &t->hosts[at + 1], static_cast<size_t>(t->count - at - 1) * sizeof(hostInfoEnt *));
+            t->count--;
+        }
+        free(slot);
+        return 0;
+    }
+    if (host->host == nullptr && clusterHost != nullptr) {
+        // The table names the record by the host it was added for, so that
+        // later look-ups find it.
+        if (char *named = strdup(clusterHost); named != nullptr) {
+            free(slot->host);
+            slot->host = named;
+        }
+    }
+    if (!reused) t->hosts[t->count++] = slot;
+    return 1;
+}

@@ -1,0 +1,244 @@
+#include "batchconf/usershosts/host_record.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "batchconf/usershosts/host_presets.h"
+#include "batchconf/usershosts/host_table.h"
+
+namespace {
+
+const float kUnset = 2147483648.0f;
+
+// A record with its own texts and two load indices.
+hostInfoEnt makeHost(const char *name, int maxJobs) {
+    hostInfoEnt h;
+    initHostInfo(&h);
+    h.host = name ? strdup(name) : nullptr;
+    h.maxJobs = maxJobs;
+    h.windows = strdup("8:00-18:00");
+    h.affinity = strdup("all");
+    h.numLoadIndices = 2;
+    h.loadSched = static_cast<float *>(calloc(2, sizeof(float)));
+    h.loadStop = static_cast<float *>(calloc(2, sizeof(float)));
+    h.loadSched[0] = 0.5f;
+    h.loadStop[1] = 7.0f;
+    return h;
+}
+
+class HostRecords : public ::testing::Test {
+protected:
+    void TearDown() override {
+        freeWorkHostTable_(1);
+        predefinedThresholdTypeModel(nullptr, THRESHOLD_CLEAR, nullptr, nullptr);
+        ptileEnt none{nullptr, 0};
+        handlePredefinedPtile(&none, PTILE_CLEAR, PTILE_HOST_TYPE | PTILE_HOST_MODEL);
+        assignHostDefaultValue(nullptr, 1);
+    }
+};
+
+TEST_F(HostRecords, InitStoresTheUnsetValues) {
+    hostInfoEnt h;
+    memset(&h, 0x5a, sizeof h);
+    initHostInfo(&h);
+    EXPECT_EQ(h.host, nullptr);
+    EXPECT_EQ(h.status, INT_MAX);
+    EXPECT_EQ(h.maxJobs, INT_MAX);
+    EXPECT_EQ(h.chkpntSignal, INT_MAX);
+    EXPECT_EQ(h.numLoadIndices, 0);
+    EXPECT_EQ(h.numReserved, 0);
+    EXPECT_EQ(h.cpuFactor, kUnset);
+    EXPECT_EQ(h.maxJobExitRate, kUnset);
+    EXPECT_EQ(h.reportedValues[4], 0.0f);
+    EXPECT_EQ(h.networks, nullptr);
+    initHostInfo(nullptr);
+}
+
+TEST_F(HostRecords, CopyIsDeepAndLeavesReplyOnlyFieldsOut) {
+    hostInfoEnt src = makeHost("hostA", 4);
+    src.hostMessage = strdup("reply text");
+    hostInfoEnt dst;
+    ASSERT_EQ(copyHostInfo(&dst, &src), 0);
+    EXPECT_STREQ(dst.host, "hostA");
+    EXPECT_NE(dst.host, src.host);
+    EXPECT_NE(dst.windows, src.windows);
+    EXPECT_NE(dst.loadSched, src.loadSched);
+    EXPECT_EQ(dst.loadSched[0], 0.5f);
+    EXPECT_EQ(dst.loadStop[1], 7.0f);
+    EXPECT_EQ(dst.hostMessage, nullptr);
+    EXPECT_EQ(dst.maxJobs, 4);
+    free(src.hostMessage);
+    freeHostInfo(&src);
+    freeHostInfo(&dst);
+    freeHostInfo(&dst);  // a second release finds nothing
+    EXPECT_EQ(dst.host, nullptr);
+
+    hostInfoEnt bare;
+    initHostInfo(&bare);
+    bare.windows = strdup("w");
+    ASSERT_EQ(copyHostInfo(&dst, &bare), 0);
+    EXPECT_STREQ(dst.host, "");  // no name gives an empty one
+    EXPECT_STREQ(dst.windows, "w");
+    EXPECT_EQ(dst.loadSched, nullptr);  // no load indices, no thresholds
+    freeHostInfo(&bare);
+    freeHostInfo(&dst);
+}
+
+TEST_F(HostRecords, FreeReleasesNetworkEntries) {
+    hostInfoEnt h = makeHost("n", 1);
+    h.numNetwork = 2;
+    h.networks = static_cast<networkInfoEnt *>(calloc(2, sizeof(networkInfoEnt)));
+    h.networks[0].identifier = strdup("ib0");
+    h.networks[1].identifier = strdup("ib1");
+    freeHostInfo(&h);  // the sanitizer build checks nothing leaks
+    EXPECT_EQ(h.networks, nullptr);
+    freeNetworkInfoEnt(nullptr);
+}
+
+TEST_F(HostRecords, AddHostKeepsPlaceAndHonoursReplace) {
+    hostInfoEnt a = makeHost("alpha.east.com", 1), b = makeHost("beta", 2);
+    ASSERT_EQ(addHost(&a, nullptr, 0), 1);
+    ASSERT_EQ(addHost(&b, nullptr, 0), 1);
+    for (int i = 0; i < 6; i++) {  // grows past its first five slots
+        hostInfoEnt x = makeHost(("x" + std::to_string(i)).c_str(), 9);
+        ASSERT_EQ(addHost(&x, nullptr, 0), 1);
+        freeHostInfo(&x);
+    }
+    hostInfoEnt again = makeHost("ALPHA", 7);
+    EXPECT_EQ(addHost(&again, nullptr, 0), 1);
+    EXPECT_EQ(findHost("alpha")->maxJobs, 1);  // replace 0 keeps the old values
+    EXPECT_EQ(addHost(&again, nullptr, 1), 1);
+    EXPECT_EQ(findHost("alpha")->maxJobs, 7);
+    EXPECT_EQ(workHostTable_()->hosts[0], findHost("alpha"));  // same place
+    EXPECT_EQ(workHostTable_()->count, 8);
+    EXPECT_EQ(findHost("gamma"), nullptr);
+    EXPECT_EQ(findHost(nullptr), nullptr);
+    EXPECT_EQ(addHost(nullptr, nullptr, 0), 0);
+
+    hostInfoEnt unnamed = makeHost(nullptr, 3);
+    EXPECT_EQ(addHost(&unnamed, "delta", 0), 1);
+    EXPECT_EQ(findHost("delta")->maxJobs, 3);
+    freeHostInfo(&a);
+    freeHostInfo(&b);
+    freeHostInfo(&again);
+    freeHostInfo(&unnamed);
+}
+
+TEST_F(HostRecords, DefaultHostAndItsRecord) {
+    initDefHost();
+    EXPECT_EQ(getUJLfromDefHost(), -1);
+    setMaxJERtoDefHost(2.5f);
+    EXPECT_EQ(defHostIsSet(), 0);
+    EXPECT_EQ(getMaxJERfromDefHost(), 2.5f);
+    setUJLtoDefHost(INT_MAX);
+    EXPECT_EQ(getUJLfromDefHost(), INT_MAX);
+
+    EXPECT_EQ(assignHostDefaultValue(nullptr, 0), -1);  // nothing stored yet
+    hostInfoEnt def = makeHost("default", 6);
+    ASSERT_EQ(assignHostDefaultValue(&def, 1), 0);
+    freeHostInfo(&def);
+    EXPECT_EQ(assignHostDefaultValue(nullptr, 0), 0);
+    hostInfoEnt out;
+    initHostInfo(&out);
+    ASSERT_EQ(assignHostDefaultValue(&out, 0), 0);
+    EXPECT_STREQ(out.host, "default");
+    EXPECT_EQ(out.maxJobs, 6);
+    freeHostInfo(&out);
+    EXPECT_EQ(assignHostDefaultValue(nullptr, 1), 0);
+    EXPECT_EQ(assignHostDefaultValue(nullptr, 0), -1);
+}
+
+TEST_F(HostRecords, PtilePresets) {
+    for (int bad : {0, -1, INT_MAX}) {
+        ptileEnt e{const_cast<char *>("LINUX"), bad};
+        EXPECT_EQ(handlePredefinedPtile(&e, PTILE_ADD, PTILE_HOST_TYPE), 0);
+    }
+    ptileEnt linux{const_cast<char *>("LINUX"), 4}, sun{const_cast<char *>("SUN"), 2};
+    EXPECT_EQ(handlePredefinedPtile(&linux, PTILE_ADD, PTILE_HOST_TYPE), 1);
+    EXPECT_EQ(handlePredefinedPtile(&sun, PTILE_ADD, PTILE_HOST_TYPE), 2);
+    EXPECT_EQ(handlePredefinedPtile(&linux, PTILE_ADD, PTILE_HOST_TYPE), 2);  // re-read: no second entry
+    EXPECT_EQ(handlePredefinedPtile(&sun, PTILE_ADD, PTILE_HOST_MODEL), 1);
+
+    ptileEnt get{nullptr, 0};
+    ASSERT_EQ(handlePredefinedPtile(&get, PTILE_GET, PTILE_HOST_TYPE), 2);
+    auto *copy = reinterpret_cast<ptileEnt *>(get.name);
+    EXPECT_STREQ(copy[0].name, "LINUX");
+    EXPECT_EQ(copy[0].value, 4);
+    EXPECT_STREQ(copy[1].name, "SUN");
+    for (int i = 0; i < 2; i++) free(copy[i].name);
+    free(copy);
+    EXPECT_EQ(handlePredefinedPtile(&get, PTILE_GET, 0), 0);
+
+    ptileEnt upd{const_cast<char *>("LINUX"), 0};
+    EXPECT_EQ(handlePredefinedPtile(&upd, PTILE_UPDATE, PTILE_HOST_TYPE), 1);  // removed
+    ptileEnt fresh{const_cast<char *>("AIX"), 8};
+    EXPECT_EQ(handlePredefinedPtile(&fresh, PTILE_UPDATE, PTILE_HOST_TYPE), 2);  // added
+    EXPECT_EQ(handlePredefinedPtile(&fresh, 99, PTILE_HOST_TYPE), 0);
+    EXPECT_EQ(handlePredefinedPtile(&fresh, PTILE_CLEAR, PTILE_HOST_TYPE), 0);
+    EXPECT_EQ(handlePredefinedPtile(&fresh, PTILE_CLEAR, PTILE_HOST_MODEL), 0);
+}
+
+TEST_F(HostRecords, PtileTableIsBounded) {
+    for (int i = 0; i < PTILE_TYPE_MAX + 10; i++) {
+        std::string name = "T" + std::to_string(i);
+        ptileEnt e{name.data(), 1};
+        handlePredefinedPtile(&e, PTILE_ADD, PTILE_HOST_TYPE);
+    }
+    ptileEnt none{nullptr, 0};
+    EXPECT_EQ(handlePredefinedPtile(&none, PTILE_CLEAR, 0), PTILE_TYPE_MAX);
+}
+
+TEST_F(HostRecords, ThresholdPresetsAddGetAndMerge) {
+    thresholdEnt type{const_cast<char *>("LINUX"), makeHost("LINUX", 4)};
+    thresholdEnt model{const_cast<char *>("PC200"), makeHost("PC200", 8)};
+    EXPECT_EQ(predefinedThresholdTypeModel(&type, THRESHOLD_ADD, nullptr, nullptr), 0);
+    EXPECT_EQ(predefinedThresholdTypeModel(&model, THRESHOLD_ADD, nullptr, nullptr), 0);
+    EXPECT_EQ(predefinedThresholdTypeModel(nullptr, THRESHOLD_COUNT, nullptr, nullptr), 2);
+
+    thresholdEnt got{};
+    EXPECT_EQ(predefinedThresholdTypeModel(&got, THRESHOLD_GET, "LINUX", "PC200"), 1);  // newest first
+    EXPECT_STREQ(got.name, "PC200");
+    EXPECT_EQ(got.host.maxJobs, 8);
+    free(got.name);
+    freeHostInfo(&got.host);
+    EXPECT_EQ(predefinedThresholdTypeModel(&got, THRESHOLD_GET, nullptr, nullptr), -1);
+    EXPECT_EQ(predefinedThresholdTypeModel(&got, THRESHOLD_GET, "NONE", nullptr), -1);
+
+    // Merge: -2 leaves maxJobs, a new JL/U and a reset threshold are taken
+    // as the markers say.
+    thresholdEnt upd{const_cast<char *>("LINUX"), makeHost("LINUX", -2)};
+    upd.host.userJobLimit = 3;
+    upd.host.maxJobExitRate = -2.0f;
+    upd.host.loadSched[0] = -3.0f;
+    upd.host.loadSched[1] = 9.0f;
+    upd.host.loadStop[1] = -2.0f;
+    EXPECT_EQ(predefinedThresholdTypeModel(&upd, THRESHOLD_MERGE, nullptr, nullptr), 0);
+    ASSERT_EQ(predefinedThresholdTypeModel(&got, THRESHOLD_GET, "LINUX", nullptr), 0);
+    EXPECT_EQ(got.host.maxJobs, 4);
+    EXPECT_EQ(got.host.userJobLimit, 3);
+    EXPECT_EQ(got.host.loadSched[0], 0.5f);
+    EXPECT_EQ(got.host.loadSched[1], 9.0f);
+    EXPECT_EQ(got.host.loadStop[1], 7.0f);
+    free(got.name);
+    freeHostInfo(&got.host);
+
+    // Merge of an unknown name adds it with the markers turned to values.
+    thresholdEnt added{const_cast<char *>("NEW"), makeHost("NEW", -2)};
+    added.host.loadSched[0] = -3.0f;
+    added.host.loadStop[0] = -2.0f;
+    predefinedThresholdTypeModel(&added, THRESHOLD_MERGE, nullptr, nullptr);
+    ASSERT_EQ(predefinedThresholdTypeModel(&got, THRESHOLD_GET, "NEW", nullptr), 2);
+    EXPECT_EQ(got.host.maxJobs, INT_MAX);
+    EXPECT_EQ(got.host.loadSched[0], -kUnset);
+    EXPECT_EQ(got.host.loadStop[0], kUnset);
+    free(got.name);
+    freeHostInfo(&got.host);
+
+    EXPECT_EQ(predefinedThresholdTypeModel(&got, 42, nullptr, nullptr), -1);
+    for (thresholdEnt *e : {&type, &model, &upd, &added}) freeHostInfo(&e->host);
+}
+
+}  // namespace
