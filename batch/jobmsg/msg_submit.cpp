@@ -467,7 +467,11 @@ struct SubmitCoder {
         }
         if (!intFrom(xdrs, &req->options3, hdr, 17, 0) || !varFrom(xdrs, &req->app, hdr, 17)) return FALSE;
         if (!setField()) return FALSE;
-        if (decoding && hdr != nullptr && hdr->version < 23) req->options3 &= ~SUB3_JOB_DESCRIPTION;
+        if (decoding && hdr != nullptr && hdr->version < 23) {
+            req->options3 &= ~SUB3_JOB_DESCRIPTION;
+            releaseText(&req->jobDescription);
+            if ((req->jobDescription = strdup("")) == nullptr) return FALSE;
+        }
         if (!varFrom(xdrs, &req->apsString, hdr, 18) || !varFrom(xdrs, &req->postExecCmd, hdr, 19) ||
             !intFrom(xdrs, &req->runtimeEstimation, hdr, 19, -1))
             return FALSE;
