@@ -254,6 +254,11 @@ int getNetworkAllocFromString(char *text, int *count, networkAlloc **allocs) {
     if (colon == nullptr) return -1;
     const int n = atoi(std::string(text, static_cast<size_t>(colon - text)).c_str());
     if (n <= 0) return -1;
+    // Every entry needs its ",": a count the text cannot hold is refused
+    // before the array is made.
+    size_t commas = 0;
+    for (const char *c = colon; *c != '\0'; c++) commas += *c == ',' ? 1 : 0;
+    if (static_cast<size_t>(n) > commas) return -1;
     auto *arr = static_cast<networkAlloc *>(calloc(static_cast<size_t>(n), sizeof(networkAlloc)));
     if (arr == nullptr) return -1;
     const char *p = colon + 1;
