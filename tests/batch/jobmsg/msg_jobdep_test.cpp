@@ -9,6 +9,7 @@
 #include <string>
 
 #include "batch/core/batch_errno.h"
+#include "batch/jobmsg/msg_affinity.h"
 #include "batch/jobmsg/msg_jobgroup.h"
 #include "batch/jobmsg/msg_jobusage.h"
 #include "batch/jobmsg/msg_network.h"
@@ -170,6 +171,44 @@ TEST(UsagePack, HostEntriesNamedNullAreNotSent) {
     }
     free(h.src);
     free(h.dest);
+}
+
+TEST(Affinity, LevelsAreElementsAndTheTaskCountPrecedesTheMemory) {
+    uint16_t ids[2] = {0, 3};
+    AffinityPUData pu{2, ids};
+    AffinitySubtaskData sub{4, 1, &pu, 3, 1};
+    AffinityTaskData task{1, 0, nullptr, 1, &sub};
+    char name[] = "hA";
+    AffinityHostData host{name, nullptr, 512.0f, 1, &task};
+    AffinityResReqData rr{4, 1, 1, &host};
+    const Bytes puElem = Wire().w(2).elem(Wire().w(0)).elem(Wire().w(3)).b;
+    const Bytes subElem = Wire().w(4).w(3).w(1).w(1).elem(puElem).b;
+    const Bytes taskElem = Wire().w(1).w(1).elem(subElem).b;
+    const Bytes hostElem = Wire().s("hA").w(1).f(512.0f).elem(taskElem).b;
+    const Bytes want = Wire().w(1).w(4).w(1).elem(hostElem).b;
+    EXPECT_EQ(enc(xdr_affinityAlloc4ResreqData, &rr), want);
+    EXPECT_EQ(xdrsize_affinityAlloc4ResreqData(&rr), 28 + 36 + 8 + 36 + 28 + 20 + 16);
+    EXPECT_EQ(xdrsize_affinityAlloc4ResreqData(nullptr), 0);
+
+    AffinityResReqData back{};
+    ASSERT_TRUE(dec(xdr_affinityAlloc4ResreqData, &back, want));
+    ASSERT_EQ(back.numHosts, 1);
+    EXPECT_STREQ(back.hosts[0].hostName, "hA");
+    EXPECT_FLOAT_EQ(back.hosts[0].memSize, 512.0f);
+    EXPECT_EQ(back.hosts[0].tasks[0].subtasks[0].pus[0].ids[1], 3);
+    EXPECT_EQ(back.level, 4);
+    rel(xdr_affinityAlloc4ResreqData, &back);
+    EXPECT_EQ(back.hosts, nullptr);
+
+    // A null record is one word of 0; no hosts is the count alone.
+    EXPECT_EQ(enc<AffinityResReqData>(xdr_affinityAlloc4ResreqData, nullptr), Wire().w(0).b);
+    AffinityResReqData empty{4, 1, 0, nullptr};
+    EXPECT_EQ(enc(xdr_affinityAlloc4ResreqData, &empty), Wire().w(0).b);
+    // A tree cut short leaves nothing behind.
+    Bytes cut = want;
+    cut.resize(cut.size() - 4);
+    EXPECT_FALSE(dec(xdr_affinityAlloc4ResreqData, &back, cut));
+    EXPECT_EQ(back.hosts, nullptr);
 }
 
 }  // namespace

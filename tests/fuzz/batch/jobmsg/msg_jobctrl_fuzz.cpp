@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "batch/jobmsg/msg_affinity.h"
 #include "batch/jobmsg/msg_codec.h"
 #include "batch/jobmsg/msg_jobctrl.h"
 #include "batch/jobmsg/msg_jobdep.h"
@@ -31,6 +32,8 @@ vqbMsgHdr *newMsgHdr() {
     return h;
 }
 
+bool_t varText(XDR *xdrs, char **text, VQDHeader *) { return xdr_VAR_stringA(xdrs, text); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -39,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<char> body;
     if (!vqfuzz::splitVersioned(data, size, &hdr, &pick, &body)) return 0;
 
-    switch (pick % 22) {
+    switch (pick % 23) {
     case 0: both(body, &hdr, xdr_signalReq); break;
     case 1: {
         vqbMsgHdr *h = newMsgHdr();
@@ -85,11 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         free(h);
         break;
     }
+    case 21: both(body, &hdr, xdr_affinityAlloc4ResreqData); break;
     default: {
         char *text = nullptr;
-        vqfuzz::decodeEncodeFree(
-            body, &hdr, [](XDR *x, char **t, VQDHeader *) { return xdr_VAR_stringA(x, t); }, &text,
-            vqfuzz::kFreeAlways);
+        vqfuzz::decodeEncodeFree(body, &hdr, varText, &text, vqfuzz::kFreeAlways);
         break;
     }
     }

@@ -18,6 +18,8 @@ void dropRequest(submitReq *req, VQDHeader *hdr) {
     freeSubmitReqBuffers_(req);
 }
 
+bool_t shortForm(XDR *xdrs, submitReq *req, VQDHeader *) { return xdr_submitReq_short(xdrs, req); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -75,9 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     default: {
         submitReq req{};
-        vqfuzz::decodeInto(body, &hdr, [](XDR *x, submitReq *r, VQDHeader *) { return xdr_submitReq_short(x, r); },
-                           &req);
-        vqfuzz::freeThrough([](XDR *x, submitReq *r, VQDHeader *) { return xdr_submitReq_short(x, r); }, &req, &hdr);
+        vqfuzz::decodeEncodeFree(body, &hdr, shortForm, &req, vqfuzz::kFreeAlways);
         break;
     }
     }
