@@ -27,7 +27,8 @@ constexpr int kHostNameBuf = 1025;
 char *copyOrNoMem(const std::string &s, const char *step) {
     char *copy = strdup(s.c_str());
     if (copy == nullptr) {
-        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), "generateHostOfficialName", step);
+        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), "generateHostOfficialName",
+                  step);
         vqberrno = VQBE_NO_MEM;
     }
     return copy;
@@ -86,7 +87,7 @@ int BlockingTcpConnect_(const char *host, uint16_t port) {
         vqerrno = 46;
         return -1;
     }
-    struct sockaddr_storage addr{};
+    struct sockaddr_storage addr {};
     const socklen_t len = list->ai_addrlen <= sizeof addr ? list->ai_addrlen : sizeof addr;
     memcpy(&addr, list->ai_addr, len);
     const int family = list->ai_family;
@@ -108,8 +109,8 @@ int BlockingTcpConnect_(const char *host, uint16_t port) {
 
 void addBatchBuiltInResource(vqInfo *info) {
     if (info == nullptr) return;
-    auto *grown = static_cast<resItem *>(
-        realloc(info->resTable, (static_cast<size_t>(info->nRes > 0 ? info->nRes : 0) + 2) * sizeof(resItem)));
+    auto *grown = static_cast<resItem *>(realloc(
+        info->resTable, (static_cast<size_t>(info->nRes > 0 ? info->nRes : 0) + 2) * sizeof(resItem)));
     if (grown == nullptr) {
         vq_syslog(LOG_ERR, "%s: realloc() failed. nRes=%d\n", "addBatchBuiltInResource", info->nRes);
         return;

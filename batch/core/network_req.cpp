@@ -301,7 +301,8 @@ networkAlloc *copyNetworkAlloc(int count, const networkAlloc *allocs) {
     if (count <= 0 || allocs == nullptr) return nullptr;
     auto *copy = static_cast<networkAlloc *>(calloc(static_cast<size_t>(count), sizeof(networkAlloc)));
     if (copy == nullptr) {
-        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), "copyNetworkAlloc", "malloc");
+        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), "copyNetworkAlloc",
+                  "malloc");
         return nullptr;
     }
     for (int i = 0; i < count; i++) {

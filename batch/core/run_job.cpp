@@ -76,8 +76,7 @@ int getjobinfo4queues(jobExtschInfoReq *req, jobExtschInfoReply *reply) {
     hdr.opCode = BATCH_JOB_EXTSCH_INFO;
     XDR xdrs;
     xdrmem_create(&xdrs, buf, static_cast<u_int>(size), XDR_ENCODE);
-    const int encoded = xdr_encodeMsg(&xdrs, req, &hdr, xdrElemCodecOf<xdr_jobExtschInfoReq>, 0,
-                                      nullptr);
+    const int encoded = xdr_encodeMsg(&xdrs, req, &hdr, xdrElemCodecOf<xdr_jobExtschInfoReq>, 0, nullptr);
     const int reqLen = static_cast<int>(XDR_GETPOS(&xdrs));
     xdr_destroy(&xdrs);
     if (!encoded) {

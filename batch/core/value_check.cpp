@@ -42,7 +42,8 @@ int supportJobNamePattern(const char *name) {
 }
 
 int handleMultiCharOptWithoutArg(int *argc, char **argv, const char *word) {
-    if (logclass & LC_TRACE) vq_syslog(LOG_DEBUG, "%s, Entering this routine ...", "handleMultiCharOptWithoutArg");
+    if (logclass & LC_TRACE)
+        vq_syslog(LOG_DEBUG, "%s, Entering this routine ...", "handleMultiCharOptWithoutArg");
     if (word == nullptr) return -1;
     for (int i = 1; i < *argc; i++) {
         if (argv[i] == nullptr || strcmp(argv[i], word) != 0) continue;

@@ -92,8 +92,8 @@ bool_t xdr_affinityAlloc4PU(XDR *xdrs, AffinityPUData *pu, VQDHeader *hdr) {
         return TRUE;
     }
     if (!codeInt(xdrs, &pu->numIds, "xdr_affinityAlloc4PU")) return FALSE;
-    return codeLevel<uint16_t>(xdrs, pu->numIds, &pu->ids, hdr, xdrElemCodecOf<puId>, noRelease, "xdr_affinityAlloc4PU",
-                               "xdr_u_short");
+    return codeLevel<uint16_t>(xdrs, pu->numIds, &pu->ids, hdr, xdrElemCodecOf<puId>, noRelease,
+                               "xdr_affinityAlloc4PU", "xdr_u_short");
 }
 
 bool_t xdr_affinityAlloc4SubtaskData(XDR *xdrs, AffinitySubtaskData *sub, VQDHeader *hdr) {
@@ -105,8 +105,8 @@ bool_t xdr_affinityAlloc4SubtaskData(XDR *xdrs, AffinitySubtaskData *sub, VQDHea
     if (!codeInt(xdrs, &sub->puType, kName) || !codeInt(xdrs, &sub->exclType, kName) ||
         !codeInt(xdrs, &sub->count, kName) || !codeInt(xdrs, &sub->numPUs, kName))
         return FALSE;
-    return codeLevel<AffinityPUData>(xdrs, sub->numPUs, &sub->pus, hdr, xdrElemCodecOf<xdr_affinityAlloc4PU>, freePU, kName,
-                                     "xdr_affinityAlloc4PU");
+    return codeLevel<AffinityPUData>(xdrs, sub->numPUs, &sub->pus, hdr, xdrElemCodecOf<xdr_affinityAlloc4PU>,
+                                     freePU, kName, "xdr_affinityAlloc4PU");
 }
 
 bool_t xdr_affinityAlloc4TaskData(XDR *xdrs, AffinityTaskData *task, VQDHeader *hdr) {
@@ -137,8 +137,9 @@ bool_t xdr_affinityAlloc4HostData(XDR *xdrs, AffinityHostData *host, VQDHeader *
         jobmsgLogFail_(kName, "xdr_float");
         return FALSE;
     }
-    return codeLevel<AffinityTaskData>(xdrs, host->numTasks, &host->tasks, hdr, xdrElemCodecOf<xdr_affinityAlloc4TaskData>,
-                                       freeTask, kName, "xdr_affinityAlloc4TaskData");
+    return codeLevel<AffinityTaskData>(xdrs, host->numTasks, &host->tasks, hdr,
+                                       xdrElemCodecOf<xdr_affinityAlloc4TaskData>, freeTask, kName,
+                                       "xdr_affinityAlloc4TaskData");
 }
 
 bool_t xdr_affinityAlloc4ResreqData(XDR *xdrs, AffinityResReqData *data, VQDHeader *hdr) {
@@ -155,8 +156,9 @@ bool_t xdr_affinityAlloc4ResreqData(XDR *xdrs, AffinityResReqData *data, VQDHead
     if (!codeInt(xdrs, &data->numHosts, kName)) return FALSE;
     if (data->numHosts == 0) return TRUE;
     if (!codeInt(xdrs, &data->level, kName) || !codeInt(xdrs, &data->memPolicy, kName)) return FALSE;
-    return codeLevel<AffinityHostData>(xdrs, data->numHosts, &data->hosts, hdr, xdrElemCodecOf<xdr_affinityAlloc4HostData>,
-                                       freeHost, kName, "xdr_affinityAlloc4HostData");
+    return codeLevel<AffinityHostData>(xdrs, data->numHosts, &data->hosts, hdr,
+                                       xdrElemCodecOf<xdr_affinityAlloc4HostData>, freeHost, kName,
+                                       "xdr_affinityAlloc4HostData");
 }
 
 int xdrsize_affinityAlloc4ResreqData(const AffinityResReqData *data) {

@@ -11,21 +11,21 @@
 bool_t xdr_VAR_stringA(XDR *xdrs, char **text) {
     if (xdrs == nullptr || text == nullptr) return FALSE;
     switch (xdrs->x_op) {
-    case XDR_FREE:
-        free(*text);
-        *text = nullptr;
-        return TRUE;
-    case XDR_ENCODE: {
-        char empty[1] = "";
-        char *p = *text != nullptr ? *text : empty;
-        if (!xdr_string(xdrs, &p, static_cast<u_int>(strlen(p)))) {
-            jobmsgLogFail_("xdr_VAR_stringA", "xdr_string");
-            return FALSE;
+        case XDR_FREE:
+            free(*text);
+            *text = nullptr;
+            return TRUE;
+        case XDR_ENCODE: {
+            char empty[1] = "";
+            char *p = *text != nullptr ? *text : empty;
+            if (!xdr_string(xdrs, &p, static_cast<u_int>(strlen(p)))) {
+                jobmsgLogFail_("xdr_VAR_stringA", "xdr_string");
+                return FALSE;
+            }
+            return TRUE;
         }
-        return TRUE;
-    }
-    case XDR_DECODE:
-        break;
+        case XDR_DECODE:
+            break;
     }
     // Look at the length word, then step back and read the whole string.
     const u_int at = xdr_getpos(xdrs);

@@ -48,7 +48,9 @@ void releaseNames(char **names, int n) {
     }
 }
 
-bool isCheckpointLike(int sig) { return sig == SIG_CHKPNT || sig == SIG_DELETE_JOB || sig == SIG_CHKPNT_COPY; }
+bool isCheckpointLike(int sig) {
+    return sig == SIG_CHKPNT || sig == SIG_DELETE_JOB || sig == SIG_CHKPNT_COPY;
+}
 
 uint64_t roundSize(uint64_t n) { return (n & ~static_cast<uint64_t>(3)) + 4; }
 
@@ -60,10 +62,12 @@ bool_t xdr_signalReq(XDR *xdrs, signalReq *req, VQDHeader *hdr) {
     int idx = 0;
     jobId64To32(req->jobId, &num, &idx);
     if (!xdr_int(xdrs, &req->sigValue) || !xdr_int(xdrs, &num)) return FALSE;
-    if (isCheckpointLike(req->sigValue) && (!xdr_time_t(xdrs, &req->chkPeriod) || !xdr_int(xdrs, &req->actFlags)))
+    if (isCheckpointLike(req->sigValue) &&
+        (!xdr_time_t(xdrs, &req->chkPeriod) || !xdr_int(xdrs, &req->actFlags)))
         return FALSE;
     if (!xdr_jobIndex_(xdrs, &idx, hdr)) return FALSE;
-    if (jobmsgCarries_(xdrs, hdr, SIGNALREQ_OPTIONS_VERSION) && !xdr_int(xdrs, &req->sigOptions)) return FALSE;
+    if (jobmsgCarries_(xdrs, hdr, SIGNALREQ_OPTIONS_VERSION) && !xdr_int(xdrs, &req->sigOptions))
+        return FALSE;
     if (xdrs->x_op == XDR_DECODE) jobId32To64(&req->jobId, num, idx);
     return TRUE;
 }
@@ -90,9 +94,11 @@ bool_t xdr_vqbMsg(XDR *xdrs, vqbMsg *msg, VQDHeader *hdr) {
     int num = 0;
     int idx = 0;
     jobId64To32(h->jobId, &num, &idx);
-    if (!xdr_int(xdrs, &h->msgId) || !xdr_int(xdrs, &h->usrId) || !xdr_int(xdrs, &num) || !xdr_int(xdrs, &h->type))
+    if (!xdr_int(xdrs, &h->msgId) || !xdr_int(xdrs, &h->usrId) || !xdr_int(xdrs, &num) ||
+        !xdr_int(xdrs, &h->type))
         return FALSE;
-    if (!boundedInBuf(xdrs, h->src, VQBMSG_NAME_MAX) || !boundedInBuf(xdrs, h->dest, VQBMSG_NAME_MAX)) return FALSE;
+    if (!boundedInBuf(xdrs, h->src, VQBMSG_NAME_MAX) || !boundedInBuf(xdrs, h->dest, VQBMSG_NAME_MAX))
+        return FALSE;
     if (!xdr_var_string(xdrs, &msg->msg) || !xdr_jobIndex_(xdrs, &idx, hdr)) return FALSE;
     if (xdrs->x_op == XDR_DECODE) jobId32To64(&h->jobId, num, idx);
     return TRUE;
@@ -362,7 +368,8 @@ bool_t xdr_signalBulkJobs(XDR *xdrs, signalBulkJobs *req, VQDHeader *) {
         req->jobs = nullptr;
         return TRUE;
     }
-    if (!xdr_int(xdrs, &req->signal) || !xdr_int(xdrs, &req->numJobs) || !xdr_int(xdrs, &req->flags)) return FALSE;
+    if (!xdr_int(xdrs, &req->signal) || !xdr_int(xdrs, &req->numJobs) || !xdr_int(xdrs, &req->flags))
+        return FALSE;
     const int n = req->numJobs;
     if (xdrs->x_op == XDR_DECODE) {
         req->jobs = nullptr;
@@ -477,7 +484,8 @@ bool_t xdr_jobCleanReq(XDR *xdrs, jobCleanReq *req, VQDHeader *) {
         req->jobIds = nullptr;
         req->text1 = req->text2 = req->text3 = req->text4 = nullptr;
     }
-    if (!xdr_int(xdrs, &req->flags) || !xdr_int(xdrs, &req->numJobs) || !xdr_int(xdrs, &req->flags2)) return FALSE;
+    if (!xdr_int(xdrs, &req->flags) || !xdr_int(xdrs, &req->numJobs) || !xdr_int(xdrs, &req->flags2))
+        return FALSE;
     const int n = req->numJobs;
     if (xdrs->x_op == XDR_DECODE && n > 0) {
         if (!jobmsgCountFits_(xdrs, n, 8)) return FALSE;
@@ -546,5 +554,6 @@ bool_t xdr_jobCleanReply(XDR *xdrs, jobCleanReply *reply, VQDHeader *) {
 
 int xdrsize_jobCleanReply(const jobCleanReply *reply) {
     if (reply == nullptr) return 0;
-    return static_cast<int>(roundSize(24 + 12 * static_cast<uint64_t>(reply->numJobs > 0 ? reply->numJobs : 0)));
+    return static_cast<int>(
+        roundSize(24 + 12 * static_cast<uint64_t>(reply->numJobs > 0 ? reply->numJobs : 0)));
 }

@@ -30,8 +30,8 @@
 #define MIGREQ_VXACTION_VERSION 26
 
 // Room of the names decoded in place.
-#define VQBMSG_NAME_MAX 128    // src, dest: buffers of at least 129 bytes
-#define JOBPEEK_TEXT_MAX 256   // decoded into a 1024-byte buffer
+#define VQBMSG_NAME_MAX 128   // src, dest: buffers of at least 129 bytes
+#define JOBPEEK_TEXT_MAX 256  // decoded into a 1024-byte buffer
 #define JOBPEEK_TEXT_BUF 1024
 #define JOBSWITCH_QUEUE_MAX 60
 #define JOBATTR_HOST_MAX 256
@@ -39,10 +39,10 @@
 #define MIGREQ_LONGNAME_LEN 255
 
 struct signalReq {
-    int32_t sigValue;   // a signal number or a batch pseudo-signal
+    int32_t sigValue;  // a signal number or a batch pseudo-signal
     int64_t jobId;
-    time_t chkPeriod;   // only with SIG_CHKPNT, SIG_DELETE_JOB, SIG_CHKPNT_COPY
-    int32_t actFlags;   // likewise
+    time_t chkPeriod;  // only with SIG_CHKPNT, SIG_DELETE_JOB, SIG_CHKPNT_COPY
+    int32_t actFlags;  // likewise
     int32_t sigOptions;
 };
 
@@ -111,10 +111,10 @@ struct signalBulkJobs {
 
 struct jobResizeRelease {
     int64_t jobId;
-    int32_t options;      // 0x2 for -c, 0x4 for -rncn
+    int32_t options;  // 0x2 for -c, 0x4 for -rncn
     int32_t numHosts;
-    char **hosts;         // owned names; the array stays with the owner
-    int32_t *slots;       // one per host; the array stays with the owner
+    char **hosts;           // owned names; the array stays with the owner
+    int32_t *slots;         // one per host; the array stays with the owner
     char *resizeNotifyCmd;  // owned; the empty text when there is none
 };
 

@@ -49,7 +49,8 @@ bool_t xdr_jobExternalMsgReq(XDR *xdrs, jobExternalMsgReq *req, VQDHeader *hdr) 
     jobId64To32(req->jobId, &num, &idx);
     if (!xdr_int(xdrs, &num) || !xdr_int(xdrs, &req->options) || !xdr_var_string(xdrs, &req->jobName) ||
         !xdr_int(xdrs, &req->msgIdx) || !xdr_var_string(xdrs, &req->desc) || !xdr_int(xdrs, &req->userId) ||
-        !xdr_long(xdrs, &req->dataSize) || !xdr_time_t(xdrs, &req->postTime) || !xdr_jobIndex_(xdrs, &idx, hdr))
+        !xdr_long(xdrs, &req->dataSize) || !xdr_time_t(xdrs, &req->postTime) ||
+        !xdr_jobIndex_(xdrs, &idx, hdr))
         return FALSE;
     if (!codeUserName(xdrs, &req->userName, req->userId, hdr, false)) return FALSE;
     if (xdrs->x_op == XDR_DECODE) jobId32To64(&req->jobId, num, idx);

@@ -25,13 +25,13 @@
 struct jobExternalMsgReq {
     int32_t options;  // EXT_* bits
     int64_t jobId;
-    char *jobName;    // owned; names the job when jobId is not positive
-    int32_t msgIdx;   // the job's message slot
-    char *desc;       // owned
+    char *jobName;   // owned; names the job when jobId is not positive
+    int32_t msgIdx;  // the job's message slot
+    char *desc;      // owned
     int32_t userId;
-    long dataSize;    // bytes of attached data
+    long dataSize;  // bytes of attached data
     time_t postTime;
-    char *userName;   // owned
+    char *userName;  // owned
 };
 
 struct jobExternalMsgReply {

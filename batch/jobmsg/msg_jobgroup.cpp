@@ -32,8 +32,9 @@ bool_t xdr_jobInfoGroupItem(XDR *xdrs, jobInfoGroupItem *item, VQDHeader *hdr) {
         return TRUE;
     }
     if (xdrs->x_op == XDR_DECODE) item->name = nullptr;
-    return xdr_var_string(xdrs, &item->name) && xdr_int(xdrs, &item->itemNum) && xdr_int(xdrs, &item->value1) &&
-           xdr_int(xdrs, &item->value2) && xdr_int(xdrs, &item->value3) && xdr_int(xdrs, &item->value4);
+    return xdr_var_string(xdrs, &item->name) && xdr_int(xdrs, &item->itemNum) &&
+           xdr_int(xdrs, &item->value1) && xdr_int(xdrs, &item->value2) && xdr_int(xdrs, &item->value3) &&
+           xdr_int(xdrs, &item->value4);
 }
 
 bool_t xdr_jobInfoGroup(XDR *xdrs, jobInfoGroup *group, VQDHeader *hdr) {
@@ -53,8 +54,8 @@ bool_t xdr_jobInfoGroup(XDR *xdrs, jobInfoGroup *group, VQDHeader *hdr) {
     if (ok && decoding && n < 0) ok = FALSE;
     if (ok && decoding && n > 0) {
         ok = jobmsgCountFits_(xdrs, n, kItemBytes) &&
-             (group->items = static_cast<jobInfoGroupItem *>(calloc(static_cast<size_t>(n), sizeof(jobInfoGroupItem)))) !=
-                 nullptr;
+             (group->items = static_cast<jobInfoGroupItem *>(
+                  calloc(static_cast<size_t>(n), sizeof(jobInfoGroupItem)))) != nullptr;
     } else if (ok && !decoding && n > 0 && group->items == nullptr) {
         ok = FALSE;
     }

@@ -22,7 +22,8 @@ bool_t xdr_hRusage(XDR *xdrs, hRusage *hr, VQDHeader *hdr) {
     if (!xdr_var_string(xdrs, &hr->host) || !xdr_int(xdrs, &hr->mem) || !xdr_int(xdrs, &hr->swap) ||
         !xdr_int(xdrs, &hr->utime) || !xdr_int(xdrs, &hr->stime))
         return FALSE;
-    if (hdr != nullptr && hdr->version >= HRUSAGE_EXTEND_VERSION) return xdr_PKVPs(xdrs, &hr->extendInfo, hdr);
+    if (hdr != nullptr && hdr->version >= HRUSAGE_EXTEND_VERSION)
+        return xdr_PKVPs(xdrs, &hr->extendInfo, hdr);
     return TRUE;
 }
 
@@ -37,7 +38,9 @@ namespace {
 // four words.
 constexpr uint64_t kHostEntryBytes = 24;
 
-bool sendsHost(const hRusage &hr) { return hr.mem >= 0 && hr.host != nullptr && strcmp(hr.host, "NULL") != 0; }
+bool sendsHost(const hRusage &hr) {
+    return hr.mem >= 0 && hr.host != nullptr && strcmp(hr.host, "NULL") != 0;
+}
 
 void releaseUsage(jRusage **ru) {
     if (*ru == nullptr) return;
@@ -53,7 +56,8 @@ void releaseBody(jRusagePack *pack) {
     releaseUsage(&body->rusage);
     releaseUsage(&body->rusage2);
     if (body->hostRusage != nullptr)
-        for (int i = 0; i < body->numHostRusage; i++) xdr_vqdfree(xdrElemCodecOf<xdr_hRusage>, &body->hostRusage[i], nullptr);
+        for (int i = 0; i < body->numHostRusage; i++)
+            xdr_vqdfree(xdrElemCodecOf<xdr_hRusage>, &body->hostRusage[i], nullptr);
     free(body->hostRusage);
     free(body);
     pack->body = nullptr;
@@ -63,9 +67,11 @@ bool_t codePackHeader(XDR *xdrs, vqbMsgHdr *h, VQDHeader *hdr) {
     int num = 0;
     int idx = 0;
     jobId64To32(h->jobId, &num, &idx);
-    if (!xdr_int(xdrs, &h->msgId) || !xdr_int(xdrs, &h->usrId) || !xdr_int(xdrs, &num) || !xdr_int(xdrs, &h->type))
+    if (!xdr_int(xdrs, &h->msgId) || !xdr_int(xdrs, &h->usrId) || !xdr_int(xdrs, &num) ||
+        !xdr_int(xdrs, &h->type))
         return FALSE;
-    if (!xdr_string(xdrs, &h->src, VQBMSG_NAME_MAX) || !xdr_string(xdrs, &h->dest, VQBMSG_NAME_MAX)) return FALSE;
+    if (!xdr_string(xdrs, &h->src, VQBMSG_NAME_MAX) || !xdr_string(xdrs, &h->dest, VQBMSG_NAME_MAX))
+        return FALSE;
     if (!xdr_jobIndex_(xdrs, &idx, hdr)) return FALSE;
     if (xdrs->x_op == XDR_DECODE) jobId32To64(&h->jobId, num, idx);
     return TRUE;

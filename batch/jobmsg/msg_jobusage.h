@@ -26,7 +26,7 @@ struct jRusagePackBody {
 };
 
 struct jRusagePack {
-    vqbMsgHdr *header;  // the caller's; src and dest are its heap buffers
+    vqbMsgHdr *header;      // the caller's; src and dest are its heap buffers
     jRusagePackBody *body;  // allocated by decoding
 };
 

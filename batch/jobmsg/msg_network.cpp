@@ -13,7 +13,8 @@ bool_t xdr_networkReq(XDR *xdrs, networkReq *req, VQDHeader *) {
     }
     if (req == nullptr) return FALSE;
     if (xdrs->x_op == XDR_DECODE) req->protocols = nullptr;
-    if (!xdr_int(xdrs, &req->options) || !xdr_int(xdrs, &req->instance) || !xdr_int(xdrs, &req->protocolCount))
+    if (!xdr_int(xdrs, &req->options) || !xdr_int(xdrs, &req->instance) ||
+        !xdr_int(xdrs, &req->protocolCount))
         return FALSE;
     if (req->protocolCount > 0) return xdr_var_string(xdrs, &req->protocols);
     return TRUE;

@@ -43,7 +43,8 @@ bool_t xdr_requeue(XDR *xdrs, requeue *list, VQDHeader *hdr) {
             list->numReqValues = 0;
             return FALSE;
         }
-        list->reqValues = static_cast<requeueEStruct *>(calloc(static_cast<size_t>(n), sizeof(requeueEStruct)));
+        list->reqValues =
+            static_cast<requeueEStruct *>(calloc(static_cast<size_t>(n), sizeof(requeueEStruct)));
         if (list->reqValues == nullptr) {
             list->numReqValues = 0;
             return FALSE;

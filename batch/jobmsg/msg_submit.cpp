@@ -105,14 +105,13 @@ void releaseTransfers(submitReq *req) {
 
 // Every text the decoder allocates in a record.
 std::array<char **, 30> ownedTexts(submitReq *req) {
-    return {&req->queue,          &req->resReq,        &req->dependCond,     &req->jobName,
-            &req->command,        &req->preExecCmd,    &req->mailUser,       &req->projectName,
-            &req->loginShell,     &req->schedHostType, &req->timeEvent,      &req->userGroup,
-            &req->exceptList,     &req->rsvId,         &req->jobGroup,       &req->sla,
-            &req->extsched,       &req->warningAction, &req->licenseProject, &req->app,
-            &req->apsString,      &req->postExecCmd,   &req->requeueEValues, &req->notifyCmd,
-            &req->jobDescription, &req->flow_id,       &req->subcwd,         &req->outdir,
-            &req->vcTmpls,        &req->vcVmActions};
+    return {
+        &req->queue,      &req->resReq,      &req->dependCond,     &req->jobName,        &req->command,
+        &req->preExecCmd, &req->mailUser,    &req->projectName,    &req->loginShell,     &req->schedHostType,
+        &req->timeEvent,  &req->userGroup,   &req->exceptList,     &req->rsvId,          &req->jobGroup,
+        &req->sla,        &req->extsched,    &req->warningAction,  &req->licenseProject, &req->app,
+        &req->apsString,  &req->postExecCmd, &req->requeueEValues, &req->notifyCmd,      &req->jobDescription,
+        &req->flow_id,    &req->subcwd,      &req->outdir,         &req->vcTmpls,        &req->vcVmActions};
 }
 
 // Releases what the decoder allocated, except the transfers, the AFS tokens
@@ -131,9 +130,9 @@ void releaseOwned(submitReq *req) {
 
 // The eleven buffers a decode fills in place.
 std::array<char **, 11> buffers(submitReq *req) {
-    return {&req->fromHost, &req->jobFile,      &req->inFile,    &req->outFile,
-            &req->errFile,  &req->inFileSpool,  &req->commandSpool, &req->chkpntDir,
-            &req->hostSpec, &req->cwd,          &req->subHomeDir};
+    return {&req->fromHost, &req->jobFile,     &req->inFile,       &req->outFile,
+            &req->errFile,  &req->inFileSpool, &req->commandSpool, &req->chkpntDir,
+            &req->hostSpec, &req->cwd,         &req->subHomeDir};
 }
 
 // ---- Lists ----
@@ -240,62 +239,62 @@ bool applySet(submitReq *req, VarStringSet *set) {
         VarStringEntry *e = &set->entries[i];
         if (e->str == nullptr) continue;
         switch (e->type) {
-        case SUBSET_JOB_NAME:
-        case SUBSET_COMMAND:
-        case SUBSET_USER_GROUP:
-        case SUBSET_JOB_DESCRIPTION: {
-            char **field = e->type == SUBSET_JOB_NAME ? &req->jobName
-                           : e->type == SUBSET_COMMAND ? &req->command
-                           : e->type == SUBSET_USER_GROUP ? &req->userGroup
-                                                           : &req->jobDescription;
-            free(*field);
-            *field = e->str;
-            e->str = nullptr;
-            break;
-        }
-        case SUBSET_IN_FILE:
-        case SUBSET_OUT_FILE:
-        case SUBSET_ERR_FILE:
-        case SUBSET_CWD:
-        case SUBSET_IN_FILE_SPOOL:
-        case SUBSET_COMMAND_SPOOL: {
-            char **field = e->type == SUBSET_IN_FILE ? &req->inFile
-                           : e->type == SUBSET_OUT_FILE ? &req->outFile
-                           : e->type == SUBSET_ERR_FILE ? &req->errFile
-                           : e->type == SUBSET_CWD ? &req->cwd
-                           : e->type == SUBSET_IN_FILE_SPOOL ? &req->inFileSpool
-                                                             : &req->commandSpool;
-            if (!takeIntoBuffer(field, e->str, kLongBufMin)) return false;
-            break;
-        }
-        case SUBSET_CHKPNT_DIR:
-            // The job reader's chkpntDir buffer holds SUBMITREQ_CHKPNTDIR_LEN
-            // bytes; the new buffer has that room too.
-            if (strlen(e->str) > SUBMITREQ_SETENTRY_MAX) {
-                vqberrno = VQBE_XDR;
-                return false;
+            case SUBSET_JOB_NAME:
+            case SUBSET_COMMAND:
+            case SUBSET_USER_GROUP:
+            case SUBSET_JOB_DESCRIPTION: {
+                char **field = e->type == SUBSET_JOB_NAME     ? &req->jobName
+                               : e->type == SUBSET_COMMAND    ? &req->command
+                               : e->type == SUBSET_USER_GROUP ? &req->userGroup
+                                                              : &req->jobDescription;
+                free(*field);
+                *field = e->str;
+                e->str = nullptr;
+                break;
             }
-            if (!takeIntoBuffer(&req->chkpntDir, e->str, SUBMITREQ_CHKPNTDIR_LEN)) return false;
-            break;
-        case SUBSET_XF_SUBFN:
-        case SUBSET_XF_EXECFN: {
-            long index = -1;
-            std::string name;
-            if (!splitTransferText(e->str, &index, &name) || index < 0 || index >= req->nxf ||
-                req->xf == nullptr || name.size() > SUBMITREQ_SETENTRY_MAX) {
-                vqberrno = VQBE_XDR;
-                return false;
+            case SUBSET_IN_FILE:
+            case SUBSET_OUT_FILE:
+            case SUBSET_ERR_FILE:
+            case SUBSET_CWD:
+            case SUBSET_IN_FILE_SPOOL:
+            case SUBSET_COMMAND_SPOOL: {
+                char **field = e->type == SUBSET_IN_FILE         ? &req->inFile
+                               : e->type == SUBSET_OUT_FILE      ? &req->outFile
+                               : e->type == SUBSET_ERR_FILE      ? &req->errFile
+                               : e->type == SUBSET_CWD           ? &req->cwd
+                               : e->type == SUBSET_IN_FILE_SPOOL ? &req->inFileSpool
+                                                                 : &req->commandSpool;
+                if (!takeIntoBuffer(field, e->str, kLongBufMin)) return false;
+                break;
             }
-            char *copy = strdup(name.c_str());
-            if (copy == nullptr) return false;
-            char **slot = e->type == SUBSET_XF_SUBFN ? &req->xf[index].subFn : &req->xf[index].execFn;
-            free(*slot);
-            *slot = copy;
-            break;
-        }
-        default:
-            if (isExtKey(e->type)) add_pair2submit_ext(&req->submitExt, e->type, e->str);
-            break;
+            case SUBSET_CHKPNT_DIR:
+                // The job reader's chkpntDir buffer holds SUBMITREQ_CHKPNTDIR_LEN
+                // bytes; the new buffer has that room too.
+                if (strlen(e->str) > SUBMITREQ_SETENTRY_MAX) {
+                    vqberrno = VQBE_XDR;
+                    return false;
+                }
+                if (!takeIntoBuffer(&req->chkpntDir, e->str, SUBMITREQ_CHKPNTDIR_LEN)) return false;
+                break;
+            case SUBSET_XF_SUBFN:
+            case SUBSET_XF_EXECFN: {
+                long index = -1;
+                std::string name;
+                if (!splitTransferText(e->str, &index, &name) || index < 0 || index >= req->nxf ||
+                    req->xf == nullptr || name.size() > SUBMITREQ_SETENTRY_MAX) {
+                    vqberrno = VQBE_XDR;
+                    return false;
+                }
+                char *copy = strdup(name.c_str());
+                if (copy == nullptr) return false;
+                char **slot = e->type == SUBSET_XF_SUBFN ? &req->xf[index].subFn : &req->xf[index].execFn;
+                free(*slot);
+                *slot = copy;
+                break;
+            }
+            default:
+                if (isExtKey(e->type)) add_pair2submit_ext(&req->submitExt, e->type, e->str);
+                break;
         }
     }
     return true;
@@ -303,7 +302,8 @@ bool applySet(submitReq *req, VarStringSet *set) {
 
 // Encoding: entry 24 and the extension pairs join the set before it goes out.
 bool addSetTail(submitReq *req, VarStringSet *set) {
-    if (!add_VarStringSet(set, SUBSET_JOB_DESCRIPTION, req->jobDescription != nullptr ? req->jobDescription : ""))
+    if (!add_VarStringSet(set, SUBSET_JOB_DESCRIPTION,
+                          req->jobDescription != nullptr ? req->jobDescription : ""))
         return false;
     for (int i = 0; req->submitExt != nullptr && i < req->submitExt->count; i++)
         if (!add_VarStringSet(set, req->submitExt->keys[i], req->submitExt->values[i])) return false;
@@ -366,8 +366,9 @@ struct SubmitCoder {
         if (!codeNameList(xdrs, &req->numAskedHosts, &req->askedHosts)) return FALSE;
         if (!codeLimits(xdrs, req->rLimits)) return FALSE;
         if (!xdr_time_t(xdrs, &req->submitTime) || !xdr_time_t(xdrs, &req->beginTime) ||
-            !xdr_time_t(xdrs, &req->termTime) || !xdr_int(xdrs, &req->umask) || !xdr_int(xdrs, &req->sigValue) ||
-            !xdr_int(xdrs, &req->restartPid) || !xdr_time_t(xdrs, &req->chkpntPeriod))
+            !xdr_time_t(xdrs, &req->termTime) || !xdr_int(xdrs, &req->umask) ||
+            !xdr_int(xdrs, &req->sigValue) || !xdr_int(xdrs, &req->restartPid) ||
+            !xdr_time_t(xdrs, &req->chkpntPeriod))
             return FALSE;
         bool chkpntFirst;
         if (decoding) {
@@ -427,15 +428,18 @@ struct SubmitCoder {
         } else if ((req->userGroup = strdup("")) == nullptr) {
             return FALSE;
         }
-        if (!varFrom(xdrs, &req->exceptList, hdr, 5) || !intFrom(xdrs, &req->options2, hdr, 5, 0)) return FALSE;
+        if (!varFrom(xdrs, &req->exceptList, hdr, 5) || !intFrom(xdrs, &req->options2, hdr, 5, 0))
+            return FALSE;
         if (both(8)) {
             if (!codeLong(xdrs, &req->inFileSpool, &set, SUBSET_IN_FILE_SPOOL, SUBMITREQ_LONG_BOUND, false) ||
-                !codeLong(xdrs, &req->commandSpool, &set, SUBSET_COMMAND_SPOOL, SUBMITREQ_LONG_BOUND, false)) {
+                !codeLong(xdrs, &req->commandSpool, &set, SUBSET_COMMAND_SPOOL, SUBMITREQ_LONG_BOUND,
+                          false)) {
                 jobmsgLogFail_(kCodec, "xdr_longer_string");
                 return FALSE;
             }
         }
-        if (!intFrom(xdrs, &req->userPriority, hdr, 8, -1) || !varFrom(xdrs, &req->rsvId, hdr, 11)) return FALSE;
+        if (!intFrom(xdrs, &req->userPriority, hdr, 8, -1) || !varFrom(xdrs, &req->rsvId, hdr, 11))
+            return FALSE;
         if (!varFrom(xdrs, &req->jobGroup, hdr, 13) || !varFrom(xdrs, &req->sla, hdr, 13) ||
             !varFrom(xdrs, &req->extsched, hdr, 13) || !varFrom(xdrs, &req->warningAction, hdr, 13) ||
             !intFrom(xdrs, &req->warningTimePeriod, hdr, 13, -1))
@@ -481,7 +485,8 @@ struct SubmitCoder {
         } else {
             req->requeue = requeue{};
         }
-        if (!intFrom(xdrs, &req->initChkpntPeriod, hdr, 20, 0) || !intFrom(xdrs, &req->migThreshold, hdr, 20, -1))
+        if (!intFrom(xdrs, &req->initChkpntPeriod, hdr, 20, 0) ||
+            !intFrom(xdrs, &req->migThreshold, hdr, 20, -1))
             return FALSE;
         if (!varFrom(xdrs, &req->notifyCmd, hdr, 21)) return FALSE;
         if (!carries(21)) req->options3 &= ~SUB3_RESIZE_NOTIFY;
@@ -522,7 +527,8 @@ bool_t xdr_longer_stringNew(XDR *xdrs, char *value, VarStringSet *set, int id, i
     if (xdrs->x_op == XDR_FREE) return TRUE;
     if (xdrs->x_op == XDR_DECODE) return fixedInBuf(xdrs, value);
     if (value == nullptr) return FALSE;
-    if (strlen(value) < static_cast<size_t>(bound)) return xdr_string(xdrs, &value, static_cast<u_int>(bound));
+    if (strlen(value) < static_cast<size_t>(bound))
+        return xdr_string(xdrs, &value, static_cast<u_int>(bound));
     if (set == nullptr || !add_VarStringSet(set, id, value)) return FALSE;
     char empty[1] = "";
     char *p = empty;

@@ -74,9 +74,9 @@ enum submitReqSetId {
 };
 
 // Transfer directions of xFile.options.
-#define XF_OP_SUB2EXEC 1       // ">"
-#define XF_OP_EXEC2SUB 2       // "<"
-#define XF_OP_BOTH 3           // "<>" and "><"
+#define XF_OP_SUB2EXEC 1          // ">"
+#define XF_OP_EXEC2SUB 2          // "<"
+#define XF_OP_BOTH 3              // "<>" and "><"
 #define XF_OP_EXEC2SUB_APPEND 10  // "<<"
 
 struct xFile {
@@ -178,8 +178,8 @@ struct modifyReq {
 
 // What xdr_xFile is given beside each entry.
 struct xFileContext {
-    int index;            // the entry's place in the request's xf array
-    VarStringSet *set;    // the request's set
+    int index;          // the entry's place in the request's xf array
+    VarStringSet *set;  // the request's set
 };
 
 // The whole request in the field order of its protocol version (see the .cpp

@@ -239,7 +239,8 @@ bool_t xdr_bulkSubReply(XDR *xdrs, bulkSubReply *reply, VQDHeader *hdr) {
             reply->numReplies = 0;
             return FALSE;
         }
-        reply->elems = static_cast<bulkSubReplyElem *>(calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(bulkSubReplyElem)));
+        reply->elems = static_cast<bulkSubReplyElem *>(
+            calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(bulkSubReplyElem)));
         if (reply->elems == nullptr) {
             reply->numReplies = 0;
             jobmsgLogNoMem_("xdr_bulkSubReply", "calloc");
@@ -249,13 +250,15 @@ bool_t xdr_bulkSubReply(XDR *xdrs, bulkSubReply *reply, VQDHeader *hdr) {
         return FALSE;
     }
     for (int i = 0; i < n; i++)
-        if (!xdr_arrayElement(xdrs, &reply->elems[i], hdr, xdrElemCodecOf<xdr_bulkSubReplyElem>)) return FALSE;
+        if (!xdr_arrayElement(xdrs, &reply->elems[i], hdr, xdrElemCodecOf<xdr_bulkSubReplyElem>))
+            return FALSE;
     return TRUE;
 }
 
 int xdrsize_bulkSubReplyElem(const bulkSubReplyElem *elem) {
     if (elem == nullptr) return 0;
-    const uint64_t n = static_cast<uint64_t>(getVqdHeaderLen()) + static_cast<uint64_t>(xdrsize_submitReply(elem->reply)) + 8;
+    const uint64_t n = static_cast<uint64_t>(getVqdHeaderLen()) +
+                       static_cast<uint64_t>(xdrsize_submitReply(elem->reply)) + 8;
     return static_cast<int>(roundSize(n));
 }
 

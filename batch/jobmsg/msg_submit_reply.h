@@ -22,10 +22,10 @@
 #define SUBMITREPLY_SET_VERSION 19
 
 struct submitHbdReply {
-    int64_t jobId;     // the new job, or the job a refusal names, or 0
-    char *queue;       // decoded: library buffer
+    int64_t jobId;        // the new job, or the job a refusal names, or 0
+    char *queue;          // decoded: library buffer
     int32_t rejectIndex;  // which item of the request was refused
-    char *errorText;   // decoded: library buffer
+    char *errorText;      // decoded: library buffer
 };
 
 struct packSubmitHbdReply {

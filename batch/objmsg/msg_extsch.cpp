@@ -102,8 +102,8 @@ bool_t xdr_jobExtschInfoReply(XDR *xdrs, jobExtschInfoReply *reply, VQDHeader *h
     const int n = reply->numEnts;
     if (decoding && n > 0) {
         if (!jobmsgCountFits_(xdrs, n, kEntElemBytes) ||
-            (reply->ents = static_cast<jobExtschInfoEnt **>(calloc(static_cast<size_t>(n), sizeof(void *)))) ==
-                nullptr) {
+            (reply->ents = static_cast<jobExtschInfoEnt **>(
+                 calloc(static_cast<size_t>(n), sizeof(void *)))) == nullptr) {
             reply->numEnts = 0;
             return FALSE;
         }
@@ -133,7 +133,8 @@ bool_t xdr_jobExtschInfoReply(XDR *xdrs, jobExtschInfoReply *reply, VQDHeader *h
 int xdrsize_jobExtschInfoReq(const jobExtschInfoReq *req) {
     if (req == nullptr) return 0;
     int n = 4;
-    for (int i = 0; req->queues != nullptr && i < req->numQueues; i++) n += xdrsize_string_(req->queues[i]) + 4;
+    for (int i = 0; req->queues != nullptr && i < req->numQueues; i++)
+        n += xdrsize_string_(req->queues[i]) + 4;
     return n;
 }
 

@@ -29,14 +29,16 @@ uint64_t blockAllowance(const lenData &d) {
 int xdrSubReqSize(const submitReq *req) {
     if (req == nullptr) return 0;
     uint64_t n = 1676;
-    for (const char *s :
-         {req->jobName, req->queue, req->resReq, req->hostSpec, req->dependCond, req->timeEvent, req->subHomeDir,
-          req->inFile, req->outFile, req->errFile, req->command, req->inFileSpool, req->commandSpool,
-          req->chkpntDir, req->jobFile, req->fromHost, req->cwd, req->preExecCmd, req->mailUser, req->projectName,
-          req->loginShell, req->schedHostType, req->userGroup, req->exceptList, req->rsvId, req->extsched,
-          req->warningAction, req->jobGroup, req->sla, req->licenseProject, req->app, req->apsString,
-          req->postExecCmd, req->requeueEValues, req->notifyCmd, req->jobDescription, req->flow_id, req->subcwd,
-          req->outdir})
+    for (const char *s : {req->jobName,      req->queue,          req->resReq,        req->hostSpec,
+                          req->dependCond,   req->timeEvent,      req->subHomeDir,    req->inFile,
+                          req->outFile,      req->errFile,        req->command,       req->inFileSpool,
+                          req->commandSpool, req->chkpntDir,      req->jobFile,       req->fromHost,
+                          req->cwd,          req->preExecCmd,     req->mailUser,      req->projectName,
+                          req->loginShell,   req->schedHostType,  req->userGroup,     req->exceptList,
+                          req->rsvId,        req->extsched,       req->warningAction, req->jobGroup,
+                          req->sla,          req->licenseProject, req->app,           req->apsString,
+                          req->postExecCmd,  req->requeueEValues, req->notifyCmd,     req->jobDescription,
+                          req->flow_id,      req->subcwd,         req->outdir})
         n += textAllowance(s);
     if (req->vcTmpls != nullptr) n += textAllowance(req->vcTmpls);
     if (req->vcVmActions != nullptr) n += textAllowance(req->vcVmActions);

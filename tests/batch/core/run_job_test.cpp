@@ -38,7 +38,9 @@ std::string hex16(int v) {
 }
 
 // Information daemon reply header (its OK code 1, the request's reference).
-std::string kioHeader(int bodyLen) { return "00 01 req:2:2 1a 00 00 00 00 00 " + hex16(bodyLen) + " 00 00 00 00"; }
+std::string kioHeader(int bodyLen) {
+    return "00 01 req:2:2 1a 00 00 00 00 00 " + hex16(bodyLen) + " 00 00 00 00";
+}
 
 class RunJob : public ::testing::Test {
 protected:
@@ -51,20 +53,23 @@ protected:
         // Cluster "clA"; master "localhost".
         ASSERT_TRUE(kio.start("request udp op 4 repeat\nreply " + kioHeader(8) +
                                   " 00 00 00 03 63 6c 41 00\n"
-                                  "request udp op 5 repeat\nreply " + kioHeader(32) +
+                                  "request udp op 5 repeat\nreply " +
+                                  kioHeader(32) +
                                   " 00 00 00 09 6c 6f 63 61 6c 68 6f 73 74 00 00 00"
-                                  " 00 00 00 04 7f 00 00 01 00 00 00 02 " + hex16(kioPort_) + " 00 00\n",
+                                  " 00 00 00 04 7f 00 00 01 00 00 00 02 " +
+                                  hex16(kioPort_) + " 00 00\n",
                               o));
     }
 
     void start(const std::string &hubdScript) {
         ASSERT_TRUE(hubd.start(hubdScript));
-        env = std::make_unique<BatchEnv>("VQB_HBD_PORT=" + std::to_string(hubd.port()) +
-                                             "\nVQD_KIO_PORT=" + std::to_string(kioPort_) +
-                                             "\nVQB_API_RECVTIMEOUT=5\nVQD_API_RECVTIMEOUT=2\nVQD_API_CONNTIMEOUT=2\n",
-                                         false);
+        env = std::make_unique<BatchEnv>(
+            "VQB_HBD_PORT=" + std::to_string(hubd.port()) + "\nVQD_KIO_PORT=" + std::to_string(kioPort_) +
+                "\nVQB_API_RECVTIMEOUT=5\nVQD_API_RECVTIMEOUT=2\nVQD_API_CONNTIMEOUT=2\n",
+            false);
         env->dir.write("hosts", "127.0.0.1 localhost\n");
-        for (const char *k : {"VQD_IDGATE_SERVER", "VQD_IDGATE_CLIENT", "VQD_IDGATE_CLUSTERNAME", "VQD_ZQ", "VQD_AUTH"})
+        for (const char *k :
+             {"VQD_IDGATE_SERVER", "VQD_IDGATE_CLIENT", "VQD_IDGATE_CLUSTERNAME", "VQD_ZQ", "VQD_AUTH"})
             env->env.unset(k);
         ASSERT_TRUE(env->init());
     }

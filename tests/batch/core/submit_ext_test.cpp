@@ -108,8 +108,12 @@ TEST(KeyValue, DupPKVPsStampsAndCopies) {
 
 TEST(KeyValue, OptionsFromQueryString) {
     const std::pair<const char *, int> cases[] = {
-        {"user=a options=12 queue=q", 12}, {"options=-3", -3}, {"options=x", 0},
-        {"queue=q", 0},                    {"", 0},            {"a options= 7", 7},
+        {"user=a options=12 queue=q", 12},
+        {"options=-3", -3},
+        {"options=x", 0},
+        {"queue=q", 0},
+        {"", 0},
+        {"a options= 7", 7},
     };
     for (const auto &c : cases) EXPECT_EQ(getOptionsFromQueryString(c.first), c.second) << c.first;
     EXPECT_EQ(getOptionsFromQueryString(nullptr), 0);

@@ -30,8 +30,10 @@ template <typename T>
 Bytes enc(bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec, unsigned version = 27, bool *ok = nullptr) {
     VQDHeader h = header(version);
     vqtest::Encoded e = vqtest::encode([&](XDR *x) { return codec(x, rec, &h); });
-    if (ok != nullptr) *ok = e.ok;
-    else EXPECT_TRUE(e.ok);
+    if (ok != nullptr)
+        *ok = e.ok;
+    else
+        EXPECT_TRUE(e.ok);
     return e.bytes;
 }
 
@@ -69,7 +71,8 @@ TEST(TextRoutines, NullGoesOutAsOneZeroWordAndSizesFollowTheRule) {
     // A length word the rest of the message cannot hold is refused before
     // anything is allocated.
     EXPECT_FALSE(vqtest::decode(Wire().w(0x7ffffff0).b, [&](XDR *x) { return xdr_VAR_stringA(x, &text); }));
-    EXPECT_FALSE(vqtest::decode(Wire().w(9).add({'a', 'b'}).b, [&](XDR *x) { return xdr_VAR_stringA(x, &text); }));
+    EXPECT_FALSE(
+        vqtest::decode(Wire().w(9).add({'a', 'b'}).b, [&](XDR *x) { return xdr_VAR_stringA(x, &text); }));
     EXPECT_EQ(text, nullptr);
 }
 
@@ -168,11 +171,8 @@ TEST(MigReq, LongNamesTravelWithTheirPlaces) {
     std::vector<char *> ptrs;
     for (auto &n : names) ptrs.push_back(n.data());
     migReq req{kJob, 8, 5, ptrs.data(), 2};
-    const Bytes want = Wire()
-                           .w(1234).w(8).w(3).s("h0").s(n254).s("h3").w(3)
-                           .w(2).w(2).s(long300).w(4).s(n255)
-                           .w(2)
-                           .b;
+    const Bytes want =
+        Wire().w(1234).w(8).w(3).s("h0").s(n254).s("h3").w(3).w(2).w(2).s(long300).w(4).s(n255).w(2).b;
     EXPECT_EQ(enc(xdr_migReq, &req), want);
 
     migReq back{};

@@ -135,11 +135,31 @@ TEST(UsagePack, HostEntriesNamedNullAreNotSent) {
     const Bytes host1 = Wire().s("h1").w(1).w(2).w(3).w(4).w(0).s("t").b;
     const Bytes host3 = Wire().s("h3").w(5).w(6).w(7).w(8).w(0).s("t").b;
     const Bytes want = Wire()
-                           .w(1).w(501).w(1234).w(2).s("s").s("d").w(3)
-                           .w(10).w(20).w(30).w(40).w(0).w(0).w(2)  // usage, no lists, threads
-                           .w(11).w(21).w(31).w(41).w(0).w(0).w(1)  // second usage, scalars only
+                           .w(1)
+                           .w(501)
+                           .w(1234)
+                           .w(2)
+                           .s("s")
+                           .s("d")
+                           .w(3)
+                           .w(10)
+                           .w(20)
+                           .w(30)
+                           .w(40)
+                           .w(0)
+                           .w(0)
+                           .w(2)  // usage, no lists, threads
+                           .w(11)
+                           .w(21)
+                           .w(31)
+                           .w(41)
+                           .w(0)
+                           .w(0)
+                           .w(1)  // second usage, scalars only
                            .w(9)
-                           .w(2).elem(host1).elem(host3)
+                           .w(2)
+                           .elem(host1)
+                           .elem(host3)
                            .b;
     EXPECT_EQ(enc(xdr_jRusagePack, &pack), want);
     EXPECT_EQ(xdrsize_hRusage(&hosts[0]), 8 + 48 + ((xdrsize_PKVPs(&hosts[0].extendInfo) & ~3) + 8));

@@ -65,7 +65,9 @@ TEST(SubmitHbdReply, LongTextComesBackThroughTheSet) {
 }
 
 TEST(PackSubmitHbdReply, ErrorCodesFollowTheReplies) {
-    auto reply = [](int job, const char *q) { return Wire().w(static_cast<uint32_t>(job)).w(0).s(q).s("").w(0).w(0); };
+    auto reply = [](int job, const char *q) {
+        return Wire().w(static_cast<uint32_t>(job)).w(0).s(q).s("").w(0).w(0);
+    };
     const Bytes want = Wire()
                            .w(3)
                            .elem(reply(101, "q1"))
@@ -104,13 +106,15 @@ TEST(BulkSubmission, RequestElementsAndReplies) {
         e.auth.kind = 0;
         e.auth.options = 2;
         ASSERT_EQ(allocSubmitReqBuffers_(&e.req), 0);
-        for (char **f : {&e.req.jobName, &e.req.queue, &e.req.resReq, &e.req.dependCond, &e.req.timeEvent,
-                         &e.req.command, &e.req.preExecCmd, &e.req.mailUser, &e.req.projectName, &e.req.loginShell,
-                         &e.req.schedHostType, &e.req.userGroup, &e.req.exceptList, &e.req.rsvId, &e.req.extsched,
-                         &e.req.warningAction, &e.req.jobGroup, &e.req.sla, &e.req.licenseProject, &e.req.app,
-                         &e.req.apsString, &e.req.postExecCmd, &e.req.requeueEValues, &e.req.notifyCmd,
-                         &e.req.jobDescription, &e.req.flow_id, &e.req.subcwd, &e.req.outdir, &e.req.vcTmpls,
-                         &e.req.vcVmActions})
+        for (char **f :
+             {&e.req.jobName,        &e.req.queue,       &e.req.resReq,         &e.req.dependCond,
+              &e.req.timeEvent,      &e.req.command,     &e.req.preExecCmd,     &e.req.mailUser,
+              &e.req.projectName,    &e.req.loginShell,  &e.req.schedHostType,  &e.req.userGroup,
+              &e.req.exceptList,     &e.req.rsvId,       &e.req.extsched,       &e.req.warningAction,
+              &e.req.jobGroup,       &e.req.sla,         &e.req.licenseProject, &e.req.app,
+              &e.req.apsString,      &e.req.postExecCmd, &e.req.requeueEValues, &e.req.notifyCmd,
+              &e.req.jobDescription, &e.req.flow_id,     &e.req.subcwd,         &e.req.outdir,
+              &e.req.vcTmpls,        &e.req.vcVmActions})
             *f = strdup("");
     }
     bulkSubReq bulk{2, elems};
@@ -125,7 +129,8 @@ TEST(BulkSubmission, RequestElementsAndReplies) {
     const Bytes auth = Wire().w(500).w(100).s("u").w(0).w(8).w(0).w(2).b;
     ASSERT_GE(e.bytes.size(), 16u + auth.size());
     EXPECT_EQ(Bytes(e.bytes.begin(), e.bytes.begin() + 4), Wire().w(2).b);
-    EXPECT_EQ(Bytes(e.bytes.begin() + 8, e.bytes.begin() + 12), Wire().w(static_cast<uint32_t>(auth.size() + 4)).b);
+    EXPECT_EQ(Bytes(e.bytes.begin() + 8, e.bytes.begin() + 12),
+              Wire().w(static_cast<uint32_t>(auth.size() + 4)).b);
     EXPECT_EQ(Bytes(e.bytes.begin() + 12, e.bytes.begin() + 12 + static_cast<long>(auth.size())), auth);
     // The request's options3 word carries the bulk bit: its element starts
     // with options, the queue ...; found by decoding the element.
@@ -139,12 +144,13 @@ TEST(BulkSubmission, RequestElementsAndReplies) {
         freeSubmitReqBuffers_(&el.req);
     }
 
-    const Bytes replyWire = Wire()
-                                .w(1)
-                                .elem(Wire()
-                                          .elem(vqtest::hex("00 00 00 00 1b 00 00 00 00 00 00 00 00 00 00 00"))
-                                          .elem(Wire().s("normal").s("").w(0).w(77).w(1)))
-                                .b;
+    const Bytes replyWire =
+        Wire()
+            .w(1)
+            .elem(Wire()
+                      .elem(vqtest::hex("00 00 00 00 1b 00 00 00 00 00 00 00 00 00 00 00"))
+                      .elem(Wire().s("normal").s("").w(0).w(77).w(1)))
+            .b;
     bulkSubReply reply{};
     ASSERT_TRUE(vqtest::decode(replyWire, [&](XDR *x) { return xdr_bulkSubReply(x, &reply, &h); }));
     ASSERT_EQ(reply.numReplies, 1);
@@ -152,8 +158,7 @@ TEST(BulkSubmission, RequestElementsAndReplies) {
     EXPECT_STREQ(reply.elems[0].reply.queue, "normal");
     EXPECT_EQ(reply.elems[0].reply.jobId, (int64_t{1} << 32) | 77);
     EXPECT_EQ(vqtest::encode([&](XDR *x) { return xdr_bulkSubReply(x, &reply, &h); }).bytes, replyWire);
-    EXPECT_EQ(xdrsize_bulkSubReply(1, reply.elems),
-              ((4 + 4 + (((16 + 16 + 8 + 12 + 8) & ~3) + 4)) & ~3) + 4);
+    EXPECT_EQ(xdrsize_bulkSubReply(1, reply.elems), ((4 + 4 + (((16 + 16 + 8 + 12 + 8) & ~3) + 4)) & ~3) + 4);
     vqtest::release([&](XDR *x) { return xdr_bulkSubReply(x, &reply, &h); });
     EXPECT_EQ(reply.elems, nullptr);
 }

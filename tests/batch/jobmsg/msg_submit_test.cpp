@@ -29,11 +29,14 @@ struct Req {
     submitReq r{};
     Req() {
         EXPECT_EQ(allocSubmitReqBuffers_(&r), 0);
-        for (char **f : {&r.jobName, &r.queue, &r.resReq, &r.dependCond, &r.timeEvent, &r.command, &r.preExecCmd,
-                         &r.mailUser, &r.projectName, &r.loginShell, &r.schedHostType, &r.userGroup, &r.exceptList,
-                         &r.rsvId, &r.extsched, &r.warningAction, &r.jobGroup, &r.sla, &r.licenseProject, &r.app,
-                         &r.apsString, &r.postExecCmd, &r.requeueEValues, &r.notifyCmd, &r.jobDescription,
-                         &r.flow_id, &r.subcwd, &r.outdir, &r.vcTmpls, &r.vcVmActions})
+        for (char **f : {&r.jobName,        &r.queue,       &r.resReq,         &r.dependCond,
+                         &r.timeEvent,      &r.command,     &r.preExecCmd,     &r.mailUser,
+                         &r.projectName,    &r.loginShell,  &r.schedHostType,  &r.userGroup,
+                         &r.exceptList,     &r.rsvId,       &r.extsched,       &r.warningAction,
+                         &r.jobGroup,       &r.sla,         &r.licenseProject, &r.app,
+                         &r.apsString,      &r.postExecCmd, &r.requeueEValues, &r.notifyCmd,
+                         &r.jobDescription, &r.flow_id,     &r.subcwd,         &r.outdir,
+                         &r.vcTmpls,        &r.vcVmActions})
             *f = strdup("");
         for (int &l : r.rLimits) l = -1;
     }
@@ -337,7 +340,8 @@ TEST(SubmitReq, LimitCountsAndTransfers) {
     q.r.xf[1] = {strdup("s1"), strdup("e1"), XF_OP_BOTH};
     q.r.xf[2] = {strdup("s2"), strdup("e2"), XF_OP_EXEC2SUB_APPEND};
     Fields t;
-    t.xf = {Wire().s("").s("e0").w(1).w(0).b, Wire().s("s1").s("e1").w(3).w(0).b, Wire().s("s2").s("e2").w(10).w(0).b};
+    t.xf = {Wire().s("").s("e0").w(1).w(0).b, Wire().s("s1").s("e1").w(3).w(0).b,
+            Wire().s("s2").s("e2").w(10).w(0).b};
     t.set = {{8, "0 " + long300}, {24, ""}};
     const Bytes want = submitWire(27, t);
     EXPECT_EQ(encodeReq(&q.r), want);
@@ -386,8 +390,8 @@ TEST(SubmitReq, ModificationAndShortForms) {
     modifyReq m{};
     ASSERT_EQ(allocSubmitReqBuffers_(&m.submitReq), 0);
     VQDHeader v5 = header(5);
-    ASSERT_TRUE(vqtest::decode(Wire().w(77).w(0x4).elem(inner).b,
-                               [&](XDR *x) { return xdr_modifyReq(x, &m, &v5); }));
+    ASSERT_TRUE(
+        vqtest::decode(Wire().w(77).w(0x4).elem(inner).b, [&](XDR *x) { return xdr_modifyReq(x, &m, &v5); }));
     EXPECT_STREQ(m.jobIdStr, "77");
     EXPECT_EQ(m.jobId, 77);
     EXPECT_EQ(m.delOptions, 4);
