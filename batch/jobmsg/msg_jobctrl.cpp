@@ -72,35 +72,36 @@ bool_t xdr_signalReq(XDR *xdrs, signalReq *req, VQDHeader *hdr) {
     return TRUE;
 }
 
-bool_t xdr_vqbMsg(XDR *xdrs, vqbMsg *msg, VQDHeader *hdr) {
-    vqbMsgHdr *h = msg->header;
+bool_t xdr_vqbMsgHdrHead_(XDR *xdrs, vqbMsgHdr *h, int *jobNum, int *arrayIdx) {
+    if (h == nullptr) return xdrs->x_op == XDR_FREE;
     if (xdrs->x_op == XDR_FREE) {
-        if (h != nullptr) {
-            free(h->src);
-            free(h->dest);
-            h->src = nullptr;
-            h->dest = nullptr;
-        }
+        free(h->src);
+        free(h->dest);
+        h->src = nullptr;
+        h->dest = nullptr;
+        return TRUE;
+    }
+    if (h->src == nullptr || h->dest == nullptr) return FALSE;
+    jobId64To32(h->jobId, jobNum, arrayIdx);
+    return xdr_int(xdrs, &h->msgId) && xdr_int(xdrs, &h->usrId) && xdr_int(xdrs, jobNum) &&
+           xdr_int(xdrs, &h->type) && boundedInBuf(xdrs, h->src, VQBMSG_NAME_MAX) &&
+           boundedInBuf(xdrs, h->dest, VQBMSG_NAME_MAX);
+}
+
+bool_t xdr_vqbMsg(XDR *xdrs, vqbMsg *msg, VQDHeader *hdr) {
+    int num = 0;
+    int idx = 0;
+    if (xdrs->x_op == XDR_FREE) {
+        xdr_vqbMsgHdrHead_(xdrs, msg->header, &num, &idx);
         free(msg->msg);
         msg->msg = nullptr;
         return TRUE;
     }
-    if (h == nullptr || h->src == nullptr || h->dest == nullptr) return FALSE;
-    if (xdrs->x_op == XDR_DECODE) {
-        h->src[0] = '\0';
-        h->dest[0] = '\0';
-        msg->msg = nullptr;
-    }
-    int num = 0;
-    int idx = 0;
-    jobId64To32(h->jobId, &num, &idx);
-    if (!xdr_int(xdrs, &h->msgId) || !xdr_int(xdrs, &h->usrId) || !xdr_int(xdrs, &num) ||
-        !xdr_int(xdrs, &h->type))
+    if (xdrs->x_op == XDR_DECODE) msg->msg = nullptr;
+    if (!xdr_vqbMsgHdrHead_(xdrs, msg->header, &num, &idx) || !xdr_var_string(xdrs, &msg->msg) ||
+        !xdr_jobIndex_(xdrs, &idx, hdr))
         return FALSE;
-    if (!boundedInBuf(xdrs, h->src, VQBMSG_NAME_MAX) || !boundedInBuf(xdrs, h->dest, VQBMSG_NAME_MAX))
-        return FALSE;
-    if (!xdr_var_string(xdrs, &msg->msg) || !xdr_jobIndex_(xdrs, &idx, hdr)) return FALSE;
-    if (xdrs->x_op == XDR_DECODE) jobId32To64(&h->jobId, num, idx);
+    if (xdrs->x_op == XDR_DECODE) jobId32To64(&msg->header->jobId, num, idx);
     return TRUE;
 }
 

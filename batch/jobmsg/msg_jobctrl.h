@@ -149,6 +149,14 @@ bool_t xdr_signalReq(XDR *xdrs, signalReq *req, VQDHeader *hdr);
 // and msg and nulls them.
 bool_t xdr_vqbMsg(XDR *xdrs, vqbMsg *msg, VQDHeader *hdr);
 
+// The first words of a vqbMsgHdr, as the plain job message and the usage
+// pack carry them: msgId, usrId, job number, type, src, dest. The job's
+// words are split into and read back through *jobNum and *arrayIdx; the
+// caller codes the index where its message puts it. Decoding empties the
+// two buffers first; freeing releases and nulls them. A null header or
+// buffer fails.
+bool_t xdr_vqbMsgHdrHead_(XDR *xdrs, vqbMsgHdr *h, int *jobNum, int *arrayIdx);
+
 // Job number, index (gated).
 bool_t xdr_jobPeekReq(XDR *xdrs, jobPeekReq *req, VQDHeader *hdr);
 // text (at most 256 characters), text2 (an empty text from a message older

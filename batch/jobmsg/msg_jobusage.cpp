@@ -66,13 +66,7 @@ void releaseBody(jRusagePack *pack) {
 bool_t codePackHeader(XDR *xdrs, vqbMsgHdr *h, VQDHeader *hdr) {
     int num = 0;
     int idx = 0;
-    jobId64To32(h->jobId, &num, &idx);
-    if (!xdr_int(xdrs, &h->msgId) || !xdr_int(xdrs, &h->usrId) || !xdr_int(xdrs, &num) ||
-        !xdr_int(xdrs, &h->type))
-        return FALSE;
-    if (!xdr_string(xdrs, &h->src, VQBMSG_NAME_MAX) || !xdr_string(xdrs, &h->dest, VQBMSG_NAME_MAX))
-        return FALSE;
-    if (!xdr_jobIndex_(xdrs, &idx, hdr)) return FALSE;
+    if (!xdr_vqbMsgHdrHead_(xdrs, h, &num, &idx) || !xdr_jobIndex_(xdrs, &idx, hdr)) return FALSE;
     if (xdrs->x_op == XDR_DECODE) jobId32To64(&h->jobId, num, idx);
     return TRUE;
 }
@@ -117,24 +111,13 @@ bool_t decodeHosts(XDR *xdrs, jRusagePackBody *body, VQDHeader *hdr) {
 }  // namespace
 
 bool_t xdr_jRusagePack(XDR *xdrs, jRusagePack *pack, VQDHeader *hdr) {
-    vqbMsgHdr *h = pack->header;
     if (xdrs->x_op == XDR_FREE) {
-        if (h != nullptr) {
-            free(h->src);
-            free(h->dest);
-            h->src = nullptr;
-            h->dest = nullptr;
-        }
+        codePackHeader(xdrs, pack->header, hdr);
         releaseBody(pack);
         return TRUE;
     }
-    if (h == nullptr || h->src == nullptr || h->dest == nullptr) return FALSE;
-    if (xdrs->x_op == XDR_DECODE) {
-        h->src[0] = '\0';
-        h->dest[0] = '\0';
-        pack->body = nullptr;
-    }
-    if (!codePackHeader(xdrs, h, hdr)) return FALSE;
+    if (xdrs->x_op == XDR_DECODE) pack->body = nullptr;
+    if (!codePackHeader(xdrs, pack->header, hdr)) return FALSE;
     if (xdrs->x_op == XDR_DECODE) {
         pack->body = static_cast<jRusagePackBody *>(calloc(1, sizeof(jRusagePackBody)));
         if (pack->body == nullptr) return FALSE;

@@ -18,6 +18,7 @@
 #include "batch/jobmsg/msg_codec.h"
 #include "batch/jobmsg/msg_jobextmsg.h"
 #include "batch/jobmsg/msg_requeue.h"
+#include "tests/batch/jobmsg/codec_run.h"
 #include "tests/support/xdr_bytes.h"
 
 namespace {
@@ -26,28 +27,9 @@ using vqtest::Bytes;
 using vqtest::header;
 using vqtest::Wire;
 
-template <typename T>
-Bytes enc(bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec, unsigned version = 27, bool *ok = nullptr) {
-    VQDHeader h = header(version);
-    vqtest::Encoded e = vqtest::encode([&](XDR *x) { return codec(x, rec, &h); });
-    if (ok != nullptr)
-        *ok = e.ok;
-    else
-        EXPECT_TRUE(e.ok);
-    return e.bytes;
-}
-
-template <typename T>
-bool dec(bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec, const Bytes &in, unsigned version = 27) {
-    VQDHeader h = header(version);
-    return vqtest::decode(in, [&](XDR *x) { return codec(x, rec, &h); });
-}
-
-template <typename T>
-void rel(bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec) {
-    VQDHeader h = header(27);
-    vqtest::release([&](XDR *x) { return codec(x, rec, &h); });
-}
+using jmtest::dec;
+using jmtest::enc;
+using jmtest::rel;
 
 const int64_t kJob = (int64_t{3} << 32) | 1234;  // 1234[3]
 
