@@ -10,6 +10,7 @@
 #include "base/wire/xdr_prim.h"
 #include "batch/core/batch_errno.h"
 #include "batch/core/batch_protocol.h"
+#include "batch/core/hbd_call.h"
 #include "batch/core/master_route.h"
 #include "batch/core/request_auth.h"
 
@@ -86,7 +87,10 @@ int getjobinfo4queues(jobExtschInfoReq *req, jobExtschInfoReply *reply) {
     }
 
     char *replyBuf = nullptr;
+    vqbTiming timing;
+    vqbTimingStart_(&timing, 0);
     const int cc = callmaster(nullptr, buf, reqLen, &replyBuf, &hdr, nullptr, 0, nullptr);
+    vqbTimingEnd_(&timing, 0, "callmaster");
     free(buf);
     if (cc < 0) {
         free(replyBuf);

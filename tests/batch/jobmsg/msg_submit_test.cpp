@@ -72,8 +72,11 @@ Bytes block(const std::string &data) {
     return w.b;
 }
 
-// The field table of the request, written out for one version.
-Bytes submitWire(unsigned v, const Fields &f, bool chkpntFirst = false) {
+// The field table of the request, written out for one version. `both` is the
+// version that decides the fields both sides code only from their version
+// on (a decoder's view: the same as v; an encoder's: v is 27).
+Bytes submitWire(unsigned v, const Fields &f, bool chkpntFirst = false, unsigned both = 0) {
+    if (both == 0) both = v;
     Wire w;
     w.w(0x10).s(f.queue).s("").w(2).s(f.fromHost).s("").s(f.jobName).s(f.command).s("");
     w.s(f.inFile).s("").s("").s("pre").s("").w(static_cast<uint32_t>(f.askedHosts.size()));
@@ -91,13 +94,14 @@ Bytes submitWire(unsigned v, const Fields &f, bool chkpntFirst = false) {
     if (v >= 3) w.s("mail").s("proj");
     if (v >= 4) w.w(0).w(4).s("").s("");
     if (v >= 5) w.s("").s(f.userGroup).s("").w(0);
-    if (v >= 8) w.s("").s("").w(static_cast<uint32_t>(-1));
+    if (both >= 8) w.s("").s("");
+    if (v >= 8) w.w(static_cast<uint32_t>(-1));
     if (v >= 11) w.s("rsv1");
     if (v >= 13) w.s("/grp").s("").s("").s("").w(static_cast<uint32_t>(-1));
     if (v >= 14) w.s("");
-    if (v >= 17) {
-        w.add(block("#!/bin/sh\n"));
-        w.w(static_cast<uint32_t>(f.options3)).s("app1");
+    if (both >= 17) w.add(block("#!/bin/sh\n"));
+    if (v >= 17) w.w(static_cast<uint32_t>(f.options3)).s("app1");
+    if (both >= 17) {
         w.w(static_cast<uint32_t>(f.set.size()));
         for (const auto &[id, text] : f.set) w.w(static_cast<uint32_t>(id)).s(text);
     }
@@ -106,7 +110,9 @@ Bytes submitWire(unsigned v, const Fields &f, bool chkpntFirst = false) {
     if (v >= 20) w.s("3").w(0).w(0).w(5);
     if (v >= 21) w.s("notify");
     if (v >= 25) w.w(0x200);
-    if (v >= 26) w.w(1).s("c1").s("flow").add(block("")).s(f.subcwd).s("/out").s("").s("");
+    if (v >= 26) w.w(1).s("c1").s("flow");
+    if (both >= 26) w.add(block(""));
+    if (v >= 26) w.s(f.subcwd).s("/out").s("").s("");
     if (v >= 27) w.w(7).w(1).w(1).s("mpi");
     return w.b;
 }
@@ -256,6 +262,12 @@ TEST(SubmitReq, LongValuesTravelInTheSet) {
     EXPECT_EQ(back.r.jobName, name300);
     ASSERT_TRUE(decodeReq(&back.r, submitWire(17, f), 17));
     EXPECT_EQ(back.r.jobName, name300);
+    // An encoder at version 16 codes no set (nor the other fields both sides
+    // code from 17 on): the long name is lost, the rest goes out.
+    bool ok = false;
+    const Bytes enc16 = encodeReq(&q.r, &ok, 16);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(enc16, submitWire(27, f, false, 16));
     // Version 16 carries no set: the name arrives empty.
     ASSERT_TRUE(decodeReq(&back.r, submitWire(16, f), 16));
     EXPECT_STREQ(back.r.jobName, "");
