@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/wire/xdr_prim.h"
+#include "batch/jobmsg/msg_codec.h"
 
 namespace {
 
@@ -31,12 +32,7 @@ void releaseTexts(char **texts, int n) {
     }
 }
 
-// Buffer estimate of one text: ((length + 1) with the two low bits cleared)
-// + 8, or 8 for none.
-int textSize(const char *s) {
-    if (s == nullptr) return 8;
-    return static_cast<int>((strlen(s) + 1) & ~static_cast<size_t>(3)) + 8;
-}
+int textSize(const char *s) { return xdrsize_string_(s); }
 
 // The same for a text in a buffer of `cap` bytes that may lack its terminator.
 int bufferTextSize(const char *buf, size_t cap) {
@@ -169,8 +165,8 @@ bool_t xdr_liveConfRequest(XDR *xdrs, liveConfRequest *req, VQDHeader *) {
         req->comments = nullptr;
     }
     bool_t ok = codeEnum(xdrs, &req->action) && codeEnum(xdrs, &req->objectType) &&
-                xdr_var_errMsg(xdrs, &req->identity) && xdr_var_errMsg(xdrs, &req->keyValue) &&
-                xdr_var_errMsg(xdrs, &req->comments) && xdr_int32_t(xdrs, &req->seq_number);
+                xdr_VAR_stringA(xdrs, &req->identity) && xdr_VAR_stringA(xdrs, &req->keyValue) &&
+                xdr_VAR_stringA(xdrs, &req->comments) && xdr_int32_t(xdrs, &req->seq_number);
     if (!ok && xdrs->x_op == XDR_DECODE) releaseLiveConfTexts(req);
     return ok;
 }
@@ -184,7 +180,7 @@ bool_t xdr_var_string4hdr(XDR *xdrs, char **text, VQDHeader *hdr) {
     if (xdrs == nullptr || text == nullptr || hdr == nullptr) return FALSE;
     // The decoded text is the caller's to free.
     if (xdrs->x_op == XDR_FREE) return TRUE;
-    return xdr_var_errMsg(xdrs, text);
+    return xdr_var_string2(xdrs, text);
 }
 
 int xdrsize_debugReq(const debugReq *req) {

@@ -8,6 +8,7 @@
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "base/wire/xdr_prim.h"
+#include "batch/jobmsg/msg_codec.h"
 #include "batch/core/batch_errno.h"
 
 int vqbSharedResConfigured_ = 0;
@@ -298,10 +299,7 @@ bool_t xdr_networkInfoEnt(XDR *xdrs, networkInfoEnt *ent, VQDHeader *) {
 
 int xdrsize_networkInfoEnt(const networkInfoEnt *ent) {
     if (ent == nullptr) return 0;
-    int text = ent->identifier == nullptr
-                   ? 8
-                   : static_cast<int>((strlen(ent->identifier) + 1) & ~static_cast<size_t>(3)) + 8;
-    return 12 + text;
+    return 12 + xdrsize_string_(ent->identifier);
 }
 
 bool_t xdr_hostInfoEnt(XDR *xdrs, hostInfoEnt *ent, VQDHeader *hdr, int *nIdx) {

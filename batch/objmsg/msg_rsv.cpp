@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "base/wire/xdr_prim.h"
+#include "batch/jobmsg/msg_codec.h"
 #include "batch/rsv/rsv_entry.h"
 
 namespace {
@@ -34,21 +35,13 @@ T *allocArray(size_t n) {
     return static_cast<T *>(calloc(n, sizeof(T)));
 }
 
-// The optional-text form: a null text is sent as "", decoding always
-// yields an allocated text.
-bool_t optText(XDR *xdrs, char **text) { return xdr_var_errMsg(xdrs, text); }
-
 void release(char **text) {
     free(*text);
     *text = nullptr;
 }
 
-// Buffer allowance of one text: ((length + 1) with the two low bits
-// cleared) + 8, or 8 for none.
-uint64_t textSize(const char *s) {
-    if (s == nullptr) return 8;
-    return ((static_cast<uint64_t>(strlen(s)) + 1) & ~static_cast<uint64_t>(3)) + 8;
-}
+// Buffer allowance of one text, widened for the sums below.
+uint64_t textSize(const char *s) { return static_cast<uint64_t>(xdrsize_string_(s)); }
 
 unsigned clampSize(uint64_t n) { return n > UINT_MAX ? UINT_MAX : static_cast<unsigned>(n); }
 
@@ -151,8 +144,8 @@ bool_t encodeAddRsvRequest(XDR *xdrs, addRsvRequest *req) {
     if (req->numAskedHosts > 0 && req->askedHosts == nullptr) return FALSE;
     for (int32_t i = 0; i < req->numAskedHosts; i++)
         if (!xdr_var_string(xdrs, &req->askedHosts[i])) return FALSE;
-    if (!optText(xdrs, &req->resReq) || !xdr_var_string(xdrs, &req->timeWindow)) return FALSE;
-    return optText(xdrs, &req->description) && optText(xdrs, &req->rsvName);
+    if (!xdr_var_string2(xdrs, &req->resReq) || !xdr_var_string(xdrs, &req->timeWindow)) return FALSE;
+    return xdr_var_string2(xdrs, &req->description) && xdr_var_string2(xdrs, &req->rsvName);
 }
 
 // Decodes into the zeroed record `d`; on failure the caller releases it.
@@ -178,7 +171,7 @@ bool_t decodeAddRsvRequest(XDR *xdrs, addRsvRequest *d, VQDHeader *hdr) {
 
 // The first element: the qualifying text, then the identifier.
 bool_t modRsvTexts(XDR *xdrs, modRsvRequest *req, VQDHeader *) {
-    return optText(xdrs, &req->disableStr) && optText(xdrs, &req->rsvId);
+    return xdr_var_string2(xdrs, &req->disableStr) && xdr_var_string2(xdrs, &req->rsvId);
 }
 
 // The second element, telling through `decoded` whether the add request
@@ -253,8 +246,8 @@ bool_t encodeRsvInfoEnt(XDR *xdrs, rsvInfoEnt *e, VQDHeader *hdr) {
     if (!xdr_int(xdrs, &numDisabled)) return FALSE;
     for (int32_t i = 0; i < numDisabled; i++)
         if (!xdr_var_string(xdrs, &e->disabledDurations[i])) return FALSE;
-    return optText(xdrs, &e->description) && xdr_int(xdrs, &e->state) && optText(xdrs, &e->nextInstance) &&
-           optText(xdrs, &e->creator);
+    return xdr_var_string2(xdrs, &e->description) && xdr_int(xdrs, &e->state) && xdr_var_string2(xdrs, &e->nextInstance) &&
+           xdr_var_string2(xdrs, &e->creator);
 }
 
 // Decodes into the cleared record; on failure the caller releases it.

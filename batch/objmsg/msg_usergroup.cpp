@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/wire/xdr_prim.h"
+#include "batch/jobmsg/msg_codec.h"
 #include "batch/core/batch_errno.h"
 
 namespace {
@@ -50,12 +51,8 @@ bool gate(const XDR *xdrs, const VQDHeader *hdr, int v) {
     return xdrs->x_op == XDR_ENCODE || hdr->version >= v;
 }
 
-// String-size term of the buffer estimates: ((length + 1) with the two low
-// bits cleared) + 8, or 8 for none.
-int64_t textSize(const char *s) {
-    if (s == nullptr) return 8;
-    return static_cast<int64_t>((strlen(s) + 1) & ~static_cast<size_t>(3)) + 8;
-}
+// String-size term of the buffer estimates, widened for the sums below.
+int64_t textSize(const char *s) { return xdrsize_string_(s); }
 
 // The same with a 4-byte allowance, 4 for none.
 int64_t shortTextSize(const char *s) {
@@ -301,7 +298,7 @@ bool_t codeGroup(XDR *xdrs, groupInfoEnt *ent, VQDHeader *hdr) {
     }
     if (!xdr_int(xdrs, &ent->flags)) return FALSE;
     if (hdr->version >= GROUPINFO_ADMIN_VERSION) {
-        if (!xdr_var_errMsg(xdrs, &ent->adminList)) return FALSE;
+        if (!xdr_var_string2(xdrs, &ent->adminList)) return FALSE;
     } else if (decoding) {
         ent->adminList = strdup("");
         if (ent->adminList == nullptr) return FALSE;
@@ -578,7 +575,7 @@ bool_t xdr_cuInfoReply(XDR *xdrs, cuInfoReply *reply, VQDHeader *hdr) {
     if (xdrs->x_op == XDR_ENCODE) {
         if (hdr->version < CUREPLY_VERSION) return TRUE;
         if (reply->cuGroups == nullptr) return FALSE;
-        return xdr_var_errMsg(xdrs, &reply->cuTypes) && xdr_arrayElement(xdrs, reply->cuGroups, hdr, groupElem);
+        return xdr_var_string2(xdrs, &reply->cuTypes) && xdr_arrayElement(xdrs, reply->cuGroups, hdr, groupElem);
     }
     if (reply->cuGroups == nullptr) return FALSE;
     reply->cuTypes = nullptr;

@@ -66,6 +66,30 @@ inline std::string replyBlock(int status, const std::string &bodyHex = "", unsig
     return "request\nreply " + hdrHex(status, bodyLen) + " " + bodyHex + "\n";
 }
 
+// "HH LL": a 16-bit value as two hex bytes.
+inline std::string hex16(int v) {
+    char buf[8];
+    snprintf(buf, sizeof buf, "%02x %02x", (v >> 8) & 0xff, v & 0xff);
+    return buf;
+}
+
+// Information daemon reply header (its OK code 1, the request's reference).
+inline std::string kioHeader(int bodyLen) {
+    return "00 01 req:2:2 1a 00 00 00 00 00 " + hex16(bodyLen) + " 00 00 00 00";
+}
+
+// The script of an information daemon on UDP port kioPort that names the
+// cluster "clA" and the master "localhost" (127.0.0.1).
+inline std::string kioClusterScript(int kioPort) {
+    return "request udp op 4 repeat\nreply " + kioHeader(8) +
+           " 00 00 00 03 63 6c 41 00\n"
+           "request udp op 5 repeat\nreply " +
+           kioHeader(32) +
+           " 00 00 00 09 6c 6f 63 61 6c 68 6f 73 74 00 00 00"
+           " 00 00 00 04 7f 00 00 01 00 00 00 02 " +
+           hex16(kioPort) + " 00 00\n";
+}
+
 // A started batch library. The constructor writes vqd.conf (VQB_SHAREDIR,
 // VQD_LIBDIR with the plug-in stand-in as libvqbmname.so, plus `conf`),
 // points VQD_ENVDIR at it, installs the recording sleeper and runs vqb_init.

@@ -58,15 +58,6 @@ Bytes request(int code, const Bytes &body, int reserved0 = 0) {
 }
 
 
-std::string hex16(int v) {
-    char buf[8];
-    snprintf(buf, sizeof buf, "%02x %02x", (v >> 8) & 0xff, v & 0xff);
-    return buf;
-}
-
-// Information daemon reply header (its OK code 1, the request's reference).
-std::string kioHeader(int bodyLen) { return "00 01 req:2:2 1a 00 00 00 00 00 " + hex16(bodyLen) + " 00 00 00 00"; }
-
 class Control : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,12 +68,7 @@ protected:
         o.udp = true;
         o.port = kioPort;
         // Cluster "clA"; master "localhost".
-        ASSERT_TRUE(kio.start("request udp op 4 repeat\nreply " + kioHeader(8) +
-                                  " 00 00 00 03 63 6c 41 00\n"
-                                  "request udp op 5 repeat\nreply " + kioHeader(32) +
-                                  " 00 00 00 09 6c 6f 63 61 6c 68 6f 73 74 00 00 00"
-                                  " 00 00 00 04 7f 00 00 01 00 00 00 02 " + hex16(kioPort) + " 00 00\n",
-                              o));
+        ASSERT_TRUE(kio.start(bctest::kioClusterScript(kioPort), o));
         kioPort_ = kioPort;
     }
 
