@@ -49,7 +49,7 @@ void releaseNames(char **names, int n) {
 }
 
 bool isCheckpointLike(int sig) {
-    return sig == SIG_CHKPNT || sig == SIG_DELETE_JOB || sig == SIG_CHKPNT_COPY;
+    return sig == SIG_CHKPNT || sig == SIG_DELETE_JOB || sig == SIGNALREQ_PERIOD_SIG;
 }
 
 uint64_t roundSize(uint64_t n) { return (n & ~static_cast<uint64_t>(3)) + 4; }

@@ -18,11 +18,11 @@
 
 #include "base/wire/msg_header.h"
 
-// Batch pseudo-signals: negative signal values name batch actions.
-#define SIG_CHKPNT (-1)
-#define SIG_DELETE_JOB (-3)
-// A third action whose request also carries a checkpoint period and flags.
-#define SIG_CHKPNT_COPY (-27)
+#include "batch/jobmsg/pseudo_signals.h"
+
+// The third signal value whose request also carries a checkpoint period and
+// flags (a value no pseudo-signal name carries).
+#define SIGNALREQ_PERIOD_SIG (-27)
 
 // Protocol versions of the gated fields.
 #define SIGNALREQ_OPTIONS_VERSION 24
@@ -41,7 +41,7 @@
 struct signalReq {
     int32_t sigValue;  // a signal number or a batch pseudo-signal
     int64_t jobId;
-    time_t chkPeriod;  // only with SIG_CHKPNT, SIG_DELETE_JOB, SIG_CHKPNT_COPY
+    time_t chkPeriod;  // only with SIG_CHKPNT, SIG_DELETE_JOB, SIGNALREQ_PERIOD_SIG
     int32_t actFlags;  // likewise
     int32_t sigOptions;
 };
