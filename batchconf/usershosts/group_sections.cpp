@@ -78,13 +78,18 @@ std::string runEGather(const char *option, const char *group, egatherTiming &tim
 bool containsWord(const char *list, const char *word) {
     if (!list)
         return false;
-    char **words = nullptr;
-    int n = Str2ArrayList(list, &words);
-    bool found = false;
-    for (int i = 0; i < n && !found; i++)
-        found = strcmp(words[i], word) == 0;
-    freeWordArray_(words, n);
-    return found;
+    size_t len = strlen(word);
+    const char *p = list;
+    while (*p) {
+        while (*p == ' ')
+            p++;
+        const char *start = p;
+        while (*p && *p != ' ')
+            p++;
+        if (static_cast<size_t>(p - start) == len && len > 0 && strncmp(start, word, len) == 0)
+            return true;
+    }
+    return false;
 }
 
 // Removes the group from the table again: out of the name index, released,
