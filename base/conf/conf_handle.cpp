@@ -22,8 +22,7 @@ void freeNode(confNode *node) {
         confNode *next = node->fwPtr;
         freeNode(node->leftPtr);
         freeNode(node->rightPtr);
-        for (int i = 0; i < node->numLines; i++)
-            free(node->lines[i]);
+        for (int i = 0; i < node->numLines; i++) free(node->lines[i]);
         free(node->lines);
         free(node->cond);
         free(node->fname);
@@ -75,20 +74,17 @@ confHandle *vq_getconf(const char *filename) {
         }
         lines.push_back(copy);
     }
-    if (vqerrno == 23)
-        failed = true;
+    if (vqerrno == 23) failed = true;
     fclose(fp);
 
     auto *conf = static_cast<confHandle *>(calloc(1, sizeof(confHandle)));
     auto *tree = conf ? static_cast<confTree *>(calloc(1, sizeof(confTree))) : nullptr;
     auto *node = tree ? static_cast<confNode *>(calloc(1, sizeof(confNode))) : nullptr;
     char **array = nullptr;
-    if (node && !lines.empty())
-        array = static_cast<char **>(malloc(lines.size() * sizeof(char *)));
+    if (node && !lines.empty()) array = static_cast<char **>(malloc(lines.size() * sizeof(char *)));
     char *name = node ? strdup(filename) : nullptr;
     if (failed || !name || (!lines.empty() && !array)) {
-        for (char *l : lines)
-            free(l);
+        for (char *l : lines) free(l);
         free(array);
         free(name);
         free(node);
@@ -99,14 +95,12 @@ confHandle *vq_getconf(const char *filename) {
         vqerrno = 23;
         return nullptr;
     }
-    for (size_t i = 0; i < lines.size(); i++)
-        array[i] = lines[i];
+    for (size_t i = 0; i < lines.size(); i++) array[i] = lines[i];
     node->lines = array;
     node->numLines = static_cast<int32_t>(lines.size());
     node->beginLineNum = 1;
     tree->rootNode = lines.empty() ? nullptr : node;
-    if (lines.empty())
-        free(node);
+    if (lines.empty()) free(node);
     tree->fname = name;
     tree->curNode = tree->rootNode;
     conf->confhandle = tree;
@@ -114,15 +108,13 @@ confHandle *vq_getconf(const char *filename) {
 }
 
 void vq_freeconf(confHandle *conf) {
-    if (!conf)
-        return;
+    if (!conf) return;
     if (conf->confhandle) {
         freeNode(conf->confhandle->rootNode);
         free(conf->confhandle->fname);
         free(conf->confhandle);
     }
-    for (int i = 0; i < conf->numConds; i++)
-        free(conf->conds[i]);
+    for (int i = 0; i < conf->numConds; i++) free(conf->conds[i]);
     free(conf->conds);
     free(conf->values);
     free(conf);
@@ -130,17 +122,14 @@ void vq_freeconf(confHandle *conf) {
 
 char *getNextLineC_conf(confHandle *conf, int *lineNum, int flag) {
     g_longLine.clear();
-    if (!conf || !conf->confhandle)
-        return nullptr;
+    if (!conf || !conf->confhandle) return nullptr;
     int dummy = 0;
-    if (!lineNum)
-        lineNum = &dummy;
+    if (!lineNum) lineNum = &dummy;
     confTree *tree = conf->confhandle;
     char *stored;
     if (flag == 0) {
         while ((stored = readNextLine(tree, lineNum)) != nullptr)
-            if (stored[0] != '\0')
-                return stored;
+            if (stored[0] != '\0') return stored;
         return nullptr;
     }
     std::string joined;
@@ -149,14 +138,14 @@ char *getNextLineC_conf(confHandle *conf, int *lineNum, int flag) {
         std::string clean;
         bool continues = false;
         for (const char *p = stored; *p; p++) {
-            if (*p == '#')
-                break;
+            if (*p == '#') break;
             if (*p == '\\') {
                 if (p[1] == '\0') {
                     continues = true;
                     break;
                 }
-                if (p[1] == ' ' || p[1] == '\t' || p[1] == '\n' || p[1] == '\r' || p[1] == '\v' || p[1] == '\f') {
+                if (p[1] == ' ' || p[1] == '\t' || p[1] == '\n' || p[1] == '\r' || p[1] == '\v' ||
+                    p[1] == '\f') {
                     p++;
                     continue;
                 }
@@ -166,10 +155,8 @@ char *getNextLineC_conf(confHandle *conf, int *lineNum, int flag) {
             clean += (*p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ? ' ' : *p;
         }
         if (!continues)
-            while (!clean.empty() && clean.back() == ' ')
-                clean.pop_back();
-        if (!clean.empty() || joining)
-            joined += clean;
+            while (!clean.empty() && clean.back() == ' ') clean.pop_back();
+        if (!clean.empty() || joining) joined += clean;
         joining = joining || continues;
         if (!continues) {
             joining = false;

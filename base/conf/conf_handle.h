@@ -18,19 +18,19 @@ struct confNode {
     char *cond;                 // condition name; null for a text node
     int32_t beginLineNum;       // file line number of the first line
     int32_t numLines;
-    char **lines;               // the lines as read
-    char tag;                   // walk state
-    char *fname;                // file of the lines; null or "" for the handle's file
+    char **lines;  // the lines as read
+    char tag;      // walk state
+    char *fname;   // file of the lines; null or "" for the handle's file
 };
 
 struct stackRec;
 
 struct confTree {
     struct confNode *rootNode;
-    char *fname;                 // the file name given to vq_getconf
-    struct confNode *curNode;    // where the next line is read from
-    int32_t lineCount;           // next line within curNode
-    struct stackRec *ptrStack;   // conditional nodes the walk is inside
+    char *fname;                // the file name given to vq_getconf
+    struct confNode *curNode;   // where the next line is read from
+    int32_t lineCount;          // next line within curNode
+    struct stackRec *ptrStack;  // conditional nodes the walk is inside
 };
 
 // A file read by vq_getconf; the caller sets the condition values it wants

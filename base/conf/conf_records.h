@@ -12,10 +12,10 @@ struct hostInfo;
 // The shared configuration (`sConf`): the information record, the clusters of
 // the site with their server lists.
 struct sharedConf {
-    struct vqInfo *vqInfo;   // the one information record
-    int32_t numCls;          // entries of the two arrays below
-    char **clusterNames;     // one name per cluster
-    char **servers;          // one blank-separated host list per cluster
+    struct vqInfo *vqInfo;  // the one information record
+    int32_t numCls;         // entries of the two arrays below
+    char **clusterNames;    // one name per cluster
+    char **servers;         // one blank-separated host list per cluster
 };
 
 // One instance of a shared resource: its value and the hosts it is on.
@@ -37,8 +37,8 @@ struct clusterSharedRes {
 struct clusterConf {
     struct clusterInfo *clinfo;  // the cluster information record
     int32_t numHosts;
-    struct hostInfo *hosts;      // numHosts entries
-    int32_t reserved;            // neither set nor read by the readers
+    struct hostInfo *hosts;  // numHosts entries
+    int32_t reserved;        // neither set nor read by the readers
     int32_t numShareRes;
     struct clusterSharedRes *shareRes;
 };

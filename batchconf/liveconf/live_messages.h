@@ -10,4 +10,5 @@
 // to msgBuf (an empty buffer takes it whole, one of at most 4093 characters
 // takes "; " and what still fits, a fuller one nothing). A null msgBuf does
 // nothing at all.
-void LiC_msglog(int level, const char *fn, char *msgBuf, const char *fmt, ...) __attribute__((format(printf, 4, 5)));
+void LiC_msglog(int level, const char *fn, char *msgBuf, const char *fmt, ...)
+    __attribute__((format(printf, 4, 5)));

@@ -5,14 +5,12 @@
 int getCU_numTypes_(void) { return 0; }
 
 int checkCU_name(const char *name, const char *, int, int) {
-    if (!name || !name[0])
-        return -9;
+    if (!name || !name[0]) return -9;
     return findHpart(name) ? -10 : 1;
 }
 
 int checkCU_type(const char *type, const char *fileName, int, int, int *) {
-    if (!type || !fileName || getCU_numTypes_() == 0)
-        return 0;
+    if (!type || !fileName || getCU_numTypes_() == 0) return 0;
     return 0;
 }
 

@@ -7,7 +7,8 @@ struct groupInfoEnt;
 
 // Reads the administrator column of a row into the group's adminList. 0, or
 // -1 when memory ran out.
-int readGroupAdmins_(struct groupInfoEnt *group, const char *value, int kind, const char *fileName, int lineNum);
+int readGroupAdmins_(struct groupInfoEnt *group, const char *value, int kind, const char *fileName,
+                     int lineNum);
 
 // A new text with the administrator's name (the word without its rights), or
 // null when the word is refused. May cut word at its '['.
@@ -16,8 +17,8 @@ char *checkAdminString(const char *groupName, char *word, const char *fileName, 
 // Adds one administrator word to the group. 1 when added, else 0. With
 // liveMode the messages go into liveMessages (4096 bytes, "; "-separated)
 // with batch error 431 instead of the log with 98.
-int vqb_addAdminMember(struct groupInfoEnt *group, char *word, const char *fileName, int lineNum, int liveMode,
-                       char *liveMessages);
+int vqb_addAdminMember(struct groupInfoEnt *group, char *word, const char *fileName, int lineNum,
+                       int liveMode, char *liveMessages);
 
 // 1 when one of the group's administrator words, cut at '[', equals name.
 int isGroupAdmin(const char *name, struct groupInfoEnt *group);

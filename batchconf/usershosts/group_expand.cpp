@@ -38,13 +38,11 @@ expandTarget findTarget(const char *name, int kind, bool logIt) {
     }
     t.group = findHostGroup(name);
     if (t.group) {
-        if (logIt)
-            vq_syslog(LOG_DEBUG3, "expandGrp: word <%s> is a GROUP", name);
+        if (logIt) vq_syslog(LOG_DEBUG3, "expandGrp: word <%s> is a GROUP", name);
         return t;
     }
     t.part = findHpart(name);
-    if (t.part && logIt)
-        vq_syslog(LOG_DEBUG3, "expandGrp: word <%s> is a PARTITION", name);
+    if (t.part && logIt) vq_syslog(LOG_DEBUG3, "expandGrp: word <%s> is a PARTITION", name);
     return t;
 }
 
@@ -60,8 +58,8 @@ bool expandInto(const char *name, int kind, nameList &out, std::set<std::string>
         out.emplace_back(name);
         return true;
     }
-    if (t.group && (!t.group->memberList || !t.group->memberList[0]) && (t.group->flags & GRP_PATTERN_MEMBERS) &&
-        getHGUpdFunc_())
+    if (t.group && (!t.group->memberList || !t.group->memberList[0]) &&
+        (t.group->flags & GRP_PATTERN_MEMBERS) && getHGUpdFunc_())
         getHGUpdFunc_()(t.group, 0);
     const char *list = t.group ? t.group->memberList : t.part->hostList;
     if (!list || (t.part && !list[0])) {
@@ -84,7 +82,8 @@ bool expandInto(const char *name, int kind, nameList &out, std::set<std::string>
             continue;
         }
         if (path.count(word)) {
-            vq_syslog(LOG_ERR, "%s: Group <%s> is reached again through its own members; taken as a member name",
+            vq_syslog(LOG_ERR,
+                      "%s: Group <%s> is reached again through its own members; taken as a member name",
                       "expandGrp", word);
             vqberrno = 98;
             gathered.emplace_back(word);
@@ -92,8 +91,7 @@ bool expandInto(const char *name, int kind, nameList &out, std::set<std::string>
         }
         nameList inner;
         bool innerEmpty = false;
-        if (!expandInto(word, kind, inner, path, innerEmpty))
-            return false;
+        if (!expandInto(word, kind, inner, path, innerEmpty)) return false;
         if (!inner.empty() && inner.front() == "all") {
             path.erase(name);
             out.assign(1, "all");
@@ -109,7 +107,8 @@ bool expandInto(const char *name, int kind, nameList &out, std::set<std::string>
 char **toArray(const nameList &names) {
     auto **array = static_cast<char **>(calloc(names.size(), sizeof(char *)));
     if (!array) {
-        vq_syslog(LOG_ERR, MSG_FAILED_SIZE, "expandGrp", "malloc", static_cast<int>(names.size() * sizeof(char *)));
+        vq_syslog(LOG_ERR, MSG_FAILED_SIZE, "expandGrp", "malloc",
+                  static_cast<int>(names.size() * sizeof(char *)));
         vqberrno = 55;
         return nullptr;
     }
@@ -124,26 +123,13 @@ char **toArray(const nameList &names) {
     return array;
 }
 
-bool listHasWord(const char *list, const char *word) {
-    if (!list)
-        return false;
-    char **words = nullptr;
-    int n = Str2ArrayList(list, &words);
-    bool found = false;
-    for (int i = 0; i < n && !found; i++)
-        found = strcmp(words[i], word) == 0;
-    freeWordArray_(words, n);
-    return found;
-}
-
 bool remoteInGroups(const char *list, std::set<std::string> &path) {
     char **words = nullptr;
     int n = Str2ArrayList(list, &words);
     bool found = false;
     for (int i = 0; i < n && !found; i++) {
         groupInfoEnt *g = findHostGroup(words[i]);
-        if (!g || path.count(words[i]))
-            continue;
+        if (!g || path.count(words[i])) continue;
         path.insert(words[i]);
         found = searchAllRemote(g->memberList) || remoteInGroups(g->memberList, path);
     }
@@ -154,8 +140,7 @@ bool remoteInGroups(const char *list, std::set<std::string> &path) {
 }  // namespace
 
 char **expandGrp(const char *name, int *count, int kind) {
-    if (!name || !count)
-        return nullptr;
+    if (!name || !count) return nullptr;
     nameList names;
     std::set<std::string> path;
     bool empty = false;
@@ -163,19 +148,15 @@ char **expandGrp(const char *name, int *count, int kind) {
         vqberrno = 55;
         return nullptr;
     }
-    if (empty)
-        return nullptr;
+    if (empty) return nullptr;
     *count = static_cast<int>(names.size());
-    if (names.empty())
-        return nullptr;
+    if (names.empty()) return nullptr;
     return toArray(names);
 }
 
 void freeStringArray(char **array, int count) {
-    if (!array || count <= 0)
-        return;
-    for (int i = 0; i < count; i++)
-        free(array[i]);
+    if (!array || count <= 0) return;
+    for (int i = 0; i < count; i++) free(array[i]);
     free(array);
 }
 
@@ -193,23 +174,18 @@ int checkGroupIsAll(const char *groupName, int *allSeen) {
     return result;
 }
 
-int searchAll(const char *memberList) { return listHasWord(memberList, "all") ? 1 : 0; }
+int searchAll(const char *memberList) { return hasToken_(memberList, "all"); }
 
-int searchAllRemote(const char *memberList) { return listHasWord(memberList, "allremote") ? 1 : 0; }
+int searchAllRemote(const char *memberList) { return hasToken_(memberList, "allremote"); }
 
 int isRemoteMember(const char *word, int) {
-    if (!word)
-        return 0;
-    if (strcmp(word, "allremote") == 0)
-        return 1;
+    if (!word) return 0;
+    if (strcmp(word, "allremote") == 0) return 1;
     const char *at = strchr(word, '@');
-    if (!at || !at[1])
-        return 0;
-    if (!findCluster(at + 1))
-        return 0;
+    if (!at || !at[1]) return 0;
+    if (!findCluster(at + 1)) return 0;
     const clusterInfo *local = hostsReader_.cConf.clinfo;
-    if (local && strcmp(local->clusterName, at + 1) == 0)
-        return 0;
+    if (local && strcmp(local->clusterName, at + 1) == 0) return 0;
     return 1;
 }
 
@@ -217,8 +193,7 @@ int hasRemoteMember(const char *memberList) {
     char **words = nullptr;
     int n = Str2ArrayList(memberList, &words);
     int found = 0;
-    for (int i = 0; i < n && !found; i++)
-        found = isRemoteMember(words[i], 0);
+    for (int i = 0; i < n && !found; i++) found = isRemoteMember(words[i], 0);
     freeWordArray_(words, n);
     return found;
 }
@@ -231,24 +206,22 @@ int searchAllRemoteInGroups(const char *memberList) {
 }
 
 int searchAllRemoteDeep(const char *memberList, int kind) {
-    if (kind != 2 || !memberList)
-        return 0;
+    if (kind != 2 || !memberList) return 0;
     return searchAllRemote(memberList) || searchAllRemoteInGroups(memberList) ? 1 : 0;
 }
 
 int doUserShares_ex(groupInfoEnt *group, const char *value, const char *fileName, int *lineNum, int options) {
-    if (!group)
-        return 0;
+    if (!group) return 0;
     char **names = nullptr;
     int *shares = nullptr;
     int n = vqb_parseShares(value, fileName, lineNum, &names, &shares, " UserGroup", nullptr, options);
-    if (n < 0)
-        return 0;
+    if (n < 0) return 0;
     group->numUserShares = n;
     for (int i = 0; i < n; i++)
         if (group->group && strcmp(names[i], group->group) == 0) {
             vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5909, "%s: Recursive user group(%s) reference in user share definition,ignored."),
+                      CONF_MSG(13, 5909,
+                               "%s: Recursive user group(%s) reference in user share definition,ignored."),
                       "doUserGroupShares()", group->group);
             freeStringArray(names, n);
             free(shares);
@@ -256,8 +229,7 @@ int doUserShares_ex(groupInfoEnt *group, const char *value, const char *fileName
             vqberrno = 98;
             return 0;
         }
-    if (n == 0)
-        return 1;
+    if (n == 0) return 1;
     auto *entries = static_cast<userShares *>(calloc(n, sizeof(userShares)));
     if (!entries) {
         freeStringArray(names, n);

@@ -26,5 +26,6 @@ int searchAllRemoteInGroups(const char *memberList);
 int searchAllRemoteDeep(const char *memberList, int kind);
 // Sets the group's user shares from a USER_SHARES value. 1, or 0 on a refusal
 // or no memory.
-int doUserShares_ex(struct groupInfoEnt *group, const char *value, const char *fileName, int *lineNum, int options);
+int doUserShares_ex(struct groupInfoEnt *group, const char *value, const char *fileName, int *lineNum,
+                    int options);
 int doUserShares(struct groupInfoEnt *group, const char *value, int *lineNum, int options);

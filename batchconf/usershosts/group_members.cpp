@@ -27,18 +27,10 @@ namespace {
 
 const char *kFn = "addMember";
 
-// The caller's member text split into words, written back for host groups.
-struct memberWords {
-    char **words = nullptr;
-    int count = 0;
-    ~memberWords() { freeWordArray_(words, count); }
-};
-
 // Takes the word out of the member text (first match, '~' and '+N' ignored),
 // rewriting it in the joined form.
 void dropFromText(char **memberText, const char *word) {
-    if (memberText && *memberText)
-        removeTokenFromString(memberText, word, 0);
+    if (memberText && *memberText) removeTokenFromString(memberText, word, 0);
 }
 
 bool isTableOfUserGroups(groupInfoEnt **table) { return table == usersReader_.usergroups; }
@@ -46,16 +38,13 @@ bool isTableOfUserGroups(groupInfoEnt **table) { return table == usersReader_.us
 }  // namespace
 
 groupInfoEnt *findGroupInTable(groupInfoEnt **table, const char *name, int count) {
-    if (!table || !name)
-        return nullptr;
+    if (!table || !name) return nullptr;
     if (isTableOfUserGroups(table) && usersReader_.ugroupIndex && usersReader_.ugroupIndex->slotPtr) {
         hashEnt *ent = h_getEnt_(usersReader_.ugroupIndex, name);
-        if (ent && ent->hData)
-            return static_cast<groupInfoEnt *>(ent->hData);
+        if (ent && ent->hData) return static_cast<groupInfoEnt *>(ent->hData);
     }
     for (int i = 0; i < count; i++)
-        if (table[i] && table[i]->group && strcmp(table[i]->group, name) == 0)
-            return table[i];
+        if (table[i] && table[i]->group && strcmp(table[i]->group, name) == 0) return table[i];
     return nullptr;
 }
 
@@ -68,29 +57,25 @@ groupInfoEnt *findHostGroup(const char *name) {
 }
 
 userInfoEnt *findUser(const char *name) {
-    if (!name)
-        return nullptr;
+    if (!name) return nullptr;
     for (int i = 0; i < usersReader_.numofusers; i++)
-        if (usersReader_.users[i] && usersReader_.users[i]->user && strcmp(usersReader_.users[i]->user, name) == 0)
+        if (usersReader_.users[i] && usersReader_.users[i]->user &&
+            strcmp(usersReader_.users[i]->user, name) == 0)
             return usersReader_.users[i];
     return nullptr;
 }
 
 void unhashUserGroup(groupInfoEnt *group) {
-    if (!group || !(group->flags & GRP_HASHED) || !group->group || !usersReader_.ugroupIndex)
-        return;
+    if (!group || !(group->flags & GRP_HASHED) || !group->group || !usersReader_.ugroupIndex) return;
     hashEnt *ent = h_getEnt_(usersReader_.ugroupIndex, group->group);
-    if (ent && ent->hData == group)
-        h_rmEnt_(usersReader_.ugroupIndex, ent);
+    if (ent && ent->hData == group) h_rmEnt_(usersReader_.ugroupIndex, ent);
 }
 
 int clusterHostIsServer(const char *hostName) {
     const clusterConf &cc = hostsReader_.cConf;
-    if (!hostName || !cc.hosts)
-        return 0;
+    if (!hostName || !cc.hosts) return 0;
     for (int i = 0; i < cc.numHosts; i++)
-        if (equalHost_(cc.hosts[i].hostName, hostName))
-            return cc.hosts[i].serverFlag;
+        if (equalHost_(cc.hosts[i].hostName, hostName)) return cc.hosts[i].serverFlag;
     return 0;
 }
 
@@ -98,23 +83,18 @@ int getnumofugroups(void) { return usersReader_.numofugroups; }
 
 int addMember(groupInfoEnt *group, const char *word, int kind, const char *fileName, int lineNum,
               const char *context, unsigned int options, int allTest, char **memberText) {
-    if (!group || !word)
-        return 0;
-    if (!context)
-        context = "";
-    if (!fileName)
-        fileName = "";
+    if (!group || !word) return 0;
+    if (!context) context = "";
+    if (!fileName) fileName = "";
     const char *name = word[0] == '~' ? word + 1 : word;
-    memberWords split;
-    if (memberText && *memberText && **memberText) {
-        int saved = vqberrno;
-        split.count = Str2ArrayList(*memberText, &split.words);
-        if (split.count == 0 && vqberrno == 55) {
-            vq_syslog(LOG_ERR, MSG_FAILED_SIZE, kFn, "Str2ArrayList", static_cast<int>(strlen(*memberText)));
-            return 0;
-        }
-        vqberrno = saved;
+    int saved = vqberrno;
+    vqberrno = 0;
+    tokenWords split(memberText ? *memberText : nullptr);
+    if (vqberrno == 55) {
+        vq_syslog(LOG_ERR, MSG_FAILED_SIZE, kFn, "Str2ArrayList", static_cast<int>(strlen(*memberText)));
+        return 0;
     }
+    vqberrno = saved;
     std::string tested = (options & MEMB_NO_EXPAND) ? name : word;
     std::string appended = (options & MEMB_NO_EXPAND) ? std::string(word) : tested;
     bool skipDuplicateTest = (options & MEMB_NO_HOST_CHECK) != 0;
@@ -122,37 +102,43 @@ int addMember(groupInfoEnt *group, const char *word, int kind, const char *fileN
     if (kind == 1 && tested != "all" && options != 0) {
         groupInfoEnt *ug = findUserGroup(tested.c_str());
         if (ug == group) {
-            vq_syslog(LOG_ERR, CONF_MSG(13, 5134, "%s: File %s at line %d: Recursive member in Unix group <%s>; ignored"),
-                      kFn, fileName, lineNum, tested.c_str());
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5134, "%s: File %s at line %d: Recursive member in Unix group <%s>; ignored"),
+                kFn, fileName, lineNum, tested.c_str());
             vqberrno = 98;
             return 0;
         }
         if (!ug && !getpwvqduserEnh(tested.c_str())) {
             std::string unixName = tested;
-            if (unixName.size() > 1 && unixName.back() == '/')
-                unixName.pop_back();
+            if (unixName.size() > 1 && unixName.back() == '/') unixName.pop_back();
             struct group *grp = mygetgrnam(unixName.c_str());
             if (!grp) {
                 if (group->group)
-                    vq_syslog(LOG_WARNING,
-                              CONF_MSG(13, 5137,
-                                       "%s: File %s%s at line %d: Unknown user <%s> in group <%s>; Maybe a windows user "
-                                       "or of another domain."),
-                              kFn, fileName, context, lineNum, tested.c_str(), group->group);
+                    vq_syslog(
+                        LOG_WARNING,
+                        CONF_MSG(
+                            13, 5137,
+                            "%s: File %s%s at line %d: Unknown user <%s> in group <%s>; Maybe a windows user "
+                            "or of another domain."),
+                        kFn, fileName, context, lineNum, tested.c_str(), group->group);
                 else
                     vq_syslog(LOG_WARNING,
                               CONF_MSG(13, 5137,
-                                       "%s: File %s%s at line %d: Unknown user or group <%s>; Maybe a windows user or of "
+                                       "%s: File %s%s at line %d: Unknown user or group <%s>; Maybe a "
+                                       "windows user or of "
                                        "another domain."),
                               kFn, fileName, context, lineNum, tested.c_str());
                 vqberrno = 98;
             } else if (options & MEMB_EXPAND) {
                 if (!addUnixGrp(grp, tested.c_str(), fileName, lineNum, context, 1)) {
-                    if (vqberrno == 55)
-                        return 0;
-                    vq_syslog(LOG_WARNING,
-                              CONF_MSG(13, 5136, "%s: File %s at line %d: No valid users defined in Unix group <%s>; ignored"),
-                              kFn, fileName, lineNum, tested.c_str());
+                    if (vqberrno == 55) return 0;
+                    vq_syslog(
+                        LOG_WARNING,
+                        CONF_MSG(
+                            13, 5136,
+                            "%s: File %s at line %d: No valid users defined in Unix group <%s>; ignored"),
+                        kFn, fileName, lineNum, tested.c_str());
                     vqberrno = 98;
                     return 0;
                 }
@@ -162,48 +148,54 @@ int addMember(groupInfoEnt *group, const char *word, int kind, const char *fileN
     if (kind != 1 && tested != "all" && options != 0) {
         groupInfoEnt *hg = findHostGroup(tested.c_str());
         if (hg == group) {
-            vq_syslog(LOG_ERR, CONF_MSG(13, 5138, "%s: File %s at line %d: Recursive member in Unix group <%s>; ignored"),
-                      kFn, fileName, lineNum, tested.c_str());
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5138, "%s: File %s at line %d: Recursive member in Unix group <%s>; ignored"),
+                kFn, fileName, lineNum, tested.c_str());
             vqberrno = 98;
             dropFromText(memberText, word);
             return 0;
         }
         if (!hg) {
             if (hostsReader_.numofhparts > 0) {
-                if (findHpart(tested.c_str()))
-                    skipDuplicateTest = true;
+                if (findHpart(tested.c_str())) skipDuplicateTest = true;
             } else if (!isRemoteMember(tested.c_str(), 0) && !isRegExp(tested.c_str()) &&
                        !(options & MEMB_NO_HOST_CHECK)) {
                 char official[1025];
                 if (!ns_getHostNameByName_(tested.c_str(), official, sizeof(official))) {
-                    vq_syslog(LOG_ERR,
-                              CONF_MSG(13, 5139,
-                                       "%s: File %s%s at line %d: Bad host/group name <%s> in group <%s>; entry <%s> "
-                                       "ignored"),
-                              kFn, fileName, context, lineNum, tested.c_str(), group->group ? group->group : "",
-                              tested.c_str());
+                    vq_syslog(
+                        LOG_ERR,
+                        CONF_MSG(
+                            13, 5139,
+                            "%s: File %s%s at line %d: Bad host/group name <%s> in group <%s>; entry <%s> "
+                            "ignored"),
+                        kFn, fileName, context, lineNum, tested.c_str(), group->group ? group->group : "",
+                        tested.c_str());
                     dropFromText(memberText, word);
                     vqberrno = 98;
                     return 0;
                 }
                 if (hostsReader_.numofhosts > 0 && !findHost(official)) {
-                    vq_syslog(LOG_ERR,
-                              CONF_MSG(13, 5140, "%s: File %s%s at line %d: Host <%s> is not used by the batch system; ignored"),
-                              kFn, fileName, context, lineNum, official);
+                    vq_syslog(
+                        LOG_ERR,
+                        CONF_MSG(
+                            13, 5140,
+                            "%s: File %s%s at line %d: Host <%s> is not used by the batch system; ignored"),
+                        kFn, fileName, context, lineNum, official);
                     dropFromText(memberText, word);
                     vqberrno = 98;
                     return 0;
                 }
                 int server = clusterHostIsServer(official);
                 if (server == 1) {
-                    if (check_if_member_is_a_jobvm(group, official, fileName, lineNum) == 1)
-                        return 0;
+                    if (check_if_member_is_a_jobvm(group, official, fileName, lineNum) == 1) return 0;
                 } else if (server == 2) {
                     dropFromText(memberText, word);
                     return 0;
                 } else {
                     vq_syslog(LOG_ERR,
-                              CONF_MSG(13, 5141, "%s: File %s%s at line %d: Host <%s> is not a static server; ignored"),
+                              CONF_MSG(13, 5141,
+                                       "%s: File %s%s at line %d: Host <%s> is not a static server; ignored"),
                               kFn, fileName, context, lineNum, official);
                     vqberrno = 98;
                     dropFromText(memberText, word);
@@ -212,8 +204,7 @@ int addMember(groupInfoEnt *group, const char *word, int kind, const char *fileN
             }
         }
     }
-    if (kind == 1 && getVqdGroupEnh())
-        skipDuplicateTest = true;
+    if (kind == 1 && getVqdGroupEnh()) skipDuplicateTest = true;
     if (!skipDuplicateTest && isDirectMember(appended.c_str(), group, kind, allTest)) {
         dropFromText(memberText, word);
         return 0;
@@ -242,7 +233,6 @@ int addMember(groupInfoEnt *group, const char *word, int kind, const char *fileN
         strcat(grown, appended.c_str());
         group->memberList = grown;
     }
-    if (kind == 2 && split.words && memberText)
-        ArrayList2Str(memberText, split.words, split.count);
+    if (kind == 2 && split.list && memberText) ArrayList2Str(memberText, split.list, split.count);
     return 1;
 }

@@ -8,9 +8,9 @@ struct groupInfoEnt;
 struct userInfoEnt;
 
 // Option bits of addMember.
-#define MEMB_EXPAND 0x2         // UNIX groups become user groups
-#define MEMB_NO_EXPAND 0x8      // the word may carry a leading '~'
-#define MEMB_CU 0x10            // compute-unit checks
+#define MEMB_EXPAND 0x2     // UNIX groups become user groups
+#define MEMB_NO_EXPAND 0x8  // the word may carry a leading '~'
+#define MEMB_CU 0x10        // compute-unit checks
 #define MEMB_NO_HOST_CHECK 0x2000
 
 // Adds the word to the group's memberList (kind 1 user group, 2 host group).

@@ -28,6 +28,7 @@
 #include "batchconf/usershosts/hosts_reader.h"
 #include "batchconf/usershosts/member_tests.h"
 #include "batchconf/usershosts/pattern_members.h"
+#include "batchconf/usershosts/section_start.h"
 #include "batchconf/usershosts/token_lists.h"
 #include "batchconf/usershosts/users_reader.h"
 
@@ -70,26 +71,8 @@ std::string runEGather(const char *option, const char *group, egatherTiming &tim
     std::string text = out ? out : "";
     free(out);
     for (char &c : text)
-        if (c == '\n' || c == '\t' || c == '\r')
-            c = ' ';
+        if (c == '\n' || c == '\t' || c == '\r') c = ' ';
     return text;
-}
-
-bool containsWord(const char *list, const char *word) {
-    if (!list)
-        return false;
-    size_t len = strlen(word);
-    const char *p = list;
-    while (*p) {
-        while (*p == ' ')
-            p++;
-        const char *start = p;
-        while (*p && *p != ' ')
-            p++;
-        if (static_cast<size_t>(p - start) == len && len > 0 && strncmp(start, word, len) == 0)
-            return true;
-    }
-    return false;
 }
 
 // Removes the group from the table again: out of the name index, released,
@@ -98,8 +81,7 @@ void dropGroup(groupInfoEnt **table, int *count, groupInfoEnt *group) {
     unhashUserGroup(group);
     for (int i = *count - 1; i >= 0; i--)
         if (table[i] == group) {
-            for (int j = i; j < *count - 1; j++)
-                table[j] = table[j + 1];
+            for (int j = i; j < *count - 1; j++) table[j] = table[j + 1];
             table[*count - 1] = nullptr;
             (*count)--;
             break;
@@ -111,22 +93,18 @@ void dropGroup(groupInfoEnt **table, int *count, groupInfoEnt *group) {
 }  // namespace
 
 void initGroupInfo(groupInfoEnt *group) {
-    if (group)
-        memset(group, 0, sizeof(*group));
+    if (group) memset(group, 0, sizeof(*group));
 }
 
 void freeGroupInfo(groupInfoEnt *group) {
-    if (!group)
-        return;
+    if (!group) return;
     free(group->group);
     free(group->memberList);
     free(group->adminList);
     free(group->memberText);
-    for (int i = 0; i < group->numUserShares; i++)
-        free(group->userShares[i].user);
+    for (int i = 0; i < group->numUserShares; i++) free(group->userShares[i].user);
     free(group->userShares);
-    for (int i = 0; i < group->numFsPolicy; i++)
-        free(group->fsPolicy[i]);
+    for (int i = 0; i < group->numFsPolicy; i++) free(group->fsPolicy[i]);
     free(group->fsPolicy);
     free(group->includePattern);
     free(group->excludePattern);
@@ -141,40 +119,34 @@ void setVqdGroupEnh(int value) { g_sections.groupEnh = value; }
 int getVqdGroupEnh(void) { return g_sections.groupEnh; }
 
 char *appendString(char *dst, const char *src) {
-    if (!src)
-        return dst;
+    if (!src) return dst;
     if (!dst) {
         auto *out = static_cast<char *>(calloc(strlen(src) + 1, 1));
-        if (!out)
-            return dst;
+        if (!out) return dst;
         strcpy(out, src);
         return out;
     }
     size_t size = strlen(dst) + strlen(src) + 2;
     auto *out = static_cast<char *>(realloc(dst, size));
-    if (!out)
-        return dst;
+    if (!out) return dst;
     strcat(out, src);
     return out;
 }
 
 int isGroupMemberWord_(groupInfoEnt **table, int count, const char *name) {
     for (int i = 0; i < count && table[i]; i++)
-        if (containsWord(table[i]->memberList, name))
-            return 1;
+        if (hasToken_(table[i]->memberList, name)) return 1;
     return 0;
 }
 
 int isGroupAdminWord_(groupInfoEnt **table, int count, const char *name) {
     for (int i = 0; i < count && table[i]; i++)
-        if (isGroupAdmin(name, table[i]))
-            return 1;
+        if (isGroupAdmin(name, table[i])) return 1;
     return 0;
 }
 
 groupInfoEnt *addGroup(groupInfoEnt **table, const char *name, int *count, int beforeLast) {
-    if (!table || !count)
-        return nullptr;
+    if (!table || !count) return nullptr;
     auto *group = static_cast<groupInfoEnt *>(malloc(sizeof(groupInfoEnt)));
     if (!group) {
         vq_syslog(LOG_ERR, MSG_FAILED_SIZE, "addGroup", "malloc", static_cast<int>(sizeof(groupInfoEnt)));
@@ -197,8 +169,7 @@ groupInfoEnt *addGroup(groupInfoEnt **table, const char *name, int *count, int b
     if (table == usersReader_.usergroups && usersReader_.ugroupIndex && usersReader_.ugroupIndex->slotPtr) {
         hashEnt *ent = h_addEnt_(usersReader_.ugroupIndex, group->group, nullptr);
         if (!ent) {
-            if (slot != *count)
-                table[slot] = table[*count];
+            if (slot != *count) table[slot] = table[*count];
             table[*count] = nullptr;
             free(group->group);
             free(group);
@@ -212,20 +183,18 @@ groupInfoEnt *addGroup(groupInfoEnt **table, const char *name, int *count, int b
     return group;
 }
 
-int handleMemberAdd(groupInfoEnt *group, char *members, const char *fileName, int *lineNum, int kind, int options,
-                    int allRemoteOnly, int exclusionResult) {
+int handleMemberAdd(groupInfoEnt *group, char *members, const char *fileName, int *lineNum, int kind,
+                    int options, int allRemoteOnly, int exclusionResult) {
     const char *text = members ? members : "";
     bool hasTilde = strchr(text, '~') != nullptr;
-    bool all = containsWord(text, "all") && (kind == 1 || !hasTilde);
+    bool all = hasToken_(text, "all") && (kind == 1 || !hasTilde);
     bool asterisk = strchr(text, '*') && !hasTilde;
     if (!all && !asterisk && !allRemoteOnly && exclusionResult != -3) {
         char **words = nullptr;
         int n = Str2ArrayList(text, &words);
-        if (n == 0 && vqberrno == 55)
-            return -1;
+        if (n == 0 && vqberrno == 55) return -1;
         for (int i = 0; i < n; i++) {
-            if (isRegExp(words[i]) || (kind == 1 && strlen(words[i]) > MAX_CONF_NAME_LEN))
-                continue;
+            if (isRegExp(words[i]) || (kind == 1 && strlen(words[i]) > MAX_CONF_NAME_LEN)) continue;
             if (!addMember(group, words[i], kind, fileName, *lineNum, "", static_cast<unsigned>(options), 1,
                            &group->memberText) &&
                 vqberrno == 55) {
@@ -238,83 +207,62 @@ int handleMemberAdd(groupInfoEnt *group, char *members, const char *fileName, in
     if (all || asterisk) {
         free(group->memberText);
         group->memberText = strdup(asterisk && !all ? "* " : "all ");
-        if (containsWord(text, "allremote")) {
+        if (hasToken_(text, "allremote")) {
             group->memberText = appendString(group->memberText, "allremote ");
-            if (!addMember(group, "allremote", kind, fileName, *lineNum, "", static_cast<unsigned>(options), 1,
-                           nullptr) &&
+            if (!addMember(group, "allremote", kind, fileName, *lineNum, "", static_cast<unsigned>(options),
+                           1, nullptr) &&
                 vqberrno == 55)
                 return -1;
         }
-        if (!addMember(group, "all", kind, fileName, *lineNum, "", static_cast<unsigned>(options), 1, nullptr) &&
+        if (!addMember(group, "all", kind, fileName, *lineNum, "", static_cast<unsigned>(options), 1,
+                       nullptr) &&
             vqberrno == 55)
             return -1;
     }
     if (allRemoteOnly) {
         free(group->memberText);
         group->memberText = strdup("allremote ");
-        if (!addMember(group, "allremote", kind, fileName, *lineNum, "", static_cast<unsigned>(options), 1, nullptr) &&
+        if (!addMember(group, "allremote", kind, fileName, *lineNum, "", static_cast<unsigned>(options), 1,
+                       nullptr) &&
             vqberrno == 55)
             return -1;
     }
     return 0;
 }
 
-int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *lineNum, int *count, int options) {
-    if (!table || !conf || !count)
-        return 0;
+int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *lineNum, int *count,
+              int options) {
+    if (!table || !conf || !count) return 0;
     bool userGroups = table == usersReader_.usergroups;
     bool cuSection = !userGroups && (options & 0x10);
     int kind = userGroups ? 1 : 2;
     const char *section = userGroups ? "usergroup" : (cuSection ? "ComputeUnit" : "hostgroup");
-    confKeyEnt groupKeys[] = {{"GROUP_NAME", nullptr, -1}, {"GROUP_MEMBER", nullptr, -1},
+    confKeyEnt groupKeys[] = {{"GROUP_NAME", nullptr, -1},  {"GROUP_MEMBER", nullptr, -1},
                               {"USER_SHARES", nullptr, -1}, {"FS_POLICY", nullptr, -1},
                               {"CONDENSE", nullptr, -1},    {"GROUP_ADMIN", nullptr, -1},
                               {nullptr, nullptr, -1},       {nullptr, nullptr, -1}};
-    confKeyEnt cuKeys[] = {{"NAME", nullptr, -1},      {"MEMBER", nullptr, -1},   {"USER_SHARES", nullptr, -1},
-                           {"FS_POLICY", nullptr, -1}, {"CONDENSE", nullptr, -1}, {"ADMIN", nullptr, -1},
-                           {"TYPE", nullptr, -1},      {nullptr, nullptr, -1}};
+    confKeyEnt cuKeys[] = {{"NAME", nullptr, -1},        {"MEMBER", nullptr, -1},
+                           {"USER_SHARES", nullptr, -1}, {"FS_POLICY", nullptr, -1},
+                           {"CONDENSE", nullptr, -1},    {"ADMIN", nullptr, -1},
+                           {"TYPE", nullptr, -1},        {nullptr, nullptr, -1}};
     confKeyEnt *keys = cuSection ? cuKeys : groupKeys;
 
-    char *line = getNextLineC_conf(conf, lineNum, 1);
-    if (!line) {
-        vq_syslog(LOG_ERR, CONF_MSG(13, 5051, "%s: File %s at line %d, premature EOF"), kFn, fname, *lineNum);
-        vqberrno = 98;
-        return 0;
-    }
-    if (isSectionEnd(line, fname, lineNum, section)) {
-        vq_syslog(LOG_WARNING, CONF_MSG(13, 5052, "%s: File %s at line %d: Empty %s section"), kFn, fname, *lineNum,
-                  section);
-        vqberrno = 98;
-        return 0;
-    }
-    if (cuSection && getCU_numTypes_() == 0) {
-        vq_syslog(LOG_WARNING,
-                  CONF_MSG(13, 6240,
-                           "%s: You must define COMPUTE_UNIT_TYPES in vqb.params before you can specify a ComputeUnit "
-                           "section in vqb.hosts. ComputeUnit section ignored."),
-                  kFn);
-        doSkipSection_conf(conf, lineNum, fname, section);
-        vqberrno = 98;
-        return 0;
-    }
-    if (strchr(line, '=')) {
-        vq_syslog(LOG_WARNING,
-                  CONF_MSG(33, 40,
-                           "%s: File %s at line %d: Horizontal %s section not implemented yet; use vertical format; "
-                           "section ignored"),
-                  kFn, fname, *lineNum, section);
-        doSkipSection_conf(conf, lineNum, fname, section);
-        vqberrno = 98;
-        return 0;
-    }
-    if (!keyMatch(keys, line, 0)) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5101, "%s: File %s at line %d: Keyword line format error for section <%s>; ignoring section"),
-                  kFn, fname, *lineNum, section);
-        doSkipSection_conf(conf, lineNum, fname, section);
-        vqberrno = 98;
-        return 0;
-    }
+    char *line = sectionFirstLine_(conf, kFn, fname, lineNum, section);
+    if (!line) return 0;
+    if (cuSection && getCU_numTypes_() == 0)
+        return skipSection_(
+            conf, kFn, fname, lineNum, section, LOG_WARNING,
+            CONF_MSG(
+                13, 6240,
+                "%s: You must define COMPUTE_UNIT_TYPES in vqb.params before you can specify a ComputeUnit "
+                "section in vqb.hosts. ComputeUnit section ignored."));
+    if (strchr(line, '='))
+        return skipSection_(conf, kFn, fname, lineNum, section, LOG_WARNING, MSG_HORIZONTAL);
+    if (!keyMatch(keys, line, 0))
+        return skipSection_(
+            conf, kFn, fname, lineNum, section, LOG_ERR,
+            CONF_MSG(13, 5101,
+                     "%s: File %s at line %d: Keyword line format error for section <%s>; ignoring section"));
 
     egatherTiming timing;
     bool limitLogged = false;
@@ -331,15 +279,18 @@ int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *li
             break;
         }
         if (mapValues(keys, line) < 0) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5102, "%s: File %s at line %d: Values do not match keys in %s section; ignoring line"),
-                      kFn, fname, *lineNum, section);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5102,
+                         "%s: File %s at line %d: Values do not match keys in %s section; ignoring line"),
+                kFn, fname, *lineNum, section);
             vqberrno = 98;
             continue;
         }
         const char *name = keys[K_NAME].val;
         if (!name || !name[0]) {
-            vq_syslog(LOG_WARNING, CONF_MSG(13, 6243, "%s: File %s at line %d: Group name is mandatory; ignoring line"),
+            vq_syslog(LOG_WARNING,
+                      CONF_MSG(13, 6243, "%s: File %s at line %d: Group name is mandatory; ignoring line"),
                       kFn, fname, *lineNum);
             vqberrno = 98;
             continue;
@@ -355,17 +306,22 @@ int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *li
             continue;
         }
         if (strlen(name) > MAX_CONF_NAME_LEN) {
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 5109, "%s: File %s at line %d: %s <%s> cannot be longer than %d characters. Ignoring line."),
-                      kFn, fname, *lineNum, cuSection ? "The compute unit name" : "The group name", name,
-                      MAX_CONF_NAME_LEN);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(
+                    13, 5109,
+                    "%s: File %s at line %d: %s <%s> cannot be longer than %d characters. Ignoring line."),
+                kFn, fname, *lineNum, cuSection ? "The compute unit name" : "The group name", name,
+                MAX_CONF_NAME_LEN);
             vqberrno = 98;
             continue;
         }
         if (userGroups && strchr(name, '/')) {
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 5063, "%s: File %s at line %d: User group name <%s> cannot contain '/'. Ignoring line."),
-                      kFn, fname, *lineNum, name);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(13, 5063,
+                         "%s: File %s at line %d: User group name <%s> cannot contain '/'. Ignoring line."),
+                kFn, fname, *lineNum, name);
             vqberrno = 98;
             continue;
         }
@@ -374,7 +330,8 @@ int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *li
             if (bracket) {
                 vq_syslog(LOG_WARNING,
                           CONF_MSG(13, 6222,
-                                   "%s: File %s at line %d:  Invalid character <%c> is used in group name <%s>. Ignoring "
+                                   "%s: File %s at line %d:  Invalid character <%c> is used in group name "
+                                   "<%s>. Ignoring "
                                    "line."),
                           kFn, fname, *lineNum, *bracket, name);
                 vqberrno = 98;
@@ -383,60 +340,71 @@ int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *li
         }
         std::string members = keys[K_MEMBER].val ? keys[K_MEMBER].val : "";
         bool egather = members == "!";
-        if (egather)
-            members = runEGather(userGroups ? "-u" : "-m", name, timing);
+        if (egather) members = runEGather(userGroups ? "-u" : "-m", name, timing);
         if (options != 0) {
             if (userGroups && getpwvqduserEnh(name)) {
                 vq_syslog(LOG_WARNING,
-                          CONF_MSG(13, 5104, "%s: File %s at line %d: Group name <%s> conflicts with user login name; ignoring line"),
+                          CONF_MSG(13, 5104,
+                                   "%s: File %s at line %d: Group name <%s> conflicts with user login name; "
+                                   "ignoring line"),
                           kFn, fname, *lineNum, name);
                 vqberrno = 98;
                 continue;
             }
             if (!userGroups && isHostName(name)) {
-                vq_syslog(LOG_WARNING,
-                          CONF_MSG(13, 5105, "%s: File %s at line %d: Group name <%s> conflicts with host name; ignoring line"),
-                          kFn, fname, *lineNum, name);
+                vq_syslog(
+                    LOG_WARNING,
+                    CONF_MSG(
+                        13, 5105,
+                        "%s: File %s at line %d: Group name <%s> conflicts with host name; ignoring line"),
+                    kFn, fname, *lineNum, name);
                 vqberrno = 98;
                 continue;
             }
             if (findGroupInTable(table, name, *count)) {
                 vq_syslog(LOG_WARNING,
                           CONF_MSG(13, 5106,
-                                   "%s: File %s at line %d: Group name <%s> cannot be specified more than once; ignoring line."),
+                                   "%s: File %s at line %d: Group name <%s> cannot be specified more than "
+                                   "once; ignoring line."),
                           kFn, fname, *lineNum, name);
                 vqberrno = 98;
                 continue;
             }
         }
-        if (isGroupMemberWord_(table, *count, name) || (userGroups && isGroupAdminWord_(table, *count, name))) {
+        if (isGroupMemberWord_(table, *count, name) ||
+            (userGroups && isGroupAdminWord_(table, *count, name))) {
             int number = !userGroups ? 6235 : (isGroupMemberWord_(table, *count, name) ? 6233 : 6234);
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, number,
-                               "%s: File %s at line %d: You specified a user group with the same name as a group member "
-                               "that may be an unknown user account or windows user account. This user group will be "
-                               "ignored until you changed the name of user group <%s> to resolve this problem. "),
-                      kFn, fname, *lineNum, name);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(
+                    13, number,
+                    "%s: File %s at line %d: You specified a user group with the same name as a group member "
+                    "that may be an unknown user account or windows user account. This user group will be "
+                    "ignored until you changed the name of user group <%s> to resolve this problem. "),
+                kFn, fname, *lineNum, name);
             vqberrno = 98;
             continue;
         }
         if (*count >= MAX_GROUPS) {
             if (!limitLogged)
-                vq_syslog(LOG_WARNING,
-                          CONF_MSG(13, 5107,
-                                   "%s: File %s at line %d: The number of configured groups reaches the limit <%d>; "
-                                   "ignoring the rest of groups defined"),
-                          kFn, fname, *lineNum, MAX_GROUPS);
+                vq_syslog(
+                    LOG_WARNING,
+                    CONF_MSG(
+                        13, 5107,
+                        "%s: File %s at line %d: The number of configured groups reaches the limit <%d>; "
+                        "ignoring the rest of groups defined"),
+                    kFn, fname, *lineNum, MAX_GROUPS);
             limitLogged = true;
             vqberrno = 98;
             continue;
         }
         if (!userGroups && *count + hostsReader_.numofhparts >= MAX_HOST_GROUPS) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5113,
-                               "%s: File %s at line %d: The number of configured host groups and host partitions "
-                               "reaches the limit <%d>; ignoring the rest of groups defined"),
-                      kFn, fname, *lineNum, MAX_HOST_GROUPS);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5113,
+                         "%s: File %s at line %d: The number of configured host groups and host partitions "
+                         "reaches the limit <%d>; ignoring the rest of groups defined"),
+                kFn, fname, *lineNum, MAX_HOST_GROUPS);
             vqberrno = 98;
             continue;
         }
@@ -450,27 +418,29 @@ int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *li
                 const char *w = words[i][0] == '~' ? words[i] + 1 : words[i];
                 groupInfoEnt *sub = isHostName(w) || isRegExp(w) ? nullptr : findHostGroup(w);
                 if (sub && (sub->flags & GRP_PATTERN_MEMBERS)) {
-                    vq_syslog(LOG_ERR,
-                              CONF_MSG(13, 5493,
-                                       "%s: File %s at line %d: sub-group member %s in group <%s> defines regular "
-                                       "expression; ignoring line"),
-                              kFn, fname, *lineNum, w, name);
+                    vq_syslog(
+                        LOG_ERR,
+                        CONF_MSG(13, 5493,
+                                 "%s: File %s at line %d: sub-group member %s in group <%s> defines regular "
+                                 "expression; ignoring line"),
+                        kFn, fname, *lineNum, w, name);
                     vqberrno = 98;
                     rowIgnored = true;
                 }
             }
             freeWordArray_(words, n);
-            if (rowIgnored)
-                continue;
+            if (rowIgnored) continue;
             if (isRegExp(members.c_str())) {
                 if (handleRegMember(members.c_str(), &include, &exclude) < 0) {
                     freekeyval(keys);
                     return 0;
                 }
                 if (!include && !exclude && vqberrno == 249) {
-                    vq_syslog(LOG_WARNING,
-                              CONF_MSG(13, 5108, "%s: File %s at line %d: Invalid regular expression <%s>; ignoring line"),
-                              kFn, fname, *lineNum, members.c_str());
+                    vq_syslog(
+                        LOG_WARNING,
+                        CONF_MSG(13, 5108,
+                                 "%s: File %s at line %d: Invalid regular expression <%s>; ignoring line"),
+                        kFn, fname, *lineNum, members.c_str());
                     vqberrno = 98;
                     continue;
                 }
@@ -481,7 +451,8 @@ int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *li
         bool allRemoteOnly = false;
         int exclusionResult = 0;
         if (!userGroups && !cuSection && members.find('~') != std::string::npos && !(options & 0x08)) {
-            vq_syslog(LOG_DEBUG, "resolveBatchNegHosts in do_Groups '%s':the string is '%s'", name, members.c_str());
+            vq_syslog(LOG_DEBUG, "resolveBatchNegHosts in do_Groups '%s':the string is '%s'", name,
+                      members.c_str());
             keptText = members;
             haveKept = true;
             char *replaced = nullptr;
@@ -490,7 +461,8 @@ int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *li
                 if (!include) {
                     vq_syslog(LOG_WARNING,
                               CONF_MSG(13, 5460,
-                                       "%s: File %s at line %d: there are no hosts found to exclude, replaced with '%s'"),
+                                       "%s: File %s at line %d: there are no hosts found to exclude, "
+                                       "replaced with '%s'"),
                               kFn, fname, *lineNum, replaced ? replaced : "");
                     vqberrno = 98;
                 }
@@ -501,13 +473,19 @@ int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *li
                 freekeyval(keys);
                 return 0;
             } else if (exclusionResult < 0) {
-                if (members.find("allremote") == std::string::npos && members.find('*') == std::string::npos) {
+                if (members.find("allremote") == std::string::npos &&
+                    members.find('*') == std::string::npos) {
                     if (exclusionResult == -3)
-                        vq_syslog(LOG_WARNING,
-                                  CONF_MSG(13, 5461, "%s: '%s': '%s' The result is that all the hosts are to be excluded."),
-                                  kFn, name, members.c_str());
-                    vq_syslog(LOG_WARNING, CONF_MSG(13, 5108, "%s: File %s at line %d: No valid member in group <%s>; ignoring line"),
-                              kFn, fname, *lineNum, name);
+                        vq_syslog(
+                            LOG_WARNING,
+                            CONF_MSG(13, 5461,
+                                     "%s: '%s': '%s' The result is that all the hosts are to be excluded."),
+                            kFn, name, members.c_str());
+                    vq_syslog(
+                        LOG_WARNING,
+                        CONF_MSG(13, 5108,
+                                 "%s: File %s at line %d: No valid member in group <%s>; ignoring line"),
+                        kFn, fname, *lineNum, name);
                     vqberrno = 98;
                     free(include);
                     free(exclude);
@@ -515,7 +493,8 @@ int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *li
                 }
                 allRemoteOnly = true;
             } else {
-                vq_syslog(LOG_DEBUG, "resolveBatchNegHosts in do_Groups '%s' the string is replaced with '%s'", name,
+                vq_syslog(LOG_DEBUG,
+                          "resolveBatchNegHosts in do_Groups '%s' the string is replaced with '%s'", name,
                           replaced ? replaced : "");
             }
             if (replaced) {
@@ -530,38 +509,43 @@ int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *li
             freekeyval(keys);
             return 0;
         }
-        if (egather)
-            group->flags |= GRP_EGATHER;
+        if (egather) group->flags |= GRP_EGATHER;
         bool dropped = false;
         if (cuSection) {
             int r = checkCU_name(name, fname, *lineNum, options);
             int level = 0;
             const char *type = keys[K_TYPE].val;
             if (r == -10 || r == -9) {
-                vq_syslog(LOG_WARNING,
-                          r == -10 ? CONF_MSG(13, 6260,
-                                              "%s: File %s at line %d: The compute unit name <%s> is not valid. No host "
-                                              "partition name is allowed. Ignoring line.")
-                                   : CONF_MSG(13, 6259,
-                                              "%s: File %s at line %d: The compute unit name <%s> is not valid. No special "
-                                              "characters are allowed. Ignoring line."),
-                          kFn, fname, *lineNum, name);
+                vq_syslog(
+                    LOG_WARNING,
+                    r == -10
+                        ? CONF_MSG(13, 6260,
+                                   "%s: File %s at line %d: The compute unit name <%s> is not valid. No host "
+                                   "partition name is allowed. Ignoring line.")
+                        : CONF_MSG(
+                              13, 6259,
+                              "%s: File %s at line %d: The compute unit name <%s> is not valid. No special "
+                              "characters are allowed. Ignoring line."),
+                    kFn, fname, *lineNum, name);
                 dropped = true;
             } else if (r < 0) {
                 dropped = true;
             } else if (!type || !type[0]) {
                 vq_syslog(LOG_WARNING,
                           CONF_MSG(13, 6241,
-                                   "%s: File %s at line %d: The type column in the ComputeUnit section is not specified. "
+                                   "%s: File %s at line %d: The type column in the ComputeUnit section is "
+                                   "not specified. "
                                    "Ignoring line."),
                           kFn, fname, *lineNum);
                 dropped = true;
             } else if (!checkCU_type(type, fname, *lineNum, options, &level)) {
-                vq_syslog(LOG_WARNING,
-                          CONF_MSG(13, 6242,
-                                   "%s: File %s at line %d: The type <%s> in the ComputeUnit section is not found in "
-                                   "COMPUTE_UNIT_TYPES (vqb.params). Ignoring line."),
-                          kFn, fname, *lineNum, type);
+                vq_syslog(
+                    LOG_WARNING,
+                    CONF_MSG(
+                        13, 6242,
+                        "%s: File %s at line %d: The type <%s> in the ComputeUnit section is not found in "
+                        "COMPUTE_UNIT_TYPES (vqb.params). Ignoring line."),
+                    kFn, fname, *lineNum, type);
                 dropped = true;
             } else {
                 group->flags |= GRP_COMPUTE_UNIT;
@@ -597,8 +581,10 @@ int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *li
             } else if (c == 'N' || c == 'n') {
                 group->flags |= GRP_CONDENSE_N;
             } else {
-                vq_syslog(LOG_WARNING, CONF_MSG(13, 5462, "%s: File %s at line %d: Invalid value <%s> for key %s; ignored."),
-                          kFn, fname, *lineNum, keys[K_CONDENSE].val, "CONDENSE");
+                vq_syslog(
+                    LOG_WARNING,
+                    CONF_MSG(13, 5462, "%s: File %s at line %d: Invalid value <%s> for key %s; ignored."),
+                    kFn, fname, *lineNum, keys[K_CONDENSE].val, "CONDENSE");
                 dropped = true;
             }
         }
@@ -612,8 +598,7 @@ int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *li
         if (!userGroups && !cuSection) {
             group->includePattern = include;
             group->excludePattern = exclude;
-            if (include || exclude)
-                group->flags |= GRP_PATTERN_MEMBERS;
+            if (include || exclude) group->flags |= GRP_PATTERN_MEMBERS;
         } else {
             free(include);
             free(exclude);
@@ -629,22 +614,25 @@ int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *li
                 if (!isRegExp(words[i]) && strlen(words[i]) > MAX_CONF_NAME_LEN) {
                     vq_syslog(LOG_WARNING,
                               CONF_MSG(13, 5110,
-                                       "%s: File %s at line %d: The user/group name <%s> in GROUP_MEMBER cannot be longer "
+                                       "%s: File %s at line %d: The user/group name <%s> in GROUP_MEMBER "
+                                       "cannot be longer "
                                        "than %d characters. Ignoring the user/group."),
                               kFn, fname, *lineNum, words[i], MAX_CONF_NAME_LEN);
                     vqberrno = 98;
                 }
             freeWordArray_(words, n);
         }
-        if (handleMemberAdd(group, members.data(), fname, lineNum, kind, options, allRemoteOnly, exclusionResult) <
-            0) {
+        if (handleMemberAdd(group, members.data(), fname, lineNum, kind, options, allRemoteOnly,
+                            exclusionResult) < 0) {
             freekeyval(keys);
             return 0;
         }
         if (!group->memberList) {
             bool isCu = group->flags & GRP_COMPUTE_UNIT;
             if ((!isCu && !hasPatterns) || (isCu && !group->includePattern)) {
-                vq_syslog(LOG_WARNING, CONF_MSG(13, 5108, "%s: File %s at line %d: No valid member in group <%s>; ignoring line"),
+                vq_syslog(LOG_WARNING,
+                          CONF_MSG(13, 5108,
+                                   "%s: File %s at line %d: No valid member in group <%s>; ignoring line"),
                           kFn, fname, *lineNum, name);
                 vqberrno = 98;
                 dropGroup(table, count, group);
@@ -667,10 +655,8 @@ int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *li
                 freekeyval(keys);
                 return 0;
             }
-            if (vqberrno == 98)
-                continue;
-            if (vqberrno == 0)
-                vqberrno = before;
+            if (vqberrno == 98) continue;
+            if (vqberrno == 0) vqberrno = before;
         }
         if (keys[K_ADMIN].position >= 0 && group->memberList && keys[K_ADMIN].val && keys[K_ADMIN].val[0] &&
             readGroupAdmins_(group, keys[K_ADMIN].val, kind, fname, *lineNum) < 0) {
@@ -681,7 +667,9 @@ int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *li
         if (policy && policy[0]) {
             if (group->numUserShares == 0) {
                 vq_syslog(LOG_WARNING,
-                          CONF_MSG(13, 6292, "%s: File %s at line %d: No user share is configured but \"FS_POLICY\" is configured."),
+                          CONF_MSG(13, 6292,
+                                   "%s: File %s at line %d: No user share is configured but \"FS_POLICY\" is "
+                                   "configured."),
                           kFn, fname, *lineNum);
                 vqberrno = 98;
             } else {
@@ -694,7 +682,7 @@ int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *li
         }
     }
     if (!ended) {
-        vq_syslog(LOG_WARNING, CONF_MSG(13, 5051, "%s: File %s at line %d, premature EOF"), kFn, fname, *lineNum);
+        vq_syslog(LOG_WARNING, MSG_PREMATURE_EOF, kFn, fname, *lineNum);
         vqberrno = 98;
         result = 1;
     }

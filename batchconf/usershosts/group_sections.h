@@ -39,8 +39,8 @@ groupInfoEnt *addGroup(groupInfoEnt **table, const char *name, int *count, int b
 
 // Adds the member words of a row to the group (kind 1 user group, 2 host
 // group). 0, or -1 when memory ran out.
-int handleMemberAdd(groupInfoEnt *group, char *members, const char *fileName, int *lineNum, int kind, int options,
-                    int allRemoteOnly, int exclusionResult);
+int handleMemberAdd(groupInfoEnt *group, char *members, const char *fileName, int *lineNum, int kind,
+                    int options, int allRemoteOnly, int exclusionResult);
 
 // dst grown by src (see the group sections); dst unchanged when src is null or
 // memory runs out.

@@ -5,8 +5,7 @@
 #include "batch/core/batch_errno.h"
 
 int resolveBatchNegHosts(const char *hostList, char **result, int, char **, int) {
-    if (!result)
-        return -1;
+    if (!result) return -1;
     *result = strdup(hostList ? hostList : "");
     if (!*result) {
         vqberrno = 55;

@@ -14,10 +14,8 @@ hostPatternState g_patterns;
 }  // namespace
 
 int isRegExp(const char *word) {
-    if (!word)
-        return 0;
-    if (strchr(word, '*'))
-        return 1;
+    if (!word) return 0;
+    if (strchr(word, '*')) return 1;
     const char *open = strchr(word, '[');
     return open && strchr(open + 1, ']') ? 1 : 0;
 }

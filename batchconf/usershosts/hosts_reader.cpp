@@ -7,23 +7,19 @@
 hostsReaderState hostsReader_;
 
 hostInfoEnt *findHost(const char *name) {
-    if (!name)
-        return nullptr;
+    if (!name) return nullptr;
     for (int i = 0; i < hostsReader_.numofhosts; i++) {
         hostInfoEnt *host = hostsReader_.hostList[i];
-        if (host && host->host && equalHost_(host->host, name))
-            return host;
+        if (host && host->host && equalHost_(host->host, name)) return host;
     }
     return nullptr;
 }
 
 hostPartInfoEnt *findHpart(const char *name) {
-    if (!name)
-        return nullptr;
+    if (!name) return nullptr;
     for (int i = 0; i < hostsReader_.numofhparts; i++) {
         hostPartInfoEnt *part = hostsReader_.hpartList[i];
-        if (part && strcmp(part->hostPart, name) == 0)
-            return part;
+        if (part && strcmp(part->hostPart, name) == 0) return part;
     }
     return nullptr;
 }

@@ -26,15 +26,15 @@ struct hostConf {
 
 // Working tables of the hosts reader.
 struct hostsReaderState {
-    hostInfoEnt **hostList;          // the batch hosts, in the order first added
+    hostInfoEnt **hostList;  // the batch hosts, in the order first added
     int numofhosts;
     int hostCapacity;
-    hostPartInfoEnt **hpartList;     // the host partitions, in file order
+    hostPartInfoEnt **hpartList;  // the host partitions, in file order
     int numofhparts;
     int hpartCapacity;
     groupInfoEnt *hostgroups[MAX_HOST_GROUPS];
     int numofhgroups;
-    clusterConf cConf;               // the remembered cluster configuration
+    clusterConf cConf;  // the remembered cluster configuration
 };
 
 extern hostsReaderState hostsReader_;

@@ -36,3 +36,17 @@ int removeTokenFromString(char **text, const char *word, int hostCompare);
 
 // Frees the first count words of the array, then the array.
 void freeWordArray_(char **array, int count);
+
+// 1 when one word of the list is exactly the word (text comparison, no '~' or
+// '+' rule), else 0; 0 for a null list or an empty word.
+int hasToken_(const char *list, const char *word);
+
+// The words of a text, released with the object.
+struct tokenWords {
+    char **list = nullptr;
+    int count = 0;
+    explicit tokenWords(const char *text) { count = Str2ArrayList(text, &list); }
+    ~tokenWords() { freeWordArray_(list, count); }
+    tokenWords(const tokenWords &) = delete;
+    tokenWords &operator=(const tokenWords &) = delete;
+};

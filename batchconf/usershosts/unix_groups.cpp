@@ -27,8 +27,7 @@ void freeCachedEntry(void *data) { freeUnixGrp(static_cast<struct group *>(data)
 
 int memberCount(char **members) {
     int n = 0;
-    while (members && members[n])
-        n++;
+    while (members && members[n]) n++;
     return n;
 }
 
@@ -37,11 +36,9 @@ int memberCount(char **members) {
 bool appendMembers(struct group *cached, const struct group *src) {
     int have = memberCount(cached->gr_mem);
     int add = memberCount(src->gr_mem);
-    if (add == 0)
-        return true;
+    if (add == 0) return true;
     auto *grown = static_cast<char **>(realloc(cached->gr_mem, (have + add + 1) * sizeof(char *)));
-    if (!grown)
-        return false;
+    if (!grown) return false;
     cached->gr_mem = grown;
     for (int i = 0; i < add; i++) {
         grown[have + i] = strdup(src->gr_mem[i]);
@@ -57,14 +54,12 @@ bool appendMembers(struct group *cached, const struct group *src) {
 // Loads the whole database into the cache. false on no memory (nothing kept).
 bool loadCache(void) {
     h_initTab_(&g_unix.grentryHT, 4095);
-    if (!g_unix.grentryHT.slotPtr)
-        return false;
+    if (!g_unix.grentryHT.slotPtr) return false;
     g_unix.db.setgrent();
     struct group *entry;
     bool ok = true;
     while (ok && (entry = g_unix.db.getgrent()) != nullptr) {
-        if (!entry->gr_name)
-            continue;
+        if (!entry->gr_name) continue;
         int isNew = 0;
         hashEnt *ent = h_addEnt_(&g_unix.grentryHT, entry->gr_name, &isNew);
         if (!ent) {
@@ -72,8 +67,7 @@ bool loadCache(void) {
         } else if (isNew) {
             ent->hData = copyUnixGrp(entry);
             ok = ent->hData != nullptr;
-            if (!ok)
-                h_rmEnt_(&g_unix.grentryHT, ent);
+            if (!ok) h_rmEnt_(&g_unix.grentryHT, ent);
         } else {
             ok = appendMembers(static_cast<struct group *>(ent->hData), entry);
         }
@@ -107,40 +101,30 @@ void undoAddGroup(groupInfoEnt *group, int insert) {
 void vq_setGroupDbSeam_(const groupDbSeam *ops) {
     groupDbSeam real{::setgrent, ::getgrent, ::endgrent, ::getgrnam};
     g_unix.db = ops ? *ops : real;
-    if (!g_unix.db.setgrent)
-        g_unix.db.setgrent = real.setgrent;
-    if (!g_unix.db.getgrent)
-        g_unix.db.getgrent = real.getgrent;
-    if (!g_unix.db.endgrent)
-        g_unix.db.endgrent = real.endgrent;
-    if (!g_unix.db.getgrnam)
-        g_unix.db.getgrnam = real.getgrnam;
+    if (!g_unix.db.setgrent) g_unix.db.setgrent = real.setgrent;
+    if (!g_unix.db.getgrent) g_unix.db.getgrent = real.getgrent;
+    if (!g_unix.db.endgrent) g_unix.db.endgrent = real.endgrent;
+    if (!g_unix.db.getgrnam) g_unix.db.getgrnam = real.getgrnam;
 }
 
 void freeUnixGrpCache_(void) {
-    if (g_unix.grentryHT.slotPtr)
-        h_freeTab_(&g_unix.grentryHT, freeCachedEntry);
+    if (g_unix.grentryHT.slotPtr) h_freeTab_(&g_unix.grentryHT, freeCachedEntry);
     memset(&g_unix.grentryHT, 0, sizeof(g_unix.grentryHT));
     g_unix.cache_grentry = 0;
 }
 
 struct group *mygetgrnam(const char *name) {
-    if (!name)
-        return nullptr;
-    if (!g_unix.cache_grentry && !loadCache())
-        return nullptr;
+    if (!name) return nullptr;
+    if (!g_unix.cache_grentry && !loadCache()) return nullptr;
     hashEnt *ent = h_getEnt_(&g_unix.grentryHT, name);
-    if (ent && ent->hData)
-        return static_cast<struct group *>(ent->hData);
+    if (ent && ent->hData) return static_cast<struct group *>(ent->hData);
     return g_unix.db.getgrnam(name);
 }
 
 struct group *copyUnixGrp(const struct group *entry) {
-    if (!entry)
-        return nullptr;
+    if (!entry) return nullptr;
     auto *copy = static_cast<struct group *>(calloc(1, sizeof(struct group)));
-    if (!copy)
-        return nullptr;
+    if (!copy) return nullptr;
     copy->gr_gid = entry->gr_gid;
     copy->gr_name = strdup(entry->gr_name ? entry->gr_name : "");
     copy->gr_passwd = strdup(entry->gr_passwd ? entry->gr_passwd : "");
@@ -159,49 +143,46 @@ struct group *copyUnixGrp(const struct group *entry) {
 }
 
 void freeUnixGrp(struct group *entry) {
-    if (!entry)
-        return;
+    if (!entry) return;
     free(entry->gr_name);
     free(entry->gr_passwd);
-    for (int i = 0; entry->gr_mem && entry->gr_mem[i]; i++)
-        free(entry->gr_mem[i]);
+    for (int i = 0; entry->gr_mem && entry->gr_mem[i]; i++) free(entry->gr_mem[i]);
     free(entry->gr_mem);
     free(entry);
 }
 
 groupInfoEnt *addUnixGrp(struct group *entry, const char *groupName, const char *fileName, int lineNum,
                          const char *context, int insert) {
-    if (!entry)
-        return nullptr;
+    if (!entry) return nullptr;
     usersReaderState &st = usersReader_;
-    if (!fileName)
-        fileName = "";
-    if (!context)
-        context = "";
+    if (!fileName) fileName = "";
+    if (!context) context = "";
     const char *name = groupName ? groupName : entry->gr_name;
     if (st.numofugroups >= MAX_GROUPS) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5131,
-                           "addUnixGrp: File %s at line %d: numofugroups <%d> is equal to or greater than MAX_GROUPS "
-                           "<%d>; ignoring the group <%s>"),
-                  fileName, lineNum, st.numofugroups, MAX_GROUPS, entry->gr_name ? entry->gr_name : "");
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(
+                13, 5131,
+                "addUnixGrp: File %s at line %d: numofugroups <%d> is equal to or greater than MAX_GROUPS "
+                "<%d>; ignoring the group <%s>"),
+            fileName, lineNum, st.numofugroups, MAX_GROUPS, entry->gr_name ? entry->gr_name : "");
         return nullptr;
     }
     groupInfoEnt *group = addGroup(st.usergroups, name, &st.numofugroups, insert);
-    if (!group)
-        return nullptr;
+    if (!group) return nullptr;
     for (int i = 0; entry->gr_mem && entry->gr_mem[i]; i++) {
         const char *member = entry->gr_mem[i];
         if (getpwvqduserEnh(member)) {
             if (addMember(group, member, 1, fileName, lineNum, context, 0x2, 1, &group->memberText)) {
-                if (logclass & LC_TRACE)
-                    vq_syslog(LOG_DEBUG, "addUnixGrp: addMember %s successful", member);
+                if (logclass & LC_TRACE) vq_syslog(LOG_DEBUG, "addUnixGrp: addMember %s successful", member);
             } else if (vqberrno == 55) {
                 undoAddGroup(group, insert);
                 return nullptr;
             }
         } else {
-            vq_syslog(LOG_ERR, CONF_MSG(13, 5132, "addUnixGrp: File %s%s at line %d: Bad user name <%s> in group <%s>; ignored"),
+            vq_syslog(LOG_ERR,
+                      CONF_MSG(13, 5132,
+                               "addUnixGrp: File %s%s at line %d: Bad user name <%s> in group <%s>; ignored"),
                       fileName, context, lineNum, member, name);
             vqberrno = 98;
         }

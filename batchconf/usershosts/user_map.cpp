@@ -11,6 +11,7 @@
 #include "batch/core/batch_errno.h"
 #include "batchconf/usershosts/conf_msg.h"
 #include "batchconf/usershosts/group_members.h"
+#include "batchconf/usershosts/section_start.h"
 #include "batchconf/usershosts/token_lists.h"
 #include "batchconf/usershosts/users_reader.h"
 
@@ -27,16 +28,14 @@ enum { K_LOCAL, K_REMOTE, K_DIRECTION };
 }  // namespace
 
 void initUserMappingEnt(userMappingEnt *ent) {
-    if (!ent)
-        return;
+    if (!ent) return;
     ent->local = nullptr;
     ent->remote = nullptr;
     ent->direction = nullptr;
 }
 
 void freeUserMappingEnt(userMappingEnt *ent) {
-    if (!ent)
-        return;
+    if (!ent) return;
     free(ent->local);
     free(ent->remote);
     free(ent->direction);
@@ -44,14 +43,13 @@ void freeUserMappingEnt(userMappingEnt *ent) {
 }
 
 userMappingEnt *addUserMapping(const char *local, const char *remote, const char *direction) {
-    if (!local || !local[0] || !remote || !remote[0])
-        return nullptr;
+    if (!local || !local[0] || !remote || !remote[0]) return nullptr;
     usersReaderState &st = usersReader_;
-    if (st.numofusermap >= MAX_USER_MAPPINGS)
-        return nullptr;
+    if (st.numofusermap >= MAX_USER_MAPPINGS) return nullptr;
     auto *ent = static_cast<userMappingEnt *>(malloc(sizeof(userMappingEnt)));
     if (!ent) {
-        vq_syslog(LOG_ERR, MSG_FAILED_SIZE, "addUserMapping", "malloc", static_cast<int>(sizeof(userMappingEnt)));
+        vq_syslog(LOG_ERR, MSG_FAILED_SIZE, "addUserMapping", "malloc",
+                  static_cast<int>(sizeof(userMappingEnt)));
         vqberrno = 55;
         return nullptr;
     }
@@ -71,8 +69,7 @@ userMappingEnt *addUserMapping(const char *local, const char *remote, const char
 
 int checkUMapUserEntry(char **value, const char *fileName, int *lineNum, int checkNames, int allowAll,
                        int remoteForm) {
-    if (!value)
-        return 0;
+    if (!value) return 0;
     const char *old = *value ? *value : "";
     std::string cleaned;
     char **words = nullptr;
@@ -87,28 +84,31 @@ int checkUMapUserEntry(char **value, const char *fileName, int *lineNum, int che
         if (remoteForm) {
             const char *at = strchr(word, '@');
             if (!at || !at[1] || static_cast<size_t>(at - word) > kMaxNamePart) {
-                vq_syslog(LOG_WARNING, CONF_MSG(13, 5425, "%s: File %s at line %d: invalid entry: %s"), kCheck, fileName,
-                          *lineNum, word);
+                vq_syslog(LOG_WARNING, CONF_MSG(13, 5425, "%s: File %s at line %d: invalid entry: %s"),
+                          kCheck, fileName, *lineNum, word);
                 vqberrno = 98;
                 continue;
             }
             if (!findCluster(at + 1)) {
-                vq_syslog(LOG_ERR, CONF_MSG(13, 5426, "%s: File %s UserMap at line %d: %s is not a recognizable cluster name"),
+                vq_syslog(LOG_ERR,
+                          CONF_MSG(13, 5426,
+                                   "%s: File %s UserMap at line %d: %s is not a recognizable cluster name"),
                           kCheck, fileName, *lineNum, at + 1);
                 vqberrno = 98;
                 continue;
             }
             name.assign(word, at - word);
         } else if (name.size() > kMaxNamePart) {
-            vq_syslog(LOG_WARNING, CONF_MSG(13, 5425, "%s: File %s at line %d: invalid entry: %s"), kCheck, fileName,
-                      *lineNum, word);
+            vq_syslog(LOG_WARNING, CONF_MSG(13, 5425, "%s: File %s at line %d: invalid entry: %s"), kCheck,
+                      fileName, *lineNum, word);
             vqberrno = 98;
             continue;
         }
-        if (checkNames && !findUser(name.c_str()) && !findUserGroup(name.c_str()) && !(allowAll && name == "all") &&
-            !getpwvqduserEnh(name.c_str())) {
+        if (checkNames && !findUser(name.c_str()) && !findUserGroup(name.c_str()) &&
+            !(allowAll && name == "all") && !getpwvqduserEnh(name.c_str())) {
             vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 5427, "%s: File %s at line %d: invalid user or user group name: %s; ignoring entry"),
+                      CONF_MSG(13, 5427,
+                               "%s: File %s at line %d: invalid user or user group name: %s; ignoring entry"),
                       kCheck, fileName, *lineNum, name.c_str());
             vqberrno = 98;
             continue;
@@ -129,58 +129,40 @@ int checkUMapUserEntry(char **value, const char *fileName, int *lineNum, int che
 }
 
 int do_UserMapping(confHandle *conf, const char *fname, int *lineNum, int) {
-    if (!conf)
-        return 0;
+    if (!conf) return 0;
     confKeyEnt keys[] = {
         {"LOCAL", nullptr, -1}, {"REMOTE", nullptr, -1}, {"DIRECTION", nullptr, -1}, {nullptr, nullptr, -1}};
-    char *line = getNextLineC_conf(conf, lineNum, 1);
-    if (!line) {
-        vq_syslog(LOG_ERR, CONF_MSG(13, 5051, "%s: File %s at line %d, premature EOF"), kFn, fname, *lineNum);
-        vqberrno = 98;
-        return 0;
-    }
-    if (isSectionEnd(line, fname, lineNum, "usermap")) {
-        vq_syslog(LOG_WARNING, CONF_MSG(13, 5052, "%s: File %s at line %d: Empty %s section"), kFn, fname, *lineNum,
-                  "usermap");
-        vqberrno = 98;
-        return 0;
-    }
-    if (strchr(line, '=')) {
-        vq_syslog(LOG_WARNING,
-                  CONF_MSG(33, 40,
-                           "%s: File %s at line %d: Horizontal %s section not implemented yet; use vertical format; "
-                           "section ignored"),
-                  kFn, fname, *lineNum, "usermap");
-        doSkipSection_conf(conf, lineNum, fname, "usermap");
-        vqberrno = 98;
-        return 0;
-    }
-    if (!keyMatch(keys, line, 1)) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5122, "%s: File %s at line %d: Keyword line format error for section <%s>; ignoring section"),
-                  kFn, fname, *lineNum, "usermap");
-        doSkipSection_conf(conf, lineNum, fname, "usermap");
-        vqberrno = 98;
-        return 0;
-    }
+    char *line = sectionFirstLine_(conf, kFn, fname, lineNum, "usermap");
+    if (!line) return 0;
+    if (strchr(line, '='))
+        return skipSection_(conf, kFn, fname, lineNum, "usermap", LOG_WARNING, MSG_HORIZONTAL);
+    if (!keyMatch(keys, line, 1))
+        return skipSection_(
+            conf, kFn, fname, lineNum, "usermap", LOG_ERR,
+            CONF_MSG(13, 5122,
+                     "%s: File %s at line %d: Keyword line format error for section <%s>; ignoring section"));
     while ((line = getNextLineC_conf(conf, lineNum, 1)) != nullptr) {
         if (isSectionEnd(line, fname, lineNum, "usermap")) {
             freekeyval(keys);
             return 1;
         }
         if (mapValues(keys, line) < 0) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5123, "%s: File %s at line %d: Values do not match keys in %s section; ignoring line"),
-                      kFn, fname, *lineNum, "usermap");
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5123,
+                         "%s: File %s at line %d: Values do not match keys in %s section; ignoring line"),
+                kFn, fname, *lineNum, "usermap");
             vqberrno = 98;
             continue;
         }
         if (usersReader_.numofusermap >= MAX_USER_MAPPINGS) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5124,
-                               "%s: File %s at line %d: the number of configured UserMapping reaches the limit <%d>; "
-                               "ignoring the rest defined"),
-                      kFn, fname, *lineNum, MAX_USER_MAPPINGS);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(
+                    13, 5124,
+                    "%s: File %s at line %d: the number of configured UserMapping reaches the limit <%d>; "
+                    "ignoring the rest defined"),
+                kFn, fname, *lineNum, MAX_USER_MAPPINGS);
             vqberrno = 98;
             continue;
         }
@@ -190,7 +172,8 @@ int do_UserMapping(confHandle *conf, const char *fname, int *lineNum, int) {
         if (strcmp(direction, "export") != 0 && strcmp(direction, "import") != 0) {
             vq_syslog(LOG_ERR,
                       CONF_MSG(13, 5125,
-                               "%s: File %s at line %d: %s is an unknown direction specifier, should either be import or "
+                               "%s: File %s at line %d: %s is an unknown direction specifier, should either "
+                               "be import or "
                                "export"),
                       kFn, fname, *lineNum, direction);
             vqberrno = 98;
@@ -201,7 +184,7 @@ int do_UserMapping(confHandle *conf, const char *fname, int *lineNum, int) {
             return 0;
         }
     }
-    vq_syslog(LOG_WARNING, CONF_MSG(13, 5051, "%s: File %s at line %d, premature EOF"), kFn, fname, *lineNum);
+    vq_syslog(LOG_WARNING, MSG_PREMATURE_EOF, kFn, fname, *lineNum);
     vqberrno = 98;
     freekeyval(keys);
     return 1;

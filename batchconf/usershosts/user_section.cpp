@@ -15,6 +15,7 @@
 #include "batchconf/usershosts/group_expand.h"
 #include "batchconf/usershosts/group_members.h"
 #include "batchconf/usershosts/group_sections.h"
+#include "batchconf/usershosts/section_start.h"
 #include "batchconf/usershosts/unix_groups.h"
 #include "batchconf/usershosts/users_reader.h"
 
@@ -36,31 +37,36 @@ struct nameTables {
 
 bool hasValue(const confKeyEnt &key) { return key.position >= 0 && key.val && key.val[0]; }
 
+#define MSG_BAD_LIMIT "%s: File %s at line %d: Invalid value <%s> for key %s; ignored."
+
+// Logs a limit value that does not convert (the limit stays unset).
+void refuseLimit(const confKeyEnt &key, const char *message, const char *fname, int lineNum) {
+    vq_syslog(LOG_ERR, message, kFn, fname, lineNum, key.val, key.key);
+    vqberrno = 98;
+}
+
 }  // namespace
 
 void initUserInfoEnt(userInfoEnt *ent) {
-    if (!ent)
-        return;
+    if (!ent) return;
     ent->user = nullptr;
     ent->procJobLimit = USER_PROCLIMIT_UNSET;
     ent->maxJobs = USER_LIMIT_UNSET;
     ent->jobCounter = USER_LIMIT_UNSET;
-    for (int &c : ent->jobCounters)
-        c = USER_LIMIT_UNSET;
+    for (int &c : ent->jobCounters) c = USER_LIMIT_UNSET;
     ent->reservedCounter = USER_LIMIT_UNSET;
     ent->maxPendJobs = USER_LIMIT_UNSET;
 }
 
 void freeUserInfoEnt(userInfoEnt *ent) {
-    if (!ent)
-        return;
+    if (!ent) return;
     free(ent->user);
     ent->user = nullptr;
 }
 
-int addUser(const char *name, int maxJobs, int maxPendJobs, const char *fileName, int replace, float procJobLimit) {
-    if (!name)
-        return 0;
+int addUser(const char *name, int maxJobs, int maxPendJobs, const char *fileName, int replace,
+            float procJobLimit) {
+    if (!name) return 0;
     usersReaderState &st = usersReader_;
     userInfoEnt *ent = findUser(name);
     if (!ent) {
@@ -92,8 +98,10 @@ int addUser(const char *name, int maxJobs, int maxPendJobs, const char *fileName
         st.users[st.numofusers++] = ent;
     } else if (!replace) {
         if (fileName) {
-            vq_syslog(LOG_ERR, CONF_MSG(13, 5147, "addUser: %s: User <%s> is multiply defined; retaining old definition"),
-                      fileName, name);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5147, "addUser: %s: User <%s> is multiply defined; retaining old definition"),
+                fileName, name);
             vqberrno = 98;
         }
         return 0;
@@ -114,51 +122,25 @@ int addUser(const char *name, int maxJobs, int maxPendJobs, const char *fileName
 }
 
 int do_Users(confHandle *conf, const char *fname, int *lineNum, int options) {
-    if (!conf)
-        return 0;
+    if (!conf) return 0;
     confKeyEnt keys[] = {{"USER_NAME", nullptr, -1},
                          {"MAX_JOBS", nullptr, -1},
                          {"JL/P", nullptr, -1},
                          {"MAX_PEND_JOBS", nullptr, -1},
                          {nullptr, nullptr, -1}};
-    char *line = getNextLineC_conf(conf, lineNum, 1);
-    if (!line) {
-        vq_syslog(LOG_ERR, CONF_MSG(13, 5051, "%s: File %s at line %d, premature EOF"), kFn, fname, *lineNum);
-        vqberrno = 98;
-        return 0;
-    }
-    if (isSectionEnd(line, fname, lineNum, "user")) {
-        vq_syslog(LOG_WARNING, CONF_MSG(13, 5052, "%s: File %s at line %d: Empty %s section"), kFn, fname, *lineNum,
-                  "user");
-        vqberrno = 98;
-        return 0;
-    }
-    if (strchr(line, '=')) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(33, 40,
-                           "%s: File %s at line %d: Horizontal %s section not implemented yet; use vertical format; "
-                           "section ignored"),
-                  kFn, fname, *lineNum, "user");
-        vqberrno = 98;
-        doSkipSection_conf(conf, lineNum, fname, "user");
-        return 0;
-    }
-    if (!keyMatch(keys, line, 0)) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5086, "%s: File %s at line %d: Keyword line format error for User section; ignoring section"),
-                  kFn, fname, *lineNum);
-        vqberrno = 98;
-        doSkipSection_conf(conf, lineNum, fname, "user");
-        return 0;
-    }
-    if (keys[K_USER_NAME].position < 0) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5087, "%s: File %s at line %d: User name required for User section; ignoring section"),
-                  kFn, fname, *lineNum);
-        vqberrno = 98;
-        doSkipSection_conf(conf, lineNum, fname, "user");
-        return 0;
-    }
+    char *line = sectionFirstLine_(conf, kFn, fname, lineNum, "user");
+    if (!line) return 0;
+    if (strchr(line, '=')) return skipSection_(conf, kFn, fname, lineNum, "user", LOG_ERR, MSG_HORIZONTAL);
+    if (!keyMatch(keys, line, 0))
+        return skipSection_(
+            conf, kFn, fname, lineNum, "user", LOG_ERR,
+            CONF_MSG(13, 5086,
+                     "%s: File %s at line %d: Keyword line format error for User section; ignoring section"));
+    if (keys[K_USER_NAME].position < 0)
+        return skipSection_(
+            conf, kFn, fname, lineNum, "user", LOG_ERR,
+            CONF_MSG(13, 5087,
+                     "%s: File %s at line %d: User name required for User section; ignoring section"));
     nameTables tables;
     h_initTab_(&tables.seen, 32);
     h_initTab_(&tables.direct, 16);
@@ -173,20 +155,22 @@ int do_Users(confHandle *conf, const char *fname, int *lineNum, int options) {
             return 1;
         }
         if (mapValues(keys, line) < 0) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5089, "%s: File %s at line %d: Values do not match keys in User section; ignoring line"),
-                      kFn, fname, *lineNum);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5089,
+                         "%s: File %s at line %d: Values do not match keys in User section; ignoring line"),
+                kFn, fname, *lineNum);
             vqberrno = 98;
             continue;
         }
         std::string name = keys[K_USER_NAME].val;
         bool atForm = name.size() >= 2 && name.back() == '@';
-        if (atForm)
-            name.pop_back();
+        if (atForm) name.pop_back();
         if (name.size() > MAX_CONF_NAME_LEN) {
             vq_syslog(LOG_WARNING,
                       CONF_MSG(13, 5088,
-                               "%s: File %s at line %d: The user name <%s> cannot be longer than %d characters. Ignoring line."),
+                               "%s: File %s at line %d: The user name <%s> cannot be longer than %d "
+                               "characters. Ignoring line."),
                       kFn, fname, *lineNum, keys[K_USER_NAME].val, MAX_CONF_NAME_LEN);
             vqberrno = 98;
             continue;
@@ -200,15 +184,15 @@ int do_Users(confHandle *conf, const char *fname, int *lineNum, int options) {
         if (!isNew) {
             vq_syslog(LOG_ERR,
                       CONF_MSG(13, 5090,
-                               "%s: File %s at line %d: User name <%s> cannot be specified more than once; ignoring line."),
+                               "%s: File %s at line %d: User name <%s> cannot be specified more than once; "
+                               "ignoring line."),
                       kFn, fname, *lineNum, keys[K_USER_NAME].val);
             vqberrno = 98;
             continue;
         }
         std::string unixName;
         bool slashForm = name.size() >= 2 && name.back() == '/';
-        if (slashForm)
-            unixName = name.substr(0, name.size() - 1);
+        if (slashForm) unixName = name.substr(0, name.size() - 1);
         groupInfoEnt *ugroup = findUserGroup(name.c_str());
         bool isUser = getpwvqduserEnh(name.c_str()) != nullptr;
         if (options != 0 && !ugroup && (slashForm || (name != "default" && !isUser))) {
@@ -216,7 +200,8 @@ int do_Users(confHandle *conf, const char *fname, int *lineNum, int options) {
             if (!grp) {
                 vq_syslog(LOG_WARNING,
                           CONF_MSG(13, 5092,
-                                   "%s: File %s at line %d: Unknown user <%s>; Maybe a windows user or of another domain."),
+                                   "%s: File %s at line %d: Unknown user <%s>; Maybe a windows user or of "
+                                   "another domain."),
                           kFn, fname, *lineNum, name.c_str());
                 vqberrno = 98;
             } else if (options & (0x01 | 0x02 | 0x08)) {
@@ -226,10 +211,12 @@ int do_Users(confHandle *conf, const char *fname, int *lineNum, int options) {
                         freekeyval(keys);
                         return 0;
                     }
-                    vq_syslog(LOG_WARNING,
-                              CONF_MSG(13, 5091,
-                                       "%s: File %s at line %d: No valid users defined in Unix group <%s>; ignored"),
-                              kFn, fname, *lineNum, name.c_str());
+                    vq_syslog(
+                        LOG_WARNING,
+                        CONF_MSG(
+                            13, 5091,
+                            "%s: File %s at line %d: No valid users defined in Unix group <%s>; ignored"),
+                        kFn, fname, *lineNum, name.c_str());
                     vqberrno = 98;
                     continue;
                 }
@@ -237,36 +224,23 @@ int do_Users(confHandle *conf, const char *fname, int *lineNum, int options) {
         }
         bool memberRow = atForm && ugroup;
         bool expandBits = (options & (0x02 | 0x08)) != 0;
-        if (atForm && !expandBits && !memberRow)
-            name += '@';
+        if (atForm && !expandBits && !memberRow) name += '@';
 
         int maxJobs = USER_LIMIT_UNSET;
         int maxPend = USER_LIMIT_UNSET;
         float procLimit = USER_PROCLIMIT_UNSET;
-        if (hasValue(keys[K_MAX_JOBS])) {
-            maxJobs = my_atoi(keys[K_MAX_JOBS].val, USER_LIMIT_UNSET, -1);
-            if (maxJobs == USER_LIMIT_UNSET) {
-                vq_syslog(LOG_ERR, CONF_MSG(13, 5093, "%s: File %s at line %d: Invalid value <%s> for key <%s>; ignored."),
-                          kFn, fname, *lineNum, keys[K_MAX_JOBS].val, "MAX_JOBS");
-                vqberrno = 98;
-            }
-        }
-        if (hasValue(keys[K_JLP])) {
-            procLimit = my_atof(keys[K_JLP].val, USER_PROCLIMIT_UNSET, -1.0f);
-            if (procLimit == USER_PROCLIMIT_UNSET) {
-                vq_syslog(LOG_ERR, CONF_MSG(13, 5094, "%s: File %s at line %d: Invalid value <%s> for key %s; ignored."),
-                          kFn, fname, *lineNum, keys[K_JLP].val, "JL/P");
-                vqberrno = 98;
-            }
-        }
-        if (hasValue(keys[K_MAX_PEND_JOBS])) {
-            maxPend = my_atoi(keys[K_MAX_PEND_JOBS].val, USER_LIMIT_UNSET, -1);
-            if (maxPend == USER_LIMIT_UNSET) {
-                vq_syslog(LOG_ERR, CONF_MSG(13, 5095, "%s: File %s at line %d: Invalid value <%s> for key %s; ignored."),
-                          kFn, fname, *lineNum, keys[K_MAX_PEND_JOBS].val, "MAX_PEND_JOBS");
-                vqberrno = 98;
-            }
-        }
+        if (hasValue(keys[K_MAX_JOBS]) &&
+            (maxJobs = my_atoi(keys[K_MAX_JOBS].val, USER_LIMIT_UNSET, -1)) == USER_LIMIT_UNSET)
+            refuseLimit(
+                keys[K_MAX_JOBS],
+                CONF_MSG(13, 5093, "%s: File %s at line %d: Invalid value <%s> for key <%s>; ignored."),
+                fname, *lineNum);
+        if (hasValue(keys[K_JLP]) &&
+            (procLimit = my_atof(keys[K_JLP].val, USER_PROCLIMIT_UNSET, -1.0f)) == USER_PROCLIMIT_UNSET)
+            refuseLimit(keys[K_JLP], CONF_MSG(13, 5094, MSG_BAD_LIMIT), fname, *lineNum);
+        if (hasValue(keys[K_MAX_PEND_JOBS]) &&
+            (maxPend = my_atoi(keys[K_MAX_PEND_JOBS].val, USER_LIMIT_UNSET, -1)) == USER_LIMIT_UNSET)
+            refuseLimit(keys[K_MAX_PEND_JOBS], CONF_MSG(13, 5095, MSG_BAD_LIMIT), fname, *lineNum);
 
         if (!memberRow && !expandBits) {
             if (!h_addEnt_(&tables.direct, name.c_str(), nullptr) ||
@@ -277,8 +251,7 @@ int do_Users(confHandle *conf, const char *fname, int *lineNum, int options) {
             }
             continue;
         }
-        if (!name.empty() && name.back() == '@')
-            name.pop_back();
+        if (!name.empty() && name.back() == '@') name.pop_back();
         int count = 0;
         char **members = expandGrp(name.c_str(), &count, 1);
         if (!members) {
@@ -287,9 +260,10 @@ int do_Users(confHandle *conf, const char *fname, int *lineNum, int options) {
             return 0;
         }
         if (strcmp(members[0], "all") == 0) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5096, "%s: File %s at line %d: user group <%s> with no members is ignored"), kFn,
-                      fname, *lineNum, keys[K_USER_NAME].val);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5096, "%s: File %s at line %d: user group <%s> with no members is ignored"), kFn,
+                fname, *lineNum, keys[K_USER_NAME].val);
             vqberrno = 98;
         } else if (!(options & 0x08)) {
             for (int i = 0; i < count; i++)
@@ -301,7 +275,7 @@ int do_Users(confHandle *conf, const char *fname, int *lineNum, int options) {
         }
         freeStringArray(members, count);
     }
-    vq_syslog(LOG_ERR, CONF_MSG(13, 5051, "%s: File %s at line %d, premature EOF"), kFn, fname, *lineNum);
+    vq_syslog(LOG_ERR, MSG_PREMATURE_EOF, kFn, fname, *lineNum);
     vqberrno = 98;
     freekeyval(keys);
     return 0;

@@ -22,4 +22,5 @@ int do_Users(struct confHandle *conf, const char *fileName, int *lineNum, int op
 // Adds the user entry, or replaces its limits when replace is set. 1 when
 // added or replaced, else 0 (batch error 98 for a refused duplicate, 55 on no
 // memory). fileName is quoted in the duplicate message; null silences it.
-int addUser(const char *name, int maxJobs, int maxPendJobs, const char *fileName, int replace, float procJobLimit);
+int addUser(const char *name, int maxJobs, int maxPendJobs, const char *fileName, int replace,
+            float procJobLimit);

@@ -29,8 +29,7 @@ const char *kReader = "vqb_readuser";
 // Copies the working users into the bundle. 0, or -1 (logged under caller).
 int buildUsersPart(const char *caller) {
     usersReaderState &st = usersReader_;
-    if (st.numofusers == 0)
-        return 0;
+    if (st.numofusers == 0) return 0;
     size_t size = static_cast<size_t>(st.numofusers) * sizeof(userInfoEnt);
     auto *users = static_cast<userInfoEnt *>(malloc(size));
     if (!users) {
@@ -74,8 +73,7 @@ int buildBundle(void) {
         free(st.ugroupIndex);
         st.ugroupIndex = nullptr;
     }
-    if (buildUsersPart(kReader) < 0)
-        return -1;
+    if (buildUsersPart(kReader) < 0) return -1;
     if (st.numAuxEntries > 0) {
         size_t size = static_cast<size_t>(st.numAuxEntries) * sizeof(auxEntry);
         auto *aux = static_cast<auxEntry *>(malloc(size));
@@ -83,8 +81,7 @@ int buildBundle(void) {
             vq_syslog(LOG_ERR, MSG_FAILED_SIZE, kReader, "malloc", static_cast<int>(size));
             return -1;
         }
-        for (int i = 0; i < st.numAuxEntries; i++)
-            aux[i].data = st.auxEntries[i];
+        for (int i = 0; i < st.numAuxEntries; i++) aux[i].data = st.auxEntries[i];
         uc->auxEntries = aux;
         uc->numAuxEntries = st.numAuxEntries;
     }
@@ -154,8 +151,7 @@ userConf *vqb_readuser_ex(confHandle *conf, int options, clusterConf *cConf, sha
         vqberrno = 97;
         return nullptr;
     }
-    if (sConf)
-        st.sConfCopy = *sConf;
+    if (sConf) st.sConfCopy = *sConf;
     if (!conf->confhandle) {
         vq_syslog(LOG_ERR, CONF_MSG(13, 5050, "%s: %s is Null"), kReader, "confhandle");
         vqberrno = 97;
@@ -191,7 +187,8 @@ userConf *vqb_readuser_ex(confHandle *conf, int options, clusterConf *cConf, sha
         int done = 1;
         if (!word) {
             vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5082, "%s: File %s at line %d: Section name expected after Begin; ignoring section"),
+                      CONF_MSG(13, 5082,
+                               "%s: File %s at line %d: Section name expected after Begin; ignoring section"),
                       kReader, fname, lineNum);
             vqberrno = 98;
             doSkipSection_conf(conf, &lineNum, fname, "unknown");
@@ -207,32 +204,25 @@ userConf *vqb_readuser_ex(confHandle *conf, int options, clusterConf *cConf, sha
             char section[MAX_CONF_NAME_LEN + 1];
             snprintf(section, sizeof(section), "%s", word);
             vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5083, "%s: File %s at line %d: Invalid section name %s; ignoring section"), kReader,
-                      fname, lineNum, section);
+                      CONF_MSG(13, 5083, "%s: File %s at line %d: Invalid section name %s; ignoring section"),
+                      kReader, fname, lineNum, section);
             vqberrno = 98;
             doSkipSection_conf(conf, &lineNum, fname, section);
             continue;
         }
-        if (!done && vqberrno == 55)
-            return failRead();
+        if (!done && vqberrno == 55) return failRead();
     }
-    if (buildBundle() < 0)
-        return failRead();
+    if (buildBundle() < 0) return failRead();
     return st.uConf;
 }
 
 void freeUConf(userConf *conf, int mode) {
-    if (!conf)
-        return;
+    if (!conf) return;
     if (mode == 1) {
-        for (int i = 0; i < conf->numUgroups; i++)
-            freeGroupInfo(&conf->ugroups[i]);
-        for (int i = 0; i < conf->numUsers; i++)
-            freeUserInfoEnt(&conf->users[i]);
-        for (int i = 0; i < conf->numAuxEntries; i++)
-            free(conf->auxEntries[i].data);
-        for (int i = 0; i < conf->numUserMapping; i++)
-            freeUserMappingEnt(&conf->userMapping[i]);
+        for (int i = 0; i < conf->numUgroups; i++) freeGroupInfo(&conf->ugroups[i]);
+        for (int i = 0; i < conf->numUsers; i++) freeUserInfoEnt(&conf->users[i]);
+        for (int i = 0; i < conf->numAuxEntries; i++) free(conf->auxEntries[i].data);
+        for (int i = 0; i < conf->numUserMapping; i++) freeUserMappingEnt(&conf->userMapping[i]);
     }
     free(conf->ugroups);
     conf->ugroups = nullptr;
@@ -251,26 +241,22 @@ void freeUConf(userConf *conf, int mode) {
 void freeWorkUser(int mode) {
     usersReaderState &st = usersReader_;
     for (int i = 0; i < st.numofugroups; i++) {
-        if (mode == 1)
-            freeGroupInfo(st.usergroups[i]);
+        if (mode == 1) freeGroupInfo(st.usergroups[i]);
         free(st.usergroups[i]);
         st.usergroups[i] = nullptr;
     }
     for (int i = 0; i < st.numofusers; i++) {
-        if (mode == 1)
-            freeUserInfoEnt(st.users[i]);
+        if (mode == 1) freeUserInfoEnt(st.users[i]);
         free(st.users[i]);
     }
     free(st.users);
     st.users = nullptr;
     for (int i = 0; i < st.numAuxEntries; i++) {
-        if (mode == 1)
-            free(st.auxEntries[i]);
+        if (mode == 1) free(st.auxEntries[i]);
         st.auxEntries[i] = nullptr;
     }
     for (int i = 0; i < st.numofusermap; i++) {
-        if (mode == 1)
-            freeUserMappingEnt(st.userMappings[i]);
+        if (mode == 1) freeUserMappingEnt(st.userMappings[i]);
         free(st.userMappings[i]);
         st.userMappings[i] = nullptr;
     }
@@ -287,7 +273,8 @@ int handleUserMem(void) {
     } else {
         st.uConf = static_cast<userConf *>(calloc(1, sizeof(userConf)));
         if (!st.uConf) {
-            vq_syslog(LOG_ERR, MSG_FAILED_SIZE, "handleUserMem", "malloc", static_cast<int>(sizeof(userConf)));
+            vq_syslog(LOG_ERR, MSG_FAILED_SIZE, "handleUserMem", "malloc",
+                      static_cast<int>(sizeof(userConf)));
             vqberrno = 97;
             return -1;
         }
@@ -299,8 +286,7 @@ int handleUserMem(void) {
 }
 
 int setDefaultUser(void) {
-    if (handleUserMem() < 0)
-        return -1;
+    if (handleUserMem() < 0) return -1;
     if (!addUser("default", USER_LIMIT_UNSET, USER_LIMIT_UNSET, "setDefaultUser", 1, USER_PROCLIMIT_UNSET))
         return -1;
     if (buildUsersPart("setDefaultUser") < 0) {

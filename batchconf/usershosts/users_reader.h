@@ -33,7 +33,7 @@ struct userConf {
     groupInfoEnt *ugroups;
     int32_t numUsers;
     userInfoEnt *users;
-    int32_t numAuxEntries;   // always 0 after a read
+    int32_t numAuxEntries;  // always 0 after a read
     auxEntry *auxEntries;
     int32_t numUserMapping;
     userMappingEnt *userMapping;
@@ -41,18 +41,18 @@ struct userConf {
 
 // The reader's working tables and copies of the caller's records.
 struct usersReaderState {
-    userConf *uConf;                        // the bundle; null before the first read
-    groupInfoEnt *usergroups[MAX_GROUPS];   // working user groups
+    userConf *uConf;                       // the bundle; null before the first read
+    groupInfoEnt *usergroups[MAX_GROUPS];  // working user groups
     int numofugroups;
-    hashTable *ugroupIndex;                 // name index, alive during one read
-    userInfoEnt **users;                    // working users
+    hashTable *ugroupIndex;  // name index, alive during one read
+    userInfoEnt **users;     // working users
     int numofusers;
     int userCapacity;
     void *auxEntries[MAX_USER_MAPPINGS];
     int numAuxEntries;
     userMappingEnt *userMappings[MAX_USER_MAPPINGS];
     int numofusermap;
-    sharedConf sConfCopy;                   // cluster names for findCluster
+    sharedConf sConfCopy;  // cluster names for findCluster
 };
 
 extern usersReaderState usersReader_;
@@ -66,7 +66,8 @@ userConf *vqb_readuser(struct confHandle *conf, int options, clusterConf *cluste
 
 // The same, first remembering the shared configuration's cluster names when
 // sharedConf is given (a call without it keeps the earlier copy).
-userConf *vqb_readuser_ex(struct confHandle *conf, int options, clusterConf *clusterConf, sharedConf *sharedConf);
+userConf *vqb_readuser_ex(struct confHandle *conf, int options, clusterConf *clusterConf,
+                          sharedConf *sharedConf);
 
 // Releases what a bundle holds: with mode 1 each entry's contents too, else
 // only the arrays. Counts become 0, arrays null; the record stays.

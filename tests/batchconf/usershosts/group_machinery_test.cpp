@@ -32,12 +32,8 @@ TEST(TokenLists, AddAndRemoveWords) {
         const char *word;
         const char *want;
     } cases[] = {
-        {true, "h1 h2", "h3", "h1 h2 h3 "},
-        {true, "h1 h2", "h2", "h1 h2"},
-        {true, "", "h1", "h1 "},
-        {false, "~h1+2 h2 ", "h1", "h2 "},
-        {false, "h1  h2", "h9", "h1 h2 "},
-        {false, "h1", "h1", "(null)"},
+        {true, "h1 h2", "h3", "h1 h2 h3 "}, {true, "h1 h2", "h2", "h1 h2"},    {true, "", "h1", "h1 "},
+        {false, "~h1+2 h2 ", "h1", "h2 "},  {false, "h1  h2", "h9", "h1 h2 "}, {false, "h1", "h1", "(null)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.word);
@@ -63,19 +59,16 @@ TEST(TokenLists, AddAndRemoveWords) {
 // Host groups built straight into the hosts reader's working table.
 groupInfoEnt *hostGroup(const char *name, const char *members) {
     groupInfoEnt *g = addGroup(hostsReader_.hostgroups, name, &hostsReader_.numofhgroups, 0);
-    if (g && members)
-        g->memberList = strdup(members);
+    if (g && members) g->memberList = strdup(members);
     return g;
 }
 
 std::vector<std::string> expand(const char *name, int kind, int *countOut = nullptr) {
     int count = -7;
     char **names = expandGrp(name, &count, kind);
-    if (countOut)
-        *countOut = count;
+    if (countOut) *countOut = count;
     std::vector<std::string> out;
-    for (int i = 0; names && i < count; i++)
-        out.emplace_back(names[i]);
+    for (int i = 0; names && i < count; i++) out.emplace_back(names[i]);
     freeStringArray(names, count);
     return out;
 }
@@ -196,8 +189,9 @@ TEST(AdminWords, LiveModeReportsIntoTheRequestersText) {
     EXPECT_EQ(vqb_addAdminMember(&g, word.data(), "f", 1, 1, messages), 1);
     EXPECT_EQ(vqb_addAdminMember(&g, word.data(), "f", 1, 1, messages), 0);
     EXPECT_EQ(std::string(messages),
-              std::string("Reserved word <all> is not permitted directly or recursively in GROUP_ADMIN of group <g>; "
-                          "You specified <") +
+              std::string(
+                  "Reserved word <all> is not permitted directly or recursively in GROUP_ADMIN of group <g>; "
+                  "You specified <") +
                   kUser1 + "> more than once in the GROUP_ADMIN field for group <g>");
     EXPECT_STREQ(g.adminList, kUser1);
     EXPECT_EQ(isGroupAdmin(kUser1, &g), 1);
@@ -209,8 +203,7 @@ TEST_F(UsersFile, GroupDatabaseIsCachedWithRepeatedEntriesMerged) {
     struct group *g = mygetgrnam("staff");
     ASSERT_NE(g, nullptr);
     std::vector<std::string> members;
-    for (int i = 0; g->gr_mem[i]; i++)
-        members.emplace_back(g->gr_mem[i]);
+    for (int i = 0; g->gr_mem[i]; i++) members.emplace_back(g->gr_mem[i]);
     EXPECT_EQ(members, (Names{"amy", "ben", "cal"}));
     // Added after the load: found through the database's own look-up.
     usersfix::groupDb().push_back({"late", {"dan"}});
@@ -222,7 +215,8 @@ TEST_F(UsersFile, UnixGroupWithoutKnownUsersLeavesTheTableAsItWas) {
     ASSERT_NE(read("Begin UserGroup\nGROUP_NAME GROUP_MEMBER\na (u1)\nb (u2)\nEnd UserGroup\n", 0), nullptr);
     usersfix::groupDb() = {{"ghosts", {"nosuchuser8", "nosuchuser9"}}};
     EXPECT_EQ(addUnixGrp(mygetgrnam("ghosts"), nullptr, "f", 3, "", 1), nullptr);
-    EXPECT_EQ(logged("addUnixGrp: File f at line 3: Bad user name <nosuchuser8> in group <ghosts>; ignored"), 1);
+    EXPECT_EQ(logged("addUnixGrp: File f at line 3: Bad user name <nosuchuser8> in group <ghosts>; ignored"),
+              1);
     EXPECT_EQ(logged("Bad user name <nosuchuser9>"), 1);
     ASSERT_EQ(getnumofugroups(), 2);
     EXPECT_STREQ(usersReader_.usergroups[0]->group, "a");
@@ -263,20 +257,21 @@ TEST_F(UsersFile, UserMapRowsAreCleaned) {
     EXPECT_EQ(logged("at line 7: invalid entry: r2"), 1);
     EXPECT_EQ(logged("at line 7: invalid entry: r3@"), 1);
     EXPECT_EQ(logged("UserMap at line 7: nocluster is not a recognizable cluster name"), 1);
-    EXPECT_EQ(logged("at line 9: Export is an unknown direction specifier, should either be import or export"), 1);
+    EXPECT_EQ(
+        logged("at line 9: Export is an unknown direction specifier, should either be import or export"), 1);
 }
 
 TEST_F(UsersFile, UserMapTableLimit) {
     std::string rows;
-    for (int i = 0; i < MAX_USER_MAPPINGS + 2; i++)
-        rows += "all all@c1 export\n";
+    for (int i = 0; i < MAX_USER_MAPPINGS + 2; i++) rows += "all all@c1 export\n";
     char c1[] = "c1";
     char *names[] = {c1};
     sharedConf shared{nullptr, 1, names, nullptr};
     userConf *uc = read("Begin UserMap\nLOCAL REMOTE DIRECTION\n" + rows + "End UserMap\n", 0, &shared);
     ASSERT_NE(uc, nullptr);
     EXPECT_EQ(uc->numUserMapping, MAX_USER_MAPPINGS);
-    EXPECT_EQ(logged("the number of configured UserMapping reaches the limit <128>; ignoring the rest defined"), 2);
+    EXPECT_EQ(
+        logged("the number of configured UserMapping reaches the limit <128>; ignoring the rest defined"), 2);
 }
 
 }  // namespace

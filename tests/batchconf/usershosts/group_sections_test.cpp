@@ -30,11 +30,13 @@ TEST_F(UsersFile, AGroupNamedAsAnEarlierMemberIsRefused) {
     ASSERT_NE(uc, nullptr);
     ASSERT_EQ(uc->numUgroups, 1);
     EXPECT_STREQ(uc->ugroups[0].group, "g1");
-    EXPECT_EQ(logged("do_Groups: File " + dir_.file("vqb.users") +
-                     " at line 4: You specified a user group with the same name as a group member that may be an "
-                     "unknown user account or windows user account. This user group will be ignored until you changed "
-                     "the name of user group <g2> to resolve this problem. "),
-              1);
+    EXPECT_EQ(
+        logged(
+            "do_Groups: File " + dir_.file("vqb.users") +
+            " at line 4: You specified a user group with the same name as a group member that may be an "
+            "unknown user account or windows user account. This user group will be ignored until you changed "
+            "the name of user group <g2> to resolve this problem. "),
+        1);
     EXPECT_EQ(vqberrno, 98);
 }
 
@@ -47,10 +49,12 @@ TEST_F(UsersFile, RowNameChecks) {
         {"- (u1)\n", 0, "Group name is mandatory; ignoring line"},
         {"all (u1)\n", 0, "Group name <all> conflicts with reserved word <all/default/others/allremote>"},
         {"allremote (u1)\n", 0, "Group name <allremote> conflicts with reserved word"},
-        {std::string(512, 'g') + " (u1)\n", 0, "The group name <" + std::string(512, 'g') +
-                                                   "> cannot be longer than 511 characters. Ignoring line."},
+        {std::string(512, 'g') + " (u1)\n", 0,
+         "The group name <" + std::string(512, 'g') +
+             "> cannot be longer than 511 characters. Ignoring line."},
         {"a/b (u1)\n", 0, "User group name <a/b> cannot contain '/'. Ignoring line."},
-        {std::string(kUser1) + " (u1)\n", 1, std::string("Group name <") + kUser1 + "> conflicts with user login name"},
+        {std::string(kUser1) + " (u1)\n", 1,
+         std::string("Group name <") + kUser1 + "> conflicts with user login name"},
         {"g (u1)\ng (u2)\n", 1, "Group name <g> cannot be specified more than once; ignoring line."},
         {"g (u1 u2 u3\n", 0, "Values do not match keys in usergroup section; ignoring line"},
     };
@@ -73,19 +77,20 @@ TEST_F(UsersFile, WithoutChecksARepeatedNameGivesTwoGroups) {
 
 TEST_F(UsersFile, GroupTableLimitIsLoggedOnce) {
     std::string rows;
-    for (int i = 0; i < MAX_GROUPS + 2; i++)
-        rows += "g" + std::to_string(i) + " (u)\n";
+    for (int i = 0; i < MAX_GROUPS + 2; i++) rows += "g" + std::to_string(i) + " (u)\n";
     userConf *uc = read(userGroups("GROUP_NAME GROUP_MEMBER", rows), 0);
     ASSERT_NE(uc, nullptr);
     EXPECT_EQ(uc->numUgroups, MAX_GROUPS);
-    EXPECT_EQ(logged("at line 4099: The number of configured groups reaches the limit <4096>; ignoring the rest of "
-                     "groups defined"),
-              1);
+    EXPECT_EQ(
+        logged("at line 4099: The number of configured groups reaches the limit <4096>; ignoring the rest of "
+               "groups defined"),
+        1);
     EXPECT_EQ(logged("reaches the limit"), 1);
 }
 
 TEST_F(UsersFile, CondenseSetsFlagsOrDropsTheGroup) {
-    userConf *uc = read(userGroups("GROUP_NAME GROUP_MEMBER CONDENSE", "gy (u1) y\ngn (u1) no\ngx (u1) x\n"), 0);
+    userConf *uc =
+        read(userGroups("GROUP_NAME GROUP_MEMBER CONDENSE", "gy (u1) y\ngn (u1) no\ngx (u1) x\n"), 0);
     ASSERT_NE(uc, nullptr);
     ASSERT_EQ(uc->numUgroups, 2);
     EXPECT_EQ(ugroup(uc, "gy")->flags & (GRP_CONDENSE_Y | GRP_CONDENSE_N), GRP_CONDENSE_Y);
@@ -112,7 +117,9 @@ TEST_F(UsersFile, SharesAndFairSharePolicies) {
     EXPECT_EQ(ugroup(uc, "h")->numFsPolicy, 0);
     EXPECT_EQ(logged("at line 4: No user share is configured but \"FS_POLICY\" is configured."), 1);
     EXPECT_EQ(ugroup(uc, "self")->numUserShares, 0);
-    EXPECT_EQ(logged("doUserGroupShares(): Recursive user group(self) reference in user share definition,ignored."), 1);
+    EXPECT_EQ(
+        logged("doUserGroupShares(): Recursive user group(self) reference in user share definition,ignored."),
+        1);
 }
 
 TEST_F(UsersFile, MembersFromTheGroupProgram) {
@@ -130,14 +137,15 @@ TEST_F(UsersFile, MembersFromTheGroupProgram) {
 }
 
 TEST_F(UsersFile, MembersAreCheckedAndDuplicatesDropped) {
-    userConf *uc = read(userGroups("GROUP_NAME GROUP_MEMBER",
-                                   std::string("g (") + kUser1 + " nosuchuser9 " + kUser1 + " g " +
-                                       std::string(512, 'x') + ")\n"),
-                        1);
+    userConf *uc =
+        read(userGroups("GROUP_NAME GROUP_MEMBER", std::string("g (") + kUser1 + " nosuchuser9 " + kUser1 +
+                                                       " g " + std::string(512, 'x') + ")\n"),
+             1);
     ASSERT_NE(uc, nullptr);
     EXPECT_EQ(std::string(ugroup(uc, "g")->memberList), std::string(kUser1) + " nosuchuser9");
     EXPECT_EQ(logged("addMember: File " + dir_.file("vqb.users") +
-                     " at line 3: Unknown user <nosuchuser9> in group <g>; Maybe a windows user or of another domain."),
+                     " at line 3: Unknown user <nosuchuser9> in group <g>; Maybe a windows user or of "
+                     "another domain."),
               1);
     EXPECT_EQ(logged("Recursive member in Unix group <g>; ignored"), 1);
     EXPECT_EQ(logged("in GROUP_MEMBER cannot be longer than 511 characters. Ignoring the user/group."), 1);
@@ -145,7 +153,8 @@ TEST_F(UsersFile, MembersAreCheckedAndDuplicatesDropped) {
 
 TEST_F(UsersFile, UnixGroupMemberBecomesAGroupBeforeTheOneBeingDefined) {
     usersfix::groupDb() = {{"staff", {kUser2, kUser3}}};
-    userConf *uc = read(userGroups("GROUP_NAME GROUP_MEMBER", std::string("g (") + kUser1 + " staff)\n"), 0x02);
+    userConf *uc =
+        read(userGroups("GROUP_NAME GROUP_MEMBER", std::string("g (") + kUser1 + " staff)\n"), 0x02);
     ASSERT_NE(uc, nullptr);
     ASSERT_EQ(uc->numUgroups, 2);
     EXPECT_STREQ(uc->ugroups[0].group, "staff");
@@ -155,33 +164,39 @@ TEST_F(UsersFile, UnixGroupMemberBecomesAGroupBeforeTheOneBeingDefined) {
 }
 
 TEST_F(UsersFile, AdministratorsWithRights) {
-    const std::string row = std::string("g (") + kUser2 + ") (" + kUser1 + "[usershares, full] " + kUser2 + "[ ] " +
-                            kUser3 + "[full]x " + kUser1 + ")\n";
+    const std::string row = std::string("g (") + kUser2 + ") (" + kUser1 + "[usershares, full] " + kUser2 +
+                            "[ ] " + kUser3 + "[full]x " + kUser1 + ")\n";
     userConf *uc = read(userGroups("GROUP_NAME GROUP_MEMBER GROUP_ADMIN", row), 0);
     ASSERT_NE(uc, nullptr);
     EXPECT_EQ(std::string(ugroup(uc, "g")->adminList), std::string(kUser1) + "[usershares,full] " + kUser2);
-    EXPECT_EQ(logged(std::string("GROUP_ADMIN rights <[]> in <") + kUser2 + "[]> for GROUP <g> is not valid syntax."),
+    EXPECT_EQ(logged(std::string("GROUP_ADMIN rights <[]> in <") + kUser2 +
+                     "[]> for GROUP <g> is not valid syntax."),
               1);
-    EXPECT_EQ(logged(std::string("Format error. GROUP_ADMIN rights of <") + kUser3 + "[full]x> for GROUP <g> ignored."),
+    EXPECT_EQ(logged(std::string("Format error. GROUP_ADMIN rights of <") + kUser3 +
+                     "[full]x> for GROUP <g> ignored."),
               1);
-    EXPECT_EQ(logged(std::string("You specified user <") + kUser1 + "> more than once in the GROUP_ADMIN field for group <g>."),
+    EXPECT_EQ(logged(std::string("You specified user <") + kUser1 +
+                     "> more than once in the GROUP_ADMIN field for group <g>."),
               1);
 }
 
 TEST_F(UsersFile, AdministratorsOfAllGroupsAndReservedWords) {
-    userConf *uc = read(userGroups("GROUP_NAME GROUP_MEMBER GROUP_ADMIN",
-                                   std::string("everyone (all) (") + kUser1 + " all others default everyone a!b)\n" +
-                                       "star (u1) (" + kUser1 + "*)\n"),
-                        0);
+    userConf *uc =
+        read(userGroups("GROUP_NAME GROUP_MEMBER GROUP_ADMIN", std::string("everyone (all) (") + kUser1 +
+                                                                   " all others default everyone a!b)\n" +
+                                                                   "star (u1) (" + kUser1 + "*)\n"),
+             0);
     ASSERT_NE(uc, nullptr);
     EXPECT_EQ(std::string(ugroup(uc, "everyone")->adminList), kUser1);
-    EXPECT_EQ(logged("Reserved word <all> is not permitted directly or recursively in GROUP_ADMIN of group <everyone>"),
+    EXPECT_EQ(logged("Reserved word <all> is not permitted directly or recursively in GROUP_ADMIN of group "
+                     "<everyone>"),
               2);
     EXPECT_EQ(logged("Reserved word <others> is not permitted in GROUP_ADMIN of group <everyone>"), 1);
     EXPECT_EQ(logged("Reserved word <default> is not permitted in GROUP_ADMIN of group <everyone>"), 1);
     EXPECT_EQ(logged("The use of egather is not supported as a group administrator."), 1);
     EXPECT_EQ(ugroup(uc, "star")->adminList, nullptr);
-    EXPECT_EQ(logged("You cannot use an asterisk (*) wildcard character in the GROUP_ADMIN in group <star>."), 1);
+    EXPECT_EQ(logged("You cannot use an asterisk (*) wildcard character in the GROUP_ADMIN in group <star>."),
+              1);
 }
 
 TEST_F(UsersFile, AGroupNamingItselfDoesNotLoopTheExpansion) {

@@ -43,8 +43,7 @@ struct groupSlot {
         name = g.name;
         members = g.members;
         mem.clear();
-        for (std::string &m : members)
-            mem.push_back(m.data());
+        for (std::string &m : members) mem.push_back(m.data());
         mem.push_back(nullptr);
         gr.gr_name = name.data();
         gr.gr_passwd = const_cast<char *>("x");
@@ -66,15 +65,13 @@ inline groupSlot &slot() {
 
 inline void dbSet() { dbPos() = 0; }
 inline struct group *dbGet() {
-    if (dbPos() >= groupDb().size())
-        return nullptr;
+    if (dbPos() >= groupDb().size()) return nullptr;
     return slot().fill(groupDb()[dbPos()++]);
 }
 inline void dbEnd() {}
 inline struct group *dbNam(const char *name) {
     for (const fixtureGroup &g : groupDb())
-        if (g.name == name)
-            return slot().fill(g);
+        if (g.name == name) return slot().fill(g);
     return nullptr;
 }
 
@@ -112,21 +109,20 @@ protected:
     // Number of log lines holding the text.
     static int logged(const std::string &text) {
         const auto &sent = vqtest::syslogSent();
-        return static_cast<int>(std::count_if(sent.begin(), sent.end(),
-                                              [&](const std::string &l) { return l.find(text) != std::string::npos; }));
+        return static_cast<int>(std::count_if(sent.begin(), sent.end(), [&](const std::string &l) {
+            return l.find(text) != std::string::npos;
+        }));
     }
 
     static const userInfoEnt *user(const userConf *uc, const std::string &name) {
         for (int i = 0; i < uc->numUsers; i++)
-            if (name == uc->users[i].user)
-                return &uc->users[i];
+            if (name == uc->users[i].user) return &uc->users[i];
         return nullptr;
     }
 
     static const groupInfoEnt *ugroup(const userConf *uc, const std::string &name) {
         for (int i = 0; i < uc->numUgroups; i++)
-            if (name == uc->ugroups[i].group)
-                return &uc->ugroups[i];
+            if (name == uc->ugroups[i].group) return &uc->ugroups[i];
         return nullptr;
     }
 

@@ -15,8 +15,8 @@ using usersfix::kUser1;
 using usersfix::kUser2;
 using usersfix::UsersFile;
 
-const std::string kGroupG1 = std::string("Begin UserGroup\nGROUP_NAME GROUP_MEMBER\ng1 (") + kUser1 + " " + kUser2 +
-                             ")\nEnd UserGroup\n";
+const std::string kGroupG1 = std::string("Begin UserGroup\nGROUP_NAME GROUP_MEMBER\ng1 (") + kUser1 + " " +
+                             kUser2 + ")\nEnd UserGroup\n";
 
 TEST_F(UsersFile, FileWithoutSectionsGivesAnEmptyBundle) {
     userConf *uc = read("# nothing but a comment\n\n", 1);
@@ -31,11 +31,12 @@ TEST_F(UsersFile, FileWithoutSectionsGivesAnEmptyBundle) {
 }
 
 TEST_F(UsersFile, SectionNamesAreMatchedWithoutCaseAndBadOnesSkipped) {
-    userConf *uc = read("Begin Users\nUSER_NAME MAX_JOBS\nlost 1\nEnd Users\n"
-                        "Begin\nUSER_NAME\nlost2\nEnd\n"
-                        "begin User\nUSER_NAME MAX_JOBS\nkept 3\nend user\n"
-                        "Begin USERGROUP\nGROUP_NAME GROUP_MEMBER\ng (kept)\nEnd UserGroup\n",
-                        0);
+    userConf *uc = read(
+        "Begin Users\nUSER_NAME MAX_JOBS\nlost 1\nEnd Users\n"
+        "Begin\nUSER_NAME\nlost2\nEnd\n"
+        "begin User\nUSER_NAME MAX_JOBS\nkept 3\nend user\n"
+        "Begin USERGROUP\nGROUP_NAME GROUP_MEMBER\ng (kept)\nEnd UserGroup\n",
+        0);
     ASSERT_NE(uc, nullptr);
     EXPECT_EQ(logged("vqb_readuser: File " + dir_.file("vqb.users") +
                      " at line 1: Invalid section name Users; ignoring section"),
@@ -54,7 +55,8 @@ TEST_F(UsersFile, SectionNamesAreMatchedWithoutCaseAndBadOnesSkipped) {
 
 // The entries a group row gives by its form and the option word.
 TEST_F(UsersFile, GroupRowsGiveEntriesByOptionWord) {
-    const std::string file = kGroupG1 + "Begin User\nUSER_NAME MAX_JOBS\n" + kUser1 + " 10\ng1@ 5\nEnd User\n";
+    const std::string file =
+        kGroupG1 + "Begin User\nUSER_NAME MAX_JOBS\n" + kUser1 + " 10\ng1@ 5\nEnd User\n";
     struct Case {
         int options;
         std::vector<std::pair<std::string, int>> entries;
@@ -87,9 +89,10 @@ TEST_F(UsersFile, GroupRowWithoutAtIsOneEntryAndOtherAtNamesKeepTheAt) {
 }
 
 TEST_F(UsersFile, LaterGroupRowSetsASharedMembersLimits) {
-    userConf *uc = read(std::string("Begin UserGroup\nGROUP_NAME GROUP_MEMBER\na (m1 m2)\nb (m2)\nEnd UserGroup\n") +
-                            "Begin User\nUSER_NAME MAX_JOBS\na@ 1\nb@ 2\nEnd User\n",
-                        0);
+    userConf *uc =
+        read(std::string("Begin UserGroup\nGROUP_NAME GROUP_MEMBER\na (m1 m2)\nb (m2)\nEnd UserGroup\n") +
+                 "Begin User\nUSER_NAME MAX_JOBS\na@ 1\nb@ 2\nEnd User\n",
+             0);
     ASSERT_NE(uc, nullptr);
     EXPECT_EQ(user(uc, "m1")->maxJobs, 1);
     EXPECT_EQ(user(uc, "m2")->maxJobs, 2);
@@ -115,8 +118,8 @@ TEST_F(UsersFile, LimitValuesAreCheckedAndTheRowKept) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.maxJobs) + " " + c.jlp + " " + c.pend);
         vqtest::syslogSent().clear();
-        userConf *uc = read(std::string("Begin User\nUSER_NAME MAX_JOBS JL/P MAX_PEND_JOBS\nu ") + c.maxJobs + " " +
-                                c.jlp + " " + c.pend + "\nEnd User\n",
+        userConf *uc = read(std::string("Begin User\nUSER_NAME MAX_JOBS JL/P MAX_PEND_JOBS\nu ") + c.maxJobs +
+                                " " + c.jlp + " " + c.pend + "\nEnd User\n",
                             0);
         ASSERT_NE(uc, nullptr);
         ASSERT_EQ(uc->numUsers, 1);
@@ -135,7 +138,9 @@ TEST_F(UsersFile, NamesOf511CharactersAreTakenAndLongerOnesRefused) {
     ASSERT_EQ(uc->numUsers, 2);
     EXPECT_EQ(uc->users[0].user, ok);
     EXPECT_EQ(uc->users[1].user, ok + "@");
-    EXPECT_EQ(logged("at line 4: The user name <" + tooLong + "> cannot be longer than 511 characters. Ignoring line."), 1);
+    EXPECT_EQ(logged("at line 4: The user name <" + tooLong +
+                     "> cannot be longer than 511 characters. Ignoring line."),
+              1);
 }
 
 TEST_F(UsersFile, ARepeatedRowIsRefusedButNameAndNameAtAreTwoRows) {
@@ -154,9 +159,11 @@ TEST_F(UsersFile, SectionProblemsAreLoggedAndReadingGoesOn) {
     } cases[] = {
         {"Begin User\nEnd User\n", "do_Users: File %F at line 2: Empty user section"},
         {"Begin User\nMAX_JOBS=3\nEnd User\n", "Horizontal user section not implemented yet"},
-        {"Begin User\nUSER_NAME NOSUCH\nu\nEnd User\n", "Keyword line format error for User section; ignoring section"},
+        {"Begin User\nUSER_NAME NOSUCH\nu\nEnd User\n",
+         "Keyword line format error for User section; ignoring section"},
         {"Begin User\nMAX_JOBS\n3\nEnd User\n", "User name required for User section; ignoring section"},
-        {"Begin User\nUSER_NAME MAX_JOBS\nu 1 2\nEnd User\n", "at line 3: Values do not match keys in User section"},
+        {"Begin User\nUSER_NAME MAX_JOBS\nu 1 2\nEnd User\n",
+         "at line 3: Values do not match keys in User section"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.section);
@@ -165,8 +172,7 @@ TEST_F(UsersFile, SectionProblemsAreLoggedAndReadingGoesOn) {
         ASSERT_NE(uc, nullptr);
         std::string message = c.message;
         size_t at = message.find("%F");
-        if (at != std::string::npos)
-            message.replace(at, 2, dir_.file("vqb.users"));
+        if (at != std::string::npos) message.replace(at, 2, dir_.file("vqb.users"));
         EXPECT_EQ(logged(message), 1);
         EXPECT_EQ(vqberrno, 98);
         ASSERT_NE(user(uc, "last"), nullptr);

@@ -19,23 +19,9 @@
 #include "batchconf/usershosts/group_expand.h"
 #include "batchconf/usershosts/unix_groups.h"
 #include "batchconf/usershosts/users_reader.h"
+#include "tests/fuzz/fuzz_file.h"
 
 namespace {
-
-const char *scratchPath() {
-    static std::string path;
-    if (path.empty()) {
-        const char *dir = getenv("TMPDIR");
-        std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/usersfuzz.XXXXXX";
-        int fd = mkstemp(tmpl.data());
-        if (fd < 0)
-            abort();
-        close(fd);
-        path = tmpl;
-        atexit([] { unlink(path.c_str()); });
-    }
-    return path.c_str();
-}
 
 char kStaff[] = "staff", kPw[] = "x", kRoot[] = "root", kNobody[] = "nosuchuser9";
 char *kMembers[] = {kRoot, kNobody, nullptr};
@@ -43,9 +29,13 @@ struct group kGroup = {kStaff, kPw, 50, kMembers};
 int g_pos = 0;
 
 void dbSet(void) { g_pos = 0; }
-struct group *dbGet(void) { return g_pos++ < 2 ? &kGroup : nullptr; }
+struct group *dbGet(void) {
+    return g_pos++ < 2 ? &kGroup : nullptr;
+}
 void dbEnd(void) {}
-struct group *dbNam(const char *name) { return std::string(name) == "staff" ? &kGroup : nullptr; }
+struct group *dbNam(const char *name) {
+    return std::string(name) == "staff" ? &kGroup : nullptr;
+}
 
 void quietOpen(const char *, int, int) {}
 void quietSend(int, const char *) {}
@@ -54,8 +44,7 @@ int quietMask(int) { return 0; }
 
 void setUp() {
     static bool done = false;
-    if (done)
-        return;
+    if (done) return;
     done = true;
     syslogSeam log{quietOpen, quietSend, quietClose, quietMask};
     vq_setSyslogSeam_(&log);
@@ -69,19 +58,14 @@ void setUp() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     setUp();
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     const int optionWords[] = {0, 1, 2, 3, 8, 9, 0x0b, 0x4000};
     int options = optionWords[data[0] % 8];
-    FILE *fp = fopen(scratchPath(), "wb");
-    if (!fp)
-        return 0;
-    fwrite(data + 1, 1, size - 1, fp);
-    fclose(fp);
+    const char *path = fuzzScratchPath("usersfuzz");
+    if (!fuzzWriteScratch(path, data + 1, size - 1)) return 0;
 
-    confHandle *conf = vq_getconf(scratchPath());
-    if (!conf)
-        return 0;
+    confHandle *conf = vq_getconf(path);
+    if (!conf) return 0;
     char c1[] = "c1";
     char *names[] = {c1};
     sharedConf shared{nullptr, 1, names, nullptr};
