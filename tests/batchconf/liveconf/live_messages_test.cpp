@@ -13,11 +13,7 @@ TEST(LiveMessages, AppendsWithSeparatorsAndStopsAtTheEndOfTheText) {
         size_t filled;      // characters already in the text
         std::string added;  // what the call appends
     } cases[] = {
-        {0, "m 7"},
-        {5, "; m 7"},
-        {4093, "; "},
-        {4094, ""},
-        {4095, ""},
+        {0, "m 7"}, {5, "; m 7"}, {4093, "; "}, {4094, ""}, {4095, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.filled);

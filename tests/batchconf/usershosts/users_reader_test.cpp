@@ -252,3 +252,32 @@ TEST_F(UsersFile, UnknownNamesAreWarnedAboutWhenChecking) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UsersFile, CommentsContinuationsAndEndNamesOfTheFile) {
+    userConf *uc = read(
+        "# users of the test cluster\n"
+        "Begin User   # limits\n"
+        "USER_NAME \\\n"
+        "  MAX_JOBS\n"
+        "a 1 # first\n"
+        "\n"
+        "b \\\n"
+        "2\n"
+        "End Usr\n"
+        "stray line\n"
+        "Begin User\nUSER_NAME\nc\nEND\n",
+        0);
+    ASSERT_NE(uc, nullptr);
+    ASSERT_EQ(uc->numUsers, 3);
+    EXPECT_EQ(user(uc, "a")->maxJobs, 1);
+    EXPECT_EQ(user(uc, "b")->maxJobs, 2);
+    const std::string file = dir_.file("vqb.users");
+    EXPECT_EQ(logged(file + "(9): section user ended with wrong section name, Usr."), 1);
+    EXPECT_EQ(logged("Line 10 file " + file + " <stray line> is incorrect, expect 'Begin' keyword, ignored."),
+              1);
+    EXPECT_EQ(logged(file + "(14): section user ended without section name."), 1);
+}
+
+}  // namespace
