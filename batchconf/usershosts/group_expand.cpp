@@ -73,9 +73,11 @@ bool expandInto(const char *name, int kind, nameList &out, std::set<std::string>
     path.insert(name);
     std::string copy = list;
     char *cursor = copy.data();
-    char word[kWordBuf];
+    // On the heap: groups may nest thousands deep.
+    std::string wordBuf(kWordBuf, '\0');
+    char *word = wordBuf.data();
     nameList gathered;
-    while (getNextWord_r(&cursor, word, sizeof(word))) {
+    while (getNextWord_r(&cursor, word, kWordBuf)) {
         expandTarget sub = findTarget(word, kind, false);
         if (!sub.group && !sub.part) {
             gathered.emplace_back(word);

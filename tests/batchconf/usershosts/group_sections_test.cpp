@@ -12,6 +12,7 @@
 #include "batchconf/usershosts/group_admins.h"
 #include "batchconf/usershosts/group_expand.h"
 #include "batchconf/usershosts/group_members.h"
+#include "batchconf/usershosts/member_tests.h"
 #include "tests/batchconf/usershosts/users_fixture.h"
 
 namespace {
@@ -208,6 +209,29 @@ TEST_F(UsersFile, AGroupNamingItselfDoesNotLoopTheExpansion) {
     EXPECT_EQ(user(uc, "u1")->maxJobs, 3);
     EXPECT_EQ(user(uc, "g1")->maxJobs, 3);
     EXPECT_EQ(logged("expandGrp: Group <g1> is reached again through its own members"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Groups may name any earlier group: a chain as deep as the group table
+// expands without exhausting the stack.
+using usersfix::UsersFile;
+
+TEST_F(UsersFile, DeeplyNestedGroupsExpand) {
+    std::string rows = "g0 (u)\n";
+    const int depth = MAX_GROUPS - 1;
+    for (int i = 1; i <= depth; i++) rows += "g" + std::to_string(i) + " (g" + std::to_string(i - 1) + ")\n";
+    userConf *uc = read("Begin UserGroup\nGROUP_NAME GROUP_MEMBER\n" + rows + "End UserGroup\n" +
+                            "Begin User\nUSER_NAME MAX_JOBS\ng" + std::to_string(depth) + "@ 6\nEnd User\n",
+                        0);
+    ASSERT_NE(uc, nullptr);
+    EXPECT_EQ(uc->numUgroups, MAX_GROUPS);
+    ASSERT_EQ(uc->numUsers, 1);
+    EXPECT_STREQ(uc->users[0].user, "u");
+    EXPECT_EQ(uc->users[0].maxJobs, 6);
+    EXPECT_EQ(isGroupMember("u", findUserGroup(("g" + std::to_string(depth)).c_str()), 1, 1), 1);
 }
 
 }  // namespace
