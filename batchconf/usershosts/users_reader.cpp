@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "base/conf/conf_handle.h"
 #include "base/conf/conf_sections.h"
@@ -269,6 +270,12 @@ void freeWorkUser(int mode) {
 int handleUserMem(void) {
     usersReaderState &st = usersReader_;
     if (st.uConf) {
+        // A working group the bundle does not share (a UNIX group made a user
+        // group a second time after the read) is released on its own.
+        std::set<const char *> shared;
+        for (int i = 0; i < st.uConf->numUgroups; i++) shared.insert(st.uConf->ugroups[i].group);
+        for (int i = 0; i < st.numofugroups; i++)
+            if (st.usergroups[i] && !shared.count(st.usergroups[i]->group)) freeGroupInfo(st.usergroups[i]);
         freeUConf(st.uConf, 1);
     } else {
         st.uConf = static_cast<userConf *>(calloc(1, sizeof(userConf)));

@@ -230,6 +230,9 @@ TEST_F(UsersFile, UnixGroupWithoutKnownUsersLeavesTheTableAsItWas) {
     EXPECT_NE(addUnixGrp(mygetgrnam("staff"), nullptr, "f", 3, "", 0), nullptr);
     ASSERT_EQ(usersReader_.uConf->numUgroups, 3);
     EXPECT_STREQ(usersReader_.uConf->ugroups[2].group, "staff");
+    // The next read releases both, the one the bundle shares and the other.
+    ASSERT_NE(read("", 0), nullptr);
+    EXPECT_EQ(getnumofugroups(), 0);
 }
 
 TEST_F(UsersFile, UserMapRowsAreCleaned) {
