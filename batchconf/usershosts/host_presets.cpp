@@ -1,7 +1,6 @@
 #include "batchconf/usershosts/host_presets.h"
 
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "batch/core/batch_errno.h"
+#include "batch/core/value_check.h"
 #include "batchconf/usershosts/host_record.h"
 
 namespace {
@@ -18,8 +18,6 @@ const float kUnsetFloat = 2147483648.0f;
 const float kNotSetMarker = -2.0f;   // a float the update record does not set
 const float kResetMarker = -3.0f;    // a threshold the update record resets
 const int kNotSetInt = -2;
-
-bool floatEq(float a, float b) { return std::fabs(a - b) < 0.0001f; }
 
 struct PresetState {
     hostInfoEnt *defaultHost = nullptr;
@@ -144,15 +142,15 @@ void mergeThreshold(thresholdEnt *entry) {
         hostInfoEnt &s = e.host;
         if (u.maxJobs != kNotSetInt) s.maxJobs = u.maxJobs;
         if (u.userJobLimit != kNotSetInt) s.userJobLimit = u.userJobLimit;
-        if (!floatEq(u.maxJobExitRate, kNotSetMarker)) s.maxJobExitRate = u.maxJobExitRate;
+        if (!my_isfloateq(u.maxJobExitRate, kNotSetMarker)) s.maxJobExitRate = u.maxJobExitRate;
         int n = u.numLoadIndices < s.numLoadIndices ? u.numLoadIndices : s.numLoadIndices;
         for (int i = 0; i < n; i++) {
-            if (u.loadSched != nullptr && s.loadSched != nullptr && !floatEq(u.loadSched[i], kNotSetMarker) &&
-                !floatEq(u.loadSched[i], kResetMarker)) {
+            if (u.loadSched != nullptr && s.loadSched != nullptr && !my_isfloateq(u.loadSched[i], kNotSetMarker) &&
+                !my_isfloateq(u.loadSched[i], kResetMarker)) {
                 s.loadSched[i] = u.loadSched[i];
             }
-            if (u.loadStop != nullptr && s.loadStop != nullptr && !floatEq(u.loadStop[i], kNotSetMarker) &&
-                !floatEq(u.loadStop[i], kResetMarker)) {
+            if (u.loadStop != nullptr && s.loadStop != nullptr && !my_isfloateq(u.loadStop[i], kNotSetMarker) &&
+                !my_isfloateq(u.loadStop[i], kResetMarker)) {
                 s.loadStop[i] = u.loadStop[i];
             }
         }
@@ -160,12 +158,12 @@ void mergeThreshold(thresholdEnt *entry) {
     }
     if (u.maxJobs == kNotSetInt) u.maxJobs = INT_MAX;
     if (u.userJobLimit == kNotSetInt) u.userJobLimit = INT_MAX;
-    if (floatEq(u.maxJobExitRate, kNotSetMarker)) u.maxJobExitRate = kUnsetFloat;
+    if (my_isfloateq(u.maxJobExitRate, kNotSetMarker)) u.maxJobExitRate = kUnsetFloat;
     for (int i = 0; i < u.numLoadIndices; i++) {
         for (float *v : {u.loadSched ? &u.loadSched[i] : nullptr, u.loadStop ? &u.loadStop[i] : nullptr}) {
             if (v == nullptr) continue;
-            if (floatEq(*v, kNotSetMarker)) *v = kUnsetFloat;
-            else if (floatEq(*v, kResetMarker)) *v = -kUnsetFloat;
+            if (my_isfloateq(*v, kNotSetMarker)) *v = kUnsetFloat;
+            else if (my_isfloateq(*v, kResetMarker)) *v = -kUnsetFloat;
         }
     }
     addThreshold(entry);

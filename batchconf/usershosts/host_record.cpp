@@ -7,7 +7,7 @@
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "batch/core/batch_errno.h"
-#include "batchconf/usershosts/host_table.h"
+#include "batchconf/usershosts/hosts_reader.h"
 
 namespace {
 
@@ -122,18 +122,18 @@ void freeHostInfo(hostInfoEnt *host) {
 int addHost(hostInfoEnt *host, const char *clusterHost, int replace) {
     const char *fname = "addHost";
     if (host == nullptr) return 0;
-    hostTable_ *t = workHostTable_();
-    if (t->count == t->capacity) {
-        int capacity = t->capacity == 0 ? 5 : t->capacity * 2;
+    hostsReaderState &t = hostsReader_;
+    if (t.numofhosts == t.hostCapacity) {
+        int capacity = t.hostCapacity == 0 ? 5 : t.hostCapacity * 2;
         size_t size = static_cast<size_t>(capacity) * sizeof(hostInfoEnt *);
-        auto **bigger = static_cast<hostInfoEnt **>(realloc(t->hosts, size));
+        auto **bigger = static_cast<hostInfoEnt **>(realloc(t.hostList, size));
         if (bigger == nullptr) {
             logMallocSize(fname, "realloc", size);
             vqberrno = E_NOMEM;
             return 0;
         }
-        t->hosts = bigger;
-        t->capacity = capacity;
+        t.hostList = bigger;
+        t.hostCapacity = capacity;
     }
     const char *name = host->host != nullptr ? host->host : clusterHost;
     hostInfoEnt *slot = findHost(name);
@@ -154,12 +154,13 @@ int addHost(hostInfoEnt *host, const char *clusterHost, int replace) {
         logFailed(fname, "copyHostInfo");
         // The record leaves the table.
         int at = -1;
-        for (int i = 0; i < t->count; i++) {
-            if (t->hosts[i] == slot) at = i;
+        for (int i = 0; i < t.numofhosts; i++) {
+            if (t.hostList[i] == slot) at = i;
         }
         if (at >= 0) {
-            memmove(&t->hosts[at], &t->hosts[at + 1], static_cast<size_t>(t->count - at - 1) * sizeof(hostInfoEnt *));
-            t->count--;
+            memmove(&t.hostList[at], &t.hostList[at + 1],
+                    static_cast<size_t>(t.numofhosts - at - 1) * sizeof(hostInfoEnt *));
+            t.numofhosts--;
         }
         free(slot);
         return 0;
@@ -172,6 +173,6 @@ int addHost(hostInfoEnt *host, const char *clusterHost, int replace) {
             slot->host = named;
         }
     }
-    if (!reused) t->hosts[t->count++] = slot;
+    if (!reused) t.hostList[t.numofhosts++] = slot;
     return 1;
 }

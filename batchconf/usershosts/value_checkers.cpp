@@ -15,6 +15,7 @@
 #include "base/runtime/log_mask.h"
 #include "base/runtime/str_util.h"
 #include "batch/core/batch_errno.h"
+#include "batch/core/value_check.h"
 #include "batch/events/event_types.h"
 #include "batchconf/paramsqueues/bracket_words.h"
 
@@ -83,17 +84,6 @@ char *newString(const std::string &s) {
     return copy;
 }
 
-// The value of a whole base-10 int text; INT_MIN + 1 when it is none.
-int wholeInt(const std::string &text) {
-    const int kNotInt = -2147483647;
-    if (text.empty()) return kNotInt;
-    errno = 0;
-    char *end = nullptr;
-    long v = strtol(text.c_str(), &end, 10);
-    if (errno != 0 || end == text.c_str() || *end != '\0' || v > INT_MAX || v < -INT_MAX) return kNotInt;
-    return static_cast<int>(v);
-}
-
 // ---- ALLOW_EVENT_TYPE ----
 
 char *g_unknownEvent = nullptr;
@@ -128,7 +118,7 @@ bool readWaitTime(const std::string &text, int *wait) {
     std::vector<std::string> kv = split(text, '=');
     if (kv.size() != 2) return false;
     if (strcasecmp(trimmed(kv[0]).c_str(), "wait_time") != 0) return false;
-    int n = wholeInt(trimmed(kv[1]));
+    int n = ext_atoi(trimmed(kv[1]).c_str());
     if (n < 1) return false;
     *wait = n;
     return true;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "batchconf/usershosts/host_presets.h"
-#include "batchconf/usershosts/host_table.h"
+#include "batchconf/usershosts/hosts_reader.h"
 
 namespace {
 
@@ -29,10 +29,21 @@ hostInfoEnt makeHost(const char *name, int maxJobs) {
     return h;
 }
 
+// Empties the working host table the way a new hosts read does.
+void clearWorkHosts() {
+    for (int i = 0; i < hostsReader_.numofhosts; i++) {
+        freeHostInfo(hostsReader_.hostList[i]);
+        free(hostsReader_.hostList[i]);
+    }
+    free(hostsReader_.hostList);
+    hostsReader_.hostList = nullptr;
+    hostsReader_.numofhosts = hostsReader_.hostCapacity = 0;
+}
+
 class HostRecords : public ::testing::Test {
 protected:
     void TearDown() override {
-        freeWorkHostTable_(1);
+        clearWorkHosts();
         predefinedThresholdTypeModel(nullptr, THRESHOLD_CLEAR, nullptr, nullptr);
         ptileEnt none{nullptr, 0};
         handlePredefinedPtile(&none, PTILE_CLEAR, PTILE_HOST_TYPE | PTILE_HOST_MODEL);
@@ -112,8 +123,8 @@ TEST_F(HostRecords, AddHostKeepsPlaceAndHonoursReplace) {
     EXPECT_EQ(findHost("alpha")->maxJobs, 1);  // replace 0 keeps the old values
     EXPECT_EQ(addHost(&again, nullptr, 1), 1);
     EXPECT_EQ(findHost("alpha")->maxJobs, 7);
-    EXPECT_EQ(workHostTable_()->hosts[0], findHost("alpha"));  // same place
-    EXPECT_EQ(workHostTable_()->count, 8);
+    EXPECT_EQ(hostsReader_.hostList[0], findHost("alpha"));  // same place
+    EXPECT_EQ(hostsReader_.numofhosts, 8);
     EXPECT_EQ(findHost("gamma"), nullptr);
     EXPECT_EQ(findHost(nullptr), nullptr);
     EXPECT_EQ(addHost(nullptr, nullptr, 0), 0);
