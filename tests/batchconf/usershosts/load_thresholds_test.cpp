@@ -1,0 +1,106 @@
+#include "batchconf/usershosts/load_thresholds.h"
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/conf/conf_sections.h"
+#include "base/hosts/kio_msg_host.h"
+#include "base/runtime/log.h"
+#include "base/runtime/log_mask.h"
+#include "base/runtime/syslog_seam.h"
+#include "batch/core/batch_errno.h"
+#include "tests/support/log_record.h"
+
+namespace {
+
+// Four load indices: r15s (increasing), pg (decreasing), ls (increasing),
+// ut (increasing, the CPU utilisation).
+struct Fixture {
+    resItem res[4] = {};
+    vqInfo info = {};
+    char values[4][32] = {};
+    confKeyEnt keys[5] = {};
+
+    Fixture() {
+        const char *names[] = {"r15s", "pg", "ls", "ut"};
+        for (int i = 0; i < 4; i++) {
+            strcpy(res[i].name, names[i]);
+            res[i].orderKind = i == 1 ? 1 : 0;
+            keys[i] = {names[i], nullptr, -1};
+        }
+        info.nRes = 4;
+        info.resTable = res;
+        info.countB = 4;
+    }
+    void set(int i, const char *v) {
+        strcpy(values[i], v);
+        keys[i].val = values[i];
+        keys[i].position = i;
+    }
+};
+
+class Thresholds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vqtest::recordSyslog();
+        setCurLogMask_((1 << (LOG_DEBUG3 + 1)) - 1);
+        vqtest::syslogSent().clear();
+        vqberrno = 0;
+    }
+    void TearDown() override { vq_setSyslogSeam_(nullptr); }
+
+    static bool logged(const std::string &part) {
+        for (const std::string &l : vqtest::syslogSent()) {
+            if (l.find(part) != std::string::npos) return true;
+        }
+        return false;
+    }
+};
+
+const float kInc = 2147483648.0f, kDec = -2147483648.0f;
+
+TEST_F(Thresholds, ColumnValues) {
+    const struct {
+        int index;
+        const char *value;
+        float sched, stop;
+        bool warned;
+    } cases[] = {
+        {0, "3.5", 3.5f, kInc, false},  {0, "3.5/", 3.5f, kInc, false},  {0, "/5", 5.0f, kInc, true},
+        {1, "/5", kDec, 5.0f, false},   {3, "80", 0.8f, kInc, true},     {3, "0.8", 0.8f, kInc, false},
+        {3, "/90", 90.0f, kInc, true},  {1, "abc", kDec, kDec, true},    {0, "abc", kInc, kInc, true},
+        {0, "-1", -1.0f, kInc, true},   {1, "2/5", 5.0f, 2.0f, true},    {0, "2/5", 2.0f, 5.0f, false},
+        {3, "0.5/90", 0.5f, 0.9f, true}, {0, "1/x", 1.0f, kInc, true},   {1, "1/x", 1.0f, kDec, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " on index " + std::to_string(c.index));
+        Fixture f;
+        f.set(c.index, c.value);
+        float sched[4], stop[4];
+        vqberrno = 0;
+        int line = 9;
+        getThresh(&f.info, f.keys, sched, stop, "vqb.hosts", &line, " in section Host ending");
+        EXPECT_FLOAT_EQ(sched[c.index], c.sched);
+        EXPECT_FLOAT_EQ(stop[c.index], c.stop);
+        EXPECT_EQ(vqberrno == 98, c.warned);
+        EXPECT_EQ(sched[2], kInc);  // untouched columns keep the no-threshold value
+    }
+}
+
+TEST_F(Thresholds, MessagesNameFileSectionAndIndex) {
+    Fixture f;
+    f.set(3, "80");
+    f.set(1, "2/5");
+    float sched[4], stop[4];
+    int line = 12;
+    getThresh(&f.info, f.keys, sched, stop, "vqb.hosts", &line, " in section Host ending");
+    EXPECT_TRUE(logged("getThresh: File vqb.hosts  in section Host ending at line 12: For load index <ut>, loadSched "
+                       "<80.00> is greater than 1; assuming < 80.0%>"));
+    EXPECT_TRUE(logged("getThresh: File vqb.hosts in section Host ending at line 12: For load index <pg>, loadStop "
+                       "<5.00> is higher than loadSched <2.00>; swapped"));
+    initThresh(nullptr, sched, stop);
+}
+
+}  // namespace
