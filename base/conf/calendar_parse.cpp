@@ -25,6 +25,7 @@
 
 #include "base/conf/expr_parse.h"
 #include "base/conf/expr_scanner.h"
+#include "base/runtime/str_util.h"
 
 namespace {
 
@@ -137,7 +138,6 @@ private:
     bool dayNumbers(int mark, const NumList &list, dayData **out);
     bool weekdayList(dayData **out);
     bool dayItemList(dayData **out);
-    bool namePath(char *name, bool *tooLong);
     dayData *reference(const char *name, bool tooLong);
 };
 
@@ -694,7 +694,9 @@ bool CalParse::dayItemList(dayData **out) {
         } else {
             char name[kNameSize];
             bool tooLong = false;
-            if (!namePath(name, &tooLong)) return false;
+            // A path too long for the buffer is flagged, not cut: a cut
+            // name could find another calendar.
+            if (!exprNamePath(p, name, sizeof(name), &tooLong)) return syntax();
             d = reference(name, tooLong);
             if (d == nullptr) return nomem();
         }
@@ -710,24 +712,6 @@ bool CalParse::dayItemList(dayData **out) {
     return reduce(mark);
 }
 
-// A name path longer than the name buffer is flagged, not cut: a cut name
-// could find another calendar.
-bool CalParse::namePath(char *name, bool *tooLong) {
-    int mark = p.depth;
-    if (p.peek() != EXPR_NAME) return syntax();
-    snprintf(name, kNameSize, "%s", token);
-    if (!shift() || !reduce(mark)) return false;
-    while (p.peek() == '@') {
-        if (!shift()) return false;
-        if (p.peek() != EXPR_NAME) return syntax();
-        size_t len = strlen(name);
-        if (len + 1 + strlen(token) >= static_cast<size_t>(kNameSize)) *tooLong = true;
-        else snprintf(name + len, kNameSize - len, "@%s", token);
-        if (!shift() || !reduce(mark)) return false;
-    }
-    return true;
-}
-
 dayData *CalParse::reference(const char *name, bool tooLong) {
     auto *d = item<dayData>(11, nullptr);
     if (d == nullptr) return nullptr;
@@ -740,9 +724,9 @@ dayData *CalParse::reference(const char *name, bool tooLong) {
         found = static_cast<calendarRec *>(hbd_func[1](const_cast<char *>(name)));
         const char *owners[2] = {userName, "SYS"};
         for (const char *owner : owners) {
-            char full[2 * kNameSize];
+            char full[2 * kNameSize] = "";
             if (found != nullptr || owner == nullptr) continue;
-            if (snprintf(full, sizeof(full), "%s@%s", name, owner) >= static_cast<int>(sizeof(full))) continue;
+            if (snprintfcat(full, sizeof(full), "%s@%s", name, owner) != 0) continue;
             found = static_cast<calendarRec *>(hbd_func[1](full));
         }
     }

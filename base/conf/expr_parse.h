@@ -9,6 +9,8 @@
 // the same length as they always have, and the recursion stays bounded.
 #pragma once
 
+#include <cstddef>
+
 #include "base/conf/expr_scanner.h"
 
 #define EXPR_MAX_DEPTH 300
@@ -42,6 +44,12 @@ struct exprParser {
         return push();
     }
 };
+
+// Reads a name path, NAME ("@" NAME)*, with the stack accounting of a
+// left-recursive rule, into `name` joined as "a@b". False on a syntax error
+// or a full stack; *tooLong is set when the path does not fit `size` bytes
+// (the rest is still read, name keeps what fitted).
+bool exprNamePath(exprParser &p, char *name, size_t size, bool *tooLong);
 
 // Value of a number token's text: its decimal value, or 2147483647 when it
 // does not fit 32 bits.

@@ -223,7 +223,8 @@ int lineSpan(const char *s, int max) {
 void report(const char *msg, int counted, allocLink **list) {
     char where[EXPR_ERR_SIZE] = "";
     yywhere(where, sizeof(where));
-    snprintf(yyerr, sizeof(yyerr), "[error %d] %s %s", counted + 1, where, msg != nullptr ? msg : "");
+    yyerr[0] = '\0';
+    snprintfcat(yyerr, sizeof(yyerr), "[error %d] %s %s", counted + 1, where, msg != nullptr ? msg : "");
     yysptr = yysbuf;
     yylineno = 1;
     yparseFail(list);
@@ -386,4 +387,26 @@ int exprNumber(const char *text) {
         if (v >= 2147483647LL) return 2147483647;
     }
     return static_cast<int>(v);
+}
+
+bool exprNamePath(exprParser &p, char *name, size_t size, bool *tooLong) {
+    int mark = p.depth;
+    if (size == 0 || p.peek() != EXPR_NAME) return false;
+    size_t len = 0;
+    name[0] = '\0';
+    for (;;) {
+        size_t add = strlen(token);
+        const bool first = len == 0 && name[0] == '\0';
+        if (len + (first ? 0 : 1) + add >= size) {
+            *tooLong = true;
+        } else {
+            if (!first) name[len++] = '@';
+            memcpy(name + len, token, add + 1);
+            len += add;
+        }
+        if (!p.shift() || !p.reduce(mark)) return false;
+        if (p.peek() != '@') return true;
+        if (!p.shift()) return false;
+        if (p.peek() != EXPR_NAME) return false;
+    }
 }

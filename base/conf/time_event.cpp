@@ -44,7 +44,6 @@ struct TimParse {
     }
 
     bool valueList(timeValueList *out);
-    bool namePath(char *name);
     bool spec(timeEventSpec **out);
     bool event(timeEventSpec **out);
 };
@@ -78,29 +77,15 @@ bool TimParse::valueList(timeValueList *out) {
     return reduce(mark);
 }
 
-// A path longer than the name buffer is a syntax error: a cut name would
-// tie the event to another calendar.
-bool TimParse::namePath(char *name) {
-    int mark = p.depth;
-    if (p.peek() != EXPR_NAME) return syntax();
-    snprintf(name, kNameSize, "%s", token);
-    if (!shift() || !reduce(mark)) return false;
-    while (p.peek() == '@') {
-        if (!shift()) return false;
-        if (p.peek() != EXPR_NAME) return syntax();
-        size_t len = strlen(name);
-        if (len + 1 + strlen(token) >= static_cast<size_t>(kNameSize)) return syntax();
-        snprintf(name + len, kNameSize - len, "@%s", token);
-        if (!shift() || !reduce(mark)) return false;
-    }
-    return true;
-}
-
 bool TimParse::spec(timeEventSpec **out) {
     int mark = p.depth;
     char name[kNameSize] = "";
     bool named = p.peek() == EXPR_NAME;
-    if (named && (!namePath(name) || !expect(':'))) return false;
+    // A path too long for the buffer is an error, not cut: a cut name would
+    // tie the event to another calendar.
+    bool tooLong = false;
+    if (named && (!exprNamePath(p, name, sizeof(name), &tooLong) || tooLong)) return syntax();
+    if (named && !expect(':')) return false;
     // The lists are large; they live in the record from the start.
     auto *rec = static_cast<timeEventSpec *>(yyalloc(&timAllocHead, sizeof(timeEventSpec)));
     auto *lists = static_cast<timeValueList *>(yyalloc(&timAllocHead, 2 * sizeof(timeValueList)));
