@@ -4,6 +4,7 @@
 // below 0.
 #include "base/conf/calendar_date.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/conf/calendar_walk.h"
@@ -121,6 +122,79 @@ long long yearDay(const Ymd &d) {
     return n;
 }
 
+long long floorDiv(long long a, long long b) {
+    long long q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+namespace {
+
+// Leap years in [0, y): every fourth year up to 1752, then the Gregorian rule.
+long long leapsBefore(long long y) {
+    auto julian = [](long long v) { return floorDiv(v + 3, 4); };
+    auto gregorian = [&](long long v) { return julian(v) - floorDiv(v + 99, 100) + floorDiv(v + 399, 400); };
+    if (y <= 1753) return julian(y);
+    return julian(1753) + gregorian(y) - gregorian(1753);
+}
+
+long long daysBeforeYear(long long y) { return 365 * y + leapsBefore(y); }
+
+}  // namespace
+
+bool isRealDate(const Ymd &d) { return d.m >= 0 && d.m <= 11 && d.d >= 1 && d.d <= monthLength(d.y, d.m); }
+
+long long ordinal(const Ymd &real) { return daysBeforeYear(real.y) + yearDay(real) - 1; }
+
+Ymd fromOrdinal(long long o) {
+    long long y = floorDiv(o * 400, 146097);
+    while (daysBeforeYear(y) > o) --y;
+    while (daysBeforeYear(y + 1) <= o) ++y;
+    long long rest = o - daysBeforeYear(y);
+    int m = 0;
+    while (m < 11 && rest >= monthLength(y, m)) rest -= monthLength(y, m++);
+    return Ymd{y, m, static_cast<int>(rest) + 1};
+}
+
+long long ordCeil(const Ymd &d) {
+    if (d.m < 0) return ordinal(Ymd{d.y, 0, 1});
+    if (d.m > 11) return ordinal(Ymd{d.y + 1, 0, 1});
+    if (d.d < 1) return ordinal(Ymd{d.y, d.m, 1});
+    if (d.d > monthLength(d.y, d.m)) return ordinal(monthEnd(d)) + 1;
+    return ordinal(d);
+}
+
+long long ordFloor(const Ymd &d) {
+    if (d.m < 0) return ordinal(Ymd{d.y, 0, 1}) - 1;
+    if (d.m > 11) return ordinal(Ymd{d.y, 11, 31});
+    if (d.d < 1) return ordinal(Ymd{d.y, d.m, 1}) - 1;
+    if (d.d > monthLength(d.y, d.m)) return ordinal(monthEnd(d));
+    return ordinal(d);
+}
+
+int ordWeekday(long long o) {
+    // 25 December 2008 was a Thursday.
+    static const long long anchor = ordinal(Ymd{2008, 11, 25});
+    long long w = (o - anchor + 4) % 7;
+    return static_cast<int>(w < 0 ? w + 7 : w);
+}
+
+DateWalk::DateWalk(long long start, long long end) : head(unpack(start)) {
+    headReal = isRealDate(head);
+    first = headReal ? ordinal(head) : ordCeil(head);
+    if (end < start) return;
+    long long last = ordFloor(unpack(end));
+    long long real = last >= first ? last - first + 1 : 0;
+    count = headReal ? real : real + 1;
+}
+
+Ymd DateWalk::date(long long pos) const {
+    if (pos <= 1) return headReal ? fromOrdinal(first) : head;
+    return fromOrdinal(first + pos - (headReal ? 1 : 2));
+}
+
+long long DateWalk::position(long long ord) const { return ord - first + (headReal ? 1 : 2); }
+
 }  // namespace caldate
 
 using namespace caldate;
@@ -174,15 +248,12 @@ int getNow(time_t t) {
 
 int evalNumWeeks(int from, int to) {
     if (to < from) return 0;
-    // k counts from, from + 7, ... up to to; d ends on the first date past.
-    Ymd d = unpack(from);
-    int k = 0;
-    while (pack(d) <= to) {
-        forward(d, 7);
-        ++k;
-    }
-    if (weekday(unpack(to)) < weekday(d)) ++k;
-    return k;
+    // k counts from, from + 7, ... up to to; past is the first date beyond.
+    DateWalk walk(from, to);
+    long long k = (walk.count - 1) / 7 + 1;
+    int past = weekday(walk.date(7 * k + 1));
+    if (weekday(unpack(to)) < past) ++k;
+    return static_cast<int>(std::min<long long>(k, 2147483647));
 }
 
 int evalNumMonths(int from, int to) {

@@ -96,14 +96,15 @@ calBound *allocBound(int kind, long long start, long long end) {
     return b;
 }
 
-// Appends a chain to another; returns the (possibly new) head.
-calBound *linkWith(calBound *head, calBound *more) {
-    if (head == nullptr) return more;
-    calBound *t = head;
-    while (t->next != nullptr) t = t->next;
-    t->next = more;
-    return head;
-}
+// Appends chains in order without walking what is already there.
+struct BoundChain {
+    calBound *head = nullptr;
+    calBound **tail = &head;
+    void add(calBound *more) {
+        *tail = more;
+        while (*tail != nullptr) tail = &(*tail)->next;
+    }
+};
 
 void freeBounds(calBound *b) {
     while (b != nullptr) {
@@ -133,32 +134,84 @@ listSetCell *daysOf(long long from, long long to) {
     return walkDays(from, to, nullptr, [](const Ymd &) { return true; });
 }
 
-// The days at the selector's positions (from 1) among days; consumes days.
-listSetCell *selectIndexDays(const indexData *sel, listSetCell *days) {
-    int n = listSetNumEle(days);
-    if (n == 0) return nullptr;
-    auto *all = static_cast<long long *>(malloc(sizeof(long long) * static_cast<size_t>(n)));
-    auto *chosen = static_cast<long long *>(malloc(sizeof(long long) * static_cast<size_t>(n)));
+// Positions of a selector over n candidates that also lie in [lo, hi], in
+// ascending order of the dates they stand for.
+template <typename F>
+listSetCell *selectPositions(const indexData *sel, long long n, long long lo, long long hi, F dateAt) {
+    long long first = 0, last = 0, step = 0;
+    setIndex(sel, n, &first, &last, &step);
+    lo = std::max(lo, 1LL);
+    hi = std::min(hi, n);
+    long long span = hi >= lo ? hi - lo + 1 : 0;
+    if (span == 0) return nullptr;
+    auto *chosen = static_cast<long long *>(malloc(sizeof(long long) * static_cast<size_t>(span)));
+    if (chosen == nullptr) return nullptr;
+    long long k = 0;
+    forEachPosition(first, last, step, lo, hi, [&](long long pos) {
+        if (k < span) chosen[k++] = dateAt(pos);
+    });
+    std::sort(chosen, chosen + k);
     SetBuilder out;
-    if (all != nullptr && chosen != nullptr) {
-        int i = 0, k = 0;
-        for (listSetCell *c = days; c != nullptr; c = c->next) all[i++] = c->elem;
+    for (long long j = 0; j < k; ++j)
+        if (!out.add(chosen[j])) {
+            out.fail();
+            break;
+        }
+    free(chosen);
+    return out.head;
+}
+
+// The selector's days among the days of [start, end]; only those in the
+// window are made.
+listSetCell *selectDays(const indexData *sel, long long start, long long end, const Window &win) {
+    DateWalk walk(start, end);
+    const long long lo = walk.position(ordCeil(unpack(win.lo))) - 1;
+    const long long hi = walk.position(ordFloor(unpack(win.hi))) + 1;
+    listSetCell *set = selectPositions(sel, walk.count, lo, hi, [&](long long pos) { return pack(walk.date(pos)); });
+    if (!walk.headReal) {  // the start itself is position 1
         long long first = 0, last = 0, step = 0;
-        setIndex(sel, n, &first, &last, &step);
-        forEachPosition(first, last, step, 1, n, [&](long long pos) {
-            if (k < n) chosen[k++] = all[pos - 1];
-        });
-        std::sort(chosen, chosen + k);
-        for (int j = 0; j < k; ++j)
-            if (!out.add(chosen[j])) {
-                out.fail();
-                break;
-            }
+        setIndex(sel, walk.count, &first, &last, &step);
+        bool picked = false;
+        forEachPosition(first, last, step, 1, 1, [&](long long) { picked = true; });
+        if (picked && lo > 1) set = listSetUnion(set, listSetAlloc(start));
+    }
+    return set;
+}
+
+// The selector's days among the dates of [start, end] that fall on weekday
+// k (the start counts when the weekday formula gives k for it).
+listSetCell *selectWeekdays(const indexData *sel, int k, long long start, long long end, const Window &win) {
+    DateWalk walk(start, end);
+    if (walk.count == 0) return nullptr;
+    const long long headCount = !walk.headReal && weekday(walk.head) == k ? 1 : 0;
+    const long long realCount = walk.headReal ? walk.count : walk.count - 1;
+    const long long firstK = walk.first + (k - ordWeekday(walk.first) + 7) % 7;
+    const long long lastOrd = walk.first + realCount - 1;
+    const long long n = headCount + (realCount > 0 && firstK <= lastOrd ? (lastOrd - firstK) / 7 + 1 : 0);
+    auto dateAt = [&](long long pos) {
+        if (pos <= headCount) return pack(walk.head);
+        return pack(fromOrdinal(firstK + 7 * (pos - 1 - headCount)));
+    };
+    long long lo = 1 + headCount + floorDiv(ordCeil(unpack(win.lo)) - firstK - 6, 7);
+    long long hi = 1 + headCount + floorDiv(ordFloor(unpack(win.hi)) - firstK, 7) + 1;
+    listSetCell *set = selectPositions(sel, n, lo, hi, dateAt);
+    if (headCount == 1 && lo > 1) set = listSetUnion(set, selectPositions(sel, n, 1, 1, dateAt));
+    return set;
+}
+
+// The selector's days among a set of days; consumes the set.
+listSetCell *selectIndexDays(const indexData *sel, listSetCell *days) {
+    const long long n = listSetNumEle(days);
+    auto *all = static_cast<long long *>(malloc(sizeof(long long) * static_cast<size_t>(n > 0 ? n : 1)));
+    listSetCell *set = nullptr;
+    if (all != nullptr) {
+        long long i = 0;
+        for (listSetCell *c = days; c != nullptr; c = c->next) all[i++] = c->elem;
+        set = selectPositions(sel, n, 1, n, [all](long long pos) { return all[pos - 1]; });
     }
     free(all);
-    free(chosen);
     listSetFree(days);
-    return out.head;
+    return set;
 }
 
 listSetCell *getDays(long long start, long long end, const dayData *item, const Window &win) {
@@ -168,7 +221,7 @@ listSetCell *getDays(long long start, long long end, const dayData *item, const 
     if (kind >= 0 && kind <= 6) {
         auto isKind = [kind](const Ymd &d) { return weekday(d) == kind; };
         if (r == nullptr) return walkDays(start, end, &win, isKind);
-        return selectIndexDays(r, walkDays(start, end, nullptr, isKind));
+        return selectWeekdays(r, kind, start, end, win);
     }
     switch (kind) {
     case 7:
@@ -180,7 +233,7 @@ listSetCell *getDays(long long start, long long end, const dayData *item, const 
         });
     case 9:
         if (r == nullptr) return walkDays(start, end, &win, [](const Ymd &) { return true; });
-        return selectIndexDays(r, daysOf(start, end));
+        return selectDays(r, start, end, win);
     case 10:
         return walkDays(start, end, &win, [](const Ymd &) { return true; });
     case 11: {
@@ -201,93 +254,98 @@ calBound *yearBound(int kind, long long y, bool fiscal) {
 
 // The periods of the year items within [from, to].
 calBound *getRange(int from, int to, const yearData *items) {
-    calBound *out = nullptr;
+    BoundChain out;
     const long long fromYear = unpack(from).y, toYear = unpack(to).y;
     for (const yearData *y = items; y != nullptr; y = y->next) {
         if (y->kind == 5) {
             if (y->range == nullptr) continue;
             long long start = y->range->first, end = std::min<long long>(y->range->last, to);
-            if (start <= end) out = linkWith(out, allocBound(5, start, end));
+            if (start <= end) out.add(allocBound(5, start, end));
         } else if (y->kind == 3 || y->kind == 4) {
             for (long long year = fromYear; year <= toYear + 1; ++year)
-                out = linkWith(out, yearBound(y->kind, year, y->kind == 4));
+                out.add(yearBound(y->kind, year, y->kind == 4));
         } else if (y->kind == 1 || y->kind == 2) {
             // Years before from's year end before the window.
             long long first = 0, last = 0, step = 0;
             setIndex(y->range, toYear + 1, &first, &last, &step);
-            forEachPosition(first, last, step, fromYear, toYear + 1, [&](long long year) {
-                out = linkWith(out, yearBound(y->kind, year, y->kind == 1));
-            });
+            forEachPosition(first, last, step, fromYear, toYear + 1,
+                            [&](long long year) { out.add(yearBound(y->kind, year, y->kind == 1)); });
         }
     }
-    return out;
+    return out.head;
 }
 
 // Months of P whose index lies in [lo, hi], skipping those outside the window.
 calBound *selectYearMonths(const calBound *P, int lo, int hi, const Window &win) {
-    calBound *out = nullptr, **tail = &out;
+    BoundChain out;
     Ymd m = monthStart(unpack(P->start));
-    if (win.lo > P->start && isRealDate(win.lo)) m = monthStart(unpack(win.lo));
+    if (win.lo > P->start && isRealDate(unpack(win.lo))) m = monthStart(unpack(win.lo));
     const long long end = std::min<long long>(P->end, win.hi);
     while (m.m >= 0 && m.m <= 11 && pack(m) <= end) {
-        if (m.m >= lo && m.m <= hi) {
-            calBound *b = allocBound(P->kind, pack(m), pack(monthEnd(m)));
-            if (b != nullptr) {
-                *tail = b;
-                tail = &b->next;
-            }
-        }
+        if (m.m >= lo && m.m <= hi) out.add(allocBound(P->kind, pack(m), pack(monthEnd(m))));
         forward(m, monthLength(m.y, m.m));
     }
-    return out;
+    return out.head;
+}
+
+long long monthIndex(long long packed) {
+    Ymd d = unpack(packed);
+    return d.y * 12 + d.m;
 }
 
 // Months lo to hi of P, counted from 1 at P's first month.
 calBound *selectRelMonths(const calBound *P, long long lo, long long hi) {
     long long months = evalNumMonths(P->start, P->end);
     if (lo <= 0 || hi <= 0 || hi < lo || lo > months) return nullptr;
-    Ymd s = monthStart(unpack(P->start));
-    auto addMonths = [](Ymd d, long long n) {
-        long long total = d.m + n;
-        d.y += total / 12;
-        d.m = static_cast<int>(total % 12);
-        return d;
-    };
-    Ymd first = addMonths(s, lo - 1);
-    Ymd last = addMonths(s, std::min(hi, months) - 1);
+    const long long base = monthIndex(P->start);
+    auto month = [](long long index) { return Ymd{floorDiv(index, 12), static_cast<int>(index - floorDiv(index, 12) * 12), 1}; };
+    Ymd first = month(base + lo - 1);
+    Ymd last = month(base + std::min(hi, months) - 1);
     return allocBound(P->kind, pack(first), pack(monthEnd(last)));
 }
 
-// Weeks lo to hi of P, Sunday to Saturday, counted from P's first day.
+// Weeks lo to hi of P, Sunday to Saturday: week i holds the date 7 (i - 1)
+// days after P's first day.
 calBound *selectRelWeeks(const calBound *P, long long lo, long long hi) {
     if (hi < lo || lo < 1 || hi < 1) return nullptr;
-    Ymd a = unpack(P->start), b = unpack(P->start);
-    forward(a, 7 * (lo - 1));
-    forward(b, 7 * (hi - 1));
+    DateWalk walk(P->start, P->start);
+    Ymd a = walk.date(7 * (lo - 1) + 1), b = walk.date(7 * (hi - 1) + 1);
     backward(a, weekday(a));
     forward(b, 6 - weekday(b));
     return allocBound(P->kind, pack(a), pack(b));
 }
 
 calBound *getPeriod(const calBound *P, const periodData *items, const Window &win) {
-    calBound *out = nullptr;
+    BoundChain out;
     const long long n = P->kind == 5 ? evalNumMonths(P->start, P->end) : 12;
+    // Relative months and weeks that may meet the window.
+    const long long monthLo = monthIndex(win.lo) - monthIndex(P->start), monthHi = monthIndex(win.hi) - monthIndex(P->start) + 2;
+    DateWalk walk(P->start, P->start);
+    const long long weekLo = floorDiv(walk.position(ordCeil(unpack(win.lo))) - 8, 7),
+                    weekHi = floorDiv(walk.position(ordFloor(unpack(win.hi))) + 7, 7) + 1;
     for (const periodData *it = items; it != nullptr; it = it->next) {
         long long first = 0, last = 0, step = 0;
         const int kind = it->kind;
         if (kind >= 0 && kind <= 11) {
-            out = linkWith(out, selectYearMonths(P, kind, kind, win));
+            out.add(selectYearMonths(P, kind, kind, win));
         } else if (kind == 14) {
             setIndex(it->range, 12, &first, &last, &step);
             forEachPosition(first, last, step, 1, 12, [&](long long m) {
-                out = linkWith(out, selectYearMonths(P, static_cast<int>(m - 1), static_cast<int>(m - 1), win));
+                out.add(selectYearMonths(P, static_cast<int>(m - 1), static_cast<int>(m - 1), win));
             });
         } else if (kind == 15) {
-            out = linkWith(out, selectYearMonths(P, 0, 11, win));
+            out.add(selectYearMonths(P, 0, 11, win));
         } else if (kind == 13 || kind == 12 || kind == 16) {
-            long long count = n;
-            if (kind == 12) count = P->kind == 5 ? evalNumWeeks(P->start, P->end) : 53;
-            if (kind == 16) count = n >= 1 ? (n - 1) / 3 + 1 : 0;
+            long long count = n, lo = monthLo, hi = monthHi;
+            if (kind == 12) {
+                count = P->kind == 5 ? evalNumWeeks(P->start, P->end) : 53;
+                lo = weekLo;
+                hi = weekHi;
+            } else if (kind == 16) {
+                count = n >= 1 ? (n - 1) / 3 + 1 : 0;
+                lo = floorDiv(monthLo, 3);
+                hi = floorDiv(monthHi + 2, 3) + 1;
+            }
             if (it->range == nullptr) {
                 first = 1;
                 last = count;
@@ -295,15 +353,14 @@ calBound *getPeriod(const calBound *P, const periodData *items, const Window &wi
             } else {
                 setIndex(it->range, count, &first, &last, &step);
             }
-            forEachPosition(first, last, step, 1, count, [&](long long i) {
-                calBound *b = kind == 12 ? selectRelWeeks(P, i, i)
-                              : kind == 13 ? selectRelMonths(P, i, i)
-                                           : selectRelMonths(P, 3 * i - 2, 3 * i);
-                out = linkWith(out, b);
+            forEachPosition(first, last, step, std::max(lo, 1LL), std::min(hi, count), [&](long long i) {
+                out.add(kind == 12   ? selectRelWeeks(P, i, i)
+                        : kind == 13 ? selectRelMonths(P, i, i)
+                                     : selectRelMonths(P, 3 * i - 2, 3 * i));
             });
         }
     }
-    return out;
+    return out.head;
 }
 
 listSetCell *getAtomDays(int from, int to, const calAtom *atom) {

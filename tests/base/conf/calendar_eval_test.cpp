@@ -169,3 +169,46 @@ TEST_F(CalendarEval, RecordRefresh) {
     freeCalExpr(daily.expr);
     freeCalExpr(none.expr);
 }
+
+// Expressions with a year part have periods of their own, so a window only
+// cuts their days (an explicit range ends at the window's end, so its
+// selectors count from its start here): the days found in each month of 2008 must be the days
+// found over 2006-2010 that fall in that month. Evaluation skips the parts
+// of periods outside the window; this holds it to the whole walk.
+TEST_F(CalendarEval, NarrowWindowsCutWideResults) {
+    const char *const exprs[] = {
+        "*:week(2,-2,3):mon,fri(-1)",
+        "*:month(3,*,2):day(-2)",
+        "*:quarter(-1,1,-1):sun(2)",
+        "range(2007/2/29,2009/8/31):day(1,*,37)",
+        "range(2007/11/30):week(3,60,4):*",
+        "range(2008/3/31,2008/9/15):month(2,5,1):day(1)",
+        "range(1999/1/1):tue(400,600,7)",
+        "fy(2008,2009,1):feb-may,nov:wed(-1)",
+        "yy(2010,2006,-2):dec:day(1,31,5)",
+        "2007-:*:mon-wed",
+    };
+    for (const char *e : exprs) {
+        Dates wide = days(e, 20060001, 20101131);
+        EXPECT_FALSE(wide.empty()) << e;
+        for (int m = 0; m < 12; ++m) {
+            const int from = dateToInt(2008, m, 1), to = dateToInt(2008, m, 31);
+            Dates expected;
+            for (int d : wide)
+                if (d >= from && d <= to) expected.push_back(d);
+            EXPECT_EQ(days(e, from, to), expected) << e << " in month " << m;
+        }
+    }
+}
+
+// Periods that start thousands of years before the window are not walked
+// day by day. An open range ends at the window's end.
+TEST_F(CalendarEval, FarRangesStayCheap) {
+    EXPECT_EQ(days("range(-2000000/1/1):day(-1)", 20080001, 20081131), Dates{20081131});
+    EXPECT_EQ(days("range(-2000000/1/1,2008/12/31):day(-1)", 20080001, 20081131), Dates{20081131});
+    EXPECT_EQ(days("range(106/1/4):week(-1):*", 20080001, 20081131),
+              (Dates{20081128, 20081129, 20081130, 20081131}));
+    EXPECT_EQ(days("range(-2000000/1/1):day(1)", 20080001, 20081131), Dates{});
+    EXPECT_EQ(days("range(106/1/4):month(1,*,1):1", 20081101, 20081131), Dates{20081101});
+    EXPECT_EQ(days("range(-90000/1/1):mon(1,*,1)", 20081101, 20081107), Dates{20081101});
+}
