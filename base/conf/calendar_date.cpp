@@ -223,8 +223,10 @@ char *intToDate(int date) {
 
 int nextDays(int date, int n) {
     Ymd d = unpack(date);
-    if (n > 0) forward(d, n);
-    else backward(d, -static_cast<long long>(n));
+    if (n > 0)
+        forward(d, n);
+    else
+        backward(d, -static_cast<long long>(n));
     return packClamped(d);
 }
 

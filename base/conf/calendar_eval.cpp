@@ -167,7 +167,8 @@ listSetCell *selectDays(const indexData *sel, long long start, long long end, co
     DateWalk walk(start, end);
     const long long lo = walk.position(ordCeil(unpack(win.lo))) - 1;
     const long long hi = walk.position(ordFloor(unpack(win.hi))) + 1;
-    listSetCell *set = selectPositions(sel, walk.count, lo, hi, [&](long long pos) { return pack(walk.date(pos)); });
+    listSetCell *set =
+        selectPositions(sel, walk.count, lo, hi, [&](long long pos) { return pack(walk.date(pos)); });
     if (!walk.headReal) {  // the start itself is position 1
         long long first = 0, last = 0, step = 0;
         setIndex(sel, walk.count, &first, &last, &step);
@@ -224,25 +225,27 @@ listSetCell *getDays(long long start, long long end, const dayData *item, const 
         return selectWeekdays(r, kind, start, end, win);
     }
     switch (kind) {
-    case 7:
-        return walkDays(start, end, &win, [r](const Ymd &d) { return r != nullptr && d.d >= r->first && d.d <= r->last; });
-    case 8:
-        return walkDays(start, end, &win, [r](const Ymd &d) {
-            int w = weekday(d);
-            return r != nullptr && w >= r->first - 1 && w <= r->last - 1;
-        });
-    case 9:
-        if (r == nullptr) return walkDays(start, end, &win, [](const Ymd &) { return true; });
-        return selectDays(r, start, end, win);
-    case 10:
-        return walkDays(start, end, &win, [](const Ymd &) { return true; });
-    case 11: {
-        if (item->calendar == nullptr) return nullptr;
-        listSetCell *days = getCalDays(static_cast<int>(start), static_cast<int>(end), item->calendar->expr);
-        return r == nullptr ? days : selectIndexDays(r, days);
-    }
-    default:
-        return nullptr;
+        case 7:
+            return walkDays(start, end, &win,
+                            [r](const Ymd &d) { return r != nullptr && d.d >= r->first && d.d <= r->last; });
+        case 8:
+            return walkDays(start, end, &win, [r](const Ymd &d) {
+                int w = weekday(d);
+                return r != nullptr && w >= r->first - 1 && w <= r->last - 1;
+            });
+        case 9:
+            if (r == nullptr) return walkDays(start, end, &win, [](const Ymd &) { return true; });
+            return selectDays(r, start, end, win);
+        case 10:
+            return walkDays(start, end, &win, [](const Ymd &) { return true; });
+        case 11: {
+            if (item->calendar == nullptr) return nullptr;
+            listSetCell *days =
+                getCalDays(static_cast<int>(start), static_cast<int>(end), item->calendar->expr);
+            return r == nullptr ? days : selectIndexDays(r, days);
+        }
+        default:
+            return nullptr;
     }
 }
 
@@ -298,7 +301,9 @@ calBound *selectRelMonths(const calBound *P, long long lo, long long hi) {
     long long months = evalNumMonths(P->start, P->end);
     if (lo <= 0 || hi <= 0 || hi < lo || lo > months) return nullptr;
     const long long base = monthIndex(P->start);
-    auto month = [](long long index) { return Ymd{floorDiv(index, 12), static_cast<int>(index - floorDiv(index, 12) * 12), 1}; };
+    auto month = [](long long index) {
+        return Ymd{floorDiv(index, 12), static_cast<int>(index - floorDiv(index, 12) * 12), 1};
+    };
     Ymd first = month(base + lo - 1);
     Ymd last = month(base + std::min(hi, months) - 1);
     return allocBound(P->kind, pack(first), pack(monthEnd(last)));
@@ -319,7 +324,8 @@ calBound *getPeriod(const calBound *P, const periodData *items, const Window &wi
     BoundChain out;
     const long long n = P->kind == 5 ? evalNumMonths(P->start, P->end) : 12;
     // Relative months and weeks that may meet the window.
-    const long long monthLo = monthIndex(win.lo) - monthIndex(P->start), monthHi = monthIndex(win.hi) - monthIndex(P->start) + 2;
+    const long long monthLo = monthIndex(win.lo) - monthIndex(P->start),
+                    monthHi = monthIndex(win.hi) - monthIndex(P->start) + 2;
     DateWalk walk(P->start, P->start);
     const long long weekLo = floorDiv(walk.position(ordCeil(unpack(win.lo))) - 8, 7),
                     weekHi = floorDiv(walk.position(ordFloor(unpack(win.hi))) + 7, 7) + 1;
@@ -392,21 +398,22 @@ listSetCell *getAtomDays(int from, int to, const calAtom *atom) {
 listSetCell *getCalDays(int from, int to, calExprNode *expr) {
     if (expr == nullptr) return nullptr;
     switch (expr->kind) {
-    case CAL_DATES:
-        return listSetSelect(from, to, listSetDuplicate(static_cast<listSetCell *>(expr->first)));
-    case CAL_ATOM:
-        if (expr->first == nullptr) return nullptr;
-        return listSetSelect(from, to, getAtomDays(from, to, static_cast<calAtom *>(expr->first)));
-    case CAL_NOT:
-        return listSetSub(daysOf(from, to), getCalDays(from, to, static_cast<calExprNode *>(expr->first)));
-    case CAL_AND:
-        return listSetIntersect(getCalDays(from, to, static_cast<calExprNode *>(expr->first)),
+        case CAL_DATES:
+            return listSetSelect(from, to, listSetDuplicate(static_cast<listSetCell *>(expr->first)));
+        case CAL_ATOM:
+            if (expr->first == nullptr) return nullptr;
+            return listSetSelect(from, to, getAtomDays(from, to, static_cast<calAtom *>(expr->first)));
+        case CAL_NOT:
+            return listSetSub(daysOf(from, to),
+                              getCalDays(from, to, static_cast<calExprNode *>(expr->first)));
+        case CAL_AND:
+            return listSetIntersect(getCalDays(from, to, static_cast<calExprNode *>(expr->first)),
+                                    getCalDays(from, to, static_cast<calExprNode *>(expr->second)));
+        case CAL_OR:
+            return listSetUnion(getCalDays(from, to, static_cast<calExprNode *>(expr->first)),
                                 getCalDays(from, to, static_cast<calExprNode *>(expr->second)));
-    case CAL_OR:
-        return listSetUnion(getCalDays(from, to, static_cast<calExprNode *>(expr->first)),
-                            getCalDays(from, to, static_cast<calExprNode *>(expr->second)));
-    default:
-        return nullptr;
+        default:
+            return nullptr;
     }
 }
 
@@ -449,7 +456,8 @@ void setLCNdays(listSetCell *days, int *last, int *current, int *next) {
 void calUpdate(calendarRec *cal, int date) {
     if (cal == nullptr || cal->status == -1) return;
     const long long year = unpack(date).y;
-    listSetCell *days = getCalDays(packClamped(Ymd{year - 1, 0, 1}), packClamped(Ymd{year + 2, 11, 31}), cal->expr);
+    listSetCell *days =
+        getCalDays(packClamped(Ymd{year - 1, 0, 1}), packClamped(Ymd{year + 2, 11, 31}), cal->expr);
     int last = 0, current = 0, next = 0;
     setLCNdays(days, &last, &current, &next);
     listSetFree(days);

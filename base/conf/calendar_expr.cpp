@@ -65,22 +65,22 @@ calExprNode *getCalExprNode(void) {
 void freeCalExpr(calExprNode *node) {
     if (node == nullptr) return;
     switch (node->kind) {
-    case CAL_ATOM:
-        freeCalAtom(static_cast<calAtom *>(node->first));
-        break;
-    case CAL_NOT:
-        freeCalExpr(static_cast<calExprNode *>(node->first));
-        break;
-    case CAL_AND:
-    case CAL_OR:
-        freeCalExpr(static_cast<calExprNode *>(node->first));
-        freeCalExpr(static_cast<calExprNode *>(node->second));
-        break;
-    case CAL_DATES:
-        listSetFree(static_cast<listSetCell *>(node->first));
-        break;
-    default:
-        break;
+        case CAL_ATOM:
+            freeCalAtom(static_cast<calAtom *>(node->first));
+            break;
+        case CAL_NOT:
+            freeCalExpr(static_cast<calExprNode *>(node->first));
+            break;
+        case CAL_AND:
+        case CAL_OR:
+            freeCalExpr(static_cast<calExprNode *>(node->first));
+            freeCalExpr(static_cast<calExprNode *>(node->second));
+            break;
+        case CAL_DATES:
+            listSetFree(static_cast<listSetCell *>(node->first));
+            break;
+        default:
+            break;
     }
     release(node);
 }

@@ -75,6 +75,23 @@ void check(int code, const char *fmt, ...) {
     calerrno = code;
 }
 
+// A number range outside [lo, hi] or reversed: " <what> error <n>" for one
+// number (or equal ends), else " <what> error <first-last>".
+void checkSpan(const NumRange &r, int lo, int hi, int code, const char *what) {
+    if (r.first >= lo && r.last <= hi && r.last >= r.first) return;
+    if (r.first == r.last)
+        check(code, " %s error <%d>", what, r.last);
+    else
+        check(code, " %s error <%d-%d>", what, r.first, r.last);
+}
+
+void checkYears(const NumRange &r) {
+    if (r.first < 1900 || r.last < 1900) check(1, "Invalid Year spec %d-%d \n", r.first, r.last);
+}
+
+void checkMonths(const NumRange &r) { checkSpan(r, 1, 12, 2, "month"); }
+void checkDays(const NumRange &r) { checkSpan(r, 1, 31, 3, "day"); }
+
 class CalParse {
 public:
     bool calendar(calExprNode **out);
@@ -129,8 +146,9 @@ private:
     bool yearItem(yearData **out);
     bool yearSelector(int *kind, indexData **range);
     bool rangeSpec(yearData **out);
-    bool yearsFromNumbers(const NumList &list, yearData **out);
-    bool periodsFromNumbers(const NumList &list, periodData **out);
+    // One item per number range, newest first, each range checked.
+    template <typename T>
+    bool fromNumbers(const NumList &list, int kind, void (*checkRange)(const NumRange &), T **out);
     bool monthRangeList(periodData **out);
     bool relativeList(int word, periodData **out);
     bool daySpec(int mark, dayData **out);
@@ -295,8 +313,10 @@ bool CalParse::date(const Pre &pre, long long *packed) {
         return false;
     long long y = year;
     if (y < 100) y += 1900;
-    if (day < 1 || day > 31) check(3, " day error <%d>", day);
-    else if (month < 1 || month > 12) check(2, " month error <%d>", month);
+    if (day < 1 || day > 31)
+        check(3, " day error <%d>", day);
+    else if (month < 1 || month > 12)
+        check(2, " month error <%d>", month);
     *packed = y * 10000 + static_cast<long long>(month - 1) * 100 + day;
     return reduce(mark);
 }
@@ -399,7 +419,7 @@ bool CalParse::atom(const Pre &pre, calAtom **out) {
         if (!numberList(pre, &list)) return false;
         if (p.peek() != ':') return dayNumbers(mark, list, &a->days) && reduce(mark);
         yearData *y = nullptr;
-        if (!yearsFromNumbers(list, &y)) return false;
+        if (!fromNumbers(list, 2, checkYears, &y)) return false;
         if (!reduce(mark) || !yearList(mark, y, &a->years)) return false;
     } else if (t == EXPR_YY || t == EXPR_FY || t == EXPR_RANGE) {
         if (!yearList(mark, nullptr, &a->years)) return false;
@@ -421,7 +441,7 @@ bool CalParse::atom(const Pre &pre, calAtom **out) {
         NumList list;
         if (!numberList(Pre(), &list)) return false;
         if (p.peek() != ':') return dayNumbers(pmark, list, &a->days) && reduce(mark);
-        if (!periodsFromNumbers(list, &a->periods) || !reduce(pmark)) return false;
+        if (!fromNumbers(list, 14, checkMonths, &a->periods) || !reduce(pmark)) return false;
     } else if (isMonth(t)) {
         if (!monthRangeList(&a->periods) || !reduce(pmark)) return false;
     } else if (t == EXPR_WEEK || t == EXPR_MONTH || t == EXPR_QUARTER) {
@@ -464,7 +484,7 @@ bool CalParse::yearItem(yearData **out) {
         if (*out == nullptr) return nomem();
     } else if (t == EXPR_NUMBER) {
         NumList list;
-        if (!numberList(Pre(), &list) || !yearsFromNumbers(list, out)) return false;
+        if (!numberList(Pre(), &list) || !fromNumbers(list, 2, checkYears, out)) return false;
     } else if (t == EXPR_YY || t == EXPR_FY) {
         int kind = 3;
         indexData *range = nullptr;
@@ -531,33 +551,17 @@ bool CalParse::rangeSpec(yearData **out) {
     return reduce(mark);
 }
 
-bool CalParse::yearsFromNumbers(const NumList &list, yearData **out) {
+template <typename T>
+bool CalParse::fromNumbers(const NumList &list, int kind, void (*checkRange)(const NumRange &), T **out) {
     *out = nullptr;
     for (int i = 0; i < list.n; ++i) {
         const NumRange &r = list.r[i];
-        if (r.first < 1900 || r.last < 1900) check(1, "Invalid Year spec %d-%d \n", r.first, r.last);
+        checkRange(r);
         indexData *range = index(r.first, r.last, 1);
-        yearData *y = range != nullptr ? item<yearData>(2, range) : nullptr;
-        if (y == nullptr) return nomem();
-        y->next = *out;
-        *out = y;
-    }
-    return true;
-}
-
-bool CalParse::periodsFromNumbers(const NumList &list, periodData **out) {
-    *out = nullptr;
-    for (int i = 0; i < list.n; ++i) {
-        const NumRange &r = list.r[i];
-        if (r.first < 1 || r.last > 12 || r.last < r.first) {
-            if (r.first == r.last) check(2, " month error <%d>", r.last);
-            else check(2, " month error <%d-%d>", r.first, r.last);
-        }
-        indexData *range = index(r.first, r.last, 1);
-        periodData *pd = range != nullptr ? item<periodData>(14, range) : nullptr;
-        if (pd == nullptr) return nomem();
-        pd->next = *out;
-        *out = pd;
+        T *it = range != nullptr ? item<T>(kind, range) : nullptr;
+        if (it == nullptr) return nomem();
+        it->next = *out;
+        *out = it;
     }
     return true;
 }
@@ -633,20 +637,7 @@ bool CalParse::dayStar(int mark, dayData **out) {
 }
 
 bool CalParse::dayNumbers(int mark, const NumList &list, dayData **out) {
-    *out = nullptr;
-    for (int i = 0; i < list.n; ++i) {
-        const NumRange &r = list.r[i];
-        if (r.first < 1 || r.last > 31 || r.last < r.first) {
-            if (r.first == r.last) check(3, " day error <%d>", r.last);
-            else check(3, " day error <%d-%d>", r.first, r.last);
-        }
-        indexData *range = index(r.first, r.last, 1);
-        dayData *d = range != nullptr ? item<dayData>(7, range) : nullptr;
-        if (d == nullptr) return nomem();
-        d->next = *out;
-        *out = d;
-    }
-    return reduce(mark) && reduce(mark);
+    return fromNumbers(list, 7, checkDays, out) && reduce(mark) && reduce(mark);
 }
 
 bool CalParse::weekdayList(dayData **out) {
@@ -757,8 +748,10 @@ int calparse(calExprNode **result, int mode) {
     }
     parse.dropPending();
     yparseSucc(&calAllocHead);
-    if (mode == 2 && result != nullptr) *result = tree;
-    else freeCalExpr(tree);
+    if (mode == 2 && result != nullptr)
+        *result = tree;
+    else
+        freeCalExpr(tree);
     return 0;
 }
 

@@ -22,7 +22,7 @@ int packClamped(const Ymd &d);
 // the month before.
 void forward(Ymd &d, long long n);
 void backward(Ymd &d, long long n);
-int weekday(const Ymd &d);       // 0-6, Sunday 0
+int weekday(const Ymd &d);        // 0-6, Sunday 0
 long long yearDay(const Ymd &d);  // day plus the lengths of the months before
 // Day numbers: consecutive real dates have consecutive ordinals.
 bool isRealDate(const Ymd &d);
@@ -45,7 +45,7 @@ struct DateWalk {
     long long first = 0;  // ordinal of the first real date of the walk
     long long count = 0;
     DateWalk(long long start, long long end);
-    Ymd date(long long pos) const;           // also past the end
+    Ymd date(long long pos) const;            // also past the end
     long long position(long long ord) const;  // of a real date on the walk
 };
 

@@ -8,7 +8,7 @@
 
 // One tracked object; the list is newest first.
 struct allocLink {
-    void *obj;              // the object, or null once released by yyfree
+    void *obj;  // the object, or null once released by yyfree
     struct allocLink *next;
 };
 

@@ -16,8 +16,8 @@
 #define EXPR_MAX_DEPTH 300
 
 struct exprParser {
-    int la = -1;     // lookahead token; -1 when none has been read
-    int depth = 1;   // the start state
+    int la = -1;    // lookahead token; -1 when none has been read
+    int depth = 1;  // the start state
     bool overflow = false;
 
     int peek() {

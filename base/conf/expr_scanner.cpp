@@ -41,20 +41,32 @@ struct keyword {
 
 // Ascending, ended by "zzzz", which lookups include.
 const keyword rwtable[] = {
-    {"apr", 14},     {"april", 14},   {"aug", 18},      {"august", 18},  {"dates", 40},    {"day", 28},
-    {"dec", 22},     {"december", 22}, {"feb", 12},     {"february", 12}, {"fri", 8},      {"friday", 8},
-    {"fy", 24},      {"h", 35},       {"jan", 11},      {"january", 11}, {"jul", 17},      {"july", 17},
-    {"jun", 16},     {"june", 16},    {"m", 36},        {"mar", 13},     {"march", 13},    {"may", 15},
-    {"mon", 4},      {"monday", 4},   {"month", 26},    {"nov", 21},     {"november", 21}, {"oct", 20},
-    {"october", 20}, {"quarter", 27}, {"range", 39},    {"sat", 9},      {"saturday", 9},  {"sep", 19},
-    {"september", 19}, {"sun", 10},   {"sunday", 10},   {"thu", 7},      {"thursday", 7},  {"tue", 5},
-    {"tuesday", 5},  {"wed", 6},      {"wednesday", 6}, {"week", 25},    {"yy", 23},       {"zzzz", 41},
+    {"apr", 14},       {"april", 14},    {"aug", 18},      {"august", 18},   {"dates", 40},    {"day", 28},
+    {"dec", 22},       {"december", 22}, {"feb", 12},      {"february", 12}, {"fri", 8},       {"friday", 8},
+    {"fy", 24},        {"h", 35},        {"jan", 11},      {"january", 11},  {"jul", 17},      {"july", 17},
+    {"jun", 16},       {"june", 16},     {"m", 36},        {"mar", 13},      {"march", 13},    {"may", 15},
+    {"mon", 4},        {"monday", 4},    {"month", 26},    {"nov", 21},      {"november", 21}, {"oct", 20},
+    {"october", 20},   {"quarter", 27},  {"range", 39},    {"sat", 9},       {"saturday", 9},  {"sep", 19},
+    {"september", 19}, {"sun", 10},      {"sunday", 10},   {"thu", 7},       {"thursday", 7},  {"tue", 5},
+    {"tuesday", 5},    {"wed", 6},       {"wednesday", 6}, {"week", 25},     {"yy", 23},       {"zzzz", 41},
 };
 const int kKeywords = sizeof(rwtable) / sizeof(rwtable[0]);
 
 // Rules in priority order; the operators share one entry (their texts
 // differ, so they never tie with each other).
-enum Rule { R_HASH, R_COMMENT, R_OP, R_WORD, R_DIGITS, R_DECIMAL, R_SQUOTE, R_DQUOTE, R_BLANKS, R_CHAR, R_COUNT };
+enum Rule {
+    R_HASH,
+    R_COMMENT,
+    R_OP,
+    R_WORD,
+    R_DIGITS,
+    R_DECIMAL,
+    R_SQUOTE,
+    R_DQUOTE,
+    R_BLANKS,
+    R_CHAR,
+    R_COUNT
+};
 
 const char *const kOps[] = {"||", "&&", "<=", ">=", "==", ".."};
 const int kOpValues[] = {29, 30, 31, 32, 33, 34};
@@ -100,10 +112,14 @@ void Matcher::step(int c) {
     }
     int &cm = phase[R_COMMENT];
     if (cm >= 0) {
-        if (cm == 0) cm = c == '/' ? 1 : -1;
-        else if (cm == 1) cm = c == '*' ? 2 : -1;
-        else if (c == '\n') cm = -1;
-        else accepts[R_COMMENT] = at >= 3 && c == '/' && buf[at - 1] == '*';
+        if (cm == 0)
+            cm = c == '/' ? 1 : -1;
+        else if (cm == 1)
+            cm = c == '*' ? 2 : -1;
+        else if (c == '\n')
+            cm = -1;
+        else
+            accepts[R_COMMENT] = at >= 3 && c == '/' && buf[at - 1] == '*';
     }
     int &op = phase[R_OP];
     if (op >= 0) {
@@ -128,18 +144,24 @@ void Matcher::step(int c) {
     }
     int &f = phase[R_DECIMAL];
     if (f >= 0) {
-        if (isDigit(c)) f = f == 0 ? 1 : f;
-        else if (c == '.' && f == 1) f = 2;
-        else f = -1;
+        if (isDigit(c))
+            f = f == 0 ? 1 : f;
+        else if (c == '.' && f == 1)
+            f = 2;
+        else
+            f = -1;
         accepts[R_DECIMAL] = f == 2;
     }
     const int quotes[2] = {'\'', '"'};
     for (int q = 0; q < 2; ++q) {
         int &s = phase[R_SQUOTE + q];
         if (s < 0) continue;
-        if (s == 0) s = c == quotes[q] ? 1 : -1;
-        else if (c == '\n') s = -1;
-        else accepts[R_SQUOTE + q] = c == quotes[q];
+        if (s == 0)
+            s = c == quotes[q] ? 1 : -1;
+        else if (c == '\n')
+            s = -1;
+        else
+            accepts[R_SQUOTE + q] = c == quotes[q];
     }
     int &b = phase[R_BLANKS];
     if (b >= 0) {
@@ -161,7 +183,8 @@ int screen() {
     char lower[YYLMAX];
     int i = 0;
     for (; yytext[i] != '\0'; ++i)
-        lower[i] = (yytext[i] >= 'A' && yytext[i] <= 'Z') ? static_cast<char>(yytext[i] - 'A' + 'a') : yytext[i];
+        lower[i] =
+            (yytext[i] >= 'A' && yytext[i] <= 'Z') ? static_cast<char>(yytext[i] - 'A' + 'a') : yytext[i];
     lower[i] = '\0';
     int lo = 0, hi = kKeywords - 1;
     while (lo <= hi) {
@@ -171,8 +194,10 @@ int screen() {
             memcpy(yytext, lower, static_cast<size_t>(i) + 1);
             return rwtable[mid].value;
         }
-        if (cmp < 0) hi = mid - 1;
-        else lo = mid + 1;
+        if (cmp < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
     }
     saveToken(yytext);
     return EXPR_NAME;
@@ -258,31 +283,31 @@ int yylex(void) {
     for (;;) {
         int rule = yylook();
         switch (rule) {
-        case R_COUNT:
-            if (yywrap()) return EXPR_END;
-            continue;
-        case R_HASH:
-        case R_COMMENT:
-        case R_BLANKS:
-            continue;
-        case R_OP:
-            for (int i = 0; i < 6; ++i)
-                if (strcmp(yytext, kOps[i]) == 0) return kOpValues[i];
-            continue;
-        case R_WORD:
-            return screen();
-        case R_DIGITS:
-            saveToken(yytext);
-            return EXPR_NUMBER;
-        case R_DECIMAL:
-            saveToken(yytext);
-            return EXPR_DECIMAL;
-        case R_SQUOTE:
-        case R_DQUOTE:
-            saveToken(yytext);
-            return EXPR_STRING;
-        default:
-            return static_cast<unsigned char>(yytext[0]);
+            case R_COUNT:
+                if (yywrap()) return EXPR_END;
+                continue;
+            case R_HASH:
+            case R_COMMENT:
+            case R_BLANKS:
+                continue;
+            case R_OP:
+                for (int i = 0; i < 6; ++i)
+                    if (strcmp(yytext, kOps[i]) == 0) return kOpValues[i];
+                continue;
+            case R_WORD:
+                return screen();
+            case R_DIGITS:
+                saveToken(yytext);
+                return EXPR_NUMBER;
+            case R_DECIMAL:
+                saveToken(yytext);
+                return EXPR_DECIMAL;
+            case R_SQUOTE:
+            case R_DQUOTE:
+                saveToken(yytext);
+                return EXPR_STRING;
+            default:
+                return static_cast<unsigned char>(yytext[0]);
         }
     }
 }

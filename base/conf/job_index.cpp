@@ -83,8 +83,10 @@ bool IdxParse::item() {
     cell->start = start;
     cell->end = end;
     cell->step = step;
-    if (last == nullptr) first = cell;
-    else last->next = cell;
+    if (last == nullptr)
+        first = cell;
+    else
+        last->next = cell;
     last = cell;
     return true;
 }

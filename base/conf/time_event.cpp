@@ -183,8 +183,10 @@ int timparse(timeEventSpec **spec) {
         return 1;
     }
     yparseSucc(&timAllocHead);
-    if (spec != nullptr) *spec = rec;
-    else releaseSpec(rec);
+    if (spec != nullptr)
+        *spec = rec;
+    else
+        releaseSpec(rec);
     return 0;
 }
 
@@ -197,8 +199,10 @@ int parseTimeEvent(const char *text, char **calName, int **hours, int **minutes,
         releaseSpec(rec);
         return 0;
     }
-    if (calName != nullptr) *calName = rec->calName;
-    else free(rec->calName);
+    if (calName != nullptr)
+        *calName = rec->calName;
+    else
+        free(rec->calName);
     rec->calName = nullptr;
 
     int *h = toArray(rec->hours);

@@ -22,6 +22,15 @@ char *cutLast(char *text) {
     return colon + 1;
 }
 
+// Reads an hour 0-23 into *hour; the value is stored before the range is
+// checked.
+int readHour(const char *s, float *hour) {
+    long h = nonNegative(s);
+    if (h < 0) return -1;
+    *hour = static_cast<float>(h);
+    return h <= 23 ? 0 : -1;
+}
+
 }  // namespace
 
 int parse_time_ex(char *text, float *minute, float *hour, int *day) {
@@ -36,28 +45,15 @@ int parse_time_ex(char *text, float *minute, float *hour, int *day) {
     if (text == nullptr) return -1;
 
     char *after = cutLast(text);
-    if (after == nullptr) {
-        long h = nonNegative(text);
-        if (h < 0) return -1;
-        *hour = static_cast<float>(h);
-        return h <= 23 ? 0 : -1;
-    }
+    if (after == nullptr) return readHour(text, hour);
     long m = nonNegative(after);
     if (m < 0) return -1;
     *minute = static_cast<float>(m);
     if (m > 59) return -1;
 
     after = cutLast(text);
-    if (after == nullptr) {
-        long h = nonNegative(text);
-        if (h < 0) return -1;
-        *hour = static_cast<float>(h);
-        return h <= 23 ? 0 : -1;
-    }
-    long h = nonNegative(after);
-    if (h < 0) return -1;
-    *hour = static_cast<float>(h);
-    if (h > 23) return -1;
+    if (after == nullptr) return readHour(text, hour);
+    if (readHour(after, hour) != 0) return -1;
     long d = nonNegative(text);
     if (d < 0) return -1;
     if (d == 0) d = 7;

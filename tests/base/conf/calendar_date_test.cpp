@@ -18,8 +18,10 @@ protected:
         tzset();
     }
     void TearDown() override {
-        if (hadTz) setenv("TZ", savedTz.c_str(), 1);
-        else unsetenv("TZ");
+        if (hadTz)
+            setenv("TZ", savedTz.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
     std::string savedTz;
@@ -42,20 +44,14 @@ TEST_F(CalendarDate, PackingAndText) {
 
 TEST_F(CalendarDate, Stepping) {
     const int cases[][3] = {
-        {20080128, 1, 20080129},   // 2008 is a leap year
-        {20080128, 2, 20080201},
-        {20081131, 1, 20090001},
-        {20090001, -1, 20081131},
-        {20090001, 0, 20090001},
-        {19000128, 1, 19000201},   // 1900 is not a leap year
-        {20000128, 1, 20000129},   // 2000 is
-        {17000128, 1, 17000129},   // and so is 1700, before 1753
-        {20080130, 1, 20080201},   // 30 February steps into March
-        {20080001, 366, 20090001},
-        {20080001, 3653, 20180001},
-        {20180001, -3653, 20080001},
-        {20081131, -366, 20071131},
-        {21470001, 400000000, 2147483647},  // beyond the packed range
+        {20080128, 1, 20080129},  // 2008 is a leap year
+        {20080128, 2, 20080201},    {20081131, 1, 20090001},           {20090001, -1, 20081131},
+        {20090001, 0, 20090001},    {19000128, 1, 19000201},  // 1900 is not a leap year
+        {20000128, 1, 20000129},                              // 2000 is
+        {17000128, 1, 17000129},                              // and so is 1700, before 1753
+        {20080130, 1, 20080201},                              // 30 February steps into March
+        {20080001, 366, 20090001},  {20080001, 3653, 20180001},        {20180001, -3653, 20080001},
+        {20081131, -366, 20071131}, {21470001, 400000000, 2147483647},  // beyond the packed range
         {10001, -1000000, 0},
     };
     for (const auto &c : cases) EXPECT_EQ(nextDays(c[0], c[1]), c[2]) << c[0] << " " << c[1];

@@ -133,7 +133,8 @@ TEST_F(CalendarEval, RecordRefresh) {
     char text[64];
     const int before = nextDays(today, -2), after = nextDays(today, 3);
     auto asText = [](int d) {
-        return std::to_string(d / 10000) + "/" + std::to_string(d / 100 % 100 + 1) + "/" + std::to_string(d % 100);
+        return std::to_string(d / 10000) + "/" + std::to_string(d / 100 % 100 + 1) + "/" +
+               std::to_string(d % 100);
     };
     snprintf(text, sizeof(text), "(%s, %s)", asText(before).c_str(), asText(after).c_str());
     calendarRec cal{};
@@ -177,16 +178,11 @@ TEST_F(CalendarEval, RecordRefresh) {
 // of periods outside the window; this holds it to the whole walk.
 TEST_F(CalendarEval, NarrowWindowsCutWideResults) {
     const char *const exprs[] = {
-        "*:week(2,-2,3):mon,fri(-1)",
-        "*:month(3,*,2):day(-2)",
-        "*:quarter(-1,1,-1):sun(2)",
-        "range(2007/2/29,2009/8/31):day(1,*,37)",
-        "range(2007/11/30):week(3,60,4):*",
-        "range(2008/3/31,2008/9/15):month(2,5,1):day(1)",
-        "range(1999/1/1):tue(400,600,7)",
-        "fy(2008,2009,1):feb-may,nov:wed(-1)",
-        "yy(2010,2006,-2):dec:day(1,31,5)",
-        "2007-:*:mon-wed",
+        "*:week(2,-2,3):mon,fri(-1)",       "*:month(3,*,2):day(-2)",
+        "*:quarter(-1,1,-1):sun(2)",        "range(2007/2/29,2009/8/31):day(1,*,37)",
+        "range(2007/11/30):week(3,60,4):*", "range(2008/3/31,2008/9/15):month(2,5,1):day(1)",
+        "range(1999/1/1):tue(400,600,7)",   "fy(2008,2009,1):feb-may,nov:wed(-1)",
+        "yy(2010,2006,-2):dec:day(1,31,5)", "2007-:*:mon-wed",
     };
     for (const char *e : exprs) {
         Dates wide = days(e, 20060001, 20101131);

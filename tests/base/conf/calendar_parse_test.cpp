@@ -13,7 +13,8 @@ namespace {
 
 std::string range(const indexData *r) {
     if (r == nullptr) return "";
-    return "{" + std::to_string(r->first) + "," + std::to_string(r->last) + "," + std::to_string(r->step) + "}";
+    return "{" + std::to_string(r->first) + "," + std::to_string(r->last) + "," + std::to_string(r->step) +
+           "}";
 }
 
 // A compact text of a tree: atoms as years:periods:days with kind numbers
@@ -21,24 +22,26 @@ std::string range(const indexData *r) {
 std::string describe(const calExprNode *n) {
     if (n == nullptr) return "null";
     switch (n->kind) {
-    case CAL_NOT:
-        return "!(" + describe(static_cast<calExprNode *>(n->first)) + ")";
-    case CAL_AND:
-    case CAL_OR:
-        return "(" + describe(static_cast<calExprNode *>(n->first)) + (n->kind == CAL_AND ? " & " : " | ") +
-               describe(static_cast<calExprNode *>(n->second)) + ")";
-    case CAL_DATES: {
-        std::string s = "dates(";
-        for (auto *c = static_cast<listSetCell *>(n->first); c != nullptr; c = c->next)
-            s += std::to_string(c->elem) + (c->next ? "," : "");
-        return s + ")";
-    }
-    default:
-        break;
+        case CAL_NOT:
+            return "!(" + describe(static_cast<calExprNode *>(n->first)) + ")";
+        case CAL_AND:
+        case CAL_OR:
+            return "(" + describe(static_cast<calExprNode *>(n->first)) +
+                   (n->kind == CAL_AND ? " & " : " | ") + describe(static_cast<calExprNode *>(n->second)) +
+                   ")";
+        case CAL_DATES: {
+            std::string s = "dates(";
+            for (auto *c = static_cast<listSetCell *>(n->first); c != nullptr; c = c->next)
+                s += std::to_string(c->elem) + (c->next ? "," : "");
+            return s + ")";
+        }
+        default:
+            break;
     }
     auto *a = static_cast<calAtom *>(n->first);
     std::string s;
-    for (yearData *y = a->years; y != nullptr; y = y->next) s += "y" + std::to_string(y->kind) + range(y->range) + " ";
+    for (yearData *y = a->years; y != nullptr; y = y->next)
+        s += "y" + std::to_string(y->kind) + range(y->range) + " ";
     for (periodData *p = a->periods; p != nullptr; p = p->next)
         s += "p" + std::to_string(p->kind) + range(p->range) + " ";
     for (dayData *d = a->days; d != nullptr; d = d->next) {
@@ -75,7 +78,8 @@ protected:
     }
     std::string parsed(const char *text) {
         calExprNode *n = calCreate(text, "alice");
-        std::string s = n != nullptr ? describe(n) : std::string("FAIL ") + std::to_string(calerrno) + " " + yyerr;
+        std::string s =
+            n != nullptr ? describe(n) : std::string("FAIL ") + std::to_string(calerrno) + " " + yyerr;
         freeCalExpr(n);
         EXPECT_EQ(calAllocHead, nullptr) << text;
         return s;
@@ -144,8 +148,21 @@ TEST_F(CalendarParse, CheckFailures) {
 
 TEST_F(CalendarParse, SyntaxErrors) {
     const char *const cases[] = {
-        "*,5", "mon,holidays", "*:week(1),month(2):1", "jan-mar:1", "2008,*:1", "", "mon tue",
-        "(mon", "mon)", "mon &&", "1.5", "*:*:*:*", "range(2008/1/1),*:1", "yy(*,1):1", "mon\r",
+        "*,5",
+        "mon,holidays",
+        "*:week(1),month(2):1",
+        "jan-mar:1",
+        "2008,*:1",
+        "",
+        "mon tue",
+        "(mon",
+        "mon)",
+        "mon &&",
+        "1.5",
+        "*:*:*:*",
+        "range(2008/1/1),*:1",
+        "yy(*,1):1",
+        "mon\r",
     };
     for (const char *text : cases) {
         EXPECT_EQ(parsed(text).substr(0, 7), "FAIL 5 ") << text;

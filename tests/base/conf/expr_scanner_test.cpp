@@ -66,8 +66,8 @@ TEST_F(ExprScanner, SavedTokenTextAndKeywordCase) {
     EXPECT_EQ(yylex(), EXPR_NUMBER);
     EXPECT_STREQ(token, "42");
     EXPECT_EQ(yylex(), EXPR_MON);
-    EXPECT_STREQ(yytext, "mon");   // keywords are lower-cased
-    EXPECT_STREQ(token, "42");     // and leave the saved text alone
+    EXPECT_STREQ(yytext, "mon");  // keywords are lower-cased
+    EXPECT_STREQ(token, "42");    // and leave the saved text alone
     EXPECT_EQ(yylex(), 0);
     EXPECT_STREQ(yytext, "");
 

@@ -81,18 +81,10 @@ TEST_F(JobIndex, RejectedLists) {
         int idxerrno;
     };
     const Case cases[] = {
-        {"[0]", "boundary error", 1},
-        {"[5-1]", "boundary error", 1},
-        {"[1-10:0]", "boundary error", 1},
-        {"[-0]", "boundary error", 1},
-        {"[]", "syntax error", -1},
-        {"[1,]", "syntax error", -1},
-        {"[1-10]%", "syntax error", -1},
-        {"1-10", "syntax error", -1},
-        {"[1-10]%5%3", "syntax error", -1},
-        {"[1-x]", "syntax error", -1},
-        {"[1.5]", "syntax error", -1},
-        {"", "syntax error", -1},
+        {"[0]", "boundary error", 1},    {"[5-1]", "boundary error", 1}, {"[1-10:0]", "boundary error", 1},
+        {"[-0]", "boundary error", 1},   {"[]", "syntax error", -1},     {"[1,]", "syntax error", -1},
+        {"[1-10]%", "syntax error", -1}, {"1-10", "syntax error", -1},   {"[1-10]%5%3", "syntax error", -1},
+        {"[1-x]", "syntax error", -1},   {"[1.5]", "syntax error", -1},  {"", "syntax error", -1},
     };
     for (const auto &c : cases) {
         idxerrno = -1;
@@ -100,7 +92,8 @@ TEST_F(JobIndex, RejectedLists) {
         EXPECT_EQ(r.rc, 1) << c.text;
         EXPECT_EQ(r.limit, -7) << c.text;
         std::string err = yyerr;
-        EXPECT_TRUE(err.size() >= strlen(c.message) && err.substr(err.size() - strlen(c.message)) == c.message)
+        EXPECT_TRUE(err.size() >= strlen(c.message) &&
+                    err.substr(err.size() - strlen(c.message)) == c.message)
             << c.text << ": " << err;
         EXPECT_EQ(idxerrno, c.idxerrno) << c.text;  // a syntax error leaves it alone
         EXPECT_EQ(idxAllocHead, nullptr) << c.text;
