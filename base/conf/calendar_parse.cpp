@@ -140,6 +140,7 @@ private:
     bool date(const Pre &pre, long long *packed);
     bool value(const Pre &pre, int *v);
     bool selector(indexData **out);
+    bool selectorRest(int first, indexData **out);
     bool atom(const Pre &pre, calAtom **out);
     bool numberList(const Pre &pre, NumList *list);
     bool yearList(int mark, yearData *first, yearData **out);
@@ -349,18 +350,19 @@ bool CalParse::selector(indexData **out) {
     *out = nullptr;
     if (p.peek() != '(') return push();
     int mark = p.depth;
-    int a = 0, b = 0, c = 0;
-    if (!shift() || !value(Pre(), &a)) return false;
-    if (p.peek() == ')') {
-        b = a;
-        c = 1;
-    } else if (!expect(',') || !value(Pre(), &b) || !expect(',') || !value(Pre(), &c)) {
-        return false;
-    }
-    if (!expect(')')) return false;
-    *out = index(a, b, c);
-    if (*out == nullptr) return nomem();
+    int a = 0;
+    if (!shift() || !value(Pre(), &a) || !selectorRest(a, out)) return false;
     return reduce(mark);
+}
+
+// The rest of a selector after its first value: ")" or "," value "," value ")".
+bool CalParse::selectorRest(int first, indexData **out) {
+    int last = first, step = 1;
+    if (p.peek() != ')' && (!expect(',') || !value(Pre(), &last) || !expect(',') || !value(Pre(), &step)))
+        return false;
+    if (!expect(')')) return false;
+    *out = index(first, last, step);
+    return *out != nullptr || nomem();
 }
 
 bool CalParse::numberList(const Pre &pre, NumList *list) {
@@ -504,7 +506,7 @@ bool CalParse::yearSelector(int *kind, indexData **range) {
     *range = nullptr;
     if (p.peek() == '(') {
         if (!shift()) return false;
-        int a = 0, b = 0, c = 0;
+        int a = 0;
         if (p.peek() == '*') {
             if (!shift()) return false;
             if (p.peek() == ')') return shift() && reduce(mark);
@@ -513,16 +515,7 @@ bool CalParse::yearSelector(int *kind, indexData **range) {
         } else if (!value(Pre(), &a)) {
             return false;
         }
-        if (p.peek() == ')') {
-            b = a;
-            c = 1;
-        } else if (!expect(',') || !value(Pre(), &b) || !expect(',') || !value(Pre(), &c)) {
-            return false;
-        }
-        if (!expect(')')) return false;
-        *range = index(a, b, c);
-        if (*range == nullptr) return nomem();
-        if (!reduce(mark)) return false;
+        if (!selectorRest(a, range) || !reduce(mark)) return false;
     } else if (!push()) {
         return false;
     }
