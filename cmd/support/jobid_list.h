@@ -1,0 +1,51 @@
+// Job identifiers named on command lines: a job number such as 1234, or a
+// number with an index list such as 1234[1-10:2]. The routines turn a word
+// into 64-bit identifiers (array index in the upper half), report malformed
+// input with numbered messages on standard error, and lift long option
+// names out of an argument vector before the one-letter option scanner runs.
+#pragma once
+
+#include <cstdint>
+
+struct indexRange;
+
+// Parses one job-ID word into its job number (0 allowed without a list) and
+// its index list (null without one; the caller frees it with freeIdxList).
+// 0, or -1 after a message.
+int parseJobIdWord(const char *word, int *jobNumber, indexRange **list, int unused);
+
+// The index list of the word from its first "[", checked range by range;
+// null after a message when it is bad, null without one when there is none.
+indexRange *parseJobArrayIndex(const char *word);
+
+// Releases an index list node by node.
+void freeIdxList(indexRange *list);
+
+// One job identifier with at most one array element. 0, or -1 after a
+// message.
+int getOneJobId(const char *word, int64_t *jobId, int unused);
+
+// The distinct identifiers of one job-ID word, in a new array the caller
+// frees; their count, or -1 (a job number 0 gives -1 without a message). An
+// open index range is refused as a bad index list.
+int getJobIdList(const char *word, int64_t **jobIds);
+
+// The distinct array indexes of the word's index list, in a new array the
+// caller frees; 0 with a null array when the word has no list or a bad one.
+int getSpecIdxs(const char *word, int **indexes);
+
+// Lifts every occurrence of the option `name` ("-app foo" or "-appfoo") out
+// of the argument vector; *value points at the last one's value (null when
+// none). 0, or -1 after a message when the value is missing.
+int handleMultiCharOpt(int *argc, char **argv, char **value, const char *name);
+
+// Lifts the option `name` and the words after it up to the next word that
+// begins with "-" out of the argument vector, copying them into a new
+// null-terminated array in *values (null when the option is absent). 0, or
+// -1 after a message.
+int handleMultiSectOpt(int *argc, char **argv, char ***values, const char *name);
+
+// Lifts the option `name` with an optional value: 1 when found with a value,
+// the result of handleMultiCharOptWithoutArg when it is the last word, 0
+// when absent, -1 for a null name.
+int handleMultiCharOptWithOptionalArg(int *argc, char **argv, char **value, const char *name);
