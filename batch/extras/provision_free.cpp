@@ -28,19 +28,22 @@ void freeVxActionInfoEnt(vxActionInfoEnt *act) {
     freeText(&act->text4);
 }
 
+void freeVxProvisionInfoEnt(vxProvisionInfoEnt *r) {
+    if (r == nullptr) return;
+    freeText(&r->text1);
+    freeText(&r->text2);
+    freeText(&r->text3);
+    freeNames(&r->numNames, &r->names);
+    for (int32_t j = 0; r->actions != nullptr && j < r->numActions; j++) freeVxActionInfoEnt(&r->actions[j]);
+    free(r->actions);
+    r->actions = nullptr;
+    r->numActions = 0;
+}
+
 void freeVxProvisionReply(vxProvisionReply *reply) {
     if (reply == nullptr) return;
-    for (int32_t i = 0; reply->requests != nullptr && i < reply->numRequests; i++) {
-        vxProvisionInfoEnt *r = &reply->requests[i];
-        freeText(&r->text1);
-        freeText(&r->text2);
-        freeText(&r->text3);
-        freeNames(&r->numNames, &r->names);
-        for (int32_t j = 0; r->actions != nullptr && j < r->numActions; j++) freeVxActionInfoEnt(&r->actions[j]);
-        free(r->actions);
-        r->actions = nullptr;
-        r->numActions = 0;
-    }
+    for (int32_t i = 0; reply->requests != nullptr && i < reply->numRequests; i++)
+        freeVxProvisionInfoEnt(&reply->requests[i]);
     free(reply->requests);
     reply->requests = nullptr;
     reply->numRequests = 0;

@@ -40,10 +40,6 @@ bool nullArgs(const XDR *xdrs, const void *rec, const VQDHeader *hdr) {
     return xdrs == nullptr || rec == nullptr || hdr == nullptr;
 }
 
-void releaseRequest(vxProvisionInfoEnt *ent) {
-    vxProvisionReply one{1, ent, 0, nullptr};
-    freeVxProvisionReply(&one);  // releases the request's contents, not the record
-}
 
 void releaseParams(vxParameterDataReply *r) {
     for (char **t : {&r->text1, &r->text2, &r->text3, &r->text4, &r->text5, &r->text6, &r->text7}) freeText(t);
@@ -170,7 +166,7 @@ unsigned xdrsize_vxProvisionItem(const vxActionInfoEnt *act) {
 bool_t xdr_vxProvisionInfoEnt(XDR *xdrs, vxProvisionInfoEnt *ent, VQDHeader *hdr) {
     if (nullArgs(xdrs, ent, hdr)) return FALSE;
     if (xdrs->x_op == XDR_FREE) {
-        releaseRequest(ent);
+        freeVxProvisionInfoEnt(ent);
         return TRUE;
     }
     if (xdrs->x_op == XDR_DECODE) memset(ent, 0, sizeof *ent);
@@ -179,7 +175,7 @@ bool_t xdr_vxProvisionInfoEnt(XDR *xdrs, vxProvisionInfoEnt *ent, VQDHeader *hdr
               xdr_time_t(xdrs, &ent->time2) && xdr_int(xdrs, &ent->kind) &&
               codeTextList(xdrs, &ent->numNames, &ent->names) &&
               codeElemList<xdr_vxActionInfoEnt>(xdrs, hdr, &ent->numActions, &ent->actions, kActionBytes);
-    if (!ok && xdrs->x_op == XDR_DECODE) releaseRequest(ent);
+    if (!ok && xdrs->x_op == XDR_DECODE) freeVxProvisionInfoEnt(ent);
     return ok;
 }
 
