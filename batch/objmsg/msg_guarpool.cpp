@@ -39,8 +39,8 @@ void releaseNamedValues(guaranteedResourcePoolEnt *p) {
 }
 
 void releasePool(guaranteedResourcePoolEnt *p, VQDHeader *hdr) {
-    XDR fr{};
-    fr.x_op = XDR_FREE;
+    XDR fr;
+    xdrmem_create(&fr, nullptr, 0, XDR_FREE);
     for (char **t : {&p->name, &p->text2, &p->text3, &p->text4, &p->text5}) freeText(t);
     codeElemList<xdr_guarConsumer>(&fr, hdr, &p->numConsumers, &p->consumers, kConsumerBytes);
     releaseTextList(&p->numNames1, &p->names1);
