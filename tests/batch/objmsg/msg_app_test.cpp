@@ -14,37 +14,28 @@ namespace {
 using vqtest::Bytes;
 using vqtest::hexBytes;
 using vqtest::Wire;
-
-template <typename T>
-bool decode27(const Bytes &in, bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec) {
-    VQDHeader h = vqtest::header(27);
-    return vqtest::decode(in, [&](XDR *x) { return codec(x, rec, &h); });
-}
-
-template <typename T>
-vqtest::Encoded encode27(bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec) {
-    VQDHeader h = vqtest::header(27);
-    return vqtest::encode([&](XDR *x) { return codec(x, rec, &h); });
-}
+using vqtest::decodeAt;
+using vqtest::encodeAt;
+using vqtest::releaseAt;
 
 TEST(KeyVal, EmptyTextsAndSizes) {
     char empty[] = "", k[] = "key", v[] = "value";
     keyVal none{empty, empty};
-    vqtest::Encoded e = encode27(xdr_keyVal, &none);
+    vqtest::Encoded e = encodeAt(27, xdr_keyVal, &none);
     ASSERT_TRUE(e.ok);
     EXPECT_EQ(e.bytes, hexBytes("00 00 00 00 00 00 00 00"));
     EXPECT_EQ(xdrsize_keyVal(&none), 16);
     keyVal kv{k, v};
     EXPECT_EQ(xdrsize_keyVal(&kv), 12 + 12);
-    EXPECT_EQ(encode27(xdr_keyVal, &kv).bytes, Wire().s("key").s("value").b);
+    EXPECT_EQ(encodeAt(27, xdr_keyVal, &kv).bytes, Wire().s("key").s("value").b);
 
     keyVal out{};
-    ASSERT_TRUE(decode27(Wire().s("a").s("bc").b, xdr_keyVal, &out));
+    ASSERT_TRUE(decodeAt(Wire().s("a").s("bc").b, 27, xdr_keyVal, &out));
     EXPECT_STREQ(out.value, "bc");
     VQDHeader h = vqtest::header(27);
     vqtest::release([&](XDR *x) { return xdr_keyVal(x, &out, &h); });
     EXPECT_EQ(out.key, nullptr);
-    EXPECT_FALSE(decode27(Wire().s("a").w(9).b, xdr_keyVal, &out));
+    EXPECT_FALSE(decodeAt(Wire().s("a").w(9).b, 27, xdr_keyVal, &out));
     EXPECT_EQ(out.key, nullptr);
 }
 
@@ -58,20 +49,20 @@ Wire profile(int pairs) {
 
 TEST(AppInfoReply, CodesProfilesAndReleasesFailures) {
     appInfoReply none{};
-    vqtest::Encoded e = encode27(xdr_appInfoReply, &none);
+    vqtest::Encoded e = encodeAt(27, xdr_appInfoReply, &none);
     EXPECT_EQ(e.bytes, hexBytes("00 00 00 00"));
-    ASSERT_TRUE(decode27(e.bytes, xdr_appInfoReply, &none));
+    ASSERT_TRUE(decodeAt(e.bytes, 27, xdr_appInfoReply, &none));
     EXPECT_EQ(none.apps, nullptr);
 
     Bytes in = Wire().w(2).elem(profile(0)).elem(profile(3)).b;
     appInfoReply r{};
-    ASSERT_TRUE(decode27(in, xdr_appInfoReply, &r));
+    ASSERT_TRUE(decodeAt(in, 27, xdr_appInfoReply, &r));
     ASSERT_EQ(r.numApps, 2);
     EXPECT_EQ(r.apps[0].params, nullptr);
     EXPECT_EQ(r.apps[1].values[7], 7);
     ASSERT_EQ(r.apps[1].numParams, 3);
     EXPECT_STREQ(r.apps[1].params[2].value, "v");
-    EXPECT_EQ(encode27(xdr_appInfoReply, &r).bytes, in);
+    EXPECT_EQ(encodeAt(27, xdr_appInfoReply, &r).bytes, in);
     // 4 + (12 + 8 + 36 + 4) + (12 + 8 + 36 + 3 * (16 + 4) + 4).
     EXPECT_EQ(xdrsize_appInfoReply(&r), 4 + 60 + 120);
     VQDHeader h = vqtest::header(27);
@@ -83,10 +74,10 @@ TEST(AppInfoReply, CodesProfilesAndReleasesFailures) {
                                                          .elem(Wire().s("k").s("v")).elem(Wire().s("k").s("v"))
                                                          .w(40).s("k")).b;
     appInfoReply f{};
-    EXPECT_FALSE(decode27(bad, xdr_appInfoReply, &f));
+    EXPECT_FALSE(decodeAt(bad, 27, xdr_appInfoReply, &f));
     EXPECT_EQ(f.apps, nullptr);
     EXPECT_EQ(f.numApps, 0);
-    EXPECT_FALSE(decode27(Wire().w(0x10000000).b, xdr_appInfoReply, &f));
+    EXPECT_FALSE(decodeAt(Wire().w(0x10000000).b, 27, xdr_appInfoReply, &f));
 }
 
 }  // namespace

@@ -16,22 +16,9 @@ using vqtest::Bytes;
 using vqtest::hexBytes;
 using vqtest::hexText;
 using vqtest::Wire;
-
-template <typename T>
-bool decodeAt(const Bytes &in, unsigned v, bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec) {
-    VQDHeader h = vqtest::header(v);
-    return vqtest::decode(in, [&](XDR *x) { return codec(x, rec, &h); });
-}
-template <typename T>
-vqtest::Encoded encodeAt(unsigned v, bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec) {
-    VQDHeader h = vqtest::header(v);
-    return vqtest::encode([&](XDR *x) { return codec(x, rec, &h); });
-}
-template <typename T>
-void freeAt(unsigned v, bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec) {
-    VQDHeader h = vqtest::header(v);
-    vqtest::release([&](XDR *x) { return codec(x, rec, &h); });
-}
+using vqtest::decodeAt;
+using vqtest::encodeAt;
+using vqtest::releaseAt;
 
 class ClusterMsg : public ::testing::Test {
 protected:
@@ -79,7 +66,7 @@ TEST_F(ClusterMsg, RequestAndReplyLayouts) {
         if (c.v == 27) {
             EXPECT_EQ(hexText(encodeAt(27, xdr_rmbInfoReply, &r).bytes), hexText(in));
         }
-        freeAt(c.v, xdr_rmbInfoReply, &r);
+        releaseAt(c.v, xdr_rmbInfoReply, &r);
         EXPECT_EQ(r.clusterEnts[0].clusterName, nullptr);
     }
 }
@@ -94,7 +81,7 @@ TEST_F(ClusterMsg, TheExtensionFromVersion11) {
     EXPECT_STREQ(r.second[1].name, "n3");
     EXPECT_EQ(r.second[1].value, 8);
     EXPECT_EQ(hexText(encodeAt(27, xdr_cInfoReply, &r).bytes), hexText(vqtest::cat({part, ext})));
-    freeAt(27, xdr_cInfoReply, &r);
+    releaseAt(27, xdr_cInfoReply, &r);
     EXPECT_EQ(r.first, nullptr);
     EXPECT_EQ(r.numSecond, 0);
 
@@ -146,7 +133,7 @@ TEST_F(ClusterMsg, SharedResources) {
     EXPECT_EQ(r.lastWord, 9);
     EXPECT_STREQ(r.resources[1].instances[0].hosts[1], "h2");
     EXPECT_EQ(hexText(encodeAt(27, xdr_vqbShareResourceInfoReply, &r).bytes), hexText(in));
-    freeAt(27, xdr_vqbShareResourceInfoReply, &r);
+    releaseAt(27, xdr_vqbShareResourceInfoReply, &r);
     EXPECT_EQ(r.numResources, 0);
 
     // The third resource fails: nothing stays allocated.

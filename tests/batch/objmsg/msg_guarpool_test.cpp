@@ -19,17 +19,9 @@ using vqtest::Bytes;
 using vqtest::hexBytes;
 using vqtest::hexText;
 using vqtest::Wire;
-
-template <typename T>
-bool decodeAt(const Bytes &in, unsigned v, bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec) {
-    VQDHeader h = vqtest::header(v);
-    return vqtest::decode(in, [&](XDR *x) { return codec(x, rec, &h); });
-}
-template <typename T>
-vqtest::Encoded encodeAt(unsigned v, bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec) {
-    VQDHeader h = vqtest::header(v);
-    return vqtest::encode([&](XDR *x) { return codec(x, rec, &h); });
-}
+using vqtest::decodeAt;
+using vqtest::encodeAt;
+using vqtest::releaseAt;
 
 // Pool "p" with one consumer `consumer` (values 1-5), names lists of one
 // entry each, and from 25 one host and one named value.

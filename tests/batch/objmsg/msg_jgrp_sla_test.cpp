@@ -18,22 +18,9 @@ using vqtest::Bytes;
 using vqtest::hexBytes;
 using vqtest::hexText;
 using vqtest::Wire;
-
-template <typename T>
-bool decodeAt(const Bytes &in, unsigned v, bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec) {
-    VQDHeader h = vqtest::header(v);
-    return vqtest::decode(in, [&](XDR *x) { return codec(x, rec, &h); });
-}
-template <typename T>
-vqtest::Encoded encodeAt(unsigned v, bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec) {
-    VQDHeader h = vqtest::header(v);
-    return vqtest::encode([&](XDR *x) { return codec(x, rec, &h); });
-}
-template <typename T>
-void freeAt(unsigned v, bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec) {
-    VQDHeader h = vqtest::header(v);
-    vqtest::release([&](XDR *x) { return codec(x, rec, &h); });
-}
+using vqtest::decodeAt;
+using vqtest::encodeAt;
+using vqtest::releaseAt;
 
 // Runs a list reader over a copy of the bytes.
 template <typename T>
@@ -65,27 +52,27 @@ TEST_F(JgrpSla, RequestReplyAndControlLayouts) {
     EXPECT_EQ(out.value2, 2);
     EXPECT_EQ(out.value3, -1);
     EXPECT_EQ(out.local, 0);
-    freeAt(18, xdr_jgrpReq, &out);
+    releaseAt(18, xdr_jgrpReq, &out);
     ASSERT_TRUE(decodeAt(Wire().w(100).w(1).s("a").s("c").s("d").s("b").b, 7, xdr_jgrpReq, &out));
     EXPECT_STREQ(out.text5, "");
     EXPECT_EQ(out.value2, 0);
-    freeAt(7, xdr_jgrpReq, &out);
+    releaseAt(7, xdr_jgrpReq, &out);
 
     jgrpReply reply{};
     ASSERT_TRUE(decodeAt(Wire().s("x").w(9).b, 19, xdr_jgrpReply, &reply));
     EXPECT_EQ(reply.numNames, 0);
-    freeAt(19, xdr_jgrpReply, &reply);
+    releaseAt(19, xdr_jgrpReply, &reply);
     Bytes v20 = Wire().s("x").w(2).s("n1").s("n2").b;
     ASSERT_TRUE(decodeAt(v20, 20, xdr_jgrpReply, &reply));
     EXPECT_STREQ(reply.names[1], "n2");
     EXPECT_EQ(encodeAt(20, xdr_jgrpReply, &reply).bytes, v20);
-    freeAt(20, xdr_jgrpReply, &reply);
+    releaseAt(20, xdr_jgrpReply, &reply);
     EXPECT_EQ(reply.names, nullptr);
 
     jgrpCtrl ctrl{};
     ASSERT_TRUE(decodeAt(Wire().w(1).w(2).s("g").b, 19, xdr_jgrpCtrl, &ctrl));
     EXPECT_STREQ(ctrl.text2, "");
-    freeAt(19, xdr_jgrpCtrl, &ctrl);
+    releaseAt(19, xdr_jgrpCtrl, &ctrl);
 
     slaControlExt ext{5, 6};
     vqtest::Encoded e = encodeAt(17, xdr_slaControlExt, &ext);

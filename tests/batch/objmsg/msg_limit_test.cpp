@@ -18,22 +18,9 @@ using vqtest::Bytes;
 using vqtest::hexBytes;
 using vqtest::hexText;
 using vqtest::Wire;
-
-template <typename T>
-bool decodeAt(const Bytes &in, unsigned v, bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec, u_int *pos = nullptr) {
-    VQDHeader h = vqtest::header(v);
-    return vqtest::decode(in, [&](XDR *x) { return codec(x, rec, &h); }, pos);
-}
-template <typename T>
-vqtest::Encoded encodeAt(unsigned v, bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec) {
-    VQDHeader h = vqtest::header(v);
-    return vqtest::encode([&](XDR *x) { return codec(x, rec, &h); }, 1 << 20);
-}
-template <typename T>
-void freeAt(unsigned v, bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec) {
-    VQDHeader h = vqtest::header(v);
-    vqtest::release([&](XDR *x) { return codec(x, rec, &h); });
-}
+using vqtest::decodeAt;
+using vqtest::encodeAt;
+using vqtest::releaseAt;
 
 TEST(LimitMsg, ResourceValuesByType) {
     struct Case {
@@ -89,16 +76,16 @@ TEST(LimitMsg, TheUsageRecordsTrailingInteger) {
     // The _MG form never carries it.
     EXPECT_EQ(encodeAt(27, xdr_Limit_RL_RsrcUsage_MG, &u).bytes, items);
     clientReqHdr.version = 0;
-    freeAt(24, xdr_Limit_RL_RsrcUsage, &u);
+    releaseAt(24, xdr_Limit_RL_RsrcUsage, &u);
     EXPECT_EQ(u.items, nullptr);
 
     u_int pos = 0;
     ASSERT_TRUE(decodeAt(with, 27, xdr_Limit_RL_RsrcUsage_MG, &u, &pos));
     EXPECT_EQ(pos, items.size());
-    freeAt(27, xdr_Limit_RL_RsrcUsage_MG, &u);
+    releaseAt(27, xdr_Limit_RL_RsrcUsage_MG, &u);
     ASSERT_TRUE(decodeAt(items, 23, xdr_Limit_RL_RsrcUsage, &u, &pos));
     EXPECT_EQ(pos, items.size());
-    freeAt(23, xdr_Limit_RL_RsrcUsage, &u);
+    releaseAt(23, xdr_Limit_RL_RsrcUsage, &u);
     EXPECT_EQ(xdrsize_Limit_RL_RsrcUsage(nullptr), 0xffffffffu);
     EXPECT_EQ(xdrsize_Limit_RL_RsrcUsageItem(nullptr), 0xffffffffu);
 
@@ -128,12 +115,12 @@ TEST(LimitMsg, TheLimitTable) {
     EXPECT_STREQ(t.refs[1][0].names[0], "u1");
     EXPECT_STREQ(t.rowTexts2[1], "b1");
     EXPECT_EQ(encodeAt(27, xdr_Limit_RL_Reference, &t).bytes, table(0).b);
-    freeAt(27, xdr_Limit_RL_Reference, &t);
+    releaseAt(27, xdr_Limit_RL_Reference, &t);
 
     ASSERT_TRUE(decodeAt(table(2).b, 27, xdr_Limit_RL_Reference, &t));
     EXPECT_FLOAT_EQ(t.values[1][1], 2.0f);
     EXPECT_EQ(hexText(encodeAt(27, xdr_Limit_RL_Reference, &t).bytes), hexText(table(2).b));
-    freeAt(27, xdr_Limit_RL_Reference, &t);
+    releaseAt(27, xdr_Limit_RL_Reference, &t);
 
     Bytes cut = table(2).b;
     cut.resize(cut.size() - 8);
@@ -173,7 +160,7 @@ TEST(LimitMsg, InformationRecordAndList) {
     ASSERT_TRUE(decodeAt(e.bytes, 23, xdr_Limit_RL_Info, &back, &pos));
     EXPECT_EQ(pos, e.bytes.size());
     EXPECT_EQ(back.value, 7);
-    freeAt(27, xdr_Limit_RL_Info, &back);
+    releaseAt(27, xdr_Limit_RL_Info, &back);
 
     // A list of one record, then a list whose entry fails.
     vqtest::Encoded mg = encodeAt(27, xdr_Limit_RL_Info_MG, &info);
@@ -185,7 +172,7 @@ TEST(LimitMsg, InformationRecordAndList) {
     EXPECT_EQ(l.infos[0]->value, 7);
     EXPECT_EQ(encodeAt(27, xdr_Limit_RL_Info_List, &l).bytes, list);
     EXPECT_GT(xdrsize_Limit_RL_info_List(&l), 195736u);
-    freeAt(27, xdr_Limit_RL_Info_List, &l);
+    releaseAt(27, xdr_Limit_RL_Info_List, &l);
     EXPECT_EQ(l.infos, nullptr);
     Bytes bad = Wire().w(1).s("L1").elem(Bytes(mg.bytes.begin(), mg.bytes.begin() + 12)).b;
     EXPECT_FALSE(decodeAt(bad, 27, xdr_Limit_RL_Info_List, &l));
@@ -203,7 +190,7 @@ TEST(LimitMsg, RequestAndConsumerLayout) {
     limitInfoReq out{};
     ASSERT_TRUE(decodeAt(want, 27, xdr_limitInfoReq, &out));
     EXPECT_EQ(out.consumers[0].type, 3);
-    freeAt(27, xdr_limitInfoReq, &out);
+    releaseAt(27, xdr_limitInfoReq, &out);
     // S(L) + 8 + (S(u1) + 12 + 4), rounded, + 4.
     EXPECT_EQ(xdrsize_limitInfoReq(&req), ((8 + 8 + 8 + 12 + 4) & ~3u) + 4);
 }

@@ -19,25 +19,9 @@ namespace {
 using vqtest::Bytes;
 using vqtest::hexText;
 using vqtest::Wire;
-
-template <typename T>
-bool decodeAt(const Bytes &in, unsigned version, bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec,
-              u_int *pos = nullptr) {
-    VQDHeader h = vqtest::header(version);
-    return vqtest::decode(in, [&](XDR *x) { return codec(x, rec, &h); }, pos);
-}
-
-template <typename T>
-vqtest::Encoded encodeAt(unsigned version, bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec) {
-    VQDHeader h = vqtest::header(version);
-    return vqtest::encode([&](XDR *x) { return codec(x, rec, &h); });
-}
-
-template <typename T>
-void freeAt(unsigned version, bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec) {
-    VQDHeader h = vqtest::header(version);
-    vqtest::release([&](XDR *x) { return codec(x, rec, &h); });
-}
+using vqtest::decodeAt;
+using vqtest::encodeAt;
+using vqtest::releaseAt;
 
 // flag 1, times 10 and 20, two vm hosts, one host, reqId "r1".
 const Bytes kVxInfo = Wire().w(1).w(10).w(20).w(2).w(1).s("r1").s("vm1").s("vm2").s("h1").b;
@@ -61,7 +45,7 @@ TEST(VxInfo, CodesTheRecordFromVersion25) {
     // S("r1") + 92 + S per vm host + 4 + S per host: 8 + 92 + 2 * 12 + 4 + 8.
     EXPECT_EQ(xdrsize_vxInfo(info), 136u);
     EXPECT_EQ(xdrsize_vxInfo(nullptr), 0u);
-    freeAt(27, xdr_vxInfo, info);  // releases the record itself
+    releaseAt(27, xdr_vxInfo, info);  // releases the record itself
 
     // A version-24 master sends nothing: no host lists, the rest untouched.
     info = newInfo();
@@ -113,7 +97,7 @@ TEST(ProvisionReply, ActionsRequestsAndTheirFailures) {
     // S of four texts + 32.
     EXPECT_EQ(xdrsize_vxProvisionItem(&q.actions[0]), 4 * 8 + 32u);
     EXPECT_GE(xdrsize_vxProvisionReply(&r), e.bytes.size());
-    freeAt(27, xdr_vxProvisionReply, &r);
+    releaseAt(27, xdr_vxProvisionReply, &r);
     EXPECT_EQ(r.requests, nullptr);
 
     // Failures leave an empty reply.
@@ -143,14 +127,14 @@ TEST(ProvisionReply, ParameterDataHasItsSeventhTextFrom27) {
     EXPECT_EQ(pos, v26.size());
     EXPECT_EQ(r.text7, nullptr);
     EXPECT_EQ(r.values17[1], 18);
-    freeAt(26, xdr_vxParameterDataReply, &r);
+    releaseAt(26, xdr_vxParameterDataReply, &r);
     ASSERT_TRUE(decodeAt(v27, 27, xdr_vxParameterDataReply, &r));
     EXPECT_STREQ(r.text7, "p7");
     EXPECT_EQ(r.value14, 14);
     vqtest::Encoded e = encodeAt(27, xdr_vxParameterDataReply, &r);
     EXPECT_EQ(hexText(e.bytes), hexText(v27));
     EXPECT_EQ(xdrsize_vxParameterDataReply(&r), 7 * 8 + 72u);
-    freeAt(27, xdr_vxParameterDataReply, &r);
+    releaseAt(27, xdr_vxParameterDataReply, &r);
 }
 
 Wire hostEntry() {
@@ -177,7 +161,7 @@ TEST(HostDataReply, JobWordsAndTheTrailingInteger) {
     EXPECT_EQ(h.jobIds[0], (int64_t{5} << 32) | 1234);
     EXPECT_EQ(h.jobIds[1], -1);
     EXPECT_STREQ(h.names[0], "n");
-    freeAt(25, xdr_vxHostDataReply, &r);
+    releaseAt(25, xdr_vxHostDataReply, &r);
     ASSERT_TRUE(decodeAt(v26, 26, xdr_vxHostDataReply, &r));
     EXPECT_EQ(r.last, 9);
     vqtest::Encoded e = encodeAt(27, xdr_vxHostDataReply, &r);
@@ -186,7 +170,7 @@ TEST(HostDataReply, JobWordsAndTheTrailingInteger) {
     // then 4 + (entry + 4) + 4.
     EXPECT_EQ(xdrsize_vxHostDataEnt(&r.hosts[0]), 9 * 8 + 3 * 12 + 16 + 52 + 12 + 24u);
     EXPECT_EQ(xdrsize_vxHostDataReply(&r), xdrsize_vxHostDataEnt(&r.hosts[0]) + 12u);
-    freeAt(27, xdr_vxHostDataReply, &r);
+    releaseAt(27, xdr_vxHostDataReply, &r);
 
     Bytes cut(v26.begin(), v26.end() - 10);
     vxHostDataReply f{};
@@ -205,14 +189,14 @@ TEST(TemplateReply, SecondNameListFromVersion25) {
     EXPECT_STREQ(r.templates[0].text3, "t3");
     EXPECT_EQ(r.templates[0].numNames2, 0);
     EXPECT_EQ(r.templates[0].names2, nullptr);
-    freeAt(24, xdr_vxTemplateDataReply, &r);
+    releaseAt(24, xdr_vxTemplateDataReply, &r);
     ASSERT_TRUE(decodeAt(v25, 25, xdr_vxTemplateDataReply, &r));
     ASSERT_EQ(r.templates[0].numNames2, 2);
     EXPECT_STREQ(r.templates[0].names2[1], "c");
     vqtest::Encoded e = encodeAt(27, xdr_vxTemplateDataReply, &r);
     EXPECT_EQ(hexText(e.bytes), hexText(v25));
     EXPECT_EQ(xdrsize_vxTemplateInfoEnt(&r.templates[0]), 7 * 8 + 16 + 12 + 4 + 24u);
-    freeAt(27, xdr_vxTemplateDataReply, &r);
+    releaseAt(27, xdr_vxTemplateDataReply, &r);
     EXPECT_EQ(r.templates, nullptr);
 }
 
