@@ -11,11 +11,11 @@ struct vxInfo {
     int32_t flag;
     time_t provStartTime;
     time_t provEndTime;
-    char *reqId;       // the provisioning request's identifier
+    char *reqId;  // the provisioning request's identifier
     int32_t numVmHosts;
-    char **vmHosts;    // the virtual-machine hosts the job runs on
+    char **vmHosts;  // the virtual-machine hosts the job runs on
     int32_t numHosts;
-    char **hosts;      // the second host list (not in the text form)
+    char **hosts;  // the second host list (not in the text form)
 };
 
 // Releases the vmHosts names and array, the hosts names and array, reqId and

@@ -8,6 +8,7 @@
 void vqb_freeGuaranteedResourcePoolEntArray(guaranteedResourcePoolEnt *pools, int count) {
     if (pools == nullptr || count <= 0) return;
     VQDHeader any{};
-    for (int i = 0; i < count; i++) xdr_vqdfree(xdrElemCodecOf<xdr_guaranteedResourcePoolEnt>, &pools[i], &any);
+    for (int i = 0; i < count; i++)
+        xdr_vqdfree(xdrElemCodecOf<xdr_guaranteedResourcePoolEnt>, &pools[i], &any);
     free(pools);
 }

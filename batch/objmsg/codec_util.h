@@ -64,6 +64,19 @@ bool_t codeEnum(XDR *xdrs, E *field) {
     return TRUE;
 }
 
+// `n` ints in a row.
+bool_t codeInts(XDR *xdrs, int32_t *v, int n);
+
+// A field of version v; below the gate a decode stores `def` (texts: a new
+// copy of `def`, or null when `def` is null).
+bool_t gatedInt(XDR *xdrs, const VQDHeader *hdr, int v, int32_t *field, int32_t def);
+bool_t gatedFloat(XDR *xdrs, const VQDHeader *hdr, int v, float *field, float def);
+bool_t gatedText(XDR *xdrs, const VQDHeader *hdr, int v, char **field, const char *def);
+
+// The leading decimal integer of a text, 0 when there is none or the text is
+// null; clamped to the int range.
+int32_t leadingInt(const char *s);
+
 // Stores a new empty text; false when it cannot be allocated.
 inline bool newEmptyText(char **text) {
     *text = strdup("");
@@ -117,41 +130,41 @@ void releaseWith(T *rec, VQDHeader *hdr) {
 template <auto Codec, typename T>
 bool_t codeElemArray(XDR *xdrs, VQDHeader *hdr, int32_t *count, T **arr, uint64_t minBytes) {
     switch (xdrs->x_op) {
-    case XDR_FREE:
-        for (int32_t i = 0; *arr != nullptr && i < *count; i++) releaseWith<Codec>(&(*arr)[i], hdr);
-        free(*arr);
-        *arr = nullptr;
-        *count = 0;
-        return TRUE;
-    case XDR_ENCODE:
-        if (*count > 0 && *arr == nullptr) return FALSE;
-        for (int32_t i = 0; i < *count; i++)
-            if (!xdr_arrayElement(xdrs, &(*arr)[i], hdr, xdrElemCodecOf<Codec>)) return FALSE;
-        return TRUE;
-    case XDR_DECODE: {
-        *arr = nullptr;
-        int32_t n = *count;
-        if (!countFits(xdrs, n, minBytes)) {
+        case XDR_FREE:
+            for (int32_t i = 0; *arr != nullptr && i < *count; i++) releaseWith<Codec>(&(*arr)[i], hdr);
+            free(*arr);
+            *arr = nullptr;
             *count = 0;
-            return FALSE;
-        }
-        if (n == 0) return TRUE;
-        T *a = callocArray<T>(n);
-        if (a == nullptr) {
-            *count = 0;
-            return FALSE;
-        }
-        for (int32_t i = 0; i < n; i++) {
-            if (!xdr_arrayElement(xdrs, &a[i], hdr, xdrElemCodecOf<Codec>)) {
-                for (int32_t j = 0; j <= i; j++) releaseWith<Codec>(&a[j], hdr);
-                free(a);
+            return TRUE;
+        case XDR_ENCODE:
+            if (*count > 0 && *arr == nullptr) return FALSE;
+            for (int32_t i = 0; i < *count; i++)
+                if (!xdr_arrayElement(xdrs, &(*arr)[i], hdr, xdrElemCodecOf<Codec>)) return FALSE;
+            return TRUE;
+        case XDR_DECODE: {
+            *arr = nullptr;
+            int32_t n = *count;
+            if (!countFits(xdrs, n, minBytes)) {
                 *count = 0;
                 return FALSE;
             }
+            if (n == 0) return TRUE;
+            T *a = callocArray<T>(n);
+            if (a == nullptr) {
+                *count = 0;
+                return FALSE;
+            }
+            for (int32_t i = 0; i < n; i++) {
+                if (!xdr_arrayElement(xdrs, &a[i], hdr, xdrElemCodecOf<Codec>)) {
+                    for (int32_t j = 0; j <= i; j++) releaseWith<Codec>(&a[j], hdr);
+                    free(a);
+                    *count = 0;
+                    return FALSE;
+                }
+            }
+            *arr = a;
+            return TRUE;
         }
-        *arr = a;
-        return TRUE;
-    }
     }
     return FALSE;
 }

@@ -19,7 +19,8 @@ constexpr uint64_t kAppBytes = 4 + 8 + 8 * 4 + 4;
 void releaseApp(appInfoEnt *app, VQDHeader *hdr) {
     freeText(&app->name);
     freeText(&app->text2);
-    for (int32_t i = 0; app->params != nullptr && i < app->numParams; i++) xdr_keyVal(nullptr, &app->params[i], hdr);
+    for (int32_t i = 0; app->params != nullptr && i < app->numParams; i++)
+        xdr_keyVal(nullptr, &app->params[i], hdr);
     free(app->params);
     app->params = nullptr;
     app->numParams = 0;
@@ -65,7 +66,8 @@ bool_t xdr_appInfoEnt(XDR *xdrs, appInfoEnt *app, VQDHeader *hdr) {
 int xdrsize_appInfoEnt(const appInfoEnt *app) {
     if (app == nullptr) return 0;
     int size = static_cast<int>(textSize(app->name) + textSize(app->text2)) + 36;
-    for (int32_t i = 0; app->params != nullptr && i < app->numParams; i++) size += xdrsize_keyVal(&app->params[i]) + 4;
+    for (int32_t i = 0; app->params != nullptr && i < app->numParams; i++)
+        size += xdrsize_keyVal(&app->params[i]) + 4;
     return size;
 }
 
@@ -78,6 +80,7 @@ bool_t xdr_appInfoReply(XDR *xdrs, appInfoReply *reply, VQDHeader *hdr) {
 int xdrsize_appInfoReply(const appInfoReply *reply) {
     if (reply == nullptr) return 0;
     int size = 4;
-    for (int32_t i = 0; reply->apps != nullptr && i < reply->numApps; i++) size += xdrsize_appInfoEnt(&reply->apps[i]) + 4;
+    for (int32_t i = 0; reply->apps != nullptr && i < reply->numApps; i++)
+        size += xdrsize_appInfoEnt(&reply->apps[i]) + 4;
     return size;
 }

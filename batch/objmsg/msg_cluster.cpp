@@ -55,7 +55,9 @@ bool_t xdr_cInfoExtEnt(XDR *xdrs, cInfoExtEnt *e, VQDHeader *) {
 unsigned extListSize(int32_t n, const cInfoExtEnt *list) {
     unsigned size = 0;
     for (int32_t i = 0; list != nullptr && i < n; i++)
-        size += static_cast<unsigned>((strlen(list[i].name != nullptr ? list[i].name : "") + 1) & ~static_cast<size_t>(3)) + 12;
+        size += static_cast<unsigned>((strlen(list[i].name != nullptr ? list[i].name : "") + 1) &
+                                      ~static_cast<size_t>(3)) +
+                12;
     return size;
 }
 
@@ -80,8 +82,8 @@ bool_t xdr_queuePairEnt(XDR *xdrs, queuePairEnt *p, VQDHeader *) {
         return TRUE;
     }
     if (xdrs->x_op == XDR_DECODE) p->queue1 = p->queue2 = nullptr;
-    bool ok = xdr_var_string(xdrs, &p->queue1) && xdr_var_string(xdrs, &p->queue2) && xdr_int(xdrs, &p->value1) &&
-              xdr_int(xdrs, &p->value2);
+    bool ok = xdr_var_string(xdrs, &p->queue1) && xdr_var_string(xdrs, &p->queue2) &&
+              xdr_int(xdrs, &p->value1) && xdr_int(xdrs, &p->value2);
     if (!ok && xdrs->x_op == XDR_DECODE) {
         freeText(&p->queue1);
         freeText(&p->queue2);
@@ -107,7 +109,8 @@ bool_t xdr_rmbCluAppEnt(XDR *xdrs, rmbCluAppEnt *app, VQDHeader *hdr) {
 int xdrsize_rmbCluAppEnt(const rmbCluAppEnt *app) {
     if (app == nullptr) return 0;
     int size = static_cast<int>(textSize(app->text1) + textSize(app->text2)) + 4;
-    for (int32_t i = 0; app->params != nullptr && i < app->numParams; i++) size += xdrsize_keyVal(&app->params[i]) + 4;
+    for (int32_t i = 0; app->params != nullptr && i < app->numParams; i++)
+        size += xdrsize_keyVal(&app->params[i]) + 4;
     return size;
 }
 
@@ -130,23 +133,24 @@ bool_t xdr_rmbCluInfoEnt(XDR *xdrs, rmbCluInfoEnt *ent, VQDHeader *hdr) {
 bool_t xdr_rmbInfoReply(XDR *xdrs, rmbInfoReply *reply, VQDHeader *hdr) {
     if (xdrs == nullptr || reply == nullptr || hdr == nullptr) return FALSE;
     switch (xdrs->x_op) {
-    case XDR_FREE:
-        // Empties the entries; the array stays held until the next decode.
-        for (int32_t i = 0; reply->clusterEnts != nullptr && i < reply->numClusters; i++)
-            objmsg::releaseWith<xdr_rmbCluInfoEnt>(&reply->clusterEnts[i], hdr);
-        return TRUE;
-    case XDR_ENCODE:
-        return codeElemList<xdr_rmbCluInfoEnt>(xdrs, hdr, &reply->numClusters, &reply->clusterEnts, kClusterBytes);
-    case XDR_DECODE: {
-        releaseHeld();
-        bool ok =
-            codeElemList<xdr_rmbCluInfoEnt>(xdrs, hdr, &reply->numClusters, &reply->clusterEnts, kClusterBytes);
-        if (ok) {
-            gStore.held = reply->clusterEnts;
-            gStore.count = reply->numClusters;
+        case XDR_FREE:
+            // Empties the entries; the array stays held until the next decode.
+            for (int32_t i = 0; reply->clusterEnts != nullptr && i < reply->numClusters; i++)
+                objmsg::releaseWith<xdr_rmbCluInfoEnt>(&reply->clusterEnts[i], hdr);
+            return TRUE;
+        case XDR_ENCODE:
+            return codeElemList<xdr_rmbCluInfoEnt>(xdrs, hdr, &reply->numClusters, &reply->clusterEnts,
+                                                   kClusterBytes);
+        case XDR_DECODE: {
+            releaseHeld();
+            bool ok = codeElemList<xdr_rmbCluInfoEnt>(xdrs, hdr, &reply->numClusters, &reply->clusterEnts,
+                                                      kClusterBytes);
+            if (ok) {
+                gStore.held = reply->clusterEnts;
+                gStore.count = reply->numClusters;
+            }
+            return ok;
         }
-        return ok;
-    }
     }
     return FALSE;
 }
@@ -184,10 +188,12 @@ int xdrSize_cInfoReply(const cInfoReply *reply) {
     for (int32_t i = 0; reply->clusterEnts != nullptr && i < reply->numClusters; i++) {
         const rmbCluInfoEnt &c = reply->clusterEnts[i];
         size += 144 * c.numQueuePairs;
-        for (int32_t j = 0; c.apps != nullptr && j < c.numApps; j++) size += xdrsize_rmbCluAppEnt(&c.apps[j]) + 4;
+        for (int32_t j = 0; c.apps != nullptr && j < c.numApps; j++)
+            size += xdrsize_rmbCluAppEnt(&c.apps[j]) + 4;
     }
     size += 100;
-    unsigned ext = 8 + extListSize(reply->numFirst, reply->first) + 4 + extListSize(reply->numSecond, reply->second);
+    unsigned ext =
+        8 + extListSize(reply->numFirst, reply->first) + 4 + extListSize(reply->numSecond, reply->second);
     return size + static_cast<int>(objmsg::roundDown4(ext)) + 4;
 }
 

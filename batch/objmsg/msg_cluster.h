@@ -18,9 +18,9 @@
 #include "batch/objmsg/msg_app.h"
 
 // Protocol versions from which cluster fields travel.
-#define RMBCLU_APPS_VERSION 17     // a cluster's application entries
+#define RMBCLU_APPS_VERSION 17       // a cluster's application entries
 #define RMBCLUAPP_PARAMS_VERSION 27  // an application entry's pairs
-#define CINFO_EXT_VERSION 11       // the extension of cInfoReply (both ways)
+#define CINFO_EXT_VERSION 11         // the extension of cInfoReply (both ways)
 
 // Longest host name of a shared-resource instance.
 #define SHARERES_HOST_MAX 256
@@ -65,9 +65,9 @@ struct cInfoExtEnt {
 };
 
 struct cInfoReply {
-    int32_t numClusters;         // the cluster part, as in rmbInfoReply
+    int32_t numClusters;  // the cluster part, as in rmbInfoReply
     rmbCluInfoEnt *clusterEnts;
-    int32_t extWord;             // the extension, from version 11
+    int32_t extWord;  // the extension, from version 11
     int32_t numFirst;
     cInfoExtEnt *first;
     int32_t numSecond;

@@ -194,7 +194,8 @@ bool_t xdr_globalFairshareLoadEnt(XDR *xdrs, globalFairshareLoadEnt *e, VQDHeade
 unsigned xdrsize_globalFairshareLoadEnt(const globalFairshareLoadEnt *e) {
     if (e == nullptr) return 0;
     unsigned size = G(e->name) + 24;
-    for (int32_t i = 0; e->nodes != nullptr && i < e->numNodes; i++) size += xdrsize_shareLoadNode(&e->nodes[i]) + 4;
+    for (int32_t i = 0; e->nodes != nullptr && i < e->numNodes; i++)
+        size += xdrsize_shareLoadNode(&e->nodes[i]) + 4;
     return roundDown4(size) + 4;
 }
 
@@ -286,26 +287,26 @@ unsigned xdrsize_globalPolicyStatus(const globalPolicyStatus *s) {
 bool_t xdr_globalPolicyStatusReply(XDR *xdrs, globalPolicyStatusReply *r, VQDHeader *hdr) {
     if (xdrs == nullptr || r == nullptr) return FALSE;
     switch (xdrs->x_op) {
-    case XDR_FREE:
-        if (r->status != nullptr) releaseStatus(r->status, hdr);
-        free(r->status);
-        r->status = nullptr;
-        return TRUE;
-    case XDR_ENCODE:
-        if (!xdr_int(xdrs, &r->firstWord)) return FALSE;
-        return r->status == nullptr ? TRUE : xdr_globalPolicyStatus(xdrs, r->status, hdr);
-    case XDR_DECODE:
-        *r = globalPolicyStatusReply{};
-        if (!xdr_int(xdrs, &r->firstWord)) return FALSE;
-        if (r->firstWord != -1) return TRUE;
-        r->status = static_cast<globalPolicyStatus *>(calloc(1, sizeof(globalPolicyStatus)));
-        if (r->status == nullptr) return FALSE;
-        if (!xdr_globalPolicyStatus(xdrs, r->status, hdr)) {
+        case XDR_FREE:
+            if (r->status != nullptr) releaseStatus(r->status, hdr);
             free(r->status);
             r->status = nullptr;
-            return FALSE;
-        }
-        return TRUE;
+            return TRUE;
+        case XDR_ENCODE:
+            if (!xdr_int(xdrs, &r->firstWord)) return FALSE;
+            return r->status == nullptr ? TRUE : xdr_globalPolicyStatus(xdrs, r->status, hdr);
+        case XDR_DECODE:
+            *r = globalPolicyStatusReply{};
+            if (!xdr_int(xdrs, &r->firstWord)) return FALSE;
+            if (r->firstWord != -1) return TRUE;
+            r->status = static_cast<globalPolicyStatus *>(calloc(1, sizeof(globalPolicyStatus)));
+            if (r->status == nullptr) return FALSE;
+            if (!xdr_globalPolicyStatus(xdrs, r->status, hdr)) {
+                free(r->status);
+                r->status = nullptr;
+                return FALSE;
+            }
+            return TRUE;
     }
     return FALSE;
 }

@@ -89,8 +89,8 @@ struct globalFairshareLoadReply {
 };
 
 struct globalPolicyStatusReq {
-    int32_t options;  // GPOLICY_STATUS_*
-    int32_t numNames; // with GPOLICY_STATUS_NAMED
+    int32_t options;   // GPOLICY_STATUS_*
+    int32_t numNames;  // with GPOLICY_STATUS_NAMED
     char **names;
 };
 

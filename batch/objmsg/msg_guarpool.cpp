@@ -11,6 +11,7 @@
 #include "batch/objmsg/msg_jgrp_sla.h"
 
 using objmsg::codeElemList;
+using objmsg::codeInts;
 using objmsg::codeTextArray;
 using objmsg::codeTextList;
 using objmsg::countFits;
@@ -25,12 +26,6 @@ namespace {
 constexpr uint64_t kConsumerBytes = 4 + 4 + 5 * 4;
 constexpr uint64_t kHostBytes = 4 + 4 + 5 * 4;
 constexpr uint64_t kPoolBytes = 4 + 4 + 4 + 4 + 4 + 6 * 4 + 4 + 4 + 4 + 4 + 8 + 4;
-
-bool_t codeInts(XDR *xdrs, int32_t *v, int n) {
-    for (int i = 0; i < n; i++)
-        if (!xdr_int(xdrs, &v[i])) return FALSE;
-    return TRUE;
-}
 
 void releaseNamedValues(guaranteedResourcePoolEnt *p) {
     releaseTextList(&p->numNamedValues, &p->namedValueNames);
@@ -113,15 +108,15 @@ bool_t xdr_guaranteedResourcePoolEnt(XDR *xdrs, guaranteedResourcePoolEnt *p, VQ
         *p = guaranteedResourcePoolEnt{};
         p->lastValue = last;
     }
-    bool ok = xdr_var_string(xdrs, &p->name) && xdr_var_string(xdrs, &p->text2) && xdr_int(xdrs, &p->value1) &&
-              xdr_var_string(xdrs, &p->text3) && codeInts(xdrs, p->values, 6) &&
+    bool ok = xdr_var_string(xdrs, &p->name) && xdr_var_string(xdrs, &p->text2) &&
+              xdr_int(xdrs, &p->value1) && xdr_var_string(xdrs, &p->text3) && codeInts(xdrs, p->values, 6) &&
               codeElemList<xdr_guarConsumer>(xdrs, hdr, &p->numConsumers, &p->consumers, kConsumerBytes) &&
               xdr_var_string(xdrs, &p->text4) && xdr_var_string(xdrs, &p->text5) &&
               codeTextList(xdrs, &p->numNames1, &p->names1) && codeInts(xdrs, p->values2, 2) &&
               codeTextList(xdrs, &p->numNames2, &p->names2);
     if (ok && gate(xdrs, hdr, GUARPOOL_HOSTS_VERSION)) {
-        ok = codeElemList<xdr_guarHost>(xdrs, hdr, &p->numHosts, &p->hosts, kHostBytes) && codeNamedValues(xdrs, p) &&
-             xdr_int(xdrs, &p->lastValue);
+        ok = codeElemList<xdr_guarHost>(xdrs, hdr, &p->numHosts, &p->hosts, kHostBytes) &&
+             codeNamedValues(xdrs, p) && xdr_int(xdrs, &p->lastValue);
     }
     if (!ok && decoding) releasePool(p, hdr);
     return ok;
@@ -134,7 +129,8 @@ unsigned xdrSize_guaranteedResourcePoolEnt(const guaranteedResourcePoolEnt *p) {
         size += xdrSize_guarConsumer(&p->consumers[i]) + 4;
     size += textSize(p->text4) + textSize(p->text5) + 4 + textListSize(p->numNames1, p->names1) + 12 +
             textListSize(p->numNames2, p->names2) + 4;
-    for (int32_t i = 0; p->hosts != nullptr && i < p->numHosts; i++) size += xdrsize_guarHost(&p->hosts[i]) + 4;
+    for (int32_t i = 0; p->hosts != nullptr && i < p->numHosts; i++)
+        size += xdrsize_guarHost(&p->hosts[i]) + 4;
     size += 4 + textListSize(p->numNamedValues, p->namedValueNames);
     return size + 4;
 }
@@ -175,19 +171,21 @@ unsigned xdrSize_guaranteedResourcePoolInfoReq(const guaranteedResourcePoolInfoR
     return 8 + textListSize(req->numNames, req->names) + textSize(req->text != nullptr ? req->text : "");
 }
 
-void attachGuarPoolsToServiceClasses(serviceClassEnt *classes, int numClasses, guaranteedResourcePoolEnt *pools,
-                                     int numPools) {
+void attachGuarPoolsToServiceClasses(serviceClassEnt *classes, int numClasses,
+                                     guaranteedResourcePoolEnt *pools, int numPools) {
     if (classes == nullptr || pools == nullptr || numClasses <= 0 || numPools <= 0) return;
     for (int c = 0; c < numClasses; c++) {
         serviceClassEnt *sc = &classes[c];
-        if (sc->numGoals != 1 || sc->goals == nullptr || sc->goals[0].type != 3 || sc->name == nullptr) continue;
+        if (sc->numGoals != 1 || sc->goals == nullptr || sc->goals[0].type != 3 || sc->name == nullptr)
+            continue;
         for (int p = 0; p < numPools; p++) {
             const guaranteedResourcePoolEnt &pool = pools[p];
             for (int32_t k = 0; pool.consumers != nullptr && k < pool.numConsumers; k++) {
                 const guarConsumer &con = pool.consumers[k];
                 if (con.name == nullptr || strcmp(con.name, sc->name) != 0) continue;
                 auto *grown = static_cast<serviceClassPoolShare *>(
-                    realloc(sc->poolShares, (static_cast<size_t>(sc->numPoolShares) + 1) * sizeof(serviceClassPoolShare)));
+                    realloc(sc->poolShares,
+                            (static_cast<size_t>(sc->numPoolShares) + 1) * sizeof(serviceClassPoolShare)));
                 if (grown == nullptr) continue;
                 sc->poolShares = grown;
                 serviceClassPoolShare &s = grown[sc->numPoolShares];

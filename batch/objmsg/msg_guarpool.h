@@ -103,5 +103,5 @@ unsigned xdrsize_guarHost(const guarHost *h);
 // pool name, the pool's value1, a copy of its text3, and the consumer's
 // values[2], values[4] and values[3]. A share that cannot be allocated is
 // skipped. Nothing for absent arrays or counts of 0 or less.
-void attachGuarPoolsToServiceClasses(serviceClassEnt *classes, int numClasses, guaranteedResourcePoolEnt *pools,
-                                     int numPools);
+void attachGuarPoolsToServiceClasses(serviceClassEnt *classes, int numClasses,
+                                     guaranteedResourcePoolEnt *pools, int numPools);

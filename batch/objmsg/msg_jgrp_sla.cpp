@@ -12,6 +12,7 @@
 #include "batch/objmsg/codec_util.h"
 #include "batch/objmsg/msg_guarpool.h"
 
+using objmsg::codeInts;
 using objmsg::codeTextList;
 using objmsg::countFits;
 using objmsg::freeText;
@@ -36,12 +37,6 @@ struct ListState {
     int classCount;
 };
 ListState gState;
-
-bool_t codeInts(XDR *xdrs, int32_t *v, int n) {
-    for (int i = 0; i < n; i++)
-        if (!xdr_int(xdrs, &v[i])) return FALSE;
-    return TRUE;
-}
 
 void releaseJgrps() {
     for (int i = 0; gState.jgrps != nullptr && i < gState.jgrpCount; i++) {
@@ -90,7 +85,8 @@ void releaseClasses() {
 
 // One list entry.
 bool_t readJgrpEnt(XDR *xdrs, jgrpListEnt *e, VQDHeader *hdr) {
-    if (!xdr_var_string(xdrs, &e->text2) || !xdr_var_string(xdrs, &e->text1) || !codeInts(xdrs, e->counters, 8))
+    if (!xdr_var_string(xdrs, &e->text2) || !xdr_var_string(xdrs, &e->text1) ||
+        !codeInts(xdrs, e->counters, 8))
         return FALSE;
     if (hdr->version >= JGRPLIST_TEXT4_VERSION) {
         if (!xdr_var_string(xdrs, &e->text4)) return FALSE;
@@ -98,7 +94,8 @@ bool_t readJgrpEnt(XDR *xdrs, jgrpListEnt *e, VQDHeader *hdr) {
         return FALSE;
     }
     if (gateBoth(hdr, JGRPLIST_MORE_VERSION))
-        return xdr_int(xdrs, &e->limit) && xdr_var_string(xdrs, &e->text3) && codeInts(xdrs, e->counters + 8, 6);
+        return xdr_int(xdrs, &e->limit) && xdr_var_string(xdrs, &e->text3) &&
+               codeInts(xdrs, e->counters + 8, 6);
     e->limit = INT_MAX;
     return TRUE;
 }
@@ -117,8 +114,9 @@ bool readClass(XDR *xdrs, serviceClassEnt *c, VQDHeader *hdr, int *err) {
     *err = VQBE_XDR;
     int32_t numGoals = 0;
     if (!xdr_var_string(xdrs, &c->name) || !xdr_float(xdrs, &c->float1) || !xdr_var_string(xdrs, &c->text1) ||
-        !xdr_var_string(xdrs, &c->text2) || !xdr_var_string(xdrs, &c->text3) || !codeInts(xdrs, c->counters, 8) ||
-        !xdr_int(xdrs, &numGoals) || !xdr_float(xdrs, &c->float2) || !countFits(xdrs, numGoals, kGoalBytes))
+        !xdr_var_string(xdrs, &c->text2) || !xdr_var_string(xdrs, &c->text3) ||
+        !codeInts(xdrs, c->counters, 8) || !xdr_int(xdrs, &numGoals) || !xdr_float(xdrs, &c->float2) ||
+        !countFits(xdrs, numGoals, kGoalBytes))
         return false;
     if (numGoals > 0) {
         c->goals = objmsg::callocArray<serviceClassGoal>(numGoals);
@@ -131,14 +129,16 @@ bool readClass(XDR *xdrs, serviceClassEnt *c, VQDHeader *hdr, int *err) {
     for (int32_t g = 0; g < numGoals; g++)
         if (!readGoal(xdrs, &c->goals[g], hdr)) return false;
     if (gateBoth(hdr, SLA_COUNTERS_VERSION) && !codeInts(xdrs, c->counters + 8, 6)) return false;
-    if (gateBoth(hdr, SLA_TEXT4_VERSION) && (!xdr_var_string(xdrs, &c->text4) || !xdr_int(xdrs, &c->lastValue)))
+    if (gateBoth(hdr, SLA_TEXT4_VERSION) &&
+        (!xdr_var_string(xdrs, &c->text4) || !xdr_int(xdrs, &c->lastValue)))
         return false;
     return true;
 }
 
 serviceClassEnt *findClass(const char *name) {
     for (int i = 0; name != nullptr && i < gState.classCount; i++)
-        if (gState.classes[i].name != nullptr && strcmp(gState.classes[i].name, name) == 0) return &gState.classes[i];
+        if (gState.classes[i].name != nullptr && strcmp(gState.classes[i].name, name) == 0)
+            return &gState.classes[i];
     return nullptr;
 }
 
@@ -220,11 +220,13 @@ bool_t xdr_jgrpReq(XDR *xdrs, jgrpReq *req, VQDHeader *hdr) {
         return TRUE;
     }
     if (xdrs->x_op == XDR_DECODE) *req = jgrpReq{nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, -1, 0};
-    bool ok = xdr_time_t(xdrs, &req->time) && xdr_int(xdrs, &req->value1) && xdr_var_string(xdrs, &req->text1) &&
-              xdr_var_string(xdrs, &req->text3) && xdr_var_string(xdrs, &req->text4) &&
-              xdr_var_string(xdrs, &req->text2);
+    bool ok = xdr_time_t(xdrs, &req->time) && xdr_int(xdrs, &req->value1) &&
+              xdr_var_string(xdrs, &req->text1) && xdr_var_string(xdrs, &req->text3) &&
+              xdr_var_string(xdrs, &req->text4) && xdr_var_string(xdrs, &req->text2);
     if (ok && gateBoth(hdr, JGRPREQ_VALUE2_VERSION)) ok = xdr_int(xdrs, &req->value2);
-    if (ok) ok = gate(xdrs, hdr, JGRP_TEXT5_VERSION) ? xdr_var_string(xdrs, &req->text5) : newEmptyText(&req->text5);
+    if (ok)
+        ok = gate(xdrs, hdr, JGRP_TEXT5_VERSION) ? xdr_var_string(xdrs, &req->text5)
+                                                 : newEmptyText(&req->text5);
     if (ok && gateBoth(hdr, JGRPREQ_VALUE3_VERSION)) ok = xdr_int(xdrs, &req->value3);
     if (!ok && xdrs->x_op == XDR_DECODE)
         for (char **t : {&req->text1, &req->text2, &req->text3, &req->text4, &req->text5}) freeText(t);
@@ -240,7 +242,8 @@ bool_t xdr_jgrpReply(XDR *xdrs, jgrpReply *reply, VQDHeader *hdr) {
     }
     if (xdrs->x_op == XDR_DECODE) *reply = jgrpReply{};
     bool ok = xdr_var_string(xdrs, &reply->text);
-    if (ok && gateBoth(hdr, JGRPREPLY_NAMES_VERSION)) ok = codeTextList(xdrs, &reply->numNames, &reply->names);
+    if (ok && gateBoth(hdr, JGRPREPLY_NAMES_VERSION))
+        ok = codeTextList(xdrs, &reply->numNames, &reply->names);
     if (!ok && xdrs->x_op == XDR_DECODE) freeText(&reply->text);
     return ok;
 }
@@ -253,8 +256,11 @@ bool_t xdr_jgrpCtrl(XDR *xdrs, jgrpCtrl *ctrl, VQDHeader *hdr) {
         return TRUE;
     }
     if (xdrs->x_op == XDR_DECODE) *ctrl = jgrpCtrl{};
-    bool ok = xdr_int(xdrs, &ctrl->value1) && xdr_int(xdrs, &ctrl->value2) && xdr_var_string(xdrs, &ctrl->text1);
-    if (ok) ok = gate(xdrs, hdr, JGRPCTRL_TEXT2_VERSION) ? xdr_var_string(xdrs, &ctrl->text2) : newEmptyText(&ctrl->text2);
+    bool ok =
+        xdr_int(xdrs, &ctrl->value1) && xdr_int(xdrs, &ctrl->value2) && xdr_var_string(xdrs, &ctrl->text1);
+    if (ok)
+        ok = gate(xdrs, hdr, JGRPCTRL_TEXT2_VERSION) ? xdr_var_string(xdrs, &ctrl->text2)
+                                                     : newEmptyText(&ctrl->text2);
     if (!ok && xdrs->x_op == XDR_DECODE) {
         freeText(&ctrl->text1);
         freeText(&ctrl->text2);

@@ -21,25 +21,25 @@
 #include "base/wire/msg_header.h"
 
 // Protocol versions from which fields travel.
-#define JGRPREQ_VALUE2_VERSION 8    // both ways
+#define JGRPREQ_VALUE2_VERSION 8  // both ways
 #define JGRP_TEXT5_VERSION 17
 #define JGRPREQ_VALUE3_VERSION 19   // both ways
 #define JGRPREPLY_NAMES_VERSION 20  // both ways
 #define JGRPCTRL_TEXT2_VERSION 20
 #define JGRPLIST_TEXT4_VERSION 17
-#define JGRPLIST_MORE_VERSION 19    // limit, third text, counters 8-13 (both ways)
-#define SLAGOAL_LAST_VERSION 15     // both ways, goals of type 1 or 2
-#define SLA_COUNTERS_VERSION 19     // both ways
-#define SLA_TEXT4_VERSION 24        // both ways
-#define SLA_EXT_VERSION 17          // the extension (both ways)
-#define SLACTRLEXT_VERSION 18       // both ways
+#define JGRPLIST_MORE_VERSION 19  // limit, third text, counters 8-13 (both ways)
+#define SLAGOAL_LAST_VERSION 15   // both ways, goals of type 1 or 2
+#define SLA_COUNTERS_VERSION 19   // both ways
+#define SLA_TEXT4_VERSION 24      // both ways
+#define SLA_EXT_VERSION 17        // the extension (both ways)
+#define SLACTRLEXT_VERSION 18     // both ways
 
 struct jgrpReq {
     char *text1;
     char *text2;
     char *text3;
     char *text4;
-    char *text5;     // from version 17; "" below
+    char *text5;  // from version 17; "" below
     time_t time;
     int32_t value1;
     int32_t value2;  // from version 8, both ways; 0 below
@@ -78,7 +78,7 @@ struct serviceClassGoal {
     int32_t value3;
     int32_t value4;
     int32_t value5;
-    int32_t last;    // from version 15, both ways, goals of type 1 or 2
+    int32_t last;  // from version 15, both ways, goals of type 1 or 2
 };
 
 // The control record of a service class, from the reply's extension.
@@ -112,9 +112,9 @@ struct serviceClassEnt {
     int32_t numGoals;
     float float2;
     serviceClassGoal *goals;
-    char *text4;       // from version 24; null below
-    int32_t lastValue; // from version 24; 0 below
-    char *extText;     // the extension entry's second text
+    char *text4;        // from version 24; null below
+    int32_t lastValue;  // from version 24; 0 below
+    char *extText;      // the extension entry's second text
     serviceClassExt *ctrl;
     slaControlExt *ctrlExt;
     int32_t numPoolShares;

@@ -83,7 +83,8 @@ bool tableFits(XDR *xdrs, int32_t R, int32_t U, int32_t K) {
     uint64_t cells = 0, floats = 0, total = 0;
     if (__builtin_mul_overflow(static_cast<uint64_t>(R), static_cast<uint64_t>(U), &cells) ||
         __builtin_mul_overflow(static_cast<uint64_t>(R), static_cast<uint64_t>(K), &floats) ||
-        __builtin_mul_overflow(cells, kConsRefBytes, &cells) || __builtin_mul_overflow(floats, uint64_t{4}, &floats))
+        __builtin_mul_overflow(cells, kConsRefBytes, &cells) ||
+        __builtin_mul_overflow(floats, uint64_t{4}, &floats))
         return false;
     total = cells + floats + 8 * static_cast<uint64_t>(R) + 4 * (static_cast<uint64_t>(U) + K);
     return xdrStreamHolds(xdrs, total) != 0;
@@ -103,7 +104,8 @@ bool_t codeReferenceBody(XDR *xdrs, Limit_RL_Reference *t, VQDHeader *hdr) {
         if (!xdr_var_string(xdrs, &t->resourceCols[k])) return FALSE;
     for (int32_t r = 0; r < R && U > 0; r++)
         for (int32_t u = 0; u < U; u++)
-            if (!xdr_arrayElement(xdrs, &t->refs[r][u], hdr, xdrElemCodecOf<xdr_Limit_RL_ConsRef>)) return FALSE;
+            if (!xdr_arrayElement(xdrs, &t->refs[r][u], hdr, xdrElemCodecOf<xdr_Limit_RL_ConsRef>))
+                return FALSE;
     for (int32_t r = 0; r < R && K > 0; r++)
         for (int32_t k = 0; k < K; k++)
             if (!xdr_float(xdrs, &t->values[r][k])) return FALSE;
@@ -120,7 +122,8 @@ bool_t codeUsage(XDR *xdrs, Limit_RL_RsrcUsage *usage, VQDHeader *hdr, bool mg) 
     if (nullArgs(xdrs, usage, hdr)) return FALSE;
     const char *self = mg ? "xdr_Limit_RL_RsrcUsage_MG" : "xdr_Limit_RL_RsrcUsage";
     if (xdrs->x_op == XDR_FREE)
-        return codeElemArray<xdr_Limit_RL_RsrcUsageItem>(xdrs, hdr, &usage->numItems, &usage->items, kItemBytes);
+        return codeElemArray<xdr_Limit_RL_RsrcUsageItem>(xdrs, hdr, &usage->numItems, &usage->items,
+                                                         kItemBytes);
     if (xdrs->x_op == XDR_DECODE) *usage = Limit_RL_RsrcUsage{};
     if (!xdr_int(xdrs, &usage->numItems)) {
         logFailed(self, "xdr_INT32");
@@ -200,7 +203,8 @@ void Limit_RsrcInfo_clear(Limit_RsrcInfo *info) {
 
 void Limit_RL_ResourceSet_clear(Limit_RL_ResourceSet *set) {
     if (set == nullptr) return;
-    for (int32_t i = 0; set->values != nullptr && i < set->numValues; i++) Limit_RsrcInfo_clear(&set->values[i]);
+    for (int32_t i = 0; set->values != nullptr && i < set->numValues; i++)
+        Limit_RsrcInfo_clear(&set->values[i]);
     free(set->values);
     set->values = nullptr;
     set->numValues = 0;
@@ -220,7 +224,8 @@ bool_t xdr_limitInfoReq(XDR *xdrs, limitInfoReq *req, VQDHeader *hdr) {
     if (nullArgs(xdrs, req, hdr)) return FALSE;
     if (xdrs->x_op == XDR_FREE) {
         freeText(&req->name);
-        return codeElemArray<xdr_limitConsumer>(xdrs, hdr, &req->numConsumers, &req->consumers, kConsumerBytes);
+        return codeElemArray<xdr_limitConsumer>(xdrs, hdr, &req->numConsumers, &req->consumers,
+                                                kConsumerBytes);
     }
     if (xdrs->x_op == XDR_DECODE) *req = limitInfoReq{};
     bool ok = xdr_var_string(xdrs, &req->name) &&
@@ -251,7 +256,8 @@ bool_t xdr_Limit_RL_Reference(XDR *xdrs, Limit_RL_Reference *t, VQDHeader *hdr) 
     if (xdrs->x_op == XDR_DECODE) {
         *t = Limit_RL_Reference{};
         int32_t R = 0, U = 0, K = 0;
-        if (!xdr_int(xdrs, &R) || !xdr_int(xdrs, &U) || !xdr_int(xdrs, &K) || !tableFits(xdrs, R, U, K)) return FALSE;
+        if (!xdr_int(xdrs, &R) || !xdr_int(xdrs, &U) || !xdr_int(xdrs, &K) || !tableFits(xdrs, R, U, K))
+            return FALSE;
         t->numRows = R;
         t->numConsumerCols = U;
         t->numResourceCols = K;
@@ -262,8 +268,8 @@ bool_t xdr_Limit_RL_Reference(XDR *xdrs, Limit_RL_Reference *t, VQDHeader *hdr) 
         return TRUE;
     }
     if (t->numRows < 0 || t->numConsumerCols < 0 || t->numResourceCols < 0) return FALSE;
-    return xdr_int(xdrs, &t->numRows) && xdr_int(xdrs, &t->numConsumerCols) && xdr_int(xdrs, &t->numResourceCols) &&
-           codeReferenceBody(xdrs, t, hdr);
+    return xdr_int(xdrs, &t->numRows) && xdr_int(xdrs, &t->numConsumerCols) &&
+           xdr_int(xdrs, &t->numResourceCols) && codeReferenceBody(xdrs, t, hdr);
 }
 
 bool_t xdr_Limit_RsrcInfo(XDR *xdrs, Limit_RsrcInfo *info, VQDHeader *) {
@@ -281,21 +287,21 @@ bool_t xdr_Limit_RsrcInfo(XDR *xdrs, Limit_RsrcInfo *info, VQDHeader *) {
     bool ok = false;
     const char *step = "xdr_STRING";
     switch (info->type) {
-    case LIMIT_VALUE_BOOL:
-        step = "xdr_BOOL";
-        ok = xdr_bool(xdrs, &info->value.b);
-        break;
-    case LIMIT_VALUE_FLOAT:
-        step = "xdr_FLOAT32";
-        ok = xdr_float(xdrs, &info->value.f);
-        break;
-    case LIMIT_VALUE_STRING:
-        if (decoding) info->value.s = nullptr;
-        ok = xdr_var_string(xdrs, &info->value.s);
-        break;
-    default:
-        // A value of no known type cannot be read past.
-        break;
+        case LIMIT_VALUE_BOOL:
+            step = "xdr_BOOL";
+            ok = xdr_bool(xdrs, &info->value.b);
+            break;
+        case LIMIT_VALUE_FLOAT:
+            step = "xdr_FLOAT32";
+            ok = xdr_float(xdrs, &info->value.f);
+            break;
+        case LIMIT_VALUE_STRING:
+            if (decoding) info->value.s = nullptr;
+            ok = xdr_var_string(xdrs, &info->value.s);
+            break;
+        default:
+            // A value of no known type cannot be read past.
+            break;
     }
     if (!ok) {
         logFailed("xdr_Limit_RsrcInfo", step);
@@ -351,9 +357,13 @@ bool_t xdr_Limit_RL_RsrcUsage_MG(XDR *xdrs, Limit_RL_RsrcUsage *usage, VQDHeader
     return codeUsage(xdrs, usage, hdr, true);
 }
 
-bool_t xdr_Limit_RL_Info(XDR *xdrs, Limit_RL_Info *info, VQDHeader *hdr) { return codeInfo(xdrs, info, hdr, false); }
+bool_t xdr_Limit_RL_Info(XDR *xdrs, Limit_RL_Info *info, VQDHeader *hdr) {
+    return codeInfo(xdrs, info, hdr, false);
+}
 
-bool_t xdr_Limit_RL_Info_MG(XDR *xdrs, Limit_RL_Info *info, VQDHeader *hdr) { return codeInfo(xdrs, info, hdr, true); }
+bool_t xdr_Limit_RL_Info_MG(XDR *xdrs, Limit_RL_Info *info, VQDHeader *hdr) {
+    return codeInfo(xdrs, info, hdr, true);
+}
 
 bool_t xdr_Limit_RL_Info_List(XDR *xdrs, Limit_RL_Info_List *list, VQDHeader *hdr) {
     if (xdrs == nullptr || list == nullptr) return FALSE;
@@ -374,7 +384,8 @@ bool_t xdr_Limit_RL_Info_List(XDR *xdrs, Limit_RL_Info_List *list, VQDHeader *hd
             list->numEntries = n;
             bool ok = list->names != nullptr && list->infos != nullptr;
             for (int32_t i = 0; ok && i < n; i++)
-                ok = (list->infos[i] = static_cast<Limit_RL_Info *>(calloc(1, sizeof(Limit_RL_Info)))) != nullptr;
+                ok = (list->infos[i] = static_cast<Limit_RL_Info *>(calloc(1, sizeof(Limit_RL_Info)))) !=
+                     nullptr;
             if (!ok) {
                 releaseList(list, hdr);
                 return FALSE;
@@ -416,7 +427,8 @@ unsigned xdrsize_Limit_RL_Reference(const Limit_RL_Reference *t) {
     for (int32_t r = 0; r < t->numRows; r++) {
         for (int32_t u = 0; t->refs != nullptr && t->refs[r] != nullptr && u < t->numConsumerCols; u++)
             size += xdrsize_Limit_RL_ConsRef(&t->refs[r][u]);
-        if (t->values != nullptr && t->numResourceCols > 0) size += 4 * static_cast<unsigned>(t->numResourceCols);
+        if (t->values != nullptr && t->numResourceCols > 0)
+            size += 4 * static_cast<unsigned>(t->numResourceCols);
         size += textSize(t->rowTexts1 != nullptr ? t->rowTexts1[r] : nullptr) +
                 textSize(t->rowTexts2 != nullptr ? t->rowTexts2[r] : nullptr) + 8;
     }
@@ -463,7 +475,8 @@ unsigned xdrsize_Limit_RL_Info(const Limit_RL_Info *info) {
     unsigned size = xdrsize_Limit_RL_Reference(&info->table) + xdrsize_Limit_RL_RsrcUsage(&info->usage) +
                     static_cast<unsigned>(xdrsize_groupInfoReply(&info->groups1)) +
                     static_cast<unsigned>(xdrsize_groupInfoReply(&info->groups2));
-    return roundDown4(size) + 195736 + 312 * static_cast<unsigned>(info->resTable.nRes > 0 ? info->resTable.nRes : 0);
+    return roundDown4(size) + 195736 +
+           312 * static_cast<unsigned>(info->resTable.nRes > 0 ? info->resTable.nRes : 0);
 }
 
 unsigned xdrsize_Limit_RL_info_List(const Limit_RL_Info_List *list) {

@@ -22,7 +22,7 @@
 #include "batch/objmsg/msg_usergroup.h"
 
 // Protocol versions from which limit fields travel.
-#define LIMITUSAGE_LAST_VERSION 24  // the usage record's trailing integer
+#define LIMITUSAGE_LAST_VERSION 24     // the usage record's trailing integer
 #define LIMITINFO_RESTABLE_VERSION 15  // the resource table, on decode
 
 // Value types of a Limit_RsrcInfo.
@@ -82,12 +82,12 @@ struct Limit_RL_Reference {
     int32_t numRows;
     int32_t numConsumerCols;
     int32_t numResourceCols;
-    char **consumerCols;       // U names
-    char **resourceCols;       // K names
-    Limit_RL_ConsRef **refs;   // R rows of U cells
-    float **values;            // R rows of K values
-    char **rowTexts1;          // R texts
-    char **rowTexts2;          // R texts
+    char **consumerCols;      // U names
+    char **resourceCols;      // K names
+    Limit_RL_ConsRef **refs;  // R rows of U cells
+    float **values;           // R rows of K values
+    char **rowTexts1;         // R texts
+    char **rowTexts2;         // R texts
 };
 
 struct Limit_RL_Info {

@@ -17,6 +17,10 @@
 
 using objmsg::freeText;
 using objmsg::gate;
+using objmsg::gatedFloat;
+using objmsg::gatedInt;
+using objmsg::gatedText;
+using objmsg::leadingInt;
 
 namespace {
 
@@ -24,14 +28,40 @@ using P = parameterInfo;
 
 // Every text of the record.
 constexpr char *P::*kTexts[] = {
-    &P::defaultQueue, &P::defaultHostSpec, &P::defaultProject, &P::dbSelectLoad, &P::jobSpoolDir,
-    &P::jobAttaDir, &P::systemMappingAccount, &P::preemptableResources, &P::acctArchiveTime,
-    &P::jobPriorityMapping, &P::hbdQueryCpus, &P::defaultApplication, &P::eventStreamFile,
-    &P::enableDefaultRukSla, &P::exitRateType, &P::defaultJobgroup, &P::swrunAcctDir, &P::computeUnitTypes,
-    &P::preexecExcludeHostExitValues, &P::defaultUserGroup, &P::allowEventType, &P::groupPendJobsBy,
-    &P::pendingReasonsExclude, &P::pendingTimeRanking, &P::pendingReasonsTmpDir, &P::zqResRatio,
-    &P::qzlistResReqDisplay, &P::enableDiagnose, &P::diagnoseLogdir, &P::flResourceMatchingCriteria,
-    &P::defaultJobCwd, &P::defaultJobOutdir, &P::defaultResreqOrder, &P::removeHungJobsForStr,
+    &P::defaultQueue,
+    &P::defaultHostSpec,
+    &P::defaultProject,
+    &P::dbSelectLoad,
+    &P::jobSpoolDir,
+    &P::jobAttaDir,
+    &P::systemMappingAccount,
+    &P::preemptableResources,
+    &P::acctArchiveTime,
+    &P::jobPriorityMapping,
+    &P::hbdQueryCpus,
+    &P::defaultApplication,
+    &P::eventStreamFile,
+    &P::enableDefaultRukSla,
+    &P::exitRateType,
+    &P::defaultJobgroup,
+    &P::swrunAcctDir,
+    &P::computeUnitTypes,
+    &P::preexecExcludeHostExitValues,
+    &P::defaultUserGroup,
+    &P::allowEventType,
+    &P::groupPendJobsBy,
+    &P::pendingReasonsExclude,
+    &P::pendingTimeRanking,
+    &P::pendingReasonsTmpDir,
+    &P::zqResRatio,
+    &P::qzlistResReqDisplay,
+    &P::enableDiagnose,
+    &P::diagnoseLogdir,
+    &P::flResourceMatchingCriteria,
+    &P::defaultJobCwd,
+    &P::defaultJobOutdir,
+    &P::defaultResreqOrder,
+    &P::removeHungJobsForStr,
 };
 
 void releaseTexts(P *p) {
@@ -41,12 +71,12 @@ void releaseTexts(P *p) {
 // ---- The newer fields ----
 
 enum class Kind {
-    Int,        // "%d"; the leading decimal integer
-    TruncInt,   // "%d"; a decimal number, truncated
-    StrictInt,  // "%d"; ext_atoi
-    Float,      // "%f"; a decimal number
-    Text,       // the text, "" for null; a copy
-    ResreqText, // as Text, but null travels as "r15s:pg"
+    Int,         // "%d"; the leading decimal integer
+    TruncInt,    // "%d"; a decimal number, truncated
+    StrictInt,   // "%d"; ext_atoi
+    Float,       // "%f"; a decimal number
+    Text,        // the text, "" for null; a copy
+    ResreqText,  // as Text, but null travels as "r15s:pg"
 };
 
 // What a decode stores before it reads the list.
@@ -59,15 +89,25 @@ struct NewField {
     float P::*f;
     char *P::*s;
     Def def;
-    double value;       // Def::Value
-    const char *text;   // Def::Copy
+    double value;      // Def::Value
+    const char *text;  // Def::Copy
 };
 
-constexpr NewField I(const char *k, int32_t P::*m, int v) { return {k, Kind::Int, m, nullptr, nullptr, Def::Value, double(v), nullptr}; }
-constexpr NewField IK(const char *k, int32_t P::*m) { return {k, Kind::Int, m, nullptr, nullptr, Def::Keep, 0, nullptr}; }
-constexpr NewField T(const char *k, char *P::*m) { return {k, Kind::Text, nullptr, nullptr, m, Def::Null, 0, nullptr}; }
-constexpr NewField TK(const char *k, char *P::*m) { return {k, Kind::Text, nullptr, nullptr, m, Def::Keep, 0, nullptr}; }
-constexpr NewField F(const char *k, float P::*m, double v) { return {k, Kind::Float, nullptr, m, nullptr, Def::Value, v, nullptr}; }
+constexpr NewField I(const char *k, int32_t P::*m, int v) {
+    return {k, Kind::Int, m, nullptr, nullptr, Def::Value, double(v), nullptr};
+}
+constexpr NewField IK(const char *k, int32_t P::*m) {
+    return {k, Kind::Int, m, nullptr, nullptr, Def::Keep, 0, nullptr};
+}
+constexpr NewField T(const char *k, char *P::*m) {
+    return {k, Kind::Text, nullptr, nullptr, m, Def::Null, 0, nullptr};
+}
+constexpr NewField TK(const char *k, char *P::*m) {
+    return {k, Kind::Text, nullptr, nullptr, m, Def::Keep, 0, nullptr};
+}
+constexpr NewField F(const char *k, float P::*m, double v) {
+    return {k, Kind::Float, nullptr, m, nullptr, Def::Value, v, nullptr};
+}
 
 const NewField kNewFields[PARAMINFO_PKVPS_COUNT] = {
     I("DEFAULT_SLA_VELOCITY", &P::defaultSlaVelocity, 1),
@@ -104,7 +144,8 @@ const NewField kNewFields[PARAMINFO_PKVPS_COUNT] = {
     I("FL_SCHEDULING_ENHANCE", &P::flPluginScheduleEnhance, 0),
     I("FL_UPDATE_INTERVAL", &P::flPluginUpdateInterval, 0),
     IK("SIM_CPU_FACTOR", &P::simCpuFactor),
-    {"EXTEND_JOB_EXCEPTION_NOTIFY", Kind::TruncInt, &P::extendJobExceptionNotify, nullptr, nullptr, Def::Value, 0, nullptr},
+    {"EXTEND_JOB_EXCEPTION_NOTIFY", Kind::TruncInt, &P::extendJobExceptionNotify, nullptr, nullptr,
+     Def::Value, 0, nullptr},
     T("PREEXEC_EXCLUDE_HOST_EXIT_VALUES", &P::preexecExcludeHostExitValues),
     I("RUN_TIME_DECAY", &P::runTimeDecay, 0),
     I("NO_PREEMPT_INTERVAL", &P::noPreemptInterval, -1),
@@ -150,7 +191,8 @@ const NewField kNewFields[PARAMINFO_PKVPS_COUNT] = {
     I("STRIPING_WITH_MINIMUM_NETWORK", &P::stripingWithMinimumNetwork, 0),
     I("MAX_PROTOCOL_INSTANCES", &P::maxProtocolInstances, 2),
     I("JOB_DISTRIBUTE_ON_HOST", &P::jobDistributeOnHost, 0),
-    {"DEFAULT_RESREQ_ORDER", Kind::ResreqText, nullptr, nullptr, &P::defaultResreqOrder, Def::Null, 0, nullptr},
+    {"DEFAULT_RESREQ_ORDER", Kind::ResreqText, nullptr, nullptr, &P::defaultResreqOrder, Def::Null, 0,
+     nullptr},
     I("VC_TIMEOUT_WAITING_NBD_START", &P::vcTimeoutWaitingNbdStart, -1),
     IK("MAX_CONCURRENT_QUERY", &P::maxConcurrentQuery),
     IK("CLEAN_PERIOD_DONE", &P::cleanPeriodDone),
@@ -173,35 +215,25 @@ const NewField *findNewField(const char *key) {
 bool storeNewDefaults(P *p) {
     for (const NewField &f : kNewFields) {
         switch (f.def) {
-        case Def::Keep:
-            break;
-        case Def::Value:
-            if (f.kind == Kind::Float)
-                p->*f.f = static_cast<float>(f.value);
-            else
-                p->*f.i = static_cast<int32_t>(f.value);
-            break;
-        case Def::Null:
-            freeText(&(p->*f.s));
-            break;
-        case Def::Copy:
-            freeText(&(p->*f.s));
-            p->*f.s = strdup(f.text);
-            if (p->*f.s == nullptr) return false;
-            break;
+            case Def::Keep:
+                break;
+            case Def::Value:
+                if (f.kind == Kind::Float)
+                    p->*f.f = static_cast<float>(f.value);
+                else
+                    p->*f.i = static_cast<int32_t>(f.value);
+                break;
+            case Def::Null:
+                freeText(&(p->*f.s));
+                break;
+            case Def::Copy:
+                freeText(&(p->*f.s));
+                p->*f.s = strdup(f.text);
+                if (p->*f.s == nullptr) return false;
+                break;
         }
     }
     return true;
-}
-
-// The leading decimal integer of the text, 0 when there is none; clamped to
-// the int range.
-int32_t leadingInt(const char *s) {
-    errno = 0;
-    long long v = strtoll(s, nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int32_t>(v);
 }
 
 // A decimal number truncated to an int, clamped; 0 for none or not-a-number.
@@ -218,26 +250,26 @@ int32_t truncatedInt(const char *s) {
 bool parseNewField(P *p, const NewField &f, const char *value) {
     const char *v = value != nullptr ? value : "";
     switch (f.kind) {
-    case Kind::Int:
-        p->*f.i = leadingInt(v);
-        return true;
-    case Kind::TruncInt:
-        p->*f.i = truncatedInt(v);
-        return true;
-    case Kind::StrictInt:
-        p->*f.i = ext_atoi(v);
-        return true;
-    case Kind::Float:
-        p->*f.f = strtof(v, nullptr);
-        return true;
-    case Kind::Text:
-    case Kind::ResreqText: {
-        char *copy = strdup(v);
-        if (copy == nullptr) return false;
-        free(p->*f.s);
-        p->*f.s = copy;
-        return true;
-    }
+        case Kind::Int:
+            p->*f.i = leadingInt(v);
+            return true;
+        case Kind::TruncInt:
+            p->*f.i = truncatedInt(v);
+            return true;
+        case Kind::StrictInt:
+            p->*f.i = ext_atoi(v);
+            return true;
+        case Kind::Float:
+            p->*f.f = strtof(v, nullptr);
+            return true;
+        case Kind::Text:
+        case Kind::ResreqText: {
+            char *copy = strdup(v);
+            if (copy == nullptr) return false;
+            free(p->*f.s);
+            p->*f.s = copy;
+            return true;
+        }
     }
     return true;
 }
@@ -246,53 +278,29 @@ bool parseNewField(P *p, const NewField &f, const char *value) {
 char *formatNewField(const P *p, const NewField &f) {
     char buf[64];
     switch (f.kind) {
-    case Kind::Int:
-    case Kind::TruncInt:
-    case Kind::StrictInt:
-        snprintf(buf, sizeof buf, "%d", p->*f.i);
-        return strdup(buf);
-    case Kind::Float: {
-        char *out = nullptr;
-        if (asprintf(&out, "%f", static_cast<double>(p->*f.f)) < 0) return nullptr;
-        return out;
-    }
-    case Kind::Text:
-        return strdup(p->*f.s != nullptr ? p->*f.s : "");
-    case Kind::ResreqText:
-        return strdup(p->*f.s != nullptr ? p->*f.s : "r15s:pg");
+        case Kind::Int:
+        case Kind::TruncInt:
+        case Kind::StrictInt:
+            snprintf(buf, sizeof buf, "%d", p->*f.i);
+            return strdup(buf);
+        case Kind::Float: {
+            char *out = nullptr;
+            if (asprintf(&out, "%f", static_cast<double>(p->*f.f)) < 0) return nullptr;
+            return out;
+        }
+        case Kind::Text:
+            return strdup(p->*f.s != nullptr ? p->*f.s : "");
+        case Kind::ResreqText:
+            return strdup(p->*f.s != nullptr ? p->*f.s : "r15s:pg");
     }
     return nullptr;
 }
 
 // ---- The older fields ----
 
-// A text field of version v; below the gate a decode stores a copy of
-// `def`, or null when `def` is null.
-bool_t gatedText(XDR *xdrs, VQDHeader *hdr, int v, char **field, const char *def) {
-    if (gate(xdrs, hdr, v)) return xdr_var_string(xdrs, field);
-    if (xdrs->x_op != XDR_DECODE) return TRUE;
-    *field = nullptr;
-    if (def == nullptr) return TRUE;
-    *field = strdup(def);
-    return *field != nullptr;
-}
-
-// An int field of version v with the default stored below the gate.
-bool_t gatedInt(XDR *xdrs, VQDHeader *hdr, int v, int32_t *field, int32_t def) {
-    if (gate(xdrs, hdr, v)) return xdr_int(xdrs, field);
-    if (xdrs->x_op == XDR_DECODE) *field = def;
-    return TRUE;
-}
-
 bool_t gatedBool(XDR *xdrs, VQDHeader *hdr, int v, int32_t *field) {
     if (gate(xdrs, hdr, v)) return xdr_bool(xdrs, field);
     if (xdrs->x_op == XDR_DECODE) *field = 0;
-    return TRUE;
-}
-
-bool_t gatedFloat(XDR *xdrs, VQDHeader *hdr, int v, float *field, float def) {
-    if (gate(xdrs, hdr, v)) return xdr_float(xdrs, field);
-    if (xdrs->x_op == XDR_DECODE) *field = def;
     return TRUE;
 }
 
@@ -306,9 +314,10 @@ bool_t codeOlderFields(XDR *xdrs, P *p, VQDHeader *h) {
     const int32_t NOTGIVEN = -2147483647;
     return xdr_var_string(xdrs, &p->defaultQueue) && xdr_var_string(xdrs, &p->defaultHostSpec) &&
            xdr_int(xdrs, &p->hbdSleepTime) && xdr_int(xdrs, &p->nbdSleepTime) &&
-           xdr_int(xdrs, &p->jobAcceptInterval) && xdr_int(xdrs, &p->maxRetry) && xdr_int(xdrs, &p->maxNbdFail) &&
-           xdr_int(xdrs, &p->preemPeriod) && xdr_int(xdrs, &p->cleanPeriod) && xdr_int(xdrs, &p->maxJobNum) &&
-           xdr_float(xdrs, &p->histHours) && xdr_int(xdrs, &p->pgSuspIt) &&
+           xdr_int(xdrs, &p->jobAcceptInterval) && xdr_int(xdrs, &p->maxRetry) &&
+           xdr_int(xdrs, &p->maxNbdFail) && xdr_int(xdrs, &p->preemPeriod) &&
+           xdr_int(xdrs, &p->cleanPeriod) && xdr_int(xdrs, &p->maxJobNum) && xdr_float(xdrs, &p->histHours) &&
+           xdr_int(xdrs, &p->pgSuspIt) &&
            // 13 to 19
            gatedText(xdrs, h, 3, &p->defaultProject, "") && gatedInt(xdrs, h, 5, &p->maxJobArraySize, 0) &&
            gatedInt(xdrs, h, 5, &p->jobTerminateInterval, 10) && gatedBool(xdrs, h, 5, &p->disableUacctMap) &&
@@ -322,24 +331,30 @@ bool_t codeOlderFields(XDR *xdrs, P *p, VQDHeader *h) {
            gatedInt(xdrs, h, 8, &p->maxJobAttaSize, -1) && gatedInt(xdrs, h, 8, &p->hbdRefreshTime, -1) &&
            xdr_int(xdrs, &p->flRusageUpdateInterval) && gatedText(xdrs, h, 8, &p->systemMappingAccount, "") &&
            // 30 to 48
-           gatedInt(xdrs, h, 9, &p->maxJobId, 999999) && gatedText(xdrs, h, 9, &p->preemptableResources, "") &&
-           gatedInt(xdrs, h, 9, &p->preemptionWaitTime, -1) && gatedInt(xdrs, h, 9, &p->maxAcctArchiveFile, -1) &&
-           gatedInt(xdrs, h, 9, &p->acctArchiveAge, -1) && gatedInt(xdrs, h, 9, &p->acctArchiveSize, -1) &&
-           gatedInt(xdrs, h, 9, &p->nqsQueuesFlags, -1) && gatedInt(xdrs, h, 9, &p->nqsRequestsFlags, -1) &&
-           gatedInt(xdrs, h, 9, &p->maxPreexecRetry, -1) && gatedInt(xdrs, h, 9, &p->enableAutoadjust, -1) &&
+           gatedInt(xdrs, h, 9, &p->maxJobId, 999999) &&
+           gatedText(xdrs, h, 9, &p->preemptableResources, "") &&
+           gatedInt(xdrs, h, 9, &p->preemptionWaitTime, -1) &&
+           gatedInt(xdrs, h, 9, &p->maxAcctArchiveFile, -1) && gatedInt(xdrs, h, 9, &p->acctArchiveAge, -1) &&
+           gatedInt(xdrs, h, 9, &p->acctArchiveSize, -1) && gatedInt(xdrs, h, 9, &p->nqsQueuesFlags, -1) &&
+           gatedInt(xdrs, h, 9, &p->nqsRequestsFlags, -1) && gatedInt(xdrs, h, 9, &p->maxPreexecRetry, -1) &&
+           gatedInt(xdrs, h, 9, &p->enableAutoadjust, -1) &&
            gatedInt(xdrs, h, 9, &p->autoadjustAtNumPend, -1) &&
-           gatedFloat(xdrs, h, 9, &p->autoadjustAtPercent, -1.0f) && gatedInt(xdrs, h, 9, &p->jobDepLastSub, -1) &&
-           gatedFloat(xdrs, h, 9, &p->runTimeFactor, -1.0f) &&
+           gatedFloat(xdrs, h, 9, &p->autoadjustAtPercent, -1.0f) &&
+           gatedInt(xdrs, h, 9, &p->jobDepLastSub, -1) && gatedFloat(xdrs, h, 9, &p->runTimeFactor, -1.0f) &&
            gatedInt(xdrs, h, 9, &p->sharedResourceUpdateFactor, -1) &&
-           gatedFloat(xdrs, h, 9, &p->runJobFactor, -1.0f) && gatedFloat(xdrs, h, 9, &p->cpuTimeFactor, -1.0f) &&
+           gatedFloat(xdrs, h, 9, &p->runJobFactor, -1.0f) &&
+           gatedFloat(xdrs, h, 9, &p->cpuTimeFactor, -1.0f) &&
            gatedFloat(xdrs, h, 9, &p->committedRunTimeFactor, 0.0f) &&
            gatedInt(xdrs, h, 9, &p->enableHistRunTime, 0) &&
            // 49 to 59
-           gatedInt(xdrs, h, 11, &p->flReclaimDelay, 0) && gatedInt(xdrs, h, 11, &p->resourceReservePerSlot, 0) &&
+           gatedInt(xdrs, h, 11, &p->flReclaimDelay, 0) &&
+           gatedInt(xdrs, h, 11, &p->resourceReservePerSlot, 0) &&
            gatedInt(xdrs, h, 11, &p->chunkJobDuration, -1) &&
-           gatedInt(xdrs, h, 11, &p->userAdvanceReservation, 0) && gatedInt(xdrs, h, 11, &p->enableUserResume, 0) &&
            gatedInt(xdrs, h, 11, &p->userAdvanceReservation, 0) &&
-           gatedInt(xdrs, h, 11, &p->jobSchedulingInterval, 0) && gatedInt(xdrs, h, 11, &p->pendReasonMaxJobs, 0) &&
+           gatedInt(xdrs, h, 11, &p->enableUserResume, 0) &&
+           gatedInt(xdrs, h, 11, &p->userAdvanceReservation, 0) &&
+           gatedInt(xdrs, h, 11, &p->jobSchedulingInterval, 0) &&
+           gatedInt(xdrs, h, 11, &p->pendReasonMaxJobs, 0) &&
            gatedInt(xdrs, h, 11, &p->pendReasonUpdateInterval, 0) &&
            gatedInt(xdrs, h, 11, &p->flPendingReasonUpdateInterval, 0) &&
            gatedInt(xdrs, h, 11, &p->flPendingReasonPkgSize, 0) &&
@@ -347,30 +362,39 @@ bool_t codeOlderFields(XDR *xdrs, P *p, VQDHeader *h) {
            keptInt(xdrs, h, 12, &p->noPreemptRunTime) && keptInt(xdrs, h, 12, &p->noPreemptFinishTime) &&
            gatedText(xdrs, h, 12, &p->acctArchiveTime, "") &&
            // 63 to 74
-           gatedInt(xdrs, h, 13, &p->absRunlimit, 0) && gatedInt(xdrs, h, 13, &p->jobExitRateDuration, INT_MAX) &&
+           gatedInt(xdrs, h, 13, &p->absRunlimit, 0) &&
+           gatedInt(xdrs, h, 13, &p->jobExitRateDuration, INT_MAX) &&
            gatedInt(xdrs, h, 13, &p->alerterTriggerDuration, INT_MAX) &&
-           gatedInt(xdrs, h, 14, &p->subTryInterval, NOTGIVEN) && gatedInt(xdrs, h, 14, &p->maxPendJobs, NOTGIVEN) &&
+           gatedInt(xdrs, h, 14, &p->subTryInterval, NOTGIVEN) &&
+           gatedInt(xdrs, h, 14, &p->maxPendJobs, NOTGIVEN) &&
            gatedInt(xdrs, h, 14, &p->maxConcurrentJobQuery, INT_MAX) &&
-           gatedInt(xdrs, h, 14, &p->minSwitchPeriod, 0) && gatedInt(xdrs, h, 14, &p->condensePendingReasons, 0) &&
+           gatedInt(xdrs, h, 14, &p->minSwitchPeriod, 0) &&
+           gatedInt(xdrs, h, 14, &p->condensePendingReasons, 0) &&
            gatedBool(xdrs, h, 14, &p->parallelSchedBySlot) &&
-           gatedBool(xdrs, h, 14, &p->jobPositionControlByAdmin) && gatedInt(xdrs, h, 14, &p->preemptFor, 0) &&
-           gatedInt(xdrs, h, 14, &p->detectIdleJobAfter, 0) &&
+           gatedBool(xdrs, h, 14, &p->jobPositionControlByAdmin) &&
+           gatedInt(xdrs, h, 14, &p->preemptFor, 0) && gatedInt(xdrs, h, 14, &p->detectIdleJobAfter, 0) &&
            // 75 to 79
            gatedInt(xdrs, h, 15, &p->maxInfoDirs, 0) && gatedInt(xdrs, h, 15, &p->maxNbdConns, -1) &&
-           gatedInt(xdrs, h, 15, &p->eventUpdateInterval, -1) && gatedBool(xdrs, h, 15, &p->enableHistRunTime) &&
+           gatedInt(xdrs, h, 15, &p->eventUpdateInterval, -1) &&
+           gatedBool(xdrs, h, 15, &p->enableHistRunTime) &&
            gatedInt(xdrs, h, 15, &p->minHbdRefreshTime, -1) &&
            // 80 to 92
-           gatedText(xdrs, h, 17, &p->defaultApplication, "") && gatedText(xdrs, h, 17, &p->eventStreamFile, "") &&
-           gatedInt(xdrs, h, 17, &p->enableEventStream, 0) && gatedInt(xdrs, h, 17, &p->maxEventStreamSize, 0) &&
-           gatedInt(xdrs, h, 17, &p->syncHostStatKio, 0) && gatedText(xdrs, h, 17, &p->enableDefaultRukSla, "") &&
-           gatedInt(xdrs, h, 17, &p->slaTimer, 0) && gatedInt(xdrs, h, 17, &p->hbdRukTime2live, 0) &&
-           gatedInt(xdrs, h, 17, &p->hbdRukConnectTimeout, 0) && gatedInt(xdrs, h, 17, &p->hbdRukReadTimeout, 0) &&
-           gatedInt(xdrs, h, 17, &p->hbdUseRukMxj, 0) && gatedInt(xdrs, h, 17, &p->hbdRukReclaimByQueue, 0) &&
+           gatedText(xdrs, h, 17, &p->defaultApplication, "") &&
+           gatedText(xdrs, h, 17, &p->eventStreamFile, "") &&
+           gatedInt(xdrs, h, 17, &p->enableEventStream, 0) &&
+           gatedInt(xdrs, h, 17, &p->maxEventStreamSize, 0) &&
+           gatedInt(xdrs, h, 17, &p->syncHostStatKio, 0) &&
+           gatedText(xdrs, h, 17, &p->enableDefaultRukSla, "") && gatedInt(xdrs, h, 17, &p->slaTimer, 0) &&
+           gatedInt(xdrs, h, 17, &p->hbdRukTime2live, 0) &&
+           gatedInt(xdrs, h, 17, &p->hbdRukConnectTimeout, 0) &&
+           gatedInt(xdrs, h, 17, &p->hbdRukReadTimeout, 0) && gatedInt(xdrs, h, 17, &p->hbdUseRukMxj, 0) &&
+           gatedInt(xdrs, h, 17, &p->hbdRukReclaimByQueue, 0) &&
            gatedText(xdrs, h, 17, &p->hbdQueryCpus, "") &&
            // 93 to 98
            xdr_int(xdrs, &p->maxJobinfoQueryPeriod) && gatedText(xdrs, h, 18, &p->exitRateType, "JOBEXIT") &&
            gatedFloat(xdrs, h, 18, &p->globalExitRate, PARAM_FLOAT_UNSET) &&
-           gatedInt(xdrs, h, 18, &p->enableExitRatePerSlot, 0) && gatedInt(xdrs, h, 18, &p->schedMetricEnable, 0) &&
+           gatedInt(xdrs, h, 18, &p->enableExitRatePerSlot, 0) &&
+           gatedInt(xdrs, h, 18, &p->schedMetricEnable, 0) &&
            gatedInt(xdrs, h, 18, &p->schedMetricSamplePeriod, 0);
 }
 
@@ -407,15 +431,15 @@ bool_t decodeParameterInfo(XDR *xdrs, P *p, PKVPs *given, VQDHeader *hdr) {
 bool_t xdr_parameterInfo(XDR *xdrs, parameterInfo *param, PKVPs *list, VQDHeader *hdr) {
     if (xdrs == nullptr || param == nullptr || hdr == nullptr) return FALSE;
     switch (xdrs->x_op) {
-    case XDR_FREE:
-        releaseTexts(param);
-        if (list != nullptr && hdr->version >= PARAMINFO_PKVPS_VERSION) free_PKVPs(list);
-        return TRUE;
-    case XDR_DECODE:
-        return decodeParameterInfo(xdrs, param, list, hdr);
-    case XDR_ENCODE:
-        if (!codeOlderFields(xdrs, param, hdr)) return FALSE;
-        return list == nullptr ? TRUE : xdr_PKVPs(xdrs, list, hdr);
+        case XDR_FREE:
+            releaseTexts(param);
+            if (list != nullptr && hdr->version >= PARAMINFO_PKVPS_VERSION) free_PKVPs(list);
+            return TRUE;
+        case XDR_DECODE:
+            return decodeParameterInfo(xdrs, param, list, hdr);
+        case XDR_ENCODE:
+            if (!codeOlderFields(xdrs, param, hdr)) return FALSE;
+            return list == nullptr ? TRUE : xdr_PKVPs(xdrs, list, hdr);
     }
     return FALSE;
 }

@@ -12,6 +12,7 @@
 #include "batch/objmsg/codec_util.h"
 
 using objmsg::codeElemList;
+using objmsg::codeInts;
 using objmsg::codeTextArray;
 using objmsg::codeTextList;
 using objmsg::countFits;
@@ -30,19 +31,13 @@ constexpr uint64_t kHostBytes = 4 + 12 * 4 + 3 * 4 + 4 * 4 + 4 + 3 * 4 + 2 * 4;
 constexpr uint64_t kTemplateBytes = 4 + 4 + 7 * 4 + 2 * 4 + 4;
 constexpr uint64_t kJobBytes = 8;
 
-bool_t codeInts(XDR *xdrs, int32_t *v, int n) {
-    for (int i = 0; i < n; i++)
-        if (!xdr_int(xdrs, &v[i])) return FALSE;
-    return TRUE;
-}
-
 bool nullArgs(const XDR *xdrs, const void *rec, const VQDHeader *hdr) {
     return xdrs == nullptr || rec == nullptr || hdr == nullptr;
 }
 
-
 void releaseParams(vxParameterDataReply *r) {
-    for (char **t : {&r->text1, &r->text2, &r->text3, &r->text4, &r->text5, &r->text6, &r->text7}) freeText(t);
+    for (char **t : {&r->text1, &r->text2, &r->text3, &r->text4, &r->text5, &r->text6, &r->text7})
+        freeText(t);
 }
 
 void releaseHost(vxHostDataEnt *e) {
@@ -54,7 +49,8 @@ void releaseHost(vxHostDataEnt *e) {
 }
 
 void releaseTemplate(vxTemplateInfoEnt *e) {
-    for (char **t : {&e->text1, &e->text2, &e->text3, &e->text4, &e->text5, &e->text6, &e->text7}) freeText(t);
+    for (char **t : {&e->text1, &e->text2, &e->text3, &e->text4, &e->text5, &e->text6, &e->text7})
+        freeText(t);
     releaseTextList(&e->numNames1, &e->names1);
     releaseTextList(&e->numNames2, &e->names2);
 }
@@ -135,7 +131,8 @@ bool_t xdr_vxInfo(XDR *xdrs, vxInfo *info, VQDHeader *hdr) {
 unsigned xdrsize_vxInfo(const vxInfo *info) {
     if (info == nullptr) return 0;
     unsigned size = textSize(info->reqId) + 92;
-    for (int32_t i = 0; info->vmHosts != nullptr && i < info->numVmHosts; i++) size += textSize(info->vmHosts[i]);
+    for (int32_t i = 0; info->vmHosts != nullptr && i < info->numVmHosts; i++)
+        size += textSize(info->vmHosts[i]);
     size += 4;
     for (int32_t i = 0; info->hosts != nullptr && i < info->numHosts; i++) size += textSize(info->hosts[i]);
     return size;
@@ -220,9 +217,10 @@ bool_t xdr_vxParameterDataReply(XDR *xdrs, vxParameterDataReply *r, VQDHeader *h
     }
     if (xdrs->x_op == XDR_DECODE) memset(r, 0, sizeof *r);
     bool ok = xdr_VAR_stringA(xdrs, &r->text1) && xdr_VAR_stringA(xdrs, &r->text2) &&
-              codeInts(xdrs, r->values1, 12) && xdr_VAR_stringA(xdrs, &r->text3) && xdr_int(xdrs, &r->value13) &&
-              xdr_VAR_stringA(xdrs, &r->text4) && xdr_int(xdrs, &r->value14) && xdr_VAR_stringA(xdrs, &r->text5) &&
-              codeInts(xdrs, r->values15, 2) && xdr_VAR_stringA(xdrs, &r->text6) && codeInts(xdrs, r->values17, 2);
+              codeInts(xdrs, r->values1, 12) && xdr_VAR_stringA(xdrs, &r->text3) &&
+              xdr_int(xdrs, &r->value13) && xdr_VAR_stringA(xdrs, &r->text4) && xdr_int(xdrs, &r->value14) &&
+              xdr_VAR_stringA(xdrs, &r->text5) && codeInts(xdrs, r->values15, 2) &&
+              xdr_VAR_stringA(xdrs, &r->text6) && codeInts(xdrs, r->values17, 2);
     if (ok && gate(xdrs, hdr, VXPARAM_TEXT7_VERSION)) ok = xdr_VAR_stringA(xdrs, &r->text7);
     if (!ok && xdrs->x_op == XDR_DECODE) releaseParams(r);
     return ok;
@@ -230,8 +228,8 @@ bool_t xdr_vxParameterDataReply(XDR *xdrs, vxParameterDataReply *r, VQDHeader *h
 
 unsigned xdrsize_vxParameterDataReply(const vxParameterDataReply *r) {
     if (r == nullptr) return 0;
-    return textSize(r->text1) + textSize(r->text2) + textSize(r->text3) + textSize(r->text4) + textSize(r->text5) +
-           textSize(r->text6) + textSize(r->text7) + 72;
+    return textSize(r->text1) + textSize(r->text2) + textSize(r->text3) + textSize(r->text4) +
+           textSize(r->text5) + textSize(r->text6) + textSize(r->text7) + 72;
 }
 
 // ---- Host data ----
@@ -249,13 +247,15 @@ bool_t xdr_vxHostDataEnt(XDR *xdrs, vxHostDataEnt *e, VQDHeader *hdr) {
     for (int i = 2; ok && i < 5; i++) ok = xdr_VAR_stringA(xdrs, &e->texts[i]);
     ok = ok && xdr_long(xdrs, &e->long1) && xdr_int(xdrs, &e->value3) && xdr_long(xdrs, &e->long2);
     for (int i = 5; ok && i < 12; i++) ok = xdr_VAR_stringA(xdrs, &e->texts[i]);
-    if (ok && !decoding && ((e->numJobs > 0 && e->jobIds == nullptr) || (e->numNames > 0 && e->names == nullptr)))
+    if (ok && !decoding &&
+        ((e->numJobs > 0 && e->jobIds == nullptr) || (e->numNames > 0 && e->names == nullptr)))
         ok = false;
     ok = ok && xdr_int(xdrs, &e->numJobs) && xdr_int(xdrs, &e->numNames);
     if (decoding && !ok) e->numJobs = e->numNames = 0;
     ok = ok && xdr_long(xdrs, &e->long3) && xdr_time_t(xdrs, &e->time1) && xdr_time_t(xdrs, &e->time2) &&
          xdr_time_t(xdrs, &e->time3) && xdr_int(xdrs, &e->value4);
-    if (decoding && ok && !countFits(xdrs, e->numNames, 4, static_cast<uint64_t>(e->numJobs < 0 ? 0 : e->numJobs) * 8))
+    if (decoding && ok &&
+        !countFits(xdrs, e->numNames, 4, static_cast<uint64_t>(e->numJobs < 0 ? 0 : e->numJobs) * 8))
         ok = false;
     if (decoding && !ok) e->numJobs = e->numNames = 0;
     ok = ok && codeJobIds(xdrs, e);
@@ -293,7 +293,8 @@ bool_t xdr_vxHostDataReply(XDR *xdrs, vxHostDataReply *r, VQDHeader *hdr) {
 unsigned xdrsize_vxHostDataReply(const vxHostDataReply *r) {
     if (r == nullptr) return 0;
     unsigned size = 4;
-    for (int32_t i = 0; r->hosts != nullptr && i < r->numHosts; i++) size += xdrsize_vxHostDataEnt(&r->hosts[i]) + 4;
+    for (int32_t i = 0; r->hosts != nullptr && i < r->numHosts; i++)
+        size += xdrsize_vxHostDataEnt(&r->hosts[i]) + 4;
     return size + 4;
 }
 
@@ -307,8 +308,9 @@ bool_t xdr_vxTemplateInfoEnt(XDR *xdrs, vxTemplateInfoEnt *e, VQDHeader *hdr) {
     }
     bool decoding = xdrs->x_op == XDR_DECODE;
     if (decoding) memset(e, 0, sizeof *e);
-    bool ok = xdr_int(xdrs, &e->kind) && xdr_VAR_stringA(xdrs, &e->text3) && xdr_VAR_stringA(xdrs, &e->text2) &&
-              xdr_int(xdrs, &e->value1) && xdr_VAR_stringA(xdrs, &e->text1) && xdr_VAR_stringA(xdrs, &e->text4) &&
+    bool ok = xdr_int(xdrs, &e->kind) && xdr_VAR_stringA(xdrs, &e->text3) &&
+              xdr_VAR_stringA(xdrs, &e->text2) && xdr_int(xdrs, &e->value1) &&
+              xdr_VAR_stringA(xdrs, &e->text1) && xdr_VAR_stringA(xdrs, &e->text4) &&
               xdr_VAR_stringA(xdrs, &e->text5) && xdr_VAR_stringA(xdrs, &e->text6) &&
               xdr_VAR_stringA(xdrs, &e->text7) && xdr_int(xdrs, &e->value2) &&
               codeTextList(xdrs, &e->numNames1, &e->names1);
@@ -320,7 +322,8 @@ bool_t xdr_vxTemplateInfoEnt(XDR *xdrs, vxTemplateInfoEnt *e, VQDHeader *hdr) {
 unsigned xdrsize_vxTemplateInfoEnt(const vxTemplateInfoEnt *e) {
     if (e == nullptr) return 0;
     unsigned size = 0;
-    for (const char *t : {e->text1, e->text2, e->text3, e->text4, e->text5, e->text6, e->text7}) size += textSize(t);
+    for (const char *t : {e->text1, e->text2, e->text3, e->text4, e->text5, e->text6, e->text7})
+        size += textSize(t);
     return size + 16 + textListSize(e->numNames1, e->names1) + 4 + textListSize(e->numNames2, e->names2);
 }
 

@@ -13,9 +13,14 @@
 #include "batch/objmsg/msg_app.h"
 
 using objmsg::codeElemList;
+using objmsg::codeInts;
 using objmsg::countFits;
 using objmsg::freeText;
 using objmsg::gate;
+using objmsg::gatedFloat;
+using objmsg::gatedInt;
+using objmsg::gatedText;
+using objmsg::leadingInt;
 using objmsg::textSize;
 
 namespace {
@@ -26,8 +31,8 @@ using Q = queueInfoEnt;
 struct QueueReplyStore {
     queueInfoEnt *entries;  // `held` records
     int held;
-    char *names;            // held * 2 * QUEUE_NAME_BUF bytes
-    float *loadSched;       // thresholdsHeld values each
+    char *names;       // held * 2 * QUEUE_NAME_BUF bytes
+    float *loadSched;  // thresholdsHeld values each
     float *loadStop;
     size_t thresholdsHeld;
 };
@@ -42,17 +47,50 @@ constexpr uint64_t kKeyValBytes = 4 + 8;
 
 // Every text of the record but the two name buffers.
 constexpr char *Q::*kTexts[] = {
-    &Q::description, &Q::userList, &Q::hostList, &Q::hostsText, &Q::runWindow, &Q::dispatchWindow,
-    &Q::nqsQueues, &Q::userShares, &Q::defaultHostSpec, &Q::admins, &Q::preCmd, &Q::postCmd,
-    &Q::requeueEValues, &Q::resReq, &Q::sndJobsTo, &Q::rcvJobsFrom, &Q::resumeCond, &Q::stopCond,
-    &Q::jobStarter, &Q::suspendActCmd, &Q::resumeActCmd, &Q::terminateActCmd, &Q::preemption, &Q::chkpntDir,
-    &Q::fairshareQueues, &Q::defaultExtSched, &Q::mandatoryExtSched, &Q::slotPool, &Q::warningAction,
-    &Q::replyStr1, &Q::vxResReq, &Q::cpuReq, &Q::serviceInstancePreemption, &Q::queueGroup,
-    &Q::exclusiveCuName, &Q::resRsvLimit, &Q::successExitValues, &Q::networkReq, &Q::otherStr,
+    &Q::description,
+    &Q::userList,
+    &Q::hostList,
+    &Q::hostsText,
+    &Q::runWindow,
+    &Q::dispatchWindow,
+    &Q::nqsQueues,
+    &Q::userShares,
+    &Q::defaultHostSpec,
+    &Q::admins,
+    &Q::preCmd,
+    &Q::postCmd,
+    &Q::requeueEValues,
+    &Q::resReq,
+    &Q::sndJobsTo,
+    &Q::rcvJobsFrom,
+    &Q::resumeCond,
+    &Q::stopCond,
+    &Q::jobStarter,
+    &Q::suspendActCmd,
+    &Q::resumeActCmd,
+    &Q::terminateActCmd,
+    &Q::preemption,
+    &Q::chkpntDir,
+    &Q::fairshareQueues,
+    &Q::defaultExtSched,
+    &Q::mandatoryExtSched,
+    &Q::slotPool,
+    &Q::warningAction,
+    &Q::replyStr1,
+    &Q::vxResReq,
+    &Q::cpuReq,
+    &Q::serviceInstancePreemption,
+    &Q::queueGroup,
+    &Q::exclusiveCuName,
+    &Q::resRsvLimit,
+    &Q::successExitValues,
+    &Q::networkReq,
+    &Q::otherStr,
 };
 
 void releaseShareAccts(Q *e) {
-    for (int32_t i = 0; e->shareAccts != nullptr && i < e->numShareAccts; i++) freeText(&e->shareAccts[i].path);
+    for (int32_t i = 0; e->shareAccts != nullptr && i < e->numShareAccts; i++)
+        freeText(&e->shareAccts[i].path);
     free(e->shareAccts);
     e->shareAccts = nullptr;
     e->numShareAccts = 0;
@@ -154,38 +192,6 @@ bool importBlockFor(const VQDHeader *h) {
 // says version 23 with sub-version 2 or more.
 bool importBlock(const VQDHeader *hdr) { return importBlockFor(hdr) || importBlockFor(&clientReqHdr); }
 
-bool_t codeInts(XDR *xdrs, int32_t *v, int n) {
-    for (int i = 0; i < n; i++)
-        if (!xdr_int(xdrs, &v[i])) return FALSE;
-    return TRUE;
-}
-
-bool_t gatedText(XDR *xdrs, VQDHeader *hdr, int v, char **field, const char *def) {
-    if (gate(xdrs, hdr, v)) return xdr_var_string(xdrs, field);
-    if (xdrs->x_op != XDR_DECODE || def == nullptr) return TRUE;
-    *field = strdup(def);
-    return *field != nullptr;
-}
-
-bool_t gatedInt(XDR *xdrs, VQDHeader *hdr, int v, int32_t *field, int32_t def) {
-    if (gate(xdrs, hdr, v)) return xdr_int(xdrs, field);
-    if (xdrs->x_op == XDR_DECODE) *field = def;
-    return TRUE;
-}
-
-bool_t gatedFloat(XDR *xdrs, VQDHeader *hdr, int v, float *field, float def) {
-    if (gate(xdrs, hdr, v)) return xdr_float(xdrs, field);
-    if (xdrs->x_op == XDR_DECODE) *field = def;
-    return TRUE;
-}
-
-int32_t leadingInt(const char *s) {
-    long long v = strtoll(s != nullptr ? s : "", nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int32_t>(v);
-}
-
 // ---- Row 95: the import-backlog block ----
 
 bool_t codeImportBlock(XDR *xdrs, Q *e, VQDHeader *hdr) {
@@ -226,7 +232,8 @@ bool_t codeAps(XDR *xdrs, Q *e, VQDHeader *hdr) {
     if (decoding) {
         e->numApsFactors = 0;
         if (!countFits(xdrs, n, kApsFactorBytes)) return FALSE;
-    } else if (n > 0 && (e->apsFactors == nullptr || e->apsFactorMaps == nullptr || e->apsLongNameMaps == nullptr)) {
+    } else if (n > 0 &&
+               (e->apsFactors == nullptr || e->apsFactorMaps == nullptr || e->apsLongNameMaps == nullptr)) {
         return FALSE;
     }
     if (!xdr_var_string(xdrs, &e->queueGroup)) return FALSE;
@@ -235,7 +242,8 @@ bool_t codeAps(XDR *xdrs, Q *e, VQDHeader *hdr) {
         e->apsFactorMaps = objmsg::callocArray<apsFactorMap>(n);
         e->apsLongNameMaps = objmsg::callocArray<apsLongNameMap>(n);
         e->numApsFactors = n;
-        if (e->apsFactors == nullptr || e->apsFactorMaps == nullptr || e->apsLongNameMaps == nullptr) return FALSE;
+        if (e->apsFactors == nullptr || e->apsFactorMaps == nullptr || e->apsLongNameMaps == nullptr)
+            return FALSE;
     }
     for (int32_t i = 0; i < n; i++) {
         apsFactorInfo *f = &e->apsFactors[i];
@@ -244,8 +252,10 @@ bool_t codeAps(XDR *xdrs, Q *e, VQDHeader *hdr) {
             return FALSE;
     }
     for (int32_t i = 0; i < n; i++) {
-        if (!xdr_var_string(xdrs, &e->apsFactorMaps[i].key) || !xdr_var_string(xdrs, &e->apsFactorMaps[i].value) ||
-            !xdr_var_string(xdrs, &e->apsLongNameMaps[i].key) || !xdr_var_string(xdrs, &e->apsLongNameMaps[i].value))
+        if (!xdr_var_string(xdrs, &e->apsFactorMaps[i].key) ||
+            !xdr_var_string(xdrs, &e->apsFactorMaps[i].value) ||
+            !xdr_var_string(xdrs, &e->apsLongNameMaps[i].key) ||
+            !xdr_var_string(xdrs, &e->apsLongNameMaps[i].value))
             return FALSE;
     }
     return TRUE;
@@ -346,14 +356,16 @@ bool_t codeAlwaysRows(XDR *xdrs, Q *e, int nIdx) {
     for (int i = 0; i < nIdx; i++)
         if (!xdr_float(xdrs, &e->loadSched[i]) || !xdr_float(xdrs, &e->loadStop[i])) return FALSE;
     return xdr_int(xdrs, &e->priority) && xdr_short(xdrs, &e->nice) && xdr_int(xdrs, &e->userJobLimit) &&
-           xdr_float(xdrs, &e->procJobLimit) && xdr_int(xdrs, &e->attributes) && xdr_int(xdrs, &e->shareFlags) &&
-           xdr_int(xdrs, &e->queueJobLimit) && codeInts(xdrs, e->replyValues, 5) &&
-           xdr_int(xdrs, &e->migThreshold) && xdr_int(xdrs, &e->acceptInterval) && xdr_int(xdrs, &e->schedDelay) &&
+           xdr_float(xdrs, &e->procJobLimit) && xdr_int(xdrs, &e->attributes) &&
+           xdr_int(xdrs, &e->shareFlags) && xdr_int(xdrs, &e->queueJobLimit) &&
+           codeInts(xdrs, e->replyValues, 5) && xdr_int(xdrs, &e->migThreshold) &&
+           xdr_int(xdrs, &e->acceptInterval) && xdr_int(xdrs, &e->schedDelay) &&
            xdr_var_string(xdrs, &e->dispatchWindow) && xdr_var_string(xdrs, &e->nqsQueues) &&
            xdr_var_string(xdrs, &e->userShares) && xdr_var_string(xdrs, &e->defaultHostSpec) &&
-           xdr_int(xdrs, &e->procLimit) && xdr_var_string(xdrs, &e->admins) && xdr_var_string(xdrs, &e->preCmd) &&
-           xdr_var_string(xdrs, &e->postCmd) && xdr_var_string(xdrs, &e->requeueEValues) &&
-           xdr_int(xdrs, &e->hostJobLimit) && xdr_var_string(xdrs, &e->resReq) && xdr_int(xdrs, &e->replyInt1) &&
+           xdr_int(xdrs, &e->procLimit) && xdr_var_string(xdrs, &e->admins) &&
+           xdr_var_string(xdrs, &e->preCmd) && xdr_var_string(xdrs, &e->postCmd) &&
+           xdr_var_string(xdrs, &e->requeueEValues) && xdr_int(xdrs, &e->hostJobLimit) &&
+           xdr_var_string(xdrs, &e->resReq) && xdr_int(xdrs, &e->replyInt1) &&
            xdr_int(xdrs, &e->resvHoldTime) && xdr_int(xdrs, &e->maxRschedTime) &&
            xdr_var_string(xdrs, &e->resumeCond) && xdr_var_string(xdrs, &e->stopCond) &&
            xdr_var_string(xdrs, &e->sndJobsTo) && xdr_var_string(xdrs, &e->rcvJobsFrom) &&
@@ -382,20 +394,22 @@ bool_t codeMiddleRows(XDR *xdrs, Q *e, VQDHeader *h) {
         e->numShareAccts = 0;
         e->shareAccts = nullptr;
     }
-    if (gate(xdrs, h, 6) && (!xdr_var_string(xdrs, &e->chkpntDir) || !xdr_int(xdrs, &e->chkpntPeriod))) return FALSE;
+    if (gate(xdrs, h, 6) && (!xdr_var_string(xdrs, &e->chkpntDir) || !xdr_int(xdrs, &e->chkpntPeriod)))
+        return FALSE;
     if (gate(xdrs, h, 7) && !codeInts(xdrs, e->defLimits, 11)) return FALSE;
     if (!gatedInt(xdrs, h, 8, &e->chunkJobSize, 0) || !gatedInt(xdrs, h, 8, &e->imptJobBklg, 0) ||
         !gatedInt(xdrs, h, 8, &e->maxRschedTime, 0) || !gatedInt(xdrs, h, 9, &e->minProcLimit, 1) ||
         !gatedInt(xdrs, h, 9, &e->defProcLimit, 1) || !gatedInt(xdrs, h, 9, &e->sigMap[25], 0) ||
-        !gatedText(xdrs, h, 11, &e->fairshareQueues, "") || !gatedText(xdrs, h, 12, &e->defaultExtSched, " ") ||
+        !gatedText(xdrs, h, 11, &e->fairshareQueues, "") ||
+        !gatedText(xdrs, h, 12, &e->defaultExtSched, " ") ||
         !gatedText(xdrs, h, 12, &e->mandatoryExtSched, " ") || !gatedInt(xdrs, h, 13, &e->slotShare, 0) ||
         !gatedText(xdrs, h, 13, &e->slotPool, ""))
         return FALSE;
     if (gate(xdrs, h, 13)) {
-        if (!codeThreadLimit(xdrs, e) || !xdr_int(xdrs, &e->underRunLimit) || !xdr_int(xdrs, &e->overRunLimit) ||
-            !xdr_float(xdrs, &e->idleFactor) || !xdr_int(xdrs, &e->replyInt2) || !xdr_int(xdrs, &e->replyInt3) ||
-            !xdr_int(xdrs, &e->replyInt4) || !xdr_var_string(xdrs, &e->warningAction) ||
-            !xdr_int(xdrs, &e->warningTimePeriod))
+        if (!codeThreadLimit(xdrs, e) || !xdr_int(xdrs, &e->underRunLimit) ||
+            !xdr_int(xdrs, &e->overRunLimit) || !xdr_float(xdrs, &e->idleFactor) ||
+            !xdr_int(xdrs, &e->replyInt2) || !xdr_int(xdrs, &e->replyInt3) || !xdr_int(xdrs, &e->replyInt4) ||
+            !xdr_var_string(xdrs, &e->warningAction) || !xdr_int(xdrs, &e->warningTimePeriod))
             return FALSE;
         if (!xdr_var_string(xdrs, &e->replyStr1)) {
             objmsg::logFailed("xdr_queueInfoEnt", " xdr_var_string");
@@ -414,11 +428,12 @@ bool_t codeMiddleRows(XDR *xdrs, Q *e, VQDHeader *h) {
         !gatedInt(xdrs, h, 15, &e->replyInt8, -1) || !gatedInt(xdrs, h, 15, &e->jobSchedInterval, -1) ||
         !gatedInt(xdrs, h, 15, &e->taskStopGracePeriod, -1) || !gatedInt(xdrs, h, 15, &e->minSwm, -1) ||
         !gatedInt(xdrs, h, 15, &e->maxSwm, -1) || !gatedInt(xdrs, h, 15, &e->replyInt9, -1) ||
-        !gatedText(xdrs, h, 15, &e->serviceInstancePreemption, "") || !gatedInt(xdrs, h, 15, &e->replyInt10, 0) ||
-        !gatedInt(xdrs, h, 15, &e->interruptibleBackfill, 0))
+        !gatedText(xdrs, h, 15, &e->serviceInstancePreemption, "") ||
+        !gatedInt(xdrs, h, 15, &e->replyInt10, 0) || !gatedInt(xdrs, h, 15, &e->interruptibleBackfill, 0))
         return FALSE;
     if (!codeAps(xdrs, e, h)) return FALSE;
-    if (!gatedInt(xdrs, h, 20, &e->maxJobPreempt, INT_MAX) || !gatedInt(xdrs, h, 20, &e->maxPreExecRetry, INT_MAX) ||
+    if (!gatedInt(xdrs, h, 20, &e->maxJobPreempt, INT_MAX) ||
+        !gatedInt(xdrs, h, 20, &e->maxPreExecRetry, INT_MAX) ||
         !gatedInt(xdrs, h, 20, &e->maxRequeuePerJob, INT_MAX) || !gatedInt(xdrs, h, 20, &e->usePamCreds, -1))
         return FALSE;
     // Rows 89 and 90 travel only at exactly version 20, both ways.
@@ -439,14 +454,16 @@ bool_t codeMiddleRows(XDR *xdrs, Q *e, VQDHeader *h) {
 // Rows 95 to 110.
 bool_t codeLateRows(XDR *xdrs, Q *e, VQDHeader *h) {
     if (importBlock(h) && !codeImportBlock(xdrs, e, h)) return FALSE;
-    if (!gatedFloat(xdrs, h, 24, &e->runTimeFactor, -1.0f) || !gatedFloat(xdrs, h, 24, &e->cpuTimeFactor, -1.0f) ||
+    if (!gatedFloat(xdrs, h, 24, &e->runTimeFactor, -1.0f) ||
+        !gatedFloat(xdrs, h, 24, &e->cpuTimeFactor, -1.0f) ||
         !gatedFloat(xdrs, h, 24, &e->runJobFactor, -1.0f) || !gatedFloat(xdrs, h, 24, &e->histHours, -1.0f) ||
         !gatedFloat(xdrs, h, 24, &e->committedRunTimeFactor, -1.0f) ||
         !gatedFloat(xdrs, h, 24, &e->fairshareAdjustmentFactor, -1.0f) ||
         !gatedInt(xdrs, h, 24, &e->runTimeDecay, -1) || !gatedInt(xdrs, h, 24, &e->enableHistRunTime, -1) ||
-        !gatedInt(xdrs, h, 24, &e->maxSlotsInPool, INT_MAX) || !gatedInt(xdrs, h, 24, &e->usePriorityInPool, -1) ||
-        !gatedInt(xdrs, h, 24, &e->noPreemptInterval, -1) || !gatedInt(xdrs, h, 24, &e->maxTotalTimePreempt, -1) ||
-        !gatedInt(xdrs, h, 24, &e->attributes2, 0))
+        !gatedInt(xdrs, h, 24, &e->maxSlotsInPool, INT_MAX) ||
+        !gatedInt(xdrs, h, 24, &e->usePriorityInPool, -1) ||
+        !gatedInt(xdrs, h, 24, &e->noPreemptInterval, -1) ||
+        !gatedInt(xdrs, h, 24, &e->maxTotalTimePreempt, -1) || !gatedInt(xdrs, h, 24, &e->attributes2, 0))
         return FALSE;
     if (!xdr_postVQD80_queueInfoEnt(xdrs, e, h)) return FALSE;
     if (gate(xdrs, h, QUEUEINFO_OTHERSTR_VERSION)) {
@@ -473,10 +490,10 @@ bool_t xdr_shareAcctInfoEnt(XDR *xdrs, shareAcctInfoEnt *a, VQDHeader *hdr) {
     }
     if (xdrs->x_op == XDR_DECODE) a->path = nullptr;
     bool ok = xdr_var_string(xdrs, &a->path) && xdr_int(xdrs, &a->shares) && xdr_int(xdrs, &a->numStarted) &&
-              xdr_float(xdrs, &a->priority) && xdr_float(xdrs, &a->cpuTime) && xdr_int(xdrs, &a->numReserved) &&
-              xdr_int(xdrs, &a->runTime) && xdr_int(xdrs, &a->otherCount) &&
-              gatedFloat(xdrs, hdr, 22, &a->adjust, 0.0f) && gatedFloat(xdrs, hdr, 27, &a->otherValue, 0.0f) &&
-              gatedInt(xdrs, hdr, 27, &a->otherCount2, 0);
+              xdr_float(xdrs, &a->priority) && xdr_float(xdrs, &a->cpuTime) &&
+              xdr_int(xdrs, &a->numReserved) && xdr_int(xdrs, &a->runTime) && xdr_int(xdrs, &a->otherCount) &&
+              gatedFloat(xdrs, hdr, 22, &a->adjust, 0.0f) &&
+              gatedFloat(xdrs, hdr, 27, &a->otherValue, 0.0f) && gatedInt(xdrs, hdr, 27, &a->otherCount2, 0);
     if (!ok && xdrs->x_op == XDR_DECODE) freeText(&a->path);
     return ok;
 }
@@ -587,8 +604,10 @@ bool_t xdr_queueInfoReply(XDR *xdrs, queueInfoReply *reply, VQDHeader *hdr) {
     }
     if (reply == nullptr || hdr == nullptr) return FALSE;
     if (xdrs->x_op == XDR_ENCODE) {
-        if (reply->numQueues < 0 || reply->nIdx < 0 || (reply->numQueues > 0 && reply->queues == nullptr)) return FALSE;
-        if (!xdr_int(xdrs, &reply->numQueues) || !xdr_int(xdrs, &reply->badQueue) || !xdr_int(xdrs, &reply->nIdx))
+        if (reply->numQueues < 0 || reply->nIdx < 0 || (reply->numQueues > 0 && reply->queues == nullptr))
+            return FALSE;
+        if (!xdr_int(xdrs, &reply->numQueues) || !xdr_int(xdrs, &reply->badQueue) ||
+            !xdr_int(xdrs, &reply->nIdx))
             return FALSE;
         for (int i = 0; i < reply->numQueues; i++)
             if (!xdr_arrayElement(xdrs, &reply->queues[i], hdr, queueElem, &reply->nIdx)) return FALSE;
@@ -645,7 +664,8 @@ int xdrsize_QueueInfoReply(const queueInfoReply *reply) {
         const queueInfoEnt *e = &reply->queues[i];
         size += 1032 + 8 * nIdx;
         for (auto m : kTexts) {
-            if (m == &Q::slotPool || m == &Q::serviceInstancePreemption || m == &Q::queueGroup || m == &Q::hostsText)
+            if (m == &Q::slotPool || m == &Q::serviceInstancePreemption || m == &Q::queueGroup ||
+                m == &Q::hostsText)
                 continue;
             size += exactText(e->*m);
         }

@@ -34,7 +34,7 @@
 #define QUEUEINFO_PKVPS_COUNT 9
 
 struct queueInfoReply {
-    int32_t badQueue;      // with reply status 18, the index of the first unknown queue name
+    int32_t badQueue;  // with reply status 18, the index of the first unknown queue name
     int32_t numQueues;
     int32_t nIdx;          // load indices; every record carries this many thresholds of each kind
     queueInfoEnt *queues;  // numQueues records

@@ -48,14 +48,14 @@
 
 // One share account of a fair-share queue.
 struct shareAcctInfoEnt {
-    char *path;           // user or group, as an account path
+    char *path;  // user or group, as an account path
     int32_t shares;
-    float priority;       // dynamic priority
+    float priority;  // dynamic priority
     int32_t numStarted;
     float cpuTime;
     int32_t numReserved;
     int32_t runTime;
-    int32_t otherCount;   // carried as the master sends it
+    int32_t otherCount;  // carried as the master sends it
     float adjust;
     float otherValue;     // carried as the master sends it
     int32_t otherCount2;  // carried as the master sends it
@@ -80,130 +80,130 @@ struct apsLongNameMap {
 };
 
 struct queueInfoEnt {
-    char *name;                  // QUEUE_NAME
-    char *description;           // DESCRIPTION
-    int32_t priority;            // PRIORITY
-    int16_t nice;                // NICE
-    char *userList;              // USERS
-    char *hostList;              // HOSTS
-    char *hostsText;             // HOSTS as written when it holds exclusions
-    int32_t numLoadIndices;      // entries of loadSched and loadStop
-    float *loadSched;            // scheduling thresholds
-    float *loadStop;             // suspending thresholds
-    int32_t userJobLimit;        // UJOB_LIMIT
-    float procJobLimit;          // PJOB_LIMIT
-    char *runWindow;             // RUN_WINDOW
-    int32_t limits[QUEUE_LIMIT_COUNT];  // maximum resource limits
-    char *hostSpec;              // host or model that scales CPULIMIT and RUNLIMIT
-    int32_t attributes;          // Q_ATTRIB_*
-    int32_t shareFlags;          // 0x40: the share list made the implicit default entry
-    int32_t queueJobLimit;       // QJOB_LIMIT
-    int32_t replyValues[5];      // filled by the master
-    int32_t migThreshold;        // MIG
-    int32_t schedDelay;          // NEW_JOB_SCHED_DELAY
-    int32_t acceptInterval;      // JOB_ACCEPT_INTERVAL
-    char *dispatchWindow;        // DISPATCH_WINDOW
-    char *nqsQueues;             // NQS_QUEUES
-    char *userShares;            // USER_SHARES or FAIRSHARE
-    char *defaultHostSpec;       // DEFAULT_HOST_SPEC
-    int32_t procLimit;           // PROCLIMIT maximum
-    char *admins;                // ADMINISTRATORS
-    char *preCmd;                // PRE_EXEC
-    char *postCmd;               // POST_EXEC
-    char *requeueEValues;        // REQUEUE_EXIT_VALUES
-    int32_t hostJobLimit;        // HJOB_LIMIT
-    char *resReq;                // RES_REQ
-    int32_t replyInt1;           // filled by the master
-    int32_t resvHoldTime;        // SLOT_RESERVE or RESOURCE_RESERVE
-    char *sndJobsTo;             // SNDJOBS_TO
-    char *rcvJobsFrom;           // RCVJOBS_FROM
-    char *resumeCond;            // RESUME_COND
-    char *stopCond;              // STOP_COND
-    char *jobStarter;            // JOB_STARTER
-    char *suspendActCmd;         // JOB_CONTROLS
-    char *resumeActCmd;          // JOB_CONTROLS
-    char *terminateActCmd;       // JOB_CONTROLS
+    char *name;                          // QUEUE_NAME
+    char *description;                   // DESCRIPTION
+    int32_t priority;                    // PRIORITY
+    int16_t nice;                        // NICE
+    char *userList;                      // USERS
+    char *hostList;                      // HOSTS
+    char *hostsText;                     // HOSTS as written when it holds exclusions
+    int32_t numLoadIndices;              // entries of loadSched and loadStop
+    float *loadSched;                    // scheduling thresholds
+    float *loadStop;                     // suspending thresholds
+    int32_t userJobLimit;                // UJOB_LIMIT
+    float procJobLimit;                  // PJOB_LIMIT
+    char *runWindow;                     // RUN_WINDOW
+    int32_t limits[QUEUE_LIMIT_COUNT];   // maximum resource limits
+    char *hostSpec;                      // host or model that scales CPULIMIT and RUNLIMIT
+    int32_t attributes;                  // Q_ATTRIB_*
+    int32_t shareFlags;                  // 0x40: the share list made the implicit default entry
+    int32_t queueJobLimit;               // QJOB_LIMIT
+    int32_t replyValues[5];              // filled by the master
+    int32_t migThreshold;                // MIG
+    int32_t schedDelay;                  // NEW_JOB_SCHED_DELAY
+    int32_t acceptInterval;              // JOB_ACCEPT_INTERVAL
+    char *dispatchWindow;                // DISPATCH_WINDOW
+    char *nqsQueues;                     // NQS_QUEUES
+    char *userShares;                    // USER_SHARES or FAIRSHARE
+    char *defaultHostSpec;               // DEFAULT_HOST_SPEC
+    int32_t procLimit;                   // PROCLIMIT maximum
+    char *admins;                        // ADMINISTRATORS
+    char *preCmd;                        // PRE_EXEC
+    char *postCmd;                       // POST_EXEC
+    char *requeueEValues;                // REQUEUE_EXIT_VALUES
+    int32_t hostJobLimit;                // HJOB_LIMIT
+    char *resReq;                        // RES_REQ
+    int32_t replyInt1;                   // filled by the master
+    int32_t resvHoldTime;                // SLOT_RESERVE or RESOURCE_RESERVE
+    char *sndJobsTo;                     // SNDJOBS_TO
+    char *rcvJobsFrom;                   // RCVJOBS_FROM
+    char *resumeCond;                    // RESUME_COND
+    char *stopCond;                      // STOP_COND
+    char *jobStarter;                    // JOB_STARTER
+    char *suspendActCmd;                 // JOB_CONTROLS
+    char *resumeActCmd;                  // JOB_CONTROLS
+    char *terminateActCmd;               // JOB_CONTROLS
     int32_t sigMap[QUEUE_SIGMAP_COUNT];  // TERMINATE_WHEN
-    char *preemption;            // PREEMPTION
-    int32_t maxRschedTime;       // MAX_RSCHED_TIME, first number
-    int32_t numShareAccts;       // filled by the master
+    char *preemption;                    // PREEMPTION
+    int32_t maxRschedTime;               // MAX_RSCHED_TIME, first number
+    int32_t numShareAccts;               // filled by the master
     shareAcctInfoEnt *shareAccts;
-    char *chkpntDir;             // CHKPNT
-    int32_t chkpntPeriod;        // CHKPNT, seconds
-    int32_t imptJobBklg;         // IMPT_JOBBKLG
+    char *chkpntDir;                       // CHKPNT
+    int32_t chkpntPeriod;                  // CHKPNT, seconds
+    int32_t imptJobBklg;                   // IMPT_JOBBKLG
     int32_t defLimits[QUEUE_LIMIT_COUNT];  // default resource limits
-    int32_t chunkJobSize;        // CHUNK_JOB_SIZE
-    int32_t minProcLimit;        // PROCLIMIT minimum
-    int32_t defProcLimit;        // PROCLIMIT default
-    char *fairshareQueues;       // FAIRSHARE_QUEUES
-    char *defaultExtSched;       // DEFAULT_EXTSCHED
-    char *mandatoryExtSched;     // MANDATORY_EXTSCHED
-    int32_t slotShare;           // SLOT_SHARE
-    char *slotPool;              // SLOT_POOL
-    int32_t underRunLimit;       // JOB_UNDERRUN
-    int32_t overRunLimit;        // JOB_OVERRUN
-    float idleFactor;            // JOB_IDLE
-    int32_t replyInt2;           // filled by the master
+    int32_t chunkJobSize;                  // CHUNK_JOB_SIZE
+    int32_t minProcLimit;                  // PROCLIMIT minimum
+    int32_t defProcLimit;                  // PROCLIMIT default
+    char *fairshareQueues;                 // FAIRSHARE_QUEUES
+    char *defaultExtSched;                 // DEFAULT_EXTSCHED
+    char *mandatoryExtSched;               // MANDATORY_EXTSCHED
+    int32_t slotShare;                     // SLOT_SHARE
+    char *slotPool;                        // SLOT_POOL
+    int32_t underRunLimit;                 // JOB_UNDERRUN
+    int32_t overRunLimit;                  // JOB_OVERRUN
+    float idleFactor;                      // JOB_IDLE
+    int32_t replyInt2;                     // filled by the master
     int32_t replyInt3;
     int32_t replyInt4;
-    int32_t warningTimePeriod;   // JOB_ACTION_WARNING_TIME, seconds
-    char *warningAction;         // JOB_WARNING_ACTION
-    char *replyStr1;             // filled by the master
-    char *vxResReq;              // VX_RES_REQ
-    int32_t sJobLimit;           // SJOB_LIMIT
-    char *cpuReq;                // CPU_REQ
-    int32_t lendBorrowFlags;     // LEND_HOSTS (0x1), BORROW_HOSTS (0x2)
-    int32_t maxCpuLend;          // MAX_CPU_LEND
-    int32_t hostReallocWaitTime; // HOST_REALLOCATION_WAIT_TIME
-    int32_t replyInt5;           // filled by the master
+    int32_t warningTimePeriod;    // JOB_ACTION_WARNING_TIME, seconds
+    char *warningAction;          // JOB_WARNING_ACTION
+    char *replyStr1;              // filled by the master
+    char *vxResReq;               // VX_RES_REQ
+    int32_t sJobLimit;            // SJOB_LIMIT
+    char *cpuReq;                 // CPU_REQ
+    int32_t lendBorrowFlags;      // LEND_HOSTS (0x1), BORROW_HOSTS (0x2)
+    int32_t maxCpuLend;           // MAX_CPU_LEND
+    int32_t hostReallocWaitTime;  // HOST_REALLOCATION_WAIT_TIME
+    int32_t replyInt5;            // filled by the master
     int32_t replyInt6;
     int32_t replyInt7;
     int32_t replyInt8;
-    int32_t jobSchedInterval;    // JOB_SCHEDULING_INTERVAL
-    int32_t taskStopGracePeriod; // QLY_TASK_STOP_GRACE_PERIOD
-    int32_t minSwm;              // MIN_SWM
-    int32_t maxSwm;              // MAX_SWM
-    int32_t replyInt9;           // filled by the master
+    int32_t jobSchedInterval;         // JOB_SCHEDULING_INTERVAL
+    int32_t taskStopGracePeriod;      // QLY_TASK_STOP_GRACE_PERIOD
+    int32_t minSwm;                   // MIN_SWM
+    int32_t maxSwm;                   // MAX_SWM
+    int32_t replyInt9;                // filled by the master
     char *serviceInstancePreemption;  // SERVICE_INSTANCE_PREEMPTION
-    int32_t replyInt10;          // filled by the master
+    int32_t replyInt10;               // filled by the master
     int32_t interruptibleBackfill;    // INTERRUPTIBLE_BACKFILL
-    char *queueGroup;            // QUEUE_GROUP
-    int32_t numApsFactors;       // APS_PRIORITY: entries of the three arrays below
+    char *queueGroup;                 // QUEUE_GROUP
+    int32_t numApsFactors;            // APS_PRIORITY: entries of the three arrays below
     apsFactorInfo *apsFactors;
-    apsFactorMap *apsFactorMaps;       // filled by the master
-    apsLongNameMap *apsLongNameMaps;   // filled by the master
-    int32_t maxJobPreempt;       // MAX_JOB_PREEMPT
-    int32_t maxPreExecRetry;     // MAX_PREEXEC_RETRY, REMOTE_MAX_PREEXEC_RETRY
+    apsFactorMap *apsFactorMaps;      // filled by the master
+    apsLongNameMap *apsLongNameMaps;  // filled by the master
+    int32_t maxJobPreempt;            // MAX_JOB_PREEMPT
+    int32_t maxPreExecRetry;          // MAX_PREEXEC_RETRY, REMOTE_MAX_PREEXEC_RETRY
     int32_t localMaxPreExecRetry;     // LOCAL_MAX_PREEXEC_RETRY
-    int32_t maxRequeuePerJob;    // MAX_JOB_REQUEUE
-    int32_t usePamCreds;         // USE_PAM_CREDS: 1, 0 or -1
-    int32_t exclusiveCuType;     // EXCLUSIVE with a compute-unit type
-    char *exclusiveCuName;       // EXCLUSIVE with a compute-unit type
-    char *resRsvLimit;           // RESRSV_LIMIT
-    float runTimeFactor;         // RUN_TIME_FACTOR
-    float cpuTimeFactor;         // CPU_TIME_FACTOR
-    float runJobFactor;          // RUN_JOB_FACTOR
-    float histHours;             // HIST_HOURS
+    int32_t maxRequeuePerJob;         // MAX_JOB_REQUEUE
+    int32_t usePamCreds;              // USE_PAM_CREDS: 1, 0 or -1
+    int32_t exclusiveCuType;          // EXCLUSIVE with a compute-unit type
+    char *exclusiveCuName;            // EXCLUSIVE with a compute-unit type
+    char *resRsvLimit;                // RESRSV_LIMIT
+    float runTimeFactor;              // RUN_TIME_FACTOR
+    float cpuTimeFactor;              // CPU_TIME_FACTOR
+    float runJobFactor;               // RUN_JOB_FACTOR
+    float histHours;                  // HIST_HOURS
     float committedRunTimeFactor;     // COMMITTED_RUN_TIME_FACTOR
     float fairshareAdjustmentFactor;  // FAIRSHARE_ADJUSTMENT_FACTOR
-    int32_t enableHistRunTime;   // ENABLE_HIST_RUN_TIME
-    int32_t runTimeDecay;        // RUN_TIME_DECAY
-    float fwdPendJobFactor;      // FWD_PEND_JOB_FACTOR
-    int32_t maxSlotsInPool;      // MAX_SLOTS_IN_POOL
-    int32_t usePriorityInPool;   // USE_PRIORITY_IN_POOL
-    int32_t noPreemptInterval;   // NO_PREEMPT_INTERVAL
-    int32_t maxTotalTimePreempt; // MAX_TOTAL_TIME_PREEMPT
-    int32_t attributes2;         // Q_ATTRIB2_*
-    int32_t preemptDelay;        // PREEMPT_DELAY
+    int32_t enableHistRunTime;        // ENABLE_HIST_RUN_TIME
+    int32_t runTimeDecay;             // RUN_TIME_DECAY
+    float fwdPendJobFactor;           // FWD_PEND_JOB_FACTOR
+    int32_t maxSlotsInPool;           // MAX_SLOTS_IN_POOL
+    int32_t usePriorityInPool;        // USE_PRIORITY_IN_POOL
+    int32_t noPreemptInterval;        // NO_PREEMPT_INTERVAL
+    int32_t maxTotalTimePreempt;      // MAX_TOTAL_TIME_PREEMPT
+    int32_t attributes2;              // Q_ATTRIB2_*
+    int32_t preemptDelay;             // PREEMPT_DELAY
     int32_t absClusterPreference;     // ABS_CLUSTER_PREFERENCE: 1, 0 or -1
-    int32_t maxRschedWaitTime;   // MAX_RSCHED_TIME, second number
-    int32_t imptSlotBklg;        // IMPT_SLOTBKLG
-    int32_t otherInt1;           // no keyword of the reader
-    char *successExitValues;     // SUCCESS_EXIT_VALUES
-    int32_t otherInt2;           // no keyword of the reader
-    int64_t otherWord;           // no keyword of the reader
+    int32_t maxRschedWaitTime;        // MAX_RSCHED_TIME, second number
+    int32_t imptSlotBklg;             // IMPT_SLOTBKLG
+    int32_t otherInt1;                // no keyword of the reader
+    char *successExitValues;          // SUCCESS_EXIT_VALUES
+    int32_t otherInt2;                // no keyword of the reader
+    int64_t otherWord;                // no keyword of the reader
     int32_t maxProtocolInstances;     // MAX_PROTOCOL_INSTANCES
-    char *networkReq;            // NETWORK_REQ
-    char *otherStr;              // added by the master to fair-share queues
-    int32_t hostLimitPerJob;     // HOSTLIMIT_PER_JOB
+    char *networkReq;                 // NETWORK_REQ
+    char *otherStr;                   // added by the master to fair-share queues
+    int32_t hostLimitPerJob;          // HOSTLIMIT_PER_JOB
 };

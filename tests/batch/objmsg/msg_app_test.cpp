@@ -12,11 +12,11 @@
 namespace {
 
 using vqtest::Bytes;
-using vqtest::hexBytes;
-using vqtest::Wire;
 using vqtest::decodeAt;
 using vqtest::encodeAt;
+using vqtest::hexBytes;
 using vqtest::releaseAt;
+using vqtest::Wire;
 
 TEST(KeyVal, EmptyTextsAndSizes) {
     char empty[] = "", k[] = "key", v[] = "value";
@@ -70,9 +70,19 @@ TEST(AppInfoReply, CodesProfilesAndReleasesFailures) {
     EXPECT_EQ(r.apps, nullptr);
 
     // The third pair of the second profile fails: nothing stays allocated.
-    Bytes bad = Wire().w(2).elem(profile(1)).elem(Wire().s("app").s("x").add(Bytes(32, 0)).w(3)
-                                                         .elem(Wire().s("k").s("v")).elem(Wire().s("k").s("v"))
-                                                         .w(40).s("k")).b;
+    Bytes bad = Wire()
+                    .w(2)
+                    .elem(profile(1))
+                    .elem(Wire()
+                              .s("app")
+                              .s("x")
+                              .add(Bytes(32, 0))
+                              .w(3)
+                              .elem(Wire().s("k").s("v"))
+                              .elem(Wire().s("k").s("v"))
+                              .w(40)
+                              .s("k"))
+                    .b;
     appInfoReply f{};
     EXPECT_FALSE(decodeAt(bad, 27, xdr_appInfoReply, &f));
     EXPECT_EQ(f.apps, nullptr);

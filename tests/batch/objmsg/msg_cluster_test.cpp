@@ -13,12 +13,12 @@
 namespace {
 
 using vqtest::Bytes;
-using vqtest::hexBytes;
-using vqtest::hexText;
-using vqtest::Wire;
 using vqtest::decodeAt;
 using vqtest::encodeAt;
+using vqtest::hexBytes;
+using vqtest::hexText;
 using vqtest::releaseAt;
+using vqtest::Wire;
 
 class ClusterMsg : public ::testing::Test {
 protected:
@@ -73,7 +73,8 @@ TEST_F(ClusterMsg, RequestAndReplyLayouts) {
 
 TEST_F(ClusterMsg, TheExtensionFromVersion11) {
     Bytes part = Wire().w(1).elem(cluster(27)).b;
-    Bytes ext = Wire().w(5).w(1).elem(Wire().s("n1").w(6)).w(2).elem(Wire().s("n2").w(7)).elem(Wire().s("n3").w(8)).b;
+    Bytes ext =
+        Wire().w(5).w(1).elem(Wire().s("n1").w(6)).w(2).elem(Wire().s("n2").w(7)).elem(Wire().s("n3").w(8)).b;
     cInfoReply r{};
     ASSERT_TRUE(decodeAt(vqtest::cat({part, ext}), 27, xdr_cInfoReply, &r));
     EXPECT_EQ(r.extWord, 5);
@@ -137,12 +138,14 @@ TEST_F(ClusterMsg, SharedResources) {
     EXPECT_EQ(r.numResources, 0);
 
     // The third resource fails: nothing stays allocated.
-    Bytes bad = Wire().w(3).w(9).elem(res).elem(res).elem(Wire().s("r3").w(1).elem(Wire().s("1").s("2").w(5))).b;
+    Bytes bad =
+        Wire().w(3).w(9).elem(res).elem(res).elem(Wire().s("r3").w(1).elem(Wire().s("1").s("2").w(5))).b;
     EXPECT_FALSE(decodeAt(bad, 27, xdr_vqbShareResourceInfoReply, &r));
     EXPECT_EQ(r.numResources, 0);
     EXPECT_EQ(r.resources, nullptr);
     // A host name longer than 256 characters is refused.
-    Bytes longHost = Wire().w(1).w(0).elem(Wire().s("r").w(1).elem(Wire().s("1").s("2").w(1).s(std::string(257, 'h')))).b;
+    Bytes longHost =
+        Wire().w(1).w(0).elem(Wire().s("r").w(1).elem(Wire().s("1").s("2").w(1).s(std::string(257, 'h')))).b;
     EXPECT_FALSE(decodeAt(longHost, 27, xdr_vqbShareResourceInfoReply, &r));
 }
 

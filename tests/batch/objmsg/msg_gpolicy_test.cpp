@@ -12,12 +12,12 @@
 namespace {
 
 using vqtest::Bytes;
-using vqtest::hexBytes;
-using vqtest::hexText;
-using vqtest::Wire;
 using vqtest::decodeAt;
 using vqtest::encodeAt;
+using vqtest::hexBytes;
+using vqtest::hexText;
 using vqtest::releaseAt;
+using vqtest::Wire;
 
 TEST(GlobalPolicy, RequestLayouts) {
     char cmd[] = "qzctl grlrestart";
@@ -74,12 +74,17 @@ TEST(GlobalPolicy, TheLoadReplyNestsThreeLevels) {
     EXPECT_EQ(hexText(encodeAt(27, xdr_globalFairshareLoadReply, &r).bytes), hexText(in));
     // Leaf: rounded(G) + 52; node: rounded(G + 56 + leaf + 4) + 4; policy:
     // rounded(G + 24 + node + 4) + 4; reply: rounded(16 + policy + 4) + 4.
-    unsigned leafB = 8 + 52, nodeB = ((8 + 56 + leafB + 4) & ~3u) + 4, polB = ((8 + 24 + nodeB + 4) & ~3u) + 4;
+    unsigned leafB = 8 + 52, nodeB = ((8 + 56 + leafB + 4) & ~3u) + 4,
+             polB = ((8 + 24 + nodeB + 4) & ~3u) + 4;
     EXPECT_EQ(xdrsize_globalFairshareLoadReply(&r), ((16 + polB + 4) & ~3u) + 4);
     releaseAt(27, xdr_globalFairshareLoadReply, &r);
     EXPECT_EQ(r.policies, nullptr);
 
-    Bytes badLeaf = Wire().w(0).w(1).elem(Wire().s("p").w(1).elem(Wire().s("n").elem(loadValues()).w(2).elem(leaf).w(3))).b;
+    Bytes badLeaf = Wire()
+                        .w(0)
+                        .w(1)
+                        .elem(Wire().s("p").w(1).elem(Wire().s("n").elem(loadValues()).w(2).elem(leaf).w(3)))
+                        .b;
     for (const Bytes &bad : {Bytes(in.begin(), in.end() - 4), badLeaf, Wire().w(0).w(0x7fffffff).b}) {
         globalFairshareLoadReply f{};
         EXPECT_FALSE(decodeAt(bad, 27, xdr_globalFairshareLoadReply, &f));

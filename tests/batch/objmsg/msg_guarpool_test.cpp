@@ -16,12 +16,12 @@
 namespace {
 
 using vqtest::Bytes;
-using vqtest::hexBytes;
-using vqtest::hexText;
-using vqtest::Wire;
 using vqtest::decodeAt;
 using vqtest::encodeAt;
+using vqtest::hexBytes;
+using vqtest::hexText;
 using vqtest::releaseAt;
+using vqtest::Wire;
 
 // Pool "p" with one consumer `consumer` (values 1-5), names lists of one
 // entry each, and from 25 one host and one named value.
@@ -36,7 +36,8 @@ Wire pool(unsigned v, const std::string &name = "p", const std::string &consumer
 
 TEST(GuarPool, RequestLayout) {
     guaranteedResourcePoolInfoReq none{0, nullptr, nullptr};
-    EXPECT_EQ(encodeAt(27, xdr_guaranteedResourcePoolInfoReq, &none).bytes, hexBytes("00 00 00 00 00 00 00 00"));
+    EXPECT_EQ(encodeAt(27, xdr_guaranteedResourcePoolInfoReq, &none).bytes,
+              hexBytes("00 00 00 00 00 00 00 00"));
     EXPECT_EQ(xdrSize_guaranteedResourcePoolInfoReq(&none), 16u);
     char p1[] = "p1", t[] = "x";
     char *names[] = {p1};
@@ -88,8 +89,9 @@ TEST(GuarPool, ReplyAtVersions24And25) {
     vqtest::release([&](XDR *x) { return xdr_guaranteedResourcePoolInfoReply(x, &r, &h); });
     EXPECT_EQ(r.pools, nullptr);
 
-    std::vector<Bytes> bad = {Bytes(v25.begin(), v25.end() - 6), Wire().w(0x7fffffff).b,
-                              Wire().w(1).elem(Wire().s("p").s("t").w(1).s("t").add(Bytes(24, 0)).w(0x7fffffff)).b};
+    std::vector<Bytes> bad = {
+        Bytes(v25.begin(), v25.end() - 6), Wire().w(0x7fffffff).b,
+        Wire().w(1).elem(Wire().s("p").s("t").w(1).s("t").add(Bytes(24, 0)).w(0x7fffffff)).b};
     for (const Bytes &b : bad) {
         guaranteedResourcePoolInfoReply f{};
         EXPECT_FALSE(decodeAt(b, 25, xdr_guaranteedResourcePoolInfoReply, &f));

@@ -15,12 +15,12 @@
 namespace {
 
 using vqtest::Bytes;
-using vqtest::hexBytes;
-using vqtest::hexText;
-using vqtest::Wire;
 using vqtest::decodeAt;
 using vqtest::encodeAt;
+using vqtest::hexBytes;
+using vqtest::hexText;
 using vqtest::releaseAt;
+using vqtest::Wire;
 
 // Runs a list reader over a copy of the bytes.
 template <typename T>
@@ -47,7 +47,8 @@ TEST_F(JgrpSla, RequestReplyAndControlLayouts) {
     // Both-ways gates: not written for an older header.
     EXPECT_EQ(encodeAt(7, xdr_jgrpReq, &req).bytes, Wire().w(100).w(1).s("a").s("c").s("d").s("b").s("e").b);
     jgrpReq out{};
-    ASSERT_TRUE(decodeAt(Wire().w(100).w(1).s("a").s("c").s("d").s("b").w(2).s("e").b, 18, xdr_jgrpReq, &out));
+    ASSERT_TRUE(
+        decodeAt(Wire().w(100).w(1).s("a").s("c").s("d").s("b").w(2).s("e").b, 18, xdr_jgrpReq, &out));
     EXPECT_STREQ(out.text2, "b");
     EXPECT_EQ(out.value2, 2);
     EXPECT_EQ(out.value3, -1);
@@ -189,8 +190,9 @@ TEST_F(JgrpSla, ServiceClassesGoalsExtensionAndPools) {
 
     // An extension entry naming no class of the reply fails the reply.
     Wire stray = Wire().w(1).s("nope").s("x").w(1).w(2).w(3).s("y").elem(Wire().w(8).w(9));
-    EXPECT_EQ(readList(vqtest::cat({Wire().w(1).b, sla(27, "s3", 3).b, stray.b}), 27, xdr_serviceClasses, &count),
-              nullptr);
+    EXPECT_EQ(
+        readList(vqtest::cat({Wire().w(1).b, sla(27, "s3", 3).b, stray.b}), 27, xdr_serviceClasses, &count),
+        nullptr);
     EXPECT_EQ(vqberrno, VQBE_XDR);
     EXPECT_EQ(count, 0);
     // Counts the message cannot carry.

@@ -15,12 +15,12 @@
 namespace {
 
 using vqtest::Bytes;
-using vqtest::hexBytes;
-using vqtest::hexText;
-using vqtest::Wire;
 using vqtest::decodeAt;
 using vqtest::encodeAt;
+using vqtest::hexBytes;
+using vqtest::hexText;
 using vqtest::releaseAt;
+using vqtest::Wire;
 
 TEST(LimitMsg, ResourceValuesByType) {
     struct Case {
@@ -56,9 +56,7 @@ TEST(LimitMsg, ResourceValuesByType) {
 }
 
 // One item "u1" with one float value.
-Wire usageItems() {
-    return Wire().w(1).elem(Wire().s("u1").w(1).elem(Wire().s("r").w(0).w(1).f(1.5f)));
-}
+Wire usageItems() { return Wire().w(1).elem(Wire().s("u1").w(1).elem(Wire().s("r").w(0).w(1).f(1.5f))); }
 
 TEST(LimitMsg, TheUsageRecordsTrailingInteger) {
     Bytes items = usageItems().b;

@@ -27,21 +27,21 @@ struct Row {
     int gate;
 };
 const std::vector<Row> kRows = {
-    {1, kText, 0},   {2, kText, 0},   {3, kInt, 0},    {4, kInt, 0},    {5, kInt, 0},    {6, kInt, 0},
-    {7, kInt, 0},    {8, kInt, 0},    {9, kInt, 0},    {10, kInt, 0},   {11, kFloat, 0}, {12, kInt, 0},
-    {13, kText, 3},  {14, kInt, 5},   {15, kInt, 5},   {16, kBool, 5},  {17, kInt, 5},   {18, kInt, 5},
-    {19, kBool, 5},  {20, kText, 8},  {21, kInt, 8},   {22, kInt, 8},   {23, kInt, 8},   {24, kText, 8},
-    {25, kInt, 8},   {26, kInt, 8},   {27, kInt, 8},   {28, kInt, 0},   {29, kText, 8},  {30, kInt, 9},
-    {31, kText, 9},  {32, kInt, 9},   {33, kInt, 9},   {34, kInt, 9},   {35, kInt, 9},   {36, kInt, 9},
-    {37, kInt, 9},   {38, kInt, 9},   {39, kInt, 9},   {40, kInt, 9},   {41, kFloat, 9}, {42, kInt, 9},
-    {43, kFloat, 9}, {44, kInt, 9},   {45, kFloat, 9}, {46, kFloat, 9}, {47, kFloat, 9}, {48, kInt, 9},
-    {49, kInt, 11},  {50, kInt, 11},  {51, kInt, 11},  {52, kInt, 11},  {53, kInt, 11},  {54, kInt, 11},
-    {55, kInt, 11},  {56, kInt, 11},  {57, kInt, 11},  {58, kInt, 11},  {59, kInt, 11},  {60, kInt, 12},
-    {61, kInt, 12},  {62, kText, 12}, {63, kInt, 13},  {64, kInt, 13},  {65, kInt, 13},  {66, kInt, 14},
-    {67, kInt, 14},  {68, kInt, 14},  {69, kInt, 14},  {70, kInt, 14},  {71, kBool, 14}, {72, kBool, 14},
-    {73, kInt, 14},  {74, kInt, 14},  {75, kInt, 15},  {76, kInt, 15},  {77, kInt, 15},  {78, kBool, 15},
-    {79, kInt, 15},  {80, kText, 17}, {81, kText, 17}, {82, kInt, 17},  {83, kInt, 17},  {84, kInt, 17},
-    {85, kText, 17}, {86, kInt, 17},  {87, kInt, 17},  {88, kInt, 17},  {89, kInt, 17},  {90, kInt, 17},
+    {1, kText, 0},   {2, kText, 0},   {3, kInt, 0},    {4, kInt, 0},    {5, kInt, 0},     {6, kInt, 0},
+    {7, kInt, 0},    {8, kInt, 0},    {9, kInt, 0},    {10, kInt, 0},   {11, kFloat, 0},  {12, kInt, 0},
+    {13, kText, 3},  {14, kInt, 5},   {15, kInt, 5},   {16, kBool, 5},  {17, kInt, 5},    {18, kInt, 5},
+    {19, kBool, 5},  {20, kText, 8},  {21, kInt, 8},   {22, kInt, 8},   {23, kInt, 8},    {24, kText, 8},
+    {25, kInt, 8},   {26, kInt, 8},   {27, kInt, 8},   {28, kInt, 0},   {29, kText, 8},   {30, kInt, 9},
+    {31, kText, 9},  {32, kInt, 9},   {33, kInt, 9},   {34, kInt, 9},   {35, kInt, 9},    {36, kInt, 9},
+    {37, kInt, 9},   {38, kInt, 9},   {39, kInt, 9},   {40, kInt, 9},   {41, kFloat, 9},  {42, kInt, 9},
+    {43, kFloat, 9}, {44, kInt, 9},   {45, kFloat, 9}, {46, kFloat, 9}, {47, kFloat, 9},  {48, kInt, 9},
+    {49, kInt, 11},  {50, kInt, 11},  {51, kInt, 11},  {52, kInt, 11},  {53, kInt, 11},   {54, kInt, 11},
+    {55, kInt, 11},  {56, kInt, 11},  {57, kInt, 11},  {58, kInt, 11},  {59, kInt, 11},   {60, kInt, 12},
+    {61, kInt, 12},  {62, kText, 12}, {63, kInt, 13},  {64, kInt, 13},  {65, kInt, 13},   {66, kInt, 14},
+    {67, kInt, 14},  {68, kInt, 14},  {69, kInt, 14},  {70, kInt, 14},  {71, kBool, 14},  {72, kBool, 14},
+    {73, kInt, 14},  {74, kInt, 14},  {75, kInt, 15},  {76, kInt, 15},  {77, kInt, 15},   {78, kBool, 15},
+    {79, kInt, 15},  {80, kText, 17}, {81, kText, 17}, {82, kInt, 17},  {83, kInt, 17},   {84, kInt, 17},
+    {85, kText, 17}, {86, kInt, 17},  {87, kInt, 17},  {88, kInt, 17},  {89, kInt, 17},   {90, kInt, 17},
     {91, kInt, 17},  {92, kText, 17}, {93, kInt, 0},   {94, kText, 18}, {95, kFloat, 18}, {96, kInt, 18},
     {97, kInt, 18},  {98, kInt, 18},
 };
@@ -58,10 +58,18 @@ Wire olderRows(unsigned version, bool fromRecord = false) {
         if (fromRecord && n == 14) n = 17;
         if (fromRecord && n == 52) n = 54;
         switch (r.t) {
-        case kInt: w.w(fromRecord && n == 48 ? 1u : static_cast<uint32_t>(n)); break;
-        case kFloat: w.f(static_cast<float>(r.n) + 0.5f); break;
-        case kBool: w.w(1); break;
-        case kText: w.s("r" + std::to_string(r.n)); break;
+            case kInt:
+                w.w(fromRecord && n == 48 ? 1u : static_cast<uint32_t>(n));
+                break;
+            case kFloat:
+                w.f(static_cast<float>(r.n) + 0.5f);
+                break;
+            case kBool:
+                w.w(1);
+                break;
+            case kText:
+                w.s("r" + std::to_string(r.n));
+                break;
         }
     }
     return w;
@@ -150,7 +158,8 @@ TEST(ParameterInfo, OlderVersionsGetTheDefaultsOfTheirGates) {
         Bytes in = olderRows(c.version).b;
         u_int pos = 0;
         VQDHeader h = vqtest::header(c.version);
-        ASSERT_TRUE(vqtest::decode(in, [&](XDR *x) { return xdr_parameterInfo(x, &p, nullptr, &h); }, &pos));
+        ASSERT_TRUE(vqtest::decode(
+            in, [&](XDR *x) { return xdr_parameterInfo(x, &p, nullptr, &h); }, &pos));
         EXPECT_EQ(pos, in.size());
         EXPECT_STREQ(p.defaultProject, c.project);
         EXPECT_EQ(p.jobAttaDir == nullptr, c.attaNull);
@@ -182,12 +191,14 @@ TEST(ParameterInfo, EncodesTheOlderRowsAndTheListOnlyWhenGiven) {
 
     PKVPs list{};
     ASSERT_EQ(convertPost701paramsToPKVPs(&p, &list), 1);
-    vqtest::Encoded withList = vqtest::encode([&](XDR *x) { return xdr_parameterInfo(x, &p, &list, &h); }, 1 << 16);
+    vqtest::Encoded withList =
+        vqtest::encode([&](XDR *x) { return xdr_parameterInfo(x, &p, &list, &h); }, 1 << 16);
     ASSERT_TRUE(withList.ok);
     ASSERT_GT(withList.bytes.size(), noList.bytes.size());
     EXPECT_TRUE(std::equal(noList.bytes.begin(), noList.bytes.end(), withList.bytes.begin()));
     // The list follows: its count word is 85.
-    Bytes countWord(withList.bytes.begin() + noList.bytes.size(), withList.bytes.begin() + noList.bytes.size() + 4);
+    Bytes countWord(withList.bytes.begin() + noList.bytes.size(),
+                    withList.bytes.begin() + noList.bytes.size() + 4);
     EXPECT_EQ(countWord, vqtest::hex("00 00 00 55"));
 
     // A null text cannot be encoded.
@@ -238,15 +249,15 @@ TEST(ParameterInfo, ConvertsTheNewerFieldsToEightyFiveTexts) {
 
 TEST(ParameterInfo, ParsesTheKeyValueList) {
     Bytes in = vqtest::cat({olderRows(27).b, pkvps({
-                                                 {"CLEAN_PERIOD_DONE", true, "30"},
-                                                 {"JOB_CWD_TTL", true, "abc"},
-                                                 {"NOT_A_KEY", true, "x"},
-                                                 {"GROUP_PEND_JOBS_BY", false, ""},
-                                                 {"FAIRSHARE_ADJUSTMENT_FACTOR", true, "1.5"},
-                                                 {"EXTEND_JOB_EXCEPTION_NOTIFY", true, "3.9"},
-                                                 {"ADVRSV_USER_LIMIT", true, "12abc"},
-                                                 {"DEFAULT_RESREQ_ORDER", true, "r15s:pg"},
-                                             })
+                                                       {"CLEAN_PERIOD_DONE", true, "30"},
+                                                       {"JOB_CWD_TTL", true, "abc"},
+                                                       {"NOT_A_KEY", true, "x"},
+                                                       {"GROUP_PEND_JOBS_BY", false, ""},
+                                                       {"FAIRSHARE_ADJUSTMENT_FACTOR", true, "1.5"},
+                                                       {"EXTEND_JOB_EXCEPTION_NOTIFY", true, "3.9"},
+                                                       {"ADVRSV_USER_LIMIT", true, "12abc"},
+                                                       {"DEFAULT_RESREQ_ORDER", true, "r15s:pg"},
+                                                   })
                                                  .b});
     parameterInfo p{};
     PKVPs list{};

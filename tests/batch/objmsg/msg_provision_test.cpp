@@ -17,11 +17,11 @@
 namespace {
 
 using vqtest::Bytes;
-using vqtest::hexText;
-using vqtest::Wire;
 using vqtest::decodeAt;
 using vqtest::encodeAt;
+using vqtest::hexText;
 using vqtest::releaseAt;
+using vqtest::Wire;
 
 // flag 1, times 10 and 20, two vm hosts, one host, reqId "r1".
 const Bytes kVxInfo = Wire().w(1).w(10).w(20).w(2).w(1).s("r1").s("vm1").s("vm2").s("h1").b;
@@ -65,11 +65,11 @@ TEST(VxInfo, AFailedDecodeReleasesTheRecord) {
     // Each of these must fail; the sanitizer build checks that the record
     // and everything in it was released.
     std::vector<Bytes> bad = {
-        Bytes(kVxInfo.begin(), kVxInfo.end() - 4),                   // second list cut
-        Bytes(kVxInfo.begin(), kVxInfo.begin() + 30),                // first list cut
-        Wire().w(1).w(10).w(20).w(0x7fffffff).w(0).s("r").b,         // hosts it cannot carry
+        Bytes(kVxInfo.begin(), kVxInfo.end() - 4),            // second list cut
+        Bytes(kVxInfo.begin(), kVxInfo.begin() + 30),         // first list cut
+        Wire().w(1).w(10).w(20).w(0x7fffffff).w(0).s("r").b,  // hosts it cannot carry
         Wire().w(1).w(10).w(20).w(0x7fffffff).w(0x7fffffff).s("r").b,
-        Wire().w(1).w(10).w(20).w(0xffffffff).w(0).s("r").b,         // negative count
+        Wire().w(1).w(10).w(20).w(0xffffffff).w(0).s("r").b,  // negative count
         Wire().w(1).w(10).b,
     };
     for (const Bytes &in : bad) EXPECT_FALSE(decodeAt(in, 27, xdr_vxInfo, newInfo()));

@@ -20,8 +20,8 @@
 namespace {
 
 using vqtest::Bytes;
-using vqtest::Wire;
 using vqtest::hexText;
+using vqtest::Wire;
 
 struct Pair {
     std::string key;
@@ -47,22 +47,22 @@ Wire pkvps(const std::vector<Pair> &pairs) {
 // The list the encoder sends for a queue decoded from queueRows(q).
 std::vector<Pair> newerPairs(int q) {
     auto v = [&](int row) { return std::to_string(q * 1000 + row); };
-    return {{"PREEMPT_DELAY", true, v(1091)},       {"FWD_PEND_JOB_FACTOR", true, "2.500000"},
-            {"IMPT_SLOTBKLG", true, v(1093)},       {"KEY_QUEUEINFOENT_ACP", true, "1"},
-            {"KEY_MAXWAITTIME", true, v(1095)},     {"KEY_SUCCESS_EXIT_VALUES", true, "1 2"},
+    return {{"PREEMPT_DELAY", true, v(1091)},          {"FWD_PEND_JOB_FACTOR", true, "2.500000"},
+            {"IMPT_SLOTBKLG", true, v(1093)},          {"KEY_QUEUEINFOENT_ACP", true, "1"},
+            {"KEY_MAXWAITTIME", true, v(1095)},        {"KEY_SUCCESS_EXIT_VALUES", true, "1 2"},
             {"MAX_PROTOCOL_INSTANCES", true, v(1097)}, {"NETWORK_REQ", false, ""},
             {"KEY_MAX_HOST_LIMIT", true, v(1099)}};
 }
 
 struct QueueSpec {
-    int q = 0;              // queue number: ints carry q * 1000 + row
+    int q = 0;  // queue number: ints carry q * 1000 + row
     unsigned version = 27;
-    int sub = 0;            // header sub-version
+    int sub = 0;  // header sub-version
     int nIdx = 2;
     int attributes = 0x4;
     int shareAccts = 1;
     int apsFactors = 1;
-    int limitCount = 12;    // row 59
+    int limitCount = 12;      // row 59
     int64_t shareCount = -1;  // row 44's count word instead of shareAccts, with no elements
     std::vector<Pair> pairs;  // row 109; newerPairs(q) when empty
 };
@@ -75,7 +75,8 @@ Wire queueRows(const QueueSpec &s) {
     Wire w;
     w.s("queue" + std::to_string(s.q)).s(S(2)).s(S(3)).s(S(4)).s(S(5)).s("hs" + std::to_string(s.q));
     for (int k = 0; k < 11; k++) w.w(I(700 + k));
-    for (int i = 0; i < s.nIdx; i++) w.f(static_cast<float>(s.q * 100 + i)).f(-static_cast<float>(s.q * 100 + i));
+    for (int i = 0; i < s.nIdx; i++)
+        w.f(static_cast<float>(s.q * 100 + i)).f(-static_cast<float>(s.q * 100 + i));
     w.w(I(9)).w(10).w(I(11)).f(12.25f).w(static_cast<uint32_t>(s.attributes)).w(I(14)).w(I(15));
     for (int k = 0; k < 5; k++) w.w(I(160 + k));
     w.w(I(17)).w(I(18)).w(I(19)).s(S(20)).s(S(21)).s(S(22)).s(S(23)).w(I(24));
@@ -231,7 +232,7 @@ TEST_F(QueueReply, GatesAndDefaultsPerVersion) {
     struct Case {
         unsigned version;
         int sub;
-        int32_t numShare;   // row 44
+        int32_t numShare;  // row 44
         const char *slotPool;
         const char *warning;
         bool replyStrNull;  // row 66
@@ -271,7 +272,8 @@ TEST_F(QueueReply, GatesAndDefaultsPerVersion) {
             own.maxRschedWaitTime = 8;
             own.preemptDelay = 9;
             int nIdx = 2;
-            ASSERT_TRUE(vqtest::decode(queueRows(s).b, [&](XDR *x) { return xdr_queueInfoEnt(x, &own, &h, &nIdx); }));
+            ASSERT_TRUE(
+                vqtest::decode(queueRows(s).b, [&](XDR *x) { return xdr_queueInfoEnt(x, &own, &h, &nIdx); }));
             EXPECT_EQ(own.absClusterPreference, c.acp);
             EXPECT_EQ(own.maxRschedWaitTime, c.wait);
             EXPECT_EQ(own.imptSlotBklg, c.slotBklg);
@@ -372,12 +374,12 @@ TEST_F(QueueReply, RefusesWhatTheMessageCannotCarry) {
     badLimits.limitCount = 13;
     Bytes good = reply({QueueSpec{}}, 2).b;
     std::vector<Bytes> bad = {
-        Wire().w(0x7fffffff).w(0).w(2).b,         // queues
-        Wire().w(0xffffffff).w(0).w(2).b,         // negative count
-        Wire().w(1).w(0).w(0x7fffffff).b,         // load indices
-        Wire().w(1).w(0).w(0xfffffffe).b,         // negative load indices
-        reply({badLimits}, 2).b,                  // row 59 other than 12
-        Bytes(good.begin(), good.end() - 5),      // cut short
+        Wire().w(0x7fffffff).w(0).w(2).b,     // queues
+        Wire().w(0xffffffff).w(0).w(2).b,     // negative count
+        Wire().w(1).w(0).w(0x7fffffff).b,     // load indices
+        Wire().w(1).w(0).w(0xfffffffe).b,     // negative load indices
+        reply({badLimits}, 2).b,              // row 59 other than 12
+        Bytes(good.begin(), good.end() - 5),  // cut short
     };
     for (int64_t count : {int64_t{0x7fffffff}, int64_t{0xffffffff}}) {
         QueueSpec huge;

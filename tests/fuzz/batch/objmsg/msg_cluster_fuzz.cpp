@@ -19,36 +19,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!vqfuzz::splitVersioned(data, size, &hdr, &pick, &body)) return 0;
 
     switch (pick % 6) {
-    case 0: {
-        cInfoReq r{};
-        decodeEncodeFree(body, &hdr, xdr_cInfoReq, &r, kFreeAlways);
-        break;
-    }
-    case 1: {
-        rmbInfoReply r{};
-        decodeEncodeFree(body, &hdr, xdr_rmbInfoReply, &r, kFreeAlways);
-        break;
-    }
-    case 2: {
-        cInfoReply r{};
-        decodeEncodeFree(body, &hdr, xdr_cInfoReply, &r, kFreeAlways);
-        break;
-    }
-    case 3: {
-        vqbShareResourceInfoReply r{};
-        decodeEncodeFree(body, &hdr, xdr_vqbShareResourceInfoReply, &r, kFreeAlways);
-        break;
-    }
-    case 4: {
-        appInfoReply r{};
-        decodeEncodeFree(body, &hdr, xdr_appInfoReply, &r, kFreeAlways);
-        break;
-    }
-    case 5: {
-        keyVal kv{};
-        decodeEncodeFree(body, &hdr, xdr_keyVal, &kv, kFreeAlways);
-        break;
-    }
+        case 0: {
+            cInfoReq r{};
+            decodeEncodeFree(body, &hdr, xdr_cInfoReq, &r, kFreeAlways);
+            break;
+        }
+        case 1: {
+            rmbInfoReply r{};
+            decodeEncodeFree(body, &hdr, xdr_rmbInfoReply, &r, kFreeAlways);
+            break;
+        }
+        case 2: {
+            cInfoReply r{};
+            decodeEncodeFree(body, &hdr, xdr_cInfoReply, &r, kFreeAlways);
+            break;
+        }
+        case 3: {
+            vqbShareResourceInfoReply r{};
+            decodeEncodeFree(body, &hdr, xdr_vqbShareResourceInfoReply, &r, kFreeAlways);
+            break;
+        }
+        case 4: {
+            appInfoReply r{};
+            decodeEncodeFree(body, &hdr, xdr_appInfoReply, &r, kFreeAlways);
+            break;
+        }
+        case 5: {
+            keyVal kv{};
+            decodeEncodeFree(body, &hdr, xdr_keyVal, &kv, kFreeAlways);
+            break;
+        }
     }
     msgClusterCleanup_();
     return 0;

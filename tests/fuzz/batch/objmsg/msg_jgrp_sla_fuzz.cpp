@@ -35,37 +35,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!vqfuzz::splitVersioned(data, size, &hdr, &pick, &body)) return 0;
 
     switch (pick % 7) {
-    case 0: {
-        jgrpReq r{};
-        decodeEncodeFree(body, &hdr, xdr_jgrpReq, &r, kFreeAlways);
-        break;
-    }
-    case 1: {
-        jgrpReply r{};
-        decodeEncodeFree(body, &hdr, xdr_jgrpReply, &r, kFreeAlways);
-        break;
-    }
-    case 2: {
-        jgrpCtrl r{};
-        decodeEncodeFree(body, &hdr, xdr_jgrpCtrl, &r, kFreeAlways);
-        break;
-    }
-    case 3:
-        readList(body, &hdr, xdr_jgrplist);
-        break;
-    case 4:
-        readList(body, &hdr, xdr_serviceClasses);
-        break;
-    case 5: {
-        guaranteedResourcePoolInfoReply r{};
-        decodeEncodeFree(body, &hdr, xdr_guaranteedResourcePoolInfoReply, &r, kFreeAlways);
-        break;
-    }
-    case 6: {
-        guaranteedResourcePoolInfoReq r{};
-        decodeEncodeFree(body, &hdr, xdr_guaranteedResourcePoolInfoReq, &r, kFreeAlways);
-        break;
-    }
+        case 0: {
+            jgrpReq r{};
+            decodeEncodeFree(body, &hdr, xdr_jgrpReq, &r, kFreeAlways);
+            break;
+        }
+        case 1: {
+            jgrpReply r{};
+            decodeEncodeFree(body, &hdr, xdr_jgrpReply, &r, kFreeAlways);
+            break;
+        }
+        case 2: {
+            jgrpCtrl r{};
+            decodeEncodeFree(body, &hdr, xdr_jgrpCtrl, &r, kFreeAlways);
+            break;
+        }
+        case 3:
+            readList(body, &hdr, xdr_jgrplist);
+            break;
+        case 4:
+            readList(body, &hdr, xdr_serviceClasses);
+            break;
+        case 5: {
+            guaranteedResourcePoolInfoReply r{};
+            decodeEncodeFree(body, &hdr, xdr_guaranteedResourcePoolInfoReply, &r, kFreeAlways);
+            break;
+        }
+        case 6: {
+            guaranteedResourcePoolInfoReq r{};
+            decodeEncodeFree(body, &hdr, xdr_guaranteedResourcePoolInfoReq, &r, kFreeAlways);
+            break;
+        }
     }
     msgJgrpSlaCleanup_();
     return 0;

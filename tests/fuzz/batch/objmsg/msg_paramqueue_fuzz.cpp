@@ -56,19 +56,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (pick & 0x10) hdr.reserved0 = 2;
 
     switch (pick % 3) {
-    case 0: {
-        parameterInfo p{};
-        vqfuzz::decodeEncodeFree(body, &hdr, paramOwnList, &p, vqfuzz::kFreeAlways);
-        break;
-    }
-    case 1:
-        paramWithList(body, &hdr);
-        break;
-    case 2: {
-        queueInfoReply r{};
-        vqfuzz::decodeEncodeFree(body, &hdr, xdr_queueInfoReply, &r, vqfuzz::kFreeAlways);
-        break;
-    }
+        case 0: {
+            parameterInfo p{};
+            vqfuzz::decodeEncodeFree(body, &hdr, paramOwnList, &p, vqfuzz::kFreeAlways);
+            break;
+        }
+        case 1:
+            paramWithList(body, &hdr);
+            break;
+        case 2: {
+            queueInfoReply r{};
+            vqfuzz::decodeEncodeFree(body, &hdr, xdr_queueInfoReply, &r, vqfuzz::kFreeAlways);
+            break;
+        }
     }
     msgQueueCleanup_();
     return 0;

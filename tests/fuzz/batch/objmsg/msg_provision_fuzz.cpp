@@ -19,33 +19,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!vqfuzz::splitVersioned(data, size, &hdr, &pick, &body)) return 0;
 
     switch (pick % 5) {
-    case 0: {
-        // A failed decode releases the record itself; a good one is
-        // released by the free direction.
-        auto *info = static_cast<vxInfo *>(calloc(1, sizeof(vxInfo)));
-        decodeEncodeFree(body, &hdr, xdr_vxInfo, info, vqfuzz::kFreeDecoded);
-        break;
-    }
-    case 1: {
-        vxProvisionReply r{};
-        decodeEncodeFree(body, &hdr, xdr_vxProvisionReply, &r, kFreeAlways);
-        break;
-    }
-    case 2: {
-        vxParameterDataReply r{};
-        decodeEncodeFree(body, &hdr, xdr_vxParameterDataReply, &r, kFreeAlways);
-        break;
-    }
-    case 3: {
-        vxHostDataReply r{};
-        decodeEncodeFree(body, &hdr, xdr_vxHostDataReply, &r, kFreeAlways);
-        break;
-    }
-    case 4: {
-        vxTemplateDataReply r{};
-        decodeEncodeFree(body, &hdr, xdr_vxTemplateDataReply, &r, kFreeAlways);
-        break;
-    }
+        case 0: {
+            // A failed decode releases the record itself; a good one is
+            // released by the free direction.
+            auto *info = static_cast<vxInfo *>(calloc(1, sizeof(vxInfo)));
+            decodeEncodeFree(body, &hdr, xdr_vxInfo, info, vqfuzz::kFreeDecoded);
+            break;
+        }
+        case 1: {
+            vxProvisionReply r{};
+            decodeEncodeFree(body, &hdr, xdr_vxProvisionReply, &r, kFreeAlways);
+            break;
+        }
+        case 2: {
+            vxParameterDataReply r{};
+            decodeEncodeFree(body, &hdr, xdr_vxParameterDataReply, &r, kFreeAlways);
+            break;
+        }
+        case 3: {
+            vxHostDataReply r{};
+            decodeEncodeFree(body, &hdr, xdr_vxHostDataReply, &r, kFreeAlways);
+            break;
+        }
+        case 4: {
+            vxTemplateDataReply r{};
+            decodeEncodeFree(body, &hdr, xdr_vxTemplateDataReply, &r, kFreeAlways);
+            break;
+        }
     }
     return 0;
 }
