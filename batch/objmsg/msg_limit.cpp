@@ -273,6 +273,8 @@ bool_t xdr_Limit_RL_Reference(XDR *xdrs, Limit_RL_Reference *t, VQDHeader *hdr) 
 }
 
 bool_t xdr_Limit_RsrcInfo(XDR *xdrs, Limit_RsrcInfo *info, VQDHeader *) {
+    if (xdrs == nullptr) return FALSE;
+    if (info == nullptr) return xdrs->x_op == XDR_FREE;  // nothing to release
     if (xdrs->x_op == XDR_FREE) {
         Limit_RsrcInfo_clear(info);
         return TRUE;
@@ -311,6 +313,8 @@ bool_t xdr_Limit_RsrcInfo(XDR *xdrs, Limit_RsrcInfo *info, VQDHeader *) {
 }
 
 bool_t xdr_Limit_RL_ResourceSet(XDR *xdrs, Limit_RL_ResourceSet *set, VQDHeader *hdr) {
+    if (xdrs == nullptr) return FALSE;
+    if (set == nullptr) return xdrs->x_op == XDR_FREE;
     if (xdrs->x_op == XDR_FREE) {
         Limit_RL_ResourceSet_clear(set);
         return TRUE;
