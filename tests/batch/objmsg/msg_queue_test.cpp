@@ -324,6 +324,17 @@ TEST_F(QueueReply, EncodesTheFieldTable) {
     vqtest::Encoded out20 = vqtest::encode([&](XDR *x) { return xdr_queueInfoReply(x, &r, &h20); }, 1 << 16);
     ASSERT_TRUE(out20.ok);
     EXPECT_EQ(out20.bytes.size(), out.bytes.size() + 2 * 8);
+
+    // A server answering a version-23 request of sub-version 2 adds the
+    // import block to each queue: count, element length, "IMPT_SLOTBKLG" and
+    // the value text "1093" / "2093".
+    clientReqHdr.version = 23;
+    clientReqHdr.reserved0 = 2;
+    vqtest::Encoded withBlock =
+        vqtest::encode([&](XDR *x) { return xdr_queueInfoReply(x, &r, &h); }, 1 << 16);
+    clientReqHdr = VQDHeader{};
+    ASSERT_TRUE(withBlock.ok);
+    EXPECT_EQ(withBlock.bytes.size(), out.bytes.size() + 2 * (4 + 4 + 20 + 8));
 }
 
 TEST_F(QueueReply, ConvertsTheNewerFields) {
