@@ -161,6 +161,8 @@ int writeHeaderOnly(int fd, VQDHeader *hdr, vqdIoFn writeFn, Form form) {
 
 }  // namespace
 
+VQDHeader clientReqHdr = {};
+
 void initVQDHeader_(VQDHeader *hdr) {
     if (hdr == nullptr) return;
     hdr->refCode = 0;

@@ -69,6 +69,17 @@ typedef int (*vqdIoFn)(int fd, char *buf, int len);
 // Largest body a header may announce; anything above is a protocol error.
 #define VQD_MAX_BODY_LEN 0x20000000u
 
+// ---- The request being answered ----
+
+// The header of the client request a server is answering, when a server
+// stores it here; all zero otherwise (no program of this system writes it).
+// Two cluster-object codecs consult its version and sub-version.
+extern VQDHeader clientReqHdr;
+
+// The sub-version a header carries in the 16-bit field after the version
+// byte and its reserved byte (`reserved0`).
+inline int vqdHeaderSubVersion(const VQDHeader *hdr) { return hdr->reserved0; }
+
 // ---- Header set-up and length ----
 
 // Batch defaults: refCode 0, version 27, reserved fields 0, length 0, flags 0,

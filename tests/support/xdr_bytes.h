@@ -77,4 +77,23 @@ bool freeWith(const std::function<bool_t(XDR *)> &code);
 // Runs a codec on a freeing stream and expects it to succeed.
 void release(const std::function<bool_t(XDR *)> &code);
 
+// The same three runs for a record codec `bool_t f(XDR *, T *, VQDHeader *)`
+// under a header of the given version (every other field zero).
+template <typename T>
+bool decodeAt(const Bytes &in, unsigned version, bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec,
+              u_int *pos = nullptr) {
+    VQDHeader h = header(version);
+    return decode(in, [&](XDR *x) { return codec(x, rec, &h); }, pos);
+}
+template <typename T>
+Encoded encodeAt(unsigned version, bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec, size_t room = 1 << 20) {
+    VQDHeader h = header(version);
+    return encode([&](XDR *x) { return codec(x, rec, &h); }, room);
+}
+template <typename T>
+void releaseAt(unsigned version, bool_t (*codec)(XDR *, T *, VQDHeader *), T *rec) {
+    VQDHeader h = header(version);
+    release([&](XDR *x) { return codec(x, rec, &h); });
+}
+
 }  // namespace vqtest
