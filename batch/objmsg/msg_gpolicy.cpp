@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "base/wire/xdr_prim.h"
-#include "batch/jobmsg/var_string.h"
+#include "batch/jobmsg/msg_codec.h"
 #include "batch/objmsg/codec_util.h"
 
 using objmsg::codeElemList;

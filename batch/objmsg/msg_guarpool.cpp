@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "base/runtime/vq_errno.h"
-#include "batch/jobmsg/var_string.h"
+#include "batch/jobmsg/msg_codec.h"
 #include "batch/objmsg/codec_util.h"
 #include "batch/objmsg/msg_jgrp_sla.h"
 

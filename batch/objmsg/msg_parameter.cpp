@@ -12,7 +12,8 @@
 
 #include "base/runtime/clock.h"
 #include "batch/core/batch_errno.h"
-#include "batch/core/batch_helpers.h"
+#include "batch/core/job_id.h"
+#include "batch/core/value_check.h"
 #include "batch/objmsg/codec_util.h"
 
 using objmsg::freeText;

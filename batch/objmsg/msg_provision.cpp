@@ -6,9 +6,10 @@
 #include <initializer_list>
 
 #include "base/wire/xdr_prim.h"
-#include "batch/core/batch_helpers.h"
+#include "batch/core/job_id.h"
+#include "batch/core/value_check.h"
 #include "batch/extras/provision_free.h"
-#include "batch/jobmsg/var_string.h"
+#include "batch/jobmsg/msg_codec.h"
 #include "batch/objmsg/codec_util.h"
 
 using objmsg::codeElemList;

@@ -8,7 +8,7 @@
 
 #include "base/runtime/clock.h"
 #include "batch/core/batch_errno.h"
-#include "batch/jobmsg/var_string.h"
+#include "batch/jobmsg/msg_codec.h"
 #include "batch/objmsg/codec_util.h"
 #include "batch/objmsg/msg_app.h"
 

@@ -1,6 +1,6 @@
 // The null-safe text routines: a missing text travels as the empty text,
 // decoding allocates exactly the text, and short or oversized lengths fail.
-#include "batch/jobmsg/var_string.h"
+#include "batch/jobmsg/msg_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Job identifier words, the strict integer conversion and the release of a
 // job's provisioning record.
-#include "batch/core/batch_helpers.h"
+#include "batch/core/job_id.h"
+#include "batch/core/value_check.h"
 
 #include <gtest/gtest.h>
 
