@@ -208,6 +208,7 @@ LineEnd hostLine(FILE *fp, const char *fileName, int *lineNum, const vqInfo *inf
         }
     }
     if (!addHost(&work, fileName, lineNum)) return LineEnd::Next;
+    initHostInfo(&work);  // its strings and arrays now belong to the list
     hostInfo *host = &cConf->hosts[cConf->numHosts - 1];
     if (!words.empty()) {
         host->resources = static_cast<char **>(calloc(words.size(), sizeof(char *)));

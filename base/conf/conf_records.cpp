@@ -87,6 +87,7 @@ int resNameIndex_(const vqInfo *in, const char *name) {
 int resNameDefined(const char *name) { return resNameIndex_(&info, name); }
 
 int growResTable_(void) {
+    if (info.resTable == nullptr || sizeofRes < 1) return -1;
     if (info.nRes < sizeofRes) return 0;
     if (sizeofRes > 0x3fffffff / 2 / static_cast<int>(sizeof(resItem))) return -1;
     size_t room = static_cast<size_t>(sizeofRes) * 2;

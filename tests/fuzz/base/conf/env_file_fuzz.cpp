@@ -6,35 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "base/conf/env_file.h"
 #include "base/conf/line_reader.h"
-
-namespace {
-
-const char *scratchPath() {
-    static std::string path;
-    if (path.empty()) {
-        const char *dir = getenv("TMPDIR");
-        std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/envfuzz.XXXXXX";
-        int fd = mkstemp(tmpl.data());
-        if (fd < 0) abort();
-        close(fd);
-        path = tmpl;
-        atexit([] { unlink(path.c_str()); });
-    }
-    return path.c_str();
-}
-
-}  // namespace
+#include "tests/fuzz/base/conf/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const char *path = scratchPath();
-    FILE *fp = fopen(path, "wb");
-    if (fp == nullptr) return 0;
-    if (size > 0) fwrite(data, 1, size, fp);
-    fclose(fp);
+    const char *path = fuzzfile::scratchPath("envfuzz");
+    if (!fuzzfile::writeScratch(path, data, size)) return 0;
 
     confParamEnt caller[] = {{"VQB_SHAREDIR", nullptr}, {"RUK_WORKDIR", nullptr},
                              {"ANY_KEY", nullptr}, {nullptr, nullptr}};
