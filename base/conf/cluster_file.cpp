@@ -157,7 +157,10 @@ int do_Manager(FILE *fp, const char *fileName, int *lineNum, const char *secName
     }
     if (isSectionEnd(line, fileName, lineNum, secName)) return 0;
     if (strchr(line, '=') != nullptr) {
-        if (readHvalues(keys, line, fp, fileName, lineNum, 1, secName) < 0) return 0;
+        if (readHvalues(keys, line, fp, fileName, lineNum, 1, secName) < 0) {
+            freekeyval(keys);  // a section cut by the end of the file keeps what it read
+            return 0;
+        }
     } else {
         if (!keyMatch(keys, line, 1)) {
             vq_syslog(LOG_ERR, confMsg(23, 5116, "%s: %s(%d): keyword line format error for section %s, ignoring section"),
