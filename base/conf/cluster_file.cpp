@@ -25,23 +25,15 @@ const char *const forWhat = "for VQD administrator";
 
 struct ClusterFileState {
     clusterInfo clinfo;
-    admins list;           // the administrator list under construction
+    admins list;  // the administrator list under construction
     int capacity = 0;
     char lastSecName[40] = "";
 };
 ClusterFileState cf;
 
-void freeList(admins &l) {
-    for (int i = 0; i < l.nAdmins; ++i) free(l.adminNames[i]);
-    free(l.adminNames);
-    free(l.adminIds);
-    free(l.adminGIds);
-    l = admins{};
-}
-
 // Builds the administrator list of a section's value.
 admins *getAdmins(const char *value, int lookup) {
-    freeList(cf.list);
+    freeAdmins_(&cf.list);
     std::string text = value != nullptr ? value : "";
     int words = 0;
     {
@@ -54,7 +46,7 @@ admins *getAdmins(const char *value, int lookup) {
     cf.list.adminNames = static_cast<char **>(calloc(static_cast<size_t>(words), sizeof(char *)));
     if (cf.list.adminIds == nullptr || cf.list.adminGIds == nullptr || cf.list.adminNames == nullptr) {
         logAllocFailed_("getAdmins", "malloc");
-        freeList(cf.list);
+        freeAdmins_(&cf.list);
         vqerrno = 23;
         return &cf.list;
     }
@@ -130,8 +122,8 @@ int setAdmins(const admins *list, int mode) {
 int getClusAdmins(const char *value, const char *fileName, int *lineNum, const char *secName, int lookup) {
     admins *list = getAdmins(value, lookup);
     if (list->nAdmins <= 0) {
-        vq_syslog(LOG_ERR, confMsg(23, 5118, "%s: %s(%d): No valid user for section %s: %s"), "getClusAdmins", fileName,
-                  *lineNum, secName, value != nullptr ? value : "");
+        vq_syslog(LOG_ERR, confMsg(23, 5118, "%s: %s(%d): No valid user for section %s: %s"), "getClusAdmins",
+                  fileName, *lineNum, secName, value != nullptr ? value : "");
         return -1;
     }
     int mode = 3;
@@ -163,8 +155,10 @@ int do_Manager(FILE *fp, const char *fileName, int *lineNum, const char *secName
         }
     } else {
         if (!keyMatch(keys, line, 1)) {
-            vq_syslog(LOG_ERR, confMsg(23, 5116, "%s: %s(%d): keyword line format error for section %s, ignoring section"),
-                      kFn, fileName, *lineNum, secName);
+            vq_syslog(
+                LOG_ERR,
+                confMsg(23, 5116, "%s: %s(%d): keyword line format error for section %s, ignoring section"),
+                kFn, fileName, *lineNum, secName);
             doSkipSection(fp, lineNum, fileName, secName);
             return 0;
         }
@@ -172,8 +166,10 @@ int do_Manager(FILE *fp, const char *fileName, int *lineNum, const char *secName
         if (line == nullptr) return 1;
         if (isSectionEnd(line, fileName, lineNum, secName)) return 0;
         if (mapValues(keys, line) < 0) {
-            vq_syslog(LOG_ERR, confMsg(23, 5117, "%s: %s(%d): values do not match keys for section %s, ignoring section"),
-                      kFn, fileName, *lineNum, secName);
+            vq_syslog(
+                LOG_ERR,
+                confMsg(23, 5117, "%s: %s(%d): values do not match keys for section %s, ignoring section"),
+                kFn, fileName, *lineNum, secName);
             doSkipSection(fp, lineNum, fileName, secName);
             return 0;
         }
@@ -203,7 +199,8 @@ struct WorkInfo {
         int k = 0;
         for (int pass = 0; pass < 2; ++pass)
             for (int i = 0; i < src->nRes; ++i)
-                if (((src->resTable[i].flags & RESF_DYNAMIC) != 0) == (pass == 0)) info->resTable[k++] = src->resTable[i];
+                if (((src->resTable[i].flags & RESF_DYNAMIC) != 0) == (pass == 0))
+                    info->resTable[k++] = src->resTable[i];
         return true;
     }
     ~WorkInfo() {
@@ -267,7 +264,9 @@ void freeHostInfo(hostInfo *host) {
     host->tree = nullptr;
 }
 
-clusterConf *vq_readcluster(const char *fileName, vqInfo *info) { return vq_readcluster_ex(fileName, info, 1); }
+clusterConf *vq_readcluster(const char *fileName, vqInfo *info) {
+    return vq_readcluster_ex(fileName, info, 1);
+}
 
 clusterConf *vq_readcluster_ex(const char *fileName, vqInfo *info, int lookup) {
     vqerrno = 0;
@@ -315,7 +314,8 @@ clusterConf *vq_readcluster_ex(const char *fileName, vqInfo *info, int lookup) {
         char *cursor = rest;
         char *w = getNextWord_(&cursor);
         if (w == nullptr) {
-            vq_syslog(LOG_ERR, confMsg(23, 5105, "%s: %s(%d): Keyword expected after Begin. Ignoring section"),
+            vq_syslog(LOG_ERR,
+                      confMsg(23, 5105, "%s: %s(%d): Keyword expected after Begin. Ignoring section"),
                       "vq_readclusterfname", fileName, lineNum);
             doSkipSection(fp, &lineNum, fileName, "unknown");
             continue;
@@ -326,12 +326,15 @@ clusterConf *vq_readcluster_ex(const char *fileName, vqInfo *info, int lookup) {
         if (isManager || strcasecmp(s, "clusteradmins") == 0) {
             int &counter = isManager ? managers : adminSections;
             if (++counter > 1) {
-                vq_syslog(LOG_ERR, confMsg(23, isManager ? 5106 : 5107, "%s: %s(%d): More than one %s section defined; ignored."),
+                vq_syslog(LOG_ERR,
+                          confMsg(23, isManager ? 5106 : 5107,
+                                  "%s: %s(%d): More than one %s section defined; ignored."),
                           kFn, fileName, lineNum, s);
                 doSkipSection(fp, &lineNum, fileName, s);
                 continue;
             }
-            if (do_Manager(fp, fileName, &lineNum, isManager ? "clustermanager" : "clusteradmins", lookup) || adminOk)
+            if (do_Manager(fp, fileName, &lineNum, isManager ? "clustermanager" : "clusteradmins", lookup) ||
+                adminOk)
                 adminOk = true;
             else
                 failed = true;
@@ -342,15 +345,15 @@ clusterConf *vq_readcluster_ex(const char *fileName, vqInfo *info, int lookup) {
         } else if (strcasecmp(s, "resourceMap") == 0) {
             if (doResourceMap(fp, fileName, &lineNum) < 0) failed = true;
         } else {
-            vq_syslog(LOG_ERR, confMsg(23, 5108, "%s %s(%d): Invalid section name %s, ignoring section"), kFn, fileName,
-                      lineNum, s);
+            vq_syslog(LOG_ERR, confMsg(23, 5108, "%s %s(%d): Invalid section name %s, ignoring section"), kFn,
+                      fileName, lineNum, s);
             doSkipSection(fp, &lineNum, fileName, s);
         }
     }
     fclose(fp);
     if (lookup && managers == 0 && adminSections == 0) {
-        vq_syslog(LOG_ERR, confMsg(23, 5300, "%s: %s(%d): ClusterAdmins section missing or not valid"), kFn, fileName,
-                  lineNum);
+        vq_syslog(LOG_ERR, confMsg(23, 5300, "%s: %s(%d): ClusterAdmins section missing or not valid"), kFn,
+                  fileName, lineNum);
         return nullptr;
     }
     if (cConf->numHosts != 0) {

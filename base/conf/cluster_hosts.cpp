@@ -15,7 +15,7 @@
 #include "base/hosts/name_service.h"
 #include "base/runtime/vq_errno.h"
 
-const char *const hostColumnNames[VQ_HOST_COLUMNS] = {"HOSTNAME", "MODEL",  "TYPE",   "ND", "RESOURCES",
+const char *const hostColumnNames[VQ_HOST_COLUMNS] = {"HOSTNAME",  "MODEL",  "TYPE",   "ND", "RESOURCES",
                                                       "RUNWINDOW", "REXPRI", "SERVER", "R",  "S"};
 
 namespace {
@@ -69,7 +69,8 @@ void putThreshold(int index, hostInfo *host, int position, const char *value, fl
 int addHost(hostInfo *host, const char *fileName, int *lineNum) {
     for (int i = 0; i < cConf->numHosts; ++i) {
         if (equalHost_(cConf->hosts[i].hostName, host->hostName)) {
-            vq_syslog(LOG_WARNING, confMsg(23, 5163, "%s: %s(%d): host <%s> redefined, using previous definition"),
+            vq_syslog(LOG_WARNING,
+                      confMsg(23, 5163, "%s: %s(%d): host <%s> redefined, using previous definition"),
                       "addHost", fileName, *lineNum, host->hostName);
             freeHostInfo(host);
             return 0;
@@ -78,12 +79,14 @@ int addHost(hostInfo *host, const char *fileName, int *lineNum) {
     size_t bytes = (static_cast<size_t>(cConf->numHosts) + 1) * sizeof(hostInfo);
     auto *grown = static_cast<hostInfo *>(malloc(bytes));
     if (grown == nullptr) {
-        vq_syslog(LOG_ERR, confMsg(33, 9, "%s: %s(%d) failed, %m."), "addHost", "malloc", static_cast<int>(bytes));
+        vq_syslog(LOG_ERR, confMsg(33, 9, "%s: %s(%d) failed, %m."), "addHost", "malloc",
+                  static_cast<int>(bytes));
         vqerrno = 23;
         freeHostInfo(host);
         return 0;
     }
-    if (cConf->numHosts > 0) memcpy(grown, cConf->hosts, static_cast<size_t>(cConf->numHosts) * sizeof(hostInfo));
+    if (cConf->numHosts > 0)
+        memcpy(grown, cConf->hosts, static_cast<size_t>(cConf->numHosts) * sizeof(hostInfo));
     grown[cConf->numHosts] = *host;
     free(cConf->hosts);
     cConf->hosts = grown;
@@ -113,10 +116,12 @@ void thresholds(hostInfo *h, int n, const vqInfo *info, const char *fileName, in
         if (i == 3) {
             float ut = h->loadThreshold[3];
             if (ut > 1.0f && ut < inf) {
-                vq_syslog(LOG_INFO,
-                          confMsg(23, 5145,
-                                  "%s: %s(%d): value for threshold ut <%2.2f> is greater than 1, assumming <%5.1f%%>"),
-                          kFn, fileName, lineNum, static_cast<double>(ut), static_cast<double>(ut));
+                vq_syslog(
+                    LOG_INFO,
+                    confMsg(
+                        23, 5145,
+                        "%s: %s(%d): value for threshold ut <%2.2f> is greater than 1, assumming <%5.1f%%>"),
+                    kFn, fileName, lineNum, static_cast<double>(ut), static_cast<double>(ut));
                 h->loadThreshold[3] = ut / 100.0f;
             }
         }
@@ -132,7 +137,8 @@ LineEnd hostLine(FILE *fp, const char *fileName, int *lineNum, const vqInfo *inf
     confKeyEnt *hk = keyList + n;
     const char *name = hk[H_NAME].val;
     if (strlen(name) > VQ_MAXHOSTNAMELEN) {
-        vq_syslog(LOG_ERR, confMsg(23, 5140, "%s: %s(%d): too long host name, ignored."), kFn, fileName, *lineNum);
+        vq_syslog(LOG_ERR, confMsg(23, 5140, "%s: %s(%d): too long host name, ignored."), kFn, fileName,
+                  *lineNum);
         return LineEnd::Next;
     }
     if (hasWord(hk[H_RESOURCES].val, "vnode")) {
@@ -140,13 +146,15 @@ LineEnd hostLine(FILE *fp, const char *fileName, int *lineNum, const vqInfo *inf
     } else {
         char official[kOfficialNameArea];
         if (ns_getHostNameByName_(name, official, sizeof official) == nullptr) {
-            vq_syslog(LOG_ERR, confMsg(23, 5141, "%s: %s(%d): Invalid hostname %s in section host. Ignoring host"), kFn,
-                      fileName, *lineNum, name);
+            vq_syslog(LOG_ERR,
+                      confMsg(23, 5141, "%s: %s(%d): Invalid hostname %s in section host. Ignoring host"),
+                      kFn, fileName, *lineNum, name);
             return LineEnd::Next;
         }
         // A resolved name that does not fit the record is refused, never cut.
         if (strlen(official) > VQ_MAXHOSTNAMELEN) {
-            vq_syslog(LOG_ERR, confMsg(23, 5140, "%s: %s(%d): too long host name, ignored."), kFn, fileName, *lineNum);
+            vq_syslog(LOG_ERR, confMsg(23, 5140, "%s: %s(%d): too long host name, ignored."), kFn, fileName,
+                      *lineNum);
             return LineEnd::Next;
         }
         strcpy(work.hostName, official);
@@ -179,10 +187,12 @@ LineEnd hostLine(FILE *fp, const char *fileName, int *lineNum, const vqInfo *inf
             bool dup = false;
             for (const std::string &seen : words) dup = dup || seen == word;
             if (dup) {
-                vq_syslog(LOG_ERR,
-                          confMsg(23, 5146,
-                                  "%s: %s(%d): Resource <%s> multiply specified for host %s in section host. Ignored."),
-                          kFn, fileName, *lineNum, word.c_str(), work.hostName);
+                vq_syslog(
+                    LOG_ERR,
+                    confMsg(
+                        23, 5146,
+                        "%s: %s(%d): Resource <%s> multiply specified for host %s in section host. Ignored."),
+                    kFn, fileName, *lineNum, word.c_str(), work.hostName);
                 continue;
             }
             words.push_back(word);
@@ -225,19 +235,24 @@ LineEnd hostLine(FILE *fp, const char *fileName, int *lineNum, const vqInfo *inf
         std::string resName = word.substr(0, eq);
         std::string value = eq != std::string::npos ? word.substr(eq + 1) : "";
         if (value.find_first_of("@[]") != std::string::npos) {
-            vq_syslog(LOG_ERR,
-                      confMsg(23, 5216,
-                              "%s: %s(%d): character \"@\", \"[\", and \"]\" are not allowed in <%s> of resource <%s>; "
-                              "ignoring the resource"),
-                      kFn, fileName, *lineNum, value.c_str(), resName.c_str());
+            vq_syslog(
+                LOG_ERR,
+                confMsg(
+                    23, 5216,
+                    "%s: %s(%d): character \"@\", \"[\", and \"]\" are not allowed in <%s> of resource <%s>; "
+                    "ignoring the resource"),
+                kFn, fileName, *lineNum, value.c_str(), resName.c_str());
             continue;
         }
         const char *bare = resName.c_str() + (resName[0] == '!' ? 1 : 0);
         int idx = resNameDefined(bare);
         if (idx >= 0 && sharedInfo_()->resTable[idx].valueKind == VQ_RES_BOOLEAN) {
             if (eq != std::string::npos && !value.empty())
-                vq_syslog(LOG_ERR, confMsg(23, 5217, "%s: %s(%d): boolean resource <%s> cannot have value <%s>; ignoring the value"),
-                          kFn, fileName, *lineNum, bare, value.c_str());
+                vq_syslog(
+                    LOG_ERR,
+                    confMsg(23, 5217,
+                            "%s: %s(%d): boolean resource <%s> cannot have value <%s>; ignoring the value"),
+                    kFn, fileName, *lineNum, bare, value.c_str());
             host->resources[stored] = strdup(resName.c_str());
             if (host->resources[stored] == nullptr) {
                 host->nRes = stored;
@@ -248,8 +263,8 @@ LineEnd hostLine(FILE *fp, const char *fileName, int *lineNum, const vqInfo *inf
             ++stored;
             continue;
         }
-        std::string location = value.empty() ? "[" + std::string(host->hostName) + "]"
-                                             : value + "@[" + host->hostName + "]";
+        std::string location =
+            value.empty() ? "[" + std::string(host->hostName) + "]" : value + "@[" + host->hostName + "]";
         two[0].val = strdup(resName.c_str());
         two[1].val = strdup(location.c_str());
         if (two[0].val == nullptr || two[1].val == nullptr) {
@@ -274,7 +289,8 @@ LineEnd hostLine(FILE *fp, const char *fileName, int *lineNum, const vqInfo *inf
 int do_Hosts(FILE *fp, const char *fileName, int *lineNum, vqInfo *info) {
     const int n = info->countB;
     free(keyList);
-    keyList = static_cast<confKeyEnt *>(calloc(static_cast<size_t>(n) + VQ_HOST_COLUMNS + 1, sizeof(confKeyEnt)));
+    keyList =
+        static_cast<confKeyEnt *>(calloc(static_cast<size_t>(n) + VQ_HOST_COLUMNS + 1, sizeof(confKeyEnt)));
     if (keyList == nullptr) return 0;
     initkeylist(keyList, n, n + VQ_HOST_COLUMNS, info);
     for (int i = 0; i < VQ_HOST_COLUMNS; ++i) keyList[n + i].key = hostColumnNames[i];
@@ -291,40 +307,47 @@ int do_Hosts(FILE *fp, const char *fileName, int *lineNum, vqInfo *info) {
         return 0;
     }
     if (strchr(line, '=') != nullptr) {
-        logHorizontalSection_(kFn, fileName, *lineNum, "host");
-        doSkipSection(fp, lineNum, fileName, "host");
+        skipHorizontalSection_(kFn, fp, fileName, lineNum, "host", "host");
         return 0;
     }
     if (!keyMatch(keyList, line, 0)) {
-        vq_syslog(LOG_ERR, confMsg(23, 5136, "%s: %s(%d): keyword line format error for section host, ignoring section"),
-                  kFn, fileName, *lineNum);
+        vq_syslog(
+            LOG_ERR,
+            confMsg(23, 5136, "%s: %s(%d): keyword line format error for section host, ignoring section"),
+            kFn, fileName, *lineNum);
         doSkipSection(fp, lineNum, fileName, "host");
         return 0;
     }
     for (int col : {H_NAME, H_MODEL, H_TYPE, H_RESOURCES}) {
         if (hk[col].position == -1) {
-            vq_syslog(LOG_ERR,
-                      confMsg(23, 5137, "%s: %s(%d): keyword line: key %s is missing in section host, ignoring section"),
-                      kFn, fileName, *lineNum, hk[col].key);
+            vq_syslog(
+                LOG_ERR,
+                confMsg(23, 5137,
+                        "%s: %s(%d): keyword line: key %s is missing in section host, ignoring section"),
+                kFn, fileName, *lineNum, hk[col].key);
             doSkipSection(fp, lineNum, fileName, "host");
             return 0;
         }
     }
     bool rIgnored = false;
     if (hk[H_R].position != -1 && hk[H_SERVER].position != -1) {
-        vq_syslog(LOG_WARNING,
-                  confMsg(23, 5138,
-                          "%s: %s(%d): keyword line: conflicting keyword definition: you cannot define both 'R' and "
-                          "'SERVER'. 'R' ignored"),
-                  kFn, fileName, *lineNum);
+        vq_syslog(
+            LOG_WARNING,
+            confMsg(
+                23, 5138,
+                "%s: %s(%d): keyword line: conflicting keyword definition: you cannot define both 'R' and "
+                "'SERVER'. 'R' ignored"),
+            kFn, fileName, *lineNum);
         rIgnored = true;
     }
     while ((line = getNextLineC_(fp, lineNum, 1)) != nullptr) {
         freekeyval(keyList);
         if (isSectionEnd(line, fileName, lineNum, "host")) return 1;
         if (mapValues(keyList, line) < 0) {
-            vq_syslog(LOG_ERR, confMsg(23, 5139, "%s: %s(%d): values do not match keys for section host, ignoring line"),
-                      kFn, fileName, *lineNum);
+            vq_syslog(
+                LOG_ERR,
+                confMsg(23, 5139, "%s: %s(%d): values do not match keys for section host, ignoring line"),
+                kFn, fileName, *lineNum);
             continue;
         }
         LineEnd end = hostLine(fp, fileName, lineNum, info, n, rIgnored);

@@ -373,7 +373,8 @@ int pushStack(stackRec *stack, void *item) {
     if (stack == nullptr || item == nullptr) return -1;
     if (stack->top + 1 >= stack->size) {
         if (stack->size > 0x3fffffff) return -1;
-        auto **grown = static_cast<void **>(realloc(stack->items, sizeof(void *) * static_cast<size_t>(stack->size) * 2));
+        auto **grown = static_cast<void **>(
+            realloc(stack->items, sizeof(void *) * static_cast<size_t>(stack->size) * 2));
         if (grown == nullptr) {
             vq_syslog(LOG_ERR, confMsg(33, 1, "%s: %s() failed."), "pushStack", "malloc");
             return -1;
@@ -466,7 +467,8 @@ confHandle *vq_getconf(const char *fileName) {
         return finish(false);
     }
     auto *tree = static_cast<confTree *>(calloc(1, sizeof(confTree)));
-    if (tree == nullptr || (tree->fname = strdup(fileName)) == nullptr || (tree->retStack = initStack()) == nullptr) {
+    if (tree == nullptr || (tree->fname = strdup(fileName)) == nullptr ||
+        (tree->retStack = initStack()) == nullptr) {
         if (tree != nullptr) {
             free(tree->fname);
             free(tree);

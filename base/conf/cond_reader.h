@@ -20,8 +20,8 @@
 
 // A growable stack of pointers: capacity 5 at creation, doubled when full.
 struct stackRec {
-    int top;    // index of the top item, -1 when empty
-    int size;   // capacity
+    int top;   // index of the top item, -1 when empty
+    int size;  // capacity
     void **items;
 };
 
@@ -43,17 +43,17 @@ struct confNode {
     char *cond;          // condition name; NULL for a text node
     int beginLineNum;    // file line number of the first line
     int numLines;
-    char **lines;        // own copies, stored as read
-    int8_t tag;          // while read: 0 then-branch, 1 else-branch, 2 closed;
-                         // while walked: 3 the walk is inside the node
-    char *fname;         // file the lines came from; empty for the handle's file
+    char **lines;  // own copies, stored as read
+    int8_t tag;    // while read: 0 then-branch, 1 else-branch, 2 closed;
+                   // while walked: 3 the walk is inside the node
+    char *fname;   // file the lines came from; empty for the handle's file
 };
 
 struct confTree {
     confNode *rootNode;
-    char *fname;       // own copy of the name given to vq_getconf
-    confNode *curNode; // where the next line is read from
-    int lineCount;     // next line within curNode
+    char *fname;         // own copy of the name given to vq_getconf
+    confNode *curNode;   // where the next line is read from
+    int lineCount;       // next line within curNode
     stackRec *retStack;  // return stack: the conditional nodes the walk is inside
 };
 

@@ -31,8 +31,8 @@
 // Resource flag bits.
 #define RESF_BUILTIN 0x001
 #define RESF_DYNAMIC 0x002
-#define RESF_GLOBAL 0x004   // no host locations
-#define RESF_SHARED 0x008   // host locations from the resource map
+#define RESF_GLOBAL 0x004  // no host locations
+#define RESF_SHARED 0x008  // host locations from the resource map
 #define RESF_RELEASE 0x040
 #define RESF_NOT_CONSUMABLE 0x100
 
@@ -49,7 +49,7 @@
 
 // The shared configuration; sConf points to the one record.
 struct sharedConf {
-    vqInfo *info;         // always the one information record
+    vqInfo *info;  // always the one information record
     int numCls;
     char **clusterNames;  // own copies, numCls long
     char **servers;       // one own blank-separated host list per cluster, "" for none
@@ -83,8 +83,8 @@ struct clusterSharedRes {
 struct clusterConf {
     clusterInfo *clinfo;  // the cluster file reader's one record
     int numHosts;
-    hostInfo *hosts;      // numHosts records
-    int numParams;        // not used by these readers
+    hostInfo *hosts;  // numHosts records
+    int numParams;    // not used by these readers
     int nRes;
     clusterSharedRes *shareRes;
 };

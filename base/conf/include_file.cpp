@@ -37,7 +37,8 @@ void logPath(int num, const char *text, const char *fileName, int lineNum, const
 }
 
 const char *const kNotValid =
-    "%s: %s around line %d: File path <%s> is not valid or does not exist. Specify a valid absolute file path "
+    "%s: %s around line %d: File path <%s> is not valid or does not exist. Specify a valid absolute file "
+    "path "
     "enclosed by double quotes. #include line ignored.";
 
 }  // namespace
@@ -72,8 +73,8 @@ char *spliceLine(const char *line, FILE *fp, int *lineCounter) {
     return spliced.data();
 }
 
-char *getNextLineFilterInclude(FILE *fp, int *lineCounter, int, const char *fileName, const int *isIncludedFile,
-                               int *sawInclude) {
+char *getNextLineFilterInclude(FILE *fp, int *lineCounter, int, const char *fileName,
+                               const int *isIncludedFile, int *sawInclude) {
     for (;;) {
         char *raw = getNextLineC_(fp, lineCounter, 0);
         if (raw == nullptr) return nullptr;
@@ -110,11 +111,12 @@ int getIncludeFileName(const char *rest, char *pathOut, const char *fileName, in
     const char *fn = "getIncludeFileName()";
     const char *s = skipWhite(rest != nullptr ? rest : "");
     if (*s == '\0') {
-        vq_syslog(LOG_ERR,
-                  confMsg(23, 5501,
-                          "%s: %s around line %d: There is nothing after #include. Specify a valid absolute file "
-                          "path enclosed by double quotes. #include line ignored."),
-                  fn, fileName, lineNum);
+        vq_syslog(
+            LOG_ERR,
+            confMsg(23, 5501,
+                    "%s: %s around line %d: There is nothing after #include. Specify a valid absolute file "
+                    "path enclosed by double quotes. #include line ignored."),
+            fn, fileName, lineNum);
         return 0;
     }
     if (*s != '"') {
@@ -162,11 +164,12 @@ int getIncludeFileName(const char *rest, char *pathOut, const char *fileName, in
 
 int openIncludeFile_(const char *fileName, const char *path, int lineNum, int *fdOut) {
     if (path == nullptr || *path == '\0') {
-        vq_syslog(LOG_ERR,
-                  confMsg(23, 5503,
-                          "%s: %s around line %d: You must specify a valid absolute file path enclosed by double "
-                          "quotes. #include line ignored."),
-                  kFn, fileName, lineNum);
+        vq_syslog(
+            LOG_ERR,
+            confMsg(23, 5503,
+                    "%s: %s around line %d: You must specify a valid absolute file path enclosed by double "
+                    "quotes. #include line ignored."),
+            kFn, fileName, lineNum);
         return -1;
     }
     if (isRelativePath(path)) {
@@ -197,12 +200,13 @@ int openIncludeFile_(const char *fileName, const char *path, int lineNum, int *f
     const unsigned bits = st.st_mode & 0777;
     if (bits != 0644) {
         close(fd);
-        vq_syslog(LOG_ERR,
-                  confMsg(23, 5506,
-                          "%s: %s around line %d: Include file <%s> cannot have file permissions mode <%03o>. Set "
-                          "file permissions so that group accounts and other accounts cannot write to the file "
-                          "(644). #include line ignored."),
-                  kFn, fileName, lineNum, path, bits);
+        vq_syslog(
+            LOG_ERR,
+            confMsg(23, 5506,
+                    "%s: %s around line %d: Include file <%s> cannot have file permissions mode <%03o>. Set "
+                    "file permissions so that group accounts and other accounts cannot write to the file "
+                    "(644). #include line ignored."),
+            kFn, fileName, lineNum, path, bits);
         return -1;
     }
     int flags = fcntl(fd, F_GETFL);

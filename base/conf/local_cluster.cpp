@@ -51,43 +51,53 @@ struct FileSearch {
         initkeylist(keys.data(), n, n + VQ_HOST_COLUMNS - 1, info);
         if (!keyMatch(keys.data(), line, 0)) {
             if (loud())
-                vq_syslog(LOG_ERR, confMsg(23, 5187, "%s: %s(%d): keyword line format error for section Host, section ignored"),
+                vq_syslog(LOG_ERR,
+                          confMsg(23, 5187,
+                                  "%s: %s(%d): keyword line format error for section Host, section ignored"),
                           kFn, path, lineNum);
             return;
         }
         confKeyEnt &hostCol = keys[static_cast<size_t>(n)];
         if (hostCol.position == -1) {
             if (loud())
-                vq_syslog(LOG_ERR, confMsg(23, 5188, "%s: %s(%d): key HOSTNAME is missing in section host, section ignored"),
-                          kFn, path, lineNum);
+                vq_syslog(
+                    LOG_ERR,
+                    confMsg(23, 5188, "%s: %s(%d): key HOSTNAME is missing in section host, section ignored"),
+                    kFn, path, lineNum);
             return;
         }
         while ((line = getNextLineC_(fp, &lineNum, 1)) != nullptr) {
             if (isSectionEnd(line, path, &lineNum, "host")) return;
             if (mapValues(keys.data(), line) < 0) {
                 if (loud())
-                    vq_syslog(LOG_ERR, confMsg(23, 5189, "%s: %s(%d): values do not match keys for section Host, section ignored"),
-                              kFn, path, lineNum);
+                    vq_syslog(
+                        LOG_ERR,
+                        confMsg(23, 5189,
+                                "%s: %s(%d): values do not match keys for section Host, section ignored"),
+                        kFn, path, lineNum);
                 return;
             }
             char official[kOfficialNameArea];
             bool ended = false;
             if (ns_getHostNameByName_(hostCol.val, official, sizeof official) == nullptr) {
                 if (loud())
-                    vq_syslog(LOG_ERR, confMsg(23, 5190, "%s: %s(%d): Invalid hostname %s in section host, host ignored"),
-                              kFn, path, lineNum, hostCol.val);
+                    vq_syslog(
+                        LOG_ERR,
+                        confMsg(23, 5190, "%s: %s(%d): Invalid hostname %s in section host, host ignored"),
+                        kFn, path, lineNum, hostCol.val);
             } else if (strcasecmp(official, host) == 0) {
                 if (found) {
-                    vq_syslog(LOG_ERR,
-                              confMsg(23, 5192,
-                                      "%s: %s(%d): local host %s defined in more than one cluster file. Previous "
-                                      "definition was in vqd.cluster.%s, ignoring current definition"),
-                              kFn, path, lineNum, host, cluster);
+                    vq_syslog(
+                        LOG_ERR,
+                        confMsg(23, 5192,
+                                "%s: %s(%d): local host %s defined in more than one cluster file. Previous "
+                                "definition was in vqd.cluster.%s, ignoring current definition"),
+                        kFn, path, lineNum, host, cluster);
                 } else {
                     found = true;
                     if (logclass & LC_EXEC)
-                        vq_syslog(LOG_DEBUG, confMsg(23, 5191, "%s: local host %s belongs to cluster %s"), kFn, host,
-                                  cluster);
+                        vq_syslog(LOG_DEBUG, confMsg(23, 5191, "%s: local host %s belongs to cluster %s"),
+                                  kFn, host, cluster);
                     ended = true;
                 }
             }
@@ -104,8 +114,10 @@ struct FileSearch {
             char *w = getNextWord_(&cursor);
             if (w == nullptr) {
                 if (loud())
-                    vq_syslog(LOG_ERR, confMsg(23, 5184, "%s: %s(%d): Section name expected after Begin; section ignored."),
-                              kFn, path, lineNum);
+                    vq_syslog(
+                        LOG_ERR,
+                        confMsg(23, 5184, "%s: %s(%d): Section name expected after Begin; section ignored."),
+                        kFn, path, lineNum);
                 continue;
             }
             if (strcasecmp(w, "host") == 0) hostSection();
@@ -118,7 +130,8 @@ struct FileSearch {
 
 char *getmyclustername(char **clusterNames, int count, const vqInfo *info) {
     const int n = info != nullptr ? info->countB : 0;
-    std::vector<confKeyEnt> keys(static_cast<size_t>(n) + VQ_HOST_COLUMNS + 1, confKeyEnt{nullptr, nullptr, -1});
+    std::vector<confKeyEnt> keys(static_cast<size_t>(n) + VQ_HOST_COLUMNS + 1,
+                                 confKeyEnt{nullptr, nullptr, -1});
     initkeylist(keys.data(), n, n + VQ_HOST_COLUMNS, info);
     for (int i = 0; i < VQ_HOST_COLUMNS; ++i) keys[static_cast<size_t>(n + i)].key = hostColumnNames[i];
 
@@ -165,15 +178,15 @@ char *getmyclustername(char **clusterNames, int count, const vqInfo *info) {
         FileSearch search{fp, path.c_str(), localHost.c_str(), cluster, keys, n, info};
         search.run();
         if (!search.found && (logclass & LC_EXEC))
-            vq_syslog(LOG_DEBUG, "getmyclustername: Local host %s not defined in cluster file %s", localHost.c_str(),
-                      path.c_str());
+            vq_syslog(LOG_DEBUG, "getmyclustername: Local host %s not defined in cluster file %s",
+                      localHost.c_str(), path.c_str());
         fclose(fp);
         if (search.found) result = clusterNames[c];
     }
     free(own[0].paramValue);
     own[0].paramValue = nullptr;
     if (result == nullptr)
-        vq_syslog(LOG_ERR, confMsg(23, 5193, "%s: unable to find the cluster file containing local host %s"), kFn,
-                  localHost.c_str());
+        vq_syslog(LOG_ERR, confMsg(23, 5193, "%s: unable to find the cluster file containing local host %s"),
+                  kFn, localHost.c_str());
     return result;
 }

@@ -29,11 +29,19 @@ struct PredefinedRow {
 };
 
 const PredefinedRow kPredefined[] = {
-    {{"tlu", "Time span since last update (Seconds)", VQ_RES_NUMERIC, VQ_ORDER_INCR, 0x106, 15}, "[default]", 0},
-    {{"llu", "Last date and time of KIO update (Seconds)", VQ_RES_NUMERIC, VQ_ORDER_INCR, 0x106, 15}, "[default]", 0},
+    {{"tlu", "Time span since last update (Seconds)", VQ_RES_NUMERIC, VQ_ORDER_INCR, 0x106, 15},
+     "[default]",
+     0},
+    {{"llu", "Last date and time of KIO update (Seconds)", VQ_RES_NUMERIC, VQ_ORDER_INCR, 0x106, 15},
+     "[default]",
+     0},
     {{"nprocs", "Number of physical processors", VQ_RES_NUMERIC, VQ_ORDER_DECR, 0x105, 0}, nullptr, 1},
-    {{"ncores", "Number of cores per physical processor", VQ_RES_NUMERIC, VQ_ORDER_DECR, 0x105, 0}, nullptr, 1},
-    {{"nthreads", "Number of threads per processor core", VQ_RES_NUMERIC, VQ_ORDER_DECR, 0x105, 0}, nullptr, 1},
+    {{"ncores", "Number of cores per physical processor", VQ_RES_NUMERIC, VQ_ORDER_DECR, 0x105, 0},
+     nullptr,
+     1},
+    {{"nthreads", "Number of threads per processor core", VQ_RES_NUMERIC, VQ_ORDER_DECR, 0x105, 0},
+     nullptr,
+     1},
 };
 const int kNumPredefined = sizeof kPredefined / sizeof kPredefined[0];
 
@@ -141,10 +149,11 @@ int vq_addBuiltInExtRes(void) {
         if (!predef.enabled[r]) continue;
         const builtInResItem &row = kPredefined[r].res;
         if (resNameDefined(row.name) >= 0) {
-            vq_syslog(LOG_WARNING,
-                      "%s: resource %s has defined in external resource, ekio will override predefined external "
-                      "resource",
-                      "vq_addBuiltInExtRes", row.name);
+            vq_syslog(
+                LOG_WARNING,
+                "%s: resource %s has defined in external resource, ekio will override predefined external "
+                "resource",
+                "vq_addBuiltInExtRes", row.name);
             continue;
         }
         if (info->resTable == nullptr || growResTable_() != 0) {
@@ -181,8 +190,10 @@ void vq_addBuiltInExtResourceMap(void) {
         }
         std::string location = kPredefined[r].location;
         const bool timed = timinglevel >= 2 && clockticks >= 1;
-        struct timeval t0 {}, t1 {};
-        struct tms c0 {}, c1 {};
+        struct timeval t0 {
+        }, t1{};
+        struct tms c0 {
+        }, c1{};
         if (timed) {
             gettimeofday(&t0, nullptr);
             times(&c0);
@@ -194,8 +205,8 @@ void vq_addBuiltInExtResourceMap(void) {
             double real = (t1.tv_sec - t0.tv_sec) * 1000.0 + (t1.tv_usec - t0.tv_usec) / 1000.0;
             double user = (c1.tms_utime - c0.tms_utime) * 1000.0 / clockticks;
             double sys = (c1.tms_stime - c0.tms_stime) * 1000.0 / clockticks;
-            vq_syslog(LOG_INFO, "L%d %s rtime %.2f ms, utime %.2f ms, stime %.2f ms", 1, "addResourceMap", real,
-                      user, sys);
+            vq_syslog(LOG_INFO, "L%d %s rtime %.2f ms, utime %.2f ms, stime %.2f ms", 1, "addResourceMap",
+                      real, user, sys);
         }
         if (rc != 0) {
             vq_syslog(LOG_WARNING, "%s: addResourceMap() failed for built-in resource <%s>",
@@ -233,7 +244,8 @@ int parseHostList(const char *hostText, const char *, int, char ***out) {
 int addHostInstance(clusterSharedRes *entry, int nHosts, char **hosts, const char *value) {
     if (entry == nullptr || nHosts < 1 || hosts == nullptr) return -1;
     size_t n = static_cast<size_t>(entry->numInstances) + 1;
-    auto *grown = static_cast<clusterResInstance *>(realloc(entry->instances, n * sizeof(clusterResInstance)));
+    auto *grown =
+        static_cast<clusterResInstance *>(realloc(entry->instances, n * sizeof(clusterResInstance)));
     if (grown == nullptr) {
         logAllocFailed_("addHostInstance", "myrealloc");
         return -1;
@@ -289,24 +301,24 @@ int addResourceMap(const char *resName, char *location, const char *fileName, in
     const char *fn = "addResourceMap";
     const char *file = fileName != nullptr ? fileName : "";
     if (resName == nullptr || location == nullptr) {
-        vq_syslog(LOG_ERR, confMsg(23, 5203, "%s: %s(%d): Resource name <%s> location <%s>"), fn, file, lineNum,
-                  orNull(resName), orNull(location));
+        vq_syslog(LOG_ERR, confMsg(23, 5203, "%s: %s(%d): Resource name <%s> location <%s>"), fn, file,
+                  lineNum, orNull(resName), orNull(location));
         return -1;
     }
     if (strcmp(location, "!") == 0) {
         char bang[] = "!";
         char *hosts[] = {bang};
         if (addResource(resName, 1, hosts, "", fileName, lineNum) == nullptr) {
-            vq_syslog(LOG_ERR, confMsg(23, 5209, "%s: %s(%d): %s() failed; ignoring the instance <%s>"), fn, file,
-                      lineNum, "addResource", "!");
+            vq_syslog(LOG_ERR, confMsg(23, 5209, "%s: %s(%d): %s() failed; ignoring the instance <%s>"), fn,
+                      file, lineNum, "addResource", "!");
             return -1;
         }
         return 0;
     }
     int idx = resNameDefined(resName);
     if (idx < 0) {
-        vq_syslog(LOG_ERR, confMsg(23, 5199, "%s: %s(%d): Resource name <%s> is  not defined; ignoring line"), fn,
-                  file, lineNum, resName);
+        vq_syslog(LOG_ERR, confMsg(23, 5199, "%s: %s(%d): Resource name <%s> is  not defined; ignoring line"),
+                  fn, file, lineNum, resName);
         return -1;
     }
     const bool dynamic = (sharedInfo_()->resTable[idx].flags & RESF_DYNAMIC) != 0;
@@ -316,10 +328,11 @@ int addResourceMap(const char *resName, char *location, const char *fileName, in
         if (*p == ']') ++closes;
     }
     if (opens != closes) {
-        vq_syslog(LOG_ERR,
-                  confMsg(23, 5204,
-                          "%s: %s(%d): number of '[' is not match that of ']' in <%s> for resource <%s>; ignoring"),
-                  fn, file, lineNum, location, resName);
+        vq_syslog(
+            LOG_ERR,
+            confMsg(23, 5204,
+                    "%s: %s(%d): number of '[' is not match that of ']' in <%s> for resource <%s>; ignoring"),
+            fn, file, lineNum, location, resName);
         return -1;
     }
     clusterSharedRes *entry = nullptr;
@@ -335,26 +348,27 @@ int addResourceMap(const char *resName, char *location, const char *fileName, in
         if (*cur != '[' && *cur != '@') {
             char *e = cur;
             while (*e != '\0' && *e != ' ' && *e != '@') ++e;
-            value.assign(cur, static_cast<size_t>(e - cur) > kMaxValue ? kMaxValue : static_cast<size_t>(e - cur));
+            value.assign(cur,
+                         static_cast<size_t>(e - cur) > kMaxValue ? kMaxValue : static_cast<size_t>(e - cur));
             if (*e == ' ') ++e;
             if (*e != '@') noAt = true;
             if (*e == '\0') {
-                vq_syslog(LOG_ERR, confMsg(23, 5211, "%s: %s(%d): No <[>  for instance in <%s>; ignoring"), fn, file,
-                          lineNum, location);
+                vq_syslog(LOG_ERR, confMsg(23, 5211, "%s: %s(%d): No <[>  for instance in <%s>; ignoring"),
+                          fn, file, lineNum, location);
                 return -1;
             }
             cur = e + 1;
         }
         if (*cur == ' ') ++cur;
         if (*cur != '[' && *cur != '\0') {
-            vq_syslog(LOG_ERR, confMsg(23, 5205, "%s: %s(%d): Bad character <%c> in instance; ignoring"), fn, file,
-                      lineNum, *cur);
+            vq_syslog(LOG_ERR, confMsg(23, 5205, "%s: %s(%d): Bad character <%c> in instance; ignoring"), fn,
+                      file, lineNum, *cur);
             ++cur;
         }
         if (*cur == ' ') ++cur;
         if (*cur != '[') {
-            vq_syslog(LOG_ERR, confMsg(23, 5211, "%s: %s(%d): No <[>  for instance in <%s>; ignoring"), fn, file,
-                      lineNum, location);
+            vq_syslog(LOG_ERR, confMsg(23, 5211, "%s: %s(%d): No <[>  for instance in <%s>; ignoring"), fn,
+                      file, lineNum, location);
             char *close = strchr(cur, ']');
             if (close == nullptr) return -1;
             cur = close + 1;
@@ -362,14 +376,16 @@ int addResourceMap(const char *resName, char *location, const char *fileName, in
         }
         char *close = strchr(cur + 1, ']');
         if (close == nullptr) {
-            vq_syslog(LOG_ERR, confMsg(23, 5206, "%s: %s(%d): Bad format for instance <%s>; ignoring the instance"),
+            vq_syslog(LOG_ERR,
+                      confMsg(23, 5206, "%s: %s(%d): Bad format for instance <%s>; ignoring the instance"),
                       fn, file, lineNum, start);
             return -1;
         }
         if (noAt) {
             std::string text(start, static_cast<size_t>(close - start) + 1);
-            vq_syslog(LOG_ERR, confMsg(23, 5207, "%s: %s(%d): Bad format for instance <%s>; ignoringthe instance"),
-                      fn, file, lineNum, text.c_str());
+            vq_syslog(LOG_ERR,
+                      confMsg(23, 5207, "%s: %s(%d): Bad format for instance <%s>; ignoringthe instance"), fn,
+                      file, lineNum, text.c_str());
             cur = close + 1;
             continue;
         }
@@ -377,34 +393,36 @@ int addResourceMap(const char *resName, char *location, const char *fileName, in
         const char *hostText = cur + 1;
         cur = close + 1;
         if (!dynamic && value.empty()) {
-            vq_syslog(LOG_ERR,
-                      confMsg(23, 5276,
-                              "%s: %s(%d): Value must be defined for static resource; ignoring resource <%s>, "
-                              "instance <%s%s>"),
-                      fn, file, lineNum, resName, start, "]");
+            vq_syslog(
+                LOG_ERR,
+                confMsg(23, 5276,
+                        "%s: %s(%d): Value must be defined for static resource; ignoring resource <%s>, "
+                        "instance <%s%s>"),
+                fn, file, lineNum, resName, start, "]");
             continue;
         }
         if (dynamic && !value.empty()) {
             vq_syslog(LOG_ERR,
-                      confMsg(23, 5277, "%s: %s(%d): Value <%s> ignored for dynamic resource <%s>, instance <%s%s>"),
+                      confMsg(23, 5277,
+                              "%s: %s(%d): Value <%s> ignored for dynamic resource <%s>, instance <%s%s>"),
                       fn, file, lineNum, value.c_str(), resName, start, "]");
             value.clear();
         }
         char **words = nullptr;
         int n = parseHostList(hostText, fileName, lineNum, &words);
         if (n <= 0) {
-            vq_syslog(LOG_ERR, confMsg(23, 5208, "%s: %s(%d): %s(%s) failed; ignoring the instance <%s%s>"), fn, file,
-                      lineNum, "parseHostList", hostText, start, "]");
+            vq_syslog(LOG_ERR, confMsg(23, 5208, "%s: %s(%d): %s(%s) failed; ignoring the instance <%s%s>"),
+                      fn, file, lineNum, "parseHostList", hostText, start, "]");
             continue;
         }
         if (entry == nullptr) {
             entry = addResource(resName, n, words, value.c_str(), fileName, lineNum);
             if (entry == nullptr)
-                vq_syslog(LOG_ERR, confMsg(23, 5209, "%s: %s(%d): %s() failed; ignoring the instance <%s%s>"), fn,
-                          file, lineNum, "addResource", start, "]");
+                vq_syslog(LOG_ERR, confMsg(23, 5209, "%s: %s(%d): %s() failed; ignoring the instance <%s%s>"),
+                          fn, file, lineNum, "addResource", start, "]");
         } else if (addHostInstance(entry, n, words, value.c_str()) != 0) {
-            vq_syslog(LOG_ERR, confMsg(23, 5210, "%s: %s(%d): %s() failed; ignoring the instance <%s%s>"), fn, file,
-                      lineNum, "addHostInstance", start, "]");
+            vq_syslog(LOG_ERR, confMsg(23, 5210, "%s: %s(%d): %s() failed; ignoring the instance <%s%s>"), fn,
+                      file, lineNum, "addHostInstance", start, "]");
         }
         freeSA_(words, n);
     }
@@ -498,20 +516,24 @@ int checkAndAddResourceMap(confKeyEnt *keyList, const char *fileName, int *lineN
     int rc = 1;
     int idx = -1;
     if (vq_isBuiltInExtRes(name)) {
-        vq_syslog(LOG_WARNING,
-                  "%s: %s(%d): Resource <%s> is already specified as a predefined external resource in vqd.conf or "
-                  "ruk.conf with the parameter RUK_PREDEFINED_RESOURCES; ignoring resource <%s> as a shared resource",
-                  fn, file, line, name, name);
+        vq_syslog(
+            LOG_WARNING,
+            "%s: %s(%d): Resource <%s> is already specified as a predefined external resource in vqd.conf or "
+            "ruk.conf with the parameter RUK_PREDEFINED_RESOURCES; ignoring resource <%s> as a shared "
+            "resource",
+            fn, file, line, name, name);
     } else if ((idx = resNameDefined(name)) < 0) {
-        vq_syslog(LOG_ERR, confMsg(23, 5199, "%s: %s(%d): Resource name <%s> is  not defined; ignoring line"), fn,
-                  file, line, name);
+        vq_syslog(LOG_ERR, confMsg(23, 5199, "%s: %s(%d): Resource name <%s> is  not defined; ignoring line"),
+                  fn, file, line, name);
     } else if (sharedInfo_()->resTable[idx].flags & RESF_BUILTIN) {
         vq_syslog(LOG_ERR,
-                  confMsg(23, 5296, "%s: %s(%d): Built-in resource %s can't be redefined as shared resource here. "
-                                    "Ignoring line"),
+                  confMsg(23, 5296,
+                          "%s: %s(%d): Built-in resource %s can't be redefined as shared resource here. "
+                          "Ignoring line"),
                   fn, file, line, name);
     } else if (keyList[1].val == nullptr || keyList[1].val[0] == '\0') {
-        vq_syslog(LOG_ERR, confMsg(23, 5201, "%s: %s(%d): No LOCATION specified for resource <%s>; ignoring the line"),
+        vq_syslog(LOG_ERR,
+                  confMsg(23, 5201, "%s: %s(%d): No LOCATION specified for resource <%s>; ignoring the line"),
                   fn, file, line, name);
     } else {
         rc = 0;
@@ -521,7 +543,8 @@ int checkAndAddResourceMap(confKeyEnt *keyList, const char *fileName, int *lineN
             if (n > 0) {
                 hosts.names = static_cast<char **>(calloc(static_cast<size_t>(n), sizeof(char *)));
                 bool ok = hosts.names != nullptr;
-                for (int i = 0; ok && i < n; ++i) ok = (hosts.names[hosts.count++] = strdup(cConf->hosts[i].hostName)) != nullptr;
+                for (int i = 0; ok && i < n; ++i)
+                    ok = (hosts.names[hosts.count++] = strdup(cConf->hosts[i].hostName)) != nullptr;
                 if (!ok) {
                     logAllocFailed_("doresourcemap", "malloc");
                     freeSA_(hosts.names, hosts.count);
@@ -532,16 +555,20 @@ int checkAndAddResourceMap(confKeyEnt *keyList, const char *fileName, int *lineN
             int kept = convertNegNotation_(&keyList[1].val, &hosts, nullptr, nullptr);
             if (kept == 0)
                 vq_syslog(LOG_WARNING,
-                          confMsg(23, 5397, "%s: %s(%d): convertNegNotation_: all the hosts are to be excluded %s !"),
+                          confMsg(23, 5397,
+                                  "%s: %s(%d): convertNegNotation_: all the hosts are to be excluded %s !"),
                           fn, file, line, keyList[1].val);
             else if (kept < 0)
-                vq_syslog(LOG_WARNING, confMsg(23, 5398, "%s: %s(%d): convertNegNotation_: Wrong syntax '%s'"), fn,
-                          file, line, keyList[1].val);
+                vq_syslog(LOG_WARNING,
+                          confMsg(23, 5398, "%s: %s(%d): convertNegNotation_: Wrong syntax '%s'"), fn, file,
+                          line, keyList[1].val);
             freeSA_(hosts.names, hosts.count);
         }
         if (addResourceMap(name, keyList[1].val, fileName, line) != 0) {
-            vq_syslog(LOG_ERR, confMsg(23, 5200, "%s: %s(%d): addResourceMap() failed for resource <%s>; ignoring line"),
-                      fn, file, line, name);
+            vq_syslog(
+                LOG_ERR,
+                confMsg(23, 5200, "%s: %s(%d): addResourceMap() failed for resource <%s>; ignoring line"), fn,
+                file, line, name);
             rc = 1;
         } else {
             setMapped(name);
@@ -561,8 +588,9 @@ int doResourceMap(FILE *fp, const char *fileName, int *lineNum) {
         return -1;
     }
     if (isSectionEnd(line, fileName, lineNum, "resourceMap")) {
-        vq_syslog(LOG_WARNING, confMsg(23, 5109, "%s: %s(%d): Empty resourceMap, no keywords or resources defined."),
-                  fn, file, *lineNum);
+        vq_syslog(LOG_WARNING,
+                  confMsg(23, 5109, "%s: %s(%d): Empty resourceMap, no keywords or resources defined."), fn,
+                  file, *lineNum);
         return -1;
     }
     if (twc_strchr(line, '=') != nullptr) {
@@ -570,15 +598,19 @@ int doResourceMap(FILE *fp, const char *fileName, int *lineNum) {
         return -1;
     }
     if (!keyMatch(keyList, line, 1)) {
-        vq_syslog(LOG_ERR, confMsg(23, 5197, "%s: %s(%d): keyword line format error for section resource, ignoring section"),
-                  fn, file, *lineNum);
+        vq_syslog(
+            LOG_ERR,
+            confMsg(23, 5197, "%s: %s(%d): keyword line format error for section resource, ignoring section"),
+            fn, file, *lineNum);
         doSkipSection(fp, lineNum, fileName, "resourceMap");
         return -1;
     }
     while ((line = getNextLineC_(fp, lineNum, 1)) != nullptr) {
         if (isSectionEnd(line, fileName, lineNum, "resourceMap")) return 0;
         if (mapValues(keyList, line) < 0) {
-            vq_syslog(LOG_ERR, confMsg(23, 5198, "%s: %s(%d): values do not match keys for resourceMap section, ignoring line"),
+            vq_syslog(LOG_ERR,
+                      confMsg(23, 5198,
+                              "%s: %s(%d): values do not match keys for resourceMap section, ignoring line"),
                       fn, file, *lineNum);
             continue;
         }

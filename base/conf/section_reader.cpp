@@ -60,30 +60,33 @@ char *getBeginLineWarning(FILE *fp, int *lineNum, const char *fileName) {
         Split s = firstWord(line);
         if (wordIs(s, "begin")) return s.rest;
         if (s.has && s.word[0] != '#')
-            vq_syslog(LOG_WARNING, confMsg(23, 5501, "%s: line %d at file %s: section begin expected, ignore line."),
+            vq_syslog(LOG_WARNING,
+                      confMsg(23, 5501, "%s: line %d at file %s: section begin expected, ignore line."),
                       "getBeginLineWarning", *lineNum, orEmpty(fileName));
     }
     return nullptr;
 }
 
-char *getBeginLineFilterInclude(FILE *fp, int *lineNum, int *beginSeen, const char *fileName, int includedFile,
-                                int *includeErr) {
+char *getBeginLineFilterInclude(FILE *fp, int *lineNum, int *beginSeen, const char *fileName,
+                                int includedFile, int *includeErr) {
     char *line;
     while ((line = getNextLineC_(fp, lineNum, 0)) != nullptr) {
         Split s = firstWord(line);
         if (wordIs(s, "#include")) {
             if (includedFile == 1) {
-                vq_syslog(LOG_ERR,
-                          confMsg(23, 5508,
-                                  "%s: %s around line %d: Cannot use #include syntax in a file that is already "
-                                  "included in configuration. #include line ignored."),
-                          "getBeginLineFilterInclude()", orEmpty(fileName), *lineNum);
+                vq_syslog(
+                    LOG_ERR,
+                    confMsg(23, 5508,
+                            "%s: %s around line %d: Cannot use #include syntax in a file that is already "
+                            "included in configuration. #include line ignored."),
+                    "getBeginLineFilterInclude()", orEmpty(fileName), *lineNum);
             } else if (beginSeen != nullptr && *beginSeen == 1) {
-                vq_syslog(LOG_ERR,
-                          confMsg(23, 5509,
-                                  "%s: %s around line %d: All configuration #include lines must come before any "
-                                  "sections in the configuration file. #include line ignored."),
-                          "getBeginLineFilterInclude()", orEmpty(fileName), *lineNum);
+                vq_syslog(
+                    LOG_ERR,
+                    confMsg(23, 5509,
+                            "%s: %s around line %d: All configuration #include lines must come before any "
+                            "sections in the configuration file. #include line ignored."),
+                    "getBeginLineFilterInclude()", orEmpty(fileName), *lineNum);
             } else {
                 return line;
             }
@@ -114,11 +117,12 @@ int isSectionEnd(char *line, const char *fileName, int *lineNum, const char *sec
                   orEmpty(fileName), n, sectionName, sectionName, sectionName);
         confWarning();
     } else if (strcasecmp(name.word.c_str(), sectionName) != 0) {
-        vq_syslog(LOG_ERR,
-                  confMsg(23, 5401,
-                          "%s(%d): section %s ended with wrong section name, %s. Section should end with 'End %s'. "
-                          "Incorrect section name ignored, creating %s."),
-                  orEmpty(fileName), n, sectionName, name.word.c_str(), sectionName, sectionName);
+        vq_syslog(
+            LOG_ERR,
+            confMsg(23, 5401,
+                    "%s(%d): section %s ended with wrong section name, %s. Section should end with 'End %s'. "
+                    "Incorrect section name ignored, creating %s."),
+            orEmpty(fileName), n, sectionName, name.word.c_str(), sectionName, sectionName);
         confWarning();
     }
     return 1;
@@ -128,7 +132,8 @@ namespace {
 
 // The common End test of the two section skips; true when the line ended
 // the section.
-bool skipEnds(char *line, const char *fileName, int lineNum, const char *sectionName, int noName, int wrongName) {
+bool skipEnds(char *line, const char *fileName, int lineNum, const char *sectionName, int noName,
+              int wrongName) {
     Split s = firstWord(line);
     if (!wordIs(s, "end")) return false;
     Split name = secondWord(s.rest);
@@ -136,7 +141,8 @@ bool skipEnds(char *line, const char *fileName, int lineNum, const char *section
         vq_syslog(LOG_ERR, confMsg(23, noName, "%s(%d): Section ended without section name, ignored"),
                   orEmpty(fileName), lineNum);
     else if (strcasecmp(name.word.c_str(), sectionName) != 0)
-        vq_syslog(LOG_ERR, confMsg(23, wrongName, "%s(%d): Section %s ended with wrong section name: %s, ignored"),
+        vq_syslog(LOG_ERR,
+                  confMsg(23, wrongName, "%s(%d): Section %s ended with wrong section name: %s, ignored"),
                   orEmpty(fileName), lineNum, sectionName, name.word.c_str());
     return true;
 }
@@ -290,13 +296,17 @@ int readHvalues(confKeyEnt *keyList, char *line, FILE *fp, const char *fileName,
         if (cut != std::string::npos) key.resize(cut);
         size_t eq = text.find('=');
         if (eq == std::string::npos) {
-            vq_syslog(LOG_ERR, confMsg(23, 5402, "%s: %s(%d): missing '=' after keyword %s, section %s ignoring the line"),
-                      fn, file, *lineNum, key.c_str(), sectionName);
+            vq_syslog(
+                LOG_ERR,
+                confMsg(23, 5402, "%s: %s(%d): missing '=' after keyword %s, section %s ignoring the line"),
+                fn, file, *lineNum, key.c_str(), sectionName);
             confWarning();
         } else {
             size_t v = text.find_first_not_of(' ', eq + 1);
             if (v == std::string::npos) {
-                vq_syslog(LOG_ERR, confMsg(23, 5403, "%s: %s(%d): null value after keyword %s, section %s ignoring the line"),
+                vq_syslog(LOG_ERR,
+                          confMsg(23, 5403,
+                                  "%s: %s(%d): null value after keyword %s, section %s ignoring the line"),
                           fn, file, *lineNum, key.c_str(), sectionName);
                 confWarning();
             } else {
@@ -307,8 +317,10 @@ int readHvalues(confKeyEnt *keyList, char *line, FILE *fp, const char *fileName,
                     if (close != std::string::npos) value.resize(close);
                 }
                 if (putValue(keyList, key.c_str(), value.c_str()) < 0) {
-                    vq_syslog(LOG_ERR, confMsg(23, 5404, "%s: %s(%d): bad keyword %s in section %s, ignoring the line"),
-                              fn, file, *lineNum, key.c_str(), sectionName);
+                    vq_syslog(
+                        LOG_ERR,
+                        confMsg(23, 5404, "%s: %s(%d): bad keyword %s in section %s, ignoring the line"), fn,
+                        file, *lineNum, key.c_str(), sectionName);
                     confWarning();
                 }
             }
@@ -323,10 +335,12 @@ int readHvalues(confKeyEnt *keyList, char *line, FILE *fp, const char *fileName,
             bool missing = false;
             for (confKeyEnt *k = keyList; k->key != nullptr; ++k) {
                 if (k->val == nullptr) {
-                    vq_syslog(LOG_ERR,
-                              confMsg(23, 5405,
-                                      "%s: %s(%d): required keyword %s is missing in section %s, ignoring the section"),
-                              fn, file, *lineNum, k->key, sectionName);
+                    vq_syslog(
+                        LOG_ERR,
+                        confMsg(
+                            23, 5405,
+                            "%s: %s(%d): required keyword %s is missing in section %s, ignoring the section"),
+                        fn, file, *lineNum, k->key, sectionName);
                     missing = true;
                 }
             }
@@ -345,9 +359,7 @@ int isInlist(char **names, const char *name, int count) {
     return 0;
 }
 
-namespace {
-
-void releaseAdmins(admins *list) {
+void freeAdmins_(admins *list) {
     for (int i = 0; i < list->nAdmins; ++i) free(list->adminNames[i]);
     free(list->adminNames);
     free(list->adminIds);
@@ -358,22 +370,21 @@ void releaseAdmins(admins *list) {
     list->nAdmins = 0;
 }
 
-}  // namespace
-
 int putInLists(const char *userName, admins *list, int *capacity, const char *context) {
     struct passwd *pw = getpwvqduser_(userName);
     if (pw == nullptr && (logclass & LC_TRACE))
-        vq_syslog(LOG_DEBUG, confMsg(23, 5410, "%s: <%s> is not a valid user on this host"), "putInLists", userName);
+        vq_syslog(LOG_DEBUG, confMsg(23, 5410, "%s: <%s> is not a valid user on this host"), "putInLists",
+                  userName);
     if (isInlist(list->adminNames, userName, list->nAdmins)) {
-        vq_syslog(LOG_WARNING, confMsg(23, 5411, "%s: Duplicate user name <%s> %s; ignored"), "putInLists", userName,
-                  orEmpty(context));
+        vq_syslog(LOG_WARNING, confMsg(23, 5411, "%s: Duplicate user name <%s> %s; ignored"), "putInLists",
+                  userName, orEmpty(context));
         return 0;
     }
     char *copy = strdup(userName);
     if (copy == nullptr || list->nAdmins >= *capacity) {
         free(copy);
         logAllocFailed_("putInLists", "malloc");
-        releaseAdmins(list);
+        freeAdmins_(list);
         vqerrno = 23;
         return -1;
     }
@@ -384,7 +395,7 @@ int putInLists(const char *userName, admins *list, int *capacity, const char *co
     if (list->nAdmins >= *capacity) {
         if (*capacity > 0x3fffffff / 2) {
             logAllocFailed_("putInLists", "realloc");
-            releaseAdmins(list);
+            freeAdmins_(list);
             vqerrno = 23;
             return -1;
         }
@@ -397,7 +408,7 @@ int putInLists(const char *userName, admins *list, int *capacity, const char *co
         if (names != nullptr) list->adminNames = names;
         if (ids == nullptr || gids == nullptr || names == nullptr) {
             logAllocFailed_("putInLists", "realloc");
-            releaseAdmins(list);
+            freeAdmins_(list);
             vqerrno = 23;
             return -1;
         }
@@ -412,7 +423,8 @@ char *getBeginLine_conf(confHandle *handle, int *lineNum) {
     while ((line = getNextLineC_conf(handle, lineNum, 1)) != nullptr) {
         Split s = firstWord(line);
         if (wordIs(s, "begin")) return s.rest;
-        vq_syslog(LOG_ERR, confMsg(23, 5421, "Line %d file %s <%s%s> is incorrect, expect 'Begin' keyword, ignored."),
+        vq_syslog(LOG_ERR,
+                  confMsg(23, 5421, "Line %d file %s <%s%s> is incorrect, expect 'Begin' keyword, ignored."),
                   lineNum != nullptr ? *lineNum : 0, orEmpty(confFileName_(handle)), s.word.c_str(), s.rest);
     }
     return nullptr;

@@ -28,8 +28,8 @@ struct confKeyEnt {
 // capacity (kept by the caller) holding count entries.
 struct admins {
     int nAdmins;
-    int *adminIds;    // user id, -1 for a name that is no user here
-    int *adminGIds;   // primary group id, -1 likewise
+    int *adminIds;   // user id, -1 for a name that is no user here
+    int *adminGIds;  // primary group id, -1 likewise
     char **adminNames;
 };
 
@@ -43,8 +43,8 @@ char *getBeginLineWarning(FILE *fp, int *lineNum, const char *fileName);
 // "#include" line whole, or NULL at the end of the file. An "#include" in an
 // included file (includedFile 1) or after a Begin line is logged, sets
 // *includeErr and is skipped.
-char *getBeginLineFilterInclude(FILE *fp, int *lineNum, int *beginSeen, const char *fileName, int includedFile,
-                                int *includeErr);
+char *getBeginLineFilterInclude(FILE *fp, int *lineNum, int *beginSeen, const char *fileName,
+                                int includedFile, int *includeErr);
 
 // 1 when the line is an End line (a missing or wrong name is logged and
 // still ends the section), else 0.
@@ -87,6 +87,9 @@ int readHvalues(confKeyEnt *keyList, char *line, FILE *fp, const char *fileName,
 // arrays double when the count reaches *capacity. 0, or -1 with vqerrno 23
 // when they cannot grow (the list is then emptied and released).
 int putInLists(const char *userName, admins *list, int *capacity, const char *context);
+
+// Frees the list's names and arrays and empties it.
+void freeAdmins_(admins *list);
 
 // 1 when the name is among the first count names (exact), else 0.
 int isInlist(char **names, const char *name, int count);

@@ -32,19 +32,22 @@ void readSections(FILE *fp, const char *path, int includedFile, const char *fn, 
     int beginSeen = 0;
     int includeErr = 0;
     char *rest;
-    while ((rest = getBeginLineFilterInclude(fp, &lineNum, &beginSeen, path, includedFile, &includeErr)) != nullptr) {
+    while ((rest = getBeginLineFilterInclude(fp, &lineNum, &beginSeen, path, includedFile, &includeErr)) !=
+           nullptr) {
         char *cursor = rest;
         char *w = getNextWord_(&cursor);
         if (w == nullptr) {
-            vq_syslog(LOG_ERR, confMsg(23, 5057, "%s: %s(%d): Section name expected after Begin; ignoring section"), fn,
-                      path, lineNum);
+            vq_syslog(LOG_ERR,
+                      confMsg(23, 5057, "%s: %s(%d): Section name expected after Begin; ignoring section"),
+                      fn, path, lineNum);
             doSkipSection(fp, &lineNum, path, "unknown");
             continue;
         }
         std::string word = w;
         const char *s = word.c_str();
         if (strcasecmp(s, "host") == 0) {
-            vq_syslog(LOG_INFO, confMsg(23, 5103, "%s: %s(%d): section %s no longer needed in this version, ignored"),
+            vq_syslog(LOG_INFO,
+                      confMsg(23, 5103, "%s: %s(%d): section %s no longer needed in this version, ignored"),
                       fn, path, lineNum, s);
         } else if (strcasecmp(s, "hosttype") == 0) {
             if (do_HostTypes(fp, &lineNum, path, includedFile) == 1) *found.hostType = 1;
@@ -61,8 +64,8 @@ void readSections(FILE *fp, const char *path, int includedFile, const char *fn, 
             vq_doinclude(fp, &lineNum, path, after.c_str(), found.hostModel, found.resource, found.cluster,
                          found.hostType);
         } else {
-            vq_syslog(LOG_ERR, confMsg(23, 5058, "%s: %s(%d): Invalid section name %s; ignoring section"), fn, path,
-                      lineNum, s);
+            vq_syslog(LOG_ERR, confMsg(23, 5058, "%s: %s(%d): Invalid section name %s; ignoring section"), fn,
+                      path, lineNum, s);
             doSkipSection(fp, &lineNum, path, s);
         }
     }
@@ -74,8 +77,8 @@ void readIncluded(FILE *fp, const char *path, Found found) {
     int lineNum = 0;
     char *name = nullptr;
     if (checkSectionIntegrity(fp, &lineNum, &name) == 0) {
-        vq_syslog(LOG_ERR, confMsg(23, 7511, "%s: %s around line %d: Section %s incomplete in include file."), fn, path,
-                  lineNum, name != nullptr ? name : "");
+        vq_syslog(LOG_ERR, confMsg(23, 7511, "%s: %s around line %d: Section %s incomplete in include file."),
+                  fn, path, lineNum, name != nullptr ? name : "");
         free(name);
         fclose(fp);
         return;
@@ -103,11 +106,12 @@ void vq_readIncludeshared(const char *fileName, int lineNum, const char *path, c
                           char *resourceFound, char *clusterFound, char *hostTypeFound) {
     FILE *fp = path != nullptr ? fopen(path, "r") : nullptr;
     if (fp == nullptr) {
-        vq_syslog(LOG_ERR,
-                  confMsg(23, 5052,
-                          "%s: %s around line %d: Cannot open included configuration file <%s>. #include line "
-                          "ignored."),
-                  "vq_readIncludeshared()", fileName, lineNum, path != nullptr ? path : "");
+        vq_syslog(
+            LOG_ERR,
+            confMsg(23, 5052,
+                    "%s: %s around line %d: Cannot open included configuration file <%s>. #include line "
+                    "ignored."),
+            "vq_readIncludeshared()", fileName, lineNum, path != nullptr ? path : "");
         vqerrno = 80;
         return;
     }
@@ -124,11 +128,12 @@ int vq_doinclude(FILE *, int *lineNum, const char *fileName, const char *rest, c
     FILE *fp = fdopen(fd, "r");
     if (fp == nullptr) {
         close(fd);
-        vq_syslog(LOG_ERR,
-                  confMsg(23, 5052,
-                          "%s: %s around line %d: Cannot open included configuration file <%s>. #include line "
-                          "ignored."),
-                  "vq_readIncludeshared()", fileName, line, vqdIncFile);
+        vq_syslog(
+            LOG_ERR,
+            confMsg(23, 5052,
+                    "%s: %s around line %d: Cannot open included configuration file <%s>. #include line "
+                    "ignored."),
+            "vq_readIncludeshared()", fileName, line, vqdIncFile);
         vqerrno = 80;
         return 1;
     }

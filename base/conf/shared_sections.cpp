@@ -14,7 +14,9 @@
 
 namespace {
 
-bool illegalName(const char *name) { return name != nullptr && strpbrk(name, VQ_ILLEGAL_NAME_CHARS) != nullptr; }
+bool illegalName(const char *name) {
+    return name != nullptr && strpbrk(name, VQ_ILLEGAL_NAME_CHARS) != nullptr;
+}
 
 bool given(const char *v) { return v != nullptr && v[0] != '\0'; }
 
@@ -42,17 +44,33 @@ struct Frame {
     const char *valueText;
 };
 
-const Frame kResource = {"do_Resources", "resource", "resource", "resource", "resource", "resource", 5086,
-                         "%s: %s(%d): keyword line format error for section resource, ignoring section", 5087,
-                         "%s: %s(%d): values do not match keys for section resource, ignoring line"};
-const Frame kIndex = {"do_Index", "index", "newindex", nullptr, "newindex", "newindex", 5062,
-                      "%s: %s(%d): keyword line format error for section newindex; ignoring section", 5063,
-                      "%s: %s(%d): values do not match keys for section newindex; ignoring line"};
-const Frame kHostType = {"do_HostTypes", "hostType", "HostType", "HostType", "HostType", "hostType", 5070,
-                         "%s: %s(%d): keyword line format error for section HostType, ignoring section", 5071,
-                         "%s: %s(%d): values do not match keys for section HostType, ignoring line"};
-const Frame kHostModel = {"do_HostModels", "hostModel", "hostmodel", "HostModel", "HostModel", "HostModel", 5078,
-                          "%s: %s(%d): keyword line format error for section hostmodel, ignoring section", 5079,
+const Frame kResource = {
+    "do_Resources", "resource",
+    "resource",     "resource",
+    "resource",     "resource",
+    5086,           "%s: %s(%d): keyword line format error for section resource, ignoring section",
+    5087,           "%s: %s(%d): values do not match keys for section resource, ignoring line"};
+const Frame kIndex = {
+    "do_Index", "index",
+    "newindex", nullptr,
+    "newindex", "newindex",
+    5062,       "%s: %s(%d): keyword line format error for section newindex; ignoring section",
+    5063,       "%s: %s(%d): values do not match keys for section newindex; ignoring line"};
+const Frame kHostType = {
+    "do_HostTypes", "hostType",
+    "HostType",     "HostType",
+    "HostType",     "hostType",
+    5070,           "%s: %s(%d): keyword line format error for section HostType, ignoring section",
+    5071,           "%s: %s(%d): values do not match keys for section HostType, ignoring line"};
+const Frame kHostModel = {"do_HostModels",
+                          "hostModel",
+                          "hostmodel",
+                          "HostModel",
+                          "HostModel",
+                          "HostModel",
+                          5078,
+                          "%s: %s(%d): keyword line format error for section hostmodel, ignoring section",
+                          5079,
                           "%s: %s(%d): values do not match keys for section hostmodel, ignoring line"};
 
 enum class Start { Lines, Done0, Done1 };
@@ -78,8 +96,10 @@ Start openSection(const Frame &f, SectionLines &in, confKeyEnt *keys, int requir
             setIndex(keys, file, *in.lineNum);
             return Start::Done1;
         }
-        if (&f != &kResource) doSkipSection(in.fp, in.lineNum, file, f.skipName);
-        logHorizontalSection_(f.fn, file, *in.lineNum, f.horizWord);
+        if (&f == &kResource)
+            logHorizontalSection_(f.fn, file, *in.lineNum, f.horizWord);
+        else
+            skipHorizontalSection_(f.fn, in.fp, file, in.lineNum, f.horizWord, f.skipName);
         return Start::Done0;
     }
     bool ok = keyMatch(keys, line, requireAll) != 0;
@@ -126,7 +146,8 @@ bool resourceLine(confKeyEnt *k, const char *file, int line, bool *abandon) {
         return false;
     }
     if (vq_isBuiltInExtRes(name)) {
-        vq_syslog(LOG_WARNING, "%s: %s(%d): Predefined external resource <%s> cannot be overridden. Ignoring line",
+        vq_syslog(LOG_WARNING,
+                  "%s: %s(%d): Predefined external resource <%s> cannot be overridden. Ignoring line",
                   "do_Resource", file, line, name);
         return false;
     }
@@ -146,15 +167,18 @@ bool resourceLine(confKeyEnt *k, const char *file, int line, bool *abandon) {
         return false;
     }
     if (illegalName(name)) {
-        vq_syslog(LOG_ERR,
-                  confMsg(23, 5090,
-                          "%s: %s(%d): illegal character (one of %s): in resource name:%s, section resource, ignoring "
-                          "line"),
-                  fn, file, line, VQ_ILLEGAL_NAME_CHARS, name);
+        vq_syslog(
+            LOG_ERR,
+            confMsg(
+                23, 5090,
+                "%s: %s(%d): illegal character (one of %s): in resource name:%s, section resource, ignoring "
+                "line"),
+            fn, file, line, VQ_ILLEGAL_NAME_CHARS, name);
         return false;
     }
     if (name[0] >= '0' && name[0] <= '9') {
-        vq_syslog(LOG_ERR, confMsg(23, 5091, "%s: %s(%d): Resource name <%s> begun with a digit is illegal; ignored"),
+        vq_syslog(LOG_ERR,
+                  confMsg(23, 5091, "%s: %s(%d): Resource name <%s> begun with a digit is illegal; ignored"),
                   fn, file, line, name);
         return false;
     }
@@ -175,7 +199,8 @@ bool resourceLine(confKeyEnt *k, const char *file, int line, bool *abandon) {
         if (type < 0) {
             vq_syslog(LOG_ERR,
                       confMsg(23, 5092,
-                              "%s: %s(%d): resource type <%s> for resource <%s> is not valid; ignoring resource <%s> in "
+                              "%s: %s(%d): resource type <%s> for resource <%s> is not valid; ignoring "
+                              "resource <%s> in "
                               "section resource"),
                       fn, file, line, k[R_TYPE].val, name, name);
             return false;
@@ -186,11 +211,12 @@ bool resourceLine(confKeyEnt *k, const char *file, int line, bool *abandon) {
     if (given(k[R_INTERVAL].val)) {
         int interval = atoi(k[R_INTERVAL].val);
         if (interval < 1) {
-            vq_syslog(LOG_ERR,
-                      confMsg(23, 5093,
-                              "%s: %s(%d): INTERVAL <%s> for resource <%s> should be a integer greater than 0; "
-                              "ignoring resource <%s> in section resource"),
-                      fn, file, line, k[R_INTERVAL].val, name, name);
+            vq_syslog(
+                LOG_ERR,
+                confMsg(23, 5093,
+                        "%s: %s(%d): INTERVAL <%s> for resource <%s> should be a integer greater than 0; "
+                        "ignoring resource <%s> in section resource"),
+                fn, file, line, k[R_INTERVAL].val, name, name);
             return false;
         }
         r.param = interval;
@@ -204,46 +230,56 @@ bool resourceLine(confKeyEnt *k, const char *file, int line, bool *abandon) {
             } else if (strcasecmp(v, "N") == 0) {
                 r.orderKind = VQ_ORDER_DECR;
             } else {
-                vq_syslog(LOG_ERR,
-                          confMsg(23, 5094,
-                                  "%s: %s(%d): INCREASING <%s> for resource <%s> is not valid; ignoring resource <%s> "
-                                  "in section resource"),
-                          fn, file, line, v, name, name);
+                vq_syslog(
+                    LOG_ERR,
+                    confMsg(
+                        23, 5094,
+                        "%s: %s(%d): INCREASING <%s> for resource <%s> is not valid; ignoring resource <%s> "
+                        "in section resource"),
+                    fn, file, line, v, name, name);
                 return false;
             }
         } else {
-            vq_syslog(LOG_ERR,
-                      confMsg(23, 5095,
-                              "%s: %s(%d): INCREASING <%s> is not used by the resource <%s> with type <%s>; ignoring "
-                              "INCREASING"),
-                      fn, file, line, v, name, r.valueKind == VQ_RES_BOOLEAN ? "BOOLEAN" : "STRING");
+            vq_syslog(
+                LOG_ERR,
+                confMsg(
+                    23, 5095,
+                    "%s: %s(%d): INCREASING <%s> is not used by the resource <%s> with type <%s>; ignoring "
+                    "INCREASING"),
+                fn, file, line, v, name, r.valueKind == VQ_RES_BOOLEAN ? "BOOLEAN" : "STRING");
         }
     } else if (numeric) {
-        vq_syslog(LOG_ERR,
-                  confMsg(23, 5096,
-                          "%s: %s(%d): No INCREASING specified for a numeric resource <%s>; ignoring resource <%s> in "
-                          "section resource"),
-                  fn, file, line, name, name);
+        vq_syslog(
+            LOG_ERR,
+            confMsg(
+                23, 5096,
+                "%s: %s(%d): No INCREASING specified for a numeric resource <%s>; ignoring resource <%s> in "
+                "section resource"),
+            fn, file, line, name, name);
         return false;
     }
     if (given(k[R_RELEASE].val)) {
         const char *v = k[R_RELEASE].val;
         if (!numeric) {
-            vq_syslog(LOG_ERR,
-                      confMsg(23, 5213,
-                              "doresources:%s(%d): RELEASE cannot be defined for resource <%s> which isn't a numeric "
-                              "resource; ignoring resource <%s> in section resource"),
-                      file, line, name, name);
+            vq_syslog(
+                LOG_ERR,
+                confMsg(
+                    23, 5213,
+                    "doresources:%s(%d): RELEASE cannot be defined for resource <%s> which isn't a numeric "
+                    "resource; ignoring resource <%s> in section resource"),
+                file, line, name, name);
             return false;
         }
         if (strcasecmp(v, "Y") == 0) {
             r.flags |= RESF_RELEASE;
         } else if (strcasecmp(v, "N") != 0) {
-            vq_syslog(LOG_ERR,
-                      confMsg(23, 5212,
-                              "doresources:%s(%d): RELEASE defined for resource <%s> should be 'Y', 'y', 'N' or 'n' "
-                              "not <%s>; ignoring resource <%s> in section resource"),
-                      file, line, name, v, name);
+            vq_syslog(
+                LOG_ERR,
+                confMsg(
+                    23, 5212,
+                    "doresources:%s(%d): RELEASE defined for resource <%s> should be 'Y', 'y', 'N' or 'n' "
+                    "not <%s>; ignoring resource <%s> in section resource"),
+                file, line, name, v, name);
             return false;
         }
     } else if (numeric) {
@@ -254,7 +290,8 @@ bool resourceLine(confKeyEnt *k, const char *file, int line, bool *abandon) {
         if (!numeric) {
             vq_syslog(LOG_ERR,
                       confMsg(23, 5215,
-                              "%s: %s(%d): CONSUMABLE cannot be defined for resource <%s>. CONSUMABLE must be a numeric "
+                              "%s: %s(%d): CONSUMABLE cannot be defined for resource <%s>. CONSUMABLE must "
+                              "be a numeric "
                               "resource; ignoring resource <%s> in section Resource"),
                       "doresources", file, line, name, name);
             return false;
@@ -262,11 +299,12 @@ bool resourceLine(confKeyEnt *k, const char *file, int line, bool *abandon) {
         if (strcasecmp(v, "N") == 0) {
             r.flags |= RESF_NOT_CONSUMABLE;
         } else if (strcasecmp(v, "Y") != 0) {
-            vq_syslog(LOG_ERR,
-                      confMsg(23, 5214,
-                              "%s: %s(%d): CONSUMABLE defined for resource <%s> should be 'Y', 'y', 'N' or 'n' not "
-                              "<%s>; ignoring resource <%s> in section Resource"),
-                      "doresources", file, line, name, v, name);
+            vq_syslog(
+                LOG_ERR,
+                confMsg(23, 5214,
+                        "%s: %s(%d): CONSUMABLE defined for resource <%s> should be 'Y', 'y', 'N' or 'n' not "
+                        "<%s>; ignoring resource <%s> in section Resource"),
+                "doresources", file, line, name, v, name);
             return false;
         }
     } else if (!numeric) {
@@ -285,8 +323,8 @@ bool resourceLine(confKeyEnt *k, const char *file, int line, bool *abandon) {
 }  // namespace
 
 int do_Resources(FILE *fp, int *lineNum, const char *fileName, int includedFile) {
-    confKeyEnt keys[] = {{"RESOURCENAME", nullptr, -1}, {"TYPE", nullptr, -1},       {"INTERVAL", nullptr, -1},
-                         {"INCREASING", nullptr, -1},   {"RELEASE", nullptr, -1},    {"CONSUMABLE", nullptr, -1},
+    confKeyEnt keys[] = {{"RESOURCENAME", nullptr, -1}, {"TYPE", nullptr, -1},    {"INTERVAL", nullptr, -1},
+                         {"INCREASING", nullptr, -1},   {"RELEASE", nullptr, -1}, {"CONSUMABLE", nullptr, -1},
                          {"DESCRIPTION", nullptr, -1},  {nullptr, nullptr, -1}};
     SectionLines in{fp, lineNum, fileName, includedFile};
     Start s = openSection(kResource, in, keys, 0, "RESOURCENAME");
@@ -312,26 +350,28 @@ int setIndex(confKeyEnt *keyList, const char *fileName, int lineNum) {
         return rc;
     };
     if (strlen(name) >= VQ_MAXNAMELEN + 1) {
-        vq_syslog(LOG_ERR, confMsg(23, 5065, "%s: %s(%d): Name %s is too long (maximum is %d chars); ignoring index"), fn,
-                  fileName, lineNum, name, VQ_MAXNAMELEN);
+        vq_syslog(LOG_ERR,
+                  confMsg(23, 5065, "%s: %s(%d): Name %s is too long (maximum is %d chars); ignoring index"),
+                  fn, fileName, lineNum, name, VQ_MAXNAMELEN);
         return 0;
     }
     if (illegalName(name)) {
-        vq_syslog(LOG_ERR, confMsg(23, 5066, "%s: %s(%d): illegal character (one of %s), ignoring index %s"), fn,
-                  fileName, lineNum, VQ_ILLEGAL_NAME_CHARS, name);
+        vq_syslog(LOG_ERR, confMsg(23, 5066, "%s: %s(%d): illegal character (one of %s), ignoring index %s"),
+                  fn, fileName, lineNum, VQ_ILLEGAL_NAME_CHARS, name);
         return 0;
     }
     int idx = resNameDefined(name);
     bool isNew = idx < 0;
     if (!isNew) {
         if (!(info->resTable[idx].flags & RESF_DYNAMIC)) {
-            vq_syslog(LOG_ERR, confMsg(23, 5067, "%s: %s(%d): Name %s is not a dynamic resource; ignored"), fn,
-                      fileName, lineNum, name);
+            vq_syslog(LOG_ERR, confMsg(23, 5067, "%s: %s(%d): Name %s is not a dynamic resource; ignored"),
+                      fn, fileName, lineNum, name);
             return 0;
         }
         vq_syslog(LOG_ERR,
-                  confMsg(23, 5068, "%s: %s(%d): Name %s reserved or previously defined; overriding previous index "
-                                    "definition"),
+                  confMsg(23, 5068,
+                          "%s: %s(%d): Name %s reserved or previously defined; overriding previous index "
+                          "definition"),
                   fn, fileName, lineNum, name);
     } else {
         if (growResTable_() != 0) {
@@ -344,7 +384,8 @@ int setIndex(confKeyEnt *keyList, const char *fileName, int lineNum) {
     std::string copy = name;
     memset(&r, 0, sizeof r);
     r.param = keyList[0].val != nullptr ? atoi(keyList[0].val) : 0;
-    r.orderKind = (keyList[1].val != nullptr && strcasecmp(keyList[1].val, "y") == 0) ? VQ_ORDER_INCR : VQ_ORDER_DECR;
+    r.orderKind =
+        (keyList[1].val != nullptr && strcasecmp(keyList[1].val, "y") == 0) ? VQ_ORDER_INCR : VQ_ORDER_DECR;
     mystrncpy(r.description, keyList[2].val != nullptr ? keyList[2].val : "", VQ_MAXDESCLEN + 1);
     mystrncpy(r.name, copy.c_str(), sizeof r.name);
     r.valueKind = VQ_RES_NUMERIC;
@@ -380,19 +421,20 @@ int addHostType(const char *typeName, const char *fileName, int lineNum) {
     if (typeName == nullptr) return 0;
     vqInfo *info = sharedInfo_();
     if (info->nTypes >= KIO_MAX_TYPES) {
-        vq_syslog(LOG_ERR,
-                  confMsg(23, 5075,
-                          "%s: %s around line %d: Too many host types defined in section HostType. You can only "
-                          "define up to %d host types; host type %s ignored"),
-                  "addHostType", fileName, lineNum, KIO_MAX_TYPES, typeName);
+        vq_syslog(
+            LOG_ERR,
+            confMsg(23, 5075,
+                    "%s: %s around line %d: Too many host types defined in section HostType. You can only "
+                    "define up to %d host types; host type %s ignored"),
+            "addHostType", fileName, lineNum, KIO_MAX_TYPES, typeName);
         return 0;
     }
     char name[VQ_MAXNAMELEN + 1];
     mystrncpy(name, typeName, sizeof name);
     for (int i = 0; i < info->nTypes; ++i) {
         if (strcmp(info->hostTypes[i], name) == 0) {
-            vq_syslog(LOG_ERR, confMsg(23, 5076, "%s: %s around line %d: host type %s multiply defined"), "addHostType",
-                      fileName, lineNum, typeName);
+            vq_syslog(LOG_ERR, confMsg(23, 5076, "%s: %s around line %d: host type %s multiply defined"),
+                      "addHostType", fileName, lineNum, typeName);
             return 0;
         }
     }
@@ -409,7 +451,8 @@ int do_HostTypes(FILE *fp, int *lineNum, const char *fileName, int includedFile)
     while ((rc = nextValues(kHostType, in, keys)) >= 0) {
         if (rc == 0) continue;
         if (illegalName(keys[0].val))
-            vq_syslog(LOG_ERR, confMsg(23, 5072, "%s: %s(%d): illegal character (one of %s), ignoring type %s"),
+            vq_syslog(LOG_ERR,
+                      confMsg(23, 5072, "%s: %s(%d): illegal character (one of %s), ignoring type %s"),
                       "do_HostTypes", fileName, *lineNum, VQ_ILLEGAL_NAME_CHARS, keys[0].val);
         else
             addHostType(keys[0].val, fileName, *lineNum);
@@ -423,11 +466,12 @@ int addHostModel(const char *model, const char *arch, const char *fileName, int 
     if (model == nullptr) return 0;
     vqInfo *info = sharedInfo_();
     if (info->nModels >= KIO_MAX_MODELS) {
-        vq_syslog(LOG_ERR,
-                  confMsg(23, 5084,
-                          "%s: %s around line %d: Too many host models defined in section HostModel. You can only "
-                          "define up to %d host models; host model %s ignored"),
-                  "addHostModel", fileName, lineNum, 1024, model);
+        vq_syslog(
+            LOG_ERR,
+            confMsg(23, 5084,
+                    "%s: %s around line %d: Too many host models defined in section HostModel. You can only "
+                    "define up to %d host models; host model %s ignored"),
+            "addHostModel", fileName, lineNum, 1024, model);
         return 0;
     }
     char archName[VQ_MAXARCHLEN + 1] = "";
@@ -435,11 +479,13 @@ int addHostModel(const char *model, const char *arch, const char *fileName, int 
         mystrncpy(archName, arch, sizeof archName);
         for (int i = 0; i < info->nModels; ++i) {
             if (strcmp(info->archNames[i], archName) == 0) {
-                vq_syslog(LOG_ERR,
-                          confMsg(23, 5085,
-                                  "%s: %s around line %d: Duplicate host architecture type found in section HostModel. "
-                                  "Architecture type must be unique; host model %s ignored"),
-                          "addHostModel", fileName, lineNum, model);
+                vq_syslog(
+                    LOG_ERR,
+                    confMsg(
+                        23, 5085,
+                        "%s: %s around line %d: Duplicate host architecture type found in section HostModel. "
+                        "Architecture type must be unique; host model %s ignored"),
+                    "addHostModel", fileName, lineNum, model);
                 return 0;
             }
         }
@@ -452,8 +498,10 @@ int addHostModel(const char *model, const char *arch, const char *fileName, int 
 }
 
 int do_HostModels(FILE *fp, int *lineNum, const char *fileName, int includedFile) {
-    confKeyEnt keys[] = {
-        {"MODELNAME", nullptr, -1}, {"CPUFACTOR", nullptr, -1}, {"ARCHITECTURE", nullptr, -1}, {nullptr, nullptr, -1}};
+    confKeyEnt keys[] = {{"MODELNAME", nullptr, -1},
+                         {"CPUFACTOR", nullptr, -1},
+                         {"ARCHITECTURE", nullptr, -1},
+                         {nullptr, nullptr, -1}};
     SectionLines in{fp, lineNum, fileName, includedFile};
     Start s = openSection(kHostModel, in, keys, 0, "MODELNAME");
     if (s != Start::Lines) return 0;
@@ -464,10 +512,12 @@ int do_HostModels(FILE *fp, int *lineNum, const char *fileName, int includedFile
         const char *model = keys[0].val;
         const char *factorText = keys[1].val;
         if (factorText == nullptr || !isanumber_(factorText) || atof(factorText) <= 0.0) {
-            vq_syslog(LOG_ERR, confMsg(23, 5080, "%s: %s(%d): Bad cpuFactor for host model %s, ignoring line"), fn,
+            vq_syslog(LOG_ERR,
+                      confMsg(23, 5080, "%s: %s(%d): Bad cpuFactor for host model %s, ignoring line"), fn,
                       fileName, *lineNum, model);
         } else if (illegalName(model)) {
-            vq_syslog(LOG_ERR, confMsg(23, 5081, "%s: %s(%d): illegal character (one of %s), ignoring model %s"), fn,
+            vq_syslog(LOG_ERR,
+                      confMsg(23, 5081, "%s: %s(%d): illegal character (one of %s), ignoring model %s"), fn,
                       fileName, *lineNum, VQ_ILLEGAL_NAME_CHARS, model);
         } else {
             const float factor = static_cast<float>(atof(factorText));
@@ -500,19 +550,21 @@ int do_Clusters(FILE *fp, int *lineNum, const char *fileName, int includedFile) 
     }
     if (isSectionEnd(line, fileName, lineNum, "cluster")) return 0;
     if (strchr(line, '=') != nullptr) {
-        logHorizontalSection_(fn, fileName, *lineNum, "cluster");
-        doSkipSection(fp, lineNum, fileName, "cluster");
+        skipHorizontalSection_(fn, fp, fileName, lineNum, "cluster", "cluster");
         return 0;
     }
     if (!keyMatch(keys, line, 0)) {
-        vq_syslog(LOG_ERR, confMsg(23, 5171, "%s: %s(%d): keyword line format error for section cluster; ignoring section"),
-                  fn, fileName, *lineNum);
+        vq_syslog(
+            LOG_ERR,
+            confMsg(23, 5171, "%s: %s(%d): keyword line format error for section cluster; ignoring section"),
+            fn, fileName, *lineNum);
         doSkipSection(fp, lineNum, fileName, "cluster");
         return 0;
     }
     if (keys[0].position == -1) {
         vq_syslog(LOG_ERR,
-                  confMsg(23, 5172, "%s: %s(%d): keyword line: key %s is missing in section cluster; ignoring section"),
+                  confMsg(23, 5172,
+                          "%s: %s(%d): keyword line: key %s is missing in section cluster; ignoring section"),
                   fn, fileName, *lineNum, "CLUSTERNAME");
         doSkipSection(fp, lineNum, fileName, "cluster");
         return 0;
@@ -520,21 +572,24 @@ int do_Clusters(FILE *fp, int *lineNum, const char *fileName, int includedFile) 
     while ((line = in.next()) != nullptr) {
         if (isSectionEnd(line, fileName, lineNum, "cluster")) return 1;
         if (mapValues(keys, line) < 0) {
-            vq_syslog(LOG_ERR, confMsg(23, 5173, "%s: %s(%d): values do not match keys for section cluster, ignoring line"),
-                      fn, fileName, *lineNum);
+            vq_syslog(
+                LOG_ERR,
+                confMsg(23, 5173, "%s: %s(%d): values do not match keys for section cluster, ignoring line"),
+                fn, fileName, *lineNum);
             continue;
         }
         const char *name = keys[0].val;
         if (isInlist(sConf->clusterNames, name, sConf->numCls)) {
-            vq_syslog(LOG_ERR, confMsg(23, 5174, "%s: %s around line %d: Ignoring duplicate cluster %s"), fn, fileName,
-                      *lineNum, name);
+            vq_syslog(LOG_ERR, confMsg(23, 5174, "%s: %s around line %d: Ignoring duplicate cluster %s"), fn,
+                      fileName, *lineNum, name);
             freekeyval(keys);
             continue;
         }
         size_t n = static_cast<size_t>(sConf->numCls) + 1;
         auto **names = static_cast<char **>(myrealloc(sConf->clusterNames, n * sizeof(char *)));
         if (names != nullptr) sConf->clusterNames = names;
-        auto **servers = names != nullptr ? static_cast<char **>(myrealloc(sConf->servers, n * sizeof(char *))) : nullptr;
+        auto **servers =
+            names != nullptr ? static_cast<char **>(myrealloc(sConf->servers, n * sizeof(char *))) : nullptr;
         if (servers != nullptr) sConf->servers = servers;
         char *nameCopy = servers != nullptr ? strdup(name) : nullptr;
         char *serverCopy = nameCopy != nullptr ? strdup(keys[1].val != nullptr ? keys[1].val : "") : nullptr;

@@ -62,7 +62,8 @@ int validWindow(char *window, const char *sectionName) {
     *dash = '\0';
     float endHour, beginHour;
     int endDay, beginDay;
-    if (parse_time_conf(dash + 1, &endHour, &endDay) < 0 || parse_time_conf(window, &beginHour, &beginDay) < 0) {
+    if (parse_time_conf(dash + 1, &endHour, &endDay) < 0 ||
+        parse_time_conf(window, &beginHour, &beginDay) < 0) {
         vq_syslog(LOG_ERR, confMsg(23, 5166, bad), sectionName);
         return -1;
     }
@@ -81,7 +82,8 @@ char *parsewindow(const char *windows, const char *fileName, int *lineNum, const
         std::string copy = word;
         std::string scratch = copy;
         if (validWindow(scratch.data(), sectionName) < 0) {
-            vq_syslog(LOG_ERR, confMsg(23, 5165, "File %s section %s at line %d: Bad time expression <%s>; ignored."),
+            vq_syslog(LOG_ERR,
+                      confMsg(23, 5165, "File %s section %s at line %d: Bad time expression <%s>; ignored."),
                       fileName, sectionName, lineNum != nullptr ? *lineNum : 0, copy.c_str());
             vqerrno = 68;
             continue;

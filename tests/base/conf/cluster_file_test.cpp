@@ -84,7 +84,8 @@ TEST_F(ClusterFile, AdministratorSectionsMerge) {
     EXPECT_EQ(adminNames(), (Names{"u1", "u3", "u2"}));
     ASSERT_NE(read(std::string(manager) + manager + kOneHost), nullptr);
     EXPECT_EQ(adminNames(), (Names{"u1", "u3"}));
-    EXPECT_TRUE(log.has("vq_readcluster: " + path + "(4): More than one ClusterManager section defined; ignored."));
+    EXPECT_TRUE(
+        log.has("vq_readcluster: " + path + "(4): More than one ClusterManager section defined; ignored."));
     // A group name expands to its members only with the look-up.
     struct passwd *me = getpwuid(getuid());
     ASSERT_NE(me, nullptr);
@@ -105,8 +106,10 @@ TEST_F(ClusterFile, AdministratorSectionRequiredWithLookUp) {
     EXPECT_EQ(conf->clinfo->nAdmins, 0);
     EXPECT_EQ(conf->numHosts, 1);
     // A bad administrator section fails the read when the file has hosts.
-    EXPECT_EQ(read(std::string("Begin ClusterAdmins\nADMINISTRATORS\nEnd ClusterAdmins\n") + kOneHost, 1), nullptr);
-    EXPECT_EQ(read(std::string("Begin ClusterAdmins\nADMINS\nx\nEnd ClusterAdmins\n") + kOneHost, 1), nullptr);
+    EXPECT_EQ(read(std::string("Begin ClusterAdmins\nADMINISTRATORS\nEnd ClusterAdmins\n") + kOneHost, 1),
+              nullptr);
+    EXPECT_EQ(read(std::string("Begin ClusterAdmins\nADMINS\nx\nEnd ClusterAdmins\n") + kOneHost, 1),
+              nullptr);
     EXPECT_TRUE(log.has("keyword line format error for section clusteradmins, ignoring section"));
     // A title that is the last line of the file succeeds without names.
     ASSERT_NE(read(std::string(kOneHost) + "Begin ClusterAdmins\nADMINISTRATORS\n", 1), nullptr);
@@ -163,7 +166,8 @@ TEST_F(ClusterFile, HostLines) {
     EXPECT_STREQ(conf->shareRes[0].resourceName, "scratch");
     EXPECT_STREQ(conf->shareRes[0].instances[0].value, "100");
     EXPECT_STREQ(conf->shareRes[0].instances[0].hostList[0], "hosta");
-    EXPECT_EQ(sharedInfo_()->resTable[resNameDefined("scratch")].flags & (RESF_GLOBAL | RESF_SHARED), RESF_SHARED);
+    EXPECT_EQ(sharedInfo_()->resTable[resNameDefined("scratch")].flags & (RESF_GLOBAL | RESF_SHARED),
+              RESF_SHARED);
     const std::string f = "do_Hosts: " + path;
     const std::vector<std::string> messages = {
         f + "(3): value for threshold ut <50.00> is greater than 1, assumming < 50.0%>",
@@ -171,7 +175,8 @@ TEST_F(ClusterFile, HostLines) {
         f + "(3): Resource <fs> multiply specified for host hosta in section host. Ignored.",
         f + "(3): boolean resource <fs> cannot have value <1>; ignoring the value",
         "checkAndAddResourceMap(): " + path + "(3): Resource name <dyn> is  not defined; ignoring line",
-        f + "(3): character \"@\", \"[\", and \"]\" are not allowed in <[y]> of resource <x>; ignoring the resource",
+        f + "(3): character \"@\", \"[\", and \"]\" are not allowed in <[y]> of resource <x>; ignoring the "
+            "resource",
         "addHost: " + path + "(5): host <hostb.example> redefined, using previous definition",
         f + "(6): Invalid hostname nosuch in section host. Ignoring host",
         f + "(8): too long host name, ignored.",
@@ -191,16 +196,19 @@ TEST_F(ClusterFile, HostSectionRefusals) {
          "do_Hosts: %s(2): keyword line: key RESOURCES is missing in section host, ignoring section"},
         {"Begin Host\nHOSTNAME model type server R RESOURCES\nhosta PC LINUX 1 0 ()\nhostb PC LINUX 0 1 ()\n"
          "End Host\n",
-         true, "do_Hosts: %s(2): keyword line: conflicting keyword definition: you cannot define both 'R' and 'SERVER'"},
+         true,
+         "do_Hosts: %s(2): keyword line: conflicting keyword definition: you cannot define both 'R' and "
+         "'SERVER'"},
         {"Begin Host\nEnd Host\n", true, "do_Hosts: %s(2): empty host section"},
         {"Begin Host\nHOSTNAME=x\nEnd Host\n", true, "do_Hosts: File %s at line 2: Horizontal host section"},
         {"Begin Host\nHOSTNAME model model type RESOURCES\nEnd Host\n", true,
          "do_Hosts: %s(2): keyword line format error for section host, ignoring section"},
-        {std::string(kOneHost) + "Begin Host\nHOSTNAME model type RESOURCES RUNWINDOW\nhostb PC LINUX () (x y)\n"
-                                 "End Host\n",
+        {std::string(kOneHost) +
+             "Begin Host\nHOSTNAME model type RESOURCES RUNWINDOW\nhostb PC LINUX () (x y)\n"
+             "End Host\n",
          false, "do_Hosts: validWindow() failed. "},
-        {std::string(kOneHost) + "Begin Hosts\nx\nEnd Hosts\nBegin RemoteClusters\nx\nEnd RemoteClusters\n", true,
-         "vq_readcluster %s(5): Invalid section name Hosts, ignoring section"},
+        {std::string(kOneHost) + "Begin Hosts\nx\nEnd Hosts\nBegin RemoteClusters\nx\nEnd RemoteClusters\n",
+         true, "vq_readcluster %s(5): Invalid section name Hosts, ignoring section"},
         {"Begin ResourceMap\nEnd ResourceMap\n", true, "vq_readcluster: %s(2): No hosts configured."},
         {std::string(kOneHost) + "Begin ResourceMap\nEnd ResourceMap\n", false, "Empty resourceMap"},
         {"Begin Host\nHOSTNAME model type RESOURCES\nhosta PC LINUX ()\n", true,
@@ -216,16 +224,18 @@ TEST_F(ClusterFile, HostSectionRefusals) {
         EXPECT_TRUE(log.has(expected)) << log.text();
     }
     // R alone decides the server flag; with SERVER present R is ignored.
-    ASSERT_NE(read("Begin Host\nHOSTNAME model type server R RESOURCES\nhosta PC LINUX 1 0 ()\nEnd Host\n"), nullptr);
+    ASSERT_NE(read("Begin Host\nHOSTNAME model type server R RESOURCES\nhosta PC LINUX 1 0 ()\nEnd Host\n"),
+              nullptr);
     EXPECT_EQ(cConf->hosts[0].serverFlag, 1);
     ASSERT_NE(read("Begin Host\nHOSTNAME model type R RESOURCES\nhosta PC LINUX 0 ()\nEnd Host\n"), nullptr);
     EXPECT_EQ(cConf->hosts[0].serverFlag, 0);
 }
 
 TEST_F(ClusterFile, ReadingTwiceGivesEqualRecords) {
-    const std::string text = std::string("Begin ClusterAdmins\nADMINISTRATORS = u1\nEnd ClusterAdmins\n") +
-                             "Begin Host\nHOSTNAME model type RESOURCES\nhosta PC LINUX (scratch=5)\nhostb PC LINUX ()\n"
-                             "End Host\n";
+    const std::string text =
+        std::string("Begin ClusterAdmins\nADMINISTRATORS = u1\nEnd ClusterAdmins\n") +
+        "Begin Host\nHOSTNAME model type RESOURCES\nhosta PC LINUX (scratch=5)\nhostb PC LINUX ()\n"
+        "End Host\n";
     clusterConf *first = read(text);
     ASSERT_NE(first, nullptr);
     clusterConf *second = read(text);

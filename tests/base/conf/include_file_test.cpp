@@ -90,9 +90,10 @@ TEST(IncludeFileCheck, OnlyRegularFilesWithMode644) {
     }
     conftest::LogCapture log;
     EXPECT_EQ(checkFilePathAndPermission("p", loose.c_str(), 1), -1);
-    EXPECT_TRUE(log.has("checkFilePathAndPermission(): p around line 1: Include file <" + loose +
-                        "> cannot have file permissions mode <664>. Set file permissions so that group accounts and "
-                        "other accounts cannot write to the file (644). #include line ignored."))
+    EXPECT_TRUE(
+        log.has("checkFilePathAndPermission(): p around line 1: Include file <" + loose +
+                "> cannot have file permissions mode <664>. Set file permissions so that group accounts and "
+                "other accounts cannot write to the file (644). #include line ignored."))
         << log.text();
 }
 
@@ -136,10 +137,12 @@ TEST(IncludeLineFilter, JoinsCutsAndRefusesIncludeLines) {
         EXPECT_EQ(saw, 1);
         EXPECT_EQ(getNextLineFilterInclude(fp, &line, 1, "s.conf", &included, &saw), nullptr);
         if (included)
-            EXPECT_TRUE(log.has("getNextLineFilterInclude(): s.conf around line 5: Cannot use #include syntax in a "
-                                "file that is already included"));
+            EXPECT_TRUE(
+                log.has("getNextLineFilterInclude(): s.conf around line 5: Cannot use #include syntax in a "
+                        "file that is already included"));
         else
-            EXPECT_TRUE(log.has("s.conf around line 5: All configuration #include lines must come before any sections"));
+            EXPECT_TRUE(log.has(
+                "s.conf around line 5: All configuration #include lines must come before any sections"));
         fclose(fp);
     }
 }

@@ -36,8 +36,8 @@ protected:
         for (const char *h : {"hosta", "hostb", "hostc"}) nsfake::resolver().byName[h] = {h, {"192.0.2.1"}};
         const std::string host = "Begin Host\nHOSTNAME model type RESOURCES\n";
         conf->write("vqd.cluster.c1", "Begin Other\nx\nEnd Other\n" + host + "hosta PC LINUX ()\nEnd Host\n");
-        conf->write("vqd.cluster.c2", "Begin\n" + host + "nosuch PC LINUX ()\nhostb PC LINUX ()\nEnd Host\n" + host +
-                                          "hostb PC LINUX ()\nEnd Host\n");
+        conf->write("vqd.cluster.c2", "Begin\n" + host + "nosuch PC LINUX ()\nhostb PC LINUX ()\nEnd Host\n" +
+                                          host + "hostb PC LINUX ()\nEnd Host\n");
     }
     static void TearDownTestSuite() {
         delete env;
@@ -61,9 +61,12 @@ TEST_F(LocalCluster, FirstFileListingTheLocalHostAndNoFurther) {
     char *found = getmyclustername(names, 3, sharedInfo_());
     EXPECT_EQ(found, names[1]);
     const std::string f = conf->file("vqd.cluster.c2");
-    EXPECT_TRUE(log.has("getmyclustername: " + f + "(1): Section name expected after Begin; section ignored."));
-    EXPECT_TRUE(log.has("getmyclustername: " + f + "(4): Invalid hostname nosuch in section host, host ignored"));
-    EXPECT_TRUE(log.has("getmyclustername: " + f + "(9): local host HOSTB defined in more than one cluster file. "
+    EXPECT_TRUE(
+        log.has("getmyclustername: " + f + "(1): Section name expected after Begin; section ignored."));
+    EXPECT_TRUE(
+        log.has("getmyclustername: " + f + "(4): Invalid hostname nosuch in section host, host ignored"));
+    EXPECT_TRUE(log.has("getmyclustername: " + f +
+                        "(9): local host HOSTB defined in more than one cluster file. "
                         "Previous definition was in vqd.cluster.c2, ignoring current definition"));
     EXPECT_FALSE(log.has("Can't open file")) << log.text();
 }
@@ -74,7 +77,8 @@ TEST_F(LocalCluster, NoFileListsTheLocalHost) {
     conftest::LogCapture log;
     EXPECT_EQ(getmyclustername(names, 2, sharedInfo_()), nullptr);
     EXPECT_EQ(vqerrno, 80);
-    EXPECT_TRUE(log.has("getmyclustername: Can't open file <" + conf->file("vqd.cluster.c3") + ">, ignored."));
+    EXPECT_TRUE(
+        log.has("getmyclustername: Can't open file <" + conf->file("vqd.cluster.c3") + ">, ignored."));
     EXPECT_TRUE(log.has("getmyclustername: unable to find the cluster file containing local host HOSTB"));
 }
 

@@ -57,7 +57,8 @@ protected:
             std::string s = std::string(r.resourceName) + ":";
             for (int j = 0; j < r.numInstances; ++j) {
                 s += " " + std::string(r.instances[j].value) + "@[";
-                for (int k = 0; k < r.instances[j].nHosts; ++k) s += (k ? " " : "") + std::string(r.instances[j].hostList[k]);
+                for (int k = 0; k < r.instances[j].nHosts; ++k)
+                    s += (k ? " " : "") + std::string(r.instances[j].hostList[k]);
                 s += "]";
             }
             out.push_back(s);
@@ -84,7 +85,8 @@ TEST_F(ResourceMap, Locations) {
         {"scratch", "5 @[hostA hostB]  ", 0, "scratch: 5@[hostA hostB]", nullptr},
         {"scratch", "5@ [hostA]", 0, "scratch: 5@[hostA]", nullptr},
         {"scratch", "[hostA hostB]", 0, nullptr,
-         "addResourceMap: f(3): Value must be defined for static resource; ignoring resource <scratch>, instance "
+         "addResourceMap: f(3): Value must be defined for static resource; ignoring resource <scratch>, "
+         "instance "
          "<[hostA hostB]>"},
         {"dynres", "[hostA hostB]", 0, "dynres: @[hostA hostB]", nullptr},
         {"dynres", "([default])", -1, nullptr, "A11"},
@@ -148,7 +150,8 @@ TEST_F(ResourceMap, SectionLinesMapAndMarkTheResource) {
         "checkAndAddResourceMap(): map(3): convertNegNotation_: all the hosts are to be excluded 5@[] !",
         "addResourceMap: map(3): parseHostList() failed; ignoring the instance <5@[]>",
         "checkAndAddResourceMap(): map(4): convertNegNotation_: Wrong syntax '1@[all ~*]'",
-        "checkAndAddResourceMap(): map(6): Built-in resource r15s can't be redefined as shared resource here.",
+        "checkAndAddResourceMap(): map(6): Built-in resource r15s can't be redefined as shared resource "
+        "here.",
         "checkAndAddResourceMap(): map(7): No LOCATION specified for resource <fs>; ignoring the line",
         "checkAndAddResourceMap(): map(8): Resource name <nosuch> is  not defined; ignoring line",
         "doResourceMap: map(9): values do not match keys for resourceMap section, ignoring line",
@@ -164,8 +167,10 @@ TEST_F(ResourceMap, WholeSectionRefusals) {
     };
     const Row rows[] = {
         {"End ResourceMap\n", "doResourceMap: m(1): Empty resourceMap, no keywords or resources defined."},
-        {"RESOURCENAME = x\n", "doResourceMap: File m at line 1: Horizontal resource section not implemented yet"},
-        {"RESOURCENAME\nEnd ResourceMap\n", "doResourceMap: m(1): keyword line format error for section resource"},
+        {"RESOURCENAME = x\n",
+         "doResourceMap: File m at line 1: Horizontal resource section not implemented yet"},
+        {"RESOURCENAME\nEnd ResourceMap\n",
+         "doResourceMap: m(1): keyword line format error for section resource"},
         {"", "doResourceMap: m(0): Premature EOF in section resourceMap"},
     };
     for (const Row &r : rows) {
@@ -220,7 +225,8 @@ TEST_F(ResourceMap, NegativeNotation) {
 TEST_F(ResourceMap, PredefinedResourcesGetTheirDefaultMap) {
     ASSERT_EQ(setConfParam("RUK_PREDEFINED_RESOURCES", "TLU"), 0);
     resetPredefinedExtRes_();
-    std::string path = dir.write("vqd.shared", "Begin Resource\nRESOURCENAME TYPE\nnthreads Boolean\nEnd Resource\n");
+    std::string path =
+        dir.write("vqd.shared", "Begin Resource\nRESOURCENAME TYPE\nnthreads Boolean\nEnd Resource\n");
     conftest::LogCapture log;
     ASSERT_NE(vq_readshared(path.c_str()), nullptr);
     EXPECT_NE(resNameDefined("tlu"), -1);
@@ -229,12 +235,14 @@ TEST_F(ResourceMap, PredefinedResourcesGetTheirDefaultMap) {
     vq_addBuiltInExtResourceMap();
     EXPECT_EQ(entries(), (Lines{"tlu: @[default]"}));
     EXPECT_EQ(flags("tlu"), RESF_SHARED | RESF_DYNAMIC);
-    confKeyEnt keys[] = {{"RESOURCENAME", strdup("tlu"), 0}, {"LOCATION", strdup("[hostA]"), 1}, {nullptr, nullptr, -1}};
+    confKeyEnt keys[] = {
+        {"RESOURCENAME", strdup("tlu"), 0}, {"LOCATION", strdup("[hostA]"), 1}, {nullptr, nullptr, -1}};
     int line = 5;
     EXPECT_EQ(checkAndAddResourceMap(keys, "m", &line), 1);
     EXPECT_EQ(keys[0].val, nullptr);
-    EXPECT_TRUE(log.has("checkAndAddResourceMap(): m(5): Resource <tlu> is already specified as a predefined external "
-                        "resource in vqd.conf or ruk.conf with the parameter RUK_PREDEFINED_RESOURCES"));
+    EXPECT_TRUE(log.has(
+        "checkAndAddResourceMap(): m(5): Resource <tlu> is already specified as a predefined external "
+        "resource in vqd.conf or ruk.conf with the parameter RUK_PREDEFINED_RESOURCES"));
     // A row enabled after the shared file was read has no resource to map.
     ASSERT_EQ(setConfParam("RUK_PREDEFINED_RESOURCES", "llu tlu"), 0);
     resetPredefinedExtRes_();
@@ -258,7 +266,8 @@ TEST(ResourceHelpers, SplitAndTypes) {
         const char *name;
         int type;
     };
-    const Row rows[] = {{"boolean", 0}, {"NUMERIC", 1}, {"String", 2}, {"!", 3}, {"!!", -1}, {"", -1}, {nullptr, -1}};
+    const Row rows[] = {{"boolean", 0}, {"NUMERIC", 1}, {"String", 2}, {"!", 3},
+                        {"!!", -1},     {"", -1},       {nullptr, -1}};
     for (const Row &r : rows) EXPECT_EQ(validType(r.name), r.type);
 }
 

@@ -49,10 +49,12 @@ TEST_F(Sections, EndLines) {
         {"END Host", 1, nullptr},
         {"  end host # x", 1, nullptr},
         {"End", 1,
-         "f(7): section host ended without section name. Section should end with 'End host'. Missing section name "
+         "f(7): section host ended without section name. Section should end with 'End host'. Missing section "
+         "name "
          "ignored, creating host"},
         {"end hosts", 1,
-         "f(7): section host ended with wrong section name, hosts. Section should end with 'End host'. Incorrect "
+         "f(7): section host ended with wrong section name, hosts. Section should end with 'End host'. "
+         "Incorrect "
          "section name ignored, creating host."},
         {"Ending host", 0, nullptr},
         {"x end host", 0, nullptr},
@@ -100,8 +102,12 @@ TEST_F(Sections, IncludeLinesAtTheBeginSearch) {
         const char *message;
     };
     const Row rows[] = {
-        {0, "getBeginLineFilterInclude(): s.conf around line 4: All configuration #include lines must come before"},
-        {1, "getBeginLineFilterInclude(): s.conf around line 1: Cannot use #include syntax in a file that is already"},
+        {0,
+         "getBeginLineFilterInclude(): s.conf around line 4: All configuration #include lines must come "
+         "before"},
+        {1,
+         "getBeginLineFilterInclude(): s.conf around line 1: Cannot use #include syntax in a file that is "
+         "already"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.included);
@@ -158,15 +164,16 @@ TEST_F(Sections, IntegrityOfIncludedFiles) {
 }
 
 TEST_F(Sections, TitlesAndValueLines) {
-    confKeyEnt keys[] = {{"NAME", nullptr, -1}, {"TYPE", nullptr, -1}, {"LIST", nullptr, -1}, {nullptr, nullptr, -1}};
+    confKeyEnt keys[] = {
+        {"NAME", nullptr, -1}, {"TYPE", nullptr, -1}, {"LIST", nullptr, -1}, {nullptr, nullptr, -1}};
     struct Title {
         const char *title;
         int requireAll;
         int result;
     };
     const Title titles[] = {
-        {"name Type LIST", 1, 1}, {"NAME NAME TYPE", 0, 0}, {"NAME OTHER", 0, 0}, {"NAME LIST", 1, 0},
-        {"LIST NAME", 0, 1},
+        {"name Type LIST", 1, 1}, {"NAME NAME TYPE", 0, 0}, {"NAME OTHER", 0, 0},
+        {"NAME LIST", 1, 0},      {"LIST NAME", 0, 1},
     };
     for (const Title &t : titles) {
         SCOPED_TRACE(t.title);
@@ -181,10 +188,8 @@ TEST_F(Sections, TitlesAndValueLines) {
         const char *name;
     };
     const Values rows[] = {
-        {"(a  b c) n1", 0, "a b c", "n1"},
-        {"- n2", 0, "", "n2"},
-        {"x", -1, nullptr, nullptr},
-        {"x y z", -1, nullptr, nullptr},
+        {"(a  b c) n1", 0, "a b c", "n1"}, {"- n2", 0, "", "n2"},
+        {"x", -1, nullptr, nullptr},       {"x y z", -1, nullptr, nullptr},
         {"(a b n3", -1, nullptr, nullptr},
     };
     for (const Values &v : rows) {
@@ -215,7 +220,8 @@ TEST_F(Sections, HorizontalSections) {
     EXPECT_STREQ(keys[0].val, "x y");
     EXPECT_STREQ(keys[1].val, "2");
     EXPECT_TRUE(log.has("readHvalues: h(3): null value after keyword A, section sec ignoring the line"));
-    EXPECT_TRUE(log.has("readHvalues: h(4): missing '=' after keyword noequals, section sec ignoring the line"));
+    EXPECT_TRUE(
+        log.has("readHvalues: h(4): missing '=' after keyword noequals, section sec ignoring the line"));
     EXPECT_TRUE(log.has("readHvalues: h(5): bad keyword C in section sec, ignoring the line"));
     EXPECT_TRUE(warned());
     freekeyval(keys);
@@ -223,7 +229,8 @@ TEST_F(Sections, HorizontalSections) {
     open("A = (p q) # c\nEnd sec\n");
     first = getNextLineC_(fp, &line, 1);
     EXPECT_EQ(readHvalues(keys, first, fp, "h", &line, 1, "sec"), -1);
-    EXPECT_TRUE(log.has("readHvalues: h(2): required keyword B is missing in section sec, ignoring the section"));
+    EXPECT_TRUE(
+        log.has("readHvalues: h(2): required keyword B is missing in section sec, ignoring the section"));
     EXPECT_EQ(keys[0].val, nullptr);
 
     open("A = 1\n");
@@ -267,7 +274,8 @@ TEST_F(Sections, BeginSearchOverAConditionalHandle) {
     char *rest = getBeginLine_conf(h, &n);
     ASSERT_NE(rest, nullptr);
     EXPECT_STREQ(rest, " Y");
-    EXPECT_TRUE(log.has("Line 4 file " + path + " <stray words> is incorrect, expect 'Begin' keyword, ignored."))
+    EXPECT_TRUE(
+        log.has("Line 4 file " + path + " <stray words> is incorrect, expect 'Begin' keyword, ignored."))
         << log.text();
     doSkipSection_conf(h, &n, "c.conf", "y");
     EXPECT_TRUE(log.has("c.conf(8): Section ended without section name, ignored"));

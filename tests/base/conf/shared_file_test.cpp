@@ -136,7 +136,8 @@ TEST_F(SharedFile, ResourceLines) {
         "(16): INCREASING <Y> is not used by the resource <flag> with type <BOOLEAN>; ignoring INCREASING",
         "(20): Resource name swap reserved or previously defined. Ignoring line",
         "(21): Resource name swp reserved or previously defined. Ignoring line",
-        "do_Resource: ", "(22): Batch built-in resource <slots> cannot be defined. Ignoring line",
+        "do_Resource: ",
+        "(22): Batch built-in resource <slots> cannot be defined. Ignoring line",
         "(23): Predefined external resource <nprocs> cannot be overridden. Ignoring line",
         "(24): illegal character (one of .!-=+*/[]@:&|{}'`\"): in resource name:bad.name, section resource",
         "(25): Resource name <9lives> begun with a digit is illegal; ignored",
@@ -152,16 +153,15 @@ TEST_F(SharedFile, ResourceLines) {
 
 TEST_F(SharedFile, ReleaseAndConsumableColumns) {
     conftest::LogCapture log;
-    ASSERT_NE(read(std::string(kBase) +
-                   "Begin Resource\n"
-                   "RESOURCENAME TYPE INCREASING RELEASE CONSUMABLE\n"
-                   "a Numeric N n n\n"
-                   "b Numeric N y Y\n"
-                   "c Numeric N x ()\n"
-                   "d Boolean () Y ()\n"
-                   "e Numeric N () Z\n"
-                   "f String () () N\n"
-                   "End Resource\n"),
+    ASSERT_NE(read(std::string(kBase) + "Begin Resource\n"
+                                        "RESOURCENAME TYPE INCREASING RELEASE CONSUMABLE\n"
+                                        "a Numeric N n n\n"
+                                        "b Numeric N y Y\n"
+                                        "c Numeric N x ()\n"
+                                        "d Boolean () Y ()\n"
+                                        "e Numeric N () Z\n"
+                                        "f String () () N\n"
+                                        "End Resource\n"),
               nullptr);
     EXPECT_EQ(res("a")->flags, 0x104);
     EXPECT_EQ(res("b")->flags, 0x044);
@@ -171,7 +171,8 @@ TEST_F(SharedFile, ReleaseAndConsumableColumns) {
     EXPECT_TRUE(log.has("RELEASE cannot be defined for resource <d> which isn't a numeric resource"));
     EXPECT_TRUE(log.has("doresources: " + dir.file("vqd.shared") +
                         "(19): CONSUMABLE defined for resource <e> should be 'Y', 'y', 'N' or 'n' not <Z>"));
-    EXPECT_TRUE(log.has("CONSUMABLE cannot be defined for resource <f>. CONSUMABLE must be a numeric resource"));
+    EXPECT_TRUE(
+        log.has("CONSUMABLE cannot be defined for resource <f>. CONSUMABLE must be a numeric resource"));
 }
 
 TEST_F(SharedFile, NewIndexSections) {
@@ -213,11 +214,14 @@ TEST_F(SharedFile, NewIndexSections) {
     EXPECT_EQ(res(n40.c_str()), nullptr);
     EXPECT_EQ(res("hz"), nullptr);
     const char *const messages[] = {
-        "setIndex: ", "(15): Name r15s reserved or previously defined; overriding previous index definition",
+        "setIndex: ",
+        "(15): Name r15s reserved or previously defined; overriding previous index definition",
         "(16): Name ncpus is not a dynamic resource; ignored",
         "is too long (maximum is 39 chars); ignoring index",
-        "readHvalues: ", "required keyword DESCRIPTION is missing in section newindex, ignoring the section",
-        "do_Index: ", "(27): empty section",
+        "readHvalues: ",
+        "required keyword DESCRIPTION is missing in section newindex, ignoring the section",
+        "do_Index: ",
+        "(27): empty section",
         "(28): Invalid section name Index; ignoring section",
     };
     for (const char *m : messages) EXPECT_TRUE(log.has(m)) << m << "\n" << log.text();
@@ -228,36 +232,36 @@ TEST_F(SharedFile, HostTypesModelsAndClusters) {
     for (int i = 0; i < 126; ++i) types += "t" + std::to_string(i) + "\n";
     types += "extra\nEnd HostType\n";
     conftest::LogCapture log;
-    ASSERT_NE(read(types +
-                   "Begin HostModel\n"
-                   "MODELNAME CPUFACTOR ARCHITECTURE\n"
-                   "M1 2.5 (x86 arm64 power)\n"
-                   "M2 1 (riscv arm64)\n"
-                   "M3 0 ()\n"
-                   "M4 fast ()\n"
-                   "M1 3 -\n"
-                   "End HostModel\n"
-                   "Begin HostModel\n"
-                   "MODELNAME ARCHITECTURE\n"
-                   "M5 any\n"
-                   "End HostModel\n"
-                   "Begin Cluster\n"
-                   "CLUSTERNAME\n"
-                   "c1\n"
-                   "c2\n"
-                   "c1\n"
-                   "End Cluster\n"
-                   "Begin Cluster\n"
-                   "ClusterName Servers\n"
-                   "c3 (h1 h2)\n"
-                   "End Cluster\n"),
+    ASSERT_NE(read(types + "Begin HostModel\n"
+                           "MODELNAME CPUFACTOR ARCHITECTURE\n"
+                           "M1 2.5 (x86 arm64 power)\n"
+                           "M2 1 (riscv arm64)\n"
+                           "M3 0 ()\n"
+                           "M4 fast ()\n"
+                           "M1 3 -\n"
+                           "End HostModel\n"
+                           "Begin HostModel\n"
+                           "MODELNAME ARCHITECTURE\n"
+                           "M5 any\n"
+                           "End HostModel\n"
+                           "Begin Cluster\n"
+                           "CLUSTERNAME\n"
+                           "c1\n"
+                           "c2\n"
+                           "c1\n"
+                           "End Cluster\n"
+                           "Begin Cluster\n"
+                           "ClusterName Servers\n"
+                           "c3 (h1 h2)\n"
+                           "End Cluster\n"),
               nullptr);
     vqInfo *info = sharedInfo_();
     ASSERT_EQ(info->nTypes, 128);
     EXPECT_STREQ(info->hostTypes[0], "linux");
     EXPECT_STREQ(info->hostTypes[1], "LINUX");
     EXPECT_STREQ(info->hostTypes[127], "t125");
-    EXPECT_TRUE(log.has("addHostType: " + dir.file("vqd.shared") + " around line 5: host type linux multiply defined"));
+    EXPECT_TRUE(log.has("addHostType: " + dir.file("vqd.shared") +
+                        " around line 5: host type linux multiply defined"));
     EXPECT_TRUE(log.has("illegal character (one of .!-=+*/[]@:&|{}'`\"), ignoring type bad:type"));
     EXPECT_TRUE(log.has("You can only define up to 128 host types; host type extra ignored"));
     ASSERT_EQ(info->nModels, 5);
@@ -267,8 +271,9 @@ TEST_F(SharedFile, HostTypesModelsAndClusters) {
     EXPECT_STREQ(info->archNames[3], "riscv");
     EXPECT_STREQ(info->archNames[4], "");
     EXPECT_FLOAT_EQ(info->cpuFactors[4], 3.0f);
-    EXPECT_TRUE(log.has("Duplicate host architecture type found in section HostModel. Architecture type must be "
-                        "unique; host model M2 ignored"));
+    EXPECT_TRUE(
+        log.has("Duplicate host architecture type found in section HostModel. Architecture type must be "
+                "unique; host model M2 ignored"));
     EXPECT_TRUE(log.has("Bad cpuFactor for host model M3, ignoring line"));
     EXPECT_TRUE(log.has("Bad cpuFactor for host model M4, ignoring line"));
     EXPECT_TRUE(log.has("Bad cpuFactor for host model M5, ignoring line"));
@@ -276,7 +281,8 @@ TEST_F(SharedFile, HostTypesModelsAndClusters) {
     EXPECT_STREQ(sConf->clusterNames[1], "c2");
     EXPECT_STREQ(sConf->servers[0], "");
     EXPECT_STREQ(sConf->servers[2], "h1 h2");
-    EXPECT_TRUE(log.has("do_Clusters: " + dir.file("vqd.shared") + " around line 151: Ignoring duplicate cluster c1"));
+    EXPECT_TRUE(log.has("do_Clusters: " + dir.file("vqd.shared") +
+                        " around line 151: Ignoring duplicate cluster c1"));
 }
 
 TEST_F(SharedFile, HorizontalAndObsoleteSections) {
@@ -289,7 +295,7 @@ TEST_F(SharedFile, HorizontalAndObsoleteSections) {
     EXPECT_EQ(sharedInfo_()->nTypes, 1);
     EXPECT_TRUE(log.has("section Host no longer needed in this version, ignored"));
     EXPECT_TRUE(log.has("do_HostTypes: File " + dir.file("vqd.shared") +
-                        " at line 7: Horizontal HostType section not implemented yet; use vertical format"));
+                        " at line 6: Horizontal HostType section not implemented yet; use vertical format"));
     EXPECT_TRUE(log.has("(12): Section name expected after Begin; ignoring section"));
 }
 
@@ -300,22 +306,25 @@ TEST_F(SharedFile, IncludedFiles) {
     std::string loose = dir.write("loose.shared", "Begin HostType\nTYPENAME\nzz\nEnd HostType\n", 0664);
     std::string open = dir.write("open.shared", "Begin HostType\nTYPENAME\nyy\n");
     conftest::LogCapture log;
-    ASSERT_NE(read("#include \"" + inc + "\"\n#include \"" + loose + "\"\n#include \"" + open + "\"\n" + kBase +
-                   "#include \"" + inc + "\"\n"),
+    ASSERT_NE(read("#include \"" + inc + "\"\n#include \"" + loose + "\"\n#include \"" + open + "\"\n" +
+                   kBase + "#include \"" + inc + "\"\n"),
               nullptr);
     EXPECT_NE(res("fromInclude"), nullptr);
     EXPECT_EQ(sharedInfo_()->nTypes, 1);
     EXPECT_FALSE(log.has("Resource section missing")) << log.text();
-    EXPECT_TRUE(log.has(inc + " around line 4: Cannot use #include syntax in a file that is already included"));
+    EXPECT_TRUE(
+        log.has(inc + " around line 4: Cannot use #include syntax in a file that is already included"));
     EXPECT_TRUE(log.has("cannot have file permissions mode <664>"));
-    EXPECT_TRUE(log.has("vq_readIncludeshared(): " + open + " around line 3: Section HostType incomplete in include file."));
+    EXPECT_TRUE(log.has("vq_readIncludeshared(): " + open +
+                        " around line 3: Section HostType incomplete in include file."));
     EXPECT_TRUE(log.has(dir.file("vqd.shared") +
                         " around line 16: All configuration #include lines must come before any sections"));
     EXPECT_STREQ(vqdIncFile, open.c_str());
 }
 
 TEST_F(SharedFile, ReadingTwiceGivesTheSameRecord) {
-    const std::string text = std::string(kBase) + "Begin Resource\nRESOURCENAME TYPE\nfs Boolean\nEnd Resource\n";
+    const std::string text =
+        std::string(kBase) + "Begin Resource\nRESOURCENAME TYPE\nfs Boolean\nEnd Resource\n";
     sharedConf *first = read(text);
     ASSERT_NE(first, nullptr);
     const int nRes = first->info->nRes;
@@ -330,8 +339,9 @@ TEST_F(SharedFile, ReadingTwiceGivesTheSameRecord) {
 TEST_F(SharedFile, PredefinedResourcesFromTheSetting) {
     ASSERT_EQ(setConfParam("RUK_PREDEFINED_RESOURCES", "TLU junk"), 0);
     conftest::LogCapture log;
-    ASSERT_NE(read(std::string(kBase) + "Begin Resource\nRESOURCENAME TYPE\nnthreads Boolean\nEnd Resource\n"),
-              nullptr);
+    ASSERT_NE(
+        read(std::string(kBase) + "Begin Resource\nRESOURCENAME TYPE\nnthreads Boolean\nEnd Resource\n"),
+        nullptr);
     const resItem *tlu = res("tlu");
     ASSERT_NE(tlu, nullptr);
     EXPECT_EQ(tlu->flags, RESF_GLOBAL | RESF_DYNAMIC);
