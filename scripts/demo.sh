@@ -54,6 +54,21 @@ cat >"$work/hosts" <<CONF
 127.0.0.1   localhost
 CONF
 cat >"$work/vqd.shared" <<CONF
+Begin HostType
+TYPENAME
+LINUX
+End HostType
+
+Begin HostModel
+MODELNAME  CPUFACTOR  ARCHITECTURE
+PC         1.0        (x86_64)
+End HostModel
+
+Begin Resource
+RESOURCENAME  TYPE     INTERVAL  INCREASING  DESCRIPTION
+demo          Boolean  ()        ()          (demo hosts)
+End Resource
+
 Begin Cluster
 ClusterName
 clA

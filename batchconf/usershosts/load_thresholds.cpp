@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/conf/conf_sections.h"
+#include "base/conf/section_reader.h"
 #include "base/hosts/kio_msg_host.h"
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"

@@ -1,7 +1,7 @@
 #include "batchconf/usershosts/section_start.h"
 
-#include "base/conf/conf_handle.h"
-#include "base/conf/conf_sections.h"
+#include "base/conf/cond_reader.h"
+#include "base/conf/section_reader.h"
 #include "base/runtime/log.h"
 #include "batch/core/batch_errno.h"
 #include "batchconf/usershosts/conf_msg.h"

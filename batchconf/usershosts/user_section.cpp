@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "base/conf/conf_handle.h"
-#include "base/conf/conf_sections.h"
+#include "base/conf/cond_reader.h"
+#include "base/conf/section_reader.h"
 #include "base/runtime/hash_table.h"
 #include "base/runtime/log.h"
 #include "base/runtime/str_util.h"

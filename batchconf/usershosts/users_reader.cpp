@@ -9,8 +9,8 @@
 #include <cstring>
 #include <set>
 
-#include "base/conf/conf_handle.h"
-#include "base/conf/conf_sections.h"
+#include "base/conf/cond_reader.h"
+#include "base/conf/section_reader.h"
 #include "base/conf/line_reader.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/conf/conf_sections.h"
+#include "base/conf/section_reader.h"
 #include "base/hosts/kio_msg_host.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"

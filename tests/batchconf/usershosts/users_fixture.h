@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/conf/conf_handle.h"
+#include "base/conf/cond_reader.h"
 #include "base/runtime/log_mask.h"
 #include "base/runtime/syslog_seam.h"
 #include "batch/core/batch_errno.h"

@@ -6,15 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "base/conf/env_file.h"
 #include "base/conf/line_reader.h"
-#include "tests/fuzz/fuzz_file.h"
+#include "tests/fuzz/base/conf/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const char *path = fuzzScratchPath("envfuzz");
-    if (!fuzzWriteScratch(path, data, size)) return 0;
+    const char *path = fuzzfile::scratchPath("envfuzz");
+    if (!fuzzfile::writeScratch(path, data, size)) return 0;
 
     confParamEnt caller[] = {{"VQB_SHAREDIR", nullptr}, {"RUK_WORKDIR", nullptr},
                              {"ANY_KEY", nullptr}, {nullptr, nullptr}};

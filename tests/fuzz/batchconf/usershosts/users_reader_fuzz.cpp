@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/conf/conf_handle.h"
+#include "base/conf/cond_reader.h"
 #include "base/conf/env_file.h"
 #include "base/runtime/log_mask.h"
 #include "base/runtime/str_util.h"

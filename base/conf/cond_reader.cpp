@@ -1,0 +1,537 @@
+#include "base/conf/cond_reader.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <utility>
+#include <vector>
+
+#include "base/conf/conf_msg.h"
+#include "base/conf/line_reader.h"
+#include "base/runtime/twobyte.h"
+#include "base/runtime/vq_errno.h"
+
+namespace {
+
+const char *const kFn = "vq_getconf";
+
+// Buffers of getNextLineC_conf: the line handed out last and the cleaned
+// copy of the stored line under work.
+struct WalkBuffers {
+    std::string longLine;
+    std::string myLine;
+};
+WalkBuffers walkBuf;
+
+bool isWhite(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
+
+void logNoMemory(size_t bytes) {
+    vq_syslog(LOG_ERR, confMsg(33, 8, "%s: %s(%d) failed."), kFn, "malloc", static_cast<int>(bytes));
+    vqerrno = 23;
+}
+
+confNode *newNode() { return static_cast<confNode *>(calloc(1, sizeof(confNode))); }
+
+// Frees the node with everything reachable from it, without recursion (a
+// file may nest or chain blocks deeply).
+void freeNode(confNode *node) {
+    std::vector<confNode *> todo;
+    if (node != nullptr) todo.push_back(node);
+    while (!todo.empty()) {
+        confNode *n = todo.back();
+        todo.pop_back();
+        for (confNode *child : {n->leftPtr, n->rightPtr, n->fwPtr})
+            if (child != nullptr) todo.push_back(child);
+        for (int i = 0; i < n->numLines; ++i) free(n->lines[i]);
+        free(n->lines);
+        free(n->cond);
+        free(n->fname);
+        free(n);
+    }
+}
+
+// Attaches `node` to the attach point p; 1 when attached, 0 when every
+// place is taken.
+int linkNode(confNode *p, confNode *node) {
+    if (p->cond == nullptr || p->tag == 2) {
+        if (p->fwPtr == nullptr) {
+            p->fwPtr = node;
+            return 1;
+        }
+        return 0;
+    }
+    confNode **places[3] = {&p->leftPtr, &p->rightPtr, &p->fwPtr};
+    for (int i = p->tag == 1 ? 1 : 0; i < 3; ++i) {
+        if (*places[i] == nullptr) {
+            *places[i] = node;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The state of one vq_getconf call.
+struct Build {
+    confHandle *handle = nullptr;
+    const char *fileName = nullptr;
+    int lineNum = 0;
+    confNode *root = nullptr;
+    confNode *attach = nullptr;
+    std::vector<confNode *> orphans;  // nodes no place was left for: never read
+    stackRec *blockStack = nullptr;
+    stackRec *ptrStack = nullptr;
+    std::vector<std::pair<std::string, std::string>> macros;
+    std::vector<std::string> text;  // the text run under way
+    int textStart = 0;
+
+    void attachNode(confNode *node) {
+        if (root == nullptr)
+            root = node;
+        else if (!linkNode(attach, node))
+            orphans.push_back(node);
+        attach = node;
+    }
+
+    // Registers a condition name with value 0 unless already listed.
+    bool addCond(const std::string &name) {
+        for (int i = 0; i < handle->numConds; ++i)
+            if (name == handle->conds[i]) return true;
+        size_t n = static_cast<size_t>(handle->numConds) + 1;
+        auto **names = static_cast<char **>(realloc(handle->conds, n * sizeof(char *)));
+        if (names == nullptr) return false;
+        handle->conds = names;
+        auto *values = static_cast<int *>(realloc(handle->values, n * sizeof(int)));
+        if (values == nullptr) return false;
+        handle->values = values;
+        char *copy = strdup(name.c_str());
+        if (copy == nullptr) return false;
+        handle->conds[handle->numConds] = copy;
+        handle->values[handle->numConds] = 0;
+        handle->numConds++;
+        return true;
+    }
+
+    // The condition a directive's argument stands for: a macro's condition
+    // when the argument names a macro (first definition wins).
+    std::string resolve(const std::string &arg) const {
+        for (const auto &m : macros)
+            if (m.first == arg) return m.second;
+        return arg;
+    }
+
+    bool flushText() {
+        if (text.empty()) return true;
+        confNode *node = newNode();
+        if (node == nullptr) {
+            logNoMemory(sizeof(confNode));
+            return false;
+        }
+        node->lines = static_cast<char **>(calloc(text.size(), sizeof(char *)));
+        if (node->lines == nullptr) {
+            free(node);
+            logNoMemory(text.size() * sizeof(char *));
+            return false;
+        }
+        for (const std::string &t : text) {
+            node->lines[node->numLines] = strdup(t.c_str());
+            if (node->lines[node->numLines] == nullptr) {
+                freeNode(node);
+                logNoMemory(t.size() + 1);
+                return false;
+            }
+            node->numLines++;
+        }
+        node->beginLineNum = textStart;
+        attachNode(node);
+        text.clear();
+        return true;
+    }
+
+    confNode *condNode(const std::string &cond) {
+        confNode *node = newNode();
+        if (node == nullptr || (node->cond = strdup(cond.c_str())) == nullptr || !addCond(cond)) {
+            if (node != nullptr) freeNode(node);
+            logNoMemory(sizeof(confNode));
+            return nullptr;
+        }
+        return node;
+    }
+
+    void syntax(int num, const char *format, const char *text) {
+        vq_syslog(LOG_ERR, format, fileName, lineNum, confMsg(23, num, text));
+    }
+
+    // Handles one directive; false stops the read.
+    bool directive(const std::string &word, const char *rest);
+};
+
+// The argument of a directive: leading white space skipped, cut at the
+// first '#', trailing white space removed.
+std::string argument(const char *rest) {
+    while (*rest != '\0' && isWhite(*rest)) ++rest;
+    std::string arg(rest);
+    const char *hash = twc_strchr(arg.c_str(), '#');
+    if (hash != nullptr) arg.resize(static_cast<size_t>(hash - arg.c_str()));
+    while (!arg.empty() && isWhite(arg.back())) arg.pop_back();
+    return arg;
+}
+
+bool Build::directive(const std::string &word, const char *rest) {
+    if (word == "define") {
+        char *cursor = const_cast<char *>(rest);
+        char *macro = getNextWord_(&cursor);
+        if (macro == nullptr) {
+            vq_syslog(LOG_ERR, "%s: %s(%d): %s.", kFn, fileName, lineNum,
+                      confMsg(23, 6002, "Both macro and condition name expected after #define"));
+            return false;
+        }
+        std::string name(macro);
+        std::string arg = argument(cursor);
+        if (arg.empty()) {
+            syntax(6003, "vq_getconf: %s(%d): %s", "Both macro and condition name expected after #define.");
+            return false;
+        }
+        macros.emplace_back(name, resolve(arg));
+        return true;
+    }
+    if (word == "if") {
+        std::string arg = argument(rest);
+        if (arg.empty()) {
+            syntax(6004, "vq_getconf: %s(%d): %s.", "Condition name expected after #if.");
+            return false;
+        }
+        confNode *node = condNode(resolve(arg));
+        if (node == nullptr) return false;
+        attachNode(node);
+        if (pushStack(blockStack, node) != 0 || pushStack(ptrStack, node) != 0) {
+            vqerrno = 23;
+            return false;
+        }
+        return true;
+    }
+    if (word == "elif") {
+        if (blockStack->top < 0) {
+            vq_syslog(LOG_ERR, confMsg(23, 6007, "vq_getconf: %s(%d): If-less elif."), fileName, lineNum);
+            return false;
+        }
+        std::string arg = argument(rest);
+        if (arg.empty()) {
+            syntax(6005, "vq_getconf: %s(%d): %s.", "Condition name expected after #elif.");
+            return false;
+        }
+        confNode *node = condNode(resolve(arg));
+        if (node == nullptr) return false;
+        auto *owner = static_cast<confNode *>(popStack(ptrStack));
+        owner->tag = 1;
+        if (!linkNode(owner, node)) orphans.push_back(node);
+        attach = node;
+        if (pushStack(ptrStack, node) != 0) {
+            vqerrno = 23;
+            return false;
+        }
+        return true;
+    }
+    if (word == "else") {
+        if (blockStack->top < 0) {
+            vq_syslog(LOG_ERR, confMsg(23, 6008, "vq_getconf: %s(%d): If-less else."), fileName, lineNum);
+            return false;
+        }
+        auto *owner = static_cast<confNode *>(ptrStack->items[ptrStack->top]);
+        owner->tag = 1;
+        attach = owner;
+        return true;
+    }
+    // endif
+    if (blockStack->top < 0) {
+        vq_syslog(LOG_ERR, confMsg(23, 6009, "vq_getconf: %s(%d): If-less endif."), fileName, lineNum);
+        return false;
+    }
+    auto *block = static_cast<confNode *>(popStack(blockStack));
+    popStack(ptrStack);
+    block->tag = 2;
+    attach = block;
+    return true;
+}
+
+// The directive word of a line ("define", "if", "elif", "else", "endif" in
+// lower case), or "" for a text line; *rest is left after the word.
+std::string directiveOf(const char *line, const char **rest) {
+    const char *p = line;
+    while (*p != '\0' && isWhite(*p)) ++p;
+    if (*p != '#') return "";
+    const char *start = p + 1;
+    const char *end = start;
+    while (*end != '\0' && !isWhite(*end)) ++end;
+    std::string word(start, static_cast<size_t>(end - start));
+    for (char &c : word) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    if (word == "define" || word == "if" || word == "elif" || word == "else" || word == "endif") {
+        *rest = end;
+        return word;
+    }
+    return "";
+}
+
+bool checkCond(const confHandle *h, const char *cond) {
+    for (int i = 0; i < h->numConds; ++i)
+        if (strcmp(h->conds[i], cond) == 0) return h->values[i] != 0;
+    return false;
+}
+
+// The walk: the next stored line of the blocks that apply, or NULL.
+char *readNextLine(confHandle *h, int *lineNum) {
+    confTree *t = h->confhandle;
+    if (t == nullptr) return nullptr;
+    confNode *node = t->curNode;
+    for (;;) {
+        if (node == nullptr) {
+            stackRec *rs = t->retStack;
+            if (rs == nullptr || rs->top < 0) {
+                t->curNode = nullptr;
+                t->lineCount = 0;
+                return nullptr;
+            }
+            node = static_cast<confNode *>(rs->items[rs->top]);  // entered: left below
+        }
+        if (node->cond != nullptr) {
+            if (node->tag != 3) {
+                node->tag = 3;
+                if (pushStack(t->retStack, node) != 0) return nullptr;
+                node = checkCond(h, node->cond) ? node->leftPtr : node->rightPtr;
+                t->lineCount = 0;
+                continue;
+            }
+            popStack(t->retStack);
+            node->tag &= ~3;
+            node = node->fwPtr;
+            t->lineCount = 0;
+            continue;
+        }
+        if (t->lineCount < node->numLines) {
+            t->curNode = node;
+            if (lineNum != nullptr) *lineNum = node->beginLineNum + t->lineCount;
+            return node->lines[t->lineCount++];
+        }
+        node = node->fwPtr;
+        t->lineCount = 0;
+    }
+}
+
+// Cleans one stored line into walkBuf.myLine; true when it continues.
+bool cleanLine(const char *s) {
+    std::string &out = walkBuf.myLine;
+    out.clear();
+    bool cont = false;
+    for (size_t i = 0; s[i] != '\0';) {
+        char c = s[i];
+        if (c == '#') break;
+        if (c == '\\') {
+            if (s[i + 1] == '\0') {
+                cont = true;
+                break;
+            }
+            if (isWhite(s[i + 1])) {
+                i += 2;
+                continue;
+            }
+            out += '\\';
+            ++i;
+            continue;
+        }
+        if (isSHIFT_JIS(s + i)) {
+            out += c;
+            out += s[i + 1];
+            i += 2;
+            continue;
+        }
+        out += isWhite(c) ? ' ' : c;
+        ++i;
+    }
+    if (!cont)
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+    return cont;
+}
+
+}  // namespace
+
+stackRec *initStack(void) {
+    auto *s = static_cast<stackRec *>(malloc(sizeof(stackRec)));
+    if (s == nullptr) return nullptr;
+    s->items = static_cast<void **>(malloc(5 * sizeof(void *)));
+    if (s->items == nullptr) {
+        free(s);
+        return nullptr;
+    }
+    s->top = -1;
+    s->size = 5;
+    return s;
+}
+
+int pushStack(stackRec *stack, void *item) {
+    if (stack == nullptr || item == nullptr) return -1;
+    if (stack->top + 1 >= stack->size) {
+        if (stack->size > 0x3fffffff) return -1;
+        auto **grown = static_cast<void **>(
+            realloc(stack->items, sizeof(void *) * static_cast<size_t>(stack->size) * 2));
+        if (grown == nullptr) {
+            vq_syslog(LOG_ERR, confMsg(33, 1, "%s: %s() failed."), "pushStack", "malloc");
+            return -1;
+        }
+        stack->items = grown;
+        stack->size *= 2;
+    }
+    stack->items[++stack->top] = item;
+    return 0;
+}
+
+void *popStack(stackRec *stack) {
+    if (stack == nullptr || stack->top < 0) return nullptr;
+    return stack->items[stack->top--];
+}
+
+void freeStack(stackRec *stack) {
+    if (stack == nullptr) return;
+    free(stack->items);
+    free(stack);
+}
+
+void vq_freeconf(confHandle *handle) {
+    if (handle == nullptr) return;
+    if (confTree *t = handle->confhandle) {
+        freeNode(t->rootNode);
+        free(t->fname);
+        freeStack(t->retStack);
+        free(t);
+    }
+    for (int i = 0; i < handle->numConds; ++i) free(handle->conds[i]);
+    free(handle->conds);
+    free(handle->values);
+    free(handle);
+}
+
+confHandle *vq_getconf(const char *fileName) {
+    vqerrno = 0;
+    if (fileName == nullptr) {
+        vq_syslog(LOG_ERR, "%s: %s.", kFn, confMsg(23, 6000, "Null filename"));
+        vqerrno = 80;
+        return nullptr;
+    }
+    Build b;
+    b.fileName = fileName;
+    b.handle = static_cast<confHandle *>(calloc(1, sizeof(confHandle)));
+    b.blockStack = initStack();
+    b.ptrStack = initStack();
+    auto finish = [&b](bool ok) -> confHandle * {
+        freeStack(b.blockStack);
+        freeStack(b.ptrStack);
+        for (confNode *n : b.orphans) freeNode(n);
+        if (ok) return b.handle;
+        freeNode(b.root);
+        vq_freeconf(b.handle);
+        return nullptr;
+    };
+    if (b.handle == nullptr || b.blockStack == nullptr || b.ptrStack == nullptr) {
+        vqerrno = 23;
+        return finish(false);
+    }
+    FILE *fp = fopen(fileName, "r");
+    if (fp == nullptr) {
+        vq_syslog(LOG_ERR, "%s: %s <%s>.", kFn, confMsg(23, 6001, "Can't open configuration file"), fileName);
+        vqerrno = 80;
+        return finish(false);
+    }
+    bool ok = true;
+    char *line;
+    while (ok && (line = getNextLineD_(fp, &b.lineNum, 0)) != nullptr) {
+        const char *rest = nullptr;
+        std::string word = directiveOf(line, &rest);
+        if (word.empty()) {
+            if (b.text.empty()) b.textStart = b.lineNum;
+            b.text.emplace_back(line);
+            continue;
+        }
+        std::string copy(rest);
+        ok = b.flushText() && b.directive(word, copy.c_str());
+    }
+    if (ok && vqerrno == 23) ok = false;
+    if (ok) ok = b.flushText();
+    fclose(fp);
+    if (ok && b.blockStack->top >= 0) {
+        b.syntax(6006, "vq_getconf: %s(%d): %s endif.", "Missing");
+        ok = false;
+    }
+    if (!ok) {
+        if (vqerrno != 23) vqerrno = 0;
+        return finish(false);
+    }
+    auto *tree = static_cast<confTree *>(calloc(1, sizeof(confTree)));
+    if (tree == nullptr || (tree->fname = strdup(fileName)) == nullptr ||
+        (tree->retStack = initStack()) == nullptr) {
+        if (tree != nullptr) {
+            free(tree->fname);
+            free(tree);
+        }
+        logNoMemory(sizeof(confTree));
+        return finish(false);
+    }
+    tree->rootNode = b.root;
+    tree->curNode = b.root;
+    b.handle->confhandle = tree;
+    b.root = nullptr;
+    return finish(true);
+}
+
+void vq_rewindconf(confHandle *handle) {
+    if (handle == nullptr || handle->confhandle == nullptr) return;
+    confTree *t = handle->confhandle;
+    std::vector<confNode *> todo;
+    if (t->rootNode != nullptr) todo.push_back(t->rootNode);
+    while (!todo.empty()) {
+        confNode *n = todo.back();
+        todo.pop_back();
+        n->tag = 0;
+        for (confNode *child : {n->leftPtr, n->rightPtr, n->fwPtr})
+            if (child != nullptr) todo.push_back(child);
+    }
+    if (t->retStack != nullptr) t->retStack->top = -1;
+    t->curNode = t->rootNode;
+    t->lineCount = 0;
+}
+
+char *getNextLineC_conf(confHandle *handle, int *lineNum, int flag) {
+    walkBuf.longLine.clear();
+    if (handle == nullptr) return nullptr;
+    int num = 0;
+    if (flag == 0) {
+        char *line;
+        while ((line = readNextLine(handle, &num)) != nullptr) {
+            if (*line == '\0') continue;
+            if (lineNum != nullptr) *lineNum = num;
+            return line;
+        }
+        return nullptr;
+    }
+    bool building = false;
+    char *line;
+    while ((line = readNextLine(handle, &num)) != nullptr) {
+        if (lineNum != nullptr) *lineNum = num;
+        bool cont = cleanLine(line);
+        if (!walkBuf.myLine.empty() || building) walkBuf.longLine += walkBuf.myLine;
+        if (!cont && !walkBuf.longLine.empty()) return walkBuf.longLine.data();
+        building = cont;
+    }
+    walkBuf.longLine.clear();
+    return nullptr;
+}
+
+char *getNextLine_conf(confHandle *handle, int flag) { return getNextLineC_conf(handle, nullptr, flag); }
+
+const char *confFileName_(const confHandle *handle) {
+    if (handle == nullptr || handle->confhandle == nullptr) return nullptr;
+    const confTree *t = handle->confhandle;
+    if (t->curNode != nullptr && t->curNode->fname != nullptr && t->curNode->fname[0] != '\0')
+        return t->curNode->fname;
+    return t->fname;
+}

@@ -1,0 +1,431 @@
+#include "base/conf/section_reader.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <string>
+#include <strings.h>
+
+#include "base/conf/conf_msg.h"
+#include "base/conf/include_file.h"
+#include "base/conf/line_reader.h"
+#include "base/runtime/log_mask.h"
+#include "base/runtime/str_util.h"
+#include "base/runtime/vq_errno.h"
+#include "base/wire/user_identity.h"
+
+namespace {
+
+// The first word of a line (a copy) and the rest after it.
+struct Split {
+    std::string word;
+    char *rest = nullptr;
+    bool has = false;
+};
+
+Split firstWord(char *line) {
+    Split s;
+    s.rest = line;
+    char *w = getNextWord_(&s.rest);
+    if (w != nullptr) {
+        s.word = w;
+        s.has = true;
+    }
+    return s;
+}
+
+bool wordIs(const Split &s, const char *word) { return s.has && strcasecmp(s.word.c_str(), word) == 0; }
+
+// The second word of a line whose first word was split off, or "" (has false).
+Split secondWord(char *rest) { return firstWord(rest); }
+
+void confWarning() { putEnv("VQD_CONF_WARNING", "y"); }
+
+const char *orEmpty(const char *s) { return s != nullptr ? s : ""; }
+
+}  // namespace
+
+char *getBeginLine(FILE *fp, int *lineNum) {
+    char *line;
+    while ((line = getNextLineC_(fp, lineNum, 1)) != nullptr) {
+        Split s = firstWord(line);
+        if (wordIs(s, "begin")) return s.rest;
+    }
+    return nullptr;
+}
+
+char *getBeginLineWarning(FILE *fp, int *lineNum, const char *fileName) {
+    char *line;
+    while ((line = getNextLineC_(fp, lineNum, 1)) != nullptr) {
+        Split s = firstWord(line);
+        if (wordIs(s, "begin")) return s.rest;
+        if (s.has && s.word[0] != '#')
+            vq_syslog(LOG_WARNING,
+                      confMsg(23, 5501, "%s: line %d at file %s: section begin expected, ignore line."),
+                      "getBeginLineWarning", *lineNum, orEmpty(fileName));
+    }
+    return nullptr;
+}
+
+char *getBeginLineFilterInclude(FILE *fp, int *lineNum, int *beginSeen, const char *fileName,
+                                int includedFile, int *includeErr) {
+    char *line;
+    while ((line = getNextLineC_(fp, lineNum, 0)) != nullptr) {
+        Split s = firstWord(line);
+        if (wordIs(s, "#include")) {
+            if (includedFile == 1) {
+                vq_syslog(
+                    LOG_ERR,
+                    confMsg(23, 5508,
+                            "%s: %s around line %d: Cannot use #include syntax in a file that is already "
+                            "included in configuration. #include line ignored."),
+                    "getBeginLineFilterInclude()", orEmpty(fileName), *lineNum);
+            } else if (beginSeen != nullptr && *beginSeen == 1) {
+                vq_syslog(
+                    LOG_ERR,
+                    confMsg(23, 5509,
+                            "%s: %s around line %d: All configuration #include lines must come before any "
+                            "sections in the configuration file. #include line ignored."),
+                    "getBeginLineFilterInclude()", orEmpty(fileName), *lineNum);
+            } else {
+                return line;
+            }
+            if (includeErr != nullptr) *includeErr = 1;
+            continue;
+        }
+        char *joined = spliceLine(line, fp, lineNum);
+        s = firstWord(joined);
+        if (wordIs(s, "begin")) {
+            if (beginSeen != nullptr) *beginSeen = 1;
+            return s.rest;
+        }
+    }
+    return nullptr;
+}
+
+int isSectionEnd(char *line, const char *fileName, int *lineNum, const char *sectionName) {
+    if (line == nullptr) return 0;
+    Split s = firstWord(line);
+    if (!wordIs(s, "end")) return 0;
+    Split name = secondWord(s.rest);
+    const int n = lineNum != nullptr ? *lineNum : 0;
+    if (!name.has) {
+        vq_syslog(LOG_ERR,
+                  confMsg(23, 5400,
+                          "%s(%d): section %s ended without section name. Section should end with 'End %s'. "
+                          "Missing section name ignored, creating %s"),
+                  orEmpty(fileName), n, sectionName, sectionName, sectionName);
+        confWarning();
+    } else if (strcasecmp(name.word.c_str(), sectionName) != 0) {
+        vq_syslog(
+            LOG_ERR,
+            confMsg(23, 5401,
+                    "%s(%d): section %s ended with wrong section name, %s. Section should end with 'End %s'. "
+                    "Incorrect section name ignored, creating %s."),
+            orEmpty(fileName), n, sectionName, name.word.c_str(), sectionName, sectionName);
+        confWarning();
+    }
+    return 1;
+}
+
+namespace {
+
+// The common End test of the two section skips; true when the line ended
+// the section.
+bool skipEnds(char *line, const char *fileName, int lineNum, const char *sectionName, int noName,
+              int wrongName) {
+    Split s = firstWord(line);
+    if (!wordIs(s, "end")) return false;
+    Split name = secondWord(s.rest);
+    if (!name.has)
+        vq_syslog(LOG_ERR, confMsg(23, noName, "%s(%d): Section ended without section name, ignored"),
+                  orEmpty(fileName), lineNum);
+    else if (strcasecmp(name.word.c_str(), sectionName) != 0)
+        vq_syslog(LOG_ERR,
+                  confMsg(23, wrongName, "%s(%d): Section %s ended with wrong section name: %s, ignored"),
+                  orEmpty(fileName), lineNum, sectionName, name.word.c_str());
+    return true;
+}
+
+}  // namespace
+
+void doSkipSection(FILE *fp, int *lineNum, const char *fileName, const char *sectionName) {
+    char *line;
+    while ((line = getNextLineC_(fp, lineNum, 1)) != nullptr)
+        if (skipEnds(line, fileName, *lineNum, sectionName, 5407, 5408)) return;
+    logPrematureEOF_("doSkipSection", orEmpty(fileName), *lineNum, sectionName);
+}
+
+void doSkipSection_conf(confHandle *handle, int *lineNum, const char *fileName, const char *sectionName) {
+    if (handle == nullptr) return;
+    char *line;
+    while ((line = getNextLineC_conf(handle, lineNum, 1)) != nullptr)
+        if (skipEnds(line, fileName, *lineNum, sectionName, 5419, 5420)) return;
+    logPrematureEOF_("doSkipSection_conf", orEmpty(fileName), *lineNum, sectionName);
+}
+
+int checkSectionIntegrity(FILE *fp, int *lineNum, char **name) {
+    if (fp == nullptr || lineNum == nullptr || name == nullptr) return 1;
+    std::string open;
+    bool isOpen = false;
+    char *line;
+    auto fail = [name](const std::string &section) {
+        *name = strdup(section.c_str());
+        return 0;
+    };
+    while ((line = getNextLineC_(fp, lineNum, 1)) != nullptr) {
+        Split s = firstWord(line);
+        if (wordIs(s, "begin")) {
+            if (isOpen) return fail(open);
+            Split sec = secondWord(s.rest);
+            if (sec.has) {
+                open = sec.word;
+                isOpen = true;
+            }
+        } else if (wordIs(s, "end")) {
+            Split sec = secondWord(s.rest);
+            if (!sec.has) continue;
+            if (!isOpen) return fail(sec.word);
+            if (strcasecmp(sec.word.c_str(), open.c_str()) != 0) return fail(sec.word);
+            isOpen = false;
+        }
+    }
+    if (isOpen) return fail(open);
+    return 1;
+}
+
+int keyMatch(confKeyEnt *keyList, const char *line, int requireAll) {
+    for (confKeyEnt *k = keyList; k->key != nullptr; ++k) k->position = -1;
+    std::string copy = orEmpty(line);
+    char *cursor = copy.data();
+    char *word;
+    for (int col = 0; (word = getNextWord_(&cursor)) != nullptr; ++col) {
+        confKeyEnt *hit = nullptr;
+        for (confKeyEnt *k = keyList; k->key != nullptr; ++k) {
+            if (strcasecmp(k->key, word) == 0) {
+                hit = k;
+                break;
+            }
+        }
+        if (hit == nullptr || hit->position != -1) return 0;
+        hit->position = col;
+    }
+    if (requireAll)
+        for (confKeyEnt *k = keyList; k->key != nullptr; ++k)
+            if (k->position == -1) return 0;
+    return 1;
+}
+
+char *getNextValue(char **cursor) { return getNextValueQ_(cursor, '(', ')'); }
+
+void freekeyval(confKeyEnt *keyList) {
+    if (keyList == nullptr) return;
+    for (confKeyEnt *k = keyList; k->key != nullptr; ++k) {
+        free(k->val);
+        k->val = nullptr;
+    }
+}
+
+void freeKeyList(confKeyEnt *keyList) {
+    if (keyList == nullptr) return;
+    for (confKeyEnt *k = keyList; k->key != nullptr; ++k) {
+        if (k->position != -1) {
+            free(k->val);
+            k->val = nullptr;
+        }
+    }
+}
+
+int mapValues(confKeyEnt *keyList, const char *line) {
+    freekeyval(keyList);
+    int columns = 0;
+    for (confKeyEnt *k = keyList; k->key != nullptr; ++k)
+        if (k->position != -1) ++columns;
+    std::string copy = orEmpty(line);
+    char *cursor = copy.data();
+    int count = 0;
+    bool ok = true;
+    char *value;
+    while ((value = getNextValue(&cursor)) != nullptr) {
+        confKeyEnt *hit = nullptr;
+        for (confKeyEnt *k = keyList; k->key != nullptr; ++k) {
+            if (k->position == count) {
+                hit = k;
+                break;
+            }
+        }
+        if (hit == nullptr) {
+            ok = false;
+            break;
+        }
+        hit->val = strdup(strcmp(value, "-") == 0 ? "" : value);
+        ++count;
+    }
+    // A value whose parentheses do not close is no value: the line fails.
+    if (ok && (vqerrno == 68 || count != columns)) ok = false;
+    if (ok) return 0;
+    freekeyval(keyList);
+    return -1;
+}
+
+int LiC_checkKeywords(const confKeyEnt *keyList, const char *key) {
+    if (keyList == nullptr || key == nullptr) return -1;
+    for (int i = 0; keyList[i].key != nullptr; ++i)
+        if (strcasecmp(keyList[i].key, key) == 0) return i;
+    return -1;
+}
+
+int putValue(confKeyEnt *keyList, const char *key, const char *value) {
+    int i = LiC_checkKeywords(keyList, key);
+    if (i < 0) return -1;
+    free(keyList[i].val);
+    keyList[i].val = strdup(strcmp(orEmpty(value), "-") == 0 ? "" : orEmpty(value));
+    return 0;
+}
+
+int readHvalues(confKeyEnt *keyList, char *line, FILE *fp, const char *fileName, int *lineNum, int requireAll,
+                const char *sectionName) {
+    const char *fn = "readHvalues";
+    const char *file = orEmpty(fileName);
+    while (line != nullptr) {
+        std::string text = line;
+        char *cursor = text.data();
+        char *w = getNextWord_(&cursor);
+        std::string key = w != nullptr ? w : "";
+        size_t cut = key.find('=');
+        if (cut != std::string::npos) key.resize(cut);
+        size_t eq = text.find('=');
+        if (eq == std::string::npos) {
+            vq_syslog(
+                LOG_ERR,
+                confMsg(23, 5402, "%s: %s(%d): missing '=' after keyword %s, section %s ignoring the line"),
+                fn, file, *lineNum, key.c_str(), sectionName);
+            confWarning();
+        } else {
+            size_t v = text.find_first_not_of(' ', eq + 1);
+            if (v == std::string::npos) {
+                vq_syslog(LOG_ERR,
+                          confMsg(23, 5403,
+                                  "%s: %s(%d): null value after keyword %s, section %s ignoring the line"),
+                          fn, file, *lineNum, key.c_str(), sectionName);
+                confWarning();
+            } else {
+                std::string value = text.substr(v);
+                if (value[0] == '(') {
+                    value.erase(0, 1);
+                    size_t close = value.rfind(')');
+                    if (close != std::string::npos) value.resize(close);
+                }
+                if (putValue(keyList, key.c_str(), value.c_str()) < 0) {
+                    vq_syslog(
+                        LOG_ERR,
+                        confMsg(23, 5404, "%s: %s(%d): bad keyword %s in section %s, ignoring the line"), fn,
+                        file, *lineNum, key.c_str(), sectionName);
+                    confWarning();
+                }
+            }
+        }
+        line = getNextLineC_(fp, lineNum, 1);
+        if (line == nullptr) {
+            logPrematureEOF_(fn, file, *lineNum, sectionName);
+            return -1;
+        }
+        if (isSectionEnd(line, fileName, lineNum, sectionName)) {
+            if (!requireAll) return 0;
+            bool missing = false;
+            for (confKeyEnt *k = keyList; k->key != nullptr; ++k) {
+                if (k->val == nullptr) {
+                    vq_syslog(
+                        LOG_ERR,
+                        confMsg(
+                            23, 5405,
+                            "%s: %s(%d): required keyword %s is missing in section %s, ignoring the section"),
+                        fn, file, *lineNum, k->key, sectionName);
+                    missing = true;
+                }
+            }
+            if (!missing) return 0;
+            freekeyval(keyList);
+            return -1;
+        }
+    }
+    return -1;
+}
+
+int isInlist(char **names, const char *name, int count) {
+    if (names == nullptr || name == nullptr) return 0;
+    for (int i = 0; i < count; ++i)
+        if (names[i] != nullptr && strcmp(names[i], name) == 0) return 1;
+    return 0;
+}
+
+void freeAdmins_(admins *list) {
+    for (int i = 0; i < list->nAdmins; ++i) free(list->adminNames[i]);
+    free(list->adminNames);
+    free(list->adminIds);
+    free(list->adminGIds);
+    list->adminNames = nullptr;
+    list->adminIds = nullptr;
+    list->adminGIds = nullptr;
+    list->nAdmins = 0;
+}
+
+int putInLists(const char *userName, admins *list, int *capacity, const char *context) {
+    struct passwd *pw = getpwvqduser_(userName);
+    if (pw == nullptr && (logclass & LC_TRACE))
+        vq_syslog(LOG_DEBUG, confMsg(23, 5410, "%s: <%s> is not a valid user on this host"), "putInLists",
+                  userName);
+    if (isInlist(list->adminNames, userName, list->nAdmins)) {
+        vq_syslog(LOG_WARNING, confMsg(23, 5411, "%s: Duplicate user name <%s> %s; ignored"), "putInLists",
+                  userName, orEmpty(context));
+        return 0;
+    }
+    char *copy = strdup(userName);
+    if (copy == nullptr || list->nAdmins >= *capacity) {
+        free(copy);
+        logAllocFailed_("putInLists", "malloc");
+        freeAdmins_(list);
+        vqerrno = 23;
+        return -1;
+    }
+    list->adminIds[list->nAdmins] = pw != nullptr ? static_cast<int>(pw->pw_uid) : -1;
+    list->adminGIds[list->nAdmins] = pw != nullptr ? static_cast<int>(pw->pw_gid) : -1;
+    list->adminNames[list->nAdmins] = copy;
+    list->nAdmins++;
+    if (list->nAdmins >= *capacity) {
+        if (*capacity > 0x3fffffff / 2) {
+            logAllocFailed_("putInLists", "realloc");
+            freeAdmins_(list);
+            vqerrno = 23;
+            return -1;
+        }
+        size_t room = static_cast<size_t>(*capacity) * 2;
+        auto *ids = static_cast<int *>(realloc(list->adminIds, room * sizeof(int)));
+        if (ids != nullptr) list->adminIds = ids;
+        auto *gids = static_cast<int *>(realloc(list->adminGIds, room * sizeof(int)));
+        if (gids != nullptr) list->adminGIds = gids;
+        auto **names = static_cast<char **>(realloc(list->adminNames, room * sizeof(char *)));
+        if (names != nullptr) list->adminNames = names;
+        if (ids == nullptr || gids == nullptr || names == nullptr) {
+            logAllocFailed_("putInLists", "realloc");
+            freeAdmins_(list);
+            vqerrno = 23;
+            return -1;
+        }
+        *capacity = static_cast<int>(room);
+    }
+    return 0;
+}
+
+char *getBeginLine_conf(confHandle *handle, int *lineNum) {
+    if (handle == nullptr) return nullptr;
+    char *line;
+    while ((line = getNextLineC_conf(handle, lineNum, 1)) != nullptr) {
+        Split s = firstWord(line);
+        if (wordIs(s, "begin")) return s.rest;
+        vq_syslog(LOG_ERR,
+                  confMsg(23, 5421, "Line %d file %s <%s%s> is incorrect, expect 'Begin' keyword, ignored."),
+                  lineNum != nullptr ? *lineNum : 0, orEmpty(confFileName_(handle)), s.word.c_str(), s.rest);
+    }
+    return nullptr;
+}

@@ -1,0 +1,287 @@
+// The section layer: Begin and End lines, skipping, the integrity pre-scan
+// of included files, title and value lines of the vertical form, keyword
+// lines of the horizontal form, administrator lists and the Begin search
+// over a conditional handle.
+#include "base/conf/section_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "base/conf/line_reader.h"
+#include "base/runtime/vq_errno.h"
+#include "tests/base/conf/conf_log_capture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+class Sections : public testing::Test {
+protected:
+    void SetUp() override { env.unset("VQD_CONF_WARNING"); }
+    void TearDown() override {
+        if (fp != nullptr) fclose(fp);
+    }
+    FILE *open(const std::string &text) {
+        if (fp != nullptr) fclose(fp);
+        fp = fopen(dir.write("s.conf", text).c_str(), "r");
+        line = 0;
+        return fp;
+    }
+    bool warned() {
+        const char *w = getenv("VQD_CONF_WARNING");
+        return w != nullptr && std::string(w) == "y";
+    }
+
+    vqtest::TempDir dir;
+    vqtest::EnvGuard env;
+    FILE *fp = nullptr;
+    int line = 0;
+};
+
+TEST_F(Sections, EndLines) {
+    struct Row {
+        const char *line;
+        int result;
+        const char *message;  // nullptr: none and no warning flag
+    };
+    const Row rows[] = {
+        {"END Host", 1, nullptr},
+        {"  end host # x", 1, nullptr},
+        {"End", 1,
+         "f(7): section host ended without section name. Section should end with 'End host'. Missing section "
+         "name "
+         "ignored, creating host"},
+        {"end hosts", 1,
+         "f(7): section host ended with wrong section name, hosts. Section should end with 'End host'. "
+         "Incorrect "
+         "section name ignored, creating host."},
+        {"Ending host", 0, nullptr},
+        {"x end host", 0, nullptr},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.line);
+        env.unset("VQD_CONF_WARNING");
+        conftest::LogCapture log;
+        std::string text = r.line;
+        int n = 7;
+        EXPECT_EQ(isSectionEnd(text.data(), "f", &n, "host"), r.result);
+        EXPECT_EQ(warned(), r.message != nullptr);
+        if (r.message != nullptr) {
+            EXPECT_TRUE(log.has(r.message)) << log.text();
+        }
+    }
+}
+
+TEST_F(Sections, BeginSearchesAndSkipping) {
+    open("# c\nnoise here\nBEGIN Host\nx\nEnd\nbegin  Other  rest\nEnd Wrong\nBegin Last\n");
+    conftest::LogCapture log;
+    char *rest = getBeginLineWarning(fp, &line, "s.conf");
+    ASSERT_NE(rest, nullptr);
+    EXPECT_STREQ(rest, " Host");
+    EXPECT_TRUE(log.has("getBeginLineWarning: line 2 at file s.conf: section begin expected, ignore line."));
+    EXPECT_EQ(log.count("section begin expected"), 1);
+    doSkipSection(fp, &line, "s.conf", "host");
+    EXPECT_TRUE(log.has("s.conf(5): Section ended without section name, ignored"));
+    rest = getBeginLine(fp, &line);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_STREQ(rest, "  Other  rest");
+    doSkipSection(fp, &line, "s.conf", "other");
+    EXPECT_TRUE(log.has("s.conf(7): Section other ended with wrong section name: Wrong, ignored"));
+    ASSERT_NE(getBeginLine(fp, &line), nullptr);
+    doSkipSection(fp, &line, "s.conf", "last");
+    EXPECT_TRUE(log.has("doSkipSection: s.conf(8): Premature EOF in section last"));
+    EXPECT_EQ(getBeginLine(fp, &line), nullptr);
+    EXPECT_FALSE(warned());
+}
+
+TEST_F(Sections, IncludeLinesAtTheBeginSearch) {
+    const std::string text = "#include \"/a\"\nBegin One\nEnd One\n#Include \"/b\"\nBegin Two \\\n  name\n";
+    struct Row {
+        int included;
+        const char *message;
+    };
+    const Row rows[] = {
+        {0,
+         "getBeginLineFilterInclude(): s.conf around line 4: All configuration #include lines must come "
+         "before"},
+        {1,
+         "getBeginLineFilterInclude(): s.conf around line 1: Cannot use #include syntax in a file that is "
+         "already"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.included);
+        open(text);
+        conftest::LogCapture log;
+        int seen = 0, err = 0;
+        char *got = getBeginLineFilterInclude(fp, &line, &seen, "s.conf", r.included, &err);
+        ASSERT_NE(got, nullptr);
+        if (r.included == 0) {
+            EXPECT_STREQ(got, "#include \"/a\"");
+            EXPECT_EQ(err, 0);
+            got = getBeginLineFilterInclude(fp, &line, &seen, "s.conf", r.included, &err);
+            ASSERT_NE(got, nullptr);
+        }
+        EXPECT_STREQ(got, " One");
+        EXPECT_EQ(seen, 1);
+        got = getBeginLineFilterInclude(fp, &line, &seen, "s.conf", r.included, &err);
+        ASSERT_NE(got, nullptr);
+        EXPECT_STREQ(got, " Two    name");
+        EXPECT_EQ(err, 1);
+        EXPECT_TRUE(log.has(r.message)) << log.text();
+        EXPECT_EQ(getBeginLineFilterInclude(fp, &line, &seen, "s.conf", r.included, &err), nullptr);
+    }
+}
+
+TEST_F(Sections, IntegrityOfIncludedFiles) {
+    struct Row {
+        const char *text;
+        int result;
+        const char *name;
+    };
+    const Row rows[] = {
+        {"", 1, nullptr},
+        {"Begin A\nEnd a\nBegin\nEnd\nBegin B\nEnd B\n", 1, nullptr},
+        {"Begin A\nBegin B\nEnd B\nEnd A\n", 0, "A"},
+        {"End x\n", 0, "x"},
+        {"Begin A\nEnd B\n", 0, "B"},
+        {"Begin A\nx\n", 0, "A"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        open(r.text);
+        char *name = nullptr;
+        EXPECT_EQ(checkSectionIntegrity(fp, &line, &name), r.result);
+        if (r.name != nullptr) {
+            ASSERT_NE(name, nullptr);
+            EXPECT_STREQ(name, r.name);
+        } else {
+            EXPECT_EQ(name, nullptr);
+        }
+        free(name);
+    }
+    EXPECT_EQ(checkSectionIntegrity(nullptr, &line, nullptr), 1);
+}
+
+TEST_F(Sections, TitlesAndValueLines) {
+    confKeyEnt keys[] = {
+        {"NAME", nullptr, -1}, {"TYPE", nullptr, -1}, {"LIST", nullptr, -1}, {nullptr, nullptr, -1}};
+    struct Title {
+        const char *title;
+        int requireAll;
+        int result;
+    };
+    const Title titles[] = {
+        {"name Type LIST", 1, 1}, {"NAME NAME TYPE", 0, 0}, {"NAME OTHER", 0, 0},
+        {"NAME LIST", 1, 0},      {"LIST NAME", 0, 1},
+    };
+    for (const Title &t : titles) {
+        SCOPED_TRACE(t.title);
+        EXPECT_EQ(keyMatch(keys, t.title, t.requireAll), t.result);
+    }
+    // The last title left LIST in column 0 and NAME in column 1; TYPE is no column.
+    EXPECT_EQ(keys[1].position, -1);
+    struct Values {
+        const char *line;
+        int result;
+        const char *list;
+        const char *name;
+    };
+    const Values rows[] = {
+        {"(a  b c) n1", 0, "a b c", "n1"}, {"- n2", 0, "", "n2"},
+        {"x", -1, nullptr, nullptr},       {"x y z", -1, nullptr, nullptr},
+        {"(a b n3", -1, nullptr, nullptr},
+    };
+    for (const Values &v : rows) {
+        SCOPED_TRACE(v.line);
+        EXPECT_EQ(mapValues(keys, v.line), v.result);
+        if (v.list == nullptr) {
+            EXPECT_EQ(keys[2].val, nullptr);
+            EXPECT_EQ(keys[0].val, nullptr);
+        } else {
+            EXPECT_STREQ(keys[2].val, v.list);
+            EXPECT_STREQ(keys[0].val, v.name);
+        }
+        EXPECT_EQ(keys[1].val, nullptr);
+    }
+    EXPECT_EQ(putValue(keys, "type", "-"), 0);
+    EXPECT_STREQ(keys[1].val, "");
+    EXPECT_EQ(putValue(keys, "nokey", "v"), -1);
+    EXPECT_EQ(LiC_checkKeywords(keys, "List"), 2);
+    freekeyval(keys);
+}
+
+TEST_F(Sections, HorizontalSections) {
+    confKeyEnt keys[] = {{"A", nullptr, -1}, {"B", nullptr, -1}, {nullptr, nullptr, -1}};
+    open("B = 2\nA=(x y\nA =\nnoequals\nC = 3\nEnd sec\n");
+    char *first = getNextLineC_(fp, &line, 1);
+    conftest::LogCapture log;
+    EXPECT_EQ(readHvalues(keys, first, fp, "h", &line, 1, "sec"), 0);
+    EXPECT_STREQ(keys[0].val, "x y");
+    EXPECT_STREQ(keys[1].val, "2");
+    EXPECT_TRUE(log.has("readHvalues: h(3): null value after keyword A, section sec ignoring the line"));
+    EXPECT_TRUE(
+        log.has("readHvalues: h(4): missing '=' after keyword noequals, section sec ignoring the line"));
+    EXPECT_TRUE(log.has("readHvalues: h(5): bad keyword C in section sec, ignoring the line"));
+    EXPECT_TRUE(warned());
+    freekeyval(keys);
+
+    open("A = (p q) # c\nEnd sec\n");
+    first = getNextLineC_(fp, &line, 1);
+    EXPECT_EQ(readHvalues(keys, first, fp, "h", &line, 1, "sec"), -1);
+    EXPECT_TRUE(
+        log.has("readHvalues: h(2): required keyword B is missing in section sec, ignoring the section"));
+    EXPECT_EQ(keys[0].val, nullptr);
+
+    open("A = 1\n");
+    first = getNextLineC_(fp, &line, 1);
+    EXPECT_EQ(readHvalues(keys, first, fp, "h", &line, 0, "sec"), -1);
+    EXPECT_TRUE(log.has("readHvalues: h(1): Premature EOF in section sec"));
+    EXPECT_STREQ(keys[0].val, "1");
+    freekeyval(keys);
+}
+
+TEST_F(Sections, AdministratorListsDropDuplicatesAndGrow) {
+    admins list{};
+    int capacity = 2;
+    list.adminIds = static_cast<int *>(calloc(2, sizeof(int)));
+    list.adminGIds = static_cast<int *>(calloc(2, sizeof(int)));
+    list.adminNames = static_cast<char **>(calloc(2, sizeof(char *)));
+    conftest::LogCapture log;
+    EXPECT_EQ(putInLists("root", &list, &capacity, "for test"), 0);
+    EXPECT_EQ(putInLists("root", &list, &capacity, "for test"), 0);
+    EXPECT_EQ(log.count("putInLists: Duplicate user name <root> for test; ignored"), 1);
+    EXPECT_EQ(list.nAdmins, 1);
+    EXPECT_EQ(list.adminIds[0], 0);
+    EXPECT_EQ(putInLists("nosuchuser-xq", &list, &capacity, "for test"), 0);
+    EXPECT_EQ(capacity, 4);
+    EXPECT_EQ(list.adminIds[1], -1);
+    EXPECT_EQ(list.adminGIds[1], -1);
+    EXPECT_EQ(isInlist(list.adminNames, "nosuchuser-xq", 2), 1);
+    EXPECT_EQ(isInlist(list.adminNames, "nosuchuser-xq", 1), 0);
+    for (int i = 0; i < list.nAdmins; ++i) free(list.adminNames[i]);
+    free(list.adminNames);
+    free(list.adminIds);
+    free(list.adminGIds);
+}
+
+TEST_F(Sections, BeginSearchOverAConditionalHandle) {
+    std::string path = dir.write("c.conf", "#if A\nBegin X\n#else\nstray words\nBegin Y\n#endif\nk=1\nEnd\n");
+    confHandle *h = vq_getconf(path.c_str());
+    ASSERT_NE(h, nullptr);
+    conftest::LogCapture log;
+    int n = 0;
+    char *rest = getBeginLine_conf(h, &n);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_STREQ(rest, " Y");
+    EXPECT_TRUE(
+        log.has("Line 4 file " + path + " <stray words> is incorrect, expect 'Begin' keyword, ignored."))
+        << log.text();
+    doSkipSection_conf(h, &n, "c.conf", "y");
+    EXPECT_TRUE(log.has("c.conf(8): Section ended without section name, ignored"));
+    EXPECT_EQ(getBeginLine_conf(h, &n), nullptr);
+    EXPECT_EQ(getBeginLine_conf(nullptr, &n), nullptr);
+    vq_freeconf(h);
+}
+
+}  // namespace
