@@ -8,7 +8,7 @@
 
 #include "base/conf/cond_reader.h"
 #include "base/conf/section_reader.h"
-#include "tests/fuzz/base/conf/fuzz_scratch.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 namespace {
 

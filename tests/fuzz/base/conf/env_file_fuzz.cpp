@@ -9,7 +9,7 @@
 
 #include "base/conf/env_file.h"
 #include "base/conf/line_reader.h"
-#include "tests/fuzz/base/conf/fuzz_scratch.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *path = fuzzfile::scratchPath("envfuzz");

@@ -10,7 +10,7 @@
 #include "base/conf/line_reader.h"
 #include "base/conf/resource_map.h"
 #include "base/conf/shared_file.h"
-#include "tests/fuzz/base/conf/fuzz_scratch.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 namespace {
 

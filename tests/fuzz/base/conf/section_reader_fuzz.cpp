@@ -11,7 +11,7 @@
 #include "base/conf/section_reader.h"
 #include "base/conf/shared_file.h"
 #include "base/hosts/name_service.h"
-#include "tests/fuzz/base/conf/fuzz_scratch.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *path = fuzzfile::scratchPath("sectionfuzz");

@@ -19,7 +19,7 @@
 #include "batchconf/usershosts/group_expand.h"
 #include "batchconf/usershosts/unix_groups.h"
 #include "batchconf/usershosts/users_reader.h"
-#include "tests/fuzz/fuzz_file.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;
     const int optionWords[] = {0, 1, 2, 3, 8, 9, 0x0b, 0x4000};
     int options = optionWords[data[0] % 8];
-    const char *path = fuzzScratchPath("usersfuzz");
-    if (!fuzzWriteScratch(path, data + 1, size - 1)) return 0;
+    const char *path = fuzzfile::scratchPath("usersfuzz");
+    if (!fuzzfile::writeScratch(path, data + 1, size - 1)) return 0;
 
     confHandle *conf = vq_getconf(path);
     if (!conf) return 0;
