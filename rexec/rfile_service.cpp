@@ -17,6 +17,7 @@
 #include "base/wire/socket_io.h"
 #include "base/wire/xdr_prim.h"
 #include "base/wire/xdr_usage.h"
+#include "rexec/jex_conn.h"
 #include "rexec/jex_framing.h"
 #include "rexec/portable_errno.h"
 #include "rexec/remote_task.h"
@@ -146,6 +147,7 @@ int vq_conntaskport(int rtid) {
 }
 
 rfConn *rfConnect_(const char *host) {
+    if (vqJexInit_() < 0) return nullptr;
     makeTable();
     char official[kHostArea];
     if (host == nullptr || ns_getHostNameByName_(host, official, sizeof(official)) == nullptr) {
