@@ -95,12 +95,20 @@ bool_t xdr_jexConnect(XDR *xdrs, jexConnect *req, VQDHeader *hdr) {
         req->authData.len = 0;
         req->authData.data = nullptr;
     } else if (!xdr_lenData(xdrs, &req->authData)) {
+        if (xdrs->x_op == XDR_DECODE) freeAFSTokens_(&req->tokens);
         return FALSE;
     }
-    if (xdrs->x_op == XDR_DECODE && hdr->version < 19)
+    if (xdrs->x_op == XDR_DECODE && hdr->version < 19) {
         req->options = 0;
-    else if (!xdr_int(xdrs, &req->options))
+    } else if (!xdr_int(xdrs, &req->options)) {
+        if (xdrs->x_op == XDR_DECODE) {
+            free(req->authData.data);
+            req->authData.data = nullptr;
+            req->authData.len = 0;
+            freeAFSTokens_(&req->tokens);
+        }
         return FALSE;
+    }
     return TRUE;
 }
 
@@ -274,6 +282,7 @@ bool_t xdr_jexTaskReport(XDR *xdrs, jexTaskReport *report, VQDHeader *hdr) {
         report->rusage = static_cast<jRusage *>(calloc(1, sizeof(jRusage)));
         if (report->rusage == nullptr) return FALSE;
         if (!xdr_arrayElement(xdrs, report->rusage, hdr, xdrElemCodecOf<xdr_jRusage2>)) {
+            xdr_vqdfree(xdrElemCodecOf<xdr_jRusage2>, report->rusage, hdr);
             free(report->rusage);
             report->rusage = nullptr;
             return FALSE;
