@@ -120,14 +120,18 @@ std::string getPath(const Bytes &b, size_t &off) {
     return path;
 }
 
-bool sendReply(int fd, int code, uint32_t length, const Bytes &body = {}) {
-    Bytes h;
+// The answer of the request being served; written after its log line, so
+// that a client that has its answer finds the request logged.
+Bytes gOut;
+
+bool sendReply(int, int code, uint32_t length, const Bytes &body = {}) {
+    Bytes &h = gOut;
     put32(h, (uint32_t(uint16_t(code)) << 16));
     put32(h, 27u << 24);
     put32(h, length);
     put32(h, 0);
     h.insert(h.end(), body.begin(), body.end());
-    return writeAll(fd, h.data(), h.size());
+    return true;
 }
 
 int fail() { return -(errno > 0 && errno <= 34 ? errno : 5); }
@@ -167,6 +171,7 @@ bool serve(int conn, int id) {
     if (len > (1u << 20)) return false;
     Bytes body(len);
     if (len > 0 && !readAll(conn, body.data(), len)) return false;
+    gOut.clear();
     size_t off = 0;
     char detail[512] = "";
     bool ok = true;
@@ -263,6 +268,8 @@ bool serve(int conn, int id) {
         break;
     }
     logLine("req " + std::to_string(id) + " " + std::to_string(code) + detail);
+    ok = ok && writeAll(conn, gOut.data(), gOut.size());
+    gOut.clear();
     return ok;
 }
 

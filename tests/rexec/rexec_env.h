@@ -151,6 +151,20 @@ public:
     std::string tiosLog() const { return vqtest::readFile(dir.file("tios.log")).value_or(""); }
     std::string rfLog() const { return vqtest::readFile(dir.file("rf.log")).value_or(""); }
 
+    // The file server's log once it holds `count` lines containing `text`
+    // (requests sent without an answer are logged when the server gets to
+    // them); the log as it stands after 5 s otherwise.
+    std::string rfLogWhen(const std::string &text, int count) const {
+        for (int i = 0; i < 500; i++) {
+            std::string log = rfLog();
+            int n = 0;
+            for (size_t p = log.find(text); p != std::string::npos; p = log.find(text, p + 1)) n++;
+            if (n >= count) return log;
+            usleep(10000);
+        }
+        return rfLog();
+    }
+
     vqtest::TempDir sys;
     vqtest::TempDir dir;
     vqtest::EnvGuard env;

@@ -116,8 +116,9 @@ TEST(RemoteFiles, IdleConnectionMakesRoomButNeverTheNewest) {
     for (const char *h : {"hostb", "hostc", "hostd", "hoste"})
         ASSERT_GE(vq_ropen(h, path.c_str(), O_WRONLY | O_CREAT, 0600), 0) << h;
     ASSERT_GE(vq_ropen("hostf", path.c_str(), O_WRONLY | O_CREAT, 0600), 0);
-    EXPECT_EQ(linesWith(e.rfLog(), "req 1 9"), 1) << e.rfLog();
-    EXPECT_EQ(linesWith(e.rfLog(), " 9"), 1) << e.rfLog();
+    std::string log = e.rfLogWhen("req 1 9", 1);
+    EXPECT_EQ(linesWith(log, "req 1 9"), 1) << log;
+    EXPECT_EQ(linesWith(log, " 9"), 1) << log;
     for (int fd = 0; fd < 5; fd++) EXPECT_EQ(vq_rwrite(fd, "y", 1), 1) << fd;
 
     // Only the newest is idle: nothing is closed, a sixth connection stays.
@@ -126,7 +127,8 @@ TEST(RemoteFiles, IdleConnectionMakesRoomButNeverTheNewest) {
     EXPECT_EQ(vqerrno, 3);
     ASSERT_EQ(vq_rstat("hostb", e.dir.path().c_str(), &st), 0);  // idle and the newest
     ASSERT_GE(vq_ropen("hosta", path.c_str(), O_RDONLY, 0), 0);
-    EXPECT_EQ(linesWith(e.rfLog(), " 9"), 2) << e.rfLog();  // hosta's first and hostb's
+    log = e.rfLogWhen("req 2 9", 1);
+    EXPECT_EQ(linesWith(log, " 9"), 2) << log;  // hosta's first and hostb's
     EXPECT_EQ(vq_rfterminate("hostb"), 0);
     EXPECT_EQ(vq_rfterminate("hostb"), -1);  // already gone
     EXPECT_EQ(vqerrno, 46);
@@ -142,7 +144,8 @@ TEST(RemoteFiles, AllConnectionsBusyLetTheListGrow) {
     // Closing a descriptor while more than five connections exist ends that
     // connection.
     EXPECT_EQ(vq_rclose(0), 0);
-    EXPECT_EQ(linesWith(e.rfLog(), "req 1 9"), 1) << e.rfLog();
+    std::string log = e.rfLogWhen("req 1 9", 1);
+    EXPECT_EQ(linesWith(log, "req 1 9"), 1) << log;
 }
 
 TEST(RemoteFiles, ReadReplyLongerThanAskedIsRefusedAndTheStreamStaysInStep) {
