@@ -148,7 +148,7 @@ int connectHost(const char *host, int option, bool pjm) {
         vqerrno = 23;
     } else if (b_connect_(sock, reinterpret_cast<struct sockaddr *>(&gJex.jex_addr_), addrLen, timeout) < 0) {
         vqerrno = 70;
-    } else if (callJex_(sock, 1, &req, buf, bufSize, reinterpret_cast<vqdBodyCodec>(xdr_jexConnect),
+    } else if (callJex_(sock, 1, &req, buf, bufSize, xdrElemCodecOf<xdr_jexConnect>,
                         nullptr, nullptr, auth) == 0) {
         result = sock;
     }
@@ -268,6 +268,25 @@ int callJex_(int sock, int opCode, void *record, char *buf, int bufSize, vqdBody
     }
     sigprocmask(SIG_SETMASK, &oldMask, nullptr);
     return 0;
+}
+
+vqReq *jexQueueRequest_(int sock, int rtid, void *extra, vqReqHandler replyHandler, vqReqCallback appCallback,
+                        void *appArg) {
+    vqReq *handle = vqReqHandCreate_(rtid, currentSN, sock, extra, replyHandler, appCallback, appArg);
+    if (handle == nullptr) return nullptr;
+    if (vqQueueDataAppend_(handle, requestQ) < 0) {
+        vqReqFree_(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+int jexCallOrDrop_(int sock, int opCode, void *record, char *buf, int bufSize, vqdBodyCodec encoder) {
+    if (callJex_(sock, opCode, record, buf, bufSize, encoder, nullptr, nullptr, nullptr) == 0) return 0;
+    int err = vqerrno;
+    jexCloseAndForget_(sock);
+    vqerrno = err;
+    return -1;
 }
 
 int expectReturnCode_(int sock, int seqno, VQDHeader *hdr) {

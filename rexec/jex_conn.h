@@ -59,9 +59,16 @@ void jexCloseAndForget_(int sock);
 // accepts it (8) in place of the listener. 0; -1 with vqerrno 1 or 2.
 int callJex_(int sock, int opCode, void *record, char *buf, int bufSize, vqdBodyCodec encoder,
              int *listener, struct timeval *timeout, vqdAuth *auth);
+// callJex_ without listener or authentication; a failed send closes and
+// forgets the connection. 0 or -1.
+int jexCallOrDrop_(int sock, int opCode, void *record, char *buf, int bufSize, vqdBodyCodec encoder);
 // Takes the next sequence number into currentSN (and the host's entry when
 // the socket has one); the number.
 int jexNextSN_(int sock);
+// A handle for the request just sent on `sock` (sequence number currentSN),
+// appended to requestQ. Null with vqerrno 23.
+struct vqReq *jexQueueRequest_(int sock, int rtid, void *extra, int (*replyHandler)(struct vqReq *),
+                               int (*appCallback)(struct vqReq *, void *), void *appArg);
 // Reads headers until the one answering `seqno` arrives (in *hdr); task
 // messages are queued and other replies complete their requests on the way.
 // 0 or negative (vqerrno set).

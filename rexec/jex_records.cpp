@@ -67,20 +67,44 @@ bool_t xdr_int3(XDR *xdrs, int32_t *a, int32_t *b, int32_t *c) {
     return xdr_int(xdrs, a) && xdr_int(xdrs, b) && xdr_int(xdrs, c);
 }
 
-// Decoding a counted list of elements: the count must be one the stream can
-// carry (4 bytes per element at least).
-template <typename T>
-bool_t decodeCount(XDR *xdrs, int32_t *count, T **items) {
-    *items = nullptr;
-    if (!xdr_int(xdrs, count)) return FALSE;
-    if (*count < 0 || !xdrStreamHolds(xdrs, static_cast<uint64_t>(*count) * 4)) {
+// A counted list of elements: the count, then each entry as an element.
+// Decoding refuses a count the stream cannot carry (4 bytes per element at
+// least); any failure releases every entry and the array (count 0). Freeing
+// releases the entries through the codec, then the array.
+template <typename T, bool_t (*Codec)(XDR *, T *, VQDHeader *)>
+bool_t xdr_elemList(XDR *xdrs, int32_t *count, T **items, VQDHeader *hdr) {
+    auto release = [&] {
+        for (int i = 0; *items != nullptr && i < *count; i++) {
+            XDR fr;
+            xdrmem_create(&fr, nullptr, 0, XDR_FREE);
+            Codec(&fr, &(*items)[i], hdr);
+            xdr_destroy(&fr);
+        }
+        free(*items);
+        *items = nullptr;
         *count = 0;
+    };
+    if (xdrs->x_op == XDR_FREE) {
+        release();
+        return TRUE;
+    }
+    if (xdrs->x_op == XDR_DECODE) {
+        *items = nullptr;
+        if (!xdr_int(xdrs, count)) return FALSE;
+        if (*count < 0 || !xdrStreamHolds(xdrs, static_cast<uint64_t>(*count) * 4)) {
+            *count = 0;
+            return FALSE;
+        }
+        if (*count > 0 && (*items = static_cast<T *>(calloc(static_cast<size_t>(*count), sizeof(T)))) == nullptr) {
+            *count = 0;
+            return FALSE;
+        }
+    } else if (!xdr_int(xdrs, count)) {
         return FALSE;
     }
-    if (*count > 0) {
-        *items = static_cast<T *>(calloc(static_cast<size_t>(*count), sizeof(T)));
-        if (*items == nullptr) {
-            *count = 0;
+    for (int i = 0; i < *count; i++) {
+        if (!xdr_arrayElement(xdrs, &(*items)[i], hdr, xdrElemCodecOf<Codec>)) {
+            if (xdrs->x_op == XDR_DECODE) release();
             return FALSE;
         }
     }
@@ -177,27 +201,7 @@ bool_t xdr_jexSignal(XDR *xdrs, jexSignal *req, VQDHeader *) {
 }
 
 bool_t xdr_jexKillTasks(XDR *xdrs, jexKillTasks *req, VQDHeader *hdr) {
-    if (xdrs->x_op == XDR_FREE) {
-        free(req->tasks);
-        req->tasks = nullptr;
-        return TRUE;
-    }
-    if (xdrs->x_op == XDR_ENCODE) {
-        if (!xdr_int(xdrs, &req->count)) return FALSE;
-    } else if (!decodeCount(xdrs, &req->count, &req->tasks)) {
-        return FALSE;
-    }
-    for (int i = 0; i < req->count; i++) {
-        if (!xdr_arrayElement(xdrs, &req->tasks[i], hdr, xdrElemCodecOf<xdr_jexSignal>)) {
-            if (xdrs->x_op == XDR_DECODE) {
-                free(req->tasks);
-                req->tasks = nullptr;
-                req->count = 0;
-            }
-            return FALSE;
-        }
-    }
-    return TRUE;
+    return xdr_elemList<jexSignal, xdr_jexSignal>(xdrs, &req->count, &req->tasks, hdr);
 }
 
 bool_t xdr_jexMonitorTasks(XDR *xdrs, jexMonitorTasks *req, VQDHeader *hdr) {
@@ -245,27 +249,7 @@ bool_t xdr_jexMonitorEntry(XDR *xdrs, jexMonitorEntry *entry, VQDHeader *) {
 }
 
 bool_t xdr_jexMonitorTasksReply(XDR *xdrs, jexMonitorTasksReply *reply, VQDHeader *hdr) {
-    if (xdrs->x_op == XDR_FREE) {
-        free(reply->entries);
-        reply->entries = nullptr;
-        return TRUE;
-    }
-    if (xdrs->x_op == XDR_ENCODE) {
-        if (!xdr_int(xdrs, &reply->count)) return FALSE;
-    } else if (!decodeCount(xdrs, &reply->count, &reply->entries)) {
-        return FALSE;
-    }
-    for (int i = 0; i < reply->count; i++) {
-        if (!xdr_arrayElement(xdrs, &reply->entries[i], hdr, xdrElemCodecOf<xdr_jexMonitorEntry>)) {
-            if (xdrs->x_op == XDR_DECODE) {
-                free(reply->entries);
-                reply->entries = nullptr;
-                reply->count = 0;
-            }
-            return FALSE;
-        }
-    }
-    return TRUE;
+    return xdr_elemList<jexMonitorEntry, xdr_jexMonitorEntry>(xdrs, &reply->count, &reply->entries, hdr);
 }
 
 bool_t xdr_jexTaskReport(XDR *xdrs, jexTaskReport *report, VQDHeader *hdr) {
@@ -294,29 +278,7 @@ bool_t xdr_jexTaskReport(XDR *xdrs, jexTaskReport *report, VQDHeader *hdr) {
 }
 
 bool_t xdr_jexReportTasksInfo(XDR *xdrs, jexReportTasksInfo *reply, VQDHeader *hdr) {
-    auto release = [reply, hdr] {
-        for (int i = 0; i < reply->count; i++)
-            xdr_vqdfree(xdrElemCodecOf<xdr_jexTaskReport>, &reply->reports[i], hdr);
-        free(reply->reports);
-        reply->reports = nullptr;
-        reply->count = 0;
-    };
-    if (xdrs->x_op == XDR_FREE) {
-        if (reply->reports != nullptr) release();
-        return TRUE;
-    }
-    if (xdrs->x_op == XDR_ENCODE) {
-        if (!xdr_int(xdrs, &reply->count)) return FALSE;
-    } else if (!decodeCount(xdrs, &reply->count, &reply->reports)) {
-        return FALSE;
-    }
-    for (int i = 0; i < reply->count; i++) {
-        if (!xdr_arrayElement(xdrs, &reply->reports[i], hdr, xdrElemCodecOf<xdr_jexTaskReport>)) {
-            if (xdrs->x_op == XDR_DECODE) release();
-            return FALSE;
-        }
-    }
-    return TRUE;
+    return xdr_elemList<jexTaskReport, xdr_jexTaskReport>(xdrs, &reply->count, &reply->reports, hdr);
 }
 
 int xdrsize_JexMonitorTasks(const jexMonitorTasks *req) {

@@ -53,17 +53,6 @@ int connectedSocket(const char *host) {
     return out[0];
 }
 
-// callJex_ with close-and-forget on a failed send.
-int send(int sock, int code, void *rec, char *buf, int size, vqdBodyCodec codec) {
-    if (callJex_(sock, code, rec, buf, size, codec, nullptr, nullptr, nullptr) < 0) {
-        int err = vqerrno;
-        jexCloseAndForget_(sock);
-        vqerrno = err;
-        return -1;
-    }
-    return 0;
-}
-
 char **copyList(char **list) {
     int n = 0;
     while (list[n] != nullptr) n++;
@@ -93,15 +82,9 @@ vqReq *queueRusage(int sock, int id, int whatid, int options, jRusage *ru, vqReq
                    void *arg) {
     jexGetRusage req = {id, whatid, options};
     char buf[kSmallBuf];
-    if (send(sock, 10, &req, buf, sizeof(buf), reinterpret_cast<vqdBodyCodec>(xdr_jexGetRusage)) < 0)
+    if (jexCallOrDrop_(sock, 10, &req, buf, sizeof(buf), xdrElemCodecOf<xdr_jexGetRusage>) < 0)
         return nullptr;
-    vqReq *handle = vqReqHandCreate_(id, currentSN, sock, ru, rgetRusageCompletionHandler_, callback, arg);
-    if (handle == nullptr) return nullptr;
-    if (vqQueueDataAppend_(handle, requestQ) < 0) {
-        vqReqFree_(handle);
-        return nullptr;
-    }
-    return handle;
+    return jexQueueRequest_(sock, id, ru, rgetRusageCompletionHandler_, callback, arg);
 }
 
 // Unlinks a handle still waiting in requestQ.
@@ -132,8 +115,8 @@ int rsetenv_(const char *host, char **list, int mode) {
     } else {
         int sock = usableSocket(host);
         jexSetenv req = {copy};
-        if (sock >= 0 && send(sock, mode == 1 ? 4 : 14, &req, buf, size,
-                              reinterpret_cast<vqdBodyCodec>(xdr_jexSetenv)) == 0) {
+        if (sock >= 0 && jexCallOrDrop_(sock, mode == 1 ? 4 : 14, &req, buf, size,
+                              xdrElemCodecOf<xdr_jexSetenv>) == 0) {
             result = 0;
             if (mode == 1 && ackReturnCode_(sock) < 0) {
                 int err = vqerrno;
@@ -178,7 +161,7 @@ int vq_chdir(const char *host, const char *dir) {
     }
     strcpy(path, dir);
     char buf[kPathBuf];
-    if (send(sock, 8, path, buf, sizeof(buf), reinterpret_cast<vqdBodyCodec>(xdr_jexChdir)) < 0) return -1;
+    if (jexCallOrDrop_(sock, 8, path, buf, sizeof(buf), xdrElemCodecOf<xdr_jexChdir>) < 0) return -1;
     if (ackReturnCode_(sock) == 0) return 0;
     return vqerrno == 55 ? -2 : -1;
 }
@@ -191,7 +174,7 @@ int vq_createdir(const char *host, const char *path) {
     char buf[kPathBuf];
     char *p = const_cast<char *>(path != nullptr ? path : "");
     int rc = -1;
-    if (callJex_(sock, 106, &p, buf, sizeof(buf), reinterpret_cast<vqdBodyCodec>(xdr_rcreatedir), nullptr,
+    if (callJex_(sock, 106, &p, buf, sizeof(buf), xdrElemCodecOf<xdr_rcreatedir>, nullptr,
                  nullptr, nullptr) == 0 &&
         ackReturnCode_(sock) == 0)
         rc = 0;
@@ -225,7 +208,7 @@ int do_rstty2_(int sock, int fd, int echoOff, int async) {
         gStty.captured = true;
     }
     char buf[kSttyBuf];
-    if (send(sock, async ? 15 : 5, &gStty.stty, buf, sizeof(buf), reinterpret_cast<vqdBodyCodec>(xdr_jexStty)) < 0)
+    if (jexCallOrDrop_(sock, async ? 15 : 5, &gStty.stty, buf, sizeof(buf), xdrElemCodecOf<xdr_jexStty>) < 0)
         return -1;
     if (!async && ackReturnCode_(sock) < 0) {
         int err = vqerrno;
@@ -269,7 +252,7 @@ int vqSendSigTimeout(const char *host, int id, int sig, int options, struct time
     }
     jexRKill req = {id, (options & 1) ? 1 : 2, sig_encode(sig)};
     char buf[kSmallBuf];
-    if (send(sock, 6, &req, buf, sizeof(buf), reinterpret_cast<vqdBodyCodec>(xdr_jexRKill)) < 0) return -1;
+    if (jexCallOrDrop_(sock, 6, &req, buf, sizeof(buf), xdrElemCodecOf<xdr_jexRKill>) < 0) return -1;
     if (waitReadable(sock, timeout) < 0) return -1;
     if (ackReturnCode_(sock) == 0) return 0;
     if (!(options & 4)) {

@@ -145,20 +145,9 @@ vqReq *queueGetpid(int sock, int rtid, int pid, int *result) {
     if (jexFirstUse_(sock, nullptr, 1) < 0) return nullptr;
     jexGetpid req = {rtid, pid};
     char buf[32];
-    if (callJex_(sock, 9, &req, buf, sizeof(buf), reinterpret_cast<vqdBodyCodec>(xdr_jexGetpid), nullptr,
-                 nullptr, nullptr) < 0) {
-        int err = vqerrno;
-        jexCloseAndForget_(sock);
-        vqerrno = err;
-        return nullptr;
-    }
-    vqReq *handle = vqReqHandCreate_(rtid, currentSN, sock, result, rgetpidCompletionHandler_, nullptr, nullptr);
-    if (handle == nullptr) return nullptr;
-    if (vqQueueDataAppend_(handle, requestQ) < 0) {
-        vqReqFree_(handle);
-        return nullptr;
-    }
-    return handle;
+    if (jexCallOrDrop_(sock, 9, &req, buf, sizeof(buf), xdrElemCodecOf<xdr_jexGetpid>) < 0) return nullptr;
+
+    return jexQueueRequest_(sock, rtid, result, rgetpidCompletionHandler_, nullptr, nullptr);
 }
 
 int waitGetpid(vqReq *handle, int *result) {
@@ -203,7 +192,7 @@ int sendCmdBill_(int sock, int code, jexCmdBill *bill, int *listener, struct tim
         vqerrno = 63;
         return -1;
     }
-    int rc = callJex_(sock, code, bill, buf, static_cast<int>(size), reinterpret_cast<vqdBodyCodec>(xdr_jexCmdBill),
+    int rc = callJex_(sock, code, bill, buf, static_cast<int>(size), xdrElemCodecOf<xdr_jexCmdBill>,
                       listener, timeout, nullptr);
     free(buf);
     return rc;

@@ -75,6 +75,17 @@ FdEntry *entryOf(int fd) {
     return &gRf.table[fd];
 }
 
+// The entry of a descriptor for a transfer of `count` bytes; null with
+// vqerrno 3.
+FdEntry *ioEntryOf(int fd, int count) {
+    FdEntry *e = entryOf(fd);
+    if (e != nullptr && count < 0) {
+        vqerrno = 3;
+        return nullptr;
+    }
+    return e;
+}
+
 // One request and its reply header (and body, when `body` is given).
 int exchange(int sock, int code, void *rec, vqdBodyCodec codec, int sendSize, VQDHeader *hdr, void *body = nullptr,
              vqdBodyCodec bodyCodec = nullptr) {
@@ -232,7 +243,7 @@ int vq_ropen(const char *host, const char *path, int flags, int mode) {
     if (slot == gRf.table.size()) gRf.table.resize(gRf.table.size() + kTableStep);
     ropenReq req = {const_cast<char *>(path), flags, mode, 0};
     VQDHeader hdr;
-    if (exchange(conn->sock, 0, &req, reinterpret_cast<vqdBodyCodec>(xdr_ropenReq), kOpenBuf, &hdr) < 0) return -1;
+    if (exchange(conn->sock, 0, &req, xdrElemCodecOf<xdr_ropenReq>, kOpenBuf, &hdr) < 0) return -1;
     if (hdr.opCode < 0) return serverFailed(hdr.opCode);
     gRf.table[slot].conn = conn;
     gRf.table[slot].fd = hdr.opCode;
@@ -246,7 +257,7 @@ int vq_rclose(int fd) {
     rfConn *conn = e->conn;
     int32_t serverFd = e->fd;
     VQDHeader hdr;
-    if (exchange(conn->sock, 3, &serverFd, reinterpret_cast<vqdBodyCodec>(xdr_rfFd), kFdBuf, &hdr) < 0) return -1;
+    if (exchange(conn->sock, 3, &serverFd, xdrElemCodecOf<xdr_rfFd>, kFdBuf, &hdr) < 0) return -1;
     *e = FdEntry();
     conn->nOpen--;
     if (conn->nOpen == 0 && gRf.rfConnCount > gRf.rfMaxConn) rfCloseConn_(conn->host);
@@ -254,16 +265,12 @@ int vq_rclose(int fd) {
 }
 
 int vq_rread(int fd, char *buf, int count) {
-    FdEntry *e = entryOf(fd);
+    FdEntry *e = ioEntryOf(fd, count);
     if (e == nullptr) return -1;
-    if (count < 0) {
-        vqerrno = 3;
-        return -1;
-    }
     rrdwrReq req = {e->fd, count};
     VQDHeader hdr;
     int sock = e->conn->sock;
-    if (exchange(sock, 1, &req, reinterpret_cast<vqdBodyCodec>(xdr_rrdwrReq), kRdWrBuf, &hdr) < 0) return -1;
+    if (exchange(sock, 1, &req, xdrElemCodecOf<xdr_rrdwrReq>, kRdWrBuf, &hdr) < 0) return -1;
     if (hdr.opCode < 0) return serverFailed(hdr.opCode);
     if (hdr.length > static_cast<uint32_t>(count)) {
         // More than was asked for: dropped, so that the stream stays in step.
@@ -280,16 +287,12 @@ int vq_rread(int fd, char *buf, int count) {
 }
 
 int vq_rwrite(int fd, const char *buf, int count) {
-    FdEntry *e = entryOf(fd);
+    FdEntry *e = ioEntryOf(fd, count);
     if (e == nullptr) return -1;
-    if (count < 0) {
-        vqerrno = 3;
-        return -1;
-    }
     rrdwrReq req = {e->fd, count};
     int sock = e->conn->sock;
     char sbuf[kRdWrBuf];
-    if (vqSendMsg_(sock, 2, 0, &req, sbuf, sizeof(sbuf), reinterpret_cast<vqdBodyCodec>(xdr_rrdwrReq), b_write_fix,
+    if (vqSendMsg_(sock, 2, 0, &req, sbuf, sizeof(sbuf), xdrElemCodecOf<xdr_rrdwrReq>, b_write_fix,
                    nullptr) < 0)
         return -1;
     if (count > 0 && b_write_fix(sock, const_cast<char *>(buf), count) != count) {
@@ -313,7 +316,7 @@ off_t vq_rlseek(int fd, off_t offset, int whence) {
     }
     rlseekReq req = {e->fd, whence, static_cast<int32_t>(offset)};
     VQDHeader hdr;
-    if (exchange(e->conn->sock, 6, &req, reinterpret_cast<vqdBodyCodec>(xdr_rlseekReq), kSeekBuf, &hdr) < 0) return -1;
+    if (exchange(e->conn->sock, 6, &req, xdrElemCodecOf<xdr_rlseekReq>, kSeekBuf, &hdr) < 0) return -1;
     if (hdr.opCode < 0) return serverFailed(hdr.opCode);
     return static_cast<off_t>(hdr.length);
 }
@@ -323,7 +326,7 @@ int vq_rfstat(int fd, struct stat *st) {
     if (e == nullptr) return -1;
     int32_t serverFd = e->fd;
     VQDHeader hdr;
-    if (exchange(e->conn->sock, 7, &serverFd, reinterpret_cast<vqdBodyCodec>(xdr_rfFd), kFdBuf, &hdr, st, statCodec) <
+    if (exchange(e->conn->sock, 7, &serverFd, xdrElemCodecOf<xdr_rfFd>, kFdBuf, &hdr, st, statCodec) <
         0)
         return -1;
     return hdr.opCode < 0 ? serverFailed(hdr.opCode) : 0;

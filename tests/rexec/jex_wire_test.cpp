@@ -297,14 +297,14 @@ TEST(JexFraming, SendWritesHeaderAndBodyOrCallerLength) {
     currentSN = 7;
     jexGetpid pid = {3, -1};
     char buf[64];
-    ASSERT_EQ(vqSendMsg_(fds[1], 9, 0, &pid, buf, sizeof(buf), reinterpret_cast<vqdBodyCodec>(xdr_jexGetpid), writeFn,
+    ASSERT_EQ(vqSendMsg_(fds[1], 9, 0, &pid, buf, sizeof(buf), xdrElemCodecOf<xdr_jexGetpid>, writeFn,
                          nullptr),
               0);
     // A header-only message carries the caller's length (the file service's
     // end request: 0).
     ASSERT_EQ(vqSendMsg_(fds[1], 9, 0, nullptr, buf, sizeof(buf), nullptr, writeFn, nullptr), 0);
     // What does not fit the buffer is an encoding failure; nothing is written.
-    EXPECT_EQ(vqSendMsg_(fds[1], 9, 0, &pid, buf, 20, reinterpret_cast<vqdBodyCodec>(xdr_jexGetpid), writeFn, nullptr),
+    EXPECT_EQ(vqSendMsg_(fds[1], 9, 0, &pid, buf, 20, xdrElemCodecOf<xdr_jexGetpid>, writeFn, nullptr),
               -1);
     EXPECT_EQ(vqerrno, 1);
     close(fds[1]);

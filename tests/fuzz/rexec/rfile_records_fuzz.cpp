@@ -9,17 +9,7 @@
 #include "tests/fuzz/fuzz_xdr.h"
 
 using vqfuzz::decodeEncodeFree;
-
-namespace {
-
-template <typename Rec>
-void run(const std::vector<char> &body, VQDHeader *hdr, bool_t (*codec)(XDR *, Rec *, VQDHeader *)) {
-    Rec rec;
-    memset(&rec, 0, sizeof rec);
-    decodeEncodeFree(body, hdr, codec, &rec);
-}
-
-}  // namespace
+using vqfuzz::decodeEncodeFreeZeroed;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     VQDHeader hdr;
@@ -34,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         decodeEncodeFree(body, &hdr, xdr_ropenReq, &req);
         break;
     }
-    case 1: run(body, &hdr, xdr_rlseekReq); break;
-    case 2: run(body, &hdr, xdr_tiosConnect); break;
-    case 3: run(body, &hdr, xdr_tiosConnectKVP); break;
-    case 4: run(body, &hdr, xdr_tiosReplyKVP); break;
-    default: run(body, &hdr, xdr_tiosStatus); break;
+    case 1: decodeEncodeFreeZeroed(body, &hdr, xdr_rlseekReq); break;
+    case 2: decodeEncodeFreeZeroed(body, &hdr, xdr_tiosConnect); break;
+    case 3: decodeEncodeFreeZeroed(body, &hdr, xdr_tiosConnectKVP); break;
+    case 4: decodeEncodeFreeZeroed(body, &hdr, xdr_tiosReplyKVP); break;
+    default: decodeEncodeFreeZeroed(body, &hdr, xdr_tiosStatus); break;
     }
     return 0;
 }
