@@ -30,7 +30,9 @@ constexpr int kSetSys = 33;
 
 const char *msg(int set, int num, const char *text) { return _i18n_msg_get(vq_catd, set, num, text); }
 
-void logSys(const char *call) { vq_syslog(LOG_ERR, msg(kSetSys, 2, "%s: %s() failed, %m."), "copyFile", call); }
+void logSys(const char *call) {
+    vq_syslog(LOG_ERR, msg(kSetSys, 2, "%s: %s() failed, %m."), "copyFile", call);
+}
 void logRemote(const char *call) {
     vq_syslog(LOG_ERR, msg(kSetSys, 3, "%s: %s() failed. %M."), "copyFile", call);
 }
@@ -63,7 +65,9 @@ struct End {
     bool remote;
 };
 
-int readEnd(End e, char *buf, int n) { return e.remote ? vq_rread(e.fd, buf, n) : static_cast<int>(read(e.fd, buf, n)); }
+int readEnd(End e, char *buf, int n) {
+    return e.remote ? vq_rread(e.fd, buf, n) : static_cast<int>(read(e.fd, buf, n));
+}
 int writeEnd(End e, const char *buf, int n) {
     return e.remote ? vq_rwrite(e.fd, buf, n) : static_cast<int>(write(e.fd, buf, n));
 }
@@ -109,12 +113,14 @@ int copyLoop(End src, End dst, char *buf) {
     return 0;
 }
 
-int localWriteFlags(const xferInfo *x) { return O_WRONLY | O_CREAT | ((x->options & XFER_APPEND) ? O_APPEND : O_TRUNC); }
+int localWriteFlags(const xferInfo *x) {
+    return O_WRONLY | O_CREAT | ((x->options & XFER_APPEND) ? O_APPEND : O_TRUNC);
+}
 
 // The same-file question of an upload or a download; 0 identical (copy
 // done), 1 go on, -1 failed.
-int sameFile(xferInfo *x, const char *localPath, const char *remotePath, struct stat *localSt, struct stat *remoteSt,
-             const char *remoteHost) {
+int sameFile(xferInfo *x, const char *localPath, const char *remotePath, struct stat *localSt,
+             struct stat *remoteSt, const char *remoteHost) {
     int rc = equivalentXferFile(x, localPath, remotePath, localSt, remoteSt, remoteHost);
     if (rc == 0) {
         identical(x);
@@ -227,7 +233,9 @@ int download(xferInfo *x, char *buf) {
     return rc;
 }
 
-bool sameText(const char *a, const char *b) { return strcmp(a != nullptr ? a : "", b != nullptr ? b : "") == 0; }
+bool sameText(const char *a, const char *b) {
+    return strcmp(a != nullptr ? a : "", b != nullptr ? b : "") == 0;
+}
 
 }  // namespace
 
@@ -240,7 +248,8 @@ int createXfer(xferInfo *x) {
 }
 
 int destroyXfer(xferInfo *x) {
-    for (char *p : {x->srcArg, x->dstArg, x->srcUser, x->dstUser, x->srcHost, x->dstHost, x->srcPath, x->dstPath})
+    for (char *p :
+         {x->srcArg, x->dstArg, x->srcUser, x->dstUser, x->srcHost, x->dstHost, x->srcPath, x->dstPath})
         free(p);
     if (x->srcAddrs != nullptr) ns_freeaddrinfo(x->srcAddrs);
     if (x->dstAddrs != nullptr) ns_freeaddrinfo(x->dstAddrs);
@@ -273,8 +282,9 @@ int parseXferArg(const char *arg, char **user, char **host, char **path) {
     // A host text beginning with '-' would reach the remote shell as an option.
     if (hostPart.empty() || hostPart[0] == '-') return -1;
     char official[1025];
-    *host = putstr_(ns_getHostNameByName_(hostPart.c_str(), official, sizeof(official)) != nullptr ? official
-                                                                                                  : hostPart.c_str());
+    *host = putstr_(ns_getHostNameByName_(hostPart.c_str(), official, sizeof(official)) != nullptr
+                        ? official
+                        : hostPart.c_str());
     if (colon[1] == '\0') return -1;
     *path = putstr_(colon + 1);
     return 0;
@@ -283,7 +293,8 @@ int parseXferArg(const char *arg, char **user, char **host, char **path) {
 int copyFile(xferInfo *x, char *buf, int mode) {
     vqerrno = 69;
     if (!sameText(x->srcUser, x->dstUser)) {
-        vq_syslog(LOG_ERR, msg(kSetXfer, 6050, "%s: %s does not support account mapping using rcp"), "copyFile", "JEX");
+        vq_syslog(LOG_ERR, msg(kSetXfer, 6050, "%s: %s does not support account mapping using rcp"),
+                  "copyFile", "JEX");
         return -1;
     }
     if (logclass & LC_FILE) vq_syslog(LOG_DEBUG, "copyFile(), ns_getAddrinfoByName_() for '%s'", x->srcHost);
@@ -302,7 +313,8 @@ int copyFile(xferInfo *x, char *buf, int mode) {
     if (srcLocal && dstLocal) return copyLocal(x, buf);
     if (srcLocal) return upload(x, buf, mode);
     if (dstLocal) return download(x, buf);
-    if (logclass & LC_FILE) vq_syslog(LOG_DEBUG, "copyFile() does not support third party transfers. Using rcp");
+    if (logclass & LC_FILE)
+        vq_syslog(LOG_DEBUG, "copyFile() does not support third party transfers. Using rcp");
     vqerrno = 69;
     return -1;
 }

@@ -99,7 +99,8 @@ int connectHost(const char *host, int option, bool pjm) {
     char canon[NI_MAXHOST];
     snprintf(canon, sizeof(canon), "%s", ai->ai_canonname != nullptr ? ai->ai_canonname : host);
     int family = ai->ai_family;
-    uint16_t port = static_cast<uint16_t>(sockaddr_getport(reinterpret_cast<struct sockaddr *>(&gJex.jex_addr_)));
+    uint16_t port =
+        static_cast<uint16_t>(sockaddr_getport(reinterpret_cast<struct sockaddr *>(&gJex.jex_addr_)));
     memcpy(&gJex.jex_addr_, ai->ai_addr, ai->ai_addrlen);
     sockaddr_setport(reinterpret_cast<struct sockaddr *>(&gJex.jex_addr_), port);
     socklen_t addrLen = ai->ai_addrlen;
@@ -148,8 +149,8 @@ int connectHost(const char *host, int option, bool pjm) {
         vqerrno = 23;
     } else if (b_connect_(sock, reinterpret_cast<struct sockaddr *>(&gJex.jex_addr_), addrLen, timeout) < 0) {
         vqerrno = 70;
-    } else if (callJex_(sock, 1, &req, buf, bufSize, xdrElemCodecOf<xdr_jexConnect>,
-                        nullptr, nullptr, auth) == 0) {
+    } else if (callJex_(sock, 1, &req, buf, bufSize, xdrElemCodecOf<xdr_jexConnect>, nullptr, nullptr,
+                        auth) == 0) {
         result = sock;
     }
     int err = vqerrno;
@@ -238,8 +239,8 @@ int jexNextSN_(int sock) {
     return currentSN;
 }
 
-int callJex_(int sock, int opCode, void *record, char *buf, int bufSize, vqdBodyCodec encoder,
-             int *listener, struct timeval *timeout, vqdAuth *auth) {
+int callJex_(int sock, int opCode, void *record, char *buf, int bufSize, vqdBodyCodec encoder, int *listener,
+             struct timeval *timeout, vqdAuth *auth) {
     sigset_t newMask, oldMask;
     blockALL_SIGS_(&newMask, &oldMask);
     jexNextSN_(sock);
@@ -379,11 +380,10 @@ int ackAsyncReturnCode_(int sock, VQDHeader *hdr) {
 int jexRC2VQErr_(int rc) {
     static const struct {
         int rc, err;
-    } table[] = {{0, 0},   {2, 28},  {3, 29},  {4, 30},  {5, 31},  {6, 33},  {7, 34},
-                 {8, 35},  {9, 36},  {10, 37}, {11, 37}, {12, 38}, {13, 39}, {15, 54},
-                 {16, 43}, {17, 44}, {18, 52}, {19, 55}, {21, 57}, {23, 88}, {24, 91},
-                 {32, 103}, {33, 104}, {34, 106}, {35, 105}, {36, 92}, {37, 87}, {38, 0},
-                 {39, 69}};
+    } table[] = {{0, 0},    {2, 28},  {3, 29},  {4, 30},  {5, 31},  {6, 33},   {7, 34},   {8, 35},
+                 {9, 36},   {10, 37}, {11, 37}, {12, 38}, {13, 39}, {15, 54},  {16, 43},  {17, 44},
+                 {18, 52},  {19, 55}, {21, 57}, {23, 88}, {24, 91}, {32, 103}, {33, 104}, {34, 106},
+                 {35, 105}, {36, 92}, {37, 87}, {38, 0},  {39, 69}};
     for (const auto &row : table)
         if (row.rc == rc) return vqerrno = row.err;
     return vqerrno = rc + 10000;

@@ -57,8 +57,8 @@ void jexCloseAndForget_(int sock);
 // host). With a listener (pointer to a listening socket) it then waits for
 // the server's call-back within `timeout` (12 time-out, 71 wait failure) and
 // accepts it (8) in place of the listener. 0; -1 with vqerrno 1 or 2.
-int callJex_(int sock, int opCode, void *record, char *buf, int bufSize, vqdBodyCodec encoder,
-             int *listener, struct timeval *timeout, vqdAuth *auth);
+int callJex_(int sock, int opCode, void *record, char *buf, int bufSize, vqdBodyCodec encoder, int *listener,
+             struct timeval *timeout, vqdAuth *auth);
 // callJex_ without listener or authentication; a failed send closes and
 // forgets the connection. 0 or -1.
 int jexCallOrDrop_(int sock, int opCode, void *record, char *buf, int bufSize, vqdBodyCodec encoder);

@@ -6,8 +6,8 @@
 
 int currentSN = 0;
 
-int vqSendMsg_(int fd, int opCode, int length, void *body, char *buf, int bufSize,
-               vqdBodyCodec encoder, vqdIoFn writeFn, vqdAuth *auth) {
+int vqSendMsg_(int fd, int opCode, int length, void *body, char *buf, int bufSize, vqdBodyCodec encoder,
+               vqdIoFn writeFn, vqdAuth *auth) {
     VQDHeader hdr;
     initVQDHeader_(&hdr);
     hdr.opCode = static_cast<int16_t>(opCode);

@@ -16,8 +16,8 @@ extern int currentSN;
 // header carries `length` as given. 0; -1 with vqerrno 1 when it does not
 // encode into bufSize bytes (nothing written); -2 with vqerrno 2 when the
 // write came short.
-int vqSendMsg_(int fd, int opCode, int length, void *body, char *buf, int bufSize,
-               vqdBodyCodec encoder, vqdIoFn writeFn, vqdAuth *auth);
+int vqSendMsg_(int fd, int opCode, int length, void *body, char *buf, int bufSize, vqdBodyCodec encoder,
+               vqdIoFn writeFn, vqdAuth *auth);
 
 // Reads one reply header into *hdr and, when it announces a body and `body`
 // is given, reads and decodes the body into it. A body longer than bufSize is

@@ -95,7 +95,8 @@ bool_t xdr_elemList(XDR *xdrs, int32_t *count, T **items, VQDHeader *hdr) {
             *count = 0;
             return FALSE;
         }
-        if (*count > 0 && (*items = static_cast<T *>(calloc(static_cast<size_t>(*count), sizeof(T)))) == nullptr) {
+        if (*count > 0 &&
+            (*items = static_cast<T *>(calloc(static_cast<size_t>(*count), sizeof(T)))) == nullptr) {
             *count = 0;
             return FALSE;
         }
@@ -162,9 +163,7 @@ fail:
     return FALSE;
 }
 
-bool_t xdr_jexSetenv(XDR *xdrs, jexSetenv *req, VQDHeader *) {
-    return xdr_strList(xdrs, &req->env, true);
-}
+bool_t xdr_jexSetenv(XDR *xdrs, jexSetenv *req, VQDHeader *) { return xdr_strList(xdrs, &req->env, true); }
 
 bool_t xdr_jexRKill(XDR *xdrs, jexRKill *req, VQDHeader *) {
     return xdr_int3(xdrs, &req->rid, &req->whatid, &req->signal);
@@ -223,7 +222,8 @@ bool_t xdr_jexMonitorTasks(XDR *xdrs, jexMonitorTasks *req, VQDHeader *hdr) {
         if (req->count > 0) {
             if (!xdrStreamHolds(xdrs, static_cast<uint64_t>(req->count) * 8)) goto fail;
             req->firstList = static_cast<int32_t *>(calloc(static_cast<size_t>(req->count), sizeof(int32_t)));
-            req->secondList = static_cast<int32_t *>(calloc(static_cast<size_t>(req->count), sizeof(int32_t)));
+            req->secondList =
+                static_cast<int32_t *>(calloc(static_cast<size_t>(req->count), sizeof(int32_t)));
             if (req->firstList == nullptr || req->secondList == nullptr) goto fail;
         }
     } else if (!xdr_int(xdrs, &req->count)) {

@@ -37,7 +37,7 @@ struct jexCmdBill {
     int32_t priority;
     int32_t options;
     char cwd[JEX_CWD_AREA];
-    char **argv;       // null-terminated; decoding allocates it
+    char **argv;  // null-terminated; decoding allocates it
     vqdLimit limits[JEX_LIMIT_SLOTS];
 };
 

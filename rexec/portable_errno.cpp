@@ -5,18 +5,18 @@
 #include <cstring>
 
 const int errno_map[ERRNO_MAP_SIZE] = {
-    0,           EPERM,        ENOENT,       ESRCH,           EINTR,          EIO,
-    ENXIO,       E2BIG,        ENOEXEC,      EBADF,           ECHILD,         EAGAIN,
-    ENOMEM,      EACCES,       EFAULT,       ENOTBLK,         EBUSY,          EEXIST,
-    EXDEV,       ENODEV,       ENOTDIR,      EISDIR,          EINVAL,         ENFILE,
-    EMFILE,      ENOTTY,       ETXTBSY,      EFBIG,           ENOSPC,         ESPIPE,
-    EROFS,       EMLINK,       EPIPE,        EDOM,            ERANGE,         EWOULDBLOCK,
-    EINPROGRESS, EALREADY,     ENOTSOCK,     EDESTADDRREQ,    EMSGSIZE,       EPROTOTYPE,
-    ENOPROTOOPT, EPROTONOSUPPORT, ESOCKTNOSUPPORT, EOPNOTSUPP, EPFNOSUPPORT, EAFNOSUPPORT,
-    EADDRINUSE,  EADDRNOTAVAIL, ENETDOWN,    ENETUNREACH,     ENETRESET,      ECONNABORTED,
-    ECONNRESET,  ENOBUFS,      EISCONN,      ENOTCONN,        ESHUTDOWN,      ETOOMANYREFS,
-    ETIMEDOUT,   ECONNREFUSED, ELOOP,        ENAMETOOLONG,    EHOSTDOWN,      EHOSTUNREACH,
-    ENOTEMPTY,   ESTALE,       EREMOTE,      EDEADLK,         ENOLCK,         ENOSYS,
+    0,           EPERM,           ENOENT,          ESRCH,        EINTR,        EIO,
+    ENXIO,       E2BIG,           ENOEXEC,         EBADF,        ECHILD,       EAGAIN,
+    ENOMEM,      EACCES,          EFAULT,          ENOTBLK,      EBUSY,        EEXIST,
+    EXDEV,       ENODEV,          ENOTDIR,         EISDIR,       EINVAL,       ENFILE,
+    EMFILE,      ENOTTY,          ETXTBSY,         EFBIG,        ENOSPC,       ESPIPE,
+    EROFS,       EMLINK,          EPIPE,           EDOM,         ERANGE,       EWOULDBLOCK,
+    EINPROGRESS, EALREADY,        ENOTSOCK,        EDESTADDRREQ, EMSGSIZE,     EPROTOTYPE,
+    ENOPROTOOPT, EPROTONOSUPPORT, ESOCKTNOSUPPORT, EOPNOTSUPP,   EPFNOSUPPORT, EAFNOSUPPORT,
+    EADDRINUSE,  EADDRNOTAVAIL,   ENETDOWN,        ENETUNREACH,  ENETRESET,    ECONNABORTED,
+    ECONNRESET,  ENOBUFS,         EISCONN,         ENOTCONN,     ESHUTDOWN,    ETOOMANYREFS,
+    ETIMEDOUT,   ECONNREFUSED,    ELOOP,           ENAMETOOLONG, EHOSTDOWN,    EHOSTUNREACH,
+    ENOTEMPTY,   ESTALE,          EREMOTE,         EDEADLK,      ENOLCK,       ENOSYS,
 };
 
 int errnoEncode_(int localErr) {

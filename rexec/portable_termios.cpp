@@ -32,23 +32,21 @@ const tcflag_t in_table[TERMIOS_IN_ENTRIES] = {IGNBRK, BRKINT, IGNPAR, PARMRK, I
                                                IGNCR,  ICRNL,  IUCLC,  IXON,   IXANY, IXOFF};
 
 const tcflag_t out_table[TERMIOS_OUT_ENTRIES] = {
-    OPOST, OLCUC, ONLCR, OCRNL, ONOCR, ONLRET, OFILL, OFDEL, NLDLY, NL0,
-    NL1,   CRDLY, CR0,   CR1,   CR2,   CR3,    TABDLY, TAB0, TAB1, TAB2,
-    TAB3,  BSDLY, BS0,   BS1,   VTDLY, VT0,    VT1,   FFDLY, FF0,  FF1};
+    OPOST, OLCUC,  ONLCR, OCRNL, ONOCR, ONLRET, OFILL, OFDEL, NLDLY, NL0,   NL1, CRDLY, CR0,   CR1, CR2,
+    CR3,   TABDLY, TAB0,  TAB1,  TAB2,  TAB3,   BSDLY, BS0,   BS1,   VTDLY, VT0, VT1,   FFDLY, FF0, FF1};
 
 const tcflag_t ctrl_table[TERMIOS_CTRL_ENTRIES] = {CLOCAL, CREAD,  CSIZE, CS5,    CS6,    CS7,
                                                    CS8,    CSTOPB, HUPCL, PARENB, PARODD, kLOBLK};
 
-const tcflag_t loc_table[TERMIOS_LOC_ENTRIES] = {ISIG,   ICANON, kXCASE, ECHO,   ECHOE,
-                                                 ECHOK,  ECHONL, NOFLSH, TOSTOP, IEXTEN};
+const tcflag_t loc_table[TERMIOS_LOC_ENTRIES] = {ISIG,  ICANON, kXCASE, ECHO,   ECHOE,
+                                                 ECHOK, ECHONL, NOFLSH, TOSTOP, IEXTEN};
 
-const speed_t baud_table[TERMIOS_BAUD_ENTRIES] = {B0,    B50,   B75,   B110,  B134,  B150,
-                                                  B200,  B300,  B600,  B1200, B1800, B2400,
-                                                  B4800, B9600, B19200, B38400};
+const speed_t baud_table[TERMIOS_BAUD_ENTRIES] = {B0,   B50,   B75,   B110,  B134,  B150,  B200,   B300,
+                                                  B600, B1200, B1800, B2400, B4800, B9600, B19200, B38400};
 
 // VMIN and VTIME have slots of their own here, so positions 10 and 11 carry them.
-const int chr_table[TERMIOS_CHR_ENTRIES] = {VINTR, VQUIT,  VERASE, VKILL,    VEOF,     VEOL,
-                                            VEOL2, kVSWTCH, VSTART, VSTOP,   VMIN,     VTIME,
+const int chr_table[TERMIOS_CHR_ENTRIES] = {VINTR, VQUIT,   VERASE,   VKILL,    VEOF,    VEOL,
+                                            VEOL2, kVSWTCH, VSTART,   VSTOP,    VMIN,    VTIME,
                                             VSUSP, kVDSUSP, VREPRINT, VDISCARD, VWERASE, VLNEXT};
 
 bool_t encode_mode(XDR *xdrs, tcflag_t mode, const tcflag_t *table, int count) {

@@ -115,8 +115,8 @@ int rsetenv_(const char *host, char **list, int mode) {
     } else {
         int sock = usableSocket(host);
         jexSetenv req = {copy};
-        if (sock >= 0 && jexCallOrDrop_(sock, mode == 1 ? 4 : 14, &req, buf, size,
-                              xdrElemCodecOf<xdr_jexSetenv>) == 0) {
+        if (sock >= 0 &&
+            jexCallOrDrop_(sock, mode == 1 ? 4 : 14, &req, buf, size, xdrElemCodecOf<xdr_jexSetenv>) == 0) {
             result = 0;
             if (mode == 1 && ackReturnCode_(sock) < 0) {
                 int err = vqerrno;
@@ -147,8 +147,8 @@ int vq_rsetenv_async(const char *host, char **list) { return rsetenv_(host, list
 int vq_chdir(const char *host, const char *dir) {
     int sock = usableSocket(host);
     if (sock < 0) return -1;
-    if (dir == nullptr || !(dir[0] == '/' || (dir[0] != '\0' && dir[1] == ':') ||
-                            (dir[0] == '\\' && dir[1] == '\\'))) {
+    if (dir == nullptr ||
+        !(dir[0] == '/' || (dir[0] != '\0' && dir[1] == ':') || (dir[0] == '\\' && dir[1] == '\\'))) {
         vqerrno = 3;
         return -1;
     }
@@ -174,8 +174,8 @@ int vq_createdir(const char *host, const char *path) {
     char buf[kPathBuf];
     char *p = const_cast<char *>(path != nullptr ? path : "");
     int rc = -1;
-    if (callJex_(sock, 106, &p, buf, sizeof(buf), xdrElemCodecOf<xdr_rcreatedir>, nullptr,
-                 nullptr, nullptr) == 0 &&
+    if (callJex_(sock, 106, &p, buf, sizeof(buf), xdrElemCodecOf<xdr_rcreatedir>, nullptr, nullptr,
+                 nullptr) == 0 &&
         ackReturnCode_(sock) == 0)
         rc = 0;
     if (!wasConnected) {

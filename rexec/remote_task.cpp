@@ -176,7 +176,8 @@ char *setRexWd_(const char *dir) {
 
 int sendCmdBill_(int sock, int code, jexCmdBill *bill, int *listener, struct timeval *timeout) {
     size_t size = (strlen(bill->cwd) & ~static_cast<size_t>(3)) + 1032;
-    for (char **p = bill->argv; p != nullptr && *p != nullptr; p++) size += (strlen(*p) & ~static_cast<size_t>(3)) + 8;
+    for (char **p = bill->argv; p != nullptr && *p != nullptr; p++)
+        size += (strlen(*p) & ~static_cast<size_t>(3)) + 8;
     char *buf = static_cast<char *>(malloc(size));
     if (buf == nullptr) {
         vqerrno = 23;
@@ -192,8 +193,8 @@ int sendCmdBill_(int sock, int code, jexCmdBill *bill, int *listener, struct tim
         vqerrno = 63;
         return -1;
     }
-    int rc = callJex_(sock, code, bill, buf, static_cast<int>(size), xdrElemCodecOf<xdr_jexCmdBill>,
-                      listener, timeout, nullptr);
+    int rc = callJex_(sock, code, bill, buf, static_cast<int>(size), xdrElemCodecOf<xdr_jexCmdBill>, listener,
+                      timeout, nullptr);
     free(buf);
     return rc;
 }
@@ -255,7 +256,8 @@ int vq_rtaske_(const char *host, char **argv, int options, char **envp, int code
     if (options & RTASK_TASKPORT) {
         VQDHeader hdr;
         if (expectReturnCode_(sock, currentSN, &hdr) < 0) return fail(&oldMask, sock, true);
-        if (hdr.length > 0 && vqDrainBody_(sock, hdr.length, b_read_fix) < 0) return fail(&oldMask, sock, true);
+        if (hdr.length > 0 && vqDrainBody_(sock, hdr.length, b_read_fix) < 0)
+            return fail(&oldMask, sock, true);
         uint16_t port = static_cast<uint16_t>(hdr.opCode);
         if (port == 0) return failWith(&oldMask, sock, 33);
         taskPort = htons(port);
@@ -270,7 +272,8 @@ int vq_rtaske_(const char *host, char **argv, int options, char **envp, int code
         memcpy(&notice[3], &reinterpret_cast<struct sockaddr_in *>(&peer)->sin_addr, 4);
     if (b_write_fix(cli_tios_fd[0], reinterpret_cast<char *>(notice), sizeof(notice)) != sizeof(notice))
         return failWith(&oldMask, sock, 2);
-    if (tid_register(rtid, sock, taskPort, host, options & RTASK_MSGS) < 0) return failWith(&oldMask, sock, 23);
+    if (tid_register(rtid, sock, taskPort, host, options & RTASK_MSGS) < 0)
+        return failWith(&oldMask, sock, 23);
     sigprocmask(SIG_SETMASK, &oldMask, nullptr);
     return rtid;
 }

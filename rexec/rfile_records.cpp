@@ -14,9 +14,9 @@ namespace {
 const struct {
     int32_t wire;
     int local;
-} kFlagTable[] = {{RF_O_WRONLY, O_WRONLY}, {RF_O_RDWR, O_RDWR},     {RF_O_NDELAY, O_NDELAY},
+} kFlagTable[] = {{RF_O_WRONLY, O_WRONLY},     {RF_O_RDWR, O_RDWR},     {RF_O_NDELAY, O_NDELAY},
                   {RF_O_NONBLOCK, O_NONBLOCK}, {RF_O_APPEND, O_APPEND}, {RF_O_CREAT, O_CREAT},
-                  {RF_O_TRUNC, O_TRUNC},   {RF_O_EXCL, O_EXCL},     {RF_O_NOCTTY, O_NOCTTY},
+                  {RF_O_TRUNC, O_TRUNC},       {RF_O_EXCL, O_EXCL},     {RF_O_NOCTTY, O_NOCTTY},
                   {RF_O_NOCTTY2, O_NOCTTY}};
 
 // Frees and clears a list of pairs.
@@ -45,8 +45,8 @@ bool_t xdr_pairs(XDR *xdrs, int32_t *count, tiosKeyValue **pairs, VQDHeader *hdr
             *count = 0;
             return FALSE;
         }
-        if (*count > 0 &&
-            (*pairs = static_cast<tiosKeyValue *>(calloc(static_cast<size_t>(*count), sizeof(tiosKeyValue)))) == nullptr) {
+        if (*count > 0 && (*pairs = static_cast<tiosKeyValue *>(
+                               calloc(static_cast<size_t>(*count), sizeof(tiosKeyValue)))) == nullptr) {
             *count = 0;
             return FALSE;
         }
@@ -111,7 +111,8 @@ bool_t xdr_ropenReq(XDR *xdrs, ropenReq *req, VQDHeader *hdr) {
     if (maxInline > ROPEN_INLINE_MAXLEN + 1) maxInline = ROPEN_INLINE_MAXLEN + 1;
     char *fn = req->fn;
     int32_t bits = 0;
-    if (!xdr_string(xdrs, &fn, maxInline) || !xdr_int(xdrs, &bits) || !xdr_int(xdrs, &req->mode)) return FALSE;
+    if (!xdr_string(xdrs, &fn, maxInline) || !xdr_int(xdrs, &bits) || !xdr_int(xdrs, &req->mode))
+        return FALSE;
     req->flags = rfFlagsDecode_(bits);
     if (hdr->version < 17) return TRUE;
     if (!xdr_id_VarStringSet(xdrs, &set)) return FALSE;
@@ -174,7 +175,8 @@ bool_t xdr_tiosKeyValue(XDR *xdrs, tiosKeyValue *kv, VQDHeader *hdr) {
 
 bool_t xdr_tiosConnectKVP(XDR *xdrs, tiosConnectKVP *rec, VQDHeader *hdr) {
     if (xdrs->x_op == XDR_FREE) return xdr_pairs(xdrs, &rec->count, &rec->pairs, hdr);
-    if (!xdr_int(xdrs, &rec->first) || !xdr_int(xdrs, &rec->second) || !xdr_int(xdrs, &rec->third)) return FALSE;
+    if (!xdr_int(xdrs, &rec->first) || !xdr_int(xdrs, &rec->second) || !xdr_int(xdrs, &rec->third))
+        return FALSE;
     return xdr_pairs(xdrs, &rec->count, &rec->pairs, hdr);
 }
 

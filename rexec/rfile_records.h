@@ -33,8 +33,8 @@
 #define RF_SEEK_END 0x4
 
 struct ropenReq {
-    char *fn;        // the path; decoding writes into this buffer
-    int32_t flags;   // local open flags
+    char *fn;       // the path; decoding writes into this buffer
+    int32_t flags;  // local open flags
     int32_t mode;
     int32_t fnArea;  // decoding: bytes the path buffer holds (a longer path is refused)
 };

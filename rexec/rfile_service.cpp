@@ -87,8 +87,8 @@ FdEntry *ioEntryOf(int fd, int count) {
 }
 
 // One request and its reply header (and body, when `body` is given).
-int exchange(int sock, int code, void *rec, vqdBodyCodec codec, int sendSize, VQDHeader *hdr, void *body = nullptr,
-             vqdBodyCodec bodyCodec = nullptr) {
+int exchange(int sock, int code, void *rec, vqdBodyCodec codec, int sendSize, VQDHeader *hdr,
+             void *body = nullptr, vqdBodyCodec bodyCodec = nullptr) {
     std::vector<char> buf(static_cast<size_t>(sendSize > kBodyReplyBuf ? sendSize : kBodyReplyBuf));
     if (vqSendMsg_(sock, code, 0, rec, buf.data(), sendSize, codec, b_write_fix, nullptr) < 0) return -1;
     int replySize = body != nullptr ? kBodyReplyBuf : kReplyBuf;
@@ -292,8 +292,8 @@ int vq_rwrite(int fd, const char *buf, int count) {
     rrdwrReq req = {e->fd, count};
     int sock = e->conn->sock;
     char sbuf[kRdWrBuf];
-    if (vqSendMsg_(sock, 2, 0, &req, sbuf, sizeof(sbuf), xdrElemCodecOf<xdr_rrdwrReq>, b_write_fix,
-                   nullptr) < 0)
+    if (vqSendMsg_(sock, 2, 0, &req, sbuf, sizeof(sbuf), xdrElemCodecOf<xdr_rrdwrReq>, b_write_fix, nullptr) <
+        0)
         return -1;
     if (count > 0 && b_write_fix(sock, const_cast<char *>(buf), count) != count) {
         vqerrno = 2;
@@ -326,8 +326,7 @@ int vq_rfstat(int fd, struct stat *st) {
     if (e == nullptr) return -1;
     int32_t serverFd = e->fd;
     VQDHeader hdr;
-    if (exchange(e->conn->sock, 7, &serverFd, xdrElemCodecOf<xdr_rfFd>, kFdBuf, &hdr, st, statCodec) <
-        0)
+    if (exchange(e->conn->sock, 7, &serverFd, xdrElemCodecOf<xdr_rfFd>, kFdBuf, &hdr, st, statCodec) < 0)
         return -1;
     return hdr.opCode < 0 ? serverFailed(hdr.opCode) : 0;
 }

@@ -21,7 +21,7 @@
 #define RF_CTL_TASKOPTIONS 2
 
 struct rfConn {
-    char *host;      // official name
+    char *host;  // official name
     int sock;
     time_t lastUse;
     int nOpen;

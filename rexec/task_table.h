@@ -19,12 +19,12 @@
 
 struct tidEnt {
     int32_t rtid;
-    int32_t sock;        // -1 once the connection is lost
-    char *host;          // own copy
-    vqQueue *tMsgQ;      // only for tasks that take messages
-    int32_t isEOF;       // no more messages will come
-    int32_t refCount;    // 2 for tasks with messages, else 1
-    uint16_t taskPort;   // network byte order; 0 without the task-port option
+    int32_t sock;       // -1 once the connection is lost
+    char *host;         // own copy
+    vqQueue *tMsgQ;     // only for tasks that take messages
+    int32_t isEOF;      // no more messages will come
+    int32_t refCount;   // 2 for tasks with messages, else 1
+    uint16_t taskPort;  // network byte order; 0 without the task-port option
     tidEnt *link;
 };
 
@@ -42,10 +42,10 @@ struct vqReq {
     int32_t rtid;
     int32_t seqno;
     int32_t sock;
-    int32_t rc;         // reply code, sign-extended
+    int32_t rc;  // reply code, sign-extended
     int32_t completed;
-    void *extra;        // the caller's result storage
-    char *replyBuf;     // reply body while the completion handler runs
+    void *extra;     // the caller's result storage
+    char *replyBuf;  // reply body while the completion handler runs
     int32_t replyLen;
     vqReqHandler replyHandler;
     vqReqCallback appCallback;

@@ -21,7 +21,7 @@ struct TiosRequest {
     const char *data = nullptr;  // bytes after the words
     int dataLen = 0;
     int okCode;
-    int refuseCode = -1;         // -1: no refusal code
+    int refuseCode = -1;  // -1: no refusal code
     bool timeoutIs12 = false;
 };
 

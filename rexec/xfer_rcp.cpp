@@ -125,7 +125,8 @@ int rshCopy(xferInfo *x, int mode) {
         rukRsh.emplace_back(rcmd);
         if (logclass & LC_EXEC)
             for (size_t i = 0; i < rukRsh.size(); i++)
-                vq_syslog(LOG_DEBUG, "%s: RUK_RSH rshArgV[%d] %s", "doXferRcp", static_cast<int>(i), rukRsh[i].c_str());
+                vq_syslog(LOG_DEBUG, "%s: RUK_RSH rshArgV[%d] %s", "doXferRcp", static_cast<int>(i),
+                          rukRsh[i].c_str());
         int rc = rshAttempt(rukRsh, x->srcPath);
         if (rc == 0) return 0;
         if (rc == -2) return -1;

@@ -176,96 +176,96 @@ bool serve(int conn, int id) {
     char detail[512] = "";
     bool ok = true;
     switch (code) {
-    case 0: {
-        std::string path = getString(body, off);
-        uint32_t bits = get32(body, off);
-        uint32_t mode = get32(body, off + 4);
-        off += 8;
-        if (path.empty() && off + 4 <= body.size() && get32(body, off) > 0) {
+        case 0: {
+            std::string path = getString(body, off);
+            uint32_t bits = get32(body, off);
+            uint32_t mode = get32(body, off + 4);
             off += 8;
-            path = getString(body, off);
+            if (path.empty() && off + 4 <= body.size() && get32(body, off) > 0) {
+                off += 8;
+                path = getString(body, off);
+            }
+            snprintf(detail, sizeof(detail), " %s flags=0x%x mode=0%o", path.c_str(), bits, mode);
+            int fd = open(path.c_str(), localFlags(bits), mode);
+            ok = sendReply(conn, fd < 0 ? fail() : fd, 0);
+            break;
         }
-        snprintf(detail, sizeof(detail), " %s flags=0x%x mode=0%o", path.c_str(), bits, mode);
-        int fd = open(path.c_str(), localFlags(bits), mode);
-        ok = sendReply(conn, fd < 0 ? fail() : fd, 0);
-        break;
-    }
-    case 1: {
-        int fd = int(get32(body, 0));
-        uint32_t count = get32(body, 4);
-        Bytes data(count + static_cast<uint32_t>(gReadExtra));
-        ssize_t n = read(fd, data.data(), count);
-        if (n < 0) {
-            ok = sendReply(conn, fail(), 0);
-        } else {
-            data.resize(static_cast<size_t>(n) + (n > 0 ? static_cast<size_t>(gReadExtra) : 0));
-            ok = sendReply(conn, 0, static_cast<uint32_t>(data.size()), data);
+        case 1: {
+            int fd = int(get32(body, 0));
+            uint32_t count = get32(body, 4);
+            Bytes data(count + static_cast<uint32_t>(gReadExtra));
+            ssize_t n = read(fd, data.data(), count);
+            if (n < 0) {
+                ok = sendReply(conn, fail(), 0);
+            } else {
+                data.resize(static_cast<size_t>(n) + (n > 0 ? static_cast<size_t>(gReadExtra) : 0));
+                ok = sendReply(conn, 0, static_cast<uint32_t>(data.size()), data);
+            }
+            snprintf(detail, sizeof(detail), " fd=%d count=%u", fd, count);
+            break;
         }
-        snprintf(detail, sizeof(detail), " fd=%d count=%u", fd, count);
-        break;
-    }
-    case 2: {
-        int fd = int(get32(body, 0));
-        uint32_t count = get32(body, 4);
-        Bytes data(count);
-        if (count > (1u << 24) || (count > 0 && !readAll(conn, data.data(), count))) return false;
-        ssize_t n = write(fd, data.data(), count);
-        ok = sendReply(conn, n < 0 ? fail() : 0, n < 0 ? 0 : static_cast<uint32_t>(n));
-        snprintf(detail, sizeof(detail), " fd=%d count=%u", fd, count);
-        break;
-    }
-    case 3: {
-        int fd = int(get32(body, 0));
-        ok = sendReply(conn, close(fd) < 0 ? fail() : 0, 0);
-        snprintf(detail, sizeof(detail), " fd=%d", fd);
-        break;
-    }
-    case 4:
-    case 7: {
-        struct stat st;
-        int rc;
-        if (code == 4) {
+        case 2: {
+            int fd = int(get32(body, 0));
+            uint32_t count = get32(body, 4);
+            Bytes data(count);
+            if (count > (1u << 24) || (count > 0 && !readAll(conn, data.data(), count))) return false;
+            ssize_t n = write(fd, data.data(), count);
+            ok = sendReply(conn, n < 0 ? fail() : 0, n < 0 ? 0 : static_cast<uint32_t>(n));
+            snprintf(detail, sizeof(detail), " fd=%d count=%u", fd, count);
+            break;
+        }
+        case 3: {
+            int fd = int(get32(body, 0));
+            ok = sendReply(conn, close(fd) < 0 ? fail() : 0, 0);
+            snprintf(detail, sizeof(detail), " fd=%d", fd);
+            break;
+        }
+        case 4:
+        case 7: {
+            struct stat st;
+            int rc;
+            if (code == 4) {
+                std::string path = getPath(body, off);
+                rc = stat(path.c_str(), &st);
+                snprintf(detail, sizeof(detail), " %s", path.c_str());
+            } else {
+                rc = fstat(int(get32(body, 0)), &st);
+            }
+            if (rc < 0) {
+                ok = sendReply(conn, fail(), 0);
+            } else {
+                Bytes b = statBody(st);
+                ok = sendReply(conn, 0, static_cast<uint32_t>(b.size()), b);
+            }
+            break;
+        }
+        case 5: {
             std::string path = getPath(body, off);
-            rc = stat(path.c_str(), &st);
-            snprintf(detail, sizeof(detail), " %s", path.c_str());
-        } else {
-            rc = fstat(int(get32(body, 0)), &st);
-        }
-        if (rc < 0) {
-            ok = sendReply(conn, fail(), 0);
-        } else {
-            Bytes b = statBody(st);
+            Bytes b;
+            putString(b, gMntHost);
+            put32(b, 0);
             ok = sendReply(conn, 0, static_cast<uint32_t>(b.size()), b);
+            snprintf(detail, sizeof(detail), " %s", path.c_str());
+            break;
         }
-        break;
-    }
-    case 5: {
-        std::string path = getPath(body, off);
-        Bytes b;
-        putString(b, gMntHost);
-        put32(b, 0);
-        ok = sendReply(conn, 0, static_cast<uint32_t>(b.size()), b);
-        snprintf(detail, sizeof(detail), " %s", path.c_str());
-        break;
-    }
-    case 6: {
-        int fd = int(get32(body, 0));
-        uint32_t origin = get32(body, 4);
-        int whence = (origin & 4) ? SEEK_END : (origin & 2) ? SEEK_CUR : SEEK_SET;
-        off_t pos = lseek(fd, int32_t(get32(body, 8)), whence);
-        ok = sendReply(conn, pos < 0 ? fail() : 0, pos < 0 ? 0 : static_cast<uint32_t>(pos));
-        snprintf(detail, sizeof(detail), " fd=%d origin=%u", fd, origin);
-        break;
-    }
-    case 8: {
-        std::string path = getPath(body, off);
-        ok = sendReply(conn, unlink(path.c_str()) < 0 ? fail() : 0, 0);
-        snprintf(detail, sizeof(detail), " %s", path.c_str());
-        break;
-    }
-    default:
-        ok = sendReply(conn, -22, 0);
-        break;
+        case 6: {
+            int fd = int(get32(body, 0));
+            uint32_t origin = get32(body, 4);
+            int whence = (origin & 4) ? SEEK_END : (origin & 2) ? SEEK_CUR : SEEK_SET;
+            off_t pos = lseek(fd, int32_t(get32(body, 8)), whence);
+            ok = sendReply(conn, pos < 0 ? fail() : 0, pos < 0 ? 0 : static_cast<uint32_t>(pos));
+            snprintf(detail, sizeof(detail), " fd=%d origin=%u", fd, origin);
+            break;
+        }
+        case 8: {
+            std::string path = getPath(body, off);
+            ok = sendReply(conn, unlink(path.c_str()) < 0 ? fail() : 0, 0);
+            snprintf(detail, sizeof(detail), " %s", path.c_str());
+            break;
+        }
+        default:
+            ok = sendReply(conn, -22, 0);
+            break;
     }
     logLine("req " + std::to_string(id) + " " + std::to_string(code) + detail);
     ok = ok && writeAll(conn, gOut.data(), gOut.size());
@@ -282,11 +282,16 @@ int main(int argc, char **argv) {
     int timeLimit = 30;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string opt = argv[i];
-        if (opt == "--log") gLog = fopen(argv[i + 1], "a");
-        else if (opt == "--mnthost") gMntHost = argv[i + 1];
-        else if (opt == "--read-extra") gReadExtra = atoi(argv[i + 1]);
-        else if (opt == "--time-limit") timeLimit = atoi(argv[i + 1]);
-        else return 2;
+        if (opt == "--log")
+            gLog = fopen(argv[i + 1], "a");
+        else if (opt == "--mnthost")
+            gMntHost = argv[i + 1];
+        else if (opt == "--read-extra")
+            gReadExtra = atoi(argv[i + 1]);
+        else if (opt == "--time-limit")
+            timeLimit = atoi(argv[i + 1]);
+        else
+            return 2;
     }
     signal(SIGTERM, onSignal);
     signal(SIGINT, onSignal);

@@ -92,33 +92,47 @@ int main(int argc, char **argv) {
         memcpy(words.data(), rest.data(), words.size() * 4);
         if (w[0] == 0) {
             char addr[16];
-            snprintf(addr, sizeof(addr), "%08x", words.size() > 1 ? static_cast<uint32_t>(ntohl(static_cast<uint32_t>(words[1]))) : 0u);
+            snprintf(addr, sizeof(addr), "%08x",
+                     words.size() > 1 ? static_cast<uint32_t>(ntohl(static_cast<uint32_t>(words[1]))) : 0u);
             logLine("task " + std::to_string(words.empty() ? 0 : words[0]) + " " + addr);
             continue;
         }
         std::string line = "req " + std::to_string(w[0]) + " " + std::to_string(w[1]);
         size_t nwords = w[0] == 8 ? 2 : words.size();
         for (size_t i = 0; i < nwords && i < words.size(); i++) line += " " + std::to_string(words[i]);
-        if (w[0] == 8 && rest.size() > 8) line += " " + std::string(rest.data() + 8, strnlen(rest.data() + 8, rest.size() - 8));
+        if (w[0] == 8 && rest.size() > 8)
+            line += " " + std::string(rest.data() + 8, strnlen(rest.data() + 8, rest.size() - 8));
         logLine(line);
         if (mode == "silent") continue;
         int32_t reply[2] = {0, 0};
         std::vector<int32_t> list;
         switch (w[0]) {
-        case 2: case 3: reply[0] = 3; break;
-        case 4:
-            reply[0] = mode == "refuse" ? 4 : 5;
-            if (words.size() >= 2) stdinList.assign(words.begin() + 2, words.end());
-            break;
-        case 5:
-            reply[0] = 5;
-            list = stdinList;
-            reply[1] = static_cast<int32_t>(list.size() * 4);
-            break;
-        case 6: case 7: reply[0] = 6; break;
-        case 8: reply[0] = mode == "refuse" ? 7 : 8; break;
-        case 9: reply[0] = mode == "refuse" ? 9 : 10; break;
-        default: reply[0] = 99; break;
+            case 2:
+            case 3:
+                reply[0] = 3;
+                break;
+            case 4:
+                reply[0] = mode == "refuse" ? 4 : 5;
+                if (words.size() >= 2) stdinList.assign(words.begin() + 2, words.end());
+                break;
+            case 5:
+                reply[0] = 5;
+                list = stdinList;
+                reply[1] = static_cast<int32_t>(list.size() * 4);
+                break;
+            case 6:
+            case 7:
+                reply[0] = 6;
+                break;
+            case 8:
+                reply[0] = mode == "refuse" ? 7 : 8;
+                break;
+            case 9:
+                reply[0] = mode == "refuse" ? 9 : 10;
+                break;
+            default:
+                reply[0] = 99;
+                break;
         }
         if (mode == "bogus") {
             reply[0] = 99;

@@ -49,7 +49,8 @@ struct FakeBin {
     explicit FakeBin(rxtest::RexecEnv &e) : env(e) {
         bin = e.dir.path() + "/bin";
         std::filesystem::create_directories(bin);
-        e.env.set("PATH", bin + ":" + std::string(getenv("PATH") != nullptr ? getenv("PATH") : "/usr/bin:/bin"));
+        e.env.set("PATH",
+                  bin + ":" + std::string(getenv("PATH") != nullptr ? getenv("PATH") : "/usr/bin:/bin"));
         e.env.set("FAKE_LOG", e.dir.file("calls.log"));
     }
     void add(const std::string &name, const std::string &body) {
@@ -164,7 +165,8 @@ TEST(CopyFile, UploadAndDownloadThroughTheFileService) {
         EXPECT_EQ(vqtest::readFile(e.dir.file("spool")).value_or("") == content, true);
         // Created exclusively, read-write, without a controlling terminal,
         // with the source's mode.
-        EXPECT_NE(e.rfLog().find(e.dir.file("spool") + " flags=0x9a2 mode=0640"), std::string::npos) << e.rfLog();
+        EXPECT_NE(e.rfLog().find(e.dir.file("spool") + " flags=0x9a2 mode=0640"), std::string::npos)
+            << e.rfLog();
     }
     {
         Xfer t("@hosta:" + e.dir.file("spool"), e.dir.file("down"));

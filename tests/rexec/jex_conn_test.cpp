@@ -37,8 +37,8 @@ TEST(JexConnect, ReplyCodesOfTheConnectReply) {
         int code;
         int rc;
         int err;
-    } cases[] = {{"hosta", 0, 0, 0},        {"hostb", 38, 0, 0},        {"hostc", 21, -1, 57},
-                 {"hostc", 1, -1, 10001},   {"hostc", 14, -1, 10014},   {"hostc", 22, -1, 10022},
+    } cases[] = {{"hosta", 0, 0, 0},      {"hostb", 38, 0, 0},      {"hostc", 21, -1, 57},
+                 {"hostc", 1, -1, 10001}, {"hostc", 14, -1, 10014}, {"hostc", 22, -1, 10022},
                  {"hostc", -1, -1, 9999}};
     std::string script;
     for (auto c : cases) script += "request op 1\nreply " + reply(c.code) + "\n";
@@ -71,7 +71,8 @@ TEST(JexConnect, ConnectRequestBytesAndUnknownHost) {
     // tokens, empty filter output and the option word.
     ASSERT_GE(r.size(), 28u);
     EXPECT_EQ(vqtest::hexText(std::vector<uint8_t>(r.begin(), r.begin() + 8)), "00 01 00 00 1b 00 00 00");
-    EXPECT_EQ(vqtest::hexText(std::vector<uint8_t>(r.end() - 12, r.end())), "00 00 00 00 00 00 00 00 00 00 00 05");
+    EXPECT_EQ(vqtest::hexText(std::vector<uint8_t>(r.end() - 12, r.end())),
+              "00 00 00 00 00 00 00 00 00 00 00 05");
     EXPECT_EQ(vq_connect("no-such-host.invalid"), -1);
     EXPECT_EQ(vqerrno, 46);
 }
@@ -97,7 +98,8 @@ TEST(JexReplies, OtherRequestsRepliesAreParkedForTheirOwners) {
     rxtest::RexecEnv e;
     // Connect is 0, A is 1, B is 2: both replies come after B, B's first.
     ASSERT_TRUE(e.startJex(rxtest::connectBlock() + "request op 9\nsilence\nrequest op 9\nreply " +
-                           header(0, 2, 8) + " 00000001 00000bbb " + header(0, 1, 8) + " 00000001 00000aaa\n"));
+                           header(0, 2, 8) + " 00000001 00000bbb " + header(0, 1, 8) +
+                           " 00000001 00000aaa\n"));
     ASSERT_GE(vq_connect("hosta"), 0);
     ASSERT_EQ(registerTask(1, false), 0);
     int pa = 0, pb = 0;
@@ -119,7 +121,8 @@ TEST(JexReplies, UnmatchedReplyIsDroppedWith33AndTheStreamStaysInStep) {
     rxtest::RexecEnv e;
     // The stray reply carries a body; the next request must still read its own.
     ASSERT_TRUE(e.startJex(rxtest::connectBlock() + "request op 9\nreply " + header(0, 999, 8) +
-                           " 00000001 00000007\nrequest op 9\nreply " + reply(0, 8) + " 00000001 0000002a\n"));
+                           " 00000001 00000007\nrequest op 9\nreply " + reply(0, 8) +
+                           " 00000001 0000002a\n"));
     ASSERT_GE(vq_connect("hosta"), 0);
     ASSERT_EQ(registerTask(1, false), 0);
     EXPECT_EQ(vqRGetpid_(1), -1);

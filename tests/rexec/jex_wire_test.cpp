@@ -293,26 +293,27 @@ TEST(RfileRecords, SeekOriginsAndIoServerRecords) {
 TEST(JexFraming, SendWritesHeaderAndBodyOrCallerLength) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    auto writeFn = [](int fd, char *buf, int len) { return static_cast<int>(write(fd, buf, static_cast<size_t>(len))); };
+    auto writeFn = [](int fd, char *buf, int len) {
+        return static_cast<int>(write(fd, buf, static_cast<size_t>(len)));
+    };
     currentSN = 7;
     jexGetpid pid = {3, -1};
     char buf[64];
-    ASSERT_EQ(vqSendMsg_(fds[1], 9, 0, &pid, buf, sizeof(buf), xdrElemCodecOf<xdr_jexGetpid>, writeFn,
-                         nullptr),
-              0);
+    ASSERT_EQ(
+        vqSendMsg_(fds[1], 9, 0, &pid, buf, sizeof(buf), xdrElemCodecOf<xdr_jexGetpid>, writeFn, nullptr), 0);
     // A header-only message carries the caller's length (the file service's
     // end request: 0).
     ASSERT_EQ(vqSendMsg_(fds[1], 9, 0, nullptr, buf, sizeof(buf), nullptr, writeFn, nullptr), 0);
     // What does not fit the buffer is an encoding failure; nothing is written.
-    EXPECT_EQ(vqSendMsg_(fds[1], 9, 0, &pid, buf, 20, xdrElemCodecOf<xdr_jexGetpid>, writeFn, nullptr),
-              -1);
+    EXPECT_EQ(vqSendMsg_(fds[1], 9, 0, &pid, buf, 20, xdrElemCodecOf<xdr_jexGetpid>, writeFn, nullptr), -1);
     EXPECT_EQ(vqerrno, 1);
     close(fds[1]);
     Bytes got(64);
     ssize_t n = read(fds[0], got.data(), got.size());
     close(fds[0]);
     got.resize(static_cast<size_t>(n));
-    Bytes want = vqtest::hex("00 09 00 07 1b 00 00 00 00 00 00 08 00 00 00 00  00 00 00 03 ff ff ff ff "
-                             "00 09 00 07 1b 00 00 00 00 00 00 00 00 00 00 00");
+    Bytes want = vqtest::hex(
+        "00 09 00 07 1b 00 00 00 00 00 00 08 00 00 00 00  00 00 00 03 ff ff ff ff "
+        "00 09 00 07 1b 00 00 00 00 00 00 00 00 00 00 00");
     EXPECT_EQ(got, want);
 }

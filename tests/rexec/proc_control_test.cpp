@@ -28,9 +28,9 @@ std::string bodyOf(const vqtest::PeerRequest &r) {
 
 TEST(RemoteControl, WorkingDirectoryForms) {
     rxtest::RexecEnv e;
-    ASSERT_TRUE(e.startJex(rxtest::connectBlock() + "request op 8\nreply " + reply(0) + "\nrequest op 8\nreply " +
-                           reply(19) + "\nrequest op 8\nreply " + reply(15) + "\nrequest op 8 repeat\nreply " +
-                           reply(0) + "\n"));
+    ASSERT_TRUE(e.startJex(rxtest::connectBlock() + "request op 8\nreply " + reply(0) +
+                           "\nrequest op 8\nreply " + reply(19) + "\nrequest op 8\nreply " + reply(15) +
+                           "\nrequest op 8 repeat\nreply " + reply(0) + "\n"));
     EXPECT_EQ(vq_chdir("hosta", "/w"), 0);
     EXPECT_EQ(vq_chdir("hosta", "/x"), -2);
     EXPECT_EQ(vqerrno, 55);
@@ -53,8 +53,8 @@ TEST(RemoteControl, WorkingDirectoryForms) {
 
 TEST(RemoteControl, DirectoryCreationLeavesNoConnection) {
     rxtest::RexecEnv e;
-    ASSERT_TRUE(e.startJex(rxtest::connectBlock() + "request op 106\nreply " + reply(0) + "\nrequest op 106\nreply " +
-                           reply(39) + "\n"));
+    ASSERT_TRUE(e.startJex(rxtest::connectBlock() + "request op 106\nreply " + reply(0) +
+                           "\nrequest op 106\nreply " + reply(39) + "\n"));
     EXPECT_EQ(vq_createdir("hosta", "/new"), 0);
     EXPECT_EQ(vq_isconnected("hosta"), 0);
     EXPECT_EQ(vq_createdir("hostb", "/new"), -1);
@@ -65,9 +65,9 @@ TEST(RemoteControl, DirectoryCreationLeavesNoConnection) {
 
 TEST(RemoteControl, SignalsChecksRefusalsAndAllHosts) {
     rxtest::RexecEnv e;
-    ASSERT_TRUE(e.startJex(rxtest::connectBlock() + "request op 6\nreply " + reply(0) + "\nrequest op 6\nreply " +
-                           reply(16) + "\nrequest op 6\nreply " + reply(16) + "\nrequest op 6 repeat\nreply " +
-                           reply(0) + "\n"));
+    ASSERT_TRUE(e.startJex(rxtest::connectBlock() + "request op 6\nreply " + reply(0) +
+                           "\nrequest op 6\nreply " + reply(16) + "\nrequest op 6\nreply " + reply(16) +
+                           "\nrequest op 6 repeat\nreply " + reply(0) + "\n"));
     EXPECT_EQ(sendSig_("hosta", 1, SIGTERM, 1), -1);  // not connected
     EXPECT_EQ(vqerrno, 42);
     ASSERT_GE(vq_connect("hosta"), 0);
@@ -119,8 +119,8 @@ TEST(RemoteControl, ResourceUsageOfATaskAndAProcess) {
     rxtest::RexecEnv e;
     std::string usage = " 0000000a 00000014 00000003 00000004 00000000 00000000 00000002";
     ASSERT_TRUE(e.startJex(rxtest::connectBlock() + "request op 10\nreply " + reply(0, 28) + usage +
-                           "\nrequest op 10\nreply " + reply(23) + "\nrequest op 10\nreply " + reply(0, 28) + usage +
-                           "\n"));
+                           "\nrequest op 10\nreply " + reply(23) + "\nrequest op 10\nreply " + reply(0, 28) +
+                           usage + "\n"));
     ASSERT_GE(vq_connect("hosta"), 0);
     int out[2];
     ASSERT_TRUE(_isconnected_("hosta", out));
@@ -166,7 +166,7 @@ TEST(Limits, SevenSlotsFromTheProcessTheRestUnlimited) {
     }
     struct {
         int slot, resource;
-    } read[] = {{0, RLIMIT_CPU}, {1, RLIMIT_FSIZE}, {2, RLIMIT_DATA}, {3, RLIMIT_STACK},
+    } read[] = {{0, RLIMIT_CPU},  {1, RLIMIT_FSIZE},  {2, RLIMIT_DATA}, {3, RLIMIT_STACK},
                 {4, RLIMIT_CORE}, {6, RLIMIT_NOFILE}, {8, RLIMIT_AS}};
     for (auto r : read) {
         struct rlimit lim;

@@ -36,10 +36,11 @@ inline std::string reply(int code, unsigned length = 0, unsigned flags = 0, int 
 
 // A header with an explicit reference field (pushed task messages, replies
 // out of order).
-inline std::string header(int code, unsigned ref, unsigned length = 0, unsigned flags = 0, int reserved0 = 0) {
+inline std::string header(int code, unsigned ref, unsigned length = 0, unsigned flags = 0,
+                          int reserved0 = 0) {
     char buf[96];
-    snprintf(buf, sizeof(buf), "%04x %04x 1b00 %04x %08x %08x", static_cast<unsigned>(code) & 0xffffu, ref & 0xffffu,
-             static_cast<unsigned>(reserved0) & 0xffffu, length, flags);
+    snprintf(buf, sizeof(buf), "%04x %04x 1b00 %04x %08x %08x", static_cast<unsigned>(code) & 0xffffu,
+             ref & 0xffffu, static_cast<unsigned>(reserved0) & 0xffffu, length, flags);
     return buf;
 }
 
@@ -137,7 +138,8 @@ public:
 
     // Starts the file server; its port goes into command-bill replies.
     bool startFileServer(const std::vector<std::string> &extra = {}) {
-        std::vector<std::string> args = {std::string(VQ_TEST_PEERS_DIR) + "/rfpeer", "--log", dir.file("rf.log")};
+        std::vector<std::string> args = {std::string(VQ_TEST_PEERS_DIR) + "/rfpeer", "--log",
+                                         dir.file("rf.log")};
         args.insert(args.end(), extra.begin(), extra.end());
         return files.start(args);
     }

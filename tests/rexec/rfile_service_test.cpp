@@ -77,7 +77,8 @@ TEST(RemoteFiles, OpenWriteReadSeekStatRemove) {
         bills++;
         std::string body(r.bytes.begin(), r.bytes.end());
         EXPECT_NE(body.find("_rf_Server_"), std::string::npos);
-        EXPECT_EQ(vqtest::hexText(std::vector<uint8_t>(r.bytes.begin() + 36, r.bytes.begin() + 40)), "00 00 00 04");
+        EXPECT_EQ(vqtest::hexText(std::vector<uint8_t>(r.bytes.begin() + 36, r.bytes.begin() + 40)),
+                  "00 00 00 04");
     }
     EXPECT_EQ(bills, 1);
     EXPECT_EQ(vq_ropen("no-such-host.invalid", "/x", O_RDONLY, 0), -1);

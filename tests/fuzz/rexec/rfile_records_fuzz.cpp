@@ -17,18 +17,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<char> body;
     if (!vqfuzz::splitVersioned(data, size, &hdr, &pick, &body)) return 0;
     switch (pick % 6) {
-    case 0: {
-        // The path buffer is smaller than the longest path a set may carry.
-        char path[300];
-        ropenReq req = {path, 0, 0, sizeof(path)};
-        decodeEncodeFree(body, &hdr, xdr_ropenReq, &req);
-        break;
-    }
-    case 1: decodeEncodeFreeZeroed(body, &hdr, xdr_rlseekReq); break;
-    case 2: decodeEncodeFreeZeroed(body, &hdr, xdr_tiosConnect); break;
-    case 3: decodeEncodeFreeZeroed(body, &hdr, xdr_tiosConnectKVP); break;
-    case 4: decodeEncodeFreeZeroed(body, &hdr, xdr_tiosReplyKVP); break;
-    default: decodeEncodeFreeZeroed(body, &hdr, xdr_tiosStatus); break;
+        case 0: {
+            // The path buffer is smaller than the longest path a set may carry.
+            char path[300];
+            ropenReq req = {path, 0, 0, sizeof(path)};
+            decodeEncodeFree(body, &hdr, xdr_ropenReq, &req);
+            break;
+        }
+        case 1:
+            decodeEncodeFreeZeroed(body, &hdr, xdr_rlseekReq);
+            break;
+        case 2:
+            decodeEncodeFreeZeroed(body, &hdr, xdr_tiosConnect);
+            break;
+        case 3:
+            decodeEncodeFreeZeroed(body, &hdr, xdr_tiosConnectKVP);
+            break;
+        case 4:
+            decodeEncodeFreeZeroed(body, &hdr, xdr_tiosReplyKVP);
+            break;
+        default:
+            decodeEncodeFreeZeroed(body, &hdr, xdr_tiosStatus);
+            break;
     }
     return 0;
 }
