@@ -87,15 +87,6 @@ vqReq *queueRusage(int sock, int id, int whatid, int options, jRusage *ru, vqReq
     return jexQueueRequest_(sock, id, ru, rgetRusageCompletionHandler_, callback, arg);
 }
 
-// Unlinks a handle still waiting in requestQ.
-void dropPending(vqReq *handle) {
-    vqQueueEntry *ent = vqQueueSearch_(0, &handle->seqno, requestQ);
-    if (ent != nullptr) {
-        ent->data = nullptr;
-        vqQueueEntryDestroy_(ent, requestQ);
-    }
-}
-
 }  // namespace
 
 int rsetenv_(const char *host, char **list, int mode) {
@@ -346,7 +337,6 @@ int vqGetRProcRusageTimeout(const char *host, int pid, jRusage *ru, int options,
     if (handle == nullptr) return -1;
     if (waitReadable(sock, timeout) < 0) {
         int err = vqerrno;
-        dropPending(handle);
         vqReqFree_(handle);
         vqerrno = err;
         return -1;

@@ -5,6 +5,7 @@
 
 #include "base/runtime/vq_errno.h"
 #include "base/wire/socket_io.h"
+#include "rexec/jex_conn.h"
 #include "rexec/jex_framing.h"
 
 namespace {
@@ -199,6 +200,17 @@ int vqReqTest_(vqReq *req) { return req != nullptr && req->completed ? 1 : 0; }
 
 void vqReqFree_(vqReq *req) {
     if (req == nullptr) return;
+    // A handle still waiting leaves requestQ first, so that no later reply
+    // completes freed storage.
+    if (!req->completed && requestQ != nullptr) {
+        for (vqQueueEntry *e = requestQ->start->forw; e != requestQ->start; e = e->forw) {
+            if (e->data == req) {
+                e->data = nullptr;
+                vqQueueEntryDestroy_(e, requestQ);
+                break;
+            }
+        }
+    }
     free(req->replyBuf);
     free(req);
 }

@@ -86,6 +86,7 @@ int vqMsgRdy_(int rtid, int *len);
 vqReq *vqReqHandCreate_(int rtid, int seqno, int sock, void *extra, vqReqHandler replyHandler,
                         vqReqCallback appCallback, void *appArg);
 int vqReqTest_(vqReq *req);
+// Frees a handle (nothing for null); one still pending leaves requestQ.
 void vqReqFree_(vqReq *req);
 // Comparison of requestQ: 0 when the handle carries *seqno, -1 when its
 // number is smaller, 1 when larger. (Key is an int *.)

@@ -89,7 +89,7 @@ int main(int argc, char **argv) {
             if (!rest.empty() && !readAll(rest.data(), rest.size())) break;
         }
         std::vector<int32_t> words(rest.size() / 4);
-        memcpy(words.data(), rest.data(), words.size() * 4);
+        if (!words.empty()) memcpy(words.data(), rest.data(), words.size() * 4);
         if (w[0] == 0) {
             char addr[16];
             snprintf(addr, sizeof(addr), "%08x",
