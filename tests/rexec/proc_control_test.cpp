@@ -3,7 +3,9 @@
 // the caller's own limits.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -175,4 +177,48 @@ TEST(Limits, SevenSlotsFromTheProcessTheRestUnlimited) {
         rlimitDecode_(&slots[r.slot], &back, r.slot);
         EXPECT_EQ(back.rlim_cur, lim.rlim_cur) << r.slot;
     }
+}
+
+TEST(RemoteControl, TerminalSettingsForcedInTheBackgroundAndCapturedOnce) {
+    // Standard input becomes a terminal that is nobody's controlling
+    // terminal, so this process is not in its foreground; standard output is
+    // not a terminal, so echo goes off.
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    if (isatty(1)) GTEST_SKIP() << "runs with a terminal";
+    struct termios raw;
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    cfmakeraw(&raw);
+    raw.c_cc[VEOF] = 1;
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+    int savedIn = dup(0);
+    ASSERT_EQ(dup2(slave, 0), 0);
+
+    rxtest::RexecEnv e;
+    ASSERT_TRUE(e.startJex(rxtest::connectBlock() + "request op 5 repeat\nreply " + reply(0) + "\n"));
+    EXPECT_EQ(rstty_("hosta"), 0);
+    raw.c_cc[VINTR] = 9;  // changed after the first request: not sent
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+    EXPECT_EQ(rstty_async_("hosta"), 0);
+    dup2(savedIn, 0);
+    close(savedIn);
+    close(slave);
+    close(master);
+
+    ASSERT_TRUE(e.jex.waitForRequests(3));
+    auto reqs = e.jex.requests();
+    ASSERT_EQ(reqs[1].bytes[1], 5);
+    ASSERT_EQ(reqs[2].bytes[1], 15);
+    EXPECT_EQ(bodyOf(reqs[1]), bodyOf(reqs[2]));
+    // Local modes (fourth word): ICANON forced on, ECHO off; the end-of-file
+    // character (fifth of the characters, after the five words) is 4.
+    const auto &b = reqs[1].bytes;
+    uint32_t local = (b[16 + 12] << 24) | (b[16 + 13] << 16) | (b[16 + 14] << 8) | b[16 + 15];
+    EXPECT_EQ(local & 0x2u, 0x2u);
+    EXPECT_EQ(local & 0x8u, 0u);
+    EXPECT_EQ(b[16 + 20 + 4 * 4 + 3], 4);
 }
