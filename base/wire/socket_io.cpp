@@ -258,8 +258,16 @@ int msLeft(int64_t deadlineMs) {
 // vqerrno 12), -1 failed wait (vqerrno 71).
 int waitReady(int fd, short events, int64_t deadlineMs) {
     for (;;) {
+        // Checked before the wait as well: a descriptor that polls ready
+        // but takes nothing must not keep the caller past its deadline.
+        const int left = msLeft(deadlineMs);
         struct pollfd pfd = {fd, events, 0};
-        int rc = poll(&pfd, 1, msLeft(deadlineMs));
+        int rc = left == 0 || fd < 0 ? 0 : poll(&pfd, 1, left);
+        if (fd < 0 || (rc > 0 && (pfd.revents & POLLNVAL))) {
+            errno = EBADF;
+            vqerrno = VQE_SELECT;
+            return -1;
+        }
         if (rc > 0) return 1;
         if (rc == 0) {
             errno = ETIMEDOUT;

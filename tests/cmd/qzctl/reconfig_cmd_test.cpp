@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -299,6 +300,50 @@ TEST_F(ReconfigProgram, PromptModeRunsTwoChecks) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "qzctl>qzctl>qzctl>");
     EXPECT_EQ(r.err, kChecking + "No errors found.\n\n" + kChecking + "No errors found.\n\n");
+}
+
+// A master that stalls part-way through its answer fails the request as one
+// that never answers: same message, same status, within the time-outs.
+TEST_F(ReconfigProgram, StalledMasterFailsAsASilentOne) {
+    const std::string handshakeOk = "03 ff 00 00 1b 00 00 00 00 00 00 00 00 00 00 00";
+    std::string forty;
+    for (int i = 0; i < 40; ++i) forty += "00 ";
+    struct Stall {
+        const char *what;
+        std::string script;  // the master's part
+    } stalls[] = {
+        {"never answers the handshake", "request tcp op 1024\nsilence\n"},
+        {"8 of the 16 handshake bytes", "request tcp op 1024\nstall-after 8 " + handshakeOk + "\n"},
+        {"part of the reply header",
+         "request tcp op 1024\nreply " + handshakeOk + "\nrequest tcp op 9\nstall-after 6 " + handshakeOk + "\n"},
+        {"40 of 100 body bytes",
+         "request tcp op 1024\nreply " + handshakeOk +
+             "\nrequest tcp op 9\nstall-after 56 0000 0000 1b00 0000 00000064 00000000 " + forty + "\n"},
+    };
+    const std::string info = peerScript(0).substr(0, peerScript(0).find("request tcp"));
+    std::string firstErr;
+    int firstStatus = -1;
+    for (const Stall &c : stalls) {
+        SCOPED_TRACE(c.what);
+        vqtest::TestPeer peer;
+        vqtest::PeerOptions o = tcpUdp();
+        o.timeLimit = 50;
+        ASSERT_TRUE(peer.start(info + c.script, o));
+        qzt::Site site(peer.port());
+        auto start = std::chrono::steady_clock::now();
+        qzt::Result r = qzt::run(site, {"reconfig", "-F"}, "",
+                                 {"VQB_API_RECVTIMEOUT=1", "VQB_API_CONNTIMEOUT=1", "VQB_NTRIES=1"});
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(20));
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE(r.err.find("Failed: "), std::string::npos) << r.err;
+        if (firstStatus < 0) {
+            firstErr = r.err;
+            firstStatus = r.status;
+        }
+        EXPECT_EQ(r.err, firstErr);
+    }
 }
 
 }  // namespace
