@@ -346,4 +346,56 @@ TEST_F(ReconfigProgram, StalledMasterFailsAsASilentOne) {
     }
 }
 
+// A valid prompt line longer than 511 characters, with a quoted comment,
+// is one command; the comment is cut to its 511 characters.
+TEST_F(ReconfigProgram, LongPromptLineWithAQuotedComment) {
+    start();
+    std::string comment(530, 'x');
+    qzt::Result r = qzt::run(*site_, {}, "hbdrestart -F -C \"" + comment + "\"\n", {"CODE=0"});
+    EXPECT_EQ(r.out, "qzctl>HBD restart initiated\nqzctl>\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 255);
+    std::string body = "00000000 00000003 68626400 000001ff";
+    for (int i = 0; i < 511; ++i) body += " 78";
+    body += " 00";
+    std::vector<std::string> bodies = reconfigBodies(vqtest::hexBytes(body).size());
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0], hex(body.c_str()));
+}
+
+// The program's requests bypass the job query broker: it sets the routing
+// variable to "0" for itself, as its children see.
+TEST_F(ReconfigProgram, BrokerRoadIsSwitchedOff) {
+    start();
+    site_->install("hubd_probe");
+    vqtest::TempDir seen;
+    std::string probe = seen.file("probe");
+    qzt::Result r = qzt::run(*site_, {"ckconfig", "-f"}, "", {"PROBE=" + probe, "JR_NTRIES=5"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = vqtest::splitLines(vqtest::readFile(probe).value_or(""));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "JR_NTRIES=0"), lines.end());
+}
+
+// The checking program inherits the capture as its output and nothing of
+// the program's own standard output and error.
+TEST_F(ReconfigProgram, CheckerSeesOnlyTheCaptureFile) {
+    start();
+    site_->install("hubd_probe");
+    vqtest::TempDir seen;
+    std::string list = seen.file("probe");
+    for (const char *mode : {"ckconfig", "reconfig"}) {
+        SCOPED_TRACE(mode);
+        remove(list.c_str());
+        qzt::Result r = qzt::run(*site_, {mode}, "", {"PROBE=" + list});
+        EXPECT_EQ(r.err, kCapHead + "No errors found.\n\n");
+        std::string fds = vqtest::readFile(list).value_or("");
+        // The harness's output files are named "out" and "err".
+        for (const std::string &l : vqtest::splitLines(fds)) {
+            if (l.rfind("fd ", 0) != 0) continue;
+            EXPECT_EQ(l.find("/out"), std::string::npos) << l;
+            EXPECT_EQ(l.find("/err"), std::string::npos) << l;
+        }
+    }
+}
+
 }  // namespace
