@@ -17,6 +17,7 @@
 #include "base/conf/env_file.h"
 #include "base/conf/env_startup.h"
 #include "base/runtime/i18n.h"
+#include "base/runtime/os_shim.h"
 #include "base/conf/line_reader.h"
 #include "base/runtime/log.h"
 #include "base/runtime/str_util.h"
@@ -59,7 +60,7 @@ void freeKeys() {
 bool fillKeys() {
     freeKeys();
     bool failed = false;
-    if (initenv_(g_rc.keys, getenv("VQD_ENVDIR")) < 0) {
+    if (initenv_(g_rc.keys, osInvokerEnv_("VQD_ENVDIR")) < 0) {
         failed = true;
         char prefix[64];
         if (vqerrno == 68)

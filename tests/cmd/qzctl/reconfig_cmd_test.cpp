@@ -5,6 +5,9 @@
 #include "cmd/qzctl/reconfig_cmd.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/conf/env_startup.h"
 #include "tests/cmd/qzctl/qzctl_harness.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
@@ -212,16 +216,58 @@ TEST_F(ReconfigProgram, VerboseShowsTheCheckerOutputAsItComes) {
     EXPECT_EQ(sortedLines(r.err), sortedLines(kChecking + "Uid: 0 0 0\nGid: 0 0 0\n" + kDashes + "No errors found.\n\n"));
 }
 
+// The check as a set-user-ID install runs it: real ids 65534, effective and
+// saved 0. Such a run reads no configuration the invoker could choose, so the
+// configuration is found first, before the rights are raised (as the system
+// directory would be), and the check then runs in that process.
 TEST_F(ReconfigProgram, CheckerRunsAsTheInvokerWithAllIdsDropped) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to start the program with an effective id of 0";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run with an effective id of 0";
     start();
     site_->install("hubd");
     site_->openToAll();
-    // Real ids 65534, effective and saved 0: as a set-user-ID install would run.
-    qzt::Result r = qzt::run(*site_, {"ckconfig", "-v"}, "", {"CODE=0"}, qzt::kQzctl, {65534, 65534});
+    vqtest::TempDir io;
+    std::string errPath = io.file("err");
+    vqtest::EnvGuard env;
+    env.set("VQD_ENVDIR", site_->dir.path());
+    env.set("CODE", "0");
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fe = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fe < 0 || dup2(fe, 2) < 0) _exit(120);
+        if (initenv_(nullptr, nullptr) < 0) _exit(121);
+        if (setresgid(65534, 0, 0) != 0 || setresuid(65534, 0, 0) != 0) _exit(122);
+        _exit(checkConf(1, CKCONF_HBD) == 0 ? 0 : 123);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::string err = vqtest::readFile(errPath).value_or("");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << err;
+    EXPECT_NE(err.find("Uid: 65534 65534 65534\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Gid: 65534 65534 65534\n"), std::string::npos) << err;
+}
+
+// Started with raised rights, the program takes no configuration from the
+// invoker's environment: the invoker's directory (and its checking program)
+// is never used.
+TEST_F(ReconfigProgram, PrivilegedRunIgnoresTheInvokersConfiguration) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run with an effective id of 0";
+    if (access("/etc/vqd.conf", F_OK) == 0) GTEST_SKIP() << "a system configuration is installed here";
+    start();
+    site_->install("hubd_probe");
+    site_->openToAll();
+    vqtest::TempDir seen;
+    chmod(seen.path().c_str(), 0777);
+    std::string probe = seen.file("probe");
+    qzt::Result r = qzt::run(*site_, {"ckconfig", "-f"}, "",
+                             {"PROBE=" + probe, "VQD_SERVERDIR=" + site_->srv()}, qzt::kQzctl, {65534, 65534});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find("vqb_init: "), std::string::npos) << r.err;
+    EXPECT_FALSE(vqtest::readFile(probe).has_value());
+    // Run as itself, the same user gets the site it names.
+    r = qzt::run(*site_, {"ckconfig", "-f"}, "", {"PROBE=" + probe}, qzt::kQzctl, {});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("Uid: 65534 65534 65534\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Gid: 65534 65534 65534\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(vqtest::readFile(probe).has_value());
 }
 
 TEST_F(ReconfigProgram, MissingOrUnstartableChecker) {
