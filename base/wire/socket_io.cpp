@@ -281,6 +281,33 @@ int waitReady(int fd, short events, int64_t deadlineMs) {
     }
 }
 
+// Reads exactly len bytes, each piece after `wait` said the descriptor is
+// readable (1; 0 or -1 end the read with what wait set). len, or -1; end of
+// file gives errno ECONNRESET.
+template <typename Wait>
+int readWaited(int fd, char *buf, int len, Wait wait) {
+    if (buf == nullptr || len < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    char *p = buf;
+    int left = len;
+    while (left > 0) {
+        if (wait() <= 0) return -1;
+        ssize_t n = read(fd, p, static_cast<size_t>(left));
+        if (n > 0) {
+            p += n;
+            left -= static_cast<int>(n);
+        } else if (n == 0) {
+            errno = ECONNRESET;
+            return -1;
+        } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return -1;
+        }
+    }
+    return len;
+}
+
 bool isSocket(int fd) {
     struct stat sb;
     return fstat(fd, &sb) == 0 && S_ISSOCK(sb.st_mode);
@@ -297,26 +324,7 @@ ssize_t sendNoSig_(int fd, const void *buf, size_t len) {
 }
 
 int b_read_fix_until(int fd, char *buf, int len, int64_t deadlineMs) {
-    if (buf == nullptr || len < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    char *p = buf;
-    int left = len;
-    while (left > 0) {
-        if (waitReady(fd, POLLIN, deadlineMs) <= 0) return -1;
-        ssize_t n = read(fd, p, static_cast<size_t>(left));
-        if (n > 0) {
-            p += n;
-            left -= static_cast<int>(n);
-        } else if (n == 0) {
-            errno = ECONNRESET;
-            return -1;
-        } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-            return -1;
-        }
-    }
-    return len;
+    return readWaited(fd, buf, len, [&] { return waitReady(fd, POLLIN, deadlineMs); });
 }
 
 int b_write_fix_until(int fd, const char *buf, int len, int64_t deadlineMs) {
@@ -847,35 +855,13 @@ int nb_write_fix2(int fd, char *buf, int len, int timeoutMs) {
 }
 
 int nb_read_timeout(int fd, char *buf, int len, int timeout) {
-    if (buf == nullptr || len < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    char *p = buf;
-    int left = len;
-    while (left > 0) {
+    return readWaited(fd, buf, len, [&] {
         struct timeval tv = {timeout > 0 ? timeout : 0, 0};
         int rc = rd_select_(fd, &tv);
-        if (rc < 0) {
-            vqerrno = VQE_SELECT;
-            return -1;
-        }
-        if (rc == 0) {
-            vqerrno = VQE_TIMEOUT;
-            return -1;
-        }
-        ssize_t n = recv(fd, p, static_cast<size_t>(left), 0);
-        if (n > 0) {
-            p += n;
-            left -= static_cast<int>(n);
-        } else if (n == 0) {
-            errno = ECONNRESET;
-            return -1;
-        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            return -1;
-        }
-    }
-    return len;
+        if (rc < 0) vqerrno = VQE_SELECT;
+        if (rc == 0) vqerrno = VQE_TIMEOUT;
+        return rc;
+    });
 }
 
 char *getMsgBuffer_(int s, int *len) {

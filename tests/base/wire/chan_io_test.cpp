@@ -626,6 +626,25 @@ const int64_t kHangMs = 15000;
 
 const char *kRequest16 = "00 04 12 34  1a 00 00 00  00 00 00 00  00 00 00 00";
 
+// One request/reply exchange: the request's bytes and the records chanRpc_
+// fills (the reply body is freed with it).
+struct Exchange {
+    explicit Exchange(Bytes bytes) : request(std::move(bytes)) {
+        req.data = reinterpret_cast<char *>(request.data());
+        req.len = static_cast<int>(request.size());
+    }
+    ~Exchange() { free(reply.data); }
+    Exchange(const Exchange &) = delete;
+    Exchange &operator=(const Exchange &) = delete;
+    int run(int id, int timeoutMs, bool wait = true) {
+        return chanRpc_(id, &req, wait ? &reply : nullptr, &hdr, timeoutMs);
+    }
+    Bytes request;
+    chanBuf req{};
+    chanBuf reply{};
+    RUKHeader hdr{};
+};
+
 }  // namespace
 
 TEST_F(ChanIo, RpcReplyStalledPartWayFailsAsOneThatNeverCame) {
@@ -645,19 +664,14 @@ TEST_F(ChanIo, RpcReplyStalledPartWayFailsAsOneThatNeverCame) {
         vqtest::TestPeer tp;
         ASSERT_TRUE(tp.start("request tcp\n" + c.actions + "\n"));
         int id = peerChannel(tp);
-        Bytes request = vqtest::hexBytes(kRequest16);
-        chanBuf req{};
-        req.data = reinterpret_cast<char *>(request.data());
-        req.len = static_cast<int>(request.size());
-        chanBuf reply{};
-        RUKHeader hdr{};
+        Exchange ex(vqtest::hexBytes(kRequest16));
         vqerrno = 0;
         int64_t start = nowMs();
-        EXPECT_EQ(chanRpc_(id, &req, &reply, &hdr, 1000), -1);
+        EXPECT_EQ(ex.run(id, 1000), -1);
         EXPECT_LT(nowMs() - start, kHangMs);
         EXPECT_EQ(vqerrno, 12);
         EXPECT_STREQ(vq_sysmsg(), "Communication time out");
-        EXPECT_EQ(reply.data, nullptr);
+        EXPECT_EQ(ex.reply.data, nullptr);
         chanClose_(id);
     }
 }
@@ -666,18 +680,12 @@ TEST_F(ChanIo, RpcReplyDrippingWithinTheTimeOutArrives) {
     vqtest::TestPeer tp;
     ASSERT_TRUE(tp.start("request tcp\ndrip 40 00 01 req:2:2 1a 00 00 00 00 00 00 02 00 00 00 00 6f 6b\n"));
     int id = peerChannel(tp);
-    Bytes request = vqtest::hexBytes(kRequest16);
-    chanBuf req{};
-    req.data = reinterpret_cast<char *>(request.data());
-    req.len = static_cast<int>(request.size());
-    chanBuf reply{};
-    RUKHeader hdr{};
+    Exchange ex(vqtest::hexBytes(kRequest16));
     // 18 bytes 40 ms apart: about 0.7 s, well within 5 s.
-    ASSERT_EQ(chanRpc_(id, &req, &reply, &hdr, 5000), 0);
-    EXPECT_EQ(hdr.refCode, 0x1234);
-    ASSERT_EQ(reply.len, 2);
-    EXPECT_EQ(std::string(reply.data, 2), "ok");
-    free(reply.data);
+    ASSERT_EQ(ex.run(id, 5000), 0);
+    EXPECT_EQ(ex.hdr.refCode, 0x1234);
+    ASSERT_EQ(ex.reply.len, 2);
+    EXPECT_EQ(std::string(ex.reply.data, 2), "ok");
     chanClose_(id);
 }
 
@@ -695,15 +703,10 @@ TEST_F(ChanIo, RpcWriteToAPeerThatStopsReadingEndsWithTheTimeOut) {
     vqtest::TestPeer tp;
     ASSERT_TRUE(tp.start("read-limit 16\n"));
     int id = peerChannel(tp);
-    Bytes request = bigRequest(64u << 20);
-    chanBuf req{};
-    req.data = reinterpret_cast<char *>(request.data());
-    req.len = static_cast<int>(request.size());
-    chanBuf reply{};
-    RUKHeader hdr{};
+    Exchange ex(bigRequest(64u << 20));
     vqerrno = 0;
     int64_t start = nowMs();
-    EXPECT_EQ(chanRpc_(id, &req, &reply, &hdr, 1000), -1);
+    EXPECT_EQ(ex.run(id, 1000), -1);
     EXPECT_LT(nowMs() - start, kHangMs);
     EXPECT_EQ(vqerrno, 12);
     chanClose_(id);
@@ -715,16 +718,11 @@ TEST_F(ChanIo, RpcWriteToAPeerThatClosesIsAnErrorNotASignal) {
     vqtest::TestPeer tp;
     ASSERT_TRUE(tp.start("close-reading 4096\n"));
     int id = peerChannel(tp);
-    Bytes request = bigRequest(16u << 20);
-    chanBuf req{};
-    req.data = reinterpret_cast<char *>(request.data());
-    req.len = static_cast<int>(request.size());
-    chanBuf reply{};
-    RUKHeader hdr{};
+    Exchange ex(bigRequest(16u << 20));
     vqerrno = 0;
     errno = 0;
     int64_t start = nowMs();
-    EXPECT_EQ(chanRpc_(id, &req, &reply, &hdr, 5000), -1);
+    EXPECT_EQ(ex.run(id, 5000), -1);
     EXPECT_TRUE(errno == EPIPE || errno == ECONNRESET) << strerror(errno);
     EXPECT_LT(nowMs() - start, kHangMs);
     EXPECT_EQ(vqerrno, 7);
@@ -733,7 +731,7 @@ TEST_F(ChanIo, RpcWriteToAPeerThatClosesIsAnErrorNotASignal) {
     vqtest::TestPeer tp2;
     ASSERT_TRUE(tp2.start("close-reading 4096\n"));
     id = peerChannel(tp2);
-    EXPECT_EQ(chanRpc_(id, &req, nullptr, nullptr, 0), -1);
+    EXPECT_EQ(ex.run(id, 0, false), -1);
     EXPECT_EQ(vqerrno, 7);
     chanClose_(id);
     signal(SIGPIPE, old);
@@ -765,14 +763,9 @@ TEST_F(ChanIo, RpcWaitInterruptedBySignalsKeepsItsDeadline) {
     itimerval every{{0, 100000}, {0, 100000}};
     setitimer(ITIMER_REAL, &every, nullptr);
 
-    Bytes request = vqtest::hexBytes(kRequest16);
-    chanBuf req{};
-    req.data = reinterpret_cast<char *>(request.data());
-    req.len = static_cast<int>(request.size());
-    chanBuf reply{};
-    RUKHeader hdr{};
+    Exchange ex(vqtest::hexBytes(kRequest16));
     int64_t start = nowMs();
-    EXPECT_EQ(chanRpc_(id, &req, &reply, &hdr, 500), -1);
+    EXPECT_EQ(ex.run(id, 500), -1);
     int64_t took = nowMs() - start;
 
     itimerval off{};
