@@ -38,13 +38,19 @@ void setBlocking(int sock, bool blocking) {
     fcntl(sock, F_SETFL, blocking ? (fl & ~O_NONBLOCK) : (fl | O_NONBLOCK));
 }
 
-// The common name SERVER_AUTH expects for the daemon: "" for no check,
-// "HOST" for the host-name rule; false when the rule is malformed.
-bool expectedName(const char *rule, const char *peerName, std::string &out) {
+// Parses a SERVER_AUTH rule for the daemon peerName: *noCheck for an empty
+// rule or "NONE"; else the common name to expect in out ("HOST" for the
+// host-name rule; empty when the rule names none for this daemon). false when
+// the rule is malformed.
+bool parseRule(const char *rule, const char *peerName, std::string &out, bool *noCheck) {
     out.clear();
+    *noCheck = false;
     std::string r(rule);
     size_t b = r.find_first_not_of(' ');
-    if (b == std::string::npos || strcasecmp(r.c_str() + b, "NONE") == 0) return true;
+    if (b == std::string::npos || strcasecmp(r.c_str() + b, "NONE") == 0) {
+        *noCheck = true;
+        return true;
+    }
     if (r.compare(b, std::string::npos, "HOST") == 0) {
         out = "HOST";
         return true;
@@ -57,6 +63,7 @@ bool expectedName(const char *rule, const char *peerName, std::string &out) {
         def = r.substr(p + 1, e - p - 1);
         p = e + 1;
     }
+    bool found = false;
     while (p < r.size()) {
         while (p < r.size() && r[p] == ' ') p++;
         if (p >= r.size()) break;
@@ -65,14 +72,15 @@ bool expectedName(const char *rule, const char *peerName, std::string &out) {
         if (e == std::string::npos) return false;
         std::string daemon = r.substr(p, o - p);
         while (!daemon.empty() && daemon.back() == ' ') daemon.pop_back();
-        if (peerName != nullptr && daemon == peerName) {
+        if (daemon.empty()) return false;
+        if (!found && peerName != nullptr && daemon == peerName) {
             out = r.substr(o + 1, e - o - 1);
-            return !out.empty();
+            found = true;
         }
         p = e + 1;
     }
-    out = def;
-    return !out.empty();
+    if (!found) out = def;
+    return true;
 }
 
 SSL_CTX *failCtx(SSL_CTX *ctx, int err) {
@@ -133,8 +141,9 @@ SSL_CTX *chanSSLinit(const char *params, int server) {
     if (!server) {
         chanSSLParam(params, "SERVER_AUTH", v);
         std::string cn;
-        if (!expectedName(v, nullptr, cn) && strchr(v, '{') == nullptr) return failCtx(ctx, VEME_SSL_CONF);
-        if (v[0] != '\0' && strcasecmp(v, "NONE") != 0) mode = SSL_VERIFY_PEER;
+        bool noCheck = true;
+        if (!parseRule(v, nullptr, cn, &noCheck)) return failCtx(ctx, VEME_SSL_CONF);
+        if (!noCheck) mode = SSL_VERIFY_PEER;
     }
     SSL_CTX_set_verify(ctx, mode, nullptr);
     return ctx;
@@ -144,8 +153,10 @@ int sslServerAuth(SSL *conn, const char *params, const char *peerName, const cha
     if ((SSL_get_verify_mode(conn) & SSL_VERIFY_PEER) == 0) return 0;
     char rule[kValueLen];
     std::string cn;
-    if (chanSSLParam(params, "SERVER_AUTH", rule) != 0 || !expectedName(rule, peerName, cn)) return -1;
-    if (cn.empty()) return 0;
+    bool noCheck = false;
+    if (chanSSLParam(params, "SERVER_AUTH", rule) != 0 || !parseRule(rule, peerName, cn, &noCheck)) return -1;
+    if (noCheck) return 0;
+    if (cn.empty()) return -1;  // the rule names no common name for this daemon
     if (SSL_get_verify_result(conn) != X509_V_OK) return -1;
     X509 *cert = SSL_get1_peer_certificate(conn);
     if (cert == nullptr) return -1;

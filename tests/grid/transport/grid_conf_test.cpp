@@ -169,6 +169,8 @@ TEST(GridConfTest, TlsParameterText) {
     chan_SSL_CTX_free(ctx);
     EXPECT_EQ(chanSSLinit("SSL[BOGUS=1]", 0), nullptr);
     EXPECT_EQ(vemerrno, 85);
+    EXPECT_EQ(chanSSLinit("SSL[SERVER_AUTH={unclosed]", 0), nullptr);
+    EXPECT_EQ(vemerrno, 85);
     EXPECT_EQ(chanSSLinit("SSL[CAFILE=/nonexistent/ca.pem]", 0), nullptr);
     EXPECT_EQ(vemerrno, 85);
 }
