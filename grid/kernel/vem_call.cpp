@@ -40,7 +40,8 @@ constexpr NoticeKind noticeKind() {
 // client: such notices are dropped during calls and vem_read reports them
 // as undecodable.
 const NoticeKind kKinds[] = {
-    noticeKind<VEM_MSG_CONTAINERSTATE, vem_containerstatechg, xdr_containerstatechg_a, vem_free_containerstatechg>(),
+    noticeKind<VEM_MSG_CONTAINERSTATE, vem_containerstatechg, xdr_containerstatechg_a,
+               vem_free_containerstatechg>(),
     noticeKind<VEM_MSG_HOSTSTATE, vem_hoststatechange, xdr_hoststatechange_a, vem_free_hoststatechange>(),
     noticeKind<VEM_MSG_CLIENTDATA, vem_datachgnotify, xdr_clientdatanotify_a, vem_free_datachgnotify>(),
 };
@@ -54,12 +55,18 @@ const NoticeKind *kindEntry(int kind) {
 // The kind a notice opcode arrives as; 0 for an opcode that is no notice.
 int kindOfOpcode(const vem_handle *h, int opcode, bool withClientData) {
     switch (opcode) {
-    case 26: return h->clientFlags == 2 ? VEM_MSG_RECLAIM_EXT : VEM_MSG_RECLAIM;
-    case 27: return VEM_MSG_ALLOCREPLY;
-    case 51: return VEM_MSG_CONTAINERSTATE;
-    case 52: return VEM_MSG_HOSTSTATE;
-    case 210: return withClientData ? VEM_MSG_CLIENTDATA : 0;
-    default: return 0;
+        case 26:
+            return h->clientFlags == 2 ? VEM_MSG_RECLAIM_EXT : VEM_MSG_RECLAIM;
+        case 27:
+            return VEM_MSG_ALLOCREPLY;
+        case 51:
+            return VEM_MSG_CONTAINERSTATE;
+        case 52:
+            return VEM_MSG_HOSTSTATE;
+        case 210:
+            return withClientData ? VEM_MSG_CLIENTDATA : 0;
+        default:
+            return 0;
     }
 }
 

@@ -32,17 +32,10 @@ enum {
     K_COUNT
 };
 
-const char *const kKeys[K_COUNT] = {"RUK_MASTER_LIST",
-                                    "RUK_KD_PORT",
-                                    "RUK_CONNECT_TIMEOUT",
-                                    "RUK_READ_TIMEOUT",
-                                    "RUK_CLUSTER_ID",
-                                    "RUK_PREFERRED_IP_MASK",
-                                    "RUK_DUALSTACK_PREFER_IPV6",
-                                    "RUK_KD_TS_PORT",
-                                    "RUK_TRANSPORT_SECURITY",
-                                    "RUK_CLIENT_TS_PARAMS",
-                                    "RUK_MASTER_LIST_PXM"};
+const char *const kKeys[K_COUNT] = {
+    "RUK_MASTER_LIST",        "RUK_KD_PORT",           "RUK_CONNECT_TIMEOUT",       "RUK_READ_TIMEOUT",
+    "RUK_CLUSTER_ID",         "RUK_PREFERRED_IP_MASK", "RUK_DUALSTACK_PREFER_IPV6", "RUK_KD_TS_PORT",
+    "RUK_TRANSPORT_SECURITY", "RUK_CLIENT_TS_PARAMS",  "RUK_MASTER_LIST_PXM"};
 
 // The path the caller gave (its first 1023 characters), else ruk.conf in
 // RUK_ENVDIR or RUK_CONFDIR; empty when the reader must search itself.
@@ -100,7 +93,8 @@ vem_libconf_t *vem_libconf(const char *confPath) {
 
     const char *master = table[K_MASTER_LIST].paramValue;
     if (master == nullptr) master = table[K_MASTER_LIST_PXM].paramValue;
-    if (master == nullptr || table[K_KD_PORT].paramValue == nullptr) return failConf(table, nullptr, VEME_BAD_CONF_ENV);
+    if (master == nullptr || table[K_KD_PORT].paramValue == nullptr)
+        return failConf(table, nullptr, VEME_BAD_CONF_ENV);
 
     auto *conf = static_cast<vem_libconf_t *>(calloc(1, sizeof(vem_libconf_t)));
     if (conf == nullptr) return failConf(table, nullptr, VEME_NO_MEM);

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 struct vem_libconf_t {
-    char *masterList;      // blank-separated master candidates, tried in order
-    int32_t port;          // the daemon's port (its TLS port under TLS)
-    int32_t connTimeout;   // seconds, one connection attempt
-    int32_t readTimeout;   // seconds, the wait for a reply
-    char *extra;           // only from vem_openbyname parameters; unused
+    char *masterList;     // blank-separated master candidates, tried in order
+    int32_t port;         // the daemon's port (its TLS port under TLS)
+    int32_t connTimeout;  // seconds, one connection attempt
+    int32_t readTimeout;  // seconds, the wait for a reply
+    char *extra;          // only from vem_openbyname parameters; unused
     int32_t reserved;
     int32_t transportSec;  // 1 TLS, 0 plain TCP
     char *tsParams;        // TLS parameter text

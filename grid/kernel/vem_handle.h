@@ -46,7 +46,7 @@ struct vem_handle {
     vem_libconf_t *conf;
     vem_openparams *openParams;
     vem_registerreq *registration;  // set by registration, which releases it
-    link_t *messages;  // vem_message records not yet read
+    link_t *messages;               // vem_message records not yet read
     pthread_mutex_t mutex;
     int mutexCreated;
     pthread_t thread;  // background thread of a registered client
@@ -54,7 +54,7 @@ struct vem_handle {
     int closing;
     sec_ctx *secCtx;  // null while not logged on
     vem_recoverdata *recover;
-    int recovering;    // requests are refused meanwhile
+    int recovering;  // requests are refused meanwhile
     time_t lastTraffic;
     int awaitingReply;  // a request written, its header not yet read
     int transportSec;

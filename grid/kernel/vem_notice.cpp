@@ -8,7 +8,9 @@
 namespace {
 
 // Bound of one text: its XDR size, or 4 more.
-int textBound(const char *s) { return s == nullptr ? 8 : static_cast<int>(((strlen(s) + 1) & ~size_t(3)) + 8); }
+int textBound(const char *s) {
+    return s == nullptr ? 8 : static_cast<int>(((strlen(s) + 1) & ~size_t(3)) + 8);
+}
 
 // Runs a record codec into a new zeroed record; null after a failure.
 template <typename T>
@@ -45,7 +47,8 @@ bool_t xdr_hoststatechange(XDR *xdrs, vem_hoststatechange *rec, vemHeader *) {
     }
     if (xdrs->x_op == XDR_DECODE) memset(rec, 0, sizeof(*rec));
     if (xdr_string2(xdrs, &rec->host) && xdr_int32_t(xdrs, &rec->state) && xdr_string2(xdrs, &rec->allocId) &&
-        xdr_string2(xdrs, &rec->clientName) && xdr_string2(xdrs, &rec->consumer) && xdr_int32_t(xdrs, &rec->slots))
+        xdr_string2(xdrs, &rec->clientName) && xdr_string2(xdrs, &rec->consumer) &&
+        xdr_int32_t(xdrs, &rec->slots))
         return TRUE;
     if (xdrs->x_op == XDR_DECODE) vem_clear_hoststatechange(rec);
     return FALSE;
@@ -65,7 +68,9 @@ vem_hoststatechange *xdr_hoststatechange_a(XDR *xdrs, vemHeader *hdr) {
     return decodeNew(xdrs, hdr, xdr_hoststatechange);
 }
 
-vem_datachgnotify *xdr_clientdatanotify_a(XDR *xdrs, vemHeader *hdr) { return decodeNew(xdrs, hdr, xdr_datachgnotify); }
+vem_datachgnotify *xdr_clientdatanotify_a(XDR *xdrs, vemHeader *hdr) {
+    return decodeNew(xdrs, hdr, xdr_datachgnotify);
+}
 
 int xdrsize_containerstatechg(const vem_containerstatechg *rec) {
     if (rec == nullptr) return 0;
@@ -74,8 +79,8 @@ int xdrsize_containerstatechg(const vem_containerstatechg *rec) {
 
 int xdrsize_hoststatechange(const vem_hoststatechange *rec) {
     if (rec == nullptr) return 0;
-    return textBound(rec->host) + textBound(rec->allocId) + textBound(rec->clientName) + textBound(rec->consumer) +
-           8;
+    return textBound(rec->host) + textBound(rec->allocId) + textBound(rec->clientName) +
+           textBound(rec->consumer) + 8;
 }
 
 int xdrsize_datachgnotify(const vem_datachgnotify *rec) { return rec == nullptr ? 0 : 4; }

@@ -261,17 +261,16 @@ vem_handle *vem_open2(vem_libconf_t *conf) {
 
     if ((h->messages = initLink()) == nullptr) return failOpen(h, VEME_NO_MEM);
     sockNoDelay(h->sock);
-    if (h->transportSec &&
-        chanSSLConnect(h->sslCtx, &h->ssl, h->tsParams, "corekd", conf->masterList, h->sock,
-                       conf->readTimeout * 1000) != 0)
+    if (h->transportSec && chanSSLConnect(h->sslCtx, &h->ssl, h->tsParams, "corekd", conf->masterList,
+                                          h->sock, conf->readTimeout * 1000) != 0)
         return failOpen(h, vemerrno);
     vem_mutex_create(&h->mutex);
     h->mutexCreated = 1;
     h->threadStarted = 0;
     h->closing = 0;
     h->recover = newRecoverData();
-    if (h->recover == nullptr || h->recover->allocBackup == nullptr || h->recover->containerBackup == nullptr ||
-        h->recover->hostBackup == nullptr)
+    if (h->recover == nullptr || h->recover->allocBackup == nullptr ||
+        h->recover->containerBackup == nullptr || h->recover->hostBackup == nullptr)
         return failOpen(h, VEME_NO_MEM);
     return h;
 }

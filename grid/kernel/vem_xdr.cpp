@@ -11,21 +11,21 @@ uint32_t vem_header_version = 0x10000;
 bool_t xdr_string2(XDR *xdrs, char **text) {
     if (xdrs == nullptr || text == nullptr) return FALSE;
     switch (xdrs->x_op) {
-    case XDR_FREE:
-        free(*text);
-        *text = nullptr;
-        return TRUE;
-    case XDR_DECODE:
-        // The length is checked against what the stream still holds before
-        // anything is allocated.
-        return xdr_var_string(xdrs, text);
-    case XDR_ENCODE: {
-        char empty[] = "";
-        char *p = *text != nullptr ? *text : empty;
-        size_t len = strlen(p);
-        if (len >= UINT_MAX) return FALSE;
-        return xdr_string(xdrs, &p, static_cast<u_int>(len) + 1);
-    }
+        case XDR_FREE:
+            free(*text);
+            *text = nullptr;
+            return TRUE;
+        case XDR_DECODE:
+            // The length is checked against what the stream still holds before
+            // anything is allocated.
+            return xdr_var_string(xdrs, text);
+        case XDR_ENCODE: {
+            char empty[] = "";
+            char *p = *text != nullptr ? *text : empty;
+            size_t len = strlen(p);
+            if (len >= UINT_MAX) return FALSE;
+            return xdr_string(xdrs, &p, static_cast<u_int>(len) + 1);
+        }
     }
     return FALSE;
 }
@@ -55,8 +55,8 @@ struct ElementCall {
 bool_t runElement(void *ctx) {
     auto *c = static_cast<ElementCall *>(ctx);
     if (c->extra != nullptr)
-        return reinterpret_cast<vemBodyCodecExt>(reinterpret_cast<void (*)()>(c->codec))(c->xdrs, c->elem, c->hdr,
-                                                                                        c->extra);
+        return reinterpret_cast<vemBodyCodecExt>(reinterpret_cast<void (*)()>(c->codec))(c->xdrs, c->elem,
+                                                                                         c->hdr, c->extra);
     return c->codec(c->xdrs, c->elem, c->hdr);
 }
 

@@ -18,7 +18,8 @@
 namespace {
 
 const int kValueLen = 1024;
-const char *const kKeys[] = {"CERTIFICATE", "PRIVATE_KEY", "SERVER_AUTH", "CAFILE", "CAPATH", "FILETYPE", "CIPHER"};
+const char *const kKeys[] = {"CERTIFICATE", "PRIVATE_KEY", "SERVER_AUTH", "CAFILE",
+                             "CAPATH",      "FILETYPE",    "CIPHER"};
 
 bool knownKey(const std::string &k) {
     for (const char *key : kKeys)
@@ -200,7 +201,8 @@ int chanSSLConnect(SSL_CTX *ctx, SSL **conn, const char *params, const char *pee
             err = VEME_SSL_API;
             break;
         }
-        struct pollfd pfd = {sock, static_cast<short>(code == SSL_ERROR_WANT_WRITE ? POLLIN | POLLOUT : POLLIN), 0};
+        struct pollfd pfd = {sock,
+                             static_cast<short>(code == SSL_ERROR_WANT_WRITE ? POLLIN | POLLOUT : POLLIN), 0};
         int pr = poll(&pfd, 1, timeoutMs > 0 ? left : -1);
         if ((pr < 0 && errno != EINTR) || (pr > 0 && (pfd.revents & (POLLHUP | POLLERR)) != 0)) {
             err = VEME_SOCKET;

@@ -64,7 +64,8 @@ bool parseProxyValue(const std::string &line, proxyinfo &e) {
     size_t blank = line.find(' ', colon + 1);
     if (blank == std::string::npos) return false;
     bool proxyRange = false, destRange = false;
-    if (!parsePorts(line.substr(colon + 1, blank - colon - 1), e.proxyLow, e.proxyHigh, proxyRange)) return false;
+    if (!parsePorts(line.substr(colon + 1, blank - colon - 1), e.proxyLow, e.proxyHigh, proxyRange))
+        return false;
     p = line.find_first_not_of(' ', blank);
     if (p == std::string::npos) return false;
     colon = line.find(':', p);
@@ -121,7 +122,8 @@ int rukns_getProxy_(const char *host, int port, char **proxyHost, int *proxyPort
     }
     if (!t.haveFile) return 0;
     for (const proxyinfo *e : t.entries) {
-        if (host != nullptr && equalhost(e->destHost.c_str(), host) && port >= e->destLow && port <= e->destHigh) {
+        if (host != nullptr && equalhost(e->destHost.c_str(), host) && port >= e->destLow &&
+            port <= e->destHigh) {
             if (proxyHost != nullptr) *proxyHost = const_cast<char *>(e->proxyHost.c_str());
             if (proxyPort != nullptr) *proxyPort = e->proxyLow + (port - e->destLow);
             return 0;

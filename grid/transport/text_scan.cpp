@@ -67,4 +67,3 @@ bool readLogicalLine(FILE *fp, std::string &line) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return any && line.find_first_not_of(' ') != std::string::npos;
 }
-

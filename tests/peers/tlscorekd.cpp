@@ -39,7 +39,9 @@ bool readAll(SSL *ssl, unsigned char *buf, int n) {
     return true;
 }
 
-uint32_t word(const unsigned char *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t word(const unsigned char *p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 void putWord(unsigned char *p, uint32_t v) {
     p[0] = static_cast<unsigned char>(v >> 24);

@@ -35,10 +35,11 @@ inline vqtest::TempDir &confDir() {
 }
 
 // A ruk.conf of its own for one open.
-inline std::string writeConf(const std::string &name, const std::string &masters, int port, int readTimeout = 10) {
-    return confDir().write(name, "RUK_MASTER_LIST=\"" + masters + "\"\nRUK_KD_PORT=" + std::to_string(port) +
-                                     "\nRUK_CONNECT_TIMEOUT=5\nRUK_READ_TIMEOUT=" + std::to_string(readTimeout) +
-                                     "\n");
+inline std::string writeConf(const std::string &name, const std::string &masters, int port,
+                             int readTimeout = 10) {
+    return confDir().write(
+        name, "RUK_MASTER_LIST=\"" + masters + "\"\nRUK_KD_PORT=" + std::to_string(port) +
+                  "\nRUK_CONNECT_TIMEOUT=5\nRUK_READ_TIMEOUT=" + std::to_string(readTimeout) + "\n");
 }
 
 inline vem_handle *openWith(const std::string &confPath) {
@@ -50,14 +51,17 @@ inline std::string markerPath(const std::string &host, int port) {
     return "/tmp/RUKCONN_" + host + "_" + std::to_string(port) + "_" + std::to_string(getuid());
 }
 
-inline bool markerExists(const std::string &host, int port) { return access(markerPath(host, port).c_str(), F_OK) == 0; }
+inline bool markerExists(const std::string &host, int port) {
+    return access(markerPath(host, port).c_str(), F_OK) == 0;
+}
 
 inline void removeMarkers(int port) {
     for (const char *h : {"alpha", "beta", "gamma", "delta", "corehost"}) unlink(markerPath(h, port).c_str());
 }
 
 // A corekd on 127.0.0.1 answering the script (grid headers).
-inline bool startCorekd(vqtest::TestPeer &peer, const std::string &script, const std::string &addr = "127.0.0.1") {
+inline bool startCorekd(vqtest::TestPeer &peer, const std::string &script,
+                        const std::string &addr = "127.0.0.1") {
     vqtest::PeerOptions opts;
     opts.addr = addr;
     opts.headerLen = 28;

@@ -20,7 +20,14 @@ namespace {
 
 // A header of version 6 written word by word.
 Wire header(int opcode, int length, int status = 0) {
-    return Wire().w(6).w(static_cast<uint32_t>(opcode)).w(static_cast<uint32_t>(length)).w(0).w(static_cast<uint32_t>(status)).w(0).w(0);
+    return Wire()
+        .w(6)
+        .w(static_cast<uint32_t>(opcode))
+        .w(static_cast<uint32_t>(length))
+        .w(0)
+        .w(static_cast<uint32_t>(status))
+        .w(0)
+        .w(0);
 }
 
 // A whole message: header with the body's length, then the body.
@@ -46,7 +53,8 @@ Bytes request(int opcode) {
 
 int call(vem_handle *h, int opcode, vemHeader *hdr, char **body, int expected) {
     Bytes req = request(opcode);
-    return callcorekd(h, reinterpret_cast<const char *>(req.data()), static_cast<int>(req.size()), hdr, body, expected);
+    return callcorekd(h, reinterpret_cast<const char *>(req.data()), static_cast<int>(req.size()), hdr, body,
+                      expected);
 }
 
 struct Session {
@@ -64,8 +72,9 @@ struct Session {
 
 TEST(VemCallTest, NoticesBeforeTheReplyAreQueued) {
     Session s;
-    ASSERT_TRUE(s.open("request op 30\nreply " + message(52, kHostNotice) + " " + message(210, Wire().w(5).b) + " " +
-                       message(51, kContainerNotice) + " " + message(31, Wire().w(7).b) + "\n"));
+    ASSERT_TRUE(s.open("request op 30\nreply " + message(52, kHostNotice) + " " +
+                       message(210, Wire().w(5).b) + " " + message(51, kContainerNotice) + " " +
+                       message(31, Wire().w(7).b) + "\n"));
     vemHeader hdr;
     char *body = nullptr;
     ASSERT_EQ(call(s.h, 30, &hdr, &body, 31), 4) << vem_strerror(vemerrno);
@@ -75,7 +84,8 @@ TEST(VemCallTest, NoticesBeforeTheReplyAreQueued) {
     free(body);
     // The request went out as framed: version 6, opcode 30, nothing else.
     ASSERT_TRUE(s.peer.waitForRequests(1));
-    EXPECT_EQ(s.peer.requests().at(0).bytes, vqtest::hexBytes("00000006 0000001e 00000000 00000000 00000000 00000000 00000000"));
+    EXPECT_EQ(s.peer.requests().at(0).bytes,
+              vqtest::hexBytes("00000006 0000001e 00000000 00000000 00000000 00000000 00000000"));
 
     // 52 then 51 queued in arrival order; 210 is dropped during a call.
     ASSERT_EQ(s.h->messages->count, 2);
@@ -100,9 +110,8 @@ TEST(VemCallTest, NoticesBeforeTheReplyAreQueued) {
 
 TEST(VemCallTest, ReplyOutcomes) {
     Session s;
-    ASSERT_TRUE(s.open("request op 40\nreply " + message(110, Wire().w(9).b, 45) +
-                       "\nrequest op 42\nreply " + message(43, {}, 19) +
-                       "\nrequest op 70\nreply " + message(205) +
+    ASSERT_TRUE(s.open("request op 40\nreply " + message(110, Wire().w(9).b, 45) + "\nrequest op 42\nreply " +
+                       message(43, {}, 19) + "\nrequest op 70\nreply " + message(205) +
                        "\nrequest op 44\nreply " + vqtest::hexText(header(45, -1).b) + "\n"));
     vemHeader hdr;
     char *body = nullptr;
@@ -151,8 +160,9 @@ TEST(VemCallTest, RecoveringHandleSendsNothing) {
 
 TEST(VemCallTest, ReadAfterTheReply) {
     Session s;
-    ASSERT_TRUE(s.open("request op 80\nreply " + message(81) + " " + message(107) + " " + message(210, Wire().w(5).b) +
-                       " " + message(52, kHostNotice) + " " + message(99, Wire().w(1).b) + "\n"));
+    ASSERT_TRUE(s.open("request op 80\nreply " + message(81) + " " + message(107) + " " +
+                       message(210, Wire().w(5).b) + " " + message(52, kHostNotice) + " " +
+                       message(99, Wire().w(1).b) + "\n"));
     vemHeader hdr;
     EXPECT_EQ(call(s.h, 80, &hdr, nullptr, 81), 0);
     vem_message msg = {};

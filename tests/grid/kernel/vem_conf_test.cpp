@@ -11,8 +11,8 @@
 
 namespace {
 
-const char *const kKeys[] = {"RUK_MASTER_LIST",      "RUK_KD_PORT",          "RUK_CONNECT_TIMEOUT",
-                             "RUK_READ_TIMEOUT",     "RUK_KD_TS_PORT",       "RUK_TRANSPORT_SECURITY",
+const char *const kKeys[] = {"RUK_MASTER_LIST",      "RUK_KD_PORT",         "RUK_CONNECT_TIMEOUT",
+                             "RUK_READ_TIMEOUT",     "RUK_KD_TS_PORT",      "RUK_TRANSPORT_SECURITY",
                              "RUK_CLIENT_TS_PARAMS", "RUK_MASTER_LIST_PXM", "RUK_ENVDIR",
                              "RUK_CONFDIR",          "RUK_CLUSTER_ID"};
 
@@ -38,15 +38,17 @@ TEST(VemConfTest, RecordFromFile) {
     } cases[] = {
         {"RUK_MASTER_LIST=\"alpha beta\"\nRUK_KD_PORT=7869\n", 0, "alpha beta", 7869, 5, 60, 0, nullptr},
         {"RUK_MASTER_LIST_PXM=pxm1\nRUK_KD_PORT=7869\n", 0, "pxm1", 7869, 5, 60, 0, nullptr},
-        {"RUK_MASTER_LIST=\"  m1  \"\nRUK_MASTER_LIST_PXM=pxm1\nRUK_KD_PORT=1\n", 0, "m1", 1, 5, 60, 0, nullptr},
+        {"RUK_MASTER_LIST=\"  m1  \"\nRUK_MASTER_LIST_PXM=pxm1\nRUK_KD_PORT=1\n", 0, "m1", 1, 5, 60, 0,
+         nullptr},
         {"RUK_MASTER_LIST=\"   \"\nRUK_KD_PORT=7869\n", 42},
         {"RUK_KD_PORT=7869\n", 42},
         {"RUK_MASTER_LIST=m\n", 42},
         {"RUK_MASTER_LIST=m\nRUK_KD_PORT=x12\n", 42},
         {"RUK_MASTER_LIST=m\nRUK_KD_PORT=-3\n", 42},
-        {"RUK_MASTER_LIST=m\nRUK_KD_PORT=12\nRUK_CONNECT_TIMEOUT=0\nRUK_READ_TIMEOUT=-4\n", 0, "m", 12, 0, 60, 0,
-         nullptr},
-        {"RUK_MASTER_LIST=m\nRUK_KD_PORT=12\nRUK_CONNECT_TIMEOUT=-1\nRUK_READ_TIMEOUT=9\n", 0, "m", 12, 5, 9, 0, nullptr},
+        {"RUK_MASTER_LIST=m\nRUK_KD_PORT=12\nRUK_CONNECT_TIMEOUT=0\nRUK_READ_TIMEOUT=-4\n", 0, "m", 12, 0, 60,
+         0, nullptr},
+        {"RUK_MASTER_LIST=m\nRUK_KD_PORT=12\nRUK_CONNECT_TIMEOUT=-1\nRUK_READ_TIMEOUT=9\n", 0, "m", 12, 5, 9,
+         0, nullptr},
         {"RUK_MASTER_LIST=m\nRUK_KD_PORT=12\nRUK_TRANSPORT_SECURITY=ssl\nRUK_KD_TS_PORT=7870\n"
          "RUK_CLIENT_TS_PARAMS=SSL[CIPHER=x]\n",
          0, "m", 7870, 5, 60, 1, "SSL[CIPHER=x]"},

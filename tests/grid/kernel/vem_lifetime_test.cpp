@@ -23,7 +23,7 @@ TEST(VemLifetimeTest, LevelAndAnonymousLogoff) {
     ASSERT_NE(h, nullptr);
     vemerrno = 31;
     EXPECT_EQ(vem_resources(h), 0);
-    EXPECT_EQ(vemerrno, 31);  // unchanged
+    EXPECT_EQ(vemerrno, 31);      // unchanged
     EXPECT_EQ(vem_logoff(h), 0);  // not logged on: nothing is sent
     vem_close(h);
     peer.stop();
@@ -51,6 +51,6 @@ TEST(VemLifetimeTest, DeletingTheThreadKeyFallsBackToOneNumber) {
     };
     ASSERT_EQ(pthread_create(&t, nullptr, body, &seen), 0);
     pthread_join(t, nullptr);
-    EXPECT_EQ(seen, 9);  // the process-wide number
+    EXPECT_EQ(seen, 9);       // the process-wide number
     vem_delete_thread_key();  // a second call is harmless
 }

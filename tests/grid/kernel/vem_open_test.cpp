@@ -30,7 +30,8 @@ public:
     void SetUp() override {
         proxied = new vqtest::TestPeer;
         ASSERT_TRUE(corekdtest::startCorekd(*proxied, ""));
-        corekdtest::confDir().write("proxy.conf", "127.0.0.1:" + std::to_string(proxied->port()) + " delta:7869\n");
+        corekdtest::confDir().write("proxy.conf",
+                                    "127.0.0.1:" + std::to_string(proxied->port()) + " delta:7869\n");
     }
     void TearDown() override { delete proxied; }
 };

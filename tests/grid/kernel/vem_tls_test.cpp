@@ -31,8 +31,8 @@ void makeCert(const vqtest::TempDir &dir, const std::string &cn) {
     X509_gmtime_adj(X509_getm_notAfter(x), 3600);
     X509_set_pubkey(x, key);
     X509_NAME *name = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(cn.c_str()), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(cn.c_str()),
+                               -1, -1, 0);
     X509_set_issuer_name(x, name);
     ASSERT_GT(X509_sign(x, key, EVP_sha256()), 0);
     FILE *f = fopen(dir.file("cert.pem").c_str(), "w");
@@ -107,8 +107,9 @@ TEST(VemTlsTest, ServerNameCheck) {
         makeCert(dir, c.cn);
         TlsCorekd peer;
         ASSERT_TRUE(peer.start(dir)) << c.cn;
-        std::string params =
-            c.rule != nullptr ? "SSL[SERVER_AUTH=" + std::string(c.rule) + ",CAFILE=" + dir.file("cert.pem") + "]" : "";
+        std::string params = c.rule != nullptr ? "SSL[SERVER_AUTH=" + std::string(c.rule) +
+                                                     ",CAFILE=" + dir.file("cert.pem") + "]"
+                                               : "";
         vemerrno = 0;
         vem_handle *h = openTls(peer.port, params);
         if (!c.opens) {

@@ -44,7 +44,8 @@ TEST(VemXdrTest, Texts) {
     EXPECT_EQ(encode([&](XDR *x) { return xdr_string2(x, &null); }).bytes, hexBytes("00000000"));
     char abc[] = "abcde";
     char *p = abc;
-    EXPECT_EQ(encode([&](XDR *x) { return xdr_string2(x, &p); }).bytes, hexBytes("00000005 61626364 65000000"));
+    EXPECT_EQ(encode([&](XDR *x) { return xdr_string2(x, &p); }).bytes,
+              hexBytes("00000005 61626364 65000000"));
 
     char *got = nullptr;
     ASSERT_TRUE(decode(hexBytes("00000000"), [&](XDR *x) { return xdr_string2(x, &got); }));
@@ -80,7 +81,9 @@ TEST(VemXdrTest, ElementFraming) {
     // A 12-byte element body (a text of 5 bytes: 4 + 8) carries 16.
     char five[] = "hello";
     char *text = five;
-    auto textCodec = [](XDR *x, void *rec, vemHeader *) -> bool_t { return xdr_string2(x, static_cast<char **>(rec)); };
+    auto textCodec = [](XDR *x, void *rec, vemHeader *) -> bool_t {
+        return xdr_string2(x, static_cast<char **>(rec));
+    };
     EXPECT_EQ(encode([&](XDR *x) { return xdr_arrayelement(x, &text, &hdr, textCodec, nullptr); }).bytes,
               hexBytes("00000010 00000005 68656c6c 6f000000"));
     EXPECT_EQ(encode([&](XDR *x) { return xdr_arrayelement(x, &p, &hdr, pairCodec, nullptr); }).bytes,
@@ -106,8 +109,9 @@ TEST(VemXdrTest, ElementFraming) {
     // An element codec that reads less (a field absent at the level) stays aligned.
     hdr.options = 1;
     Pair shortRead = {};
-    ASSERT_TRUE(decode(hexBytes("0000000c 00000005 00000006"),
-                       [&](XDR *x) { return xdr_arrayelement(x, &shortRead, &hdr, pairCodec, nullptr); }, &pos));
+    ASSERT_TRUE(decode(
+        hexBytes("0000000c 00000005 00000006"),
+        [&](XDR *x) { return xdr_arrayelement(x, &shortRead, &hdr, pairCodec, nullptr); }, &pos));
     EXPECT_EQ(pos, 12u);
     EXPECT_EQ(shortRead.a, 5);
     hdr.options = 0;
@@ -116,18 +120,21 @@ TEST(VemXdrTest, ElementFraming) {
     int extra = 42;
     Pair withExtra = {};
     ASSERT_TRUE(decode(hexBytes("00000008 00000003"), [&](XDR *x) {
-        return xdr_arrayelement(x, &withExtra, &hdr, reinterpret_cast<vemBodyCodec>(reinterpret_cast<void (*)()>(pairCodecExt)), &extra);
+        return xdr_arrayelement(x, &withExtra, &hdr,
+                                reinterpret_cast<vemBodyCodec>(reinterpret_cast<void (*)()>(pairCodecExt)),
+                                &extra);
     }));
     EXPECT_EQ(withExtra.a, 3);
     EXPECT_EQ(withExtra.b, 42);
 
     // Lengths below 4, past the end of the stream, or shorter than what the
     // codec consumed are refused.
-    for (const char *bad : {"00000000 00000001 00000002", "00000003 00000001 00000002", "00000040 00000001 00000002",
-                            "00000008 00000001 00000002"}) {
+    for (const char *bad : {"00000000 00000001 00000002", "00000003 00000001 00000002",
+                            "00000040 00000001 00000002", "00000008 00000001 00000002"}) {
         Pair q = {};
-        EXPECT_FALSE(decode(hexBytes(bad), [&](XDR *x) { return xdr_arrayelement(x, &q, &hdr, pairCodec, nullptr); }))
-            << bad;
+        EXPECT_FALSE(decode(hexBytes(bad), [&](XDR *x) {
+            return xdr_arrayelement(x, &q, &hdr, pairCodec, nullptr);
+        })) << bad;
     }
 }
 
@@ -160,7 +167,8 @@ TEST(VemXdrTest, StateChangeNotices) {
     vem_free_containerstatechg(cs);
 
     vem_datachgnotify *dn = nullptr;
-    ASSERT_TRUE(decode(hexBytes("00000003"), [&](XDR *x) { return (dn = xdr_clientdatanotify_a(x, &hdr)) != nullptr; }));
+    ASSERT_TRUE(decode(hexBytes("00000003"),
+                       [&](XDR *x) { return (dn = xdr_clientdatanotify_a(x, &hdr)) != nullptr; }));
     EXPECT_EQ(dn->dataKind, 3);
     vem_free_datachgnotify(dn);
 

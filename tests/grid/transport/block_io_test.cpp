@@ -19,7 +19,9 @@ TEST(BlockIoTest, ExactCountsAndEnds) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         close(sv[1]);
-        _exit(writeblock(sv[0], msg.data(), static_cast<int>(msg.size())) == static_cast<int>(msg.size()) ? 0 : 1);
+        _exit(writeblock(sv[0], msg.data(), static_cast<int>(msg.size())) == static_cast<int>(msg.size())
+                  ? 0
+                  : 1);
     }
     close(sv[0]);
     EXPECT_EQ(socktimer(sv[1], 5000), 1);

@@ -53,16 +53,19 @@ TEST(ProxyTableTest, Lookups) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     expectLookups(nullptr, {{"master", 7869, 0, "", 0}});
     expectLookups("# only a comment\n\n",
-                  {{"master", 7869, -1, "Cannot find proxy information for <master:7869>, check proxy.conf and try again",
-                    0}});
-    expectLookups("px1:20000-20010 master.example:7870-7880\n"
-                  "px2:30000 master:7875 # never reached for 7875\n"
-                  "px3:1-2 \\\nother:5-6\n",
-                  {{"master", 7875, 0, "px1", 20005},
-                   {"MASTER.example", 7870, 0, "px1", 20000},
-                   {"master", 7881, -1, "Cannot find proxy information for <master:7881>, check proxy.conf and try again", 0},
-                   {"mast", 7875, -1, "Cannot find proxy information for <mast:7875>, check proxy.conf and try again", 0},
-                   {"other", 6, 0, "px3", 2}});
+                  {{"master", 7869, -1,
+                    "Cannot find proxy information for <master:7869>, check proxy.conf and try again", 0}});
+    expectLookups(
+        "px1:20000-20010 master.example:7870-7880\n"
+        "px2:30000 master:7875 # never reached for 7875\n"
+        "px3:1-2 \\\nother:5-6\n",
+        {{"master", 7875, 0, "px1", 20005},
+         {"MASTER.example", 7870, 0, "px1", 20000},
+         {"master", 7881, -1,
+          "Cannot find proxy information for <master:7881>, check proxy.conf and try again", 0},
+         {"mast", 7875, -1, "Cannot find proxy information for <mast:7875>, check proxy.conf and try again",
+          0},
+         {"other", 6, 0, "px3", 2}});
 }
 
 TEST(ProxyTableTest, BadLinesFailTheWholeTable) {
@@ -82,7 +85,8 @@ TEST(ProxyTableTest, BadLinesFailTheWholeTable) {
     };
     for (const char *line : bad) {
         std::string file = std::string("good:1 master:7869\n") + line + "\n";
-        std::string err = std::string("Bad syntax for line <") + line + "> in proxy.conf, correct it and try again";
+        std::string err =
+            std::string("Bad syntax for line <") + line + "> in proxy.conf, correct it and try again";
         // A destination listed before the bad line is refused too.
         expectLookups(file.c_str(), {{"master", 7869, -1, err.c_str(), 0}});
     }

@@ -43,24 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     vemHeader hdr;
     initheader(&hdr);
     switch (data[0] % 4) {
-    case 0:
-        if (vem_hoststatechange *r = xdr_hoststatechange_a(&xdrs, &hdr)) {
-            reencode(r, xdrsize_hoststatechange(r), xdr_hoststatechange, &hdr);
-            vem_free_hoststatechange(r);
-        }
-        break;
-    case 1:
-        if (vem_containerstatechg *r = xdr_containerstatechg_a(&xdrs, &hdr)) {
-            reencode(r, xdrsize_containerstatechg(r), xdr_containerstatechg, &hdr);
-            vem_free_containerstatechg(r);
-        }
-        break;
-    case 2:
-        vem_free_datachgnotify(xdr_clientdatanotify_a(&xdrs, &hdr));
-        break;
-    default:
-        textArray(&xdrs, &hdr);
-        break;
+        case 0:
+            if (vem_hoststatechange *r = xdr_hoststatechange_a(&xdrs, &hdr)) {
+                reencode(r, xdrsize_hoststatechange(r), xdr_hoststatechange, &hdr);
+                vem_free_hoststatechange(r);
+            }
+            break;
+        case 1:
+            if (vem_containerstatechg *r = xdr_containerstatechg_a(&xdrs, &hdr)) {
+                reencode(r, xdrsize_containerstatechg(r), xdr_containerstatechg, &hdr);
+                vem_free_containerstatechg(r);
+            }
+            break;
+        case 2:
+            vem_free_datachgnotify(xdr_clientdatanotify_a(&xdrs, &hdr));
+            break;
+        default:
+            textArray(&xdrs, &hdr);
+            break;
     }
     xdr_destroy(&xdrs);
     return 0;
