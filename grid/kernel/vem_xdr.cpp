@@ -1,6 +1,5 @@
 #include "grid/kernel/vem_xdr.h"
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,24 +9,12 @@ uint32_t vem_header_version = 0x10000;
 
 bool_t xdr_string2(XDR *xdrs, char **text) {
     if (xdrs == nullptr || text == nullptr) return FALSE;
-    switch (xdrs->x_op) {
-        case XDR_FREE:
-            free(*text);
-            *text = nullptr;
-            return TRUE;
-        case XDR_DECODE:
-            // The length is checked against what the stream still holds before
-            // anything is allocated.
-            return xdr_var_string(xdrs, text);
-        case XDR_ENCODE: {
-            char empty[] = "";
-            char *p = *text != nullptr ? *text : empty;
-            size_t len = strlen(p);
-            if (len >= UINT_MAX) return FALSE;
-            return xdr_string(xdrs, &p, static_cast<u_int>(len) + 1);
-        }
-    }
-    return FALSE;
+    // A decoded length is checked against what the stream still holds
+    // before anything is allocated.
+    if (xdrs->x_op != XDR_ENCODE || *text != nullptr) return xdr_var_string(xdrs, text);
+    char empty[] = "";
+    char *p = empty;
+    return xdr_var_string(xdrs, &p);
 }
 
 bool_t xdr_vem_ulongint(XDR *xdrs, uint64_t *value) { return xdr_ulonglong(xdrs, value); }

@@ -7,11 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "base/hosts/resolver_child.h"
+
 namespace {
 
 const int kPasses = 3000;
-const int kLongPasses = 300000;
-const int kLongTransfer = 3072001;
 
 int64_t nowMs() {
     struct timespec ts;
@@ -22,21 +22,8 @@ int64_t nowMs() {
 }  // namespace
 
 int readblock(int sock, char *buf, int n) {
-    int passes = n >= kLongTransfer ? kLongPasses : kPasses;
     errno = 0;
-    int done = 0;
-    while (done < n && passes-- > 0) {
-        ssize_t r = read(sock, buf + done, static_cast<size_t>(n - done));
-        if (r > 0) {
-            done += static_cast<int>(r);
-        } else if (r == 0) {
-            errno = ECONNRESET;
-            return -1;
-        } else if (errno != EINTR) {
-            return -1;
-        }
-    }
-    return done == n ? n : -1;
+    return my_b_read_fix(sock, buf, n);
 }
 
 int writeblock(int sock, const char *buf, int n) {

@@ -221,10 +221,16 @@ int chanSSLConnect(SSL_CTX *ctx, SSL **conn, const char *params, const char *pee
     return -1;
 }
 
-int sslwriteblock(SSL *conn, const char *buf, int n) {
-    setBlocking(SSL_get_fd(conn), true);
+int sslchanblock(SSL *conn) {
+    int sock = SSL_get_fd(conn);
+    setBlocking(sock, true);
     SSL_clear_mode(conn, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     SSL_set_mode(conn, SSL_MODE_AUTO_RETRY);
+    return sock;
+}
+
+int sslwriteblock(SSL *conn, const char *buf, int n) {
+    sslchanblock(conn);
     int done = 0;
     while (done < n) {
         int w = SSL_write(conn, buf + done, n - done);
@@ -235,9 +241,7 @@ int sslwriteblock(SSL *conn, const char *buf, int n) {
 }
 
 int sslreadblock(SSL *conn, char *buf, int n) {
-    setBlocking(SSL_get_fd(conn), true);
-    SSL_clear_mode(conn, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-    SSL_set_mode(conn, SSL_MODE_AUTO_RETRY);
+    sslchanblock(conn);
     int done = 0;
     while (done < n) {
         int r = SSL_read(conn, buf + done, n - done);

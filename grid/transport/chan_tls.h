@@ -27,6 +27,9 @@ int chanSSLConnect(SSL_CTX *ctx, SSL **conn, const char *params, const char *pee
 // 0 when the peer passes SERVER_AUTH for peerName and hostNames, else -1.
 int sslServerAuth(SSL *conn, const char *params, const char *peerName, const char *hostNames);
 
+// Blocking socket and blocking TLS modes for the connection; its socket.
+int sslchanblock(SSL *conn);
+
 // Whole-buffer blocking I/O; n, or -1 on any TLS error (a clean close included).
 int sslreadblock(SSL *conn, char *buf, int n);
 int sslwriteblock(SSL *conn, const char *buf, int n);

@@ -26,6 +26,16 @@ struct ConfEnv {
     }
 };
 
+// Reads the configuration (path or the default search) and checks its master
+// list and port.
+void expectMasterAndPort(const char *path, const char *master, int port) {
+    vem_libconf_t *conf = vem_libconf(path);
+    ASSERT_NE(conf, nullptr) << vem_strerror(vemerrno);
+    EXPECT_STREQ(conf->masterList, master);
+    EXPECT_EQ(conf->port, port);
+    vem_free_libconf(conf);
+}
+
 }  // namespace
 
 TEST(VemConfTest, RecordFromFile) {
@@ -87,11 +97,7 @@ TEST(VemConfTest, EnvironmentOverridesTheFile) {
     ConfEnv ce;
     ce.dir.write("ruk.conf", "RUK_MASTER_LIST=filehost\nRUK_KD_PORT=100\n");
     ce.env.set("RUK_KD_PORT", "200");
-    vem_libconf_t *conf = vem_libconf(nullptr);
-    ASSERT_NE(conf, nullptr);
-    EXPECT_STREQ(conf->masterList, "filehost");
-    EXPECT_EQ(conf->port, 200);
-    vem_free_libconf(conf);
+    expectMasterAndPort(nullptr, "filehost", 200);
 
     char *v = vem_getconfparam("RUK_KD_PORT", nullptr);
     ASSERT_NE(v, nullptr);
@@ -102,11 +108,7 @@ TEST(VemConfTest, EnvironmentOverridesTheFile) {
     // An explicit path is read as given.
     std::string other = ce.dir.write("other.conf", "RUK_MASTER_LIST=otherhost\nRUK_KD_PORT=300\n");
     ce.env.unset("RUK_KD_PORT");
-    conf = vem_libconf(other.c_str());
-    ASSERT_NE(conf, nullptr);
-    EXPECT_STREQ(conf->masterList, "otherhost");
-    EXPECT_EQ(conf->port, 300);
-    vem_free_libconf(conf);
+    expectMasterAndPort(other.c_str(), "otherhost", 300);
 }
 
 TEST(VemConfTest, EnvironmentAloneWithoutAFile) {
@@ -114,11 +116,7 @@ TEST(VemConfTest, EnvironmentAloneWithoutAFile) {
     ce.env.set("RUK_CONFDIR", ce.dir.path());
     ce.env.set("RUK_MASTER_LIST", "envhost");
     ce.env.set("RUK_KD_PORT", "7869");
-    vem_libconf_t *conf = vem_libconf(nullptr);
-    ASSERT_NE(conf, nullptr);
-    EXPECT_STREQ(conf->masterList, "envhost");
-    EXPECT_EQ(conf->port, 7869);
-    vem_free_libconf(conf);
+    expectMasterAndPort(nullptr, "envhost", 7869);
 }
 
 TEST(VemConfTest, SingleKey) {
