@@ -377,7 +377,7 @@ bool parseScript(Peer &pr, std::string &err) {
             ok = toks.size() == 2 && parseLong(toks[1], 16, 28, pr.cfg.headerLen) &&
                  (pr.cfg.headerLen == 16 || pr.cfg.headerLen == 24 || pr.cfg.headerLen == 28);
             if (!ok)
-                why = "expected 'header 16|24|28'";
+                why = "expected 'header 16|24' or 'header 28'";
         } else if (pr.blocks.empty() && kw == "exit-when-done") {
             pr.cfg.exitWhenDone = true;
         } else if (pr.blocks.empty() && kw == "no-accept") {
