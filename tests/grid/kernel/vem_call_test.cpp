@@ -2,6 +2,7 @@
 // corekd: notices before a reply, error replies, silence, hostile lengths,
 // the recovery refusal, and vem_read of what follows a reply.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -180,4 +181,34 @@ TEST(VemCallTest, ReadAfterTheReply) {
     EXPECT_EQ(vemerrno, 13);
     EXPECT_EQ(vem_read(s.h, nullptr), -1);
     EXPECT_EQ(vemerrno, 1);
+}
+
+TEST(VemCallTest, ThreadsOnOneHandleEachGetTheirReply) {
+    Session s;
+    ASSERT_TRUE(s.open("request op 30 repeat\nreply " + message(31, Wire().w(31).b) +
+                       "\nrequest op 40 repeat\nreply " + message(41, Wire().w(41).w(41).b) + "\n"));
+    struct Worker {
+        vem_handle *h;
+        int opcode;
+        int wrong = 0;
+    } workers[2] = {{s.h, 30}, {s.h, 40}};
+    auto run = [](void *arg) -> void * {
+        auto *w = static_cast<Worker *>(arg);
+        for (int i = 0; i < 200; i++) {
+            vemHeader hdr;
+            char *body = nullptr;
+            int len = call(w->h, w->opcode, &hdr, &body, w->opcode + 1);
+            int expectLen = w->opcode == 30 ? 4 : 8;
+            if (len != expectLen || hdr.opcode != w->opcode + 1 || body == nullptr ||
+                Bytes(body, body + 4) != Wire().w(static_cast<uint32_t>(w->opcode + 1)).b)
+                w->wrong++;
+            free(body);
+        }
+        return nullptr;
+    };
+    pthread_t t[2];
+    for (int i = 0; i < 2; i++) ASSERT_EQ(pthread_create(&t[i], nullptr, run, &workers[i]), 0);
+    for (pthread_t &th : t) pthread_join(th, nullptr);
+    EXPECT_EQ(workers[0].wrong, 0);
+    EXPECT_EQ(workers[1].wrong, 0);
 }
