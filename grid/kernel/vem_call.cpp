@@ -144,7 +144,7 @@ int callcorekd_helper(vem_handle *h, const char *req, int reqLen, vemHeader *hdr
         h->lastTraffic = time(nullptr);
         h->awaitingReply = 1;
     }
-    if (socktimer(h->sock, h->conf->readTimeout * 1000) <= 0) {
+    if (socktimer(h->sock, vem_timeoutMs(h->conf->readTimeout)) <= 0) {
         vemerrno = VEME_TIMEOUT;
         return -1;
     }

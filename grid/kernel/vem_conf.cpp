@@ -158,3 +158,8 @@ void vem_free_double(double **value) {
     free(*value);
     *value = nullptr;
 }
+
+int vem_timeoutMs(int32_t seconds) {
+    int64_t ms = static_cast<int64_t>(seconds) * 1000;
+    return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}

@@ -32,3 +32,7 @@ void vem_free_libconf(vem_libconf_t *conf);
 // null address or pointer.
 void vem_free_string(char **text);
 void vem_free_double(double **value);
+
+// A time-out of the record in milliseconds, capped at INT_MAX (a huge value
+// in the file must not wrap into a short or negative wait).
+int vem_timeoutMs(int32_t seconds);

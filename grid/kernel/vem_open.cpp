@@ -122,7 +122,7 @@ int connectHost(vem_handle *h, const char *host, bool *resolved) {
     memcpy(h->peerAddr, ai->ai_addr, ai->ai_addrlen);
     rukns_freeaddrinfo(ai);
     sockaddr_setport(h->peerAddr, htons(static_cast<uint16_t>(connPort)));
-    if (_chanConnect_(sock, h->peerAddr, h->conf->connTimeout * 1000) < 0) {
+    if (_chanConnect_(sock, h->peerAddr, vem_timeoutMs(h->conf->connTimeout)) < 0) {
         close(sock);
         return 0;
     }
@@ -262,7 +262,7 @@ vem_handle *vem_open2(vem_libconf_t *conf) {
     if ((h->messages = initLink()) == nullptr) return failOpen(h, VEME_NO_MEM);
     sockNoDelay(h->sock);
     if (h->transportSec && chanSSLConnect(h->sslCtx, &h->ssl, h->tsParams, "corekd", conf->masterList,
-                                          h->sock, conf->readTimeout * 1000) != 0)
+                                          h->sock, vem_timeoutMs(conf->readTimeout)) != 0)
         return failOpen(h, vemerrno);
     vem_mutex_create(&h->mutex);
     h->mutexCreated = 1;

@@ -62,6 +62,8 @@ TEST(VemConfTest, RecordFromFile) {
         {"RUK_MASTER_LIST=m\nRUK_KD_PORT=12\nRUK_TRANSPORT_SECURITY=ssl\nRUK_KD_TS_PORT=7870\n"
          "RUK_CLIENT_TS_PARAMS=SSL[CIPHER=x]\n",
          0, "m", 7870, 5, 60, 1, "SSL[CIPHER=x]"},
+        {"RUK_MASTER_LIST=m\nRUK_KD_PORT=12\nRUK_READ_TIMEOUT=99999999999\n", 0, "m", 12, 5, 2147483647, 0,
+         nullptr},
         {"RUK_MASTER_LIST=m\nRUK_KD_PORT=12\nRUK_CLIENT_TS_PARAMS=p\n", 0, "m", 12, 5, 60, 0, "p"},
         {"RUK_MASTER_LIST=m\nRUK_KD_PORT=12\nRUK_TRANSPORT_SECURITY=TLS\nRUK_KD_TS_PORT=7870\n", 42},
         {"RUK_MASTER_LIST=m\nRUK_KD_PORT=12\nRUK_TRANSPORT_SECURITY=SSL\n", 42},
@@ -140,6 +142,10 @@ TEST(VemConfTest, SingleKey) {
     ASSERT_NE(v, nullptr);
     EXPECT_STREQ(v, "e");
     free(v);
+
+    // Time-outs in milliseconds never wrap.
+    EXPECT_EQ(vem_timeoutMs(5), 5000);
+    EXPECT_EQ(vem_timeoutMs(2147483647), 2147483647);
 
     vem_free_string(nullptr);
     vem_free_double(nullptr);
