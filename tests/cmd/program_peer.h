@@ -1,7 +1,7 @@
 // The test cluster the programs' tests run against: the loopback peer as
 // information daemon (cluster "clA", master "localhost") and as master batch
-// daemon answering the handshake and one request code with a status and a
-// reply body written by hand.
+// daemon answering the handshake and one request code (every time it comes)
+// with a status and a reply body written by hand.
 #pragma once
 
 #include <cstdio>
@@ -42,7 +42,7 @@ inline std::string script(int op, int status, const vqtest::Bytes &body) {
            "request tcp op 1024 repeat\n"
            "reply 03 ff 00 00 1b 00 00 00 00 00 00 00 00 00 00 00\n"
            "request tcp op " +
-           std::to_string(op) + "\nreply " + masterReply(status, body) + "\n";
+           std::to_string(op) + " repeat\nreply " + masterReply(status, body) + "\n";
 }
 
 // One program run against a fresh peer.
