@@ -13,6 +13,12 @@
 int vqbExchange_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, void *body,
                  vqdBodyCodec bodyCodec, int bodySize, void *reply, vqdBodyCodec replyCodec,
                  int *connectedSock) {
+    return vqbExchangeEx_(route, target, hdr, auth, body, bodyCodec, bodySize, reply, replyCodec, connectedSock, 0);
+}
+
+int vqbExchangeEx_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, void *body,
+                   vqdBodyCodec bodyCodec, int bodySize, void *reply, vqdBodyCodec replyCodec,
+                   int *connectedSock, int decodeStatus) {
     if (hdr == nullptr || bodySize < 0 || route < VQB_ROUTE_MASTER || route > VQB_ROUTE_GRL ||
         (route == VQB_ROUTE_NBD && target == nullptr)) {
         if (auth != nullptr) xdr_vqdfree(xdrElemCodecOf<xdr_vqdAuth>, auth, hdr);
@@ -65,7 +71,8 @@ int vqbExchange_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, v
     }
 
     vqberrno = hdr->opCode;  // int16: sign-extended
-    if (vqberrno != 0) {
+    const int status = vqberrno;
+    if (status != 0 && (decodeStatus == 0 || status != decodeStatus)) {
         free(replyBuf);
         return -1;
     }
@@ -81,5 +88,5 @@ int vqbExchange_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, v
         }
     }
     free(replyBuf);
-    return 0;
+    return status == 0 ? 0 : -1;
 }

@@ -110,3 +110,10 @@ enum vqbRoute {
 int vqbExchange_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, void *body,
                  vqdBodyCodec bodyCodec, int bodySize, void *reply, vqdBodyCodec replyCodec,
                  int *connectedSock);
+
+// vqbExchange_, where a reply with the status `decodeStatus` (not 0) also has
+// its body decoded (it names what the daemon refused); the result is then -1
+// with vqberrno that status.
+int vqbExchangeEx_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, void *body,
+                   vqdBodyCodec bodyCodec, int bodySize, void *reply, vqdBodyCodec replyCodec,
+                   int *connectedSock, int decodeStatus);
