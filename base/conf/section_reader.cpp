@@ -310,10 +310,11 @@ int endHvalues_(confKeyEnt *keyList, int requireAll, const char *fn, const char 
     bool missing = false;
     for (confKeyEnt *k = keyList; k->key != nullptr; ++k) {
         if (k->val == nullptr) {
-            vq_syslog(LOG_ERR,
-                      confMsg(set, num,
-                              "%s: %s(%d): required keyword %s is missing in section %s, ignoring the section"),
-                      fn, file, lineNum, k->key, sectionName);
+            vq_syslog(
+                LOG_ERR,
+                confMsg(set, num,
+                        "%s: %s(%d): required keyword %s is missing in section %s, ignoring the section"),
+                fn, file, lineNum, k->key, sectionName);
             missing = true;
         }
     }
@@ -336,13 +337,15 @@ int readHvalues(confKeyEnt *keyList, char *line, FILE *fp, const char *fileName,
                 fn, file, *lineNum, key.c_str(), sectionName);
             confWarning();
         } else if (form == 2) {
-            vq_syslog(LOG_ERR,
-                      confMsg(23, 5403, "%s: %s(%d): null value after keyword %s, section %s ignoring the line"),
-                      fn, file, *lineNum, key.c_str(), sectionName);
+            vq_syslog(
+                LOG_ERR,
+                confMsg(23, 5403, "%s: %s(%d): null value after keyword %s, section %s ignoring the line"),
+                fn, file, *lineNum, key.c_str(), sectionName);
             confWarning();
         } else if (putValue(keyList, key.c_str(), value.c_str()) < 0) {
-            vq_syslog(LOG_ERR, confMsg(23, 5404, "%s: %s(%d): bad keyword %s in section %s, ignoring the line"),
-                      fn, file, *lineNum, key.c_str(), sectionName);
+            vq_syslog(LOG_ERR,
+                      confMsg(23, 5404, "%s: %s(%d): bad keyword %s in section %s, ignoring the line"), fn,
+                      file, *lineNum, key.c_str(), sectionName);
             confWarning();
         }
         line = getNextLineC_(fp, lineNum, 1);

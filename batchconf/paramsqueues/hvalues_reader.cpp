@@ -41,23 +41,25 @@ int readHvalues_conf(confKeyEnt *keyList, char *line, confHandle *conf, const ch
                 kFn, file, *lineNum, key.c_str(), sectionName);
             vqberrno = 98;
         } else if (form == 2) {
-            vq_syslog(LOG_ERR,
-                      confMsg(13, 5415, "%s: %s(%d): null value after keyword %s, section %s ignoring the line"),
-                      kFn, file, *lineNum, key.c_str(), sectionName);
+            vq_syslog(
+                LOG_ERR,
+                confMsg(13, 5415, "%s: %s(%d): null value after keyword %s, section %s ignoring the line"),
+                kFn, file, *lineNum, key.c_str(), sectionName);
             vqberrno = 98;
         } else {
             if (cutLongRun(&value)) {
-                vq_syslog(LOG_ERR,
-                          confMsg(13, 5500,
-                                  "%s: %s(%d): the seriate characters of %s is too long, the number of seriate "
-                                  "characters must be less than or equal to %d"),
-                          kFn, file, *lineNum, key.c_str(), HVALUE_MAX_RUN);
+                vq_syslog(
+                    LOG_ERR,
+                    confMsg(13, 5500,
+                            "%s: %s(%d): the seriate characters of %s is too long, the number of seriate "
+                            "characters must be less than or equal to %d"),
+                    kFn, file, *lineNum, key.c_str(), HVALUE_MAX_RUN);
                 vqberrno = 98;
             }
             if (putValue(keyList, key.c_str(), value.c_str()) < 0) {
                 vq_syslog(LOG_ERR,
-                          confMsg(13, 5416, "%s: %s(%d): bad keyword %s in section %s, ignoring the line"), kFn,
-                          file, *lineNum, key.c_str(), sectionName);
+                          confMsg(13, 5416, "%s: %s(%d): bad keyword %s in section %s, ignoring the line"),
+                          kFn, file, *lineNum, key.c_str(), sectionName);
                 vqberrno = 98;
             }
         }

@@ -55,10 +55,17 @@ void initParamRecord(parameterInfo *param) {
     for (const paramKeyRow &row : paramKeyTable_) {
         char *at = reinterpret_cast<char *>(param) + row.field;
         switch (row.type) {
-            case PF_INT: *reinterpret_cast<int32_t *>(at) = static_cast<int32_t>(row.dflt); break;
-            case PF_INT64: *reinterpret_cast<int64_t *>(at) = static_cast<int64_t>(row.dflt); break;
-            case PF_FLOAT: *reinterpret_cast<float *>(at) = static_cast<float>(row.dflt); break;
-            default: break;
+            case PF_INT:
+                *reinterpret_cast<int32_t *>(at) = static_cast<int32_t>(row.dflt);
+                break;
+            case PF_INT64:
+                *reinterpret_cast<int64_t *>(at) = static_cast<int64_t>(row.dflt);
+                break;
+            case PF_FLOAT:
+                *reinterpret_cast<float *>(at) = static_cast<float>(row.dflt);
+                break;
+            default:
+                break;
         }
     }
     // Fields no row names: second fields of a keyword and fields no keyword sets.

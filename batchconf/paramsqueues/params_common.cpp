@@ -1,6 +1,7 @@
 // Field access, messages and the handlers many keywords share.
 #include <strings.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -25,61 +26,82 @@ char *&paramText(paramCtx &c, const paramKeyRow &row) {
     return *reinterpret_cast<char **>(reinterpret_cast<char *>(c.rec) + row.field);
 }
 
-void paramLog_(const paramCtx &c, int level, int num, const char *text, ...) {
+namespace {
+
+// Formats text with routine, file and End line in place of its first three
+// conversions, then the arguments.
+std::string formatParamMsg(const paramCtx &c, int num, const char *text, va_list ap) {
     const char *fmt = CONF_MSG(13, num, text);
-    // The prefix arguments come first in every text: format them through a
-    // va_list that carries the rest.
-    std::string out(256, '\0');
-    va_list ap;
-    for (int pass = 0; pass < 2; pass++) {
-        va_start(ap, text);
-        va_list rest;
-        va_copy(rest, ap);
-        // Replace the first three conversions by their values, then the rest.
-        char head[64];
-        snprintf(head, sizeof(head), "%d", c.lineNum);
-        std::string f = fmt;
-        std::string prefixed;
-        int seen = 0;
-        for (size_t i = 0; i < f.size(); i++) {
-            if (seen < 3 && f[i] == '%' && i + 1 < f.size()) {
-                if (f[i + 1] == '%') {
-                    prefixed += "%%";
-                    i++;
-                    continue;
-                }
-                const char *v = seen == 0 ? "do_Param" : seen == 1 ? (c.fileName ? c.fileName : "") : head;
-                for (const char *p = v; *p; p++) prefixed += (*p == '%') ? std::string("%%") : std::string(1, *p);
-                seen++;
-                i++;
-                continue;
-            }
-            prefixed += f[i];
+    const std::string line = std::to_string(c.lineNum);
+    const char *prefix[] = {"do_Param", c.fileName != nullptr ? c.fileName : "", line.c_str()};
+    std::string f;
+    int seen = 0;
+    for (const char *p = fmt; *p != '\0'; p++) {
+        if (seen < 3 && p[0] == '%' && p[1] != '\0' && p[1] != '%') {
+            for (const char *v = prefix[seen]; *v != '\0'; v++) f += (*v == '%') ? "%%" : std::string(1, *v);
+            seen++;
+            p++;
+            continue;
         }
-        int n = vsnprintf(out.data(), out.size(), prefixed.c_str(), rest);
-        va_end(rest);
-        va_end(ap);
-        if (n < 0) return;
-        if (static_cast<size_t>(n) < out.size()) {
-            out.resize(n);
-            break;
-        }
-        out.assign(n + 1, '\0');
+        f += *p;
+        if (p[0] == '%' && p[1] == '%') f += *++p;
     }
+    va_list again;
+    va_copy(again, ap);
+    int n = vsnprintf(nullptr, 0, f.c_str(), ap);
+    std::string out(n > 0 ? n : 0, '\0');
+    if (n > 0) vsnprintf(out.data(), out.size() + 1, f.c_str(), again);
+    va_end(again);
+    return out;
+}
+
+}  // namespace
+
+void paramLog_(const paramCtx &c, int level, int num, const char *text, ...) {
+    va_list ap;
+    va_start(ap, text);
+    std::string out = formatParamMsg(c, num, text, ap);
+    va_end(ap);
     vq_syslog(level, "%s", out.c_str());
+}
+
+void paramWarn_(const paramCtx &c, int level, int num, const char *text, ...) {
+    va_list ap;
+    va_start(ap, text);
+    std::string out = formatParamMsg(c, num, text, ap);
+    va_end(ap);
+    vq_syslog(level, "%s", out.c_str());
+    vqberrno = 98;
 }
 
 void paramRefuse_(const paramCtx &c, const paramMsg &m, const char *value, const char *key) {
     switch (m.args) {
-        case MA_NONE: return;
-        case MA_V: paramLog_(c, m.level, m.num, m.text, value); break;
-        case MA_VK: paramLog_(c, m.level, m.num, m.text, value, key); break;
-        case MA_VKK: paramLog_(c, m.level, m.num, m.text, value, key, key); break;
-        case MA_VN: paramLog_(c, m.level, m.num, m.text, value, m.n[0]); break;
-        case MA_VKN: paramLog_(c, m.level, m.num, m.text, value, key, m.n[0]); break;
-        case MA_VKNN: paramLog_(c, m.level, m.num, m.text, value, key, m.n[0], m.n[1]); break;
-        case MA_VKNNN: paramLog_(c, m.level, m.num, m.text, value, key, m.n[0], m.n[1], m.n[2]); break;
-        case MA_K: paramLog_(c, m.level, m.num, m.text, key); break;
+        case MA_NONE:
+            return;
+        case MA_V:
+            paramLog_(c, m.level, m.num, m.text, value);
+            break;
+        case MA_VK:
+            paramLog_(c, m.level, m.num, m.text, value, key);
+            break;
+        case MA_VKK:
+            paramLog_(c, m.level, m.num, m.text, value, key, key);
+            break;
+        case MA_VN:
+            paramLog_(c, m.level, m.num, m.text, value, m.n[0]);
+            break;
+        case MA_VKN:
+            paramLog_(c, m.level, m.num, m.text, value, key, m.n[0]);
+            break;
+        case MA_VKNN:
+            paramLog_(c, m.level, m.num, m.text, value, key, m.n[0], m.n[1]);
+            break;
+        case MA_VKNNN:
+            paramLog_(c, m.level, m.num, m.text, value, key, m.n[0], m.n[1], m.n[2]);
+            break;
+        case MA_K:
+            paramLog_(c, m.level, m.num, m.text, key);
+            break;
     }
     vqberrno = 98;
 }
@@ -96,6 +118,39 @@ int paramSetText_(char *&field, const char *value) {
     free(field);
     field = copy;
     return PARAM_NEXT;
+}
+
+void paramClearText_(char *&field) {
+    free(field);
+    field = nullptr;
+}
+
+std::vector<std::string> paramWords_(const char *value) {
+    std::vector<std::string> out;
+    const char *p = value;
+    for (;;) {
+        while (*p != '\0' && isspace(static_cast<unsigned char>(*p))) p++;
+        if (*p == '\0') return out;
+        const char *s = p;
+        while (*p != '\0' && !isspace(static_cast<unsigned char>(*p))) p++;
+        out.emplace_back(s, p);
+    }
+}
+
+int paramWordBits_(const char *value, const paramWordBit *table, size_t n,
+                   std::vector<std::string> *unknown) {
+    int bits = 0;
+    for (const std::string &w : paramWords_(value)) {
+        bool known = false;
+        for (size_t i = 0; i < n; i++) {
+            if (strcasecmp(w.c_str(), table[i].word) == 0) {
+                bits |= table[i].bit;
+                known = true;
+            }
+        }
+        if (!known) unknown->push_back(w);
+    }
+    return bits;
 }
 
 int paramYesNo_(const char *value, bool words, bool *yes) {
@@ -147,7 +202,9 @@ int hFlag(paramCtx &c, int, const paramKeyRow &row, char *value) {
     return PARAM_NEXT;
 }
 
-int hText(paramCtx &c, int, const paramKeyRow &row, char *value) { return paramSetText_(paramText(c, row), value); }
+int hText(paramCtx &c, int, const paramKeyRow &row, char *value) {
+    return paramSetText_(paramText(c, row), value);
+}
 
 int hTextSoft(paramCtx &c, int, const paramKeyRow &row, char *value) {
     char *&field = paramText(c, row);

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/conf/section_reader.h"
 #include "batch/objmsg/parameter_info.h"
@@ -76,8 +78,8 @@ struct paramKeyRow {
     const char *name;
     paramHandler handler;
     paramFieldType type;
-    size_t field;  // offset in parameterInfo (type PF_NONE: none)
-    double dflt;   // default of a number field
+    size_t field;      // offset in parameterInfo (type PF_NONE: none)
+    double dflt;       // default of a number field
     const void *rule;  // paramRange, paramFlag or a handler's own data
 };
 
@@ -93,6 +95,8 @@ char *&paramText(paramCtx &c, const paramKeyRow &row);
 // ---- Messages ----
 // Logs text with routine, file and End line first, then the arguments.
 void paramLog_(const paramCtx &c, int level, int num, const char *text, ...);
+// paramLog_, then vqberrno 98 (a warning).
+void paramWarn_(const paramCtx &c, int level, int num, const char *text, ...);
 // Logs the row's refusal message for the value; sets vqberrno 98 (not for
 // MA_NONE, which logs nothing).
 void paramRefuse_(const paramCtx &c, const paramMsg &m, const char *value, const char *key);
@@ -100,6 +104,20 @@ void paramRefuse_(const paramCtx &c, const paramMsg &m, const char *value, const
 int paramNoMem_(const char *value);
 // Replaces the text field with a copy of value. PARAM_NEXT or PARAM_NOMEM.
 int paramSetText_(char *&field, const char *value);
+
+// Sets the text field NULL.
+void paramClearText_(char *&field);
+// The blank-separated words of a value.
+std::vector<std::string> paramWords_(const char *value);
+
+// A word of a bit-set keyword and its bit.
+struct paramWordBit {
+    const char *word;
+    int bit;
+};
+// ORs the bits of the value's words (case ignored) from the table of n rows;
+// the words that are none of them go to *unknown in order.
+int paramWordBits_(const char *value, const paramWordBit *table, size_t n, std::vector<std::string> *unknown);
 
 // 1 for Y/N (and yes/no with words) ignoring case: *yes set; else 0.
 int paramYesNo_(const char *value, bool words, bool *yes);

@@ -23,24 +23,22 @@
 
 namespace {
 
-// Blank-separated words of a value.
-std::vector<std::string> words(const char *value) {
-    std::vector<std::string> out;
-    const char *p = value;
-    for (;;) {
-        while (*p != '\0' && isspace(static_cast<unsigned char>(*p))) p++;
-        if (*p == '\0') return out;
-        const char *s = p;
-        while (*p != '\0' && !isspace(static_cast<unsigned char>(*p))) p++;
-        out.emplace_back(s, p);
-    }
+// A directory keyword: the checked value, or NULL with its message.
+int dirKeyword(paramCtx &c, const paramKeyRow &row, char *value, bool accepted, int num, const char *text) {
+    char *&field = paramText(c, row);
+    if (accepted) return paramSetText_(field, value);
+    paramClearText_(field);
+    vq_syslog(LOG_ERR, CONF_MSG(13, num, text), "do_Param");
+    vqberrno = 98;
+    return PARAM_NEXT;
 }
 
 }  // namespace
 
 int hManager(paramCtx &, int, const paramKeyRow &, char *value) {
     vq_syslog(LOG_WARNING,
-              CONF_MSG(13, 5061, "%s: Ignore VQB_MANAGER value <%s>; use MANAGERS  defined in cluster file instead"),
+              CONF_MSG(13, 5061,
+                       "%s: Ignore VQB_MANAGER value <%s>; use MANAGERS  defined in cluster file instead"),
               "do_Param", value);
     vqberrno = 98;
     return PARAM_NEXT;
@@ -57,11 +55,13 @@ int hDefaultJobgroup(paramCtx &c, int, const paramKeyRow &row, char *value) {
     if (strlen(value) >= 512) {
         paramLog_(c, LOG_ERR, 6211, PARAM_P "DEFAULT_JOBGROUP value <%s> is too long; ignored", value);
     } else if (!checkJgrpOption(value)) {
-        paramLog_(c, LOG_ERR, 6212, PARAM_P "DEFAULT_JOBGROUP value <%s> is bad Job Group name; ignored", value);
+        paramLog_(c, LOG_ERR, 6212, PARAM_P "DEFAULT_JOBGROUP value <%s> is bad Job Group name; ignored",
+                  value);
     } else if (getMeshgateExecutionFlag4Lib()) {
         paramLog_(c, LOG_WARNING, 6295,
-                  PARAM_P "Cannot define the job group in the VQD/ZQ execution cluster. DEFAULT_JOBGROUP setting "
-                          "%s is ignored",
+                  PARAM_P
+                  "Cannot define the job group in the VQD/ZQ execution cluster. DEFAULT_JOBGROUP setting "
+                  "%s is ignored",
                   value);
     } else {
         return paramSetText_(paramText(c, row), value);
@@ -71,27 +71,11 @@ int hDefaultJobgroup(paramCtx &c, int, const paramKeyRow &row, char *value) {
 }
 
 int hSpoolDir(paramCtx &c, int, const paramKeyRow &row, char *value) {
-    char *&field = paramText(c, row);
-    if (checkSpoolDir(value) < 0) {
-        free(field);
-        field = nullptr;
-        vq_syslog(LOG_ERR, CONF_MSG(13, 5095, "%s: Invalid JOB_SPOOL_DIR!"), "do_Param");
-        vqberrno = 98;
-        return PARAM_NEXT;
-    }
-    return paramSetText_(field, value);
+    return dirKeyword(c, row, value, checkSpoolDir(value) == 0, 5095, "%s: Invalid JOB_SPOOL_DIR!");
 }
 
 int hAttaDir(paramCtx &c, int, const paramKeyRow &row, char *value) {
-    char *&field = paramText(c, row);
-    if (checkJobAttaDir(value) != 1) {
-        free(field);
-        field = nullptr;
-        vq_syslog(LOG_ERR, CONF_MSG(13, 5099, "%s: Invalid JOB_ATTA_DIR!."), "do_Param");
-        vqberrno = 98;
-        return PARAM_NEXT;
-    }
-    return paramSetText_(field, value);
+    return dirKeyword(c, row, value, checkJobAttaDir(value) == 1, 5099, "%s: Invalid JOB_ATTA_DIR!.");
 }
 
 int hAcctArchiveTime(paramCtx &c, int, const paramKeyRow &row, char *value) {
@@ -114,8 +98,9 @@ int hAcctArchiveTime(paramCtx &c, int, const paramKeyRow &row, char *value) {
                 size_t c3 = dropped.find(':');
                 dropped = dropped.substr(0, c3);
                 paramLog_(c, LOG_ERR, 5459,
-                          PARAM_P "Value <%s> of %s is illegal. %s should be changed to hh:mm <hh is between 0 "
-                                  "and 23 ; mm is between 0 and 59> format. %s in %s is ignored.",
+                          PARAM_P
+                          "Value <%s> of %s is illegal. %s should be changed to hh:mm <hh is between 0 "
+                          "and 23 ; mm is between 0 and 59> format. %s in %s is ignored.",
                           value, key, key, dropped.c_str(), key);
                 vqberrno = 36;
             }
@@ -129,8 +114,9 @@ int hAcctArchiveTime(paramCtx &c, int, const paramKeyRow &row, char *value) {
     }
     if (!valid) {
         paramLog_(c, LOG_ERR, 5459,
-                  PARAM_P "Value <%s> of %s is illegal and ignored. %s should be changed to hh:mm <hh is between 0 "
-                          "and 23 ; mm is between 0 and 59> format.",
+                  PARAM_P
+                  "Value <%s> of %s is illegal and ignored. %s should be changed to hh:mm <hh is between 0 "
+                  "and 23 ; mm is between 0 and 59> format.",
                   value, key, key);
         vqberrno = 36;
         return PARAM_END;
@@ -143,7 +129,7 @@ int hAcctArchiveTime(paramCtx &c, int, const paramKeyRow &row, char *value) {
 }
 
 int hDbSelectLoad(paramCtx &c, int, const paramKeyRow &row, char *value) {
-    std::vector<std::string> w = words(value);
+    std::vector<std::string> w = paramWords_(value);
     size_t count = 4, first = 0;
     if (!w.empty() && isdigit(static_cast<unsigned char>(w[0][0]))) {
         int64_t n = atoi64_(w[0].c_str());
@@ -157,8 +143,8 @@ int hDbSelectLoad(paramCtx &c, int, const paramKeyRow &row, char *value) {
     if (r != PARAM_NEXT) return r;
     if (first + used < w.size()) {
         paramLog_(c, LOG_ERR, 5450,
-                  PARAM_P "Value <%s> of %s has more than <%d> load indices; the first <%d> <%s> is used", value,
-                  row.name, static_cast<int>(count), static_cast<int>(count), names.c_str());
+                  PARAM_P "Value <%s> of %s has more than <%d> load indices; the first <%d> <%s> is used",
+                  value, row.name, static_cast<int>(count), static_cast<int>(count), names.c_str());
         vqberrno = 98;
     }
     return PARAM_NEXT;
@@ -176,8 +162,9 @@ int hEventStreamFile(paramCtx &c, int, const paramKeyRow &row, char *value) {
     bool refused = false;
     if (access(dir.c_str(), W_OK) != 0) {
         paramLog_(c, LOG_ERR, 5918,
-                  PARAM_P "the path <%s> to EVENT_STREAM_FILE does not exist or has no write permission;ignored. "
-                          "Default stream file location used",
+                  PARAM_P
+                  "the path <%s> to EVENT_STREAM_FILE does not exist or has no write permission;ignored. "
+                  "Default stream file location used",
                   dir.c_str());
         refused = true;
     } else if (stat(value, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -187,8 +174,7 @@ int hEventStreamFile(paramCtx &c, int, const paramKeyRow &row, char *value) {
         refused = true;
     }
     if (refused) {
-        free(field);
-        field = nullptr;
+        paramClearText_(field);
         vqberrno = 98;
     }
     return PARAM_NEXT;
@@ -201,9 +187,9 @@ int hMaxEventStreamSize(paramCtx &c, int, const paramKeyRow &row, char *value) {
         return PARAM_NEXT;
     }
     paramInt(c, row) = INT32_MAX;
-    paramLog_(c, LOG_ERR, 5915,
-              PARAM_P "MAX_EVENT_STREAM_SIZE value must be an integer greater than 0 and less than 2048. Ignored. "
-                      "Using 2047 MB for MAX_EVENT_STREAM_SIZE.");
-    vqberrno = 98;
+    paramWarn_(c, LOG_ERR, 5915,
+               PARAM_P
+               "MAX_EVENT_STREAM_SIZE value must be an integer greater than 0 and less than 2048. Ignored. "
+               "Using 2047 MB for MAX_EVENT_STREAM_SIZE.");
     return PARAM_NEXT;
 }

@@ -57,15 +57,15 @@ int hIntGroup(paramCtx &c, int index, const paramKeyRow &row, char *value) {
     const auto &r = *static_cast<const paramRange *>(row.rule);
     int v = paramAtoi_(value, r.lo, r.hi);
     if (v == INT32_MAX) {
-        paramLog_(c, LOG_ERR, 5071, PARAM_P "Value <%s> of %s is not a positive integer between 1 and %d; ignored",
-                  value, row.name, 2147483646);
+        paramLog_(c, LOG_ERR, 5071,
+                  PARAM_P "Value <%s> of %s is not a positive integer between 1 and %d; ignored", value,
+                  row.name, 2147483646);
         vqberrno = 98;
         return PARAM_NEXT;
     }
     if (index == K_VQB_ENABLE_PJS) return PARAM_NEXT;
     if (row.type == PF_NONE) {
-        paramLog_(c, LOG_ERR, 5074, Q "Impossible cases <%d>.", index);
-        vqberrno = 98;
+        paramWarn_(c, LOG_ERR, 5074, Q "Impossible cases <%d>.", index);
         return PARAM_NEXT;
     }
     switch (index) {
@@ -81,8 +81,9 @@ int hIntGroup(paramCtx &c, int index, const paramKeyRow &row, char *value) {
         case K_DB_LOAD_INTVAL:
             if (v < 15) {
                 v = 15;
-                paramLog_(c, LOG_ERR, 5449, PARAM_P "Value <%s> of %s is less than 15 minutes; 15 minutes is used",
-                          value, row.name);
+                paramLog_(c, LOG_ERR, 5449,
+                          PARAM_P "Value <%s> of %s is less than 15 minutes; 15 minutes is used", value,
+                          row.name);
                 vqberrno = 98;
             }
             break;
@@ -101,21 +102,16 @@ int hIntGroup(paramCtx &c, int index, const paramKeyRow &row, char *value) {
 }
 
 int hHbdRefresh(paramCtx &c, int, const paramKeyRow &, char *value) {
-    std::string text = value;
-    std::vector<std::string> w;
-    char *save = nullptr;
-    for (char *p = strtok_r(text.data(), " \t", &save); p != nullptr && w.size() < 2;
-         p = strtok_r(nullptr, " \t", &save))
-        w.emplace_back(p);
+    std::vector<std::string> w = paramWords_(value);
     int v = w.empty() ? 5 : refreshWord(w[0], 1);
     if (v >= 5 && v <= 300) {
         c.rec->hbdRefreshTime = v;
     } else {
         c.rec->hbdRefreshTime = (v != INT32_MAX && v > 300) ? 300 : 5;
-        paramLog_(c, LOG_WARNING, 5498,
-                  Q "HBD_REFRESH_TIME value %s is not valid. Specify an integer between %d and %d. Using value %d.",
-                  w.empty() ? "NULL" : w[0].c_str(), 5, 300, c.rec->hbdRefreshTime);
-        vqberrno = 98;
+        paramWarn_(
+            c, LOG_WARNING, 5498,
+            Q "HBD_REFRESH_TIME value %s is not valid. Specify an integer between %d and %d. Using value %d.",
+            w.empty() ? "NULL" : w[0].c_str(), 5, 300, c.rec->hbdRefreshTime);
     }
     if (w.size() < 2) return PARAM_NEXT;
     int m = refreshWord(w[1], 0);
@@ -125,11 +121,11 @@ int hHbdRefresh(paramCtx &c, int, const paramKeyRow &, char *value) {
         return PARAM_NEXT;
     }
     c.rec->minHbdRefreshTime = m != INT32_MAX ? 300 : 10;
-    paramLog_(c, LOG_ERR, 6213,
-              Q "minimum HBD_REFRESH_TIME value %s is not valid. Specify an integer between %d and %d or let "
-                "minimum HBD_REFRESH_TIME use a system generated default value.",
-              w[1].c_str(), 0, 300);
-    vqberrno = 98;
+    paramWarn_(c, LOG_ERR, 6213,
+               Q
+               "minimum HBD_REFRESH_TIME value %s is not valid. Specify an integer between %d and %d or let "
+               "minimum HBD_REFRESH_TIME use a system generated default value.",
+               w[1].c_str(), 0, 300);
     return PARAM_NEXT;
 }
 
@@ -139,30 +135,35 @@ int hResreqOrder(paramCtx &, int, const paramKeyRow &, char *value) {
     char *copy = strdup(value);
     if (copy == nullptr) return paramNoMem_(value);
     trimBlanks(copy);
-    if (copy[0] == '\0') free(copy);
-    else config_resreq_order = copy;
+    if (copy[0] == '\0')
+        free(copy);
+    else
+        config_resreq_order = copy;
     return PARAM_NEXT;
 }
 
 void paramAfterWalk_(paramCtx &c) {
     parameterInfo *p = c.rec;
     if (p->maxUserPriority < 1 && p->jobPriorityOverTimeValue > 0 && p->jobPriorityOverTimeInterval > 0) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5453,
-                           "%s: File%s in section Parameters : MAX_USER_PRIORITY should be defined first so that "
-                           "JOB_PRIORITY_OVER_TIME can be used: job priority control disabled"),
-                  "do_Param", c.fileName);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5453,
+                     "%s: File%s in section Parameters : MAX_USER_PRIORITY should be defined first so that "
+                     "JOB_PRIORITY_OVER_TIME can be used: job priority control disabled"),
+            "do_Param", c.fileName);
         p->jobPriorityOverTimeValue = -1;
         p->jobPriorityOverTimeInterval = -1;
         vqberrno = 98;
     }
     if (p->enableAutoadjust == 1 && (p->autoadjustAtNumPend == -1 || p->autoadjustAtPercent == -1.0f)) {
         p->enableAutoadjust = 0;
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5462,
-                           "%s: File %s ENABLE_AUTOADJUST defined but no valid values supplied for "
-                           "AUTOADJUST_AT_NUM_PEND or/and AUTOADJUST_AT_PERCENT. ENABLE_AUTOADJUST has been disabled"),
-                  "do_Param", c.fileName);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(
+                13, 5462,
+                "%s: File %s ENABLE_AUTOADJUST defined but no valid values supplied for "
+                "AUTOADJUST_AT_NUM_PEND or/and AUTOADJUST_AT_PERCENT. ENABLE_AUTOADJUST has been disabled"),
+            "do_Param", c.fileName);
     }
     if (p->fwdPendJobFactor == PARAM_FLOAT_UNSET) p->fwdPendJobFactor = p->runJobFactor;
 }

@@ -33,12 +33,6 @@ const jobType kJobTypes[] = {{"EXCLUSIVE", 1}, {"BACKFILL", 2}, {"AFFINITY", 4}}
 
 bool isBlankChar(char ch) { return ch == ' ' || ch == '\t'; }
 
-// Sets the text field NULL.
-void clearText(char *&field) {
-    free(field);
-    field = nullptr;
-}
-
 }  // namespace
 
 int hComputeUnitTypes(paramCtx &c, int, const paramKeyRow &row, char *value) {
@@ -73,15 +67,17 @@ int hComputeUnitTypes(paramCtx &c, int, const paramKeyRow &row, char *value) {
                       bad);
             break;
         case -4:
-            paramLog_(c, LOG_ERR, 6267,
-                      (std::string(at) + "compute unit type name <%s> is too long; the number of characters must "
-                                         "be less than or equal to %d. Ignoring line.")
-                          .c_str(),
-                      bad, 59);
+            paramLog_(
+                c, LOG_ERR, 6267,
+                (std::string(at) + "compute unit type name <%s> is too long; the number of characters must "
+                                   "be less than or equal to %d. Ignoring line.")
+                    .c_str(),
+                bad, 59);
             break;
         case -5:
             paramLog_(c, LOG_ERR, 6268,
-                      (std::string(at) + "The compute unit name <%s> is not valid. Ignoring line.").c_str(), bad);
+                      (std::string(at) + "The compute unit name <%s> is not valid. Ignoring line.").c_str(),
+                      bad);
             break;
         default:
             break;
@@ -93,11 +89,12 @@ int hComputeUnitTypes(paramCtx &c, int, const paramKeyRow &row, char *value) {
 int hResizable(paramCtx &c, int, const paramKeyRow &row, char *value) {
     int32_t &field = paramInt(c, row);
     if (getMeshgateExecutionFlag4Lib() == 1 || getMeshgateFlag4Lib() == 1) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 6298,
-                           "%s: Ignoring RESIZABLE_JOBS in the Parameters section ending at line %d in %s for "
-                           "VQD/ZQ cluster."),
-                  "do_Param", c.lineNum, c.fileName);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 6298,
+                     "%s: Ignoring RESIZABLE_JOBS in the Parameters section ending at line %d in %s for "
+                     "VQD/ZQ cluster."),
+            "do_Param", c.lineNum, c.fileName);
         field = 0;
         vqberrno = 98;
         return PARAM_NEXT;
@@ -108,9 +105,8 @@ int hResizable(paramCtx &c, int, const paramKeyRow &row, char *value) {
         return PARAM_NEXT;
     }
     field = 0;
-    paramLog_(c, LOG_ERR, 6297, PARAM_P "Value <%s> for keyword %s is not recognized. %s is ignored.", value,
-              row.name, row.name);
-    vqberrno = 98;
+    paramWarn_(c, LOG_ERR, 6297, PARAM_P "Value <%s> for keyword %s is not recognized. %s is ignored.", value,
+               row.name, row.name);
     return PARAM_NEXT;
 }
 
@@ -135,9 +131,8 @@ int hPreemptJobtype(paramCtx &c, int, const paramKeyRow &row, char *value) {
         const char *end = p;
         while (*end != '\0' && !isBlankChar(*end)) end++;
         std::string word(p, end);
-        paramLog_(c, LOG_ERR, 6210, PARAM_P "the value <%s> for keyword <%s> is not valid.  Value ignored.",
-                  word.c_str(), row.name);
-        vqberrno = 98;
+        paramWarn_(c, LOG_ERR, 6210, PARAM_P "the value <%s> for keyword <%s> is not valid.  Value ignored.",
+                   word.c_str(), row.name);
         p = end;
     }
     return PARAM_NEXT;
@@ -174,7 +169,7 @@ int hDiagnoseLogdir(paramCtx &c, int, const paramKeyRow &row, char *value) {
         return PARAM_NEXT;
     }
     if (checkJobAttaDir(value) == 1) return paramSetText_(field, value);
-    clearText(field);
+    paramClearText_(field);
     paramLog_(c, LOG_ERR, 5940, PARAM_P "Value <%s> of DIAGNOSE_LOGDIR not valid; ignored", value);
     vqberrno = 98;
     return PARAM_NEXT;
@@ -183,7 +178,7 @@ int hDiagnoseLogdir(paramCtx &c, int, const paramKeyRow &row, char *value) {
 int hDefaultJobCwd(paramCtx &c, int, const paramKeyRow &row, char *value) {
     char *&field = paramText(c, row);
     if (checkJobCwdDir(value, row.name) == 0) return paramSetText_(field, value);
-    clearText(field);
+    paramClearText_(field);
     vq_syslog(LOG_ERR, CONF_MSG(13, 6292, "%s: DEFAULT_JOB_CWD is not valid, ignored"), "do_Param");
     vqberrno = 98;
     return PARAM_NEXT;
@@ -196,7 +191,8 @@ int hJobCwdTtl(paramCtx &c, int, const paramKeyRow &row, char *value) {
         return PARAM_NEXT;
     }
     paramInt(c, row) = -1;
-    vq_syslog(LOG_WARNING, CONF_MSG(13, 6293, "%s: JOB_CWD_TTL must be a non-negative integer between 0 and %d; ignored"),
+    vq_syslog(LOG_WARNING,
+              CONF_MSG(13, 6293, "%s: JOB_CWD_TTL must be a non-negative integer between 0 and %d; ignored"),
               "do_Param", 2147483647);
     vqberrno = 98;
     return PARAM_NEXT;
@@ -210,7 +206,7 @@ int hDefaultJobOutdir(paramCtx &c, int, const paramKeyRow &row, char *value) {
     free(field);
     field = copy;
     if (checkJobCwdDir(field, row.name) != 0) {
-        clearText(field);
+        paramClearText_(field);
         vq_syslog(LOG_ERR, CONF_MSG(13, 6292, "%s: DEFAULT_JOB_OUTDIR is not valid, ignored"), "do_Param");
         vqberrno = 98;
     }
@@ -223,11 +219,12 @@ int hCleanPdone(paramCtx &c, int, const paramKeyRow &, char *value) {
         cleanTimeoutJobWait4PDone = v;
     } else {
         cleanTimeoutJobWait4PDone = 0;
-        vq_syslog(LOG_INFO,
-                  CONF_MSG(13, 5078,
-                           "%s defined in vqb.params should be larger than 0 and less than 720, invalid setting is "
-                           "ignored."),
-                  "do_Param");
+        vq_syslog(
+            LOG_INFO,
+            CONF_MSG(13, 5078,
+                     "%s defined in vqb.params should be larger than 0 and less than 720, invalid setting is "
+                     "ignored."),
+            "do_Param");
     }
     vq_syslog(LOG_DEBUG, "%s: VQB_CLEAN_PDONE_TIMEOUT was set to %d multiple CLEAN_PERIOD", c.fileName,
               cleanTimeoutJobWait4PDone);
@@ -244,17 +241,17 @@ int hZqResRatio(paramCtx &c, int, const paramKeyRow &row, char *value) {
     }
     if (vqberrno == 55) return PARAM_NOMEM;
     if (r == -1) {
-        paramLog_(c, LOG_ERR, 6221,
-                  "%s: File %s in section Parameters ending line %d: value <%s> of ZQ_RES_RATIO value error. "
-                  "parameter ignored",
-                  value);
-        vqberrno = 98;
+        paramWarn_(
+            c, LOG_ERR, 6221,
+            "%s: File %s in section Parameters ending line %d: value <%s> of ZQ_RES_RATIO value error. "
+            "parameter ignored",
+            value);
     } else if (r == -2 || r == -3) {
-        paramLog_(c, LOG_ERR, 6222,
-                  "%s: File %s in section Parameters ending line %d: value <%s> of ZQ_RES_RATIO format error. "
-                  "parameter ignored",
-                  value);
-        vqberrno = 98;
+        paramWarn_(
+            c, LOG_ERR, 6222,
+            "%s: File %s in section Parameters ending line %d: value <%s> of ZQ_RES_RATIO format error. "
+            "parameter ignored",
+            value);
     }
     return PARAM_NEXT;
 }
@@ -269,9 +266,9 @@ int hDistribute(paramCtx &c, int, const paramKeyRow &row, char *value) {
         }
     }
     field = 1;
-    paramLog_(c, LOG_WARNING, 6299,
-              PARAM_P "value <%s> for keyword JOB_DISTRIBUTE_ON_HOST not recognized. Default value \"any\" is used",
-              value);
-    vqberrno = 98;
+    paramWarn_(c, LOG_WARNING, 6299,
+               PARAM_P
+               "value <%s> for keyword JOB_DISTRIBUTE_ON_HOST not recognized. Default value \"any\" is used",
+               value);
     return PARAM_NEXT;
 }

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/runtime/log.h"
 #include "batch/core/batch_errno.h"
@@ -21,15 +23,10 @@ namespace {
 // Longest HBD_QUERY_CPUS value kept.
 const size_t kMaxCpuList = 1023;
 
-struct wordBit {
-    const char *word;
-    int bit;
-};
-
 enum { FL_RESOURCE_ONLY = 1, FL_COUNT_PREEMPTABLE = 2, FL_DYN_CLUSTER_WEIGHTING = 32 };
-const wordBit kFlEnhance[] = {{"RESOURCE_ONLY", 1},        {"COUNT_PREEMPTABLE", 2},
-                              {"HIGH_QUEUE_PRIORITY", 4},  {"PREEMPTABLE_QUEUE_PRIORITY", 8},
-                              {"PENDING_WHEN_NOSLOTS", 16}, {"DYN_CLUSTER_WEIGHTING", 32}};
+const paramWordBit kFlEnhance[] = {{"RESOURCE_ONLY", 1},         {"COUNT_PREEMPTABLE", 2},
+                                   {"HIGH_QUEUE_PRIORITY", 4},   {"PREEMPTABLE_QUEUE_PRIORITY", 8},
+                                   {"PENDING_WHEN_NOSLOTS", 16}, {"DYN_CLUSTER_WEIGHTING", 32}};
 
 // A value, or its text between one pair of double quotes.
 std::string unquoted(const char *value) {
@@ -46,9 +43,9 @@ int hMaxJobId(paramCtx &c, int, const paramKeyRow &row, char *value) {
     if (getMeshgateExecutionFlag4Lib() == 1) {
         if (v == INT32_MAX) return PARAM_NEXT;
         field = INT32_MAX;
-        paramLog_(c, LOG_ERR, 5080,
-                  PARAM_P "MAX_JOBID is ignored in VQD/ZQ execution cluster, use default value %d.", INT32_MAX);
-        vqberrno = 98;
+        paramWarn_(c, LOG_ERR, 5080,
+                   PARAM_P "MAX_JOBID is ignored in VQD/ZQ execution cluster, use default value %d.",
+                   INT32_MAX);
         return PARAM_NEXT;
     }
     if (v != INT32_MAX && v >= 999999) {
@@ -56,10 +53,11 @@ int hMaxJobId(paramCtx &c, int, const paramKeyRow &row, char *value) {
         return PARAM_NEXT;
     }
     field = 999999;
-    paramLog_(c, LOG_ERR, 5062,
-              "%s: File%s in section Parameters ending at line %d: maxJobId value %s not in [%d, %d], use default "
-              "value %d;",
-              value, 999999, 2147483646, 999999);
+    paramLog_(
+        c, LOG_ERR, 5062,
+        "%s: File%s in section Parameters ending at line %d: maxJobId value %s not in [%d, %d], use default "
+        "value %d;",
+        value, 999999, 2147483646, 999999);
     vqberrno = 98;
     return PARAM_NEXT;
 }
@@ -75,7 +73,8 @@ int hCondense(paramCtx &c, int, const paramKeyRow &row, char *value) {
     } else {
         field = 0;
         paramLog_(c, LOG_ERR, 5481,
-                  PARAM_P "unrecognizable value <%s> for the keyword CONDENSE_PENDING_REASONS; Default value is used",
+                  PARAM_P
+                  "unrecognizable value <%s> for the keyword CONDENSE_PENDING_REASONS; Default value is used",
                   value);
         vqberrno = 98;
     }
@@ -85,11 +84,11 @@ int hCondense(paramCtx &c, int, const paramKeyRow &row, char *value) {
 int hQueryCpus(paramCtx &c, int, const paramKeyRow &row, char *value) {
     char *&field = paramText(c, row);
     if (strlen(value) > kMaxCpuList) {
-        paramLog_(c, LOG_WARNING, 5393,
-                  PARAM_P "Value <%s> of %s is too long, the length of string must be fewer than <%d> characters. "
-                          "Ignored...",
-                  value, row.name, 1024);
-        vqberrno = 98;
+        paramWarn_(c, LOG_WARNING, 5393,
+                   PARAM_P
+                   "Value <%s> of %s is too long, the length of string must be fewer than <%d> characters. "
+                   "Ignored...",
+                   value, row.name, 1024);
         return PARAM_NEXT;
     }
     std::string copy = value;
@@ -98,17 +97,17 @@ int hQueryCpus(paramCtx &c, int, const paramKeyRow &row, char *value) {
          item = strtok_r(nullptr, " \t;,", &save)) {
         int cpu = paramAtoi_(item, 0, 2147483646);
         if (cpu == INT32_MAX) {
-            paramLog_(c, LOG_WARNING, 5703,
-                      PARAM_P "Value <%s> of %s must be a list of positive integers between 0 and %d. Ignored...",
-                      value, row.name, 2147483646);
-            vqberrno = 98;
-            free(field);
-            field = nullptr;
+            paramWarn_(c, LOG_WARNING, 5703,
+                       PARAM_P
+                       "Value <%s> of %s must be a list of positive integers between 0 and %d. Ignored...",
+                       value, row.name, 2147483646);
+            paramClearText_(field);
             return PARAM_NEXT;
         }
         if (cpu == 0) {
             paramLog_(c, LOG_WARNING, 5704,
-                      PARAM_P "Value <%s> of %s; you should not include CPU #0 in the CPU list", value, row.name);
+                      PARAM_P "Value <%s> of %s; you should not include CPU #0 in the CPU list", value,
+                      row.name);
             vqberrno = 98;
         }
     }
@@ -140,7 +139,8 @@ int hHostIntersection(paramCtx &c, int, const paramKeyRow &row, char *value) {
         return PARAM_NEXT;
     } else {
         field = 0;
-        paramLog_(c, LOG_ERR, 6237, PARAM_P "incorrect value <%s> for the keyword %s; ignored", value, row.name);
+        paramLog_(c, LOG_ERR, 6237, PARAM_P "incorrect value <%s> for the keyword %s; ignored", value,
+                  row.name);
     }
     vqberrno = 98;
     return PARAM_NEXT;
@@ -148,8 +148,7 @@ int hHostIntersection(paramCtx &c, int, const paramKeyRow &row, char *value) {
 
 int hSchedulerThreads(paramCtx &c, int, const paramKeyRow &row, char *) {
     paramInt(c, row) = 0;
-    paramLog_(c, LOG_WARNING, 6245, PARAM_P "SCHEDULER_THREADS is not supported at current platform.");
-    vqberrno = 98;
+    paramWarn_(c, LOG_WARNING, 6245, PARAM_P "SCHEDULER_THREADS is not supported at current platform.");
     return PARAM_NEXT;
 }
 
@@ -157,18 +156,17 @@ int hResReqDisplay(paramCtx &c, int, const paramKeyRow &row, char *value) {
     std::string word = unquoted(value);
     for (const char *known : {"none", "brief", "full"})
         if (strcasecmp(word.c_str(), known) == 0) return paramSetText_(paramText(c, row), known);
-    paramLog_(c, LOG_WARNING, 5927,
-              PARAM_P "Value for QZLIST_RES_REQ_DISPLAY <%s> is not valid. Default value <brief> used instead",
-              value);
-    vqberrno = 98;
+    paramWarn_(c, LOG_WARNING, 5927,
+               PARAM_P
+               "Value for QZLIST_RES_REQ_DISPLAY <%s> is not valid. Default value <brief> used instead",
+               value);
     return paramSetText_(paramText(c, row), "brief");
 }
 
 int hDefaultRukSla(paramCtx &c, int, const paramKeyRow &row, char *value) {
     if (strchr(value, '/') != nullptr) {
-        paramLog_(c, LOG_WARNING, 5199,
-                  PARAM_P "ENABLE_DEFAULT_RUK_SLA contains illegal character '/', default SLA is not set.");
-        vqberrno = 98;
+        paramWarn_(c, LOG_WARNING, 5199,
+                   PARAM_P "ENABLE_DEFAULT_RUK_SLA contains illegal character '/', default SLA is not set.");
         return PARAM_END;
     }
     return paramSetText_(paramText(c, row), value);
@@ -181,9 +179,8 @@ int hUseRukMxj(paramCtx &c, int, const paramKeyRow &row, char *value) {
         if (strcasecmp(value, "y") == 0 || strcasecmp(value, "yes") == 0) field = 1;
         return PARAM_NEXT;
     }
-    paramLog_(c, LOG_WARNING, 5920,
-              PARAM_P "ENABLE_DEFAULT_RUK_SLA is not defined, HBD_USE_RUK_MXJ setting %s ignored", value);
-    vqberrno = 98;
+    paramWarn_(c, LOG_WARNING, 5920,
+               PARAM_P "ENABLE_DEFAULT_RUK_SLA is not defined, HBD_USE_RUK_MXJ setting %s ignored", value);
     return PARAM_NEXT;
 }
 
@@ -197,19 +194,18 @@ int hSwrunAcctDir(paramCtx &c, int, const paramKeyRow &row, char *value) {
     char *&field = paramText(c, row);
     if (checkJobAttaDir(value) == 1) return paramSetText_(field, value);
     if (checkSpoolDir(value) < 0) {
-        free(field);
-        field = nullptr;
+        paramClearText_(field);
         paramLog_(c, LOG_ERR, 5933, PARAM_P "Value <%s> of SWRUN_ACCT_DIR not valid; ignored", value);
         vqberrno = 98;
         return PARAM_NEXT;
     }
     int r = paramSetText_(field, value);
     if (r != PARAM_NEXT) return r;
-    paramLog_(c, LOG_ERR, 5926,
-              PARAM_P "Value <%s> of SWRUN_ACCT_DIR must be an absolute directory path to an existing directory. "
-                      "Make sure the swrun accounting directory exists before running swrun.",
-              value);
-    vqberrno = 98;
+    paramWarn_(c, LOG_ERR, 5926,
+               PARAM_P
+               "Value <%s> of SWRUN_ACCT_DIR must be an absolute directory path to an existing directory. "
+               "Make sure the swrun accounting directory exists before running swrun.",
+               value);
     return PARAM_NEXT;
 }
 
@@ -223,45 +219,32 @@ int hVmSize(paramCtx &c, int, const paramKeyRow &row, char *value) {
 }
 
 int hFlPluginEnhance(paramCtx &c, int, const paramKeyRow &row, char *value) {
-    int bits = 0;
-    bool refused = false;
-    std::string text = value;
-    char *save = nullptr;
-    for (char *w = strtok_r(text.data(), " \t", &save); w != nullptr; w = strtok_r(nullptr, " \t", &save)) {
-        bool known = false;
-        for (const wordBit &wb : kFlEnhance) {
-            if (strcasecmp(w, wb.word) == 0) {
-                bits |= wb.bit;
-                known = true;
-            }
-        }
-        if (!known) {
-            paramLog_(c, LOG_ERR, 5720,
-                      "%s: File %s ending at line %d: FL_PLUGIN_SCHEDULE_ENHANCE value <%s> is not valid; Line "
-                      "ignored",
-                      w);
-            vqberrno = 98;
-            refused = true;
-        }
+    std::vector<std::string> unknown;
+    int bits = paramWordBits_(value, kFlEnhance, std::size(kFlEnhance), &unknown);
+    bool refused = !unknown.empty();
+    for (const std::string &w : unknown) {
+        paramLog_(
+            c, LOG_ERR, 5720,
+            "%s: File %s ending at line %d: FL_PLUGIN_SCHEDULE_ENHANCE value <%s> is not valid; Line ignored",
+            w.c_str());
+        vqberrno = 98;
     }
     if (bits != 0) {
         if ((bits & FL_RESOURCE_ONLY) && bits != FL_RESOURCE_ONLY) {
-            paramLog_(c, LOG_ERR, 5721,
-                      "%s: File %s ending at line %d: RESOURCE_ONLY cannot be used with other "
-                      "FL_PLUGIN_SCHEDULE_ENHANCE settings. Line ignored.");
-            vqberrno = 98;
+            paramWarn_(c, LOG_ERR, 5721,
+                       "%s: File %s ending at line %d: RESOURCE_ONLY cannot be used with other "
+                       "FL_PLUGIN_SCHEDULE_ENHANCE settings. Line ignored.");
             refused = true;
         } else if ((bits & FL_DYN_CLUSTER_WEIGHTING) && bits != FL_DYN_CLUSTER_WEIGHTING) {
-            paramLog_(c, LOG_ERR, 6273,
-                      "%s: File %s ending at line %d: DYN_CLUSTER_WEIGHTING cannot be used with other "
-                      "FL_PLUGIN_SCHEDULE_ENHANCE settings. Line ignored.");
-            vqberrno = 98;
+            paramWarn_(c, LOG_ERR, 6273,
+                       "%s: File %s ending at line %d: DYN_CLUSTER_WEIGHTING cannot be used with other "
+                       "FL_PLUGIN_SCHEDULE_ENHANCE settings. Line ignored.");
             refused = true;
         } else if (!(bits & FL_COUNT_PREEMPTABLE)) {
-            paramLog_(c, LOG_ERR, 7003,
-                      "%s: File %s ending at line %d: if any one of HIGH_QUEUE_PRIORITY, PREEMPTABLE_QUEUE_PRIORITY "
-                      "or PENDING_WHEN_NOSLOTS is set, COUNT_PREEMPTABLE is automatically set.");
-            vqberrno = 98;
+            paramWarn_(c, LOG_ERR, 7003,
+                       "%s: File %s ending at line %d: if any one of HIGH_QUEUE_PRIORITY, "
+                       "PREEMPTABLE_QUEUE_PRIORITY "
+                       "or PENDING_WHEN_NOSLOTS is set, COUNT_PREEMPTABLE is automatically set.");
         }
     }
     if (bits & (4 | 8 | 16)) bits |= FL_COUNT_PREEMPTABLE;

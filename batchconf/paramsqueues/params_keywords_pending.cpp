@@ -26,33 +26,24 @@ const char *const exitRateTypeNames[] = {"JOBEXIT", "JOBINIT", "HPCINIT", "JOBEX
 // False (logged, vqberrno 98) while the event stream is off.
 bool streamOn(paramCtx &c, const char *key) {
     if (c.rec->enableEventStream) return true;
-    paramLog_(c, LOG_ERR, 5120,
-              PARAM_P "Value of %s will not take effect until ENABLE_EVENT_STREAM is enabled. Ignoring line.", key);
-    vqberrno = 98;
+    paramWarn_(
+        c, LOG_ERR, 5120,
+        PARAM_P "Value of %s will not take effect until ENABLE_EVENT_STREAM is enabled. Ignoring line.", key);
     return false;
 }
 
 // False (logged, vqberrno 98) for a text too long for an option.
 bool shortEnough(paramCtx &c, const char *value, const char *key) {
     if (strlen(value) <= kMaxEventText) return true;
-    paramLog_(c, LOG_ERR, 5119, PARAM_P "Value <%s> of <%s> length greater than 1023 characters. Ignored.", value,
-              key);
-    vqberrno = 98;
+    paramWarn_(c, LOG_ERR, 5119, PARAM_P "Value <%s> of <%s> length greater than 1023 characters. Ignored.",
+               value, key);
     return false;
-}
-
-std::vector<std::string> blankWords(const char *value) {
-    std::vector<std::string> out;
-    std::string text = value;
-    char *save = nullptr;
-    for (char *w = strtok_r(text.data(), " \t", &save); w != nullptr; w = strtok_r(nullptr, " \t", &save))
-        out.emplace_back(w);
-    return out;
 }
 
 void logBothExitTypes(paramCtx &c, const char *key) {
     paramLog_(c, LOG_ERR, 5487,
-              PARAM_P "Both <JOBEXIT> and <JOBEXIT_NONVQD> are defined for the keyword %s ; ignoring <JOBEXIT>.",
+              PARAM_P
+              "Both <JOBEXIT> and <JOBEXIT_NONVQD> are defined for the keyword %s ; ignoring <JOBEXIT>.",
               key);
     vqberrno = 98;
 }
@@ -64,9 +55,8 @@ int hAllowEventType(paramCtx &c, int, const paramKeyRow &row, char *value) {
     int line = c.lineNum;
     const char *bad = checkEventTypes(value, c.fileName, &line);
     if (bad != nullptr) {
-        paramLog_(c, LOG_ERR, 5118, PARAM_P "Value <%s> of <%s> contains unrecognized event <%s>. Ignored.", value,
-                  row.name, bad);
-        vqberrno = 98;
+        paramWarn_(c, LOG_ERR, 5118, PARAM_P "Value <%s> of <%s> contains unrecognized event <%s>. Ignored.",
+                   value, row.name, bad);
         return PARAM_NEXT;
     }
     if (!shortEnough(c, value, row.name)) return PARAM_NEXT;
@@ -77,15 +67,17 @@ int hRuntimeLogInterval(paramCtx &c, int, const paramKeyRow &row, char *value) {
     if (!streamOn(c, row.name)) return PARAM_NEXT;
     int32_t &field = paramInt(c, row);
     if (!isint_(value)) {
-        paramLog_(c, LOG_ERR, 5071, PARAM_P "Value <%s> of %s isn't a positive integer between 1 and %d; ignored",
-                  value, row.name, 2147483646);
+        paramLog_(c, LOG_ERR, 5071,
+                  PARAM_P "Value <%s> of %s isn't a positive integer between 1 and %d; ignored", value,
+                  row.name, 2147483646);
         vqberrno = 98;
         field = -1;
     }
     field = paramAtoi_(value, 1, 2147483646);
     if (field < 5 || field > 60) {
-        paramLog_(c, LOG_ERR, 5071, PARAM_P "Value <%s> of %s isn't a positive integer between 5 and 60; ignored",
-                  value, row.name);
+        paramLog_(c, LOG_ERR, 5071,
+                  PARAM_P "Value <%s> of %s isn't a positive integer between 5 and 60; ignored", value,
+                  row.name);
         vqberrno = 98;
         field = -1;
     }
@@ -107,15 +99,17 @@ int hPendingTmpDir(paramCtx &c, int, const paramKeyRow &row, char *value) {
     struct stat st;
     if (stat(value, &st) != 0 || !S_ISDIR(st.st_mode)) {
         paramLog_(c, LOG_ERR, 5121,
-                  PARAM_P "Value <%s> of %s is not a directory; ignoring line. Default location (/tmp) is used",
+                  PARAM_P
+                  "Value <%s> of %s is not a directory; ignoring line. Default location (/tmp) is used",
                   value, row.name);
         vqberrno = 98;
         return PARAM_NEXT;
     }
     if (access(value, W_OK) != 0) {
         paramLog_(c, LOG_ERR, 5919,
-                  PARAM_P "PENDING_REASONS_TMP_DIR <%s> is not accessible; ignoring line. Default location (/tmp) "
-                          "is used",
+                  PARAM_P
+                  "PENDING_REASONS_TMP_DIR <%s> is not accessible; ignoring line. Default location (/tmp) "
+                  "is used",
                   value);
         vqberrno = 98;
         return PARAM_NEXT;
@@ -140,7 +134,7 @@ int hGlobalExitRate(paramCtx &c, int, const paramKeyRow &row, char *value) {
 int hExitRateType(paramCtx &c, int, const paramKeyRow &row, char *value) {
     std::string accepted;
     bool nonVqd = false;
-    for (const std::string &w : blankWords(value)) {
+    for (const std::string &w : paramWords_(value)) {
         bool known = false;
         for (const char *name : exitRateTypeNames) known = known || w == name;
         if (!known) {
@@ -152,8 +146,10 @@ int hExitRateType(paramCtx &c, int, const paramKeyRow &row, char *value) {
         if (w == "JOBEXIT_NONVQD") nonVqd = true;
         // A substring search, as the list is a text: JOBEXIT occurs inside
         // JOBEXIT_NONVQD.
-        if (accepted.find(w) == std::string::npos) accepted += w + " ";
-        else if (w == "JOBEXIT" && nonVqd) logBothExitTypes(c, row.name);
+        if (accepted.find(w) == std::string::npos)
+            accepted += w + " ";
+        else if (w == "JOBEXIT" && nonVqd)
+            logBothExitTypes(c, row.name);
     }
     std::string result;
     if (accepted.empty()) {
@@ -165,7 +161,7 @@ int hExitRateType(paramCtx &c, int, const paramKeyRow &row, char *value) {
         vqberrno = 98;
         result = "JOBEXIT_NONVQD";
     } else {
-        for (const std::string &w : blankWords(accepted.c_str())) {
+        for (const std::string &w : paramWords_(accepted.c_str())) {
             if (nonVqd && w == "JOBEXIT") {
                 logBothExitTypes(c, row.name);
                 continue;
@@ -179,10 +175,9 @@ int hExitRateType(paramCtx &c, int, const paramKeyRow &row, char *value) {
 int hRemoveHung(paramCtx &c, int, const paramKeyRow &row, char *value) {
     char *&field = paramText(c, row);
     if (parseRemoveHungJob(value, 0) == 0) return paramSetText_(field, value);
-    free(field);
-    field = nullptr;
-    paramLog_(c, LOG_ERR, 5472, PARAM_P "Incorrect syntax for REMOVE_HUNG_JOBS_FOR value <%s>. Ignored.", value);
-    vqberrno = 98;
+    paramClearText_(field);
+    paramWarn_(c, LOG_ERR, 5472, PARAM_P "Incorrect syntax for REMOVE_HUNG_JOBS_FOR value <%s>. Ignored.",
+               value);
     return PARAM_NEXT;
 }
 
@@ -190,16 +185,15 @@ int hSchedMetricPeriod(paramCtx &c, int, const paramKeyRow &row, char *value) {
     int32_t &field = paramInt(c, row);
     int v = paramAtoi_(value, 1, 2147483646);
     if (v == INT32_MAX) {
-        paramLog_(c, LOG_ERR, 5484, PARAM_P "invalid value <%s> of <%s> : default value <%d> will be used.", value,
-                  row.name, 60);
-        vqberrno = 98;
+        paramWarn_(c, LOG_ERR, 5484, PARAM_P "invalid value <%s> of <%s> : default value <%d> will be used.",
+                   value, row.name, 60);
         field = 60;
     } else if (v < 60) {
-        paramLog_(c, LOG_ERR, 5485,
-                  "%s: File %s in section Parameters ending at line %d:  Value <%s> of %s is less than %d seconds : "
-                  "default value <%d> will be used.",
-                  value, row.name, 60, 60);
-        vqberrno = 98;
+        paramWarn_(c, LOG_ERR, 5485,
+                   "%s: File %s in section Parameters ending at line %d:  Value <%s> of %s is less than %d "
+                   "seconds : "
+                   "default value <%d> will be used.",
+                   value, row.name, 60, 60);
         field = 60;
     } else {
         field = v;

@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/runtime/log.h"
 #include "base/runtime/str_util.h"
@@ -16,14 +18,9 @@
 
 namespace {
 
-struct wordBit {
-    const char *word;
-    int bit;
-};
-
-const wordBit kPreemptFor[] = {{"GROUP_MAX", 1},      {"GROUP_JLP", 2},       {"USER_JLP", 4},
-                               {"HOST_JLU", 8},       {"MINI_JOB", 16},       {"LEAST_RUN_TIME", 32},
-                               {"OPTIMAL_MINI_JOB", 64}};
+const paramWordBit kPreemptFor[] = {{"GROUP_MAX", 1},        {"GROUP_JLP", 2}, {"USER_JLP", 4},
+                                    {"HOST_JLU", 8},         {"MINI_JOB", 16}, {"LEAST_RUN_TIME", 32},
+                                    {"OPTIMAL_MINI_JOB", 64}};
 
 // Largest number of seconds whose milliseconds fit the field.
 const int kMaxIntervalSeconds = 2147483646 / 1000;
@@ -36,33 +33,26 @@ int hHistHours(paramCtx &c, int, const paramKeyRow &row, char *value) {
         paramFloat(c, row) = v;
         return PARAM_NEXT;
     }
-    paramLog_(c, LOG_ERR, 5070, PARAM_P "Value <%s> of %s is not a positive integer; ignored", value, row.name);
+    paramLog_(c, LOG_ERR, 5070, PARAM_P "Value <%s> of %s is not a positive integer; ignored", value,
+              row.name);
     vqberrno = 98;
     return PARAM_NEXT;
 }
 
 int hPreemptFor(paramCtx &c, int, const paramKeyRow &row, char *value) {
     int32_t &bits = paramInt(c, row);
-    std::string text = value;
-    char *cursor = text.data();
-    for (char *w = strtok_r(cursor, " \t", &cursor); w != nullptr; w = strtok_r(nullptr, " \t", &cursor)) {
-        bool known = false;
-        for (const wordBit &wb : kPreemptFor) {
-            if (strcasecmp(w, wb.word) == 0) {
-                bits |= wb.bit;
-                known = true;
-            }
-        }
-        if (!known) {
-            paramLog_(c, LOG_ERR, 5064, PARAM_P "PREEMPT_FOR value <%s> unrecognizable; ignored", w);
-            vqberrno = 98;
-        }
+    std::vector<std::string> unknown;
+    bits |= paramWordBits_(value, kPreemptFor, std::size(kPreemptFor), &unknown);
+    for (const std::string &w : unknown) {
+        paramLog_(c, LOG_ERR, 5064, PARAM_P "PREEMPT_FOR value <%s> unrecognizable; ignored", w.c_str());
+        vqberrno = 98;
     }
     if ((bits & 16) && (bits & 64)) {
         bits &= ~16;
         paramLog_(c, LOG_ERR, 6219,
-                  PARAM_P "PREEMPT_FOR value <%s>, MINI_JOB and OPTIMAL_MINI_JOB cannot be defined at the same "
-                          "time; ignoring MINI_JOB",
+                  PARAM_P
+                  "PREEMPT_FOR value <%s>, MINI_JOB and OPTIMAL_MINI_JOB cannot be defined at the same "
+                  "time; ignoring MINI_JOB",
                   value);
         vqberrno = 98;
     }
@@ -86,8 +76,8 @@ int hSchedInterval(paramCtx &c, int, const paramKeyRow &row, char *value) {
     int v = paramAtoi_(value, 0, unit == 1 ? 2147483646 : kMaxIntervalSeconds);
     if (v == INT32_MAX) {
         paramLog_(c, LOG_ERR, 6204,
-                  PARAM_P "job scheduling interval value <%s> is not an integer between 0 and %d; ignored", value,
-                  2147483646);
+                  PARAM_P "job scheduling interval value <%s> is not an integer between 0 and %d; ignored",
+                  value, 2147483646);
         vqberrno = 98;
         return PARAM_NEXT;
     }
@@ -112,8 +102,9 @@ int hNoPreemptTime(paramCtx &c, int, const paramKeyRow &row, char *value) {
     minutes = -1;
     percent = -1;
     paramLog_(c, LOG_ERR, 5459,
-              PARAM_P "Value <%s> of %s is not a positive integer between 1 and %d or a percentage between 1%% and "
-                      "99%%; ignored",
+              PARAM_P
+              "Value <%s> of %s is not a positive integer between 1 and %d or a percentage between 1%% and "
+              "99%%; ignored",
               value, row.name, 2147483646);
     vqberrno = 98;
     return PARAM_NEXT;
@@ -129,8 +120,9 @@ int hPriorityOverTime(paramCtx &c, int, const paramKeyRow &row, char *value) {
     }
     if (v == INT32_MAX || t == INT32_MAX) {
         paramLog_(c, LOG_ERR, 5451,
-                  PARAM_P "Value <%s> of %s is not in format value/time (time in minutes) or value is not "
-                          "positive; ignored",
+                  PARAM_P
+                  "Value <%s> of %s is not in format value/time (time in minutes) or value is not "
+                  "positive; ignored",
                   value, row.name);
         vqberrno = 98;
         return PARAM_NEXT;
@@ -160,16 +152,14 @@ int hExpiredTime(paramCtx &c, int, const paramKeyRow &row, char *value) {
         field = v;
     } else {
         field = -1;
-        paramLog_(c, LOG_WARNING, 6221,
-                  PARAM_P "Value <%s> of EXPIRED_TIME is not a positive integer between 1 and %d. Ignored", value,
-                  2147483646);
-        vqberrno = 98;
+        paramWarn_(c, LOG_WARNING, 6221,
+                   PARAM_P "Value <%s> of EXPIRED_TIME is not a positive integer between 1 and %d. Ignored",
+                   value, 2147483646);
     }
     if (c.rec->enableHistRunTime == 0 || c.rec->histHours > 0.01f) {
         field = -1;
-        paramLog_(c, LOG_ERR, 6221,
-                  PARAM_P "when ENABLE_HIST_RUN_TIME=n or HIST_HOURS!=0, EXPIRED_TIME is ignored.");
-        vqberrno = 98;
+        paramWarn_(c, LOG_ERR, 6221,
+                   PARAM_P "when ENABLE_HIST_RUN_TIME=n or HIST_HOURS!=0, EXPIRED_TIME is ignored.");
     }
     return PARAM_NEXT;
 }
@@ -185,11 +175,13 @@ int hSlotResReserve(paramCtx &c, int, const paramKeyRow &row, char *value) {
 int hResReservePerSlot(paramCtx &c, int, const paramKeyRow &row, char *value) {
     const char *old = c.keys[67].val;
     if (old != nullptr && old[0] != '\0') {
-        vq_syslog(LOG_WARNING,
-                  CONF_MSG(13, 5076,
-                           "%s: SLOT_RESOURCE_RESERVE and RESOURCE_RESERVE_PER_SLOT are both set in vqb.params. "
-                           "SLOT_RESOURCE_RESERVE is obsolete; parameter ignored. Using RESOURCE_RESERVE_PER_SLOT."),
-                  "do_Param");
+        vq_syslog(
+            LOG_WARNING,
+            CONF_MSG(
+                13, 5076,
+                "%s: SLOT_RESOURCE_RESERVE and RESOURCE_RESERVE_PER_SLOT are both set in vqb.params. "
+                "SLOT_RESOURCE_RESERVE is obsolete; parameter ignored. Using RESOURCE_RESERVE_PER_SLOT."),
+            "do_Param");
         vqberrno = 98;
     }
     paramInt(c, row) = strcasecmp(value, "y") == 0 ? 1 : 0;

@@ -53,11 +53,12 @@ int walkKeys(paramCtx &c) {
 }  // namespace
 
 void warnObsoleteParam(const char *fn, const char *fileName, int lineNum, const char *key) {
-    vq_syslog(LOG_ERR,
-              CONF_MSG(13, 5497,
-                       "%s: File %s in section Parameters ending at line %d: %s is obsolete. This parameter will "
-                       "be ignored."),
-              fn, fileName, lineNum, key);
+    vq_syslog(
+        LOG_ERR,
+        CONF_MSG(13, 5497,
+                 "%s: File %s in section Parameters ending at line %d: %s is obsolete. This parameter will "
+                 "be ignored."),
+        fn, fileName, lineNum, key);
     vqberrno = 98;
 }
 
@@ -68,7 +69,8 @@ int getSchMetricsSamplePeriod(void) {
 
 int do_Param(confHandle *conf, const char *fileName, int *lineNum) {
     const char *fn = "do_Param";
-    if (conf == nullptr || paramsReader_.holder == nullptr || paramsReader_.holder->param == nullptr) return 0;
+    if (conf == nullptr || paramsReader_.holder == nullptr || paramsReader_.holder->param == nullptr)
+        return 0;
     char *line = getNextLineC_conf(conf, lineNum, 1);
     if (line != nullptr && (logclass & LC_EXEC))
         vq_syslog(LOG_DEBUG, "%s: the linep is %s, and %d \n", fn, line, static_cast<int>(strlen(line)));
@@ -95,8 +97,8 @@ int do_Param(confHandle *conf, const char *fileName, int *lineNum) {
     }
     std::vector<confKeyEnt> keys = newKeyList();
     if (readHvalues_conf(keys.data(), line, conf, fileName, lineNum, 0, "parameters") < 0) {
-        vq_syslog(LOG_ERR, CONF_MSG(13, 5060, "%s: File %s at line %d: Incorrect section; ignored"), fn, fileName,
-                  *lineNum);
+        vq_syslog(LOG_ERR, CONF_MSG(13, 5060, "%s: File %s at line %d: Incorrect section; ignored"), fn,
+                  fileName, *lineNum);
         vqberrno = 98;
         freekeyval(keys.data());
         return 0;
@@ -111,7 +113,8 @@ int do_Param(confHandle *conf, const char *fileName, int *lineNum) {
 paramConf *vqb_readparam(confHandle *conf) {
     vqberrno = 0;
     if (conf == nullptr || conf->confhandle == nullptr) {
-        vq_syslog(LOG_ERR, CONF_MSG(13, 5050, "%s: %s is Null"), kReader, conf == nullptr ? "conf" : "confhandle");
+        vq_syslog(LOG_ERR, CONF_MSG(13, 5050, "%s: %s is Null"), kReader,
+                  conf == nullptr ? "conf" : "confhandle");
         vqberrno = 97;
         return nullptr;
     }
@@ -154,7 +157,8 @@ paramConf *vqb_readparam(confHandle *conf) {
         char *word = getNextWord_(&rest);
         if (word == nullptr) {
             vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5057, "%s: File %s at line %d: Section name expected after Begin; ignoring section"),
+                      CONF_MSG(13, 5057,
+                               "%s: File %s at line %d: Section name expected after Begin; ignoring section"),
                       kReader, fileName, lineNum);
             vqberrno = 98;
             doSkipSection_conf(conf, &lineNum, fileName, "unknown");
@@ -171,8 +175,8 @@ paramConf *vqb_readparam(confHandle *conf) {
         }
         std::string name = word;
         vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5058, "%s: File %s at line %d: Invalid section name <%s>; ignoring section"), kReader,
-                  fileName, lineNum, name.c_str());
+                  CONF_MSG(13, 5058, "%s: File %s at line %d: Invalid section name <%s>; ignoring section"),
+                  kReader, fileName, lineNum, name.c_str());
         vqberrno = 98;
         doSkipSection_conf(conf, &lineNum, fileName, name.c_str());
     }

@@ -50,6 +50,6 @@ int stripMsUnit(char *value);
 
 // Process-wide settings that single keywords set; they keep their value
 // across reads of files without the keyword.
-extern char *config_resreq_order;            // DEFAULT_RESREQ_ORDER, trimmed; NULL when none
-extern int appendSyncHostStatMsgForTarvo;    // 1 once VQB_SYNC_HOST_STAT_KIO was Y or N
-extern int cleanTimeoutJobWait4PDone;        // VQB_CLEAN_PDONE_TIMEOUT
+extern char *config_resreq_order;          // DEFAULT_RESREQ_ORDER, trimmed; NULL when none
+extern int appendSyncHostStatMsgForTarvo;  // 1 once VQB_SYNC_HOST_STAT_KIO was Y or N
+extern int cleanTimeoutJobWait4PDone;      // VQB_CLEAN_PDONE_TIMEOUT

@@ -19,89 +19,654 @@ const size_t kRunTimePercent = offsetof(parameterInfo, noPreemptRunTimePercent);
 const size_t kFinishTimePercent = offsetof(parameterInfo, noPreemptFinishTimePercent);
 
 // NO_PREEMPT_INTERVAL accepts 0, MAX_TOTAL_TIME_PREEMPT does not.
-const paramRange kNoPreemptInterval = {0, INT_MAX, -1, {5936, LOG_WARNING, PARAM_P "Value <%s> of NO_PREEMPT_INTERVAL must be 0 or a positive integer; setting to the default value (0).", MA_V, {0, 0, 0}}};
-const paramRange kMaxTotalTimePreempt = {1, INT_MAX, -1, {5937, LOG_WARNING, PARAM_P "Value <%s> of MAX_TOTAL_TIME_PREEMPT must be a positive integer; setting to the default value (largest allowed integer).", MA_V, {0, 0, 0}}};
+const paramRange kNoPreemptInterval = {
+    0,
+    INT_MAX,
+    -1,
+    {5936,
+     LOG_WARNING,
+     PARAM_P
+     "Value <%s> of NO_PREEMPT_INTERVAL must be 0 or a positive integer; setting to the default value (0).",
+     MA_V,
+     {0, 0, 0}}};
+const paramRange kMaxTotalTimePreempt = {
+    1,
+    INT_MAX,
+    -1,
+    {5937,
+     LOG_WARNING,
+     PARAM_P "Value <%s> of MAX_TOTAL_TIME_PREEMPT must be a positive integer; setting to the default value "
+             "(largest allowed integer).",
+     MA_V,
+     {0, 0, 0}}};
 
-const paramRange kInt5067 = {0, 2147483646, PARAM_KEEP, {5067, LOG_ERR, PARAM_P "Value <%s> of %s is not an integer between 0 and %d; ignored", MA_VKN, {2147483646, 0, 0}}};
-const paramRange kFactor = {-1, 0, PARAM_KEEP, {5070, LOG_ERR, PARAM_P "Value <%s> of %s is not a positive number; ignored", MA_VK, {0, 0, 0}}};
-const paramFlag kFlag5068 = {1, 0, 0, false, {5068, LOG_ERR, PARAM_P "unrecognizable value <%s> for the keyword DISABLE_UACCT_MAP; assume user level account mapping is allowed", MA_V, {0, 0, 0}}};
-const paramFlag kFlag5069 = {1, 0, 0, false, {5069, LOG_ERR, PARAM_P "unrecognizable value <%s> for the keyword ENFORCE_FAIRSHARE_PROJ; do not enforce fairshare on -P <project> ", MA_V, {0, 0, 0}}};
+const paramRange kInt5067 = {0,
+                             2147483646,
+                             PARAM_KEEP,
+                             {5067,
+                              LOG_ERR,
+                              PARAM_P "Value <%s> of %s is not an integer between 0 and %d; ignored",
+                              MA_VKN,
+                              {2147483646, 0, 0}}};
+const paramRange kFactor = {
+    -1,
+    0,
+    PARAM_KEEP,
+    {5070, LOG_ERR, PARAM_P "Value <%s> of %s is not a positive number; ignored", MA_VK, {0, 0, 0}}};
+const paramFlag kFlag5068 = {1,
+                             0,
+                             0,
+                             false,
+                             {5068,
+                              LOG_ERR,
+                              PARAM_P "unrecognizable value <%s> for the keyword DISABLE_UACCT_MAP; assume "
+                                      "user level account mapping is allowed",
+                              MA_V,
+                              {0, 0, 0}}};
+const paramFlag kFlag5069 = {1,
+                             0,
+                             0,
+                             false,
+                             {5069,
+                              LOG_ERR,
+                              PARAM_P "unrecognizable value <%s> for the keyword ENFORCE_FAIRSHARE_PROJ; do "
+                                      "not enforce fairshare on -P <project> ",
+                              MA_V,
+                              {0, 0, 0}}};
 const paramFlag kFlagSilent = {1, 0, 0, false, {0, LOG_ERR, nullptr, MA_NONE, {0, 0, 0}}};
-const paramRange kInt5459u = {1, 2147483646, 2147483647, {5459, LOG_ERR, PARAM_P "Value <%s> of %s is not a positive integer between 1 and %d; ignored", MA_VKN, {2147483646, 0, 0}}};
+const paramRange kInt5459u = {1,
+                              2147483646,
+                              2147483647,
+                              {5459,
+                               LOG_ERR,
+                               PARAM_P "Value <%s> of %s is not a positive integer between 1 and %d; ignored",
+                               MA_VKN,
+                               {2147483646, 0, 0}}};
 const paramRange kIntEvUpd = {2, 2147483646, -1, {0, LOG_ERR, nullptr, MA_NONE, {0, 0, 0}}};
-const paramFlag kFlag5074 = {1, 0, 0, false, {5074, LOG_ERR, PARAM_P "unrecognizable value <%s> for the keyword ENABLE_HIST_RUN_TIME; feature disabled", MA_V, {0, 0, 0}}};
-const paramRange kInt5459m = {1, 2147483646, -1, {5459, LOG_ERR, PARAM_P "Value <%s> of %s is not a positive integer between 1 and %d; ignored", MA_VKN, {2147483646, 0, 0}}};
-const paramRange kInt5075 = {300, 2147483646, 300, {5075, LOG_ERR, PARAM_P "Value <%s> of %s is not a positive integer between %d and %d; use the default value %d ", MA_VKNNN, {300, 2147483646, 300}}};
-const paramRange kInt5468 = {1, 2147483646, PARAM_KEEP, {5468, LOG_ERR, PARAM_P "pending reason publish interval value <%s> is not positive; ignored", MA_V, {0, 0, 0}}};
-const paramRange kInt5469 = {1, 2147483646, PARAM_KEEP, {5469, LOG_ERR, PARAM_P "job number per user per queue value <%s> is not positive; ignored", MA_V, {0, 0, 0}}};
-const paramFlag kFlag5109 = {1, 0, 0, false, {5109, LOG_ERR, PARAM_P "value <%s> for the keyword ENABLE_USER_RESUME must be Y or N; parameter ignored", MA_V, {0, 0, 0}}};
-const paramRange kInt5470 = {0, 2147483646, PARAM_KEEP, {5470, LOG_ERR, PARAM_P "FL pending reason update interval <%s> is not within range; ignored", MA_V, {0, 0, 0}}};
-const paramRange kInt5471 = {0, 2147483646, PARAM_KEEP, {5471, LOG_ERR, PARAM_P "FL pending reason package size <%s> is not within range; ignored", MA_V, {0, 0, 0}}};
+const paramFlag kFlag5074 = {
+    1,
+    0,
+    0,
+    false,
+    {5074,
+     LOG_ERR,
+     PARAM_P "unrecognizable value <%s> for the keyword ENABLE_HIST_RUN_TIME; feature disabled",
+     MA_V,
+     {0, 0, 0}}};
+const paramRange kInt5459m = {1,
+                              2147483646,
+                              -1,
+                              {5459,
+                               LOG_ERR,
+                               PARAM_P "Value <%s> of %s is not a positive integer between 1 and %d; ignored",
+                               MA_VKN,
+                               {2147483646, 0, 0}}};
+const paramRange kInt5075 = {
+    300,
+    2147483646,
+    300,
+    {5075,
+     LOG_ERR,
+     PARAM_P "Value <%s> of %s is not a positive integer between %d and %d; use the default value %d ",
+     MA_VKNNN,
+     {300, 2147483646, 300}}};
+const paramRange kInt5468 = {1,
+                             2147483646,
+                             PARAM_KEEP,
+                             {5468,
+                              LOG_ERR,
+                              PARAM_P "pending reason publish interval value <%s> is not positive; ignored",
+                              MA_V,
+                              {0, 0, 0}}};
+const paramRange kInt5469 = {1,
+                             2147483646,
+                             PARAM_KEEP,
+                             {5469,
+                              LOG_ERR,
+                              PARAM_P "job number per user per queue value <%s> is not positive; ignored",
+                              MA_V,
+                              {0, 0, 0}}};
+const paramFlag kFlag5109 = {
+    1,
+    0,
+    0,
+    false,
+    {5109,
+     LOG_ERR,
+     PARAM_P "value <%s> for the keyword ENABLE_USER_RESUME must be Y or N; parameter ignored",
+     MA_V,
+     {0, 0, 0}}};
+const paramRange kInt5470 = {0,
+                             2147483646,
+                             PARAM_KEEP,
+                             {5470,
+                              LOG_ERR,
+                              PARAM_P "FL pending reason update interval <%s> is not within range; ignored",
+                              MA_V,
+                              {0, 0, 0}}};
+const paramRange kInt5471 = {0,
+                             2147483646,
+                             PARAM_KEEP,
+                             {5471,
+                              LOG_ERR,
+                              PARAM_P "FL pending reason package size <%s> is not within range; ignored",
+                              MA_V,
+                              {0, 0, 0}}};
 const paramRange kIntUpdAll = {1, 2147483646, 0, {0, LOG_ERR, nullptr, MA_NONE, {0, 0, 0}}};
-const paramFlag kFlag5472 = {1, 0, 0, false, {5472, LOG_ERR, PARAM_P "ABS_RUNLIMIT value <%s> unrecognizable; ignored", MA_V, {0, 0, 0}}};
-const paramRange kInt5700 = {1, 2147483646, 60, {5700, LOG_ERR, PARAM_P "Value <%s> of %s is not a positive integer between 1 and %d; ignored", MA_VKN, {2147483646, 0, 0}}};
-const paramRange kInt5701 = {1, 2147483646, 2147483647, {5701, LOG_ERR, PARAM_P "Value <%s> of %s is not a positive integer between 1 and %d; ignored", MA_VKN, {2147483646, 0, 0}}};
-const paramRange kInt5710 = {1, 100, 2147483647, {5710, LOG_ERR, PARAM_P "Value <%s> of %s is not a positive integer between %d and %d; ignored", MA_VKNN, {1, 100, 0}}};
-const paramRange kInt5480 = {1, 2147483646, 0, {5480, LOG_ERR, PARAM_P "Value <%s> of %s is not a positive integer between 1 and %d; ignored", MA_VKN, {2147483646, 0, 0}}};
-const paramFlag kFlag5077 = {1, 0, 0, false, {5077, LOG_ERR, PARAM_P "unrecognizable value <%s> for the keyword PARALLEL_SCHED_BY_SLOT; feature disabled", MA_V, {0, 0, 0}}};
-const paramFlag kFlag5482 = {1, 0, 0, false, {5482, LOG_ERR, PARAM_P "unrecognizable value <%s> for the keyword %s; feature disabled", MA_VK, {0, 0, 0}}};
-const paramRange kInt5067z = {1, 2147483646, 0, {5067, LOG_ERR, PARAM_P "Value <%s> of %s is not an integer between 0 and %d; ignored", MA_VKN, {2147483646, 0, 0}}};
-const paramFlag kFlag5069a = {1, 0, 0, false, {5069, LOG_ERR, PARAM_P "unrecognizable value <%s> for the keyword USE_SYMBOLIC_JOB_PRIORITY; not to use symbolic priority for quillary jobs", MA_V, {0, 0, 0}}};
-const paramFlag kFlag5069b = {1, 0, 1, false, {5069, LOG_ERR, PARAM_P "unrecognizable value <%s> for the keyword JOB_PRIORITY_MAPPING_ROUNDING; not to use symbolic priority for quillary jobs", MA_V, {0, 0, 0}}};
-const paramRange kInt5909 = {1, 1024, PARAM_KEEP, {5909, LOG_ERR, PARAM_P "Value <%s> of %s is not a positive integer between 1 and %d; ignored", MA_VKN, {1024, 0, 0}}};
-const paramFlag kFlagStream = {1, 0, 0, false, {5916, LOG_ERR, PARAM_P "ENABLE_EVENT_STREAM value <%s> unrecognizable; ignored", MA_V, {0, 0, 0}}};
-const paramRange kInt5911 = {1, 2147483646, 10, {5911, LOG_WARNING, PARAM_P "invalid value of SLA_TIMER %s, using default 10s", MA_V, {0, 0, 0}}};
-const paramRange kInt5912 = {1, 2147483646, -1, {5912, LOG_WARNING, PARAM_P "invalid value of HBD_RUK_TIME2LIVE %s", MA_V, {0, 0, 0}}};
-const paramRange kInt5914 = {1, 2147483646, -1, {5914, LOG_WARNING, PARAM_P "invalid value of HBD_RUK_READ_TIMEOUT %s", MA_V, {0, 0, 0}}};
-const paramRange kInt5913 = {1, 2147483646, -1, {5913, LOG_WARNING, PARAM_P "invalid value of HBD_RUK_CONNECT_TIMEOUT %s", MA_V, {0, 0, 0}}};
+const paramFlag kFlag5472 = {
+    1,
+    0,
+    0,
+    false,
+    {5472, LOG_ERR, PARAM_P "ABS_RUNLIMIT value <%s> unrecognizable; ignored", MA_V, {0, 0, 0}}};
+const paramRange kInt5700 = {1,
+                             2147483646,
+                             60,
+                             {5700,
+                              LOG_ERR,
+                              PARAM_P "Value <%s> of %s is not a positive integer between 1 and %d; ignored",
+                              MA_VKN,
+                              {2147483646, 0, 0}}};
+const paramRange kInt5701 = {1,
+                             2147483646,
+                             2147483647,
+                             {5701,
+                              LOG_ERR,
+                              PARAM_P "Value <%s> of %s is not a positive integer between 1 and %d; ignored",
+                              MA_VKN,
+                              {2147483646, 0, 0}}};
+const paramRange kInt5710 = {1,
+                             100,
+                             2147483647,
+                             {5710,
+                              LOG_ERR,
+                              PARAM_P "Value <%s> of %s is not a positive integer between %d and %d; ignored",
+                              MA_VKNN,
+                              {1, 100, 0}}};
+const paramRange kInt5480 = {1,
+                             2147483646,
+                             0,
+                             {5480,
+                              LOG_ERR,
+                              PARAM_P "Value <%s> of %s is not a positive integer between 1 and %d; ignored",
+                              MA_VKN,
+                              {2147483646, 0, 0}}};
+const paramFlag kFlag5077 = {
+    1,
+    0,
+    0,
+    false,
+    {5077,
+     LOG_ERR,
+     PARAM_P "unrecognizable value <%s> for the keyword PARALLEL_SCHED_BY_SLOT; feature disabled",
+     MA_V,
+     {0, 0, 0}}};
+const paramFlag kFlag5482 = {1,
+                             0,
+                             0,
+                             false,
+                             {5482,
+                              LOG_ERR,
+                              PARAM_P "unrecognizable value <%s> for the keyword %s; feature disabled",
+                              MA_VK,
+                              {0, 0, 0}}};
+const paramRange kInt5067z = {1,
+                              2147483646,
+                              0,
+                              {5067,
+                               LOG_ERR,
+                               PARAM_P "Value <%s> of %s is not an integer between 0 and %d; ignored",
+                               MA_VKN,
+                               {2147483646, 0, 0}}};
+const paramFlag kFlag5069a = {1,
+                              0,
+                              0,
+                              false,
+                              {5069,
+                               LOG_ERR,
+                               PARAM_P "unrecognizable value <%s> for the keyword USE_SYMBOLIC_JOB_PRIORITY; "
+                                       "not to use symbolic priority for quillary jobs",
+                               MA_V,
+                               {0, 0, 0}}};
+const paramFlag kFlag5069b = {
+    1,
+    0,
+    1,
+    false,
+    {5069,
+     LOG_ERR,
+     PARAM_P "unrecognizable value <%s> for the keyword JOB_PRIORITY_MAPPING_ROUNDING; not to use symbolic "
+             "priority for quillary jobs",
+     MA_V,
+     {0, 0, 0}}};
+const paramRange kInt5909 = {1,
+                             1024,
+                             PARAM_KEEP,
+                             {5909,
+                              LOG_ERR,
+                              PARAM_P "Value <%s> of %s is not a positive integer between 1 and %d; ignored",
+                              MA_VKN,
+                              {1024, 0, 0}}};
+const paramFlag kFlagStream = {
+    1,
+    0,
+    0,
+    false,
+    {5916, LOG_ERR, PARAM_P "ENABLE_EVENT_STREAM value <%s> unrecognizable; ignored", MA_V, {0, 0, 0}}};
+const paramRange kInt5911 = {
+    1,
+    2147483646,
+    10,
+    {5911, LOG_WARNING, PARAM_P "invalid value of SLA_TIMER %s, using default 10s", MA_V, {0, 0, 0}}};
+const paramRange kInt5912 = {
+    1, 2147483646, -1, {5912, LOG_WARNING, PARAM_P "invalid value of HBD_RUK_TIME2LIVE %s", MA_V, {0, 0, 0}}};
+const paramRange kInt5914 = {
+    1,
+    2147483646,
+    -1,
+    {5914, LOG_WARNING, PARAM_P "invalid value of HBD_RUK_READ_TIMEOUT %s", MA_V, {0, 0, 0}}};
+const paramRange kInt5913 = {
+    1,
+    2147483646,
+    -1,
+    {5913, LOG_WARNING, PARAM_P "invalid value of HBD_RUK_CONNECT_TIMEOUT %s", MA_V, {0, 0, 0}}};
 const paramFlag kFlagYesOnly = {1, 0, 0, true, {0, LOG_ERR, nullptr, MA_NONE, {0, 0, 0}}};
-const paramRange kInt5917 = {1, 2147483646, 1, {5917, LOG_WARNING, "\t" PARAM_P "invalid value of DEFAULT_SLA_VELOCITY %s, value must be greater than 0", MA_V, {0, 0, 0}}};
-const paramFlag kFlag5494 = {1, 0, 0, false, {5494, LOG_ERR, PARAM_P "unrecognizable value <%s> for the keyword %s; feature disabled", MA_VK, {0, 0, 0}}};
-const paramFlag kFlag5483 = {1, 0, 0, false, {5483, LOG_ERR, PARAM_P "unrecognizable value <%s> for the keyword %s; feature disabled", MA_VK, {0, 0, 0}}};
-const paramFlag kFlag6210z = {1, 0, 0, false, {6210, LOG_ERR, PARAM_P "Value <%s> for keyword %s is not recognized. %s is ignored.", MA_VKK, {0, 0, 0}}};
+const paramRange kInt5917 = {
+    1,
+    2147483646,
+    1,
+    {5917,
+     LOG_WARNING,
+     "\t" PARAM_P "invalid value of DEFAULT_SLA_VELOCITY %s, value must be greater than 0",
+     MA_V,
+     {0, 0, 0}}};
+const paramFlag kFlag5494 = {1,
+                             0,
+                             0,
+                             false,
+                             {5494,
+                              LOG_ERR,
+                              PARAM_P "unrecognizable value <%s> for the keyword %s; feature disabled",
+                              MA_VK,
+                              {0, 0, 0}}};
+const paramFlag kFlag5483 = {1,
+                             0,
+                             0,
+                             false,
+                             {5483,
+                              LOG_ERR,
+                              PARAM_P "unrecognizable value <%s> for the keyword %s; feature disabled",
+                              MA_VK,
+                              {0, 0, 0}}};
+const paramFlag kFlag6210z = {1,
+                              0,
+                              0,
+                              false,
+                              {6210,
+                               LOG_ERR,
+                               PARAM_P "Value <%s> for keyword %s is not recognized. %s is ignored.",
+                               MA_VKK,
+                               {0, 0, 0}}};
 const paramFlag kFlagStopAsking = {1, 0, 1, false, {0, LOG_ERR, nullptr, MA_NONE, {0, 0, 0}}};
-const paramRange kInt5921 = {0, 2147483646, 2147483647, {5921, LOG_WARNING, PARAM_P "Value <%s> of SWRUN_UPDATE_SUMMARY_INTERVAL must be an integer greater than or equal to 0 and less than %d", MA_VN, {2147483647, 0, 0}}};
-const paramRange kInt5922 = {0, 2147483646, 2147483647, {5922, LOG_WARNING, PARAM_P "Value <%s> of SWRUN_UPDATE_SUMMARY_BY_TASK must be an integer greater than or equal to 0 and less than %d", MA_VN, {2147483647, 0, 0}}};
-const paramRange kInt5923 = {0, 2147483646, 2147483647, {5923, LOG_WARNING, PARAM_P "Value <%s> of SWRUN_REQUEUE_LIMIT must be an integer greater than or equal to 0 and less than %d", MA_VN, {2147483647, 0, 0}}};
-const paramRange kInt5924 = {0, 2147483646, 2147483647, {5924, LOG_WARNING, PARAM_P "Value <%s> of SWRUN_MAX_TASKS must be an integer greater than or equal to 0 and less than %d", MA_VN, {2147483647, 0, 0}}};
-const paramRange kInt5925t = {0, 2147483646, 2147483647, {5925, LOG_WARNING, "\t" PARAM_P "Value <%s> of SWRUN_MAX_RUNLIMIT must be an integer greater than or equal to 0 and less than %d", MA_VN, {2147483647, 0, 0}}};
-const paramRange kInt5488 = {0, 2147483646, PARAM_KEEP, {5488, LOG_ERR, PARAM_P "Value <%s> of <%s> must be a positive integer between 0 and %d. Ignored.", MA_VKN, {2147483646, 0, 0}}};
-const paramFlag kFlag6210k = {1, 0, PARAM_KEEP, false, {6210, LOG_ERR, PARAM_P "Value <%s> for keyword %s is not recognized. %s is ignored.", MA_VKK, {0, 0, 0}}};
-const paramRange kInt5489 = {1, 2147483646, PARAM_KEEP, {5489, LOG_ERR, PARAM_P "Value <%s> of <%s> must be a positive integer between 1 and %d. Ignored.", MA_VKN, {2147483646, 0, 0}}};
-const paramRange kInt5927 = {0, 2147483646, 2147483647, {5927, LOG_WARNING, PARAM_P "Value <%s> of SWRUN_RETRY_LIMIT must be an integer greater than or equal to 0 and less than %d", MA_VN, {2147483647, 0, 0}}};
-const paramFlag kFlag6215 = {1, 0, 0, false, {6215, LOG_ERR, PARAM_P "value <%s> for the keyword JOB_GROUP_CLEAN must be Y or N; parameter ignored", MA_V, {0, 0, 0}}};
-const paramRange kInt5928 = {1, 2147483646, 2147483647, {5928, LOG_WARNING, PARAM_P "Value <%s> of MAX_JOB_PREEMPT is not a positive integer between 1 and %d; ignored", MA_VN, {2147483646, 0, 0}}};
-const paramRange kInt5931 = {1, 2147483646, 2147483647, {5931, LOG_WARNING, PARAM_P "Value <%s> of MAX_JOB_REQUEUE is not a positive integer between  1 and %d; ignored", MA_VN, {2147483646, 0, 0}}};
-const paramFlag kFlag6217 = {1, 0, 0, false, {6217, LOG_ERR, PARAM_P "unrecognizable value <%s> for the keyword %s; feature disabled", MA_VK, {0, 0, 0}}};
-const paramRange kInt6218 = {1, 100, 2147483647, {6218, LOG_ERR, PARAM_P "value <%s> of <%s> not valid: ignored. Valid values are between 1 and 100.", MA_VK, {0, 0, 0}}};
-const paramFlag kFlag6220 = {1, 0, 1, false, {6220, LOG_ERR, PARAM_P "unrecognizable value <%s> for the keyword %s; ignored", MA_VK, {0, 0, 0}}};
-const paramRange kInt6228 = {1, 2147483646, 10, {6228, LOG_ERR, PARAM_P "Value <%s> of %s is not a positive integer between %d and %d; use the default value %d.", MA_VKNNN, {1, 2147483646, 10}}};
+const paramRange kInt5921 = {0,
+                             2147483646,
+                             2147483647,
+                             {5921,
+                              LOG_WARNING,
+                              PARAM_P "Value <%s> of SWRUN_UPDATE_SUMMARY_INTERVAL must be an integer "
+                                      "greater than or equal to 0 and less than %d",
+                              MA_VN,
+                              {2147483647, 0, 0}}};
+const paramRange kInt5922 = {0,
+                             2147483646,
+                             2147483647,
+                             {5922,
+                              LOG_WARNING,
+                              PARAM_P "Value <%s> of SWRUN_UPDATE_SUMMARY_BY_TASK must be an integer greater "
+                                      "than or equal to 0 and less than %d",
+                              MA_VN,
+                              {2147483647, 0, 0}}};
+const paramRange kInt5923 = {
+    0,
+    2147483646,
+    2147483647,
+    {5923,
+     LOG_WARNING,
+     PARAM_P
+     "Value <%s> of SWRUN_REQUEUE_LIMIT must be an integer greater than or equal to 0 and less than %d",
+     MA_VN,
+     {2147483647, 0, 0}}};
+const paramRange kInt5924 = {
+    0,
+    2147483646,
+    2147483647,
+    {5924,
+     LOG_WARNING,
+     PARAM_P "Value <%s> of SWRUN_MAX_TASKS must be an integer greater than or equal to 0 and less than %d",
+     MA_VN,
+     {2147483647, 0, 0}}};
+const paramRange kInt5925t = {
+    0,
+    2147483646,
+    2147483647,
+    {5925,
+     LOG_WARNING,
+     "\t" PARAM_P
+     "Value <%s> of SWRUN_MAX_RUNLIMIT must be an integer greater than or equal to 0 and less than %d",
+     MA_VN,
+     {2147483647, 0, 0}}};
+const paramRange kInt5488 = {
+    0,
+    2147483646,
+    PARAM_KEEP,
+    {5488,
+     LOG_ERR,
+     PARAM_P "Value <%s> of <%s> must be a positive integer between 0 and %d. Ignored.",
+     MA_VKN,
+     {2147483646, 0, 0}}};
+const paramFlag kFlag6210k = {1,
+                              0,
+                              PARAM_KEEP,
+                              false,
+                              {6210,
+                               LOG_ERR,
+                               PARAM_P "Value <%s> for keyword %s is not recognized. %s is ignored.",
+                               MA_VKK,
+                               {0, 0, 0}}};
+const paramRange kInt5489 = {
+    1,
+    2147483646,
+    PARAM_KEEP,
+    {5489,
+     LOG_ERR,
+     PARAM_P "Value <%s> of <%s> must be a positive integer between 1 and %d. Ignored.",
+     MA_VKN,
+     {2147483646, 0, 0}}};
+const paramRange kInt5927 = {
+    0,
+    2147483646,
+    2147483647,
+    {5927,
+     LOG_WARNING,
+     PARAM_P "Value <%s> of SWRUN_RETRY_LIMIT must be an integer greater than or equal to 0 and less than %d",
+     MA_VN,
+     {2147483647, 0, 0}}};
+const paramFlag kFlag6215 = {
+    1,
+    0,
+    0,
+    false,
+    {6215,
+     LOG_ERR,
+     PARAM_P "value <%s> for the keyword JOB_GROUP_CLEAN must be Y or N; parameter ignored",
+     MA_V,
+     {0, 0, 0}}};
+const paramRange kInt5928 = {
+    1,
+    2147483646,
+    2147483647,
+    {5928,
+     LOG_WARNING,
+     PARAM_P "Value <%s> of MAX_JOB_PREEMPT is not a positive integer between 1 and %d; ignored",
+     MA_VN,
+     {2147483646, 0, 0}}};
+const paramRange kInt5931 = {
+    1,
+    2147483646,
+    2147483647,
+    {5931,
+     LOG_WARNING,
+     PARAM_P "Value <%s> of MAX_JOB_REQUEUE is not a positive integer between  1 and %d; ignored",
+     MA_VN,
+     {2147483646, 0, 0}}};
+const paramFlag kFlag6217 = {1,
+                             0,
+                             0,
+                             false,
+                             {6217,
+                              LOG_ERR,
+                              PARAM_P "unrecognizable value <%s> for the keyword %s; feature disabled",
+                              MA_VK,
+                              {0, 0, 0}}};
+const paramRange kInt6218 = {
+    1,
+    100,
+    2147483647,
+    {6218,
+     LOG_ERR,
+     PARAM_P "value <%s> of <%s> not valid: ignored. Valid values are between 1 and 100.",
+     MA_VK,
+     {0, 0, 0}}};
+const paramFlag kFlag6220 = {
+    1,
+    0,
+    1,
+    false,
+    {6220, LOG_ERR, PARAM_P "unrecognizable value <%s> for the keyword %s; ignored", MA_VK, {0, 0, 0}}};
+const paramRange kInt6228 = {
+    1,
+    2147483646,
+    10,
+    {6228,
+     LOG_ERR,
+     PARAM_P "Value <%s> of %s is not a positive integer between %d and %d; use the default value %d.",
+     MA_VKNNN,
+     {1, 2147483646, 10}}};
 const paramFlag kFlagYesKeep = {1, PARAM_KEEP, PARAM_KEEP, false, {0, LOG_ERR, nullptr, MA_NONE, {0, 0, 0}}};
-const paramRange kInt5925 = {0, 2147483646, PARAM_KEEP, {5925, LOG_WARNING, PARAM_P "Value <%s> of SWRUN_MAX_RUNLIMIT must be an integer greater than or equal to 0 and less than %d", MA_VN, {2147483647, 0, 0}}};
-const paramFlag kFlag6240 = {1, 0, 0, false, {6240, LOG_ERR, PARAM_P "You specified an incorrect value <%s> for the keyword %s. Y or N are valid values. This parameter will be ignored", MA_VK, {0, 0, 0}}};
-const paramFlag kFlag6237 = {1, 0, PARAM_KEEP, false, {6237, LOG_ERR, PARAM_P "incorrect value <%s> for the keyword %s; ignored", MA_VK, {0, 0, 0}}};
-const paramRange kInt5722 = {0, 2147483646, PARAM_KEEP, {5722, LOG_ERR, "%s: File %s ending at line %d: Value <%s> of %s is not zero or a positive integer.", MA_VK, {0, 0, 0}}};
-const paramFlag kFlag6269 = {1, 0, 0, false, {6269, LOG_ERR, PARAM_P "Value <%s> for keyword %s is not recognized. %s is ignored.", MA_VKK, {0, 0, 0}}};
-const paramFlag kFlag5600 = {1, 0, 0, false, {5600, LOG_ERR, PARAM_P "unrecognizable value <%s> for the keyword EXTEND_JOB_EXCEPTION_NOTIFY; feature disabled", MA_V, {0, 0, 0}}};
-const paramFlag kFlag6270d = {1, 0, 0, false, {6270, LOG_ERR, PARAM_P "RUN_TIME_DECAY <%s> is not one of the valid values y|Y|n|N; Parameter set to N.", MA_V, {0, 0, 0}}};
-const paramRange kInt6279 = {1, 10000, 100, {6279, LOG_ERR, PARAM_P "Value <%s> of %s is not a positive integer between %d and %d; ignored. Default value %d will be used.", MA_VKNNN, {1, 10000, 100}}};
-const paramRange kInt5501 = {0, 2147483646, -1, {5501, LOG_ERR, PARAM_P "Value <%s> of <%s> must be a non-negative integer between 0 and %d. Ignored.", MA_VKN, {2147483646, 0, 0}}};
-const paramRange kInt6286 = {1, 2147483646, PARAM_KEEP, {6286, LOG_ERR, PARAM_P "Value <%s> of <%s> must be a positive integer between 1 and %d. Ignored.", MA_VKN, {2147483646, 0, 0}}};
-const paramFlag kFlag5916d = {1, 0, 1, false, {5916, LOG_ERR, PARAM_P "INCLUDE_DETAIL_REASONS value <%s> unrecognizable; ignored", MA_V, {0, 0, 0}}};
-const paramRange kInt6223 = {1, 2147483646, PARAM_KEEP, {6223, LOG_ERR, PARAM_P "Value <%s> of <%s> must be a positive integer between 0 and %d. Ignored.", MA_VKN, {2147483646, 0, 0}}};
-const paramRange kInt6224 = {1, 2147483646, PARAM_KEEP, {6224, LOG_ERR, PARAM_P "Value <%s> of <%s> must be a positive integer between 1 and %d. Ignored.", MA_VKN, {2147483646, 0, 0}}};
-const paramFlag kFlag5916s = {1, 0, 0, false, {5916, LOG_ERR, PARAM_P "JOB_SWITCH2_EVENT value <%s> unrecognizable; ignored", MA_V, {0, 0, 0}}};
-const paramFlag kFlag6298 = {1, 0, PARAM_KEEP, false, {6298, LOG_ERR, PARAM_P "Value <%s> for keyword %s is not recognized. %s is ignored.", MA_VKK, {0, 0, 0}}};
-const paramFlag kFlag6294 = {1, 0, 0, true, {6294, LOG_ERR, PARAM_P "incorrect value <%s> for the keyword %s; ignored", MA_VK, {0, 0, 0}}};
-const paramRange kInt6295 = {0, 2147483646, 5, {6295, LOG_WARNING, PARAM_P "Value <%s> of %s must be 0 or a positive integer; setting to the default value (%d).", MA_VKN, {5, 0, 0}}};
-const paramRange kInt6296 = {0, 2147483646, 0, {6296, LOG_WARNING, PARAM_P "Value <%s> of %s must be 0 or a positive integer; setting to the default value (%d).", MA_VKN, {0, 0, 0}}};
-const paramFlag kFlag5503 = {1, 0, PARAM_KEEP, false, {5503, LOG_ERR, PARAM_P "QZSHIFT_MODIFY_RUSAGE value <%s> is unrecognizable. Ignored.", MA_V, {0, 0, 0}}};
-const paramFlag kFlag6270r = {1, 0, 1, false, {6270, LOG_ERR, PARAM_P "Value <%s> for keyword %s is not recognized. %s is ignored.", MA_VKK, {0, 0, 0}}};
-const paramFlag kFlag6270m = {1, PARAM_KEEP, PARAM_KEEP, false, {6270, LOG_WARNING, PARAM_P "Value <%s> for keyword %s is not recognized. %s is ignored.", MA_VKK, {0, 0, 0}}};
-const paramFlag kFlag6304 = {1, 0, 0, false, {6304, LOG_WARNING, PARAM_P "STRIPING_WITH_MINIMUM_NETWORK value <%s> unrecognizable; ignored", MA_V, {0, 0, 0}}};
-const paramRange kInt6303 = {1, 2147483646, -1, {6303, LOG_WARNING, PARAM_P "Value <%s> of %s is not a positive integer between 1 and %d; ignored", MA_VKN, {2147483646, 0, 0}}};
-const paramRange kInt6295t = {0, 2147483646, 1800, {6295, LOG_WARNING, PARAM_P "Value <%s> of %s must be 0 or a positive integer; setting to the default value (%d).", MA_VKN, {1800, 0, 0}}};
-const paramRange kInt5711 = {1, 100, 2147483647, {5711, LOG_ERR, "                                       " PARAM_P "Value <%s> of %s is not a positive integer between %d and %d; ignored", MA_VKNN, {1, 100, 0}}};
+const paramRange kInt5925 = {
+    0,
+    2147483646,
+    PARAM_KEEP,
+    {5925,
+     LOG_WARNING,
+     PARAM_P
+     "Value <%s> of SWRUN_MAX_RUNLIMIT must be an integer greater than or equal to 0 and less than %d",
+     MA_VN,
+     {2147483647, 0, 0}}};
+const paramFlag kFlag6240 = {1,
+                             0,
+                             0,
+                             false,
+                             {6240,
+                              LOG_ERR,
+                              PARAM_P "You specified an incorrect value <%s> for the keyword %s. Y or N are "
+                                      "valid values. This parameter will be ignored",
+                              MA_VK,
+                              {0, 0, 0}}};
+const paramFlag kFlag6237 = {
+    1,
+    0,
+    PARAM_KEEP,
+    false,
+    {6237, LOG_ERR, PARAM_P "incorrect value <%s> for the keyword %s; ignored", MA_VK, {0, 0, 0}}};
+const paramRange kInt5722 = {
+    0,
+    2147483646,
+    PARAM_KEEP,
+    {5722,
+     LOG_ERR,
+     "%s: File %s ending at line %d: Value <%s> of %s is not zero or a positive integer.",
+     MA_VK,
+     {0, 0, 0}}};
+const paramFlag kFlag6269 = {1,
+                             0,
+                             0,
+                             false,
+                             {6269,
+                              LOG_ERR,
+                              PARAM_P "Value <%s> for keyword %s is not recognized. %s is ignored.",
+                              MA_VKK,
+                              {0, 0, 0}}};
+const paramFlag kFlag5600 = {
+    1,
+    0,
+    0,
+    false,
+    {5600,
+     LOG_ERR,
+     PARAM_P "unrecognizable value <%s> for the keyword EXTEND_JOB_EXCEPTION_NOTIFY; feature disabled",
+     MA_V,
+     {0, 0, 0}}};
+const paramFlag kFlag6270d = {
+    1,
+    0,
+    0,
+    false,
+    {6270,
+     LOG_ERR,
+     PARAM_P "RUN_TIME_DECAY <%s> is not one of the valid values y|Y|n|N; Parameter set to N.",
+     MA_V,
+     {0, 0, 0}}};
+const paramRange kInt6279 = {
+    1,
+    10000,
+    100,
+    {6279,
+     LOG_ERR,
+     PARAM_P
+     "Value <%s> of %s is not a positive integer between %d and %d; ignored. Default value %d will be used.",
+     MA_VKNNN,
+     {1, 10000, 100}}};
+const paramRange kInt5501 = {
+    0,
+    2147483646,
+    -1,
+    {5501,
+     LOG_ERR,
+     PARAM_P "Value <%s> of <%s> must be a non-negative integer between 0 and %d. Ignored.",
+     MA_VKN,
+     {2147483646, 0, 0}}};
+const paramRange kInt6286 = {
+    1,
+    2147483646,
+    PARAM_KEEP,
+    {6286,
+     LOG_ERR,
+     PARAM_P "Value <%s> of <%s> must be a positive integer between 1 and %d. Ignored.",
+     MA_VKN,
+     {2147483646, 0, 0}}};
+const paramFlag kFlag5916d = {
+    1,
+    0,
+    1,
+    false,
+    {5916, LOG_ERR, PARAM_P "INCLUDE_DETAIL_REASONS value <%s> unrecognizable; ignored", MA_V, {0, 0, 0}}};
+const paramRange kInt6223 = {
+    1,
+    2147483646,
+    PARAM_KEEP,
+    {6223,
+     LOG_ERR,
+     PARAM_P "Value <%s> of <%s> must be a positive integer between 0 and %d. Ignored.",
+     MA_VKN,
+     {2147483646, 0, 0}}};
+const paramRange kInt6224 = {
+    1,
+    2147483646,
+    PARAM_KEEP,
+    {6224,
+     LOG_ERR,
+     PARAM_P "Value <%s> of <%s> must be a positive integer between 1 and %d. Ignored.",
+     MA_VKN,
+     {2147483646, 0, 0}}};
+const paramFlag kFlag5916s = {
+    1,
+    0,
+    0,
+    false,
+    {5916, LOG_ERR, PARAM_P "JOB_SWITCH2_EVENT value <%s> unrecognizable; ignored", MA_V, {0, 0, 0}}};
+const paramFlag kFlag6298 = {1,
+                             0,
+                             PARAM_KEEP,
+                             false,
+                             {6298,
+                              LOG_ERR,
+                              PARAM_P "Value <%s> for keyword %s is not recognized. %s is ignored.",
+                              MA_VKK,
+                              {0, 0, 0}}};
+const paramFlag kFlag6294 = {
+    1,
+    0,
+    0,
+    true,
+    {6294, LOG_ERR, PARAM_P "incorrect value <%s> for the keyword %s; ignored", MA_VK, {0, 0, 0}}};
+const paramRange kInt6295 = {
+    0,
+    2147483646,
+    5,
+    {6295,
+     LOG_WARNING,
+     PARAM_P "Value <%s> of %s must be 0 or a positive integer; setting to the default value (%d).",
+     MA_VKN,
+     {5, 0, 0}}};
+const paramRange kInt6296 = {
+    0,
+    2147483646,
+    0,
+    {6296,
+     LOG_WARNING,
+     PARAM_P "Value <%s> of %s must be 0 or a positive integer; setting to the default value (%d).",
+     MA_VKN,
+     {0, 0, 0}}};
+const paramFlag kFlag5503 = {
+    1,
+    0,
+    PARAM_KEEP,
+    false,
+    {5503, LOG_ERR, PARAM_P "QZSHIFT_MODIFY_RUSAGE value <%s> is unrecognizable. Ignored.", MA_V, {0, 0, 0}}};
+const paramFlag kFlag6270r = {1,
+                              0,
+                              1,
+                              false,
+                              {6270,
+                               LOG_ERR,
+                               PARAM_P "Value <%s> for keyword %s is not recognized. %s is ignored.",
+                               MA_VKK,
+                               {0, 0, 0}}};
+const paramFlag kFlag6270m = {1,
+                              PARAM_KEEP,
+                              PARAM_KEEP,
+                              false,
+                              {6270,
+                               LOG_WARNING,
+                               PARAM_P "Value <%s> for keyword %s is not recognized. %s is ignored.",
+                               MA_VKK,
+                               {0, 0, 0}}};
+const paramFlag kFlag6304 = {1,
+                             0,
+                             0,
+                             false,
+                             {6304,
+                              LOG_WARNING,
+                              PARAM_P "STRIPING_WITH_MINIMUM_NETWORK value <%s> unrecognizable; ignored",
+                              MA_V,
+                              {0, 0, 0}}};
+const paramRange kInt6303 = {1,
+                             2147483646,
+                             -1,
+                             {6303,
+                              LOG_WARNING,
+                              PARAM_P "Value <%s> of %s is not a positive integer between 1 and %d; ignored",
+                              MA_VKN,
+                              {2147483646, 0, 0}}};
+const paramRange kInt6295t = {
+    0,
+    2147483646,
+    1800,
+    {6295,
+     LOG_WARNING,
+     PARAM_P "Value <%s> of %s must be 0 or a positive integer; setting to the default value (%d).",
+     MA_VKN,
+     {1800, 0, 0}}};
+const paramRange kInt5711 = {1,
+                             100,
+                             2147483647,
+                             {5711,
+                              LOG_ERR,
+                              "                                       " PARAM_P
+                              "Value <%s> of %s is not a positive integer between %d and %d; ignored",
+                              MA_VKNN,
+                              {1, 100, 0}}};
 const paramFlag kFlagHostname = {1, 0, PARAM_KEEP, true, {0, LOG_ERR, nullptr, MA_NONE, {0, 0, 0}}};
 
 }  // namespace
@@ -167,7 +732,8 @@ const paramKeyRow paramKeyTable_[PARAM_KEY_COUNT] = {
     /*  54 */ {"ENABLE_AUTOADJUST", hObsolete, PF_INT, F(enableAutoadjust), 0, nullptr},
     /*  55 */ {"AUTOADJUST_AT_NUM_PEND", hObsolete, PF_INT, F(autoadjustAtNumPend), -1, nullptr},
     /*  56 */ {"AUTOADJUST_AT_PERCENT", hObsolete, PF_FLOAT, F(autoadjustAtPercent), -1.0, nullptr},
-    /*  57 */ {"SHARED_RESOURCE_UPDATE_FACTOR", hInt, PF_INT, F(sharedResourceUpdateFactor), 2147483647, &kInt5459u},
+    /*  57 */
+    {"SHARED_RESOURCE_UPDATE_FACTOR", hInt, PF_INT, F(sharedResourceUpdateFactor), 2147483647, &kInt5459u},
     /*  58 */ {"JOB_ATTA_DIR", hAttaDir, PF_TEXT, F(jobAttaDir), 0, nullptr},
     /*  59 */ {"MAX_JOB_MSG_NUM", hIntGroup, PF_INT, F(maxJobMsgNum), 2147483647, &kGroupLo0},
     /*  60 */ {"MAX_JOB_ATTA_SIZE", hIntGroup, PF_INT, F(maxJobAttaSize), 2147483647, &kGroupLo0},
@@ -187,18 +753,25 @@ const paramKeyRow paramKeyTable_[PARAM_KEY_COUNT] = {
     /*  74 */ {"ACCT_ARCHIVE_AGE", hInt, PF_INT, F(acctArchiveAge), -1, &kInt5459m},
     /*  75 */ {"PREEMPTION_WAIT_TIME", hInt, PF_INT, F(preemptionWaitTime), 2147483647, &kInt5075},
     /*  76 */ {"FL_RECLAIM_DELAY", hIntGroup, PF_INT, F(flReclaimDelay), 10, &kGroupLo1},
-    /*  77 */ {"RESOURCE_RESERVE_PER_SLOT", hResReservePerSlot, PF_INT, F(resourceReservePerSlot), 0, nullptr},
+    /*  77 */
+    {"RESOURCE_RESERVE_PER_SLOT", hResReservePerSlot, PF_INT, F(resourceReservePerSlot), 0, nullptr},
     /*  78 */ {"CHUNK_JOB_DURATION", hIntGroup, PF_INT, F(chunkJobDuration), -1, &kGroupLo1},
-    /*  79 */ {"JOB_SCHEDULING_INTERVAL", hSchedInterval, PF_INT, F(jobSchedulingInterval), 2147483647, nullptr},
-    /*  80 */ {"PEND_REASON_UPDATE_INTERVAL", hInt, PF_INT, F(pendReasonUpdateInterval), 2147483647, &kInt5468},
+    /*  79 */
+    {"JOB_SCHEDULING_INTERVAL", hSchedInterval, PF_INT, F(jobSchedulingInterval), 2147483647, nullptr},
+    /*  80 */
+    {"PEND_REASON_UPDATE_INTERVAL", hInt, PF_INT, F(pendReasonUpdateInterval), 2147483647, &kInt5468},
     /*  81 */ {"PEND_REASON_MAX_JOBS", hInt, PF_INT, F(pendReasonMaxJobs), 2147483647, &kInt5469},
     /*  82 */ {"ENABLE_USER_RESUME", hFlag, PF_INT, F(enableUserResume), 0, &kFlag5109},
     /*  83 */ {"USER_ADVANCE_RESERVATION", hUserAdvRsv, PF_INT, F(userAdvanceReservation), 0, nullptr},
-    /*  84 */ {"FL_PENDING_REASON_UPDATE_INTERVAL", hInt, PF_INT, F(flPendingReasonUpdateInterval), 2147483647, &kInt5470},
+    /*  84 */
+    {"FL_PENDING_REASON_UPDATE_INTERVAL", hInt, PF_INT, F(flPendingReasonUpdateInterval), 2147483647,
+     &kInt5470},
     /*  85 */ {"FL_PENDING_REASON_PKG_SIZE", hInt, PF_INT, F(flPendingReasonPkgSize), 2147483647, &kInt5471},
-    /*  86 */ {"PEND_REASON_UPDATEALL_INTERVAL", hInt, PF_INT, F(pendReasonUpdateallInterval), 2147483647, &kIntUpdAll},
+    /*  86 */
+    {"PEND_REASON_UPDATEALL_INTERVAL", hInt, PF_INT, F(pendReasonUpdateallInterval), 2147483647, &kIntUpdAll},
     /*  87 */ {"NO_PREEMPT_RUN_TIME", hNoPreemptTime, PF_INT, F(noPreemptRunTime), -1, &kRunTimePercent},
-    /*  88 */ {"NO_PREEMPT_FINISH_TIME", hNoPreemptTime, PF_INT, F(noPreemptFinishTime), -1, &kFinishTimePercent},
+    /*  88 */
+    {"NO_PREEMPT_FINISH_TIME", hNoPreemptTime, PF_INT, F(noPreemptFinishTime), -1, &kFinishTimePercent},
     /*  89 */ {"ACCT_ARCHIVE_TIME", hAcctArchiveTime, PF_TEXT, F(acctArchiveTime), 0, nullptr},
     /*  90 */ {"NQS_UPDATE_INTERVAL", hIntGroup, PF_NONE, NOF, 2147483647, &kGroupLo1},
     /*  91 */ {"ABS_RUNLIMIT", hFlag, PF_INT, F(absRunlimit), 0, &kFlag5472},
@@ -237,12 +810,16 @@ const paramKeyRow paramKeyTable_[PARAM_KEY_COUNT] = {
     /* 124 */ {"ENABLE_EXIT_RATE_PER_SLOT", hFlag, PF_INT, F(enableExitRatePerSlot), 0, &kFlag5494},
     /* 125 */ {"EXIT_RATE_TYPE", hExitRateType, PF_TEXT, F(exitRateType), 0, nullptr},
     /* 126 */ {"SCHED_METRIC_ENABLE", hFlag, PF_INT, F(schedMetricEnable), 0, &kFlag5483},
-    /* 127 */ {"SCHED_METRIC_SAMPLE_PERIOD", hSchedMetricPeriod, PF_INT, F(schedMetricSamplePeriod), 60, nullptr},
+    /* 127 */
+    {"SCHED_METRIC_SAMPLE_PERIOD", hSchedMetricPeriod, PF_INT, F(schedMetricSamplePeriod), 60, nullptr},
     /* 128 */ {"NEWJOB_REFRESH", hFlag, PF_INT, F(newjobRefresh), 0, &kFlag6210z},
-    /* 129 */ {"VQB_STOP_ASKING_LICENSES_TO_VQ", hFlag, PF_INT, F(stopAskingLicensesToVq), 1, &kFlagStopAsking},
+    /* 129 */
+    {"VQB_STOP_ASKING_LICENSES_TO_VQ", hFlag, PF_INT, F(stopAskingLicensesToVq), 1, &kFlagStopAsking},
     /* 130 */ {"DEFAULT_JOBGROUP", hDefaultJobgroup, PF_TEXT, F(defaultJobgroup), 0, nullptr},
-    /* 131 */ {"SWRUN_UPDATE_SUMMARY_INTERVAL", hInt, PF_INT, F(swrunUpdateSummaryInterval), 2147483647, &kInt5921},
-    /* 132 */ {"SWRUN_UPDATE_SUMMARY_BY_TASK", hInt, PF_INT, F(swrunUpdateSummaryByTask), 2147483647, &kInt5922},
+    /* 131 */
+    {"SWRUN_UPDATE_SUMMARY_INTERVAL", hInt, PF_INT, F(swrunUpdateSummaryInterval), 2147483647, &kInt5921},
+    /* 132 */
+    {"SWRUN_UPDATE_SUMMARY_BY_TASK", hInt, PF_INT, F(swrunUpdateSummaryByTask), 2147483647, &kInt5922},
     /* 133 */ {"SWRUN_REQUEUE_LIMIT", hInt, PF_INT, F(swrunMaxRequeue), 2147483647, &kInt5923},
     /* 134 */ {"SWRUN_MAX_TASKS", hInt, PF_INT, F(swrunMaxTasks), 2147483647, &kInt5924},
     /* 135 */ {"SWRUN_MAX_RUNTIME", hSwrunMaxRuntime, PF_INT, F(swrunMaxRuntime), 2147483647, &kInt5925t},
@@ -256,11 +833,14 @@ const paramKeyRow paramKeyTable_[PARAM_KEY_COUNT] = {
     /* 143 */ {"MAX_JOB_PREEMPT", hInt, PF_INT, F(maxJobPreempt), 2147483647, &kInt5928},
     /* 144 */ {"MAX_JOB_REQUEUE", hInt, PF_INT, F(maxRequeuePerJob), 2147483647, &kInt5931},
     /* 145 */ {"SLOT_RESERVE_JLU_QLIMIT", hFlag, PF_INT, F(slotReserveJluQlimit), 0, &kFlag6217},
-    /* 146 */ {"THRESHOLD_JOBS_DISPATCHED_PER_SESSION", hInt, PF_INT, F(thresholdJobsDispatchedPerSession), 2147483647, &kInt6218},
+    /* 146 */
+    {"THRESHOLD_JOBS_DISPATCHED_PER_SESSION", hInt, PF_INT, F(thresholdJobsDispatchedPerSession), 2147483647,
+     &kInt6218},
     /* 147 */ {"EXPIRED_TIME", hExpiredTime, PF_INT, F(expiredTime), -1, nullptr},
     /* 148 */ {"USE_SUSP_SLOTS", hFlag, PF_INT, F(useSuspSlots), 1, &kFlag6220},
     /* 149 */ {"MAX_EVENT_STREAM_FILE_NUMBER", hInt, PF_INT, F(maxEventStreamFileNumber), 10, &kInt6228},
-    /* 150 */ {"PRIVILEGED_USER_FORCE_QZCANCEL", hFlag, PF_INT, F(privilegedUserForceQzcancel), 0, &kFlagYesKeep},
+    /* 150 */
+    {"PRIVILEGED_USER_FORCE_QZCANCEL", hFlag, PF_INT, F(privilegedUserForceQzcancel), 0, &kFlagYesKeep},
     /* 151 */ {"SWRUN_MAX_RUNLIMIT", hInt, PF_INT, F(swrunMaxRuntime), 2147483647, &kInt5925},
     /* 152 */ {"REMOTE_MAX_PREEXEC_RETRY", hIntGroup, PF_INT, F(maxPreexecRetry), 2147483647, &kGroupLo1},
     /* 153 */ {"LOCAL_MAX_PREEXEC_RETRY", hIntGroup, PF_INT, F(localMaxPreexecRetry), 2147483647, &kGroupLo1},
@@ -268,20 +848,26 @@ const paramKeyRow paramKeyTable_[PARAM_KEY_COUNT] = {
     /* 155 */ {"ENFORCE_ONE_UG_LIMITS", hFlag, PF_INT, F(enforceOneUgLimits), 0, &kFlag6240},
     /* 156 */ {"LOG_RUNTIME_EST_EXCEEDED", hFlag, PF_INT, F(logRuntimeEstExceeded), 1, &kFlag6237},
     /* 157 */ {"COMPUTE_UNIT_TYPES", hComputeUnitTypes, PF_TEXT, F(computeUnitTypes), 0, nullptr},
-    /* 158 */ {"FAIRSHARE_ADJUSTMENT_FACTOR", hFloat, PF_FLOAT, F(fairshareAdjustmentFactor), 2147483648.0, &kFactor},
-    /* 159 */ {"FL_PLUGIN_SCHEDULE_ENHANCE", hFlPluginEnhance, PF_INT, F(flPluginScheduleEnhance), 0, nullptr},
+    /* 158 */
+    {"FAIRSHARE_ADJUSTMENT_FACTOR", hFloat, PF_FLOAT, F(fairshareAdjustmentFactor), 2147483648.0, &kFactor},
+    /* 159 */
+    {"FL_PLUGIN_SCHEDULE_ENHANCE", hFlPluginEnhance, PF_INT, F(flPluginScheduleEnhance), 0, nullptr},
     /* 160 */ {"FL_PLUGIN_UPDATE_INTERVAL", hInt, PF_INT, F(flPluginUpdateInterval), 0, &kInt5722},
     /* 161 */ {"SIM_CPU_FACTOR", hFlag, PF_INT, F(simCpuFactor), 0, &kFlag6269},
     /* 162 */ {"EXTEND_JOB_EXCEPTION_NOTIFY", hFlag, PF_INT, F(extendJobExceptionNotify), 0, &kFlag5600},
-    /* 163 */ {"PREEXEC_EXCLUDE_EXIT_VALUES", hPreexecExclude, PF_TEXT, F(preexecExcludeHostExitValues), 0, nullptr},
+    /* 163 */
+    {"PREEXEC_EXCLUDE_EXIT_VALUES", hPreexecExclude, PF_TEXT, F(preexecExcludeHostExitValues), 0, nullptr},
     /* 164 */ {"RUN_TIME_DECAY", hFlag, PF_INT, F(runTimeDecay), 0, &kFlag6270d},
     /* 165 */ {"ADVRSV_USER_LIMIT", hInt, PF_INT, F(advrsvUserLimit), 100, &kInt6279},
     /* 166 */ {"NO_PREEMPT_INTERVAL", hNoPreemptCount, PF_INT, F(noPreemptInterval), -1, &kNoPreemptInterval},
-    /* 167 */ {"MAX_TOTAL_TIME_PREEMPT", hNoPreemptCount, PF_INT, F(maxTotalTimePreempt), -1, &kMaxTotalTimePreempt},
+    /* 167 */
+    {"MAX_TOTAL_TIME_PREEMPT", hNoPreemptCount, PF_INT, F(maxTotalTimePreempt), -1, &kMaxTotalTimePreempt},
     /* 168 */ {"STRICT_UG_CONTROL", hFlag, PF_INT, F(strictUgControl), 0, &kFlag6237},
     /* 169 */ {"DEFAULT_USER_GROUP", hTextSoft, PF_TEXT, F(defaultUserGroup), 0, nullptr},
     /* 170 */ {"ENFORCE_UG_TREE", hFlag, PF_INT, F(enforceUgTree), 0, &kFlag6237},
-    /* 171 */ {"PREEXEC_EXCLUDE_HOST_EXIT_VALUES", hPreexecExclude, PF_TEXT, F(preexecExcludeHostExitValues), 0, nullptr},
+    /* 171 */
+    {"PREEXEC_EXCLUDE_HOST_EXIT_VALUES", hPreexecExclude, PF_TEXT, F(preexecExcludeHostExitValues), 0,
+     nullptr},
     /* 172 */ {"MOCK_PARAM_A", hIntGroup, PF_NONE, NOF, 2147483647, &kGroupLo1},
     /* 173 */ {"MOCK_PARAM_B", hIntGroup, PF_NONE, NOF, 2147483647, &kGroupLo1},
     /* 174 */ {"MOCK_PARAM_C", hIntGroup, PF_NONE, NOF, 2147483647, &kGroupLo1},

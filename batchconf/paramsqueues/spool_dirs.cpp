@@ -46,7 +46,8 @@ int checkSpoolDir(char *dir) {
         const char *nt = bar + 1;
         while (*nt != '\0' && isBlank(*nt)) nt++;
         if (strlen(nt) > SPOOL_NT_DIR_MAX) return -1;
-        if (logclass & LC_EXEC) vq_syslog(LOG_DEBUG, "%s: the UNIX's JOB_SPOOL_DIR is %s \n", fn, unix_.c_str());
+        if (logclass & LC_EXEC)
+            vq_syslog(LOG_DEBUG, "%s: the UNIX's JOB_SPOOL_DIR is %s \n", fn, unix_.c_str());
         if (unix_.size() >= 2 && unix_[0] != '/') return -1;
         if (logclass & LC_EXEC) vq_syslog(LOG_DEBUG, "%s: the NT's JOB_SPOOL_DIR is %s \n", fn, nt);
         traceNtPart(fn, nt);

@@ -66,8 +66,10 @@ int checkCU_param_types(const char *list, char *badName) {
         if (code == 0)
             for (const std::string &n : names)
                 if (n == word) code = -2;
-        if (code != 0) bad = std::string(start, p);
-        else names.push_back(word);
+        if (code != 0)
+            bad = std::string(start, p);
+        else
+            names.push_back(word);
     }
     if (code != 0) {
         if (badName != nullptr) {

@@ -29,8 +29,8 @@ std::string addOnFile(void) {
 
 // Calls the hook; logs a refusal by its code. roundup selects the texts of
 // the memory-size step.
-int callHook(vxValueFunc hook, bool roundup, const char *fn, const char *value, const char *fileName, int lineNum,
-             const char *key, int *field) {
+int callHook(vxValueFunc hook, bool roundup, const char *fn, const char *value, const char *fileName,
+             int lineNum, const char *key, int *field) {
     if (hook == nullptr) return 0;
     const std::string file = addOnFile();
     int r = hook(value, field);
@@ -43,50 +43,56 @@ int callHook(vxValueFunc hook, bool roundup, const char *fn, const char *value, 
             return -1;
         case -3:
             if (roundup)
-                vq_syslog(LOG_WARNING,
-                          CONF_MSG(13, 6270,
-                                   PARAM_P "Value <%s> of %s isn't a positive integer between %d and %d; use the "
-                                           "default value %d."),
-                          fn, fileName, lineNum, value, key, 1, 2147483646, 512);
+                vq_syslog(
+                    LOG_WARNING,
+                    CONF_MSG(13, 6270,
+                             PARAM_P "Value <%s> of %s isn't a positive integer between %d and %d; use the "
+                                     "default value %d."),
+                    fn, fileName, lineNum, value, key, 1, 2147483646, 512);
             else
-                vq_syslog(LOG_WARNING,
-                          CONF_MSG(13, 6270,
-                                   PARAM_P "Value <%s> of %s isn't a positive integer between %d and %d; setting "
-                                           "to the default value %d."),
-                          fn, fileName, lineNum, value, key, 1, 2147483646, s);
+                vq_syslog(
+                    LOG_WARNING,
+                    CONF_MSG(13, 6270,
+                             PARAM_P "Value <%s> of %s isn't a positive integer between %d and %d; setting "
+                                     "to the default value %d."),
+                    fn, fileName, lineNum, value, key, 1, 2147483646, s);
             break;
         case -4:
             if (roundup)
-                vq_syslog(LOG_WARNING,
-                          CONF_MSG(13, 6273,
-                                   PARAM_P "%s cannot be configured when VC_VM_MEMSIZE_DEFINED is configured in "
-                                           "%s; Ignored."),
-                          fn, fileName, lineNum, key, file.c_str());
+                vq_syslog(
+                    LOG_WARNING,
+                    CONF_MSG(13, 6273,
+                             PARAM_P "%s cannot be configured when VC_VM_MEMSIZE_DEFINED is configured in "
+                                     "%s; Ignored."),
+                    fn, fileName, lineNum, key, file.c_str());
             break;
         case -5:
             if (!roundup)
-                vq_syslog(LOG_WARNING,
-                          CONF_MSG(13, 6274,
-                                   PARAM_P "Value <%s> of %s is greater than the largest memory size %d in "
-                                           "VC_VM_MEMSIZE_DEFINED configured in %s; setting to the largest value "
-                                           "%d."),
-                          fn, fileName, lineNum, value, key, s, file.c_str(), s);
+                vq_syslog(
+                    LOG_WARNING,
+                    CONF_MSG(13, 6274,
+                             PARAM_P "Value <%s> of %s is greater than the largest memory size %d in "
+                                     "VC_VM_MEMSIZE_DEFINED configured in %s; setting to the largest value "
+                                     "%d."),
+                    fn, fileName, lineNum, value, key, s, file.c_str(), s);
             break;
         case -6:
             if (!roundup)
-                vq_syslog(LOG_ERR,
-                          CONF_MSG(13, 6271,
-                                   PARAM_P "Value <%s> of %s is less than minimum value (%d), setting to %d."),
-                          fn, fileName, lineNum, value, key, 512, s);
+                vq_syslog(
+                    LOG_ERR,
+                    CONF_MSG(13, 6271,
+                             PARAM_P "Value <%s> of %s is less than minimum value (%d), setting to %d."),
+                    fn, fileName, lineNum, value, key, 512, s);
             break;
         case -7:
             if (!roundup)
-                vq_syslog(LOG_WARNING,
-                          CONF_MSG(13, 6275,
-                                   PARAM_P "Value <%s> of %s is not found in VC_VM_MEMSIZE_DEFINED configured in "
-                                           "%s; setting to %d which is the closest value greater than or equal "
-                                           "to %s."),
-                          fn, fileName, lineNum, value, key, file.c_str(), s, value);
+                vq_syslog(
+                    LOG_WARNING,
+                    CONF_MSG(13, 6275,
+                             PARAM_P "Value <%s> of %s is not found in VC_VM_MEMSIZE_DEFINED configured in "
+                                     "%s; setting to %d which is the closest value greater than or equal "
+                                     "to %s."),
+                    fn, fileName, lineNum, value, key, file.c_str(), s, value);
             break;
         default:
             break;
@@ -104,10 +110,12 @@ void setVxVmJobDefaultMemSizeFunc(vxValueFunc fn) { vxHooks_.jobDefaultMemsize =
 void setVxConfClusterXmlPathFunc(vxPathFunc fn) { vxHooks_.clusterXmlPath = fn; }
 
 int setMemsizeRoundupUnit(const char *value, const char *fileName, int lineNum, const char *key, int *field) {
-    return callHook(vxHooks_.roundupUnit, true, "setMemsizeRoundupUnit", value, fileName, lineNum, key, field);
+    return callHook(vxHooks_.roundupUnit, true, "setMemsizeRoundupUnit", value, fileName, lineNum, key,
+                    field);
 }
 
-int setVmJobDefaultMemsize(const char *value, const char *fileName, int lineNum, const char *key, int *field) {
-    return callHook(vxHooks_.jobDefaultMemsize, false, "setVmJobDefaultMemsize", value, fileName, lineNum, key,
-                    field);
+int setVmJobDefaultMemsize(const char *value, const char *fileName, int lineNum, const char *key,
+                           int *field) {
+    return callHook(vxHooks_.jobDefaultMemsize, false, "setVmJobDefaultMemsize", value, fileName, lineNum,
+                    key, field);
 }

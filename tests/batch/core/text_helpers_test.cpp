@@ -12,8 +12,8 @@ TEST(StripQuotes, RemovesBlanksAndOnePairOfQuotes) {
         const char *text;
         const char *want;  // NULL: result unchanged
     } cases[] = {
-        {"  \"x y\"  ", "x y"}, {"xyz\"", "xyz"}, {"\"\"", ""}, {"a \"b\" c", "a \"b\" c"}, {"", nullptr},
-        {nullptr, nullptr},
+        {"  \"x y\"  ", "x y"},     {"xyz\"", "xyz"}, {"\"\"", ""},
+        {"a \"b\" c", "a \"b\" c"}, {"", nullptr},    {nullptr, nullptr},
     };
     for (const Case &c : cases) {
         char *out = nullptr;

@@ -47,7 +47,8 @@ protected:
                 EXPECT_TRUE(vqtest::syslogSent().empty()) << vqtest::syslogSent().front();
                 EXPECT_EQ(vqberrno, 0);
             } else {
-                EXPECT_EQ(logged(c.message), 1) << (vqtest::syslogSent().empty() ? "" : vqtest::syslogSent()[0]);
+                EXPECT_EQ(logged(c.message), 1)
+                    << (vqtest::syslogSent().empty() ? "" : vqtest::syslogSent()[0]);
                 EXPECT_EQ(vqberrno, 98);
             }
         }
@@ -58,22 +59,26 @@ TEST_F(ParamKeywords, DefaultsAndDirectories) {
     const std::string p59(59, 'p'), p60(60, 'p');
     check({
         {"DEFAULT_PROJECT = " + p59, T(defaultProject), txt(p59.c_str()), ""},
-        {"DEFAULT_PROJECT = " + p60, T(defaultProject), "NULL", "project name <" + p60 + "> in DEFAULT_PROJECT is too long"},
+        {"DEFAULT_PROJECT = " + p60, T(defaultProject), "NULL",
+         "project name <" + p60 + "> in DEFAULT_PROJECT is too long"},
         {"DEFAULT_JOBGROUP = /", T(defaultJobgroup), "\"/\"", ""},
-        {"DEFAULT_JOBGROUP = /a//c", T(defaultJobgroup), "NULL", "DEFAULT_JOBGROUP value </a//c> is bad Job Group name"},
+        {"DEFAULT_JOBGROUP = /a//c", T(defaultJobgroup), "NULL",
+         "DEFAULT_JOBGROUP value </a//c> is bad Job Group name"},
         {"JOB_SPOOL_DIR = (  /tmp)", T(jobSpoolDir), "\"/tmp\"", ""},
         {"JOB_SPOOL_DIR = spool", T(jobSpoolDir), "NULL", "do_Param: Invalid JOB_SPOOL_DIR!"},
         {"JOB_ATTA_DIR = /tmp/", T(jobAttaDir), "\"/tmp\"", ""},
         {"JOB_ATTA_DIR = /nonexistent/atta", T(jobAttaDir), "NULL", "do_Param: Invalid JOB_ATTA_DIR!."},
         {"SWRUN_ACCT_DIR = /nonexistent/acct", T(swrunAcctDir), "\"/nonexistent/acct\"",
          "must be an absolute directory path to an existing directory"},
-        {"SWRUN_ACCT_DIR = acct", T(swrunAcctDir), "NULL", "Value <acct> of SWRUN_ACCT_DIR not valid; ignored"},
+        {"SWRUN_ACCT_DIR = acct", T(swrunAcctDir), "NULL",
+         "Value <acct> of SWRUN_ACCT_DIR not valid; ignored"},
         {"DEFAULT_JOB_OUTDIR = \"/tmp/out\"", T(defaultJobOutdir), "\"/tmp/out\"", ""},
         {"ENABLE_DIAGNOSE = \"QUERY\"", T(enableDiagnose), "\"query\"", ""},
         {"DIAGNOSE_LOGDIR = /tmp", T(diagnoseLogdir), "NULL",
          "DIAGNOSE_LOGDIR should always be used with ENABLE_DIAGNOSE parameter; ignored"},
         {"DB_SELECT_LOAD = 2 r15s ut mem", T(dbSelectLoad), "\"r15s ut \"",
-         "Value <2 r15s ut mem> of DB_SELECT_LOAD has more than <2> load indices; the first <2> <r15s ut > is used"},
+         "Value <2 r15s ut mem> of DB_SELECT_LOAD has more than <2> load indices; the first <2> <r15s ut > "
+         "is used"},
         {"DB_SELECT_LOAD = r1m", T(dbSelectLoad), "\"r1m \"", ""},
     });
 }
@@ -89,14 +94,17 @@ TEST_F(ParamKeywords, ArchiveAndEventStream) {
         {"MAX_EVENT_STREAM_SIZE = 2048", I(maxEventStreamSize), "2147483647",
          "MAX_EVENT_STREAM_SIZE value must be an integer greater than 0 and less than 2048."},
         {"MAX_EVENT_STREAM_FILE_NUMBER = 0", I(maxEventStreamFileNumber), "10",
-         "Value <0> of MAX_EVENT_STREAM_FILE_NUMBER is not a positive integer between 1 and 2147483646; use the "
+         "Value <0> of MAX_EVENT_STREAM_FILE_NUMBER is not a positive integer between 1 and 2147483646; use "
+         "the "
          "default value 10."},
-        {"ENFORCE_UG_TREE = maybe", I(enforceUgTree), "0", "incorrect value <maybe> for the keyword ENFORCE_UG_TREE"},
-        {"LOG_RUNTIME_EST_EXCEEDED = maybe", I(logRuntimeEstExceeded), "1", "<maybe> for the keyword LOG_RUNTIME"},
+        {"ENFORCE_UG_TREE = maybe", I(enforceUgTree), "0",
+         "incorrect value <maybe> for the keyword ENFORCE_UG_TREE"},
+        {"LOG_RUNTIME_EST_EXCEEDED = maybe", I(logRuntimeEstExceeded), "1",
+         "<maybe> for the keyword LOG_RUNTIME"},
         {"ENABLE_EVENT_STREAM = y\nALLOW_EVENT_TYPE = bogus", T(allowEventType), "NULL",
          "Value <bogus> of <ALLOW_EVENT_TYPE> contains unrecognized event <bogus>. Ignored."},
-        {"ENABLE_EVENT_STREAM = y\nGROUP_PEND_JOBS_BY = " + std::string(1024, 'g'), T(groupPendJobsBy), "NULL",
-         "length greater than 1023 characters"},
+        {"ENABLE_EVENT_STREAM = y\nGROUP_PEND_JOBS_BY = " + std::string(1024, 'g'), T(groupPendJobsBy),
+         "NULL", "length greater than 1023 characters"},
         {"ENABLE_EVENT_STREAM = y\nINCLUDE_DETAIL_REASONS = maybe", I(includeDetailReasons), "1",
          "INCLUDE_DETAIL_REASONS value <maybe> unrecognizable; ignored"},
         {"ENABLE_EVENT_STREAM = y\nINCLUDE_DETAIL_REASONS = n", I(includeDetailReasons), "0", ""},
@@ -113,7 +121,8 @@ TEST_F(ParamKeywords, ArchiveAndEventStream) {
 
 TEST_F(ParamKeywords, SchedulingAndPreemption) {
     check({
-        {"PREEMPT_FOR = GROUP_MAX bogus HOST_JLU", I(preemptFor), "9", "PREEMPT_FOR value <bogus> unrecognizable"},
+        {"PREEMPT_FOR = GROUP_MAX bogus HOST_JLU", I(preemptFor), "9",
+         "PREEMPT_FOR value <bogus> unrecognizable"},
         {"PREEMPT_FOR = mini_job OPTIMAL_MINI_JOB", I(preemptFor), "64",
          "MINI_JOB and OPTIMAL_MINI_JOB cannot be defined at the same time"},
         {"NO_PREEMPT_RUN_TIME = 60", I(noPreemptRunTime), "60", ""},
@@ -126,7 +135,8 @@ TEST_F(ParamKeywords, SchedulingAndPreemption) {
         // Seconds whose milliseconds do not fit the field are refused.
         {"JOB_SCHEDULING_INTERVAL = 2147484", I(jobSchedulingInterval), "2147483647",
          "job scheduling interval value <2147484> is not an integer between 0 and 2147483646"},
-        {"HIST_HOURS = 2.5", Fl(histHours), "2.14748e+09", "Value <2.5> of HIST_HOURS is not a positive integer"},
+        {"HIST_HOURS = 2.5", Fl(histHours), "2.14748e+09",
+         "Value <2.5> of HIST_HOURS is not a positive integer"},
         {"HIST_HOURS = 0", Fl(histHours), "0", ""},
         {"RUN_TIME_FACTOR = 0.7", Fl(runTimeFactor), "0.7", ""},
         {"PREEMPTION_WAIT_TIME = 299", I(preemptionWaitTime), "300",
@@ -134,7 +144,8 @@ TEST_F(ParamKeywords, SchedulingAndPreemption) {
          "default value 300 "},
         {"THRESHOLD_JOBS_DISPATCHED_PER_SESSION = 101", I(thresholdJobsDispatchedPerSession), "2147483647",
          "Valid values are between 1 and 100."},
-        {"MAX_TOTAL_TIME_PREEMPT = 0", I(maxTotalTimePreempt), "-1", "MAX_TOTAL_TIME_PREEMPT must be a positive"},
+        {"MAX_TOTAL_TIME_PREEMPT = 0", I(maxTotalTimePreempt), "-1",
+         "MAX_TOTAL_TIME_PREEMPT must be a positive"},
         {"NO_PREEMPT_INTERVAL = 0", I(noPreemptInterval), "0", ""},
         {"USE_SUSP_SLOTS = maybe", I(useSuspSlots), "1", "<maybe> for the keyword USE_SUSP_SLOTS; ignored"},
         {"PRIVILEGED_USER_FORCE_QZCANCEL = n", I(privilegedUserForceQzcancel), "0", ""},
@@ -147,7 +158,8 @@ TEST_F(ParamKeywords, SchedulingAndPreemption) {
         {"PREEMPT_JOBTYPE = backfill affinity", I(preemptJobtype), "6", ""},
         {"PREEMPT_JOBTYPE = EXCLUSIVEX", I(preemptJobtype), "0",
          "the value <EXCLUSIVEX> for keyword <PREEMPT_JOBTYPE> is not valid.  Value ignored."},
-        {"PREEMPT_DELAY = -1", I(preemptDelay), "-1", "must be a non-negative integer between 0 and 2147483646"},
+        {"PREEMPT_DELAY = -1", I(preemptDelay), "-1",
+         "must be a non-negative integer between 0 and 2147483646"},
         {"FWD_PEND_JOB_FACTOR = x\nRUN_JOB_FACTOR = 2", Fl(fwdPendJobFactor), "2", "not a positive number"},
     });
 }
@@ -155,12 +167,14 @@ TEST_F(ParamKeywords, SchedulingAndPreemption) {
 TEST_F(ParamKeywords, MasterLimitsServiceClassesAndAddOns) {
     check({
         {"MAX_JOBID = 500000", I(maxJobId), "999999",
-         "do_Param: File" + file() + " in section Parameters ending at line 3: maxJobId value 500000 not in "
-                                     "[999999, 2147483646], use default value 999999;"},
+         "do_Param: File" + file() +
+             " in section Parameters ending at line 3: maxJobId value 500000 not in "
+             "[999999, 2147483646], use default value 999999;"},
         {"MAX_JOBID = 999999", I(maxJobId), "999999", ""},
         {"HBD_QUERY_CPUS = 1,2;3 4", T(hbdQueryCpus), "\"1,2;3 4\"", ""},
         {"HBD_QUERY_CPUS = 0 1", T(hbdQueryCpus), "\"0 1\"", "you should not include CPU #0 in the CPU list"},
-        {"HBD_QUERY_CPUS = 1 x 2", T(hbdQueryCpus), "NULL", "must be a list of positive integers between 0 and"},
+        {"HBD_QUERY_CPUS = 1 x 2", T(hbdQueryCpus), "NULL",
+         "must be a list of positive integers between 0 and"},
         {"CONDENSE_PENDING_REASONS = partial", I(condensePendingReasons), "2", ""},
         {"CONDENSE_PENDING_REASONS = all", I(condensePendingReasons), "1", ""},
         {"QZLIST_RES_REQ_DISPLAY = \"FULL\"", T(qzlistResReqDisplay), "\"full\"", ""},
@@ -171,9 +185,11 @@ TEST_F(ParamKeywords, MasterLimitsServiceClassesAndAddOns) {
         {"DEFAULT_SLA_VELOCITY = 0", I(defaultSlaVelocity), "1", "\tdo_Param: File"},
         {"SWRUN_MAX_RUNTIME = 100\nSWRUN_MAX_RUNLIMIT = 200", I(swrunMaxRuntime), "200", ""},
         {"SWRUN_MAX_RUNTIME = 100\nSWRUN_MAX_RUNLIMIT = -5", I(swrunMaxRuntime), "100",
-         "Value <-5> of SWRUN_MAX_RUNLIMIT must be an integer greater than or equal to 0 and less than 2147483647"},
+         "Value <-5> of SWRUN_MAX_RUNLIMIT must be an integer greater than or equal to 0 and less than "
+         "2147483647"},
         {"VC_JOB_DISPATCH_RETRY_NUM = 0", I(vcJobDispatchRetryNum), "0", ""},
-        {"VC_JOB_DISPATCH_RETRY_NUM = -1", I(vcJobDispatchRetryNum), "5", "setting to the default value (5)."},
+        {"VC_JOB_DISPATCH_RETRY_NUM = -1", I(vcJobDispatchRetryNum), "5",
+         "setting to the default value (5)."},
         {"FL_PLUGIN_SCHEDULE_ENHANCE = HIGH_QUEUE_PRIORITY", I(flPluginScheduleEnhance), "6",
          "COUNT_PREEMPTABLE is automatically set."},
         {"FL_PLUGIN_SCHEDULE_ENHANCE = RESOURCE_ONLY COUNT_PREEMPTABLE", I(flPluginScheduleEnhance), "0",
@@ -181,9 +197,11 @@ TEST_F(ParamKeywords, MasterLimitsServiceClassesAndAddOns) {
         {"FL_PLUGIN_SCHEDULE_ENHANCE = COUNT_PREEMPTABLE bogus", I(flPluginScheduleEnhance), "0",
          "FL_PLUGIN_SCHEDULE_ENHANCE value <bogus> is not valid; Line ignored"},
         {"FL_PLUGIN_UPDATE_INTERVAL = -1", I(flPluginUpdateInterval), "0",
-         "do_Param: File " + file() + " ending at line 3: Value <-1> of FL_PLUGIN_UPDATE_INTERVAL is not zero"},
+         "do_Param: File " + file() +
+             " ending at line 3: Value <-1> of FL_PLUGIN_UPDATE_INTERVAL is not zero"},
         {"IGNORE_HOSTNAME_CHECK = yes", I(ignoreHostnameCheck), "1", ""},
-        {"MAX_CONCURRENT_JOB_QUERY = 101", I(maxConcurrentJobQuery), "2147483647", "between 1 and 100; ignored"},
+        {"MAX_CONCURRENT_JOB_QUERY = 101", I(maxConcurrentJobQuery), "2147483647",
+         "between 1 and 100; ignored"},
         {"SUB_TRY_INTERVAL = 0", I(subTryInterval), "60", "Value <0> of SUB_TRY_INTERVAL is not a positive"},
     });
 }
@@ -191,16 +209,19 @@ TEST_F(ParamKeywords, MasterLimitsServiceClassesAndAddOns) {
 TEST_F(ParamKeywords, ExitRatesPrioritiesAndMetrics) {
     check({
         {"EXIT_RATE_TYPE = JOBINIT JOBEXIT_NONVQD JOBEXIT", T(exitRateType), "\"JOBINIT JOBEXIT_NONVQD \"",
-         "Both <JOBEXIT> and <JOBEXIT_NONVQD> are defined for the keyword EXIT_RATE_TYPE ; ignoring <JOBEXIT>."},
+         "Both <JOBEXIT> and <JOBEXIT_NONVQD> are defined for the keyword EXIT_RATE_TYPE ; ignoring "
+         "<JOBEXIT>."},
         {"EXIT_RATE_TYPE = JOBEXIT JOBEXIT", T(exitRateType), "\"JOBEXIT \"", ""},
         {"EXIT_RATE_TYPE = jobexit", T(exitRateType), "\"JOBEXIT_NONVQD\"",
          "No valid exit rate type defined. Using the default type <JOBEXIT_NONVQD>"},
         {"SCHED_METRIC_SAMPLE_PERIOD = 59", I(schedMetricSamplePeriod), "60", ":  Value <59> of"},
         {"SCHED_METRIC_SAMPLE_PERIOD = -5", I(schedMetricSamplePeriod), "60", "invalid value <-5>"},
         {"PEND_REASON_UPDATEALL_INTERVAL = x", I(pendReasonUpdateallInterval), "0", ""},
-        {"PEND_REASON_MAX_JOBS = 0", I(pendReasonMaxJobs), "2147483647", "job number per user per queue value <0>"},
+        {"PEND_REASON_MAX_JOBS = 0", I(pendReasonMaxJobs), "2147483647",
+         "job number per user per queue value <0>"},
         {"FL_PENDING_REASON_UPDATE_INTERVAL = 0", I(flPendingReasonUpdateInterval), "0", ""},
-        {"GLOBAL_EXIT_RATE = 0", Fl(globalExitRate), "2.14748e+09", "Invalid value <0> for key <GLOBAL_EXIT_RATE>"},
+        {"GLOBAL_EXIT_RATE = 0", Fl(globalExitRate), "2.14748e+09",
+         "Invalid value <0> for key <GLOBAL_EXIT_RATE>"},
         {"GLOBAL_EXIT_RATE = 0.5", Fl(globalExitRate), "0.5", ""},
         {"JOB_PRIORITY_MAPPING_ROUNDING = maybe", I(jobPriorityMappingRounding), "1",
          "JOB_PRIORITY_MAPPING_ROUNDING; not to use symbolic priority"},
@@ -211,16 +232,19 @@ TEST_F(ParamKeywords, ExitRatesPrioritiesAndMetrics) {
          std::string(39, ' ') + "do_Param: File"},
         {"MAX_INFO_DIRS = 1025", I(maxInfoDirs), "0", "between 1 and 1024"},
         {"JOB_CWD_TTL = 2147483647", I(jobCwdTtl), "2147483647", ""},
-        {"JOB_CWD_TTL = -1", I(jobCwdTtl), "-1", "JOB_CWD_TTL must be a non-negative integer between 0 and 2147483647"},
+        {"JOB_CWD_TTL = -1", I(jobCwdTtl), "-1",
+         "JOB_CWD_TTL must be a non-negative integer between 0 and 2147483647"},
         {"JOB_DISTRIBUTE_ON_HOST = BALANCE", I(jobDistributeOnHost), "2", ""},
         {"JOB_DISTRIBUTE_ON_HOST = spread", I(jobDistributeOnHost), "1", "Default value \"any\" is used"},
         {"VQB_STOP_ASKING_LICENSES_TO_VQ = maybe", I(stopAskingLicensesToVq), "1", ""},
-        {"RELEASE_MEM_FOR_SUSP_JOBS = maybe", I(releaseMemForSuspJobs), "0", "RELEASE_MEM_FOR_SUSP_JOBS is ignored."},
+        {"RELEASE_MEM_FOR_SUSP_JOBS = maybe", I(releaseMemForSuspJobs), "0",
+         "RELEASE_MEM_FOR_SUSP_JOBS is ignored."},
         {"COMPUTE_UNIT_TYPES = rack rack", T(computeUnitTypes), "NULL",
          "You specified a compute unit type name <rack> more than once for the parameter COMPUTE_UNIT_TYPES"},
-        {"COMPUTE_UNIT_TYPES = enclosure rack! cluster", T(computeUnitTypes), "\"enclosure rack! cluster\"", ""},
-        {"PREEXEC_EXCLUDE_EXIT_VALUES = 1 2\nPREEXEC_EXCLUDE_HOST_EXIT_VALUES = 3", T(preexecExcludeHostExitValues),
-         "\"3\"", ""},
+        {"COMPUTE_UNIT_TYPES = enclosure rack! cluster", T(computeUnitTypes), "\"enclosure rack! cluster\"",
+         ""},
+        {"PREEXEC_EXCLUDE_EXIT_VALUES = 1 2\nPREEXEC_EXCLUDE_HOST_EXIT_VALUES = 3",
+         T(preexecExcludeHostExitValues), "\"3\"", ""},
     });
 }
 
@@ -253,10 +277,12 @@ TEST_F(ParamKeywords, IntegerGroup) {
 TEST_F(ParamKeywords, GridBrokerModeRefusesSomeKeywords) {
     setMeshgateExecutionFlag4Lib(1);
     check({
-        {"MAX_JOBID = 5000000", I(maxJobId), "2147483647", "MAX_JOBID is ignored in VQD/ZQ execution cluster"},
+        {"MAX_JOBID = 5000000", I(maxJobId), "2147483647",
+         "MAX_JOBID is ignored in VQD/ZQ execution cluster"},
         {"MAX_JOBID = abc", I(maxJobId), "2147483647", ""},
         {"RESIZABLE_JOBS = Y", I(resizableJobs), "0", "Ignoring RESIZABLE_JOBS in the Parameters section"},
-        {"ENABLE_HOST_INTERSECTION = Y", I(enableHostIntersection), "0", "ENABLE_HOST_INTERSECTION is ignored"},
+        {"ENABLE_HOST_INTERSECTION = Y", I(enableHostIntersection), "0",
+         "ENABLE_HOST_INTERSECTION is ignored"},
         {"DEFAULT_JOBGROUP = /g", T(defaultJobgroup), "NULL", "Cannot define the job group in the VQD/ZQ"},
     });
     setMeshgateExecutionFlag4Lib(0);

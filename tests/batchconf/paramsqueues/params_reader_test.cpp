@@ -16,7 +16,8 @@ using paramsfix::ParamsFile;
 TEST_F(ParamsFile, FileWithoutParametersGivesPureDefaults) {
     paramConf *pc = read("# nothing\nBegin Queue\nQUEUE_NAME = q\nEnd Queue\n");
     ASSERT_NE(pc, nullptr);
-    EXPECT_EQ(logged("vqb_readparam: File " + file() + " at line 2: Invalid section name <Queue>; ignoring section"),
+    EXPECT_EQ(logged("vqb_readparam: File " + file() +
+                     " at line 2: Invalid section name <Queue>; ignoring section"),
               1);
     EXPECT_EQ(logged("vqb_readparam:File " + file() + " at line 4: No valid parameters are read"), 1);
     EXPECT_EQ(vqberrno, 98);
@@ -105,7 +106,8 @@ TEST_F(ParamsFile, CleanReadLeavesNoError) {
 
 TEST_F(ParamsFile, BadLinesAreLoggedAndTheSectionStillRead) {
     const parameterInfo &p = section(
-        "MAX_JOB_NUM =\nCLEAN_PERIOD 5\nMAX_JOB_NUMBER = 3\nMAX_RETRY = 1\nmax_retry = 2\nVQB_MANAGER = admin\n"
+        "MAX_JOB_NUM =\nCLEAN_PERIOD 5\nMAX_JOB_NUMBER = 3\nMAX_RETRY = 1\nmax_retry = 2\nVQB_MANAGER = "
+        "admin\n"
         "HBD_SLEEP_TIME = -");
     const std::string f = file();
     EXPECT_EQ(logged("readHvalues_conf: " + f +
@@ -117,7 +119,9 @@ TEST_F(ParamsFile, BadLinesAreLoggedAndTheSectionStillRead) {
     EXPECT_EQ(logged("readHvalues_conf: " + f +
                      "(4): bad keyword MAX_JOB_NUMBER in section parameters, ignoring the line"),
               1);
-    EXPECT_EQ(logged("do_Param: Ignore VQB_MANAGER value <admin>; use MANAGERS  defined in cluster file instead"), 1);
+    EXPECT_EQ(
+        logged("do_Param: Ignore VQB_MANAGER value <admin>; use MANAGERS  defined in cluster file instead"),
+        1);
     EXPECT_EQ(p.maxRetry, 2);  // the later line wins, once
     EXPECT_EQ(logged("HBD_SLEEP_TIME"), 0);
     EXPECT_EQ(p.hbdSleepTime, 2147483647);
@@ -127,9 +131,10 @@ TEST_F(ParamsFile, BadLinesAreLoggedAndTheSectionStillRead) {
 TEST_F(ParamsFile, OverlongRunIsCutWithOneMessage) {
     const std::string run(5000, 'q');
     const parameterInfo &p = section("DEFAULT_QUEUE = a " + run + " " + run + " b");
-    EXPECT_EQ(logged("the seriate characters of DEFAULT_QUEUE is too long, the number of seriate characters must "
-                     "be less than or equal to 4094"),
-              1);
+    EXPECT_EQ(
+        logged("the seriate characters of DEFAULT_QUEUE is too long, the number of seriate characters must "
+               "be less than or equal to 4094"),
+        1);
     EXPECT_EQ(std::string(p.defaultQueue), "a " + std::string(4094, 'q'));
 }
 
@@ -146,7 +151,9 @@ TEST_F(ParamsFile, KeywordsApplyInTableOrder) {
     EXPECT_EQ(logged("ENABLE_DEFAULT_RUK_SLA is not defined, HBD_USE_RUK_MXJ setting yes ignored"), 1);
     EXPECT_EQ(section("RUNTIME_LOG_INTERVAL = 10\nENABLE_EVENT_STREAM = y").runtimeLogInterval, 10);
     EXPECT_EQ(section("RUNTIME_LOG_INTERVAL = 10\nENABLE_EVENT_STREAM = n").runtimeLogInterval, -1);
-    EXPECT_EQ(logged("Value of RUNTIME_LOG_INTERVAL will not take effect until ENABLE_EVENT_STREAM is enabled."), 1);
+    EXPECT_EQ(
+        logged("Value of RUNTIME_LOG_INTERVAL will not take effect until ENABLE_EVENT_STREAM is enabled."),
+        1);
     EXPECT_EQ(section("DIAGNOSE_LOGDIR = /tmp\nENABLE_DIAGNOSE = query").diagnoseLogdir, std::string("/tmp"));
     const parameterInfo &both = section("RESOURCE_RESERVE_PER_SLOT = N\nSLOT_RESOURCE_RESERVE = Y");
     EXPECT_EQ(both.resourceReservePerSlot, 0);
@@ -159,15 +166,16 @@ TEST_F(ParamsFile, SectionEndingValuesLeaveLaterKeywordsUnapplied) {
         "Begin Parameters\nMAX_EVENT_STREAM_SIZE = 10\nACCT_ARCHIVE_TIME = 25:00\nMAX_JOB_NUM = 4\n"
         "End Parameters\n");
     ASSERT_NE(pc, nullptr);
-    EXPECT_EQ(pc->param->maxJobNum, 4);            // keyword 10, before 89
-    EXPECT_EQ(pc->param->maxEventStreamSize, 0);   // keyword 111, after 89
+    EXPECT_EQ(pc->param->maxJobNum, 4);           // keyword 10, before 89
+    EXPECT_EQ(pc->param->maxEventStreamSize, 0);  // keyword 111, after 89
     EXPECT_EQ(pc->param->acctArchiveTime, nullptr);
     EXPECT_EQ(logged("Value <25:00> of ACCT_ARCHIVE_TIME is illegal and ignored. ACCT_ARCHIVE_TIME should be "
                      "changed to hh:mm"),
               1);
     EXPECT_EQ(logged("No valid parameters are read"), 1);
 
-    pc = read("Begin Parameters\nENABLE_DEFAULT_RUK_SLA = x/y\nSLA_TIMER = 5\nMAX_JOB_NUM = 4\nEnd Parameters\n");
+    pc = read(
+        "Begin Parameters\nENABLE_DEFAULT_RUK_SLA = x/y\nSLA_TIMER = 5\nMAX_JOB_NUM = 4\nEnd Parameters\n");
     ASSERT_NE(pc, nullptr);
     EXPECT_EQ(pc->param->maxJobNum, 4);
     EXPECT_EQ(pc->param->slaTimer, -1);
@@ -180,15 +188,18 @@ TEST_F(ParamsFile, ArchiveTimeWarningLeavesItsOwnNumber) {
     const parameterInfo &p = section("ACCT_ARCHIVE_TIME = 1:30:45");
     EXPECT_STREQ(p.acctArchiveTime, "01:30");
     EXPECT_EQ(vqberrno, 36);
-    EXPECT_EQ(logged("ACCT_ARCHIVE_TIME should be changed to hh:mm <hh is between 0 and 23 ; mm is between 0 and "
-                     "59> format. 45 in ACCT_ARCHIVE_TIME is ignored."),
-              1);
+    EXPECT_EQ(
+        logged("ACCT_ARCHIVE_TIME should be changed to hh:mm <hh is between 0 and 23 ; mm is between 0 and "
+               "59> format. 45 in ACCT_ARCHIVE_TIME is ignored."),
+        1);
 }
 
 TEST_F(ParamsFile, LaterSectionsOverwriteAndCallsReplaceTheRecord) {
     paramConf *pc = read(
-        "Begin Parameters\nMAX_JOB_NUM = 1\nPREEMPT_FOR = GROUP_MAX\nSWRUN_MAX_RUNTIME = 100\nEnd Parameters\n"
-        "Begin Parameters\nMAX_JOB_NUM = 2\nPREEMPT_FOR = USER_JLP\nSWRUN_MAX_RUNTIME = 300\nEnd Parameters\n");
+        "Begin Parameters\nMAX_JOB_NUM = 1\nPREEMPT_FOR = GROUP_MAX\nSWRUN_MAX_RUNTIME = 100\nEnd "
+        "Parameters\n"
+        "Begin Parameters\nMAX_JOB_NUM = 2\nPREEMPT_FOR = USER_JLP\nSWRUN_MAX_RUNTIME = 300\nEnd "
+        "Parameters\n");
     ASSERT_NE(pc, nullptr);
     EXPECT_EQ(pc->param->maxJobNum, 2);
     EXPECT_EQ(pc->param->preemptFor, 1 | 4);

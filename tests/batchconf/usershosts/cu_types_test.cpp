@@ -26,9 +26,11 @@ TEST(ComputeUnitTypes, FirstRefusedNameLeavesNoTable) {
         int code;
         std::string bad;
     } cases[] = {
-        {"rack rack", -2, "rack"},           {"a b:c", -3, "b:c"},
+        {"rack rack", -2, "rack"},
+        {"a b:c", -3, "b:c"},
         {"a " + std::string(60, 'x'), -4, std::string(60, 'x')},
-        {"a! b!", -5, "b!"},                 {"a!b", -5, "a!b"},
+        {"a! b!", -5, "b!"},
+        {"a!b", -5, "a!b"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.list);

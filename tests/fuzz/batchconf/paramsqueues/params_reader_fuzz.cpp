@@ -5,25 +5,17 @@
 #include <cstdio>
 
 #include "base/conf/cond_reader.h"
-#include "base/runtime/log_mask.h"
-#include "base/runtime/syslog_seam.h"
 #include "batchconf/paramsqueues/params_reader.h"
+#include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/fuzz/fuzz_scratch.h"
 
 namespace {
-
-void quietOpen(const char *, int, int) {}
-void quietSend(int, const char *) {}
-void quietClose(void) {}
-int quietMask(int) { return 0; }
 
 void setUp() {
     static bool done = false;
     if (done) return;
     done = true;
-    syslogSeam log{quietOpen, quietSend, quietClose, quietMask};
-    vq_setSyslogSeam_(&log);
-    vq_setlogmask((1 << 11) - 1);
+    fuzzlog::quietSyslog();
 }
 
 }  // namespace
