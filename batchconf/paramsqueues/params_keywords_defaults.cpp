@@ -12,6 +12,7 @@
 #include "base/runtime/log.h"
 #include "base/runtime/str_util.h"
 #include "batch/core/batch_errno.h"
+#include "batch/core/hbd_call.h"
 #include "batch/core/value_check.h"
 #include "batch/core/vqb_init.h"
 #include "batch/submit/begin_time.h"
@@ -122,7 +123,10 @@ int hAcctArchiveTime(paramCtx &c, int, const paramKeyRow &row, char *value) {
         return PARAM_END;
     }
     struct tm tmv;
+    vqbTiming timing;
+    vqbTimingStart_(&timing, 1);
     localtime_r(&when, &tmv);
+    vqbTimingEnd_(&timing, 1, "localtime");
     char hhmm[16];
     snprintf(hhmm, sizeof(hhmm), "%02d:%02d", tmv.tm_hour, tmv.tm_min);
     return paramSetText_(paramText(c, row), hhmm);
