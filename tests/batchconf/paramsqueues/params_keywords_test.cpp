@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/hosts/cluster_info.h"
 #include "batch/core/vqb_init.h"
+#include "batchconf/usershosts/value_checkers.h"
 #include "batchconf/paramsqueues/params_reader.h"
 #include "tests/batchconf/paramsqueues/params_fixture.h"
 
@@ -287,6 +289,26 @@ TEST_F(ParamKeywords, GridBrokerModeRefusesSomeKeywords) {
     });
     setMeshgateExecutionFlag4Lib(0);
     check({{"RESIZABLE_JOBS = y", I(resizableJobs), "1", ""}});
+}
+
+// The stream file is tested only when the process runs as the first
+// administrator.
+TEST_F(ParamKeywords, EventStreamFileOfTheAdministrator) {
+    const std::string d = dir_.path();
+    check({{"EVENT_STREAM_FILE = " + d, T(eventStreamFile), txt(d.c_str()), ""}});
+    clusterInfo ci{};
+    int ids[] = {static_cast<int>(getuid())};
+    ci.nAdmins = 1;
+    ci.adminIds = ids;
+    ASSERT_EQ(setAdminIds(&ci), 0);
+    check({
+        {"EVENT_STREAM_FILE = " + d + "/stream", T(eventStreamFile), txt((d + "/stream").c_str()), ""},
+        {"EVENT_STREAM_FILE = " + d, T(eventStreamFile), "NULL",
+         "EVENT_STREAM_FILE <" + d + "> is a directory"},
+        {"EVENT_STREAM_FILE = /nonexistent/dir/stream", T(eventStreamFile), "NULL",
+         "the path </nonexistent/dir/> to EVENT_STREAM_FILE does not exist or has no write permission"},
+    });
+    setAdminIds(nullptr);
 }
 
 }  // namespace
