@@ -17,6 +17,7 @@
 #include "batchconf/paramsqueues/params_keywords.h"
 #include "batchconf/usershosts/conf_msg.h"
 #include "batchconf/usershosts/cu_types.h"
+#include "batchconf/usershosts/section_start.h"
 
 namespace {
 
@@ -71,30 +72,16 @@ int do_Param(confHandle *conf, const char *fileName, int *lineNum) {
     const char *fn = "do_Param";
     if (conf == nullptr || paramsReader_.holder == nullptr || paramsReader_.holder->param == nullptr)
         return 0;
-    char *line = getNextLineC_conf(conf, lineNum, 1);
-    if (line != nullptr && (logclass & LC_EXEC))
+    char *line = sectionFirstLine_(conf, fn, fileName, lineNum, "parameters");
+    if (line == nullptr) return 0;
+    if (logclass & LC_EXEC)
         vq_syslog(LOG_DEBUG, "%s: the linep is %s, and %d \n", fn, line, static_cast<int>(strlen(line)));
-    if (line == nullptr) {
-        vq_syslog(LOG_ERR, MSG_PREMATURE_EOF, fn, fileName, *lineNum);
-        vqberrno = 98;
-        return 0;
-    }
-    if (isSectionEnd(line, fileName, lineNum, "parameters")) {
-        vq_syslog(LOG_WARNING, CONF_MSG(13, 5052, "%s: File %s at line %d: Empty %s section"), fn, fileName,
-                  *lineNum, "parameters");
-        vqberrno = 98;
-        return 0;
-    }
-    if (strchr(line, '=') == nullptr) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5059,
-                           "%s: File %s at line %d: Vertical parameters section is not implemented yet; use "
-                           "horizontal format; ignoring section"),
-                  fn, fileName, *lineNum);
-        vqberrno = 98;
-        doSkipSection_conf(conf, lineNum, fileName, "parameters");
-        return 0;
-    }
+    if (strchr(line, '=') == nullptr)
+        return skipSection_(
+            conf, fn, fileName, lineNum, "parameters", LOG_ERR,
+            CONF_MSG(13, 5059,
+                     "%s: File %s at line %d: Vertical parameters section is not implemented yet; "
+                     "use horizontal format; ignoring section"));
     std::vector<confKeyEnt> keys = newKeyList();
     if (readHvalues_conf(keys.data(), line, conf, fileName, lineNum, 0, "parameters") < 0) {
         vq_syslog(LOG_ERR, CONF_MSG(13, 5060, "%s: File %s at line %d: Incorrect section; ignored"), fn,
