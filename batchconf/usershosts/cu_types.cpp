@@ -237,7 +237,7 @@ int checkCU_exclusive(const char *fileName, int *lineNum, queueInfoEnt *queue, c
                               CONF_MSG(13, 6253,
                                        "%s: File %s in section Queue ending at line %d: Error near \"%s\", no value "
                                        "expected after ']'. Ignoring line."),
-                              fn, file, line, after.c_str());
+                              fn, file, line, trim(after).c_str());
                     return refuseExclusive(queue, -1);
                 }
             }
