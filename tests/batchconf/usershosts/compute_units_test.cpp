@@ -7,6 +7,7 @@
 #include "batch/objmsg/queue_info_ent.h"
 #include "batchconf/usershosts/cu_membership.h"
 #include "batchconf/usershosts/group_members.h"
+#include "batchconf/usershosts/host_exclusions.h"
 #include "tests/batchconf/usershosts/hosts_fixture.h"
 
 namespace {
@@ -189,6 +190,28 @@ TEST_F(HostsFile, ComputeUnitSectionNeedsTypes) {
     ASSERT_NE(hc, nullptr);
     EXPECT_EQ(logged("You must define COMPUTE_UNIT_TYPES in vqb.params before you can specify a ComputeUnit section"), 1);
     EXPECT_EQ(group(hc, "u1"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// With option word 0 a host group may name itself; walks over it end.
+TEST_F(HostsFile, SelfNamingGroupsEndEveryWalk) {
+    ASSERT_EQ(checkCU_param_types("level1", nullptr), 0);
+    hostConf *hc = read(
+        "Begin Host\nHOST_NAME\nhostA\nhostB\nEnd Host\n"
+        "Begin HostGroup\nGROUP_NAME GROUP_MEMBER\ng1 (g1 hostA)\nEnd HostGroup\n"
+        "Begin ComputeUnit\nNAME MEMBER TYPE\nu1 (g1) level1\nEnd ComputeUnit\n",
+        0);
+    ASSERT_NE(hc, nullptr);
+    ASSERT_NE(group(hc, "u1"), nullptr);
+    EXPECT_STREQ(static_cast<char *>(h_getEnt_(getCUmembersTab(), "hostA")->hData), "u1");
+    char *out = nullptr;
+    EXPECT_EQ(resolveBatchNegHosts("all ~g1", &out, 0, nullptr, 0), 1);
+    EXPECT_STREQ(out, "hostB");
+    free(out);
+    EXPECT_GE(logged("is reached again through its own members"), 1);
 }
 
 }  // namespace
