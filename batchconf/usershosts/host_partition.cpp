@@ -102,14 +102,11 @@ int do_hPartition(confHandle *conf, const char *fname, int *lineNum, int options
     if (!fname) fname = "";
     char *line = sectionFirstLine_(conf, kFn, fname, lineNum, "hostpartition");
     if (!line) return 0;
-    if (!strchr(line, '=')) {
-        ignore(CONF_MSG(13, 5204,
-                        "%s: File %s at line %d: Vertical format not supported; use horizontal format; section "
-                        "ignored"),
-               fname, *lineNum);
-        doSkipSection_conf(conf, lineNum, fname, "hostpartition");
-        return 0;
-    }
+    if (!strchr(line, '='))
+        return skipSection_(conf, kFn, fname, lineNum, "hostpartition", LOG_ERR,
+                            CONF_MSG(13, 5204,
+                                     "%s: File %s at line %d: Vertical format not supported; use horizontal format; "
+                                     "section ignored"));
     confKeyEnt keys[] = {{"HPART_NAME", nullptr, -1}, {"HOSTS", nullptr, -1}, {"USER_SHARES", nullptr, -1},
                          {nullptr, nullptr, -1}};
     struct keyGuard {

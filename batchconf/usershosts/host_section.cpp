@@ -227,22 +227,14 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
     char *line = sectionFirstLine_(conf, kFn, fname, lineNum, "host");
     if (!line) return 0;
     if (strchr(line, '=')) return skipSection_(conf, kFn, fname, lineNum, "host", LOG_ERR, MSG_HORIZONTAL);
-    if (!keyMatch(keys.data(), line, 0)) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5174, "%s: File %s at line %d: Keyword line format error for Host section; ignoring section"),
-                  kFn, fname, *lineNum);
-        vqberrno = E_IGNORED;
-        doSkipSection_conf(conf, lineNum, fname, "host");
-        return 0;
-    }
-    if (k[K_HOST_NAME].position < 0) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5175, "%s: File %s at line %d: Hostname required for Host section; ignoring section"),
-                  kFn, fname, *lineNum);
-        vqberrno = E_IGNORED;
-        doSkipSection_conf(conf, lineNum, fname, "host");
-        return 0;
-    }
+    if (!keyMatch(keys.data(), line, 0))
+        return skipSection_(
+            conf, kFn, fname, lineNum, "host", LOG_ERR,
+            CONF_MSG(13, 5174, "%s: File %s at line %d: Keyword line format error for Host section; ignoring section"));
+    if (k[K_HOST_NAME].position < 0)
+        return skipSection_(
+            conf, kFn, fname, lineNum, "host", LOG_ERR,
+            CONF_MSG(13, 5175, "%s: File %s at line %d: Hostname required for Host section; ignoring section"));
     std::set<std::string> explicitHosts;
     hashTable lineNames{};
     h_initTab_(&lineNames, 32);

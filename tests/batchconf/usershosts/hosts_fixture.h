@@ -24,6 +24,7 @@
 #include "batchconf/usershosts/hosts_reader.h"
 #include "batchconf/usershosts/posix_regex_hooks.h"
 #include "batchconf/usershosts/vm_addon.h"
+#include "tests/batchconf/usershosts/hosts_cluster.h"
 #include "tests/support/log_record.h"
 #include "tests/support/test_support.h"
 
@@ -40,38 +41,10 @@ protected:
         resetVmAddOn_();
         resetCU_info();
 
-        info_ = static_cast<vqInfo *>(calloc(1, sizeof(vqInfo)));
-        // A static resource first: the reader puts the load indices ahead.
-        res_[0] = resItem{"static1", "", 1, 0, 0, 0};
-        res_[1] = resItem{"r15s", "", 1, 0, 2, 0};
-        res_[2] = resItem{"mem", "", 1, 1, 2, 0};
-        info_->nRes = 3;
-        info_->resTable = res_;
-        info_->countB = 2;
-        info_->nTypes = 1;
-        strcpy(info_->hostTypes[0], "T1");
-        info_->nModels = 2;
-        strcpy(info_->hostModels[0], "M1");
-        strcpy(info_->hostModels[1], "M2");
-        info_->cpuFactors[0] = 2.5f;
-        info_->cpuFactors[1] = 7.0f;
-
-        const char *names[] = {"hostA", "hostB", "hostC", "hostD"};
-        const char *models[] = {"M1", "M2", "M1", "M1"};
-        for (int i = 0; i < 4; i++) {
-            strcpy(hosts_[i].hostName, names[i]);
-            hosts_[i].hostType = const_cast<char *>("T1");
-            hosts_[i].hostModel = const_cast<char *>(models[i]);
-            hosts_[i].cpuFactor = 1.0f;
-            hosts_[i].serverFlag = i < 3 ? 1 : 0;
-        }
-        cc_.numHosts = 4;
-        cc_.hosts = hosts_;
     }
     void TearDown() override {
         vq_freeconf(conf_);
         vq_setSyslogSeam_(nullptr);
-        free(info_);
         resetVmAddOn_();
     }
 
@@ -102,10 +75,11 @@ protected:
 
     vqtest::TempDir dir_;
     confHandle *conf_ = nullptr;
-    vqInfo *info_ = nullptr;
-    resItem res_[3]{};
-    hostInfo hosts_[4]{};
-    clusterConf cc_{};
+    static constexpr const char *kNames[4] = {"hostA", "hostB", "hostC", "hostD"};
+    testCluster cluster_{kNames};
+    vqInfo *info_ = cluster_.info;
+    hostInfo *hosts_ = cluster_.hosts;
+    clusterConf &cc_ = cluster_.cc;
 };
 
 }  // namespace hostsfix

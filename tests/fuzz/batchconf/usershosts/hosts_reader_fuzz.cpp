@@ -1,8 +1,7 @@
 // Feeds arbitrary bytes to the hosts file reader as a whole "vqb.hosts": the
 // first byte chooses the option word and whether compute-unit types and the
 // regular-expression hooks are installed, the rest is the file. The cluster
-// has four hosts with models, a type and two load indices; host names are
-// taken as written. After each read the groups are expanded and a queue host
+// is the hosts-file tests' one; host names are taken as written. After each read the groups are expanded and a queue host
 // list with exclusions is resolved, as the queues reader does.
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +22,7 @@
 #include "batchconf/usershosts/hosts_reader.h"
 #include "batchconf/usershosts/implicit_groups.h"
 #include "batchconf/usershosts/posix_regex_hooks.h"
+#include "tests/batchconf/usershosts/hosts_cluster.h"
 #include "tests/fuzz/fuzz_file.h"
 
 namespace {
@@ -32,10 +32,8 @@ void quietSend(int, const char *) {}
 void quietClose(void) {}
 int quietMask(int) { return 0; }
 
-vqInfo *g_info = nullptr;
-resItem g_res[3]{};
-hostInfo g_hosts[4]{};
-clusterConf g_cc{};
+const char *const kNames[4] = {"hostA", "hostB", "host1", "node7"};
+hostsfix::testCluster *g_cluster = nullptr;
 
 void setUp() {
     static bool done = false;
@@ -45,27 +43,7 @@ void setUp() {
     vq_setSyslogSeam_(&log);
     vq_setlogmask((1 << 11) - 1);
     ns_setIgnoreHostNameCheck();
-    g_info = static_cast<vqInfo *>(calloc(1, sizeof(vqInfo)));
-    g_res[0] = resItem{"static1", "", 1, 0, 0, 0};
-    g_res[1] = resItem{"r15s", "", 1, 0, 2, 0};
-    g_res[2] = resItem{"mem", "", 1, 1, 2, 0};
-    g_info->nRes = 3;
-    g_info->resTable = g_res;
-    g_info->countB = 2;
-    g_info->nTypes = 1;
-    strcpy(g_info->hostTypes[0], "T1");
-    g_info->nModels = 2;
-    strcpy(g_info->hostModels[0], "M1");
-    strcpy(g_info->hostModels[1], "M2");
-    const char *names[] = {"hostA", "hostB", "host1", "node7"};
-    for (int i = 0; i < 4; i++) {
-        strcpy(g_hosts[i].hostName, names[i]);
-        g_hosts[i].hostType = const_cast<char *>("T1");
-        g_hosts[i].hostModel = const_cast<char *>(i % 2 ? "M2" : "M1");
-        g_hosts[i].serverFlag = i < 3 ? 1 : 0;
-    }
-    g_cc.numHosts = 4;
-    g_cc.hosts = g_hosts;
+    g_cluster = new hostsfix::testCluster(kNames);
 }
 
 }  // namespace
@@ -89,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!fuzzWriteScratch(path, data + 1, size - 1)) return 0;
     confHandle *conf = vq_getconf(path);
     if (!conf) return 0;
-    hostConf *hc = vqb_readhost(conf, g_info, options, &g_cc);
+    hostConf *hc = vqb_readhost(conf, g_cluster->info, options, &g_cluster->cc);
     if (hc) {
         for (int i = 0; i < hc->numHgroups; i++) {
             int count = 0;
