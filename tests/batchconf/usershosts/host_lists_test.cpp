@@ -5,6 +5,7 @@
 
 #include "batchconf/usershosts/host_exclusions.h"
 #include "batchconf/usershosts/implicit_groups.h"
+#include "batchconf/usershosts/pattern_members.h"
 #include "tests/batchconf/usershosts/hosts_fixture.h"
 
 namespace {
@@ -159,6 +160,43 @@ TEST_F(HostLists, HostPartitions) {
              "Host partition name <all> conflicts whith reserved word <all/default/others>; ignoring section",
          })
         EXPECT_EQ(logged(m), 1) << m;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostLists, PatternMembersOfHostGroups) {
+    char *include = nullptr, *exclude = nullptr;
+    ASSERT_EQ(handleRegMember("hostA* ~hostA1* plain node[1,3]", &include, &exclude), 0);
+    EXPECT_STREQ(include, "^hostA.*|^node1($|[.].*)|^node3($|[.].*)");
+    EXPECT_STREQ(exclude, "^hostA1.*");
+    free(include);
+    free(exclude);
+    ASSERT_EQ(handleRegMember("hostA hostB", &include, &exclude), 0);
+    EXPECT_EQ(include, nullptr);
+    EXPECT_EQ(exclude, nullptr);
+    EXPECT_EQ(handleRegMember(nullptr, &include, &exclude), -1);
+
+    // In a file: a group of patterns is kept with its expressions, a pattern
+    // that does not compile refuses the line.
+    hostConf *hc = read("Begin Host\nHOST_NAME\nhostA\nhostB\nhostC\nEnd Host\n"
+                        "Begin HostGroup\nGROUP_NAME GROUP_MEMBER\ng1 (host* ~hostB)\ng2 (h[01-10])\nEnd HostGroup\n",
+                        1);
+    ASSERT_NE(hc, nullptr);
+    ASSERT_NE(group(hc, "g1"), nullptr);
+    EXPECT_STREQ(group(hc, "g1")->includePattern, "^host.*");
+    EXPECT_EQ(group(hc, "g1")->excludePattern, nullptr);  // "~hostB" is no pattern
+    EXPECT_EQ(group(hc, "g2"), nullptr);
+    EXPECT_EQ(logged("Invalid regular expression <h[01-10]>; ignoring line"), 1);
+}
+
+TEST_F(HostLists, ComputeUnitMemberText) {
+    groupInfoEnt cu{};
+    char text[] = "hostA ~hostB ~gAB ~hostD ~nosuch h* hostA";
+    buildCuMemberText(&cu, text);
+    EXPECT_STREQ(cu.memberText, "hostA ~hostB ~gAB ");
+    free(cu.memberText);
 }
 
 }  // namespace
