@@ -81,7 +81,8 @@ char *parsewindow(const char *list, const char *fileName, int *lineNum, const ch
         std::string scratch = word;
         if (validWindow(scratch.data(), section) < 0) {
             vq_syslog(LOG_ERR,
-                      _i18n_msg_get(vq_catd, 23, 5165, "File %s section %s at line %d: Bad time expression <%s>; ignored."),
+                      _i18n_msg_get(vq_catd, 23, 5165,
+                                    "File %s section %s at line %d: Bad time expression <%s>; ignored."),
                       fileName ? fileName : "", section, lineNum ? *lineNum : 0, word);
             vqerrno = E_BADWINDOW;
             continue;

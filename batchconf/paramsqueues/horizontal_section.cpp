@@ -49,15 +49,17 @@ int readHvalues_conf(confKeyEnt *keyList, char *line, confHandle *conf, const ch
         keyword = keyword.substr(0, keyword.find('='));
         size_t eq = text.find('=');
         if (eq == std::string::npos) {
-            vq_syslog(LOG_ERR, msg(13, 5414, "%s: %s(%d): missing '=' after keyword %s, section %s ignoring the line"),
+            vq_syslog(LOG_ERR,
+                      msg(13, 5414, "%s: %s(%d): missing '=' after keyword %s, section %s ignoring the line"),
                       kFn, fname, *lineNum, keyword.c_str(), section);
             vqberrno = 98;
         } else {
             size_t v = text.find_first_not_of(' ', eq + 1);
             if (v == std::string::npos) {
-                vq_syslog(LOG_ERR,
-                          msg(13, 5415, "%s: %s(%d): null value after keyword %s, section %s ignoring the line"),
-                          kFn, fname, *lineNum, keyword.c_str(), section);
+                vq_syslog(
+                    LOG_ERR,
+                    msg(13, 5415, "%s: %s(%d): null value after keyword %s, section %s ignoring the line"),
+                    kFn, fname, *lineNum, keyword.c_str(), section);
                 vqberrno = 98;
             } else {
                 std::string value = text.substr(v);
@@ -67,15 +69,17 @@ int readHvalues_conf(confKeyEnt *keyList, char *line, confHandle *conf, const ch
                     if (close != std::string::npos) value.resize(close);
                 }
                 if (cutLongRun(value)) {
-                    vq_syslog(LOG_ERR,
-                              msg(13, 5500,
-                                  "%s: %s(%d): the seriate characters of %s is too long, the number of seriate "
-                                  "characters must be less than or equal to %d"),
-                              kFn, fname, *lineNum, keyword.c_str(), static_cast<int>(kMaxRun));
+                    vq_syslog(
+                        LOG_ERR,
+                        msg(13, 5500,
+                            "%s: %s(%d): the seriate characters of %s is too long, the number of seriate "
+                            "characters must be less than or equal to %d"),
+                        kFn, fname, *lineNum, keyword.c_str(), static_cast<int>(kMaxRun));
                     vqberrno = 98;
                 }
                 if (putValue(keyList, keyword.c_str(), value.c_str()) < 0) {
-                    vq_syslog(LOG_ERR, msg(13, 5416, "%s: %s(%d): bad keyword %s in section %s, ignoring the line"),
+                    vq_syslog(LOG_ERR,
+                              msg(13, 5416, "%s: %s(%d): bad keyword %s in section %s, ignoring the line"),
                               kFn, fname, *lineNum, keyword.c_str(), section);
                     vqberrno = 98;
                 }
@@ -93,9 +97,10 @@ int readHvalues_conf(confKeyEnt *keyList, char *line, confHandle *conf, const ch
     bool missing = false;
     for (int i = 0; keyList[i].key; i++) {
         if (keyList[i].val) continue;
-        vq_syslog(LOG_ERR,
-                  msg(13, 5417, "%s: %s(%d): required keyword %s is missing in section %s, ignoring the section"),
-                  kFn, fname, *lineNum, keyList[i].key, section);
+        vq_syslog(
+            LOG_ERR,
+            msg(13, 5417, "%s: %s(%d): required keyword %s is missing in section %s, ignoring the section"),
+            kFn, fname, *lineNum, keyList[i].key, section);
         missing = true;
     }
     if (!missing) return 0;

@@ -66,9 +66,12 @@ int groupTest(groupInfoEnt *g, groupInfoEnt *cu, char **offender, std::set<const
     int rc = memberTest(g->group, cu->cuType, offender);
     if (rc) return rc;
     if (cu->cuType > 1) {
-        if (!(g->flags & GRP_COMPUTE_UNIT)) rc = CU_HOST_IN_HIGHER;
-        else if (g->cuType == cu->cuType - 1) return 0;
-        else rc = CU_WRONG_LEVEL;
+        if (!(g->flags & GRP_COMPUTE_UNIT))
+            rc = CU_HOST_IN_HIGHER;
+        else if (g->cuType == cu->cuType - 1)
+            return 0;
+        else
+            rc = CU_WRONG_LEVEL;
         setOffender(offender, g->group);
         return rc;
     }
@@ -86,7 +89,8 @@ int groupTest(groupInfoEnt *g, groupInfoEnt *cu, char **offender, std::set<const
             return CU_UNIT_IN_LOWEST;
         }
         if (sub && path.count(sub)) {
-            vq_syslog(LOG_ERR, "%s: Group <%s> is reached again through its own members; taken as a member name",
+            vq_syslog(LOG_ERR,
+                      "%s: Group <%s> is reached again through its own members; taken as a member name",
                       "checkCU_aMember", w);
             vqberrno = E_IGNORED;
             sub = nullptr;
@@ -136,11 +140,16 @@ int checkCU_aMember(groupInfoEnt *cu, const char *word, char **offender) {
     std::set<const groupInfoEnt *> path;
     rc = groupTest(g, cu, offender, path);
     switch (rc) {
-        case CU_MEMBER_TAKEN: return CU_GROUP_MEMBER_TAKEN;
-        case CU_ALLAT_MEMBER: return CU_GROUP_HAS_ALLAT;
-        case CU_ALLREMOTE_MEMBER: return CU_GROUP_HAS_ALLREMOTE;
-        case CU_ALL_MEMBER: return CU_GROUP_HAS_ALL;
-        default: return rc;
+        case CU_MEMBER_TAKEN:
+            return CU_GROUP_MEMBER_TAKEN;
+        case CU_ALLAT_MEMBER:
+            return CU_GROUP_HAS_ALLAT;
+        case CU_ALLREMOTE_MEMBER:
+            return CU_GROUP_HAS_ALLREMOTE;
+        case CU_ALL_MEMBER:
+            return CU_GROUP_HAS_ALL;
+        default:
+            return rc;
     }
 }
 
@@ -155,7 +164,8 @@ int checkCU_member(groupInfoEnt *cu, const char *word, const char *fileName, int
     char *offender = nullptr;
     int rc = checkCU_aMember(cu, word, &offender);
     if (rc) {
-        if (fileName) logCU_memberError_(fileName, lineNum, "checkCU_member", cu, word, rc, CU_MSG_DIRECT, offender);
+        if (fileName)
+            logCU_memberError_(fileName, lineNum, "checkCU_member", cu, word, rc, CU_MSG_DIRECT, offender);
         free(offender);
         vqberrno = E_IGNORED;
         return 0;
@@ -189,12 +199,18 @@ int checkCU_dynMember(groupInfoEnt *group, const char *host) {
     int rc = checkCU_aMember(cu, host, &offender);
     free(offender);
     switch (rc) {
-        case 0: registerCU_member_(cu, host); return 0;
+        case 0:
+            registerCU_member_(cu, host);
+            return 0;
         case CU_MEMBER_TAKEN:
-        case CU_GROUP_MEMBER_TAKEN: return 390;
-        case CU_HOST_IN_HIGHER: return 392;
-        case CU_UNIT_IN_LOWEST: return 391;
-        default: return 232;
+        case CU_GROUP_MEMBER_TAKEN:
+            return 390;
+        case CU_HOST_IN_HIGHER:
+            return 392;
+        case CU_UNIT_IN_LOWEST:
+            return 391;
+        default:
+            return 232;
     }
 }
 
@@ -206,8 +222,8 @@ int removeCU_aHost(const char *host) {
     return 0;
 }
 
-void logCU_memberError_(const char *fileName, int lineNum, const char *routine, groupInfoEnt *cu, const char *word,
-                        int code, int mode, const char *offender) {
+void logCU_memberError_(const char *fileName, int lineNum, const char *routine, groupInfoEnt *cu,
+                        const char *word, int code, int mode, const char *offender) {
     if (!cu || getCUNumTypes() == 0) return;
     vqberrno = E_IGNORED;
     auto typeName = [](int level) {
@@ -223,115 +239,144 @@ void logCU_memberError_(const char *fileName, int lineNum, const char *routine, 
         switch (code) {
             case CU_MEMBER_TAKEN:
             case CU_GROUP_MEMBER_TAKEN:
-                vq_syslog(LOG_WARNING, CONF_MSG(13, 6243, "%s: File %s at line %d: <%s> multiply specified. Ignoring line."),
-                          fn, file, lineNum, off);
+                vq_syslog(
+                    LOG_WARNING,
+                    CONF_MSG(13, 6243, "%s: File %s at line %d: <%s> multiply specified. Ignoring line."), fn,
+                    file, lineNum, off);
                 break;
             case CU_BAD_PATTERN:
-                vq_syslog(LOG_WARNING,
-                          CONF_MSG(13, 5108, "%s: File %s at line %d: Regular expression <%s> not valid; ignoring line."),
-                          fn, file, lineNum, w);
+                vq_syslog(
+                    LOG_WARNING,
+                    CONF_MSG(13, 5108,
+                             "%s: File %s at line %d: Regular expression <%s> not valid; ignoring line."),
+                    fn, file, lineNum, w);
                 break;
             case CU_PATTERN_ALL:
-                vq_syslog(LOG_WARNING,
-                          CONF_MSG(13, 6264,
-                                   "%s: File %s at line %d: <%s> includes the member \"all\" and cannot be a member of "
-                                   "any compute unit. Ignoring line."),
-                          fn, file, lineNum, w);
+                vq_syslog(
+                    LOG_WARNING,
+                    CONF_MSG(
+                        13, 6264,
+                        "%s: File %s at line %d: <%s> includes the member \"all\" and cannot be a member of "
+                        "any compute unit. Ignoring line."),
+                    fn, file, lineNum, w);
                 break;
             case CU_EXCLUDE_ALL:
-                vq_syslog(LOG_WARNING,
-                          CONF_MSG(13, 6265,
-                                   "%s: File %s at line %d: <%s> contains \"~*\" which removes all compute unit members "
-                                   "and leaves the compute unit empty. Ignoring line."),
-                          fn, file, lineNum, w);
+                vq_syslog(
+                    LOG_WARNING,
+                    CONF_MSG(
+                        13, 6265,
+                        "%s: File %s at line %d: <%s> contains \"~*\" which removes all compute unit members "
+                        "and leaves the compute unit empty. Ignoring line."),
+                    fn, file, lineNum, w);
                 break;
             default:
-                vq_syslog(LOG_WARNING,
-                          CONF_MSG(13, 6248,
-                                   "%s: File %s at line %d: <%s> belonging to the regular expression is not valid. "
-                                   "Ignoring line."),
-                          fn, file, lineNum, off);
+                vq_syslog(
+                    LOG_WARNING,
+                    CONF_MSG(13, 6248,
+                             "%s: File %s at line %d: <%s> belonging to the regular expression is not valid. "
+                             "Ignoring line."),
+                    fn, file, lineNum, off);
                 break;
         }
         return;
     }
     switch (code) {
         case CU_ALL_MEMBER:
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 6250,
-                               "%s: File %s at line %d: The keyword \"all\" cannot be a member of a compute unit. It "
-                               "will be ignored."),
-                      fn, file, lineNum);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(
+                    13, 6250,
+                    "%s: File %s at line %d: The keyword \"all\" cannot be a member of a compute unit. It "
+                    "will be ignored."),
+                fn, file, lineNum);
             break;
         case CU_ALLREMOTE_MEMBER:
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 6251,
-                               "%s: File %s at line %d: The keyword \"allremote\" cannot be a member of a compute unit. "
-                               "It will be ignored."),
-                      fn, file, lineNum);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(
+                    13, 6251,
+                    "%s: File %s at line %d: The keyword \"allremote\" cannot be a member of a compute unit. "
+                    "It will be ignored."),
+                fn, file, lineNum);
             break;
         case CU_ALLAT_MEMBER:
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 6254,
-                               "%s: File %s at line %d: <%s> cannot be a member of a compute unit. It will be ignored."),
-                      fn, file, lineNum, w);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(
+                    13, 6254,
+                    "%s: File %s at line %d: <%s> cannot be a member of a compute unit. It will be ignored."),
+                fn, file, lineNum, w);
             break;
         case CU_UNIT_IN_LOWEST:
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 6246,
-                               "%s: File %s at line %d: The compute unit cannot contain compute unit <%s> as a member. "
-                               "This compute unit can only contain host or host group. Compute unit entry ignored."),
-                      fn, file, lineNum, off);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(
+                    13, 6246,
+                    "%s: File %s at line %d: The compute unit cannot contain compute unit <%s> as a member. "
+                    "This compute unit can only contain host or host group. Compute unit entry ignored."),
+                fn, file, lineNum, off);
             break;
         case CU_HOST_IN_HIGHER:
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 6244,
-                               "%s: File %s at line %d: The compute unit cannot contain host or host group <%s> as a "
-                               "member. This compute unit can only contain <%s> type. Host or host group entry "
-                               "ignored."),
-                      fn, file, lineNum, w, below);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(
+                    13, 6244,
+                    "%s: File %s at line %d: The compute unit cannot contain host or host group <%s> as a "
+                    "member. This compute unit can only contain <%s> type. Host or host group entry "
+                    "ignored."),
+                fn, file, lineNum, w, below);
             break;
         case CU_WRONG_LEVEL:
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 6245,
-                               "%s: File %s at line %d: The compute unit cannot contain compute unit <%s> as a member. "
-                               "This compute unit can only contain <%s> type."),
-                      fn, file, lineNum, w, below);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(
+                    13, 6245,
+                    "%s: File %s at line %d: The compute unit cannot contain compute unit <%s> as a member. "
+                    "This compute unit can only contain <%s> type."),
+                fn, file, lineNum, w, below);
             break;
         case CU_MEMBER_TAKEN:
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 6263,
-                               "%s: File %s at line %d: <%s> appears in more than one compute unit of type <%s> in "
-                               "vqb.hosts. Ignored after first entry."),
-                      fn, file, lineNum, w, typeName(cu->cuType));
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(13, 6263,
+                         "%s: File %s at line %d: <%s> appears in more than one compute unit of type <%s> in "
+                         "vqb.hosts. Ignored after first entry."),
+                fn, file, lineNum, w, typeName(cu->cuType));
             break;
         case CU_GROUP_MEMBER_TAKEN:
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 6247,
-                               "%s: File %s at line %d: Host group <%s> contains a member <%s> already specified in a "
-                               "compute unit. Host group entry ignored."),
-                      fn, file, lineNum, w, off);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(
+                    13, 6247,
+                    "%s: File %s at line %d: Host group <%s> contains a member <%s> already specified in a "
+                    "compute unit. Host group entry ignored."),
+                fn, file, lineNum, w, off);
             break;
         case CU_GROUP_HAS_ALL:
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 6255,
-                               "%s: File %s at line %d: <%s> contains the member \"all\". The host group with member "
-                               "\"all\" cannot be a member of any compute unit. It will be ignored."),
-                      fn, file, lineNum, w);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(
+                    13, 6255,
+                    "%s: File %s at line %d: <%s> contains the member \"all\". The host group with member "
+                    "\"all\" cannot be a member of any compute unit. It will be ignored."),
+                fn, file, lineNum, w);
             break;
         case CU_GROUP_HAS_ALLREMOTE:
             vq_syslog(LOG_WARNING,
                       CONF_MSG(13, 6256,
-                               "%s: File %s at line %d: <%s> contains a member \"allremote\". The host group with member "
+                               "%s: File %s at line %d: <%s> contains a member \"allremote\". The host group "
+                               "with member "
                                "\"allremote\" cannot be a member of any compute units. It will be ignored."),
                       fn, file, lineNum, w);
             break;
         case CU_GROUP_HAS_ALLAT:
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 6257,
-                               "%s: File %s at line %d: <%s> contains a member <%s>.  The host group with member <%s> "
-                               "cannot be a member of any compute units. It will be ignored."),
-                      fn, file, lineNum, w, off, w);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(
+                    13, 6257,
+                    "%s: File %s at line %d: <%s> contains a member <%s>.  The host group with member <%s> "
+                    "cannot be a member of any compute units. It will be ignored."),
+                fn, file, lineNum, w, off, w);
             break;
         default:
             break;

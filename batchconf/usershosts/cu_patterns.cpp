@@ -63,7 +63,7 @@ int hasExcludedPart(groupInfoEnt *cu, const char *name, groupPath &path) {
     tokenWords words(members.c_str());
     for (int i = 0; i < words.count; i++) {
         int rc = getCU_HostGrpInfoEnt(words.list[i]) ? hasExcludedPart(cu, words.list[i], path)
-                                                      : (isExcluded(cu, words.list[i]) ? 1 : 0);
+                                                     : (isExcluded(cu, words.list[i]) ? 1 : 0);
         if (rc != 0) return rc;
     }
     return 0;
@@ -256,15 +256,16 @@ int parseCU_memberRegExp(char **members, groupInfoEnt *cu, groupInfoEnt **groups
     return replaceColumn(members, plain.c_str()) ? 0 : -1;
 }
 
-int checkCU_memberRegExp(char **members, groupInfoEnt *cu, const char *fileName, int lineNum, hostInfoEnt **hosts,
-                         int numHosts, groupInfoEnt **groups, int numGroups) {
+int checkCU_memberRegExp(char **members, groupInfoEnt *cu, const char *fileName, int lineNum,
+                         hostInfoEnt **hosts, int numHosts, groupInfoEnt **groups, int numGroups) {
     if (!members || !*members || !cu || !strpbrk(*members, "*[]~")) return 0;
     const char *fn = "checkCU_memberRegExp";
     bool hadTilde = strchr(*members, '~') != nullptr;
     std::string column = *members;
     int rc = parseCU_memberRegExp(members, cu, groups, numGroups);
     if (rc < 0) {
-        if (rc != -1) logCU_memberError_(fileName, lineNum, fn, cu, column.c_str(), rc, CU_MSG_PATTERN, nullptr);
+        if (rc != -1)
+            logCU_memberError_(fileName, lineNum, fn, cu, column.c_str(), rc, CU_MSG_PATTERN, nullptr);
         return rc;
     }
     bool hasInclude = cu->includePattern && cu->includePattern[0];
@@ -294,7 +295,8 @@ int checkCU_memberRegExp(char **members, groupInfoEnt *cu, const char *fileName,
             for (hashEnt *e = h_firstEnt_(units, &iter); e; e = h_nextEnt_(&iter)) {
                 auto *lv = static_cast<cuLevelEnt *>(e->hData);
                 if (!lv || lv->level != cu->cuType - 1) continue;
-                if (checkCU_regExp(cu->includePattern, e->keyname) <= 0 || isExcluded(cu, e->keyname)) continue;
+                if (checkCU_regExp(cu->includePattern, e->keyname) <= 0 || isExcluded(cu, e->keyname))
+                    continue;
                 char *offender = nullptr;
                 rc = copyCU_aMemberWithoutNegExp(cu, e->keyname, &r.text, &r.size, &r.used, &offender);
                 if (rc < 0 && rc != -1)

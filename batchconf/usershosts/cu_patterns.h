@@ -14,21 +14,23 @@ struct hostInfoEnt;
 // code (the compute-unit membership codes, -25 bad pattern, -26 a pattern of
 // every host, -27 "~*"); -1 on no memory (batch error 55).
 int checkCU_memberRegExp(char **members, struct groupInfoEnt *cu, const char *fileName, int lineNum,
-                         struct hostInfoEnt **hosts, int numHosts, struct groupInfoEnt **groups, int numGroups);
+                         struct hostInfoEnt **hosts, int numHosts, struct groupInfoEnt **groups,
+                         int numGroups);
 
 // Splits the column into plain names (left in *members) and the unit's two
 // patterns. 0, or -1, -25, -26, -27.
-int parseCU_memberRegExp(char **members, struct groupInfoEnt *cu, struct groupInfoEnt **groups, int numGroups);
+int parseCU_memberRegExp(char **members, struct groupInfoEnt *cu, struct groupInfoEnt **groups,
+                         int numGroups);
 
 // Appends the name and one blank to the result text (*size its capacity,
 // *used its length) when the unit accepts it; else the refusal code with the
 // offending name in *offender. -1 on no memory.
-int copyCU_aMemberWithoutNegExp(struct groupInfoEnt *cu, const char *name, char **result, int *size, int *used,
-                                char **offender);
+int copyCU_aMemberWithoutNegExp(struct groupInfoEnt *cu, const char *name, char **result, int *size,
+                                int *used, char **offender);
 
 // The group's members that are not excluded, appended the same way.
-int expandCU_aGroupWithoutNegExp(struct groupInfoEnt *cu, struct groupInfoEnt *group, char **result, int *size,
-                                 int *used, char **offender);
+int expandCU_aGroupWithoutNegExp(struct groupInfoEnt *cu, struct groupInfoEnt *group, char **result,
+                                 int *size, int *used, char **offender);
 
 // Appends the text to the holder, growing it. 0, or -1 (batch error 55).
 int constructExpanded(char **holder, int *size, int *used, const char *text);

@@ -147,14 +147,17 @@ void initCU_info(void) {
 }
 
 hashTable *getCUtypesTab(void) { return g_cu.types.exists ? &g_cu.types.tab : nullptr; }
-hashTable *getCUmembersTab(void) { return g_cu.members.exists && g_cu.numTypes ? &g_cu.members.tab : nullptr; }
+hashTable *getCUmembersTab(void) {
+    return g_cu.members.exists && g_cu.numTypes ? &g_cu.members.tab : nullptr;
+}
 hashTable *getCUsTab(void) { return g_cu.units.exists && g_cu.numTypes ? &g_cu.units.tab : nullptr; }
 int getCUTypeDefault(void) { return g_cu.defaultType; }
 int getCUNumTypes(void) { return g_cu.numTypes; }
 int getCU_numTypes_(void) { return g_cu.numTypes; }
 
 const char *getCUTypeName_(int level) {
-    if (level < 1 || level > g_cu.numTypes || static_cast<size_t>(level) > g_cu.typeNames.size()) return nullptr;
+    if (level < 1 || level > g_cu.numTypes || static_cast<size_t>(level) > g_cu.typeNames.size())
+        return nullptr;
     return g_cu.typeNames[static_cast<size_t>(level - 1)].c_str();
 }
 
@@ -210,11 +213,13 @@ int checkCU_exclusive(const char *fileName, int *lineNum, queueInfoEnt *queue, c
     if (!queue || !key || !key->val || !key->val[0]) return -1;
     std::string value = key->val;
     if (queue->attributes & Q_ATTRIB_NQS) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5437,
-                           "%s: File %s in section Queue ending at line %d: %s cannot be specified for an NQS queue; "
-                           "ignored"),
-                  fn, file, line, kname);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(
+                13, 5437,
+                "%s: File %s in section Queue ending at line %d: %s cannot be specified for an NQS queue; "
+                "ignored"),
+            fn, file, line, kname);
         return refuseExclusive(queue, -1);
     }
     bool plain = true;
@@ -233,11 +238,13 @@ int checkCU_exclusive(const char *fileName, int *lineNum, queueInfoEnt *queue, c
                 if (!typesConfigured()) {
                     plain = true;
                 } else {
-                    vq_syslog(LOG_WARNING,
-                              CONF_MSG(13, 6253,
-                                       "%s: File %s in section Queue ending at line %d: Error near \"%s\", no value "
-                                       "expected after ']'. Ignoring line."),
-                              fn, file, line, trim(after).c_str());
+                    vq_syslog(
+                        LOG_WARNING,
+                        CONF_MSG(
+                            13, 6253,
+                            "%s: File %s in section Queue ending at line %d: Error near \"%s\", no value "
+                            "expected after ']'. Ignoring line."),
+                        fn, file, line, trim(after).c_str());
                     return refuseExclusive(queue, -1);
                 }
             }
@@ -255,20 +262,22 @@ int checkCU_exclusive(const char *fileName, int *lineNum, queueInfoEnt *queue, c
     }
     if (!plain) {
         if (!typesConfigured()) {
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 6249,
-                               "%s: File %s at line %d: You cannot set a queue to EXCLUSIVE=CU until you have "
-                               "specified COMPUTE_UNIT_TYPES in vqb.params. Ignoring the exclusive setting."),
-                      fn, file, line);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(13, 6249,
+                         "%s: File %s at line %d: You cannot set a queue to EXCLUSIVE=CU until you have "
+                         "specified COMPUTE_UNIT_TYPES in vqb.params. Ignoring the exclusive setting."),
+                fn, file, line);
             return refuseExclusive(queue, -1);
         }
         int level = g_cu.defaultType;
         if (!typeText.empty() && !checkCU_type(typeText.c_str(), file, &line, 0, &level)) {
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 6262,
-                               "%s: File %s in section Queue ending at line %d: The type <%s> is not defined in "
-                               "COMPUTE_UNIT_TYPES in vqb.params. Ignoring line."),
-                      fn, file, line, typeText.c_str());
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(13, 6262,
+                         "%s: File %s in section Queue ending at line %d: The type <%s> is not defined in "
+                         "COMPUTE_UNIT_TYPES in vqb.params. Ignoring line."),
+                fn, file, line, typeText.c_str());
             return refuseExclusive(queue, -1);
         }
         char *copy = strdup(typeText.c_str());
@@ -293,8 +302,10 @@ int checkCU_exclusive(const char *fileName, int *lineNum, queueInfoEnt *queue, c
         queue->exclusiveCuType = 0;
         return 0;
     }
-    vq_syslog(LOG_ERR,
-              CONF_MSG(13, 6261, "%s: File %s in section Queue ending at line %d: %s value <%s> is not valid; line ignored"),
-              fn, file, line, kname, value.c_str());
+    vq_syslog(
+        LOG_ERR,
+        CONF_MSG(13, 6261,
+                 "%s: File %s in section Queue ending at line %d: %s value <%s> is not valid; line ignored"),
+        fn, file, line, kname, value.c_str());
     return refuseExclusive(queue, -30);
 }

@@ -34,7 +34,8 @@ int growthStep() { return hostsReader_.cConf.numHosts > 0 ? hostsReader_.cConf.n
 bool addCell(negHostTable *t, const char *host, const char *pref) {
     if (t->count == t->capacity) {
         int capacity = t->capacity + growthStep();
-        auto *cells = static_cast<negHostCell *>(realloc(t->cells, static_cast<size_t>(capacity) * sizeof(negHostCell)));
+        auto *cells = static_cast<negHostCell *>(
+            realloc(t->cells, static_cast<size_t>(capacity) * sizeof(negHostCell)));
         if (!cells) return false;
         t->cells = cells;
         t->capacity = capacity;
@@ -208,7 +209,8 @@ int resolveBatchNegHosts(const char *hostList, char **result, int preference, ch
         char *handle = convertToRegExp(patterns.c_str());
         if (!handle) return failMemory();
         for (int i = 0; i < entries.t.count; i++)
-            if (getRegExecFunc_()(handle, entries.t.cells[i].name) > 0) excluded.emplace_back(entries.t.cells[i].name);
+            if (getRegExecFunc_()(handle, entries.t.cells[i].name) > 0)
+                excluded.emplace_back(entries.t.cells[i].name);
         free(handle);
     }
     int removed = 0;
@@ -219,7 +221,8 @@ int resolveBatchNegHosts(const char *hostList, char **result, int preference, ch
             std::string name = c.name;
             if (!name.empty() && name.back() == '!' && !c.preference && !isHostName(c.name)) name.pop_back();
             if (!equalHost_(name.c_str(), x.c_str())) continue;
-            entries.t.total -= static_cast<int>(strlen(c.name) + 1 + (c.preference ? strlen(c.preference) + 1 : 0));
+            entries.t.total -=
+                static_cast<int>(strlen(c.name) + 1 + (c.preference ? strlen(c.preference) + 1 : 0));
             free(c.name);
             c.name = nullptr;
             removed++;

@@ -103,64 +103,78 @@ int do_hPartition(confHandle *conf, const char *fname, int *lineNum, int options
     char *line = sectionFirstLine_(conf, kFn, fname, lineNum, "hostpartition");
     if (!line) return 0;
     if (!strchr(line, '='))
-        return skipSection_(conf, kFn, fname, lineNum, "hostpartition", LOG_ERR,
-                            CONF_MSG(13, 5204,
-                                     "%s: File %s at line %d: Vertical format not supported; use horizontal format; "
-                                     "section ignored"));
-    confKeyEnt keys[] = {{"HPART_NAME", nullptr, -1}, {"HOSTS", nullptr, -1}, {"USER_SHARES", nullptr, -1},
+        return skipSection_(
+            conf, kFn, fname, lineNum, "hostpartition", LOG_ERR,
+            CONF_MSG(13, 5204,
+                     "%s: File %s at line %d: Vertical format not supported; use horizontal format; "
+                     "section ignored"));
+    confKeyEnt keys[] = {{"HPART_NAME", nullptr, -1},
+                         {"HOSTS", nullptr, -1},
+                         {"USER_SHARES", nullptr, -1},
                          {nullptr, nullptr, -1}};
     struct keyGuard {
         confKeyEnt *k;
         ~keyGuard() { freekeyval(k); }
     } kg{keys};
     if (readHvalues_conf(keys, line, conf, fname, lineNum, 0, "hostpartition") < 0)
-        return ignore(CONF_MSG(13, 5205,
-                               "%s: File <%s> in section <HostPartition> ending at line <%d>: Incorrect section; "
-                               "ignored"),
-                      fname, *lineNum);
+        return ignore(
+            CONF_MSG(13, 5205,
+                     "%s: File <%s> in section <HostPartition> ending at line <%d>: Incorrect section; "
+                     "ignored"),
+            fname, *lineNum);
     const char *name = keys[K_NAME].val;
     if (!name || !name[0])
-        return ignore(CONF_MSG(13, 5206,
-                               "%s: File %s in section HostPartition ending at line %d: Host partition name is not "
-                               "given; ignoring section"),
-                      fname, *lineNum);
+        return ignore(
+            CONF_MSG(13, 5206,
+                     "%s: File %s in section HostPartition ending at line %d: Host partition name is not "
+                     "given; ignoring section"),
+            fname, *lineNum);
     if (strpbrk(name, " \t"))
-        return ignore(CONF_MSG(13, 5207,
-                               "%s: File <%s> in section <HostPartition> ending at line <%d>: Host partition name <%s> "
-                               "has a space; ignoring section"),
-                      fname, *lineNum, name);
+        return ignore(
+            CONF_MSG(13, 5207,
+                     "%s: File <%s> in section <HostPartition> ending at line <%d>: Host partition name <%s> "
+                     "has a space; ignoring section"),
+            fname, *lineNum, name);
     if (strcmp(name, "all") == 0 || strcmp(name, "default") == 0 || strcmp(name, "others") == 0)
-        return ignore(CONF_MSG(13, 5208,
-                               "%s: File <%s> in section <HostPartition> ending at line <%d>: Host partition name <%s> "
-                               "conflicts whith reserved word <all/default/others>; ignoring section"),
-                      fname, *lineNum, name);
+        return ignore(
+            CONF_MSG(13, 5208,
+                     "%s: File <%s> in section <HostPartition> ending at line <%d>: Host partition name <%s> "
+                     "conflicts whith reserved word <all/default/others>; ignoring section"),
+            fname, *lineNum, name);
     if (const char *bad = strpbrk(name, "[]")) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 6223,
-                           "%s: File %s at line %d:  Invalid character <%c> is used in partation name <%s>. Ignoring "
-                           "line."),
-                  kFn, fname, *lineNum, *bad, name);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(
+                13, 6223,
+                "%s: File %s at line %d:  Invalid character <%c> is used in partation name <%s>. Ignoring "
+                "line."),
+            kFn, fname, *lineNum, *bad, name);
         vqberrno = E_IGNORED;
         return 0;
     }
     if (isHostName(name) || findHostGroup(name))
-        return ignore(CONF_MSG(13, 5209,
-                               "%s: File %s in section HostPartition ending at line %d: Host partition name <%s> "
-                               "conflicts with host name or other group name; ignoring section"),
-                      fname, *lineNum, name);
+        return ignore(
+            CONF_MSG(13, 5209,
+                     "%s: File %s in section HostPartition ending at line %d: Host partition name <%s> "
+                     "conflicts with host name or other group name; ignoring section"),
+            fname, *lineNum, name);
     if (strlen(name) >= HPART_NAME_LIMIT)
-        return ignore(CONF_MSG(13, 5210,
-                               "%s: File %s in section HostPartition ending at line %d: Host partition name <%s> too "
-                               "long; ignoring section"),
-                      fname, *lineNum, name);
+        return ignore(
+            CONF_MSG(13, 5210,
+                     "%s: File %s in section HostPartition ending at line %d: Host partition name <%s> too "
+                     "long; ignoring section"),
+            fname, *lineNum, name);
     if (findHpart(name))
-        return ignore(CONF_MSG(13, 5211, "%s: File %s at line %d: Host partition name <%s> multiply specified; ignoring line"),
-                      fname, *lineNum, name);
+        return ignore(
+            CONF_MSG(13, 5211,
+                     "%s: File %s at line %d: Host partition name <%s> multiply specified; ignoring line"),
+            fname, *lineNum, name);
     int groups = hostsReader_.numofhgroups + hostsReader_.numofhparts;
     if (groups >= MAX_HOST_GROUPS) {
         vq_syslog(LOG_ERR,
                   CONF_MSG(13, 5212,
-                           "%s: File %s at line %d: Number of host group and host partition  <%d> is equal to or greater "
+                           "%s: File %s at line %d: Number of host group and host partition  <%d> is equal "
+                           "to or greater "
                            "than MAX_GROUPS <%d>; ignoring host partition <%s>"),
                   kFn, fname, *lineNum, groups, MAX_HOST_GROUPS, name);
         vqberrno = E_IGNORED;
@@ -173,7 +187,8 @@ int do_hPartition(confHandle *conf, const char *fname, int *lineNum, int options
     std::string written = hosts;
     bool tilde = hosts.find('~') != std::string::npos;
     if (tilde && !(options & 0x8)) {
-        vq_syslog(LOG_DEBUG, "resolveBatchNegHosts in do_hPartition: '%s':the string is '%s'", name, hosts.c_str());
+        vq_syslog(LOG_DEBUG, "resolveBatchNegHosts in do_hPartition: '%s':the string is '%s'", name,
+                  hosts.c_str());
         char *resolved = nullptr;
         char *copy = strdup(written.c_str());
         if (!copy) return noMemory();
@@ -181,13 +196,16 @@ int do_hPartition(confHandle *conf, const char *fname, int *lineNum, int options
         if (copy) written = copy;
         free(copy);
         if (rc > 0) {
-            vq_syslog(LOG_DEBUG, "resolveBatchNegHosts in do_hPartition: '%s':the string is replaced with '%s'", name,
+            vq_syslog(LOG_DEBUG,
+                      "resolveBatchNegHosts in do_hPartition: '%s':the string is replaced with '%s'", name,
                       resolved);
             hosts = resolved;
         } else if (rc == 0) {
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 5460, "%s: File %s at line %d: there are no hosts found to exclude, replaced with '%s'"),
-                      kFn, fname, *lineNum, resolved);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(13, 5460,
+                         "%s: File %s at line %d: there are no hosts found to exclude, replaced with '%s'"),
+                kFn, fname, *lineNum, resolved);
             vqberrno = E_IGNORED;
             hosts = resolved;
         } else if (rc == -1) {
@@ -195,20 +213,23 @@ int do_hPartition(confHandle *conf, const char *fname, int *lineNum, int options
             return 0;
         } else {
             if (rc == -3)
-                vq_syslog(LOG_WARNING,
-                          CONF_MSG(13, 5461, "%s: '%s': '%s' The result is that all the hosts are to be excluded."), kFn,
-                          name, hosts.c_str());
-            return ignore(CONF_MSG(13, 5108, "%s: File %s at line %d: No valid member in group <%s>; ignoring line"),
-                          fname, *lineNum, name, LOG_WARNING);
+                vq_syslog(
+                    LOG_WARNING,
+                    CONF_MSG(13, 5461, "%s: '%s': '%s' The result is that all the hosts are to be excluded."),
+                    kFn, name, hosts.c_str());
+            return ignore(
+                CONF_MSG(13, 5108, "%s: File %s at line %d: No valid member in group <%s>; ignoring line"),
+                fname, *lineNum, name, LOG_WARNING);
         }
         free(resolved);
     }
     if (searchAll(hosts.c_str()) && !tilde) {
         if (hostsReader_.numofhparts > 0)
-            return ignore(CONF_MSG(13, 5214,
-                                   "%s: File %s in section HostPartition ending at line %d: Hosts are repeatedly used; "
-                                   "ignoring section"),
-                          fname, *lineNum);
+            return ignore(
+                CONF_MSG(13, 5214,
+                         "%s: File %s in section HostPartition ending at line %d: Hosts are repeatedly used; "
+                         "ignoring section"),
+                fname, *lineNum);
         part.hostList = strdup(hosts.c_str());
         part.configuredHosts = strdup("all");
         if (!part.hostList || !part.configuredHosts) return noMemory();
@@ -221,33 +242,38 @@ int do_hPartition(confHandle *conf, const char *fname, int *lineNum, int options
             if (vqberrno == E_NOMEM) {
                 vq_syslog(LOG_ERR, MSG_FAILED_M, kFn, "malloc");
             } else if (hostsReader_.numofhgroups + hostsReader_.numofhparts >= MAX_HOST_GROUPS) {
-                vq_syslog(LOG_ERR,
-                          CONF_MSG(13, 5217,
-                                   "do_hPartition: Number of host group and host partition <%d> is equal to or greater "
-                                   "than MAX_GROUPS <%d>; ignoring host partition <%s>"),
-                          hostsReader_.numofhgroups + hostsReader_.numofhparts, MAX_HOST_GROUPS, name);
+                vq_syslog(
+                    LOG_ERR,
+                    CONF_MSG(
+                        13, 5217,
+                        "do_hPartition: Number of host group and host partition <%d> is equal to or greater "
+                        "than MAX_GROUPS <%d>; ignoring host partition <%s>"),
+                    hostsReader_.numofhgroups + hostsReader_.numofhparts, MAX_HOST_GROUPS, name);
             }
             return 0;
         }
     }
     const char *shares = keys[K_SHARES].val && keys[K_SHARES].val[0] ? keys[K_SHARES].val : nullptr;
     if (shares && shares[strspn(shares, " \t")] != '[')
-        return ignore(CONF_MSG(13, 6283,
-                               "%s: File %s in section HostPartition ending at line %d: USER_SHARES syntax not valid. "
-                               "<%s> in USER_SHARES has missing or mismatched square brackets; ignoring section"),
-                      fname, *lineNum, shares);
+        return ignore(
+            CONF_MSG(13, 6283,
+                     "%s: File %s in section HostPartition ending at line %d: USER_SHARES syntax not valid. "
+                     "<%s> in USER_SHARES has missing or mismatched square brackets; ignoring section"),
+            fname, *lineNum, shares);
     char **names = nullptr;
     int *values = nullptr;
-    int n = vqb_parseShares(shares ? shares : "", fname, lineNum, &names, &values, kSection, nullptr, options);
+    int n =
+        vqb_parseShares(shares ? shares : "", fname, lineNum, &names, &values, kSection, nullptr, options);
     if (n < 0) {
         vqberrno = E_NOMEM;
         return 0;
     }
     if (n == 0)
-        return ignore(CONF_MSG(13, 5218,
-                               "%s: File %s in section HostPartition ending at line %d: No valid host and/or user are "
-                               "defined; ignoring section"),
-                      fname, *lineNum);
+        return ignore(
+            CONF_MSG(13, 5218,
+                     "%s: File %s in section HostPartition ending at line %d: No valid host and/or user are "
+                     "defined; ignoring section"),
+            fname, *lineNum);
     part.users = static_cast<hostPartShareAcct *>(calloc(static_cast<size_t>(n), sizeof(hostPartShareAcct)));
     if (!part.users) {
         freeStringArray(names, n);

@@ -260,7 +260,8 @@ int updateLocalHGInfoEnt(groupInfoEnt *group) {
     if (!group || !group->group) return 1;
     for (int i = 0; i < hostsReader_.numofhgroups; i++) {
         groupInfoEnt *g = hostsReader_.hostgroups[i];
-        if (g && g != group && g->group && strcmp(g->group, group->group) == 0) g->memberList = group->memberList;
+        if (g && g != group && g->group && strcmp(g->group, group->group) == 0)
+            g->memberList = group->memberList;
     }
     return 1;
 }

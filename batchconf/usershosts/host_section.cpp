@@ -38,7 +38,18 @@ const float kUnsetFloat = 2147483648.0f;
 // The checkpoint-copy pseudo-signal.
 const int kSigChkpntCopy = -2;
 
-enum { K_HOST_NAME, K_MXJ, K_RUN_WINDOW, K_MIG, K_CHKPNT, K_JLU, K_EXIT_RATE, K_DISPATCH_WINDOW, K_AFFINITY, K_COUNT };
+enum {
+    K_HOST_NAME,
+    K_MXJ,
+    K_RUN_WINDOW,
+    K_MIG,
+    K_CHKPNT,
+    K_JLU,
+    K_EXIT_RATE,
+    K_DISPATCH_WINDOW,
+    K_AFFINITY,
+    K_COUNT
+};
 const char *const kColumns[K_COUNT] = {"HOST_NAME", "MXJ",       "RUN_WINDOW",      "MIG",     "CHKPNT",
                                        "JL/U",      "EXIT_RATE", "DISPATCH_WINDOW", "AFFINITY"};
 
@@ -78,7 +89,8 @@ void collectHosts(const char *name, lineKind kind, std::vector<const hostInfo *>
         if (!h.serverFlag) continue;
         bool model = h.hostModel && strcmp(h.hostModel, name) == 0;
         bool type = h.hostType && strcmp(h.hostType, name) == 0;
-        if ((kind == LINE_MODEL && model) || (kind == LINE_TYPE && type) || (kind != LINE_MODEL && kind != LINE_TYPE))
+        if ((kind == LINE_MODEL && model) || (kind == LINE_TYPE && type) ||
+            (kind != LINE_MODEL && kind != LINE_TYPE))
             out.push_back(&h);
     }
 }
@@ -115,11 +127,11 @@ bool readColumns(confKeyEnt *keys, int n, hostInfoEnt &h, lineKind kind, const c
             h.maxJobs = -1;
         } else {
             h.maxJobs = my_atoi(k[K_MXJ].val, INT_MAX, -1);
-            if (h.maxJobs == INT_MAX)
-                badValue(5183, invalid, fname, *lineNum, k[K_MXJ].val, k[K_MXJ].key);
+            if (h.maxJobs == INT_MAX) badValue(5183, invalid, fname, *lineNum, k[K_MXJ].val, k[K_MXJ].key);
             if (kind == LINE_TYPE || kind == LINE_MODEL) {
                 ptileEnt preset{const_cast<char *>(name), h.maxJobs};
-                handlePredefinedPtile(&preset, PTILE_ADD, kind == LINE_TYPE ? PTILE_HOST_TYPE : PTILE_HOST_MODEL);
+                handlePredefinedPtile(&preset, PTILE_ADD,
+                                      kind == LINE_TYPE ? PTILE_HOST_TYPE : PTILE_HOST_MODEL);
             }
         }
     }
@@ -141,20 +153,22 @@ bool readColumns(confKeyEnt *keys, int n, hostInfoEnt &h, lineKind kind, const c
         if (strcmp(k[K_CHKPNT].val, "C") == 0)
             h.chkpntSignal = kSigChkpntCopy;
         else
-            badValue(5185, "%s: File %s at line %d: Invalid value <%s> for key <%s>", fname, *lineNum, k[K_CHKPNT].val,
-                     k[K_CHKPNT].key);
+            badValue(5185, "%s: File %s at line %d: Invalid value <%s> for key <%s>", fname, *lineNum,
+                     k[K_CHKPNT].val, k[K_CHKPNT].key);
     }
     if (given(k[K_MIG])) {
         h.migThreshold = my_atoi(k[K_MIG].val, 35791394, -1);
         if (h.migThreshold == INT_MAX)
-            badValue(5186, "%s: File %s at line %d: Invalid value <%s> for key <%s>; no MIG threshold is assumed",
+            badValue(5186,
+                     "%s: File %s at line %d: Invalid value <%s> for key <%s>; no MIG threshold is assumed",
                      fname, *lineNum, k[K_MIG].val, k[K_MIG].key);
     }
     if (given(k[K_EXIT_RATE])) {
         h.maxJobExitRate = my_atof(k[K_EXIT_RATE].val, kUnsetFloat, 0.0f);
         if (h.maxJobExitRate == kUnsetFloat)
             badValue(5187,
-                     "%s: File %s at line %d: Invalid value <%s> for key <%s>; no job exit rate threshold is assumed",
+                     "%s: File %s at line %d: Invalid value <%s> for key <%s>; no job exit rate threshold is "
+                     "assumed",
                      fname, *lineNum, k[K_EXIT_RATE].val, k[K_EXIT_RATE].key);
     }
     if (given(k[K_AFFINITY])) {
@@ -178,8 +192,8 @@ bool readColumns(confKeyEnt *keys, int n, hostInfoEnt &h, lineKind kind, const c
 
 // The name and kind of a line from its HOST_NAME value; false when the line
 // is to be ignored (logged).
-bool nameLine(const char *v, int options, const vqInfo *info, const char *fname, int lineNum, std::string &name,
-              lineKind &kind) {
+bool nameLine(const char *v, int options, const vqInfo *info, const char *fname, int lineNum,
+              std::string &name, lineKind &kind) {
     name = v;
     if (strcmp(v, "default") == 0) {
         kind = LINE_DEFAULT;
@@ -204,8 +218,10 @@ bool nameLine(const char *v, int options, const vqInfo *info, const char *fname,
     } else if (isType(info, v)) {
         kind = LINE_TYPE;
     } else {
-        vq_syslog(LOG_ERR, CONF_MSG(13, 5178, "%s: File %s at line %d: Invalid host/type/model name <%s>; ignoring line"),
-                  kFn, fname, lineNum, v);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5178, "%s: File %s at line %d: Invalid host/type/model name <%s>; ignoring line"),
+            kFn, fname, lineNum, v);
         vqberrno = E_IGNORED;
         return false;
     }
@@ -230,11 +246,13 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
     if (!keyMatch(keys.data(), line, 0))
         return skipSection_(
             conf, kFn, fname, lineNum, "host", LOG_ERR,
-            CONF_MSG(13, 5174, "%s: File %s at line %d: Keyword line format error for Host section; ignoring section"));
+            CONF_MSG(13, 5174,
+                     "%s: File %s at line %d: Keyword line format error for Host section; ignoring section"));
     if (k[K_HOST_NAME].position < 0)
         return skipSection_(
             conf, kFn, fname, lineNum, "host", LOG_ERR,
-            CONF_MSG(13, 5175, "%s: File %s at line %d: Hostname required for Host section; ignoring section"));
+            CONF_MSG(13, 5175,
+                     "%s: File %s at line %d: Hostname required for Host section; ignoring section"));
     std::set<std::string> explicitHosts;
     hashTable lineNames{};
     h_initTab_(&lineNames, 32);
@@ -257,17 +275,20 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             return 1;
         }
         if (mapValues(keys.data(), line) < 0) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5177, "%s: File %s at line %d: Values do not match keys in Host section; ignoring line"),
-                      kFn, fname, *lineNum);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5177,
+                         "%s: File %s at line %d: Values do not match keys in Host section; ignoring line"),
+                kFn, fname, *lineNum);
             vqberrno = E_IGNORED;
             continue;
         }
         const char *v = k[K_HOST_NAME].val ? k[K_HOST_NAME].val : "";
         if (vmEnabled && isJobvmHost(v)) {
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 6280, "%s: File %s at line %d: jobvm <%s> cannot be specified. Ignoring line."), kFn,
-                      fname, *lineNum, v);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(13, 6280, "%s: File %s at line %d: jobvm <%s> cannot be specified. Ignoring line."),
+                kFn, fname, *lineNum, v);
             vqberrno = E_IGNORED;
             continue;
         }
@@ -283,7 +304,8 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
         }
         if (!isNew) {
             vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5180, "%s: File %s at line %d: Host name <%s> multiply specified; ignoring line"),
+                      CONF_MSG(13, 5180,
+                               "%s: File %s at line %d: Host name <%s> multiply specified; ignoring line"),
                       kFn, fname, *lineNum, v);
             vqberrno = E_IGNORED;
             continue;
@@ -301,7 +323,8 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             if (kind == LINE_DEFAULT) {
                 replace = 0;
                 collectHosts(name.c_str(), kind, targets);
-                if (vmEnabled) std::erase_if(targets, [](const hostInfo *h) { return isJobvmHost(h->hostName); });
+                if (vmEnabled)
+                    std::erase_if(targets, [](const hostInfo *h) { return isJobvmHost(h->hostName); });
             } else if (kind == LINE_TYPE || kind == LINE_MODEL) {
                 collectHosts(name.c_str(), kind, targets);
             } else {
@@ -310,13 +333,16 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
                 for (int i = 0; i < cc.numHosts && cc.hosts && !found; i++)
                     if (equalHost_(cc.hosts[i].hostName, name.c_str())) found = &cc.hosts[i];
                 if (!found) {
-                    vq_syslog(LOG_ERR,
-                              CONF_MSG(13, 5189, "%s: File %s at line %d: Can't find the information of host <%s>"), kFn,
-                              fname, *lineNum, name.c_str());
+                    vq_syslog(
+                        LOG_ERR,
+                        CONF_MSG(13, 5189, "%s: File %s at line %d: Can't find the information of host <%s>"),
+                        kFn, fname, *lineNum, name.c_str());
                     vqberrno = E_IGNORED;
                 } else if (!found->serverFlag) {
-                    vq_syslog(LOG_ERR, CONF_MSG(13, 5190, "%s: File %s at line %d: Host <%s> is not a server;ignoring"),
-                              kFn, fname, *lineNum, name.c_str());
+                    vq_syslog(
+                        LOG_ERR,
+                        CONF_MSG(13, 5190, "%s: File %s at line %d: Host <%s> is not a server;ignoring"), kFn,
+                        fname, *lineNum, name.c_str());
                     vqberrno = E_IGNORED;
                 } else {
                     targets.push_back(found);
@@ -328,9 +354,11 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
         }
         if (kind == LINE_DEFAULT) {
             if ((options & HOSTS_OPT_LATER_HOST) && assignHostDefaultValue(nullptr, 0) == 0) {
-                vq_syslog(LOG_ERR,
-                          CONF_MSG(13, 5180, "%s: File %s at line %d: Host name <%s> multiply specified; ignoring line"),
-                          kFn, fname, *lineNum, "default");
+                vq_syslog(
+                    LOG_ERR,
+                    CONF_MSG(13, 5180,
+                             "%s: File %s at line %d: Host name <%s> multiply specified; ignoring line"),
+                    kFn, fname, *lineNum, "default");
                 vqberrno = E_IGNORED;
                 continue;
             }
@@ -359,7 +387,8 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
         if (kind == LINE_TYPE || kind == LINE_MODEL) {
             thresholdEnt preset{const_cast<char *>(name.c_str()), rec.host};
             preset.host.host = const_cast<char *>(name.c_str());
-            if (predefinedThresholdTypeModel(&preset, THRESHOLD_ADD, nullptr, nullptr) < 0 && vqberrno == E_NOMEM) {
+            if (predefinedThresholdTypeModel(&preset, THRESHOLD_ADD, nullptr, nullptr) < 0 &&
+                vqberrno == E_NOMEM) {
                 freekeyval(keys.data());
                 return 0;
             }

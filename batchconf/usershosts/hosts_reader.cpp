@@ -181,7 +181,8 @@ int handleHostMem(void) {
     } else {
         st.hConf = static_cast<hostConf *>(malloc(sizeof(hostConf)));
         if (!st.hConf) {
-            vq_syslog(LOG_ERR, MSG_FAILED_SIZE, "handleHostMem", "malloc", static_cast<int>(sizeof(hostConf)));
+            vq_syslog(LOG_ERR, MSG_FAILED_SIZE, "handleHostMem", "malloc",
+                      static_cast<int>(sizeof(hostConf)));
             vqberrno = E_READ;
             return -1;
         }
@@ -243,7 +244,8 @@ hostConf *vqb_readhost(confHandle *conf, vqInfo *info, int options, clusterConf 
         char *word = getNextWord_(&cursor);
         if (!word) {
             vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5169, "%s: File %s at line %d: Section name expected after Begin; ignoring section"),
+                      CONF_MSG(13, 5169,
+                               "%s: File %s at line %d: Section name expected after Begin; ignoring section"),
                       kReader, fname, lineNum);
             vqberrno = E_IGNORED;
             doSkipSection_conf(conf, &lineNum, fname, "unknown");
@@ -269,9 +271,10 @@ hostConf *vqb_readhost(confHandle *conf, vqInfo *info, int options, clusterConf 
             done = do_hPartition(conf, fname, &lineNum, options);
         } else {
             std::string section = word;
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5170, "%s: File %s at line %d: Invalid section name <%s>; ignoring section"),
-                      kReader, fname, lineNum, section.c_str());
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5170, "%s: File %s at line %d: Invalid section name <%s>; ignoring section"),
+                kReader, fname, lineNum, section.c_str());
             vqberrno = E_IGNORED;
             doSkipSection_conf(conf, &lineNum, fname, section.c_str());
             continue;

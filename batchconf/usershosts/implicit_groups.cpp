@@ -81,8 +81,8 @@ int cutPreference(std::string &word) {
 // The user word of a USERS list; false on no memory.
 bool userWord(implicitCall &c, const std::string &word, int options, int allTest) {
     auto add = [&] {
-        return addMember(&c.group, word.c_str(), 1, c.fname, c.line, c.context, static_cast<unsigned>(options),
-                         allTest, nullptr) ||
+        return addMember(&c.group, word.c_str(), 1, c.fname, c.line, c.context,
+                         static_cast<unsigned>(options), allTest, nullptr) ||
                vqberrno != E_NOMEM;
     };
     if (options == 0 || getpwvqduserEnh(word.c_str()) || findUserGroup(word.c_str())) return add();
@@ -95,7 +95,8 @@ bool userWord(implicitCall &c, const std::string &word, int options, int allTest
             !addUnixGrp(grp, slash ? word.c_str() : nullptr, c.fname, c.line, c.context, 0)) {
             if (vqberrno == E_NOMEM) return false;
             vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 5247, "%s: File %s at line %d: No valid users defined in Unix group <%s>; ignoring"),
+                      CONF_MSG(13, 5247,
+                               "%s: File %s at line %d: No valid users defined in Unix group <%s>; ignoring"),
                       kFn, c.fname, c.line, word.c_str());
             vqberrno = E_IGNORED;
             return true;
@@ -103,11 +104,12 @@ bool userWord(implicitCall &c, const std::string &word, int options, int allTest
         return add();
     }
     if (word != "all") {
-        vq_syslog(LOG_WARNING,
-                  CONF_MSG(13, 5248,
-                           "%s: File %s%s at line %d: Unknown user or user group <%s>; Maybe a windows user or of "
-                           "another domain"),
-                  kFn, c.fname, c.context, c.line, word.c_str());
+        vq_syslog(
+            LOG_WARNING,
+            CONF_MSG(13, 5248,
+                     "%s: File %s%s at line %d: Unknown user or user group <%s>; Maybe a windows user or of "
+                     "another domain"),
+            kFn, c.fname, c.context, c.line, word.c_str());
         vqberrno = E_IGNORED;
     }
     return add();
@@ -115,19 +117,21 @@ bool userWord(implicitCall &c, const std::string &word, int options, int allTest
 
 }  // namespace
 
-char *parseGroups(const char *list, const char *fileName, int *lineNum, const char *context, int kind, int options,
-                  char **memberText) {
+char *parseGroups(const char *list, const char *fileName, int *lineNum, const char *context, int kind,
+                  int options, char **memberText) {
     implicitCall c;
     c.fname = fileName ? fileName : "";
     c.line = lineNum ? *lineNum : 0;
     c.context = context ? context : "";
     c.memberText = memberText;
     if (kind == IMPLICIT_USERS && getnumofugroups() >= MAX_GROUPS) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5245,
-                           "%s: File %s%s at line %d: number of %s group <%d> is equal to or greater than MAX_GROUPS "
-                           "<%d>; ignored the group <%s>"),
-                  kFn, c.fname, c.context, c.line, "user", getnumofugroups(), MAX_GROUPS, list ? list : "");
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(
+                13, 5245,
+                "%s: File %s%s at line %d: number of %s group <%d> is equal to or greater than MAX_GROUPS "
+                "<%d>; ignored the group <%s>"),
+            kFn, c.fname, c.context, c.line, "user", getnumofugroups(), MAX_GROUPS, list ? list : "");
         return nullptr;
     }
     if (kind == IMPLICIT_QUEUE_HOSTS) {
@@ -148,16 +152,20 @@ char *parseGroups(const char *list, const char *fileName, int *lineNum, const ch
         std::string word = noExpand && written[0] == '~' ? written.substr(1) : written;
         // Duplicate test over the implicit group and the groups it names.
         if (!(kind == IMPLICIT_USERS && getVqdGroupEnh())) {
-            const char *probe = noExpand ? written.c_str() : (kind == IMPLICIT_QUEUE_HOSTS ? word.c_str() : nullptr);
+            const char *probe =
+                noExpand ? written.c_str() : (kind == IMPLICIT_QUEUE_HOSTS ? word.c_str() : nullptr);
             int dup = probe ? isGroupMember(probe, &c.group, kind == IMPLICIT_USERS ? 1 : 2, allTest) : 0;
             if (dup == 2) {
-                c.refuse(LOG_ERR, CONF_MSG(13, 5906, "%s: File %s%s at line %d: cluster <%s> is multiply defined; ignored"),
-                         written.c_str());
+                c.refuse(
+                    LOG_ERR,
+                    CONF_MSG(13, 5906, "%s: File %s%s at line %d: cluster <%s> is multiply defined; ignored"),
+                    written.c_str());
                 continue;
             }
             if (dup) {
                 vq_syslog(LOG_ERR,
-                          CONF_MSG(13, 5246, "%s: File %s%s at line %d: %s group <%s> is multiply defined; ignored"),
+                          CONF_MSG(13, 5246,
+                                   "%s: File %s%s at line %d: %s group <%s> is multiply defined; ignored"),
                           kFn, c.fname, c.context, c.line, who, written.c_str());
                 vqberrno = E_IGNORED;
                 c.drop(written.c_str());
@@ -171,22 +179,26 @@ char *parseGroups(const char *list, const char *fileName, int *lineNum, const ch
         if (kind == IMPLICIT_PART_HOSTS && hostsReader_.numofhparts > 0) {
             groupInfoEnt *g = findHostGroup(word.c_str());
             if (g && g->memberList && strcmp(g->memberList, "all") == 0) {
-                c.refuse(LOG_ERR,
-                         CONF_MSG(13, 5249,
-                                  "%s: File %s%s at line %d: Some hosts of host group <%s> is defined in more than one "
-                                  "host partition; ignoring second definition"),
-                         word.c_str());
+                c.refuse(
+                    LOG_ERR,
+                    CONF_MSG(
+                        13, 5249,
+                        "%s: File %s%s at line %d: Some hosts of host group <%s> is defined in more than one "
+                        "host partition; ignoring second definition"),
+                    word.c_str());
                 continue;
             }
             bool covered = false;
             for (int i = 0; i < hostsReader_.numofhparts && !covered; i++)
                 covered = hostInPartition(word.c_str(), hostsReader_.hpartList[i]) != 0;
             if (covered) {
-                c.refuse(LOG_ERR,
-                         CONF_MSG(13, 5250,
-                                  "%s: File %s%s at line %d: Host /Host group <%s> is defined in more than one host "
-                                  "partition; ignoring second definition"),
-                         word.c_str());
+                c.refuse(
+                    LOG_ERR,
+                    CONF_MSG(
+                        13, 5250,
+                        "%s: File %s%s at line %d: Host /Host group <%s> is defined in more than one host "
+                        "partition; ignoring second definition"),
+                    word.c_str());
                 continue;
             }
         }
@@ -227,11 +239,13 @@ char *parseGroups(const char *list, const char *fileName, int *lineNum, const ch
             }
             if (word == "others") {
                 if (c.othersSeen) {
-                    c.refuse(LOG_ERR,
-                             CONF_MSG(13, 5253,
-                                      "%s: File %s%s at line %d: More than one <others> or host group with <all> as "
-                                      "its member specified; <%s> is ignored"),
-                             written.c_str());
+                    c.refuse(
+                        LOG_ERR,
+                        CONF_MSG(
+                            13, 5253,
+                            "%s: File %s%s at line %d: More than one <others> or host group with <all> as "
+                            "its member specified; <%s> is ignored"),
+                        written.c_str());
                     continue;
                 }
                 if (!c.keep(written.c_str())) return nullptr;
@@ -245,25 +259,31 @@ char *parseGroups(const char *list, const char *fileName, int *lineNum, const ch
         if (!strchr(word.c_str(), '@') && isHostName(word.c_str())) {
             char official[1025];
             if (!ns_getHostNameByName_(word.c_str(), official, sizeof(official))) {
-                c.refuse(LOG_ERR, CONF_MSG(13, 5256, "%s: File %s%s at line %d: Host name <%s> cannot be found; ignored"),
-                         word.c_str());
+                c.refuse(
+                    LOG_ERR,
+                    CONF_MSG(13, 5256, "%s: File %s%s at line %d: Host name <%s> cannot be found; ignored"),
+                    word.c_str());
                 continue;
             }
             int server = clusterHostIsServer(official);
             if (server == 1) {
                 if (isGroupMember(asWritten, &c.group, 2, allTest)) {
-                    c.refuse(LOG_ERR,
-                             CONF_MSG(13, 5259, "%s: File %s%s at line %d: Host name <%s> is multiply defined; ignored"),
-                             word.c_str());
+                    c.refuse(
+                        LOG_ERR,
+                        CONF_MSG(13, 5259,
+                                 "%s: File %s%s at line %d: Host name <%s> is multiply defined; ignored"),
+                        word.c_str());
                     continue;
                 }
-                const char *adding = noExpand && written.find('+') == std::string::npos ? written.c_str() : word.c_str();
-                accepted = addMember(&c.group, adding, 2, c.fname, c.line, c.context, static_cast<unsigned>(options),
-                                     allTest, memberText) != 0;
+                const char *adding =
+                    noExpand && written.find('+') == std::string::npos ? written.c_str() : word.c_str();
+                accepted = addMember(&c.group, adding, 2, c.fname, c.line, c.context,
+                                     static_cast<unsigned>(options), allTest, memberText) != 0;
             } else if (server == 2) {
-                c.refuse(LOG_ERR,
-                         CONF_MSG(13, 5258, "%s: File %s%s at line %d: Host <%s> is not a static server; ignored"),
-                         word.c_str());
+                c.refuse(
+                    LOG_ERR,
+                    CONF_MSG(13, 5258, "%s: File %s%s at line %d: Host <%s> is not a static server; ignored"),
+                    word.c_str());
                 continue;
             } else {
                 c.drop(written.c_str());
@@ -272,28 +292,34 @@ char *parseGroups(const char *list, const char *fileName, int *lineNum, const ch
         } else if (findHostGroup(word.c_str()) || findHpart(word.c_str()) || word == "all") {
             if (kind == IMPLICIT_QUEUE_HOSTS && word != "all" && findHostGroup(word.c_str()) &&
                 checkGroupIsAll(word.c_str(), &c.othersSeen) < 0) {
-                c.refuse(LOG_ERR,
-                         CONF_MSG(13, 5255,
-                                  "%s: File %s%s at line %d: More than one host group with <all> as its members or "
-                                  "<others> specified; <%s> is ignored"),
-                         word.c_str(), false);
+                c.refuse(
+                    LOG_ERR,
+                    CONF_MSG(
+                        13, 5255,
+                        "%s: File %s%s at line %d: More than one host group with <all> as its members or "
+                        "<others> specified; <%s> is ignored"),
+                    word.c_str(), false);
                 continue;
             }
-            accepted = addMember(&c.group, asWritten, 2, c.fname, c.line, c.context, static_cast<unsigned>(options),
-                                 allTest, memberText) != 0;
+            accepted = addMember(&c.group, asWritten, 2, c.fname, c.line, c.context,
+                                 static_cast<unsigned>(options), allTest, memberText) != 0;
         } else if (isRemoteMember(word.c_str(), 0) && !(options & IMPLICIT_NO_REMOTE)) {
             if (isGroupMember(word.c_str(), &c.group, 2, allTest)) {
-                c.refuse(LOG_ERR, CONF_MSG(13, 5906, "%s: File %s%s at line %d: cluster <%s> is multiply defined; ignored"),
-                         word.c_str());
+                c.refuse(
+                    LOG_ERR,
+                    CONF_MSG(13, 5906, "%s: File %s%s at line %d: cluster <%s> is multiply defined; ignored"),
+                    word.c_str());
                 continue;
             }
-            accepted = addMember(&c.group, word.c_str(), 2, c.fname, c.line, c.context, static_cast<unsigned>(options),
-                                 allTest, memberText) != 0;
+            accepted = addMember(&c.group, word.c_str(), 2, c.fname, c.line, c.context,
+                                 static_cast<unsigned>(options), allTest, memberText) != 0;
         } else {
-            c.refuse(LOG_ERR,
-                     CONF_MSG(13, 5254,
-                              "%s: File %s%s at line %d: Unknown host, host group or host partition <%s>; ignored"),
-                     word.c_str());
+            c.refuse(
+                LOG_ERR,
+                CONF_MSG(
+                    13, 5254,
+                    "%s: File %s%s at line %d: Unknown host, host group or host partition <%s>; ignored"),
+                word.c_str());
             continue;
         }
         if (!accepted && vqberrno == E_NOMEM) return nullptr;
@@ -303,11 +329,12 @@ char *parseGroups(const char *list, const char *fileName, int *lineNum, const ch
         if (!c.noneSeen && !c.group.memberList) return nullptr;
         if (c.noneSeen) {
             if (c.hosts && c.hosts[0]) {
-                vq_syslog(LOG_ERR,
-                          CONF_MSG(13, 5260,
-                                   "%s: file <%s> line <%d> host names <%s> should not be specified together with "
-                                   "\"none\", ignored"),
-                          kFn, c.fname, c.line, c.hosts);
+                vq_syslog(
+                    LOG_ERR,
+                    CONF_MSG(13, 5260,
+                             "%s: file <%s> line <%d> host names <%s> should not be specified together with "
+                             "\"none\", ignored"),
+                    kFn, c.fname, c.line, c.hosts);
                 vqberrno = E_IGNORED;
             }
             return strdup("none");

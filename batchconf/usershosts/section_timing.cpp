@@ -18,6 +18,7 @@ int timedSection_(const char *label, const std::function<int()> &call) {
     times(&c1);
     double real = (t1.tv_sec - t0.tv_sec) * 1000.0 + (t1.tv_usec - t0.tv_usec) / 1000.0;
     vq_syslog(LOG_INFO, "L%d %s rtime %.2f ms, utime %.2f ms, stime %.2f ms", 1, label, real,
-              (c1.tms_utime - c0.tms_utime) * 1000.0 / clockticks, (c1.tms_stime - c0.tms_stime) * 1000.0 / clockticks);
+              (c1.tms_utime - c0.tms_utime) * 1000.0 / clockticks,
+              (c1.tms_stime - c0.tms_stime) * 1000.0 / clockticks);
     return result;
 }

@@ -88,17 +88,19 @@ int setMemsizeRoundupUnit(const char *value, const char *fileName, int *lineNum,
     const char *fname = fileName ? fileName : "";
     int line = lineNum ? *lineNum : 0;
     if (rc == -3)
-        vq_syslog(LOG_WARNING,
-                  CONF_MSG(13, 6270,
-                           "%s: File %s in section Parameters ending at line %d: Value <%s> of %s isn't a positive "
-                           "integer between %d and %d; use the default value %d."),
-                  fn, fname, line, value ? value : "", key ? key : "", 1, 2147483646, kMinVmMem);
+        vq_syslog(
+            LOG_WARNING,
+            CONF_MSG(13, 6270,
+                     "%s: File %s in section Parameters ending at line %d: Value <%s> of %s isn't a positive "
+                     "integer between %d and %d; use the default value %d."),
+            fn, fname, line, value ? value : "", key ? key : "", 1, 2147483646, kMinVmMem);
     else if (rc == -4)
-        vq_syslog(LOG_WARNING,
-                  CONF_MSG(13, 6273,
-                           "%s: File %s in section Parameters ending at line %d: %s cannot be configured when "
-                           "VC_VM_MEMSIZE_DEFINED is configured in %s; Ignored."),
-                  fn, fname, line, key ? key : "", file.c_str());
+        vq_syslog(
+            LOG_WARNING,
+            CONF_MSG(13, 6273,
+                     "%s: File %s in section Parameters ending at line %d: %s cannot be configured when "
+                     "VC_VM_MEMSIZE_DEFINED is configured in %s; Ignored."),
+            fn, fname, line, key ? key : "", file.c_str());
     return refused(rc);
 }
 
@@ -115,34 +117,41 @@ int setVmJobDefaultMemsize(const char *value, const char *fileName, int *lineNum
     int s = out ? *out : 0;
     switch (rc) {
         case -3:
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 6270,
-                               "%s: File %s in section Parameters ending at line %d: Value <%s> of %s isn't a positive "
-                               "integer between %d and %d; setting to the default value %d."),
-                      fn, fname, line, v, k, 1, 2147483646, s);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(
+                    13, 6270,
+                    "%s: File %s in section Parameters ending at line %d: Value <%s> of %s isn't a positive "
+                    "integer between %d and %d; setting to the default value %d."),
+                fn, fname, line, v, k, 1, 2147483646, s);
             break;
         case -5:
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 6274,
-                               "%s: File %s in section Parameters ending at line %d: Value <%s> of %s is greater than "
-                               "the largest memory size %d in VC_VM_MEMSIZE_DEFINED configured in %s; setting to the "
-                               "largest value %d."),
-                      fn, fname, line, v, k, s, file.c_str(), s);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(
+                    13, 6274,
+                    "%s: File %s in section Parameters ending at line %d: Value <%s> of %s is greater than "
+                    "the largest memory size %d in VC_VM_MEMSIZE_DEFINED configured in %s; setting to the "
+                    "largest value %d."),
+                fn, fname, line, v, k, s, file.c_str(), s);
             break;
         case -6:
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 6271,
-                               "%s: File %s in section Parameters ending at line %d: Value <%s> of %s is less than "
-                               "minimum value (%d), setting to %d."),
-                      fn, fname, line, v, k, kMinVmMem, s);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 6271,
+                         "%s: File %s in section Parameters ending at line %d: Value <%s> of %s is less than "
+                         "minimum value (%d), setting to %d."),
+                fn, fname, line, v, k, kMinVmMem, s);
             break;
         case -7:
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 6275,
-                               "%s: File %s in section Parameters ending at line %d: Value <%s> of %s is not found in "
-                               "VC_VM_MEMSIZE_DEFINED configured in %s; setting to %d which is the closest value "
-                               "greater than or equal to %s."),
-                      fn, fname, line, v, k, file.c_str(), s, v);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(
+                    13, 6275,
+                    "%s: File %s in section Parameters ending at line %d: Value <%s> of %s is not found in "
+                    "VC_VM_MEMSIZE_DEFINED configured in %s; setting to %d which is the closest value "
+                    "greater than or equal to %s."),
+                fn, fname, line, v, k, file.c_str(), s, v);
             break;
         default:
             break;
@@ -183,7 +192,8 @@ int isJobvmHost(const char *hostName) {
 
 int check_if_member_is_a_jobvm(groupInfoEnt *group, const char *member, const char *fileName, int lineNum) {
     if (!isVmAddOnEnabled() || !group || !member || !fileName || !isJobvmHost(member)) return 0;
-    vq_syslog(LOG_WARNING, CONF_MSG(13, 6280, "%s: File %s at line %d: jobvm <%s> cannot be specified. Ignoring line."),
+    vq_syslog(LOG_WARNING,
+              CONF_MSG(13, 6280, "%s: File %s at line %d: jobvm <%s> cannot be specified. Ignoring line."),
               "check_if_member_is_a_jobvm", fileName, lineNum, member);
     return 1;
 }

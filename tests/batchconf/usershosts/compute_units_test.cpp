@@ -62,7 +62,8 @@ TEST_F(HostsFile, ExclusiveValuesOfQueues) {
         {"CU", true, 0, 1, 2, "", nullptr},
         {"cu[ level3 ]", true, 0, 1, 3, "level3", nullptr},
         {"CU[level9]", true, -1, 0, 0, nullptr, "The type <level9> is not defined in COMPUTE_UNIT_TYPES"},
-        {"CU[level1] x", true, -1, 0, 0, nullptr, "Error near \"x\", no value expected after ']'. Ignoring line."},
+        {"CU[level1] x", true, -1, 0, 0, nullptr,
+         "Error near \"x\", no value expected after ']'. Ignoring line."},
         {"CU level1", true, -1, 0, 0, nullptr, "Error near \"level1\", Expected \"[compute unit type]\"."},
         {"CU", false, -1, 0, 0, nullptr, "You cannot set a queue to EXCLUSIVE=CU until you have specified"},
         {"Yes", true, 0, 1, 0, nullptr, nullptr},
@@ -124,16 +125,20 @@ TEST_F(HostsFile, ComputeUnitLevelRules) {
     ASSERT_NE(hc, nullptr);
     const std::string at = "checkCU_member: File " + dir_.file("vqb.hosts") + " at line ";
     for (const std::string &m : std::vector<std::string>{
-             at + "15: <hostA> appears in more than one compute unit of type <level1> in vqb.hosts. Ignored after "
+             at + "15: <hostA> appears in more than one compute unit of type <level1> in vqb.hosts. Ignored "
+                  "after "
                   "first entry.",
-             at + "16: Host group <gAB> contains a member <hostA> already specified in a compute unit. Host group "
+             at + "16: Host group <gAB> contains a member <hostA> already specified in a compute unit. Host "
+                  "group "
                   "entry ignored.",
              at + "17: The keyword \"all\" cannot be a member of a compute unit. It will be ignored.",
              at + "18: <gAll> contains the member \"all\".",
              at + "19: The compute unit cannot contain compute unit <u1> as a member.",
-             at + "20: The compute unit cannot contain host or host group <hostB> as a member. This compute unit can "
+             at + "20: The compute unit cannot contain host or host group <hostB> as a member. This compute "
+                  "unit can "
                   "only contain <level1> type.",
-             at + "22: The compute unit cannot contain compute unit <r2> as a member. This compute unit can only "
+             at + "22: The compute unit cannot contain compute unit <r2> as a member. This compute unit can "
+                  "only "
                   "contain <level1> type.",
          })
         EXPECT_EQ(logged(m), 1) << m;
@@ -171,9 +176,11 @@ TEST_F(HostsFile, ComputeUnitMemberPatterns) {
                         1);
     ASSERT_NE(hc, nullptr);
     const std::string at = "checkCU_memberRegExp: File " + dir_.file("vqb.hosts") + " at line ";
-    EXPECT_EQ(logged(at + "15: <*> includes the member \"all\" and cannot be a member of any compute unit. Ignoring "
-                          "line."),
-              1);
+    EXPECT_EQ(
+        logged(at +
+               "15: <*> includes the member \"all\" and cannot be a member of any compute unit. Ignoring "
+               "line."),
+        1);
     EXPECT_EQ(logged(at + "16: <hostC ~*> contains \"~*\" which removes all compute unit members"), 1);
     ASSERT_NE(group(hc, "u1"), nullptr);
     EXPECT_STREQ(group(hc, "u1")->memberList, "hostA hostC");
@@ -186,9 +193,13 @@ TEST_F(HostsFile, ComputeUnitMemberPatterns) {
 }
 
 TEST_F(HostsFile, ComputeUnitSectionNeedsTypes) {
-    hostConf *hc = read(std::string(kHosts) + "Begin ComputeUnit\nNAME MEMBER TYPE\nu1 (hostA) level1\nEnd ComputeUnit\n", 1);
+    hostConf *hc = read(
+        std::string(kHosts) + "Begin ComputeUnit\nNAME MEMBER TYPE\nu1 (hostA) level1\nEnd ComputeUnit\n", 1);
     ASSERT_NE(hc, nullptr);
-    EXPECT_EQ(logged("You must define COMPUTE_UNIT_TYPES in vqb.params before you can specify a ComputeUnit section"), 1);
+    EXPECT_EQ(
+        logged(
+            "You must define COMPUTE_UNIT_TYPES in vqb.params before you can specify a ComputeUnit section"),
+        1);
     EXPECT_EQ(group(hc, "u1"), nullptr);
 }
 

@@ -84,8 +84,10 @@ TEST_F(HostLists, QueueHostLists) {
     } cases[] = {
         {"hostA+2 hostB+1 others", "hostA+2 hostB+1 others ", nullptr},
         {"hostA++12 hostB+", "hostA++12 hostB+ ", nullptr},
-        {"hostA++2 hostB", "hostB ", "Host <hostA++2> is specified with bad host preference expression; ignored"},
-        {"hostA+x hostB", "hostB ", "Host <hostA+x> is specified with bad host preference expression; ignored"},
+        {"hostA++2 hostB", "hostB ",
+         "Host <hostA++2> is specified with bad host preference expression; ignored"},
+        {"hostA+x hostB", "hostB ",
+         "Host <hostA+x> is specified with bad host preference expression; ignored"},
         {"none hostA", "none", "host names <hostA > should not be specified together with \"none\", ignored"},
         {"others others hostA", "others hostA ",
          "More than one <others> or host group with <all> as its member specified; <others> is ignored"},
@@ -101,7 +103,8 @@ TEST_F(HostLists, QueueHostLists) {
         vqberrno = 0;
         int line = 7;
         char *memberText = strdup(c.list);
-        char *out = parseGroups(c.list, "q", &line, " in section  Queue ending", IMPLICIT_QUEUE_HOSTS, 1, &memberText);
+        char *out = parseGroups(c.list, "q", &line, " in section  Queue ending", IMPLICIT_QUEUE_HOSTS, 1,
+                                &memberText);
         ASSERT_NE(out, nullptr);
         EXPECT_STREQ(out, c.result);
         if (c.message) {
@@ -129,14 +132,18 @@ TEST_F(HostLists, HostPartitions) {
     hostConf *hc = read(
         "Begin Host\nHOST_NAME\nhostA\nhostB\nhostC\nEnd Host\n"
         "Begin HostGroup\nGROUP_NAME GROUP_MEMBER\ngAB (hostA hostB)\nEnd HostGroup\n"
-        "Begin HostPartition\nHPART_NAME = " + name59 + "\nHOSTS = gAB\nUSER_SHARES = [root, 3] [default, 1]\nEnd HostPartition\n"
-        "Begin HostPartition\nHPART_NAME = " + name60 + "\nEnd HostPartition\n"
-        "Begin HostPartition\nHPART_NAME HOSTS\np2 hostC\nEnd HostPartition\n"
-        "Begin HostPartition\nHPART_NAME = p5\nHOSTS = hostC\nUSER_SHARES = root, 1\nEnd HostPartition\n"
-        "Begin HostPartition\nHPART_NAME = ALL\nHOSTS = all ~hostA ~hostB\nEnd HostPartition\n"
-        "Begin HostPartition\nHPART_NAME = p3\nHOSTS = hostA hostC\nEnd HostPartition\n"
-        "Begin HostPartition\nHPART_NAME = p4\nHOSTS = all\nEnd HostPartition\n"
-        "Begin HostPartition\nHPART_NAME = all\nEnd HostPartition\n",
+        "Begin HostPartition\nHPART_NAME = " +
+            name59 +
+            "\nHOSTS = gAB\nUSER_SHARES = [root, 3] [default, 1]\nEnd HostPartition\n"
+            "Begin HostPartition\nHPART_NAME = " +
+            name60 +
+            "\nEnd HostPartition\n"
+            "Begin HostPartition\nHPART_NAME HOSTS\np2 hostC\nEnd HostPartition\n"
+            "Begin HostPartition\nHPART_NAME = p5\nHOSTS = hostC\nUSER_SHARES = root, 1\nEnd HostPartition\n"
+            "Begin HostPartition\nHPART_NAME = ALL\nHOSTS = all ~hostA ~hostB\nEnd HostPartition\n"
+            "Begin HostPartition\nHPART_NAME = p3\nHOSTS = hostA hostC\nEnd HostPartition\n"
+            "Begin HostPartition\nHPART_NAME = p4\nHOSTS = all\nEnd HostPartition\n"
+            "Begin HostPartition\nHPART_NAME = all\nEnd HostPartition\n",
         1);
     ASSERT_NE(hc, nullptr);
     ASSERT_EQ(hc->numHparts, 2);
@@ -153,10 +160,13 @@ TEST_F(HostLists, HostPartitions) {
     EXPECT_EQ(hc->hparts[1].users[0].shares, 1);
     for (const std::string &m : std::vector<std::string>{
              "Host partition name <" + name60 + "> too long; ignoring section",
-             "do_hPartition: File " + f + " at line 20: Vertical format not supported; use horizontal format; section ignored",
-             "Host /Host group <hostA> is defined in more than one host partition; ignoring second definition",
+             "do_hPartition: File " + f +
+                 " at line 20: Vertical format not supported; use horizontal format; section ignored",
+             "Host /Host group <hostA> is defined in more than one host partition; ignoring second "
+             "definition",
              "Hosts are repeatedly used; ignoring section",
-             "USER_SHARES syntax not valid. <root, 1> in USER_SHARES has missing or mismatched square brackets",
+             "USER_SHARES syntax not valid. <root, 1> in USER_SHARES has missing or mismatched square "
+             "brackets",
              "Host partition name <all> conflicts whith reserved word <all/default/others>; ignoring section",
          })
         EXPECT_EQ(logged(m), 1) << m;
@@ -180,9 +190,10 @@ TEST_F(HostLists, PatternMembersOfHostGroups) {
 
     // In a file: a group of patterns is kept with its expressions, a pattern
     // that does not compile refuses the line.
-    hostConf *hc = read("Begin Host\nHOST_NAME\nhostA\nhostB\nhostC\nEnd Host\n"
-                        "Begin HostGroup\nGROUP_NAME GROUP_MEMBER\ng1 (host* ~hostB)\ng2 (h[01-10])\nEnd HostGroup\n",
-                        1);
+    hostConf *hc = read(
+        "Begin Host\nHOST_NAME\nhostA\nhostB\nhostC\nEnd Host\n"
+        "Begin HostGroup\nGROUP_NAME GROUP_MEMBER\ng1 (host* ~hostB)\ng2 (h[01-10])\nEnd HostGroup\n",
+        1);
     ASSERT_NE(hc, nullptr);
     ASSERT_NE(group(hc, "g1"), nullptr);
     EXPECT_STREQ(group(hc, "g1")->includePattern, "^host.*");

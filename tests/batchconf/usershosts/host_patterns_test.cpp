@@ -107,7 +107,8 @@ TEST_F(HostPatterns, ListConversionHandsTheCompileHookOneExpression) {
 }
 
 TEST_F(HostPatterns, BadPatternsAreRefusedWith249) {
-    for (const char *list : {"h[01-10]", "h[5-3]", "h[1-2-3]", "h[1,2]", "h[1-3][4]", "h[a-b]", "h[1-0123456789]"}) {
+    for (const char *list :
+         {"h[01-10]", "h[5-3]", "h[1-2-3]", "h[1,2]", "h[1-3][4]", "h[a-b]", "h[1-0123456789]"}) {
         vqberrno = 0;
         EXPECT_EQ(convertToRegExp(list), nullptr) << list;
         EXPECT_EQ(vqberrno, 249) << list;
@@ -140,8 +141,8 @@ TEST_F(HostPatterns, PosixHooksMatchNamesWithOrWithoutDomain) {
     struct Case {
         const char *name;
         int match;
-    } cases[] = {{"hostA", 1}, {"hostA.site", 1}, {"hostAB", 0}, {"node9", 1}, {"node12.x", 1},
-                 {"node13", 0}, {"node08", 0}, {"webfarm", 1}, {"xweb", 0}};
+    } cases[] = {{"hostA", 1},  {"hostA.site", 1}, {"hostAB", 0},  {"node9", 1}, {"node12.x", 1},
+                 {"node13", 0}, {"node08", 0},     {"webfarm", 1}, {"xweb", 0}};
     for (const Case &c : cases) EXPECT_EQ(checkCU_regExp(handle, c.name), c.match) << c.name;
     EXPECT_EQ(checkCU_regExp("", "hostA"), 0);
     free(handle);

@@ -40,7 +40,6 @@ protected:
         installPosixRegexHooks();
         resetVmAddOn_();
         resetCU_info();
-
     }
     void TearDown() override {
         vq_freeconf(conf_);

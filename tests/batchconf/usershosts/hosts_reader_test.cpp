@@ -20,7 +20,7 @@ TEST_F(HostsFile, DefaultLineThenExplicitLinesReplaceTheirHosts) {
         "End Host\n",
         1);
     ASSERT_NE(hc, nullptr);
-    EXPECT_EQ(vqberrno, 98);  // the bad window
+    EXPECT_EQ(vqberrno, 98);     // the bad window
     ASSERT_EQ(hc->numHosts, 3);  // hostD is no server
     const hostInfoEnt *a = host(hc, "hostA");
     const hostInfoEnt *b = host(hc, "hostB");
@@ -38,13 +38,13 @@ TEST_F(HostsFile, DefaultLineThenExplicitLinesReplaceTheirHosts) {
     EXPECT_FLOAT_EQ(b->loadSched[0], THRESH_NONE_INCR);
     EXPECT_FLOAT_EQ(b->loadSched[1], 5.0f);  // mem decreases: 5/3 stays
     EXPECT_STREQ(b->windows, "8:00-18:00");
-    EXPECT_EQ(logged("File " + dir_.file("vqb.hosts") + " section Host at line 4: Bad time expression <bad>"), 1);
+    EXPECT_EQ(logged("File " + dir_.file("vqb.hosts") + " section Host at line 4: Bad time expression <bad>"),
+              1);
     EXPECT_EQ(getUJLfromDefHost(), 2);
 }
 
 TEST_F(HostsFile, DefaultAfterExplicitLinesAddsOnlyMissingHosts) {
-    hostConf *hc = read(
-        "Begin Host\nHOST_NAME MXJ\nhostA 8\nM2 3\ndefault 1\nhostC 9\nEnd Host\n", 1);
+    hostConf *hc = read("Begin Host\nHOST_NAME MXJ\nhostA 8\nM2 3\ndefault 1\nhostC 9\nEnd Host\n", 1);
     ASSERT_NE(hc, nullptr);
     ASSERT_EQ(hc->numHosts, 3);
     EXPECT_EQ(host(hc, "hostA")->maxJobs, 8);
@@ -92,7 +92,8 @@ TEST_F(HostsFile, ColumnValuesAreCheckedOneByOne) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.columns) + " = " + c.values);
         vqtest::syslogSent().clear();
-        hostConf *hc = read(std::string("Begin Host\nHOST_NAME ") + c.columns + "\nhostA " + c.values + "\nEnd Host\n", 1);
+        hostConf *hc = read(
+            std::string("Begin Host\nHOST_NAME ") + c.columns + "\nhostA " + c.values + "\nEnd Host\n", 1);
         ASSERT_NE(hc, nullptr);
         const hostInfoEnt *a = host(hc, "hostA");
         ASSERT_NE(a, nullptr);
@@ -101,7 +102,9 @@ TEST_F(HostsFile, ColumnValuesAreCheckedOneByOne) {
         EXPECT_EQ(a->chkpntSignal, c.chkpnt);
         EXPECT_FLOAT_EQ(a->maxJobExitRate, c.exitRate);
         if (c.message) {
-            EXPECT_EQ(logged(std::string("do_Hosts: File ") + dir_.file("vqb.hosts") + " at line 3: " + c.message), 1);
+            EXPECT_EQ(
+                logged(std::string("do_Hosts: File ") + dir_.file("vqb.hosts") + " at line 3: " + c.message),
+                1);
             EXPECT_EQ(vqberrno, 98);
         } else {
             EXPECT_EQ(vqberrno, 0);
@@ -159,9 +162,10 @@ TEST_F(HostsFile, MissingHostSectionAndMissingArguments) {
 }
 
 TEST_F(HostsFile, SecondReadRefillsTheSameBundle) {
-    hostConf *first = read("Begin Host\nHOST_NAME\nhostA\nhostB\nEnd Host\n"
-                           "Begin HostPartition\nHPART_NAME = p1\nHOSTS = hostA\nEnd HostPartition\n",
-                           1);
+    hostConf *first = read(
+        "Begin Host\nHOST_NAME\nhostA\nhostB\nEnd Host\n"
+        "Begin HostPartition\nHPART_NAME = p1\nHOSTS = hostA\nEnd HostPartition\n",
+        1);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->numHparts, 1);
     hostConf *second = read("Begin Host\nHOST_NAME\nhostC\nEnd Host\n", 1);

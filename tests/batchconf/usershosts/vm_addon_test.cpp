@@ -40,15 +40,19 @@ TEST_F(HostsFile, ValueHookCodesBecomeMessages) {
     } cases[] = {
         {false, 0, 1024, 0, 0, nullptr},
         {false, -6, 512, -1, 98,
-         "setVmJobDefaultMemsize: File p in section Parameters ending at line 4: Value <100> of VC_VMJOB_MEM_REQ is "
+         "setVmJobDefaultMemsize: File p in section Parameters ending at line 4: Value <100> of "
+         "VC_VMJOB_MEM_REQ is "
          "less than minimum value (512), setting to 512."},
-        {false, -5, 4096, -1, 98, "greater than the largest memory size 4096 in VC_VM_MEMSIZE_DEFINED configured in "
-                                  "/conf/vc.xml; setting to the largest value 4096."},
+        {false, -5, 4096, -1, 98,
+         "greater than the largest memory size 4096 in VC_VM_MEMSIZE_DEFINED configured in "
+         "/conf/vc.xml; setting to the largest value 4096."},
         {false, -2, 0, -1, 55, "setVmJobDefaultMemsize: malloc() failed."},
         {false, -4, 0, -1, 98, nullptr},
-        {true, -3, 0, -1, 98, "isn't a positive integer between 1 and 2147483646; use the default value 512."},
+        {true, -3, 0, -1, 98,
+         "isn't a positive integer between 1 and 2147483646; use the default value 512."},
         {true, -4, 0, -1, 98,
-         "VC_VM_MEMSIZE_STEP cannot be configured when VC_VM_MEMSIZE_DEFINED is configured in /conf/vc.xml; Ignored."},
+         "VC_VM_MEMSIZE_STEP cannot be configured when VC_VM_MEMSIZE_DEFINED is configured in /conf/vc.xml; "
+         "Ignored."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
@@ -86,8 +90,11 @@ TEST_F(HostsFile, JobvmHostsAreRefusedAsMembersAndAddedAsBatchHosts) {
         1);
     ASSERT_NE(hc, nullptr);
     const std::string f = dir_.file("vqb.hosts");
-    EXPECT_EQ(logged("do_Hosts: File " + f + " at line 4: jobvm <hostC> cannot be specified. Ignoring line."), 1);
-    EXPECT_EQ(logged("check_if_member_is_a_jobvm: File " + f + " at line 8: jobvm <hostB> cannot be specified."), 1);
+    EXPECT_EQ(logged("do_Hosts: File " + f + " at line 4: jobvm <hostC> cannot be specified. Ignoring line."),
+              1);
+    EXPECT_EQ(
+        logged("check_if_member_is_a_jobvm: File " + f + " at line 8: jobvm <hostB> cannot be specified."),
+        1);
     EXPECT_STREQ(group(hc, "g1")->memberList, "hostA");
     // Both jobvm hosts were added, one slot per processor.
     ASSERT_EQ(hc->numHosts, 3);

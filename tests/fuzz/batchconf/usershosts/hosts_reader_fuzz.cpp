@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the hosts file reader as a whole "vqb.hosts": the
 // first byte chooses the option word and whether compute-unit types and the
 // regular-expression hooks are installed, the rest is the file. The cluster
-// is the hosts-file tests' one; host names are taken as written. After each read the groups are expanded and a queue host
-// list with exclusions is resolved, as the queues reader does.
+// is the hosts-file tests' one; host names are taken as written. After each read the groups are expanded and
+// a queue host list with exclusions is resolved, as the queues reader does.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
