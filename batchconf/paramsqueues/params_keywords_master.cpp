@@ -212,8 +212,8 @@ int hSwrunAcctDir(paramCtx &c, int, const paramKeyRow &row, char *value) {
 int hVmSize(paramCtx &c, int, const paramKeyRow &row, char *value) {
     int32_t *field = &paramInt(c, row);
     bool step = strcmp(row.name, "VC_VM_MEMSIZE_STEP") == 0;
-    int r = step ? setMemsizeRoundupUnit(value, c.fileName, c.lineNum, row.name, field)
-                 : setVmJobDefaultMemsize(value, c.fileName, c.lineNum, row.name, field);
+    int r = step ? setMemsizeRoundupUnit(value, c.fileName, &c.lineNum, row.name, field)
+                 : setVmJobDefaultMemsize(value, c.fileName, &c.lineNum, row.name, field);
     if (r < 0) vqberrno = 98;
     return PARAM_NEXT;
 }

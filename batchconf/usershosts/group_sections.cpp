@@ -538,7 +538,7 @@ int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *li
                                    "Ignoring line."),
                           kFn, fname, *lineNum);
                 dropped = true;
-            } else if (!checkCU_type(type, fname, *lineNum, options, &level)) {
+            } else if (!checkCU_type(type, fname, lineNum, options, &level)) {
                 vq_syslog(
                     LOG_WARNING,
                     CONF_MSG(

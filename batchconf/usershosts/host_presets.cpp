@@ -27,6 +27,19 @@ struct PresetState {
     std::vector<ptileEnt> types;
     std::vector<ptileEnt> models;
     std::vector<thresholdEnt> thresholds;
+    // The tables own their texts and records: released with the process.
+    ~PresetState() {
+        for (ptileEnt &e : types) free(e.name);
+        for (ptileEnt &e : models) free(e.name);
+        for (thresholdEnt &e : thresholds) {
+            free(e.name);
+            freeHostInfo(&e.host);
+        }
+        if (defaultHost != nullptr) {
+            freeHostInfo(defaultHost);
+            free(defaultHost);
+        }
+    }
 };
 
 PresetState g;

@@ -1,10 +1,101 @@
 #include "batchconf/usershosts/hosts_reader.h"
 
-#include <cstring>
+#include <strings.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "base/conf/cond_reader.h"
+#include "base/conf/section_reader.h"
+#include "base/conf/line_reader.h"
+#include "base/hosts/cluster_info.h"
+#include "base/hosts/kio_msg_host.h"
 #include "base/hosts/name_service.h"
+#include "base/runtime/log.h"
+#include "batch/core/batch_errno.h"
+#include "batchconf/usershosts/conf_msg.h"
+#include "batchconf/usershosts/cu_types.h"
+#include "batchconf/usershosts/group_sections.h"
+#include "batchconf/usershosts/host_partition.h"
+#include "batchconf/usershosts/host_patterns.h"
+#include "batchconf/usershosts/host_presets.h"
+#include "batchconf/usershosts/host_record.h"
+#include "batchconf/usershosts/host_section.h"
+#include "batchconf/usershosts/section_timing.h"
+#include "batchconf/usershosts/users_reader.h"
+#include "batchconf/usershosts/vm_addon.h"
 
 hostsReaderState hostsReader_;
+
+namespace {
+
+const char *kReader = "vqb_readhost";
+const int E_NOMEM = 55;
+const int E_READ = 97;
+const int E_IGNORED = 98;
+
+// The information record with its resource table reordered: the dynamic
+// resources (the load indices) first, then the others, each in table order.
+struct reorderedInfo {
+    vqInfo *info = nullptr;
+    ~reorderedInfo() {
+        if (info) free(info->resTable);
+        free(info);
+    }
+};
+
+bool reorderInfo(const vqInfo *from, reorderedInfo &out) {
+    out.info = static_cast<vqInfo *>(malloc(sizeof(vqInfo)));
+    size_t size = static_cast<size_t>(from->nRes > 0 ? from->nRes : 0) * sizeof(resItem);
+    resItem *table = static_cast<resItem *>(malloc(size ? size : 1));
+    if (!out.info || !table) {
+        vq_syslog(LOG_ERR, MSG_FAILED_SIZE, kReader, "malloc", static_cast<int>(size));
+        free(table);
+        return false;
+    }
+    memcpy(out.info, from, sizeof(vqInfo));
+    int at = 0;
+    for (int pass = 0; pass < 2; pass++)
+        for (int i = 0; i < from->nRes; i++)
+            if (((from->resTable[i].flags & 2) != 0) == (pass == 0)) table[at++] = from->resTable[i];
+    out.info->resTable = table;
+    return true;
+}
+
+hostConf *failRead(void) {
+    vqberrno = E_READ;
+    freeWorkHost(1);
+    freeHConf(hostsReader_.hConf, 0);
+    return nullptr;
+}
+
+// Fills the bundle's arrays from the working tables. false on no memory.
+template <typename T>
+bool copyTable(T **from, int count, T *&to, int32_t &num) {
+    if (count == 0) return true;
+    to = static_cast<T *>(calloc(static_cast<size_t>(count), sizeof(T)));
+    if (!to) {
+        vq_syslog(LOG_ERR, MSG_FAILED_SIZE, kReader, "malloc", static_cast<int>(count * sizeof(T)));
+        return false;
+    }
+    for (int i = 0; i < count; i++) to[i] = *from[i];
+    num = count;
+    return true;
+}
+
+bool buildBundle(void) {
+    hostsReaderState &st = hostsReader_;
+    hostConf *hc = st.hConf;
+    return copyTable(st.hostList, st.numofhosts, hc->hosts, hc->numHosts) &&
+           copyTable(st.hostgroups, st.numofhgroups, hc->hgroups, hc->numHgroups) &&
+           copyTable(st.hpartList, st.numofhparts, hc->hparts, hc->numHparts);
+}
+
+}  // namespace
+
+hostConf *currentHostConf_(void) { return hostsReader_.hConf; }
 
 hostInfoEnt *findHost(const char *name) {
     if (!name) return nullptr;
@@ -29,4 +120,202 @@ void updateClusterConf(const clusterConf *conf) {
         hostsReader_.cConf = *conf;
     else
         memset(&hostsReader_.cConf, 0, sizeof(hostsReader_.cConf));
+}
+
+void initHConf(hostConf *conf) {
+    if (conf) memset(conf, 0, sizeof(*conf));
+}
+
+void freeHConf(hostConf *conf, int freeEntries) {
+    if (!conf) return;
+    if (freeEntries == 1) {
+        for (int i = 0; i < conf->numHosts; i++) freeHostInfo(&conf->hosts[i]);
+        for (int i = 0; i < conf->numHparts; i++) freeHpartInfo(&conf->hparts[i]);
+        for (int i = 0; i < conf->numHgroups; i++) freeGroupInfo(&conf->hgroups[i]);
+    }
+    free(conf->hosts);
+    free(conf->hparts);
+    free(conf->hgroups);
+    initHConf(conf);
+}
+
+void freeWorkHost(int freeEntries) {
+    hostsReaderState &st = hostsReader_;
+    for (int i = 0; i < st.numofhosts; i++) {
+        if (freeEntries == 1) freeHostInfo(st.hostList[i]);
+        free(st.hostList[i]);
+    }
+    free(st.hostList);
+    st.hostList = nullptr;
+    for (int i = 0; i < st.numofhparts; i++) {
+        if (freeEntries == 1) freeHpartInfo(st.hpartList[i]);
+        free(st.hpartList[i]);
+    }
+    free(st.hpartList);
+    st.hpartList = nullptr;
+    for (int i = 0; i < st.numofhgroups; i++) {
+        if (freeEntries == 1) freeGroupInfo(st.hostgroups[i]);
+        free(st.hostgroups[i]);
+        st.hostgroups[i] = nullptr;
+    }
+    st.numofhosts = st.numofhparts = st.numofhgroups = 0;
+    st.hostCapacity = st.hpartCapacity = 0;
+}
+
+int handleHostMem(void) {
+    hostsReaderState &st = hostsReader_;
+    if (st.hConf) {
+        // Working records the bundle does not share (added after the last
+        // read, as setDefaultHost does) are released on their own.
+        std::set<const void *> shared;
+        for (int i = 0; i < st.hConf->numHosts; i++) shared.insert(st.hConf->hosts[i].host);
+        for (int i = 0; i < st.hConf->numHgroups; i++) shared.insert(st.hConf->hgroups[i].group);
+        for (int i = 0; i < st.hConf->numHparts; i++) shared.insert(st.hConf->hparts[i].hostList);
+        for (int i = 0; i < st.numofhosts; i++)
+            if (!shared.count(st.hostList[i]->host)) freeHostInfo(st.hostList[i]);
+        for (int i = 0; i < st.numofhgroups; i++)
+            if (!shared.count(st.hostgroups[i]->group)) freeGroupInfo(st.hostgroups[i]);
+        for (int i = 0; i < st.numofhparts; i++)
+            if (!shared.count(st.hpartList[i]->hostList)) freeHpartInfo(st.hpartList[i]);
+        freeHConf(st.hConf, 1);
+    } else {
+        st.hConf = static_cast<hostConf *>(malloc(sizeof(hostConf)));
+        if (!st.hConf) {
+            vq_syslog(LOG_ERR, MSG_FAILED_SIZE, "handleHostMem", "malloc",
+                      static_cast<int>(sizeof(hostConf)));
+            vqberrno = E_READ;
+            return -1;
+        }
+        initHConf(st.hConf);
+    }
+    freeWorkHost(0);
+    return 0;
+}
+
+hostConf *vqb_readhost(confHandle *conf, vqInfo *info, int options, clusterConf *cConf) {
+    hostsReaderState &st = hostsReader_;
+    vqberrno = 0;
+    setCondHostGroup_(0);
+    usersReader_.sConfCopy = sharedConf{};
+    assignHostDefaultValue(nullptr, 1);
+    initDefHost();
+    initCU_info();
+    init_jobvmHostsTab(cConf);
+    if (!info) {
+        vq_syslog(LOG_ERR, CONF_MSG(13, 5050, "%s: %s is Null"), kReader, "info");
+        vqberrno = E_READ;
+        return nullptr;
+    }
+    if (options != 0 && !cConf) {
+        vq_syslog(LOG_ERR, CONF_MSG(13, 5050, "%s: %s is Null"), kReader, "clusterConf");
+        vqberrno = E_READ;
+        return nullptr;
+    }
+    if (options != 0 && !usersReader_.uConf) {
+        vq_syslog(LOG_INFO, CONF_MSG(13, 5446, "%s: default user will be used."), kReader);
+        if (setDefaultUser() < 0) {
+            vq_syslog(LOG_ERR, MSG_FAILED, kReader, "setDefaultUser");
+            return nullptr;
+        }
+    }
+    reorderedInfo ordered;
+    if (!reorderInfo(info, ordered)) {
+        vqberrno = E_READ;
+        return nullptr;
+    }
+    updateClusterConf(cConf);
+    if (!conf || !conf->confhandle) {
+        vq_syslog(LOG_ERR, CONF_MSG(13, 5050, "%s: %s is Null"), kReader, conf ? "confhandle" : "conf");
+        vqberrno = E_READ;
+        return nullptr;
+    }
+    if (handleHostMem() < 0) return nullptr;
+
+    confTree *tree = conf->confhandle;
+    const char *fname = tree->fname ? tree->fname : "";
+    tree->curNode = tree->rootNode;
+    tree->lineCount = 0;
+    int lineNum = 0;
+    bool haveHostSection = false;
+    bool hostSectionSeen = false;
+    char *rest;
+    while ((rest = getBeginLine_conf(conf, &lineNum)) != nullptr) {
+        char *cursor = rest;
+        char *word = getNextWord_(&cursor);
+        if (!word) {
+            vq_syslog(LOG_ERR,
+                      CONF_MSG(13, 5169,
+                               "%s: File %s at line %d: Section name expected after Begin; ignoring section"),
+                      kReader, fname, lineNum);
+            vqberrno = E_IGNORED;
+            doSkipSection_conf(conf, &lineNum, fname, "unknown");
+            continue;
+        }
+        int done = 1;
+        if (strcasecmp(word, "host") == 0) {
+            int opts = hostSectionSeen ? (options | HOSTS_OPT_LATER_HOST) : options;
+            hostSectionSeen = true;
+            done = timedSection_("vqb_readhost/do_Hosts",
+                                 [&] { return do_Hosts(conf, fname, &lineNum, ordered.info, opts); });
+            if (done) haveHostSection = true;
+        } else if (strcasecmp(word, "hostgroup") == 0) {
+            done = timedSection_("vqb_readhost/do_Groups", [&] {
+                return do_Groups(st.hostgroups, conf, fname, &lineNum, &st.numofhgroups, options);
+            });
+        } else if (strcasecmp(word, "ComputeUnit") == 0) {
+            done = timedSection_("vqb_readhost/do_CUs", [&] {
+                return do_Groups(st.hostgroups, conf, fname, &lineNum, &st.numofhgroups,
+                                 options | HOSTS_OPT_CU_SECTION);
+            });
+        } else if (strcasecmp(word, "hostpartition") == 0) {
+            done = do_hPartition(conf, fname, &lineNum, options);
+        } else {
+            std::string section = word;
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5170, "%s: File %s at line %d: Invalid section name <%s>; ignoring section"),
+                kReader, fname, lineNum, section.c_str());
+            vqberrno = E_IGNORED;
+            doSkipSection_conf(conf, &lineNum, fname, section.c_str());
+            continue;
+        }
+        if (!done && vqberrno == E_NOMEM) return failRead();
+    }
+    if (!haveHostSection) {
+        vq_syslog(LOG_ERR, CONF_MSG(13, 5165, "%s: Host section missing or invalid."), kReader);
+        vqberrno = E_IGNORED;
+    }
+    if (!buildBundle()) return failRead();
+    return st.hConf;
+}
+
+int setDefaultHost(vqInfo *info) {
+    if (handleHostMem() < 0) return -1;
+    const clusterConf &cc = hostsReader_.cConf;
+    for (int i = 0; i < cc.numHosts && cc.hosts; i++) {
+        const hostInfo &ch = cc.hosts[i];
+        hostInfoEnt host;
+        initHostInfo(&host);
+        host.host = const_cast<char *>(ch.hostName);
+        if (info && ch.hostModel)
+            for (int m = 0; m < info->nModels && m < KIO_MAX_MODELS; m++)
+                if (strcmp(info->hostModels[m], ch.hostModel) == 0) {
+                    host.cpuFactor = info->cpuFactors[m];
+                    break;
+                }
+        if (!addHost(&host, nullptr, 1)) {
+            vq_syslog(LOG_ERR, MSG_FAILED, "setDefaultHost", "addHost");
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int updateHGConf(groupInfoEnt *group) {
+    if (!group || !group->group) return 0;
+    for (int i = 0; i < hostsReader_.numofhgroups; i++) {
+        groupInfoEnt *g = hostsReader_.hostgroups[i];
+        if (g && g != group && g->group && strcmp(g->group, group->group) == 0) *g = *group;
+    }
+    return 0;
 }

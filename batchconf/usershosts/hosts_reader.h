@@ -1,7 +1,12 @@
-// The batch hosts file reader's process-wide state: the working tables that
-// the Host, HostGroup, ComputeUnit and HostPartition sections fill, the
-// remembered cluster configuration, and the look-ups over them that the group
-// machinery shares.
+// The batch hosts file reader: walks the sections of "vqb.hosts" (Host,
+// HostGroup, ComputeUnit, HostPartition), hands each to its section reader
+// and turns the working tables into the hosts bundle `hostConf`.
+//
+// The bundle is one process-wide record, refilled by every read. The working
+// tables keep their records after a read (sharing texts with the bundle's
+// entries) because the queues reader and the group machinery look hosts,
+// groups and partitions up in them; the next read (or setDefaultHost)
+// releases them. One read at a time; nothing here is locked.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +15,16 @@
 #include "batch/objmsg/msg_host.h"
 #include "batch/objmsg/msg_usergroup.h"
 
+struct confHandle;
+struct vqInfo;
+
 // Slots of the working host-group table (host groups and compute units; host
 // groups and partitions together stay below it).
 #define MAX_HOST_GROUPS 4096
+
+// Option bits the reader adds for its section readers.
+#define HOSTS_OPT_CU_SECTION 0x10
+#define HOSTS_OPT_LATER_HOST 0x1000
 
 // The hosts bundle.
 struct hostConf {
@@ -35,9 +47,36 @@ struct hostsReaderState {
     groupInfoEnt *hostgroups[MAX_HOST_GROUPS];
     int numofhgroups;
     clusterConf cConf;  // the remembered cluster configuration
+    hostConf *hConf;    // the bundle; null before the first read
 };
 
 extern hostsReaderState hostsReader_;
+
+// Reads the hosts file of the handle into the bundle. info is required;
+// options non-zero matches names against clusterConf, which is then required.
+// The bundle (never to be freed by the caller), or null with batch error 97;
+// a successful read may end with batch error 98.
+hostConf *vqb_readhost(struct confHandle *conf, struct vqInfo *info, int options, clusterConf *clusterConf);
+
+// Releases what a bundle holds (freeEntries 1: each entry's contents too);
+// counts become 0, arrays null, the record stays.
+void freeHConf(hostConf *conf, int freeEntries);
+// The same for the working tables (records' contents with 1; the shells
+// always).
+void freeWorkHost(int freeEntries);
+// Counts 0, arrays null.
+void initHConf(hostConf *conf);
+// Prepares a read: empties (or makes) the bundle and the working tables. 0,
+// or -1 with batch error 97.
+int handleHostMem(void);
+// Makes every host of the remembered cluster configuration a batch host with
+// default values. 0, or -1.
+int setDefaultHost(struct vqInfo *info);
+// Every working host group named exactly like the record is overwritten with
+// a field-by-field copy of it. 0.
+int updateHGConf(groupInfoEnt *group);
+// The bundle of the last read, or null.
+hostConf *currentHostConf_(void);
 
 // The working batch host designating the same host as the name (equalHost_),
 // in table order; null when there is none or the name is null.

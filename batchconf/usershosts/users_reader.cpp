@@ -1,8 +1,6 @@
 #include "batchconf/usershosts/users_reader.h"
 
 #include <strings.h>
-#include <sys/time.h>
-#include <sys/times.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +17,7 @@
 #include "batchconf/usershosts/conf_msg.h"
 #include "batchconf/usershosts/group_sections.h"
 #include "batchconf/usershosts/hosts_reader.h"
+#include "batchconf/usershosts/section_timing.h"
 #include "batchconf/usershosts/user_section.h"
 
 usersReaderState usersReader_;
@@ -116,26 +115,11 @@ userConf *failRead(void) {
     return nullptr;
 }
 
-double elapsedMs(const timeval &from, const timeval &to) {
-    return (to.tv_sec - from.tv_sec) * 1000.0 + (to.tv_usec - from.tv_usec) / 1000.0;
-}
-
 // do_Groups, timed when the timing level asks for it.
 int timedGroups(confHandle *conf, const char *fname, int *lineNum, int options) {
     usersReaderState &st = usersReader_;
-    if (timinglevel <= 1 || clockticks <= 0)
-        return do_Groups(st.usergroups, conf, fname, lineNum, &st.numofugroups, options);
-    timeval t0{}, t1{};
-    tms c0{}, c1{};
-    gettimeofday(&t0, nullptr);
-    times(&c0);
-    int r = do_Groups(st.usergroups, conf, fname, lineNum, &st.numofugroups, options);
-    gettimeofday(&t1, nullptr);
-    times(&c1);
-    vq_syslog(LOG_INFO, "L%d %s rtime %.2f ms, utime %.2f ms, stime %.2f ms", 1, "vqb_readuser_ex/do_Groups",
-              elapsedMs(t0, t1), (c1.tms_utime - c0.tms_utime) * 1000.0 / clockticks,
-              (c1.tms_stime - c0.tms_stime) * 1000.0 / clockticks);
-    return r;
+    return timedSection_("vqb_readuser_ex/do_Groups",
+                         [&] { return do_Groups(st.usergroups, conf, fname, lineNum, &st.numofugroups, options); });
 }
 
 }  // namespace

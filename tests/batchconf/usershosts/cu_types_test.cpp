@@ -12,12 +12,13 @@ TEST(ComputeUnitTypes, TypesGetLevelsInOrder) {
     EXPECT_EQ(getCU_numTypes_(), 3);
     EXPECT_EQ(getCUTypeDefault(), 2);
     int level = 0;
-    EXPECT_EQ(checkCU_type("  cluster ", "f", 1, 0, &level), 1);
+    int line = 1;
+    EXPECT_EQ(checkCU_type("  cluster ", "f", &line, 0, &level), 1);
     EXPECT_EQ(level, 3);
-    EXPECT_EQ(checkCU_type("rack!", "f", 1, 0, &level), 0);
+    EXPECT_EQ(checkCU_type("rack!", "f", &line, 0, &level), 0);
     resetCU_info();
     EXPECT_EQ(getCU_numTypes_(), 0);
-    EXPECT_EQ(checkCU_type("rack", "f", 1, 0, &level), 0);
+    EXPECT_EQ(checkCU_type("rack", "f", &line, 0, &level), 0);
 }
 
 TEST(ComputeUnitTypes, FirstRefusedNameLeavesNoTable) {

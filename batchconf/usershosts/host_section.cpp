@@ -1,0 +1,398 @@
+#include "batchconf/usershosts/host_section.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/conf/cond_reader.h"
+#include "base/conf/section_reader.h"
+#include "base/conf/cluster_hosts.h"
+#include "base/conf/section_reader.h"
+#include "base/conf/time_window.h"
+#include "base/hosts/cluster_info.h"
+#include "base/hosts/kio_msg_host.h"
+#include "base/hosts/name_service.h"
+#include "base/runtime/hash_table.h"
+#include "base/runtime/log.h"
+#include "base/runtime/str_util.h"
+#include "base/runtime/vq_errno.h"
+#include "batch/core/batch_errno.h"
+#include "batchconf/usershosts/affinity_column.h"
+#include "batchconf/usershosts/conf_msg.h"
+#include "batchconf/usershosts/host_presets.h"
+#include "batchconf/usershosts/host_record.h"
+#include "batchconf/usershosts/hosts_reader.h"
+#include "batchconf/usershosts/load_thresholds.h"
+#include "batchconf/usershosts/section_start.h"
+#include "batchconf/usershosts/vm_addon.h"
+
+namespace {
+
+const char *kFn = "do_Hosts";
+const int E_NOMEM = 55;
+const int E_IGNORED = 98;
+const int E_BADWINDOW = 68;
+const float kUnsetFloat = 2147483648.0f;
+// The checkpoint-copy pseudo-signal.
+const int kSigChkpntCopy = -2;
+
+enum {
+    K_HOST_NAME,
+    K_MXJ,
+    K_RUN_WINDOW,
+    K_MIG,
+    K_CHKPNT,
+    K_JLU,
+    K_EXIT_RATE,
+    K_DISPATCH_WINDOW,
+    K_AFFINITY,
+    K_COUNT
+};
+const char *const kColumns[K_COUNT] = {"HOST_NAME", "MXJ",       "RUN_WINDOW",      "MIG",     "CHKPNT",
+                                       "JL/U",      "EXIT_RATE", "DISPATCH_WINDOW", "AFFINITY"};
+
+enum lineKind { LINE_DEFAULT, LINE_HOST, LINE_TYPE, LINE_MODEL };
+
+int loadIndexCount(const vqInfo *info) {
+    int n = info->countB;
+    return n < 0 ? 0 : (n > info->nRes ? info->nRes : n);
+}
+
+bool isModel(const vqInfo *info, const char *name) {
+    for (int i = 0; i < info->nModels && i < KIO_MAX_MODELS; i++)
+        if (strcmp(info->hostModels[i], name) == 0) return true;
+    return false;
+}
+
+bool isType(const vqInfo *info, const char *name) {
+    for (int i = 0; i < info->nTypes && i < KIO_MAX_TYPES; i++)
+        if (strcmp(info->hostTypes[i], name) == 0) return true;
+    return false;
+}
+
+float modelFactor(const vqInfo *info, const char *model) {
+    if (!model) return kUnsetFloat;
+    for (int i = 0; i < info->nModels && i < KIO_MAX_MODELS; i++)
+        if (strcmp(info->hostModels[i], model) == 0) return info->cpuFactors[i];
+    return kUnsetFloat;
+}
+
+bool given(const confKeyEnt &key) { return key.position >= 0 && key.val && key.val[0]; }
+
+// The server hosts of the cluster whose type or model is the name.
+void collectHosts(const char *name, lineKind kind, std::vector<const hostInfo *> &out) {
+    const clusterConf &cc = hostsReader_.cConf;
+    for (int i = 0; i < cc.numHosts && cc.hosts; i++) {
+        const hostInfo &h = cc.hosts[i];
+        if (!h.serverFlag) continue;
+        bool model = h.hostModel && strcmp(h.hostModel, name) == 0;
+        bool type = h.hostType && strcmp(h.hostType, name) == 0;
+        if ((kind == LINE_MODEL && model) || (kind == LINE_TYPE && type) ||
+            (kind != LINE_MODEL && kind != LINE_TYPE))
+            out.push_back(&h);
+    }
+}
+
+// What one value line owns while it is read.
+struct lineRecord {
+    hostInfoEnt host;
+    lineRecord() { initHostInfo(&host); }
+    ~lineRecord() {
+        host.host = nullptr;  // never owned here
+        freeHostInfo(&host);
+    }
+};
+
+void badValue(int num, const char *text, const char *fname, int lineNum, const char *value, const char *key) {
+    vq_syslog(LOG_ERR, CONF_MSG(13, num, text), kFn, fname, lineNum, value, key);
+    vqberrno = E_IGNORED;
+}
+
+void windowDone() {
+    if (vqerrno == E_BADWINDOW) {
+        vqerrno = 0;
+        vqberrno = E_IGNORED;
+    }
+}
+
+// Reads the columns of the line into the record. false on no memory.
+bool readColumns(confKeyEnt *keys, int n, hostInfoEnt &h, lineKind kind, const char *name, vqInfo *info,
+                 const char *fname, int *lineNum) {
+    confKeyEnt *k = keys + n;
+    const char *invalid = "%s: File %s at line %d: Invalid value <%s> for key <%s>; ignored.";
+    if (given(k[K_MXJ])) {
+        if (strcmp(k[K_MXJ].val, "!") == 0) {
+            h.maxJobs = -1;
+        } else {
+            h.maxJobs = my_atoi(k[K_MXJ].val, INT_MAX, -1);
+            if (h.maxJobs == INT_MAX) badValue(5183, invalid, fname, *lineNum, k[K_MXJ].val, k[K_MXJ].key);
+            if (kind == LINE_TYPE || kind == LINE_MODEL) {
+                ptileEnt preset{const_cast<char *>(name), h.maxJobs};
+                handlePredefinedPtile(&preset, PTILE_ADD,
+                                      kind == LINE_TYPE ? PTILE_HOST_TYPE : PTILE_HOST_MODEL);
+            }
+        }
+    }
+    if (given(k[K_JLU])) {
+        h.userJobLimit = my_atoi(k[K_JLU].val, INT_MAX, -1);
+        if (h.userJobLimit == INT_MAX) badValue(5183, invalid, fname, *lineNum, k[K_JLU].val, k[K_JLU].key);
+    }
+    if (kind == LINE_DEFAULT) setUJLtoDefHost(h.userJobLimit);
+    if (given(k[K_RUN_WINDOW])) {
+        h.windows = parsewindow(k[K_RUN_WINDOW].val, fname, lineNum, "Host");
+        windowDone();
+    }
+    if (given(k[K_DISPATCH_WINDOW])) {
+        free(h.windows);
+        h.windows = parsewindow(k[K_DISPATCH_WINDOW].val, fname, lineNum, "Host");
+        windowDone();
+    }
+    if (given(k[K_CHKPNT])) {
+        if (strcmp(k[K_CHKPNT].val, "C") == 0)
+            h.chkpntSignal = kSigChkpntCopy;
+        else
+            badValue(5185, "%s: File %s at line %d: Invalid value <%s> for key <%s>", fname, *lineNum,
+                     k[K_CHKPNT].val, k[K_CHKPNT].key);
+    }
+    if (given(k[K_MIG])) {
+        h.migThreshold = my_atoi(k[K_MIG].val, 35791394, -1);
+        if (h.migThreshold == INT_MAX)
+            badValue(5186,
+                     "%s: File %s at line %d: Invalid value <%s> for key <%s>; no MIG threshold is assumed",
+                     fname, *lineNum, k[K_MIG].val, k[K_MIG].key);
+    }
+    if (given(k[K_EXIT_RATE])) {
+        h.maxJobExitRate = my_atof(k[K_EXIT_RATE].val, kUnsetFloat, 0.0f);
+        if (h.maxJobExitRate == kUnsetFloat)
+            badValue(5187,
+                     "%s: File %s at line %d: Invalid value <%s> for key <%s>; no job exit rate threshold is "
+                     "assumed",
+                     fname, *lineNum, k[K_EXIT_RATE].val, k[K_EXIT_RATE].key);
+    }
+    if (given(k[K_AFFINITY])) {
+        h.affinity = validateAffinityColumn(k[K_AFFINITY].val, fname, *lineNum, "Host");
+        windowDone();
+    }
+    if (kind == LINE_DEFAULT) setMaxJERtoDefHost(h.maxJobExitRate);
+    if (n > 0) {
+        h.loadSched = static_cast<float *>(calloc(static_cast<size_t>(n), sizeof(float)));
+        h.loadStop = static_cast<float *>(calloc(static_cast<size_t>(n), sizeof(float)));
+        if (!h.loadSched || !h.loadStop) {
+            vq_syslog(LOG_ERR, MSG_FAILED_SIZE, kFn, "malloc", static_cast<int>(n * sizeof(float)));
+            vqberrno = E_NOMEM;
+            return false;
+        }
+        getThresh(info, keys, h.loadSched, h.loadStop, fname, lineNum, " in section Host ending");
+        h.numLoadIndices = n;
+    }
+    return true;
+}
+
+// The name and kind of a line from its HOST_NAME value; false when the line
+// is to be ignored (logged).
+bool nameLine(const char *v, int options, const vqInfo *info, const char *fname, int lineNum,
+              std::string &name, lineKind &kind) {
+    name = v;
+    if (strcmp(v, "default") == 0) {
+        kind = LINE_DEFAULT;
+        return true;
+    }
+    if (ns_getIgnoreHostNameCheck() == 1) {
+        kind = isModel(info, v) ? LINE_MODEL : (isType(info, v) ? LINE_TYPE : LINE_HOST);
+        return true;
+    }
+    char official[1025];
+    if (ns_getHostNameByName_(v, official, sizeof(official))) {
+        name = official;
+        kind = LINE_HOST;
+        return true;
+    }
+    if (options == 0) {
+        kind = LINE_HOST;
+        return true;
+    }
+    if (isModel(info, v)) {
+        kind = LINE_MODEL;
+    } else if (isType(info, v)) {
+        kind = LINE_TYPE;
+    } else {
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5178, "%s: File %s at line %d: Invalid host/type/model name <%s>; ignoring line"),
+            kFn, fname, lineNum, v);
+        vqberrno = E_IGNORED;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, int options) {
+    if (!conf || !info || !lineNum) return 0;
+    if (!fname) fname = "";
+    int n = loadIndexCount(info);
+    std::vector<confKeyEnt> keys(static_cast<size_t>(n + K_COUNT + 1));
+    initkeylist(keys.data(), n + 1, n + K_COUNT + 1, info);
+    for (int i = 0; i < K_COUNT; i++) keys[static_cast<size_t>(n + i)] = {kColumns[i], nullptr, -1};
+    keys[static_cast<size_t>(n + K_COUNT)] = {nullptr, nullptr, -1};
+    confKeyEnt *k = keys.data() + n;
+
+    char *line = sectionFirstLine_(conf, kFn, fname, lineNum, "host");
+    if (!line) return 0;
+    if (strchr(line, '=')) return skipSection_(conf, kFn, fname, lineNum, "host", LOG_ERR, MSG_HORIZONTAL);
+    if (!keyMatch(keys.data(), line, 0))
+        return skipSection_(
+            conf, kFn, fname, lineNum, "host", LOG_ERR,
+            CONF_MSG(13, 5174,
+                     "%s: File %s at line %d: Keyword line format error for Host section; ignoring section"));
+    if (k[K_HOST_NAME].position < 0)
+        return skipSection_(
+            conf, kFn, fname, lineNum, "host", LOG_ERR,
+            CONF_MSG(13, 5175,
+                     "%s: File %s at line %d: Hostname required for Host section; ignoring section"));
+    std::set<std::string> explicitHosts;
+    hashTable lineNames{};
+    h_initTab_(&lineNames, 32);
+    struct tableGuard {
+        hashTable *t;
+        ~tableGuard() { h_freeRefTab_(t); }
+    } guard{&lineNames};
+    bool vmEnabled = isVmAddOnEnabled() != 0;
+    while (true) {
+        line = getNextLineC_conf(conf, lineNum, 1);
+        if (!line) {
+            vq_syslog(LOG_ERR, MSG_PREMATURE_EOF, kFn, fname, *lineNum);
+            vqberrno = E_IGNORED;
+            freekeyval(keys.data());
+            return 1;
+        }
+        if (isSectionEnd(line, fname, lineNum, "host")) {
+            freekeyval(keys.data());
+            if (vmEnabled && vx_addJobvmHost(info, &lineNames) < 0) return 0;
+            return 1;
+        }
+        if (mapValues(keys.data(), line) < 0) {
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5177,
+                         "%s: File %s at line %d: Values do not match keys in Host section; ignoring line"),
+                kFn, fname, *lineNum);
+            vqberrno = E_IGNORED;
+            continue;
+        }
+        const char *v = k[K_HOST_NAME].val ? k[K_HOST_NAME].val : "";
+        if (vmEnabled && isJobvmHost(v)) {
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(13, 6280, "%s: File %s at line %d: jobvm <%s> cannot be specified. Ignoring line."),
+                kFn, fname, *lineNum, v);
+            vqberrno = E_IGNORED;
+            continue;
+        }
+        std::string name;
+        lineKind kind = LINE_HOST;
+        if (!nameLine(v, options, info, fname, *lineNum, name, kind)) continue;
+        int isNew = 0;
+        if (!h_addEnt_(&lineNames, name.c_str(), &isNew)) {
+            vq_syslog(LOG_ERR, MSG_FAILED_M, kFn, "h_addEnt_");
+            vqberrno = E_NOMEM;
+            freekeyval(keys.data());
+            return 0;
+        }
+        if (!isNew) {
+            vq_syslog(LOG_ERR,
+                      CONF_MSG(13, 5180,
+                               "%s: File %s at line %d: Host name <%s> multiply specified; ignoring line"),
+                      kFn, fname, *lineNum, v);
+            vqberrno = E_IGNORED;
+            continue;
+        }
+        lineRecord rec;
+        if (!readColumns(keys.data(), n, rec.host, kind, name.c_str(), info, fname, lineNum)) {
+            freekeyval(keys.data());
+            return 0;
+        }
+        // The targets of the line, and whether they replace existing records.
+        std::vector<const hostInfo *> targets;
+        bool single = options == 0;
+        int replace = 1;
+        if (!single) {
+            if (kind == LINE_DEFAULT) {
+                replace = 0;
+                collectHosts(name.c_str(), kind, targets);
+                if (vmEnabled)
+                    std::erase_if(targets, [](const hostInfo *h) { return isJobvmHost(h->hostName); });
+            } else if (kind == LINE_TYPE || kind == LINE_MODEL) {
+                collectHosts(name.c_str(), kind, targets);
+            } else {
+                const clusterConf &cc = hostsReader_.cConf;
+                const hostInfo *found = nullptr;
+                for (int i = 0; i < cc.numHosts && cc.hosts && !found; i++)
+                    if (equalHost_(cc.hosts[i].hostName, name.c_str())) found = &cc.hosts[i];
+                if (!found) {
+                    vq_syslog(
+                        LOG_ERR,
+                        CONF_MSG(13, 5189, "%s: File %s at line %d: Can't find the information of host <%s>"),
+                        kFn, fname, *lineNum, name.c_str());
+                    vqberrno = E_IGNORED;
+                } else if (!found->serverFlag) {
+                    vq_syslog(
+                        LOG_ERR,
+                        CONF_MSG(13, 5190, "%s: File %s at line %d: Host <%s> is not a server;ignoring"), kFn,
+                        fname, *lineNum, name.c_str());
+                    vqberrno = E_IGNORED;
+                } else {
+                    targets.push_back(found);
+                    explicitHosts.insert(found->hostName);
+                }
+            }
+        } else if (kind != LINE_DEFAULT) {
+            explicitHosts.insert(name);
+        }
+        if (kind == LINE_DEFAULT) {
+            if ((options & HOSTS_OPT_LATER_HOST) && assignHostDefaultValue(nullptr, 0) == 0) {
+                vq_syslog(
+                    LOG_ERR,
+                    CONF_MSG(13, 5180,
+                             "%s: File %s at line %d: Host name <%s> multiply specified; ignoring line"),
+                    kFn, fname, *lineNum, "default");
+                vqberrno = E_IGNORED;
+                continue;
+            }
+            rec.host.host = const_cast<char *>(name.c_str());
+            if (assignHostDefaultValue(&rec.host, 1) < 0 && vqberrno == E_NOMEM) {
+                freekeyval(keys.data());
+                return 0;
+            }
+        }
+        if (single) {
+            rec.host.host = const_cast<char *>(name.c_str());
+            if (!addHost(&rec.host, nullptr, replace)) {
+                freekeyval(keys.data());
+                return 0;
+            }
+        }
+        for (const hostInfo *t : targets) {
+            if ((kind == LINE_TYPE || kind == LINE_MODEL) && explicitHosts.count(t->hostName)) continue;
+            rec.host.host = const_cast<char *>(t->hostName);
+            rec.host.cpuFactor = modelFactor(info, t->hostModel);
+            if (!addHost(&rec.host, nullptr, replace)) {
+                freekeyval(keys.data());
+                return 0;
+            }
+        }
+        if (kind == LINE_TYPE || kind == LINE_MODEL) {
+            thresholdEnt preset{const_cast<char *>(name.c_str()), rec.host};
+            preset.host.host = const_cast<char *>(name.c_str());
+            if (predefinedThresholdTypeModel(&preset, THRESHOLD_ADD, nullptr, nullptr) < 0 &&
+                vqberrno == E_NOMEM) {
+                freekeyval(keys.data());
+                return 0;
+            }
+        }
+    }
+}

@@ -1,0 +1,191 @@
+// The hosts file reader and its Host section: default, explicit, type and
+// model lines, the column checks, later Host sections, the bundle's life
+// across reads and the reader's refusals.
+#include <climits>
+
+#include "batchconf/usershosts/host_presets.h"
+#include "batchconf/usershosts/load_thresholds.h"
+#include "tests/batchconf/usershosts/hosts_fixture.h"
+
+namespace {
+
+using hostsfix::HostsFile;
+
+TEST_F(HostsFile, DefaultLineThenExplicitLinesReplaceTheirHosts) {
+    hostConf *hc = read(
+        "Begin Host\n"
+        "HOST_NAME MXJ JL/U r15s   mem  DISPATCH_WINDOW\n"
+        "default   4   2    1.0/2.0 -   -\n"
+        "hostB     8   -    -       5/3 (8:00-18:00 bad)\n"
+        "End Host\n",
+        1);
+    ASSERT_NE(hc, nullptr);
+    EXPECT_EQ(vqberrno, 98);     // the bad window
+    ASSERT_EQ(hc->numHosts, 3);  // hostD is no server
+    const hostInfoEnt *a = host(hc, "hostA");
+    const hostInfoEnt *b = host(hc, "hostB");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->maxJobs, 4);
+    EXPECT_EQ(a->userJobLimit, 2);
+    EXPECT_FLOAT_EQ(a->cpuFactor, 2.5f);
+    ASSERT_EQ(a->numLoadIndices, 2);
+    EXPECT_FLOAT_EQ(a->loadSched[0], 1.0f);  // r15s, first after reordering
+    EXPECT_FLOAT_EQ(a->loadStop[0], 2.0f);
+    // hostB's own line replaced the default record entirely.
+    EXPECT_EQ(b->maxJobs, 8);
+    EXPECT_EQ(b->userJobLimit, INT_MAX);
+    EXPECT_FLOAT_EQ(b->cpuFactor, 7.0f);
+    EXPECT_FLOAT_EQ(b->loadSched[0], THRESH_NONE_INCR);
+    EXPECT_FLOAT_EQ(b->loadSched[1], 5.0f);  // mem decreases: 5/3 stays
+    EXPECT_STREQ(b->windows, "8:00-18:00");
+    EXPECT_EQ(logged("File " + dir_.file("vqb.hosts") + " section Host at line 4: Bad time expression <bad>"),
+              1);
+    EXPECT_EQ(getUJLfromDefHost(), 2);
+}
+
+TEST_F(HostsFile, DefaultAfterExplicitLinesAddsOnlyMissingHosts) {
+    hostConf *hc = read("Begin Host\nHOST_NAME MXJ\nhostA 8\nM2 3\ndefault 1\nhostC 9\nEnd Host\n", 1);
+    ASSERT_NE(hc, nullptr);
+    ASSERT_EQ(hc->numHosts, 3);
+    EXPECT_EQ(host(hc, "hostA")->maxJobs, 8);
+    EXPECT_EQ(host(hc, "hostB")->maxJobs, 3);  // the model line
+    EXPECT_EQ(host(hc, "hostC")->maxJobs, 9);
+    EXPECT_STREQ(hc->hosts[0].host, "hostA");  // first-added order
+}
+
+TEST_F(HostsFile, ModelLineLeavesHostsOfEarlierExplicitLinesAlone) {
+    hostConf *hc = read("Begin Host\nHOST_NAME MXJ\nhostA 8\nM1 2\nEnd Host\n", 1);
+    ASSERT_NE(hc, nullptr);
+    EXPECT_EQ(host(hc, "hostA")->maxJobs, 8);
+    EXPECT_EQ(host(hc, "hostC")->maxJobs, 2);
+    ptileEnt got{};
+    int n = handlePredefinedPtile(&got, PTILE_GET, PTILE_HOST_MODEL);
+    ASSERT_GE(n, 1);
+    auto *table = reinterpret_cast<ptileEnt *>(got.name);
+    EXPECT_STREQ(table[0].name, "M1");
+    EXPECT_EQ(table[0].value, 2);
+    for (int i = 0; i < n; i++) free(table[i].name);
+    free(table);
+}
+
+TEST_F(HostsFile, ColumnValuesAreCheckedOneByOne) {
+    struct Case {
+        const char *columns;
+        const char *values;
+        int maxJobs, mig, chkpnt;
+        float exitRate;
+        const char *message;
+    } cases[] = {
+        {"MXJ", "!", -1, INT_MAX, INT_MAX, 2147483648.0f, nullptr},
+        {"MXJ", "0", 0, INT_MAX, INT_MAX, 2147483648.0f, nullptr},
+        {"MXJ", "x", INT_MAX, INT_MAX, INT_MAX, 2147483648.0f, "Invalid value <x> for key <MXJ>; ignored."},
+        {"MIG", "35791393", INT_MAX, 35791393, INT_MAX, 2147483648.0f, nullptr},
+        {"MIG", "35791394", INT_MAX, INT_MAX, INT_MAX, 2147483648.0f,
+         "Invalid value <35791394> for key <MIG>; no MIG threshold is assumed"},
+        {"EXIT_RATE", "0", INT_MAX, INT_MAX, INT_MAX, 2147483648.0f,
+         "Invalid value <0> for key <EXIT_RATE>; no job exit rate threshold is assumed"},
+        {"EXIT_RATE", "2.5", INT_MAX, INT_MAX, INT_MAX, 2.5f, nullptr},
+        {"CHKPNT", "C", INT_MAX, INT_MAX, -2, 2147483648.0f, nullptr},
+        {"CHKPNT", "c", INT_MAX, INT_MAX, INT_MAX, 2147483648.0f, "Invalid value <c> for key <CHKPNT>"},
+        {"MXJ MIG", "- -", INT_MAX, INT_MAX, INT_MAX, 2147483648.0f, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.columns) + " = " + c.values);
+        vqtest::syslogSent().clear();
+        hostConf *hc = read(
+            std::string("Begin Host\nHOST_NAME ") + c.columns + "\nhostA " + c.values + "\nEnd Host\n", 1);
+        ASSERT_NE(hc, nullptr);
+        const hostInfoEnt *a = host(hc, "hostA");
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->maxJobs, c.maxJobs);
+        EXPECT_EQ(a->migThreshold, c.mig);
+        EXPECT_EQ(a->chkpntSignal, c.chkpnt);
+        EXPECT_FLOAT_EQ(a->maxJobExitRate, c.exitRate);
+        if (c.message) {
+            EXPECT_EQ(
+                logged(std::string("do_Hosts: File ") + dir_.file("vqb.hosts") + " at line 3: " + c.message),
+                1);
+            EXPECT_EQ(vqberrno, 98);
+        } else {
+            EXPECT_EQ(vqberrno, 0);
+        }
+    }
+    // A "!" records no ptile preset; neither does 0.
+    ptileEnt got{};
+    read("Begin Host\nHOST_NAME MXJ\nM2 !\nT1 0\nEnd Host\n", 1);
+    EXPECT_EQ(handlePredefinedPtile(&got, PTILE_GET, PTILE_HOST_MODEL), 0);
+    EXPECT_EQ(handlePredefinedPtile(&got, PTILE_GET, PTILE_HOST_TYPE), 0);
+}
+
+TEST_F(HostsFile, LinesAndSectionsTheReaderRefuses) {
+    const std::string f = dir_.file("vqb.hosts");
+    hostConf *hc = read(
+        "Begin Host\nHOST_NAME MXJ\ndefault 1\nhostA 2\nhostA 3\nhostD 4\nnosuch 5\nhostB 1 2\nEnd Host\n"
+        "Begin HOST\nHOST_NAME MXJ\ndefault 7\nhostA 6\nEnd Host\n"
+        "Begin Other\nEnd Other\n"
+        "Begin\nEnd\n",
+        1);
+    ASSERT_NE(hc, nullptr);
+    EXPECT_EQ(vqberrno, 98);
+    EXPECT_EQ(host(hc, "hostA")->maxJobs, 6);  // the later section's line replaces
+    EXPECT_EQ(host(hc, "hostB")->maxJobs, 1);
+    EXPECT_EQ(host(hc, "hostD"), nullptr);
+    for (const std::string &m : {
+             "do_Hosts: File " + f + " at line 5: Host name <hostA> multiply specified; ignoring line",
+             "do_Hosts: File " + f + " at line 6: Host <hostD> is not a server;ignoring",
+             "do_Hosts: File " + f + " at line 7: Can't find the information of host <nosuch>",
+             "do_Hosts: File " + f + " at line 8: Values do not match keys in Host section; ignoring line",
+             "do_Hosts: File " + f + " at line 12: Host name <default> multiply specified; ignoring line",
+             "vqb_readhost: File " + f + " at line 15: Invalid section name <Other>; ignoring section",
+             "vqb_readhost: File " + f + " at line 17: Section name expected after Begin; ignoring section",
+         })
+        EXPECT_EQ(logged(m), 1) << m;
+}
+
+TEST_F(HostsFile, MissingHostSectionAndMissingArguments) {
+    hostConf *hc = read("Begin HostGroup\nGROUP_NAME GROUP_MEMBER\ng1 (hostA)\nEnd HostGroup\n", 0);
+    ASSERT_NE(hc, nullptr);
+    EXPECT_EQ(vqberrno, 98);
+    EXPECT_EQ(logged("vqb_readhost: Host section missing or invalid."), 1);
+    EXPECT_EQ(hc->numHosts, 0);
+    EXPECT_EQ(hc->numHgroups, 1);
+
+    EXPECT_EQ(read("Begin Host\nHOST_NAME\nhostA\nEnd Host\n", 1, false), nullptr);
+    EXPECT_EQ(vqberrno, 97);
+    EXPECT_EQ(logged("vqb_readhost: clusterConf is Null"), 1);
+    // Options 0 reads names literally without a cluster.
+    hc = read("Begin Host\nHOST_NAME\nanyhost\nEnd Host\n", 0, false);
+    ASSERT_NE(hc, nullptr);
+    EXPECT_EQ(hc->numHosts, 1);
+    EXPECT_EQ(vqb_readhost(conf_, nullptr, 0, nullptr), nullptr);
+    EXPECT_EQ(vqberrno, 97);
+}
+
+TEST_F(HostsFile, SecondReadRefillsTheSameBundle) {
+    hostConf *first = read(
+        "Begin Host\nHOST_NAME\nhostA\nhostB\nEnd Host\n"
+        "Begin HostPartition\nHPART_NAME = p1\nHOSTS = hostA\nEnd HostPartition\n",
+        1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->numHparts, 1);
+    hostConf *second = read("Begin Host\nHOST_NAME\nhostC\nEnd Host\n", 1);
+    EXPECT_EQ(second, first);
+    ASSERT_EQ(second->numHosts, 1);
+    EXPECT_STREQ(second->hosts[0].host, "hostC");
+    EXPECT_EQ(second->numHparts, 0);
+    EXPECT_EQ(findHost("hostA"), nullptr);
+    EXPECT_EQ(findHpart("p1"), nullptr);
+}
+
+TEST_F(HostsFile, SetDefaultHostMakesEveryClusterHostABatchHost) {
+    updateClusterConf(&cc_);
+    ASSERT_EQ(setDefaultHost(info_), 0);
+    ASSERT_EQ(hostsReader_.numofhosts, 4);
+    EXPECT_FLOAT_EQ(findHost("hostB")->cpuFactor, 7.0f);
+    EXPECT_EQ(findHost("hostD")->maxJobs, INT_MAX);
+    // The next read releases what it made.
+    ASSERT_NE(read("Begin Host\nHOST_NAME\nhostA\nEnd Host\n", 1), nullptr);
+    EXPECT_EQ(hostsReader_.numofhosts, 1);
+}
+
+}  // namespace
