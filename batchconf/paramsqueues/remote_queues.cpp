@@ -14,6 +14,7 @@
 #include "batch/core/batch_errno.h"
 #include "batchconf/paramsqueues/name_lists.h"
 #include "batchconf/usershosts/conf_msg.h"
+#include "batchconf/usershosts/hosts_reader.h"
 #include "batchconf/usershosts/token_lists.h"
 #include "batchconf/usershosts/users_reader.h"
 
@@ -29,6 +30,15 @@ bool isPreference(const char *plus) {
     for (const char *c = plus + 1; *c; c++)
         if (!isdigit(static_cast<unsigned char>(*c))) return false;
     return isint_(plus + 1) != 0;
+}
+
+// The local cluster: the one of the remembered cluster configuration (the one
+// the remote-member tests use), else the local daemon's answer; null when
+// neither can tell, and then no word is refused as local.
+const char *localClusterName() {
+    const clusterInfo *info = hostsReader_.cConf.clinfo;
+    if (info && info->clusterName[0]) return info->clusterName;
+    return vq_getclustername();
 }
 
 }  // namespace
@@ -53,7 +63,7 @@ char *parseRemoteQ(queueInfoEnt *q, const char *value, const char *fileName, int
     }
     list[0] = '\0';
     const char *context = CONF_MSG(13, 5055, "in queue's SEND_TO or RCV_FROM list");
-    const char *local = vq_getclustername();
+    const char *local = localClusterName();
     std::string localName(local ? local : "");
     std::set<std::string> seen;  // queue@cluster without preference
     int added = 0;
