@@ -18,13 +18,11 @@ class RemoteQueues : public UsersFile {
 protected:
     void SetUp() override {
         UsersFile::SetUp();
-        char *names[] = {west_, east_, east2_, north_};
-        sharedConf shared{nullptr, 4, names, nullptr};
+        sharedConf shared{nullptr, 4, names_, nullptr};
         ASSERT_NE(read("", 0, &shared), nullptr);
-        clusterInfo info{};
-        strcpy(info.clusterName, "west");
+        strcpy(info_.clusterName, "west");
         clusterConf cc{};
-        cc.clinfo = &info;
+        cc.clinfo = &info_;
         updateClusterConf(&cc);
         initQueueRecord(&q_);
         q_.name = strdup("night");
@@ -44,6 +42,8 @@ protected:
         return out;
     }
     char west_[5] = "west", east_[5] = "east", east2_[6] = "east2", north_[6] = "north";
+    char *names_[4] = {west_, east_, east2_, north_};  // the readers keep these
+    clusterInfo info_{};
     queueInfoEnt q_{};
 };
 
@@ -66,7 +66,7 @@ TEST_F(RemoteQueues, ListsAndRefusedWords) {
         {"south! east", 1, "night@east ", "Remote cluster error <south!>"},
         {"day@east day@east+2", 1, "day@east ", "queue <day@east> is multiply defined in SNDJOBS_TO string"},
         {"day@east2 day@east", 1, "day@east2 day@east ", nullptr},
-        {"day@east day@east", 0, "day@east ", "queue <day@east> is multiply defined"},
+        {"x@east x@east", 0, "x@east ", "queue <x@east> is multiply defined"},
         {"allclusters", 1, "night@allclusters ", nullptr},
         {"   ", 1, "(null)", "No remote queues defined"},
     };
@@ -97,7 +97,7 @@ TEST_F(RemoteQueues, ReservationTime) {
         {"SLOT_RESERVE", "MAX_RESERVE_TIME [20 ] BACKFILL", 0, 20, Q_ATTRIB_BACKFILL, nullptr},
         {"SLOT_RESERVE", "MAX_RESERVE_TIME[ 20]", -1, INT_MAX, 0, "MAX_RESERVE_TIME is specified without ']';ignoring"},
         {"SLOT_RESERVE", "MAX_RESERVE_TIME[2a]", -1, INT_MAX, 0, "MAX_RESERVE_TIME is specified without ']'; ignoring"},
-        {"SLOT_RESERVE", "MAX_RESERVE_TIME[20", -1, INT_MAX, 0, "specified without ']'; ignoring SLOT_RESERVE"},
+        {"RESOURCE_RESERVE", "MAX_RESERVE_TIME[20", -1, INT_MAX, 0, "specified without ']'; ignoring RESOURCE_RESERVE"},
         {"SLOT_RESERVE", "MAX_RESERVE_TIME[0]", -1, INT_MAX, 0, "Value <0> of MAX_RESERVE_TIME for queue <night>"},
         {"SLOT_RESERVE", "MAX_RESERVE_TIME[]", -1, INT_MAX, 0, "Value <> of MAX_RESERVE_TIME"},
         {"SLOT_RESERVE", "MAX_RESERVE_TIME", -1, INT_MAX, 0, "you must specify a time period"},
