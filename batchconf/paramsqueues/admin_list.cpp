@@ -75,7 +75,8 @@ char *parseAdmins(const char *words, int options, const char *fileName, int *lin
                 return failed(list);
             }
             bool ok = true;
-            for (int m = 0; ok && m < count; m++) ok = putIntoList(&list, &capacity, members[m], context) != nullptr;
+            for (int m = 0; ok && m < count; m++)
+                ok = putIntoList(&list, &capacity, members[m], context) != nullptr;
             freeStringArray(members, count);
             if (!ok) return failed(list);
             continue;
@@ -87,11 +88,13 @@ char *parseAdmins(const char *words, int options, const char *fileName, int *lin
                 continue;
             }
         } else {
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 5390,
-                               "%s: File %s at line %d: Unknown user or user group name <%s>; Maybe a windows user or "
-                               "of another domain."),
-                      kFn, fileName ? fileName : "", lineNum ? *lineNum : 0, word.c_str());
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(
+                    13, 5390,
+                    "%s: File %s at line %d: Unknown user or user group name <%s>; Maybe a windows user or "
+                    "of another domain."),
+                kFn, fileName ? fileName : "", lineNum ? *lineNum : 0, word.c_str());
         }
         if (!putIntoList(&list, &capacity, word.c_str(), context)) return failed(list);
     }

@@ -51,20 +51,25 @@ bool factorAllowed(const ApsParse &a, const std::string &name) {
     bool known = false;
     for (const char *f : kFactorNames) known = known || name == f;
     if (!known) {
-        vq_syslog(LOG_ERR, CONF_MSG(13, 6207, "%s: File %s %s at line %d: Invalid factor value <%s>, ignored"), kFn,
+        vq_syslog(LOG_ERR,
+                  CONF_MSG(13, 6207, "%s: File %s %s at line %d: Invalid factor value <%s>, ignored"), kFn,
                   a.file, a.sect, a.line, name.c_str());
     } else if (name == "JPRIORITY" && !(queueParamRecord_() && queueParamRecord_()->maxUserPriority >= 1)) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5486,
-                           "%s: File %s %s at line %d: APS factor JPRIORITY not permitted unless MAX_USER_PRIORITY is "
-                           "defined in vqb.params."),
-                  kFn, a.file, a.sect, a.line);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(
+                13, 5486,
+                "%s: File %s %s at line %d: APS factor JPRIORITY not permitted unless MAX_USER_PRIORITY is "
+                "defined in vqb.params."),
+            kFn, a.file, a.sect, a.line);
     } else if (name == "FS" && !(a.q->attributes & Q_ATTRIB_FAIRSHARE)) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5479,
-                           "%s: File %s %s at line %d: FAIRSHARE must be defined for this queue in order to use the FS "
-                           "factor in its APS_PRIORITY string. Ignoring FS factor."),
-                  kFn, a.file, a.sect, a.line);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(
+                13, 5479,
+                "%s: File %s %s at line %d: FAIRSHARE must be defined for this queue in order to use the FS "
+                "factor in its APS_PRIORITY string. Ignoring FS factor."),
+            kFn, a.file, a.sect, a.line);
     } else {
         return true;
     }
@@ -81,12 +86,14 @@ bool storePair(ApsParse &a, int keyword, const std::string &name, const char *va
     if (keyword == kGrace) {
         grace = parseGracePeriod(valueText);
         if (grace == INT_MAX)
-            snprintf(why, sizeof why,
-                     "The GRACE_PERIOD of an APS factor must be a positive integer, possibly followed by s/m/h.");
+            snprintf(
+                why, sizeof why,
+                "The GRACE_PERIOD of an APS factor must be a positive integer, possibly followed by s/m/h.");
     } else {
         v = my_atof(valueText, 2147483648.0f, -2147483648.0f);
         if (keyword == kWeight && (v == 0.0f || !(v > -a.bound && v < a.bound)))
-            snprintf(why, sizeof why, "The WEIGHT of an APS factor must be non-zero and within the range %.2f to %.2f",
+            snprintf(why, sizeof why,
+                     "The WEIGHT of an APS factor must be non-zero and within the range %.2f to %.2f",
                      -static_cast<double>(a.bound), static_cast<double>(a.bound));
         else if (keyword == kLimit && !(v > 0.0f && v < a.bound))
             snprintf(why, sizeof why, "The LIMIT of an APS factor must be a positive value less than %.2f",
@@ -96,17 +103,20 @@ bool storePair(ApsParse &a, int keyword, const std::string &name, const char *va
     if (why[0]) {
         vqberrno = 98;
         vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 6201, "%s: %s. Incorrect value <%s> given for %s of factor <%s>. Ignoring %s for this "
-                                     "factor."),
+                  CONF_MSG(13, 6201,
+                           "%s: %s. Incorrect value <%s> given for %s of factor <%s>. Ignoring %s for this "
+                           "factor."),
                   a.file, why, valueText, kw, name.c_str(), kw);
         return false;
     }
     if (keyword != kGrace && v > -kNearZero && v < kNearZero) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 6208,
-                           "%s: The WEIGHT and LIMIT of an APS factor may not be within %.2e of zero.  Ignoring value "
-                           "<%s> given for WEIGHT or LIMIT of factor <%s>."),
-                  a.file, static_cast<double>(kNearZero), valueText, name.c_str());
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(
+                13, 6208,
+                "%s: The WEIGHT and LIMIT of an APS factor may not be within %.2e of zero.  Ignoring value "
+                "<%s> given for WEIGHT or LIMIT of factor <%s>."),
+            a.file, static_cast<double>(kNearZero), valueText, name.c_str());
         return false;
     }
     int isNew = 0;
@@ -130,14 +140,17 @@ bool storePair(ApsParse &a, int keyword, const std::string &name, const char *va
         ent->hData = f;
     }
     auto *f = static_cast<apsFactorInfo *>(ent->hData);
-    bool set = keyword == kWeight ? f->weight != kUnsetWeight
-                                  : keyword == kLimit ? f->limit != a.bound : f->gracePeriod != 0;
+    bool set = keyword == kWeight  ? f->weight != kUnsetWeight
+               : keyword == kLimit ? f->limit != a.bound
+                                   : f->gracePeriod != 0;
     if (set) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5499,
-                           "%s: Factor <%s> cannot be specified more than once in each of WEIGHT/LIMIT/GRACE_PERIOD. "
-                           "Only the first %s definition for this factor is used."),
-                  a.file, name.c_str(), kw);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(
+                13, 5499,
+                "%s: Factor <%s> cannot be specified more than once in each of WEIGHT/LIMIT/GRACE_PERIOD. "
+                "Only the first %s definition for this factor is used."),
+            a.file, name.c_str(), kw);
         vqberrno = 98;
         return false;
     }
@@ -170,11 +183,13 @@ Step readSections(ApsParse &a, char *p) {
             return Step::Fail;
         }
         if (seen[keyword]) {
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 6200,
-                               "%s: Only one instance of WEIGHT/LIMIT/GRACE_PERIOD is allowed in APS_PRIORITY line. "
-                               "Ignoring APS_PRIORITY line."),
-                      a.file);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(
+                    13, 6200,
+                    "%s: Only one instance of WEIGHT/LIMIT/GRACE_PERIOD is allowed in APS_PRIORITY line. "
+                    "Ignoring APS_PRIORITY line."),
+                a.file);
             return Step::Fail;
         }
         seen[keyword] = true;
@@ -263,12 +278,13 @@ apsFactorInfo *sanityCheck4Factors(hashTable *factors, int *count, const char *f
         auto *f = static_cast<apsFactorInfo *>(e->hData);
         if (!f) continue;
         if (f->weight == kUnsetWeight) {
-            vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 5504,
-                               "%s: File %s %s at line %d: There is no WEIGHT Factor defined for the resource %s; "
-                               "Ignoring."),
-                      "sanityCheck4Factors", fileName ? fileName : "", section ? section : "", lineNum ? *lineNum : 0,
-                      f->name);
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(13, 5504,
+                         "%s: File %s %s at line %d: There is no WEIGHT Factor defined for the resource %s; "
+                         "Ignoring."),
+                "sanityCheck4Factors", fileName ? fileName : "", section ? section : "",
+                lineNum ? *lineNum : 0, f->name);
             dropped.push_back(e);
         } else {
             kept.push_back(f);
@@ -298,8 +314,13 @@ apsFactorInfo *sanityCheck4Factors(hashTable *factors, int *count, const char *f
 
 int parseAbsPriority(queueInfoEnt *q, char *value, const char *fileName, int *lineNum, const char *section) {
     if (!q || !value) return -1;
-    ApsParse a{q, fileName, fileName ? fileName : "", section ? section : "", lineNum ? *lineNum : 0,
-               queueApsBound_(), {}};
+    ApsParse a{q,
+               fileName,
+               fileName ? fileName : "",
+               section ? section : "",
+               lineNum ? *lineNum : 0,
+               queueApsBound_(),
+               {}};
     h_initTab_(&a.table, 37);
     if (!a.table.slotPtr) {
         vq_syslog(LOG_ERR, MSG_FAILED_SIZE, kFn, "malloc", 16);
@@ -321,8 +342,10 @@ int parseAbsPriority(queueInfoEnt *q, char *value, const char *fileName, int *li
         q->apsFactors = factors;
         q->numApsFactors = count;
         if (!factors) {
-            vq_syslog(LOG_ERR, CONF_MSG(13, 5474, "%s: File %s %s at line %d: No valid APS factor is defined. Ignored"),
-                      kFn, a.file, a.sect, a.line);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5474, "%s: File %s %s at line %d: No valid APS factor is defined. Ignored"), kFn,
+                a.file, a.sect, a.line);
         } else {
             result = 0;
         }

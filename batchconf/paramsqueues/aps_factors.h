@@ -17,7 +17,8 @@
 // survived (5474; the fields become null and 0), or with batch error 55 when
 // memory ran out. A refused pair is logged, leaves batch error 98 and is
 // skipped.
-int parseAbsPriority(queueInfoEnt *queue, char *value, const char *fileName, int *lineNum, const char *section);
+int parseAbsPriority(queueInfoEnt *queue, char *value, const char *fileName, int *lineNum,
+                     const char *section);
 
 // A new array of copies of the table's factors that have a weight (the
 // others are logged with 5504 and removed from the table), in the table's

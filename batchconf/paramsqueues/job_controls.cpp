@@ -39,9 +39,10 @@ int parseSigActCmd(queueInfoEnt *q, char *value, const char *fileName, int *line
         char *word = getNextWord1_(&p);
         if (!word) {
             if (fileName)
-                vq_syslog(LOG_ERR,
-                          CONF_MSG(13, 5408, "%s:File %s %s at line %d: SUSPEND, RESUME or TERMINATE is missing"),
-                          kSigActFn, fileName, sect, line);
+                vq_syslog(
+                    LOG_ERR,
+                    CONF_MSG(13, 5408, "%s:File %s %s at line %d: SUSPEND, RESUME or TERMINATE is missing"),
+                    kSigActFn, fileName, sect, line);
             vqberrno = 98;
             return -1;
         }
@@ -81,11 +82,12 @@ int parseSigActCmd(queueInfoEnt *q, char *value, const char *fileName, int *line
         }
         *close = '\0';
         if (close - p > JOB_CONTROL_TEXT_MAX) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5424,
-                               "%s: File %s in section Queue ending at line %d:JOB_CONTROLS of the queue <%s> is "
-                               "too long;the number of characters must be less than or equal to %d; ignoring"),
-                      kSigActFn, fileName ? fileName : "", line, q->name ? q->name : "", JOB_CONTROL_TEXT_MAX);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5424,
+                         "%s: File %s in section Queue ending at line %d:JOB_CONTROLS of the queue <%s> is "
+                         "too long;the number of characters must be less than or equal to %d; ignoring"),
+                kSigActFn, fileName ? fileName : "", line, q->name ? q->name : "", JOB_CONTROL_TEXT_MAX);
             vqberrno = 98;
         } else if (resume && strcmp(p, "CHKPNT") == 0) {
             if (fileName)
@@ -138,10 +140,11 @@ int parseWarnActCmd(queueInfoEnt *q, char *value, const char *fileName, int *lin
         q->warningAction = action;
         return 0;
     }
-    vq_syslog(LOG_ERR,
-              CONF_MSG(13, 5406,
-                       "%s: File %s in section Queue at line %d: Value <%s> of %s is an invalid signal; ignored."),
-              "parseWarnActCmd", fileName ? fileName : "", lineNum ? *lineNum : 0, p, "JOB_WARN_ACTION");
+    vq_syslog(
+        LOG_ERR,
+        CONF_MSG(13, 5406,
+                 "%s: File %s in section Queue at line %d: Value <%s> of %s is an invalid signal; ignored."),
+        "parseWarnActCmd", fileName ? fileName : "", lineNum ? *lineNum : 0, p, "JOB_WARN_ACTION");
     vqberrno = 98;
     free(action);
     return -1;
@@ -171,12 +174,13 @@ int parseWarnPeriod(queueInfoEnt *q, char *value, const char *fileName, int *lin
     if (!q) return -1;
     q->warningTimePeriod = parseWarningPeriod(value);
     if (q->warningTimePeriod > 0) return 0;
-    vq_syslog(LOG_ERR,
-              CONF_MSG(13, 5405,
-                       "%s: File %s in section Queue at line %d: Value <%s> of %s can't be converted to a positive "
-                       "integer between 1 and %d; ignored."),
-              "parseWarnPeriod", fileName ? fileName : "", lineNum ? *lineNum : 0, value ? value : "",
-              "JOB_WARN_TIME_PERIOD", 35791394);
+    vq_syslog(
+        LOG_ERR,
+        CONF_MSG(13, 5405,
+                 "%s: File %s in section Queue at line %d: Value <%s> of %s can't be converted to a positive "
+                 "integer between 1 and %d; ignored."),
+        "parseWarnPeriod", fileName ? fileName : "", lineNum ? *lineNum : 0, value ? value : "",
+        "JOB_WARN_TIME_PERIOD", 35791394);
     vqberrno = 98;
     q->warningTimePeriod = -1;
     return -1;

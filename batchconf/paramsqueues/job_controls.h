@@ -35,7 +35,8 @@ char *parseWarningAction(const char *value);
 
 // Sets warningAction when the value (leading blanks skipped) is CHKPNT or a
 // signal getSigVal knows: 0; else logs 5406 and gives -1 with batch error 98.
-int parseWarnActCmd(queueInfoEnt *queue, char *value, const char *fileName, int *lineNum, const char *section);
+int parseWarnActCmd(queueInfoEnt *queue, char *value, const char *fileName, int *lineNum,
+                    const char *section);
 
 // [hours:]minutes as seconds: a positive number below 2147483647, or -1.
 // A ':' in the value is cut during the call and put back.
@@ -43,4 +44,5 @@ int parseWarningPeriod(char *value);
 
 // Sets warningTimePeriod from parseWarningPeriod: 0, or -1 after logging
 // 5405 (batch error 98; the field holds -1).
-int parseWarnPeriod(queueInfoEnt *queue, char *value, const char *fileName, int *lineNum, const char *section);
+int parseWarnPeriod(queueInfoEnt *queue, char *value, const char *fileName, int *lineNum,
+                    const char *section);

@@ -7,5 +7,5 @@
 // batch error 98). One word is the maximum and leaves the default alone;
 // words after the second are ignored. A maximum below the default logs 5112
 // and the default takes the maximum. `unused` is not read. Returns 0.
-int parseDefMaxLimit(int *defLimit, int *maxLimit, const char *fileName, int *lineNum, const char *fn, int unused,
-                     const char *keyword, const char *value);
+int parseDefMaxLimit(int *defLimit, int *maxLimit, const char *fileName, int *lineNum, const char *fn,
+                     int unused, const char *keyword, const char *value);

@@ -38,11 +38,12 @@ Where where(const char *fn, const char *fileName, const int *lineNum) {
 int limitPart(const char *text, const char *keyword, const Where &w) {
     int v = my_atoi(text, LIMIT_MINUTES_MAX + 1, -1);
     if (v == INT_MAX) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5386,
-                           "%s: File %s in section Queue at line %d: Value <%s> of %s is not an integer between 0 "
-                           "and %d; ignored."),
-                  w.fn, w.file, w.line, text, keyword, LIMIT_MINUTES_MAX);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5386,
+                     "%s: File %s in section Queue at line %d: Value <%s> of %s is not an integer between 0 "
+                     "and %d; ignored."),
+            w.fn, w.file, w.line, text, keyword, LIMIT_MINUTES_MAX);
         vqberrno = 98;
     }
     return v;
@@ -156,11 +157,12 @@ int readLimitWord(char *word, int *limit, char **hostSpec, const char *heldSpec,
         *slash = '\0';
         *hostSpec = putstr_(slash + 1);
         if (*hostSpec && heldSpec && strcmp(*hostSpec, heldSpec) != 0) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5382,
-                               "%s: File %s in section Queue at line %d: host_spec for %s is multiply defined; "
-                               "ignoring <%s> and retaining last host_spec <%s>"),
-                      w.fn, w.file, w.line, key, *hostSpec, heldSpec);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5382,
+                         "%s: File %s in section Queue at line %d: host_spec for %s is multiply defined; "
+                         "ignoring <%s> and retaining last host_spec <%s>"),
+                w.fn, w.file, w.line, key, *hostSpec, heldSpec);
             vqberrno = 98;
             free(*hostSpec);
             *hostSpec = nullptr;
@@ -179,11 +181,12 @@ int readLimitWord(char *word, int *limit, char **hostSpec, const char *heldSpec,
     // Hours and minutes together must still fit an int32 count of seconds.
     if (first > (LIMIT_MINUTES_MAX - minutes) / 60) {
         std::string shown = std::string(word) + ":" + (colon + 1);
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5386,
-                           "%s: File %s in section Queue at line %d: Value <%s> of %s is not an integer between 0 "
-                           "and %d; ignored."),
-                  w.fn, w.file, w.line, shown.c_str(), key, LIMIT_MINUTES_MAX);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5386,
+                     "%s: File %s in section Queue at line %d: Value <%s> of %s is not an integer between 0 "
+                     "and %d; ignored."),
+            w.fn, w.file, w.line, shown.c_str(), key, LIMIT_MINUTES_MAX);
         vqberrno = 98;
         return 0;
     }
@@ -218,8 +221,8 @@ float *findHostFactor(const char *name) {
     return nullptr;
 }
 
-void chkHostSpec(char **hostSpec, float **factor, int kind, const char *fileName, int *lineNum, const char *fn,
-                 vqInfo *info, int options) {
+void chkHostSpec(char **hostSpec, float **factor, int kind, const char *fileName, int *lineNum,
+                 const char *fn, vqInfo *info, int options) {
     if (!hostSpec || !*hostSpec || !factor || *factor || options == 0) return;
     float *found = findModelFactor(*hostSpec, info);
     if (!found) found = findHostFactor(*hostSpec);
@@ -231,8 +234,9 @@ void chkHostSpec(char **hostSpec, float **factor, int kind, const char *fileName
     parameterInfo *param = queueParamRecord_();
     if (kind == 1) {
         vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5383, "%s: File %s in section Queue end at line %d: Invalid DEFAULT_HOST_SPEC <%s>; "
-                                     "ignored"),
+                  CONF_MSG(13, 5383,
+                           "%s: File %s in section Queue end at line %d: Invalid DEFAULT_HOST_SPEC <%s>; "
+                           "ignored"),
                   w.fn, w.file, w.line, param && param->defaultHostSpec ? param->defaultHostSpec : *hostSpec);
         if (param) {
             free(param->defaultHostSpec);
@@ -240,7 +244,8 @@ void chkHostSpec(char **hostSpec, float **factor, int kind, const char *fileName
         }
     } else {
         vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5384, "%s: File %s in section Queue end at line %d: Invalid host_spec <%s>; ignored"),
+                  CONF_MSG(13, 5384,
+                           "%s: File %s in section Queue end at line %d: Invalid host_spec <%s>; ignored"),
                   w.fn, w.file, w.line, *hostSpec);
     }
     vqberrno = 98;
@@ -248,8 +253,8 @@ void chkHostSpec(char **hostSpec, float **factor, int kind, const char *fileName
     *hostSpec = nullptr;
 }
 
-int parseCpuAndRunLimit(confKeyEnt *keyList, queueInfoEnt *q, const char *fileName, int *lineNum, const char *fn,
-                        vqInfo *info, int options) {
+int parseCpuAndRunLimit(confKeyEnt *keyList, queueInfoEnt *q, const char *fileName, int *lineNum,
+                        const char *fn, vqInfo *info, int options) {
     if (!q) return 1;
     Where w = where(fn, fileName, lineNum);
     int numIndx = info ? info->countB : 0;
@@ -261,22 +266,24 @@ int parseCpuAndRunLimit(confKeyEnt *keyList, queueInfoEnt *q, const char *fileNa
         if (pos >= 0 && pos < numKeys) readTimeLimit(k, keyList[pos].val, q, &spec, w, fileName, lineNum);
     }
     if (q->defLimits[0] != INT_MAX && q->limits[0] != INT_MAX && q->limits[0] < q->defLimits[0]) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5111,
-                           "%s: File %s in section Queue at line %d: The default CPULIMIT %d should not be greater "
-                           "than the max CPULIMIT %d; ignoring the default CPULIMIT and using max CPULIMIT also as "
-                           "default CPULIMIT"),
-                  w.fn, w.file, w.line, q->defLimits[0], q->limits[0]);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5111,
+                     "%s: File %s in section Queue at line %d: The default CPULIMIT %d should not be greater "
+                     "than the max CPULIMIT %d; ignoring the default CPULIMIT and using max CPULIMIT also as "
+                     "default CPULIMIT"),
+            w.fn, w.file, w.line, q->defLimits[0], q->limits[0]);
         q->defLimits[0] = q->limits[0];
         vqberrno = 98;
     }
     if (q->defLimits[9] != INT_MAX && q->limits[9] != INT_MAX && q->limits[9] < q->defLimits[9]) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5110,
-                           "%s: File %s in section Queue at line %d: The default RUNLIMIT %d should not be greater "
-                           "than the max RUNLIMIT %d; ignoring the default RUNLIMIT and using max RUNLIMIT also as "
-                           "default RUNLIMIT"),
-                  w.fn, w.file, w.line, q->defLimits[9], q->limits[9]);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5110,
+                     "%s: File %s in section Queue at line %d: The default RUNLIMIT %d should not be greater "
+                     "than the max RUNLIMIT %d; ignoring the default RUNLIMIT and using max RUNLIMIT also as "
+                     "default RUNLIMIT"),
+            w.fn, w.file, w.line, q->defLimits[9], q->limits[9]);
         q->defLimits[9] = q->limits[9];
         vqberrno = 98;
     }
@@ -302,7 +309,8 @@ int parseCpuAndRunLimit(confKeyEnt *keyList, queueInfoEnt *q, const char *fileNa
         free(q->hostSpec);
         q->hostSpec = putstr_(spec);
         if (!q->hostSpec) {
-            vq_syslog(LOG_ERR, MSG_FAILED_SIZE, "parseCpuAndRunLimit", "malloc", static_cast<int>(strlen(spec) + 1));
+            vq_syslog(LOG_ERR, MSG_FAILED_SIZE, "parseCpuAndRunLimit", "malloc",
+                      static_cast<int>(strlen(spec) + 1));
             vqberrno = 55;
             factor = nullptr;
         }
@@ -316,22 +324,26 @@ int parseCpuAndRunLimit(confKeyEnt *keyList, queueInfoEnt *q, const char *fileNa
     }
     if (options & 0x4) {
         float f = *factor;
-        normalise(&q->limits[0], f, 5109,
-                  "%s: File %s in section Queue at line %d: The max CPULIMIT(%d) multiplied by CPUFACTOR(%.1f) "
-                  "cannot exceed %d; ignored",
-                  w);
-        normalise(&q->defLimits[0], f, 5108,
-                  "%s: File %s in section Queue at line %d: The default CPULIMIT(%d) multiplied by CPUFACTOR(%.1f) "
-                  "cannot exceed %d; ignored",
-                  w);
-        normalise(&q->limits[9], f, 5107,
-                  "%s: File %s in section Queue at line %d: The max RUNLIMIT(%d) multiplied by CPUFACTOR(%.1f) "
-                  "cannot exceed %d; ignored",
-                  w);
-        normalise(&q->defLimits[9], f, 5106,
-                  "%s: File %s in section Queue at line %d: The default RUNLIMIT(%d) multiplied by CPUFACTOR(%.1f) "
-                  "cannot exceed %d; ignored",
-                  w);
+        normalise(
+            &q->limits[0], f, 5109,
+            "%s: File %s in section Queue at line %d: The max CPULIMIT(%d) multiplied by CPUFACTOR(%.1f) "
+            "cannot exceed %d; ignored",
+            w);
+        normalise(
+            &q->defLimits[0], f, 5108,
+            "%s: File %s in section Queue at line %d: The default CPULIMIT(%d) multiplied by CPUFACTOR(%.1f) "
+            "cannot exceed %d; ignored",
+            w);
+        normalise(
+            &q->limits[9], f, 5107,
+            "%s: File %s in section Queue at line %d: The max RUNLIMIT(%d) multiplied by CPUFACTOR(%.1f) "
+            "cannot exceed %d; ignored",
+            w);
+        normalise(
+            &q->defLimits[9], f, 5106,
+            "%s: File %s in section Queue at line %d: The default RUNLIMIT(%d) multiplied by CPUFACTOR(%.1f) "
+            "cannot exceed %d; ignored",
+            w);
     }
     return 1;
 }
@@ -346,20 +358,22 @@ int parseProcLimit(char *value, queueInfoEnt *q, const char *fileName, int *line
     int n = 0;
     while (char *word = getNextWord_(&cursor)) {
         if (n == 3) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5371,
-                               "%s: File %s in section Queue ending at line %d: PROCLIMIT has too many parameters; "
-                               "ignored. PROCLIMIT=[minimum [default]] maximum"),
-                      w.fn, w.file, w.line);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5371,
+                         "%s: File %s in section Queue ending at line %d: PROCLIMIT has too many parameters; "
+                         "ignored. PROCLIMIT=[minimum [default]] maximum"),
+                w.fn, w.file, w.line);
             return 0;
         }
         nums[n] = my_atoi(word, INT_MAX, 0);
         if (nums[n] == INT_MAX) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5302,
-                               "%s: File %s in section Queue ending at line %d: PROCLIMIT value <%s> is not a "
-                               "positive integer; ignored"),
-                      w.fn, w.file, w.line, word);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5302,
+                         "%s: File %s in section Queue ending at line %d: PROCLIMIT value <%s> is not a "
+                         "positive integer; ignored"),
+                w.fn, w.file, w.line, word);
             return 0;
         }
         n++;
@@ -369,24 +383,28 @@ int parseProcLimit(char *value, queueInfoEnt *q, const char *fileName, int *line
         q->minProcLimit = q->defProcLimit = 1;
     } else if (n == 2) {
         if (nums[0] > nums[1]) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5370,
-                               "%s: File %s in section Queue ending at line %d: PROCLIMIT values <%d %d> are not "
-                               "valid; ignored. PROCLIMIT values must satisfy the following condition: 1 <= minimum "
-                               "<= maximum"),
-                      w.fn, w.file, w.line, nums[0], nums[1]);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(
+                    13, 5370,
+                    "%s: File %s in section Queue ending at line %d: PROCLIMIT values <%d %d> are not "
+                    "valid; ignored. PROCLIMIT values must satisfy the following condition: 1 <= minimum "
+                    "<= maximum"),
+                w.fn, w.file, w.line, nums[0], nums[1]);
             return 0;
         }
         q->minProcLimit = q->defProcLimit = nums[0];
         q->procLimit = nums[1];
     } else if (n == 3) {
         if (nums[0] > nums[1] || nums[1] > nums[2]) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5374,
-                               "%s: File %s in section Queue ending at line %d: PROCLIMIT value <%d %d %d> is not "
-                               "valid; ignored. PROCLIMIT values must satisfy the following condition: 1 <= minimum "
-                               "<= default <= maximum"),
-                      w.fn, w.file, w.line, nums[0], nums[1], nums[2]);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(
+                    13, 5374,
+                    "%s: File %s in section Queue ending at line %d: PROCLIMIT value <%d %d %d> is not "
+                    "valid; ignored. PROCLIMIT values must satisfy the following condition: 1 <= minimum "
+                    "<= default <= maximum"),
+                w.fn, w.file, w.line, nums[0], nums[1], nums[2]);
             return 0;
         }
         q->minProcLimit = nums[0];
@@ -405,11 +423,12 @@ int parseHostLimitPerJob(char *value, queueInfoEnt *q, const char *fileName, int
     if (!word) return 0;
     int limit = my_atoi(word, INT_MAX, 0);
     if (limit == INT_MAX) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5302,
-                           "%s: File %s in section Queue ending at line %d: HOSTLIMIT_PER_JOB value <%s> is out of "
-                           "range of [1-2147483646]; ignored"),
-                  w.fn, w.file, w.line, word);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5302,
+                     "%s: File %s in section Queue ending at line %d: HOSTLIMIT_PER_JOB value <%s> is out of "
+                     "range of [1-2147483646]; ignored"),
+            w.fn, w.file, w.line, word);
         return 0;
     }
     if (getNextWord_(&cursor)) {

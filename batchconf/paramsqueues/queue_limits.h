@@ -41,8 +41,8 @@ int readLimitWord(char *word, int *limit, char **hostSpec, const char *heldSpec,
 // 0 and no factor is set yet: *factor is set when found; otherwise the text
 // is freed and nulled with 5384 (kind 0) or, for the parameters' default
 // host specification (kind 1), 5383, and that parameter is freed and cleared.
-void chkHostSpec(char **hostSpec, float **factor, int kind, const char *fileName, int *lineNum, const char *fn,
-                 vqInfo *info, int options);
+void chkHostSpec(char **hostSpec, float **factor, int kind, const char *fileName, int *lineNum,
+                 const char *fn, vqInfo *info, int options);
 
 // The address of a cell holding the CPU factor of the host model of exactly
 // that name, or of the batch host that is the same host as the name; null
@@ -57,4 +57,5 @@ int parseProcLimit(char *value, queueInfoEnt *queue, const char *fileName, int *
 
 // HOSTLIMIT_PER_JOB "maximum": 1 when taken, 0 when refused (5302, 5371) or
 // when the value holds no word.
-int parseHostLimitPerJob(char *value, queueInfoEnt *queue, const char *fileName, int *lineNum, const char *fn);
+int parseHostLimitPerJob(char *value, queueInfoEnt *queue, const char *fileName, int *lineNum,
+                         const char *fn);

@@ -50,8 +50,8 @@ char *parseRemoteQ(queueInfoEnt *q, const char *value, const char *fileName, int
     const char *sect = section ? section : "";
     tokenWords words(value);
     if (words.count == 0) {
-        vq_syslog(LOG_ERR, CONF_MSG(13, 5396, "%s:File %s %s at line %d: No remote queues defined"), kRemoteFn, file,
-                  sect, lineNum);
+        vq_syslog(LOG_ERR, CONF_MSG(13, 5396, "%s:File %s %s at line %d: No remote queues defined"),
+                  kRemoteFn, file, sect, lineNum);
         return nullptr;
     }
     int capacity = kListStart;
@@ -79,7 +79,8 @@ char *parseRemoteQ(queueInfoEnt *q, const char *value, const char *fileName, int
     for (int i = 0; i < words.count; i++) {
         std::string word(words.list[i]);
         size_t at = word.find('@');
-        std::string queue = at == std::string::npos ? std::string(q->name ? q->name : "") : word.substr(0, at);
+        std::string queue =
+            at == std::string::npos ? std::string(q->name ? q->name : "") : word.substr(0, at);
         std::string cluster = at == std::string::npos ? word : word.substr(at + 1);
         if (cluster == "allclusters") {
             if (options & 0x2) {
@@ -101,49 +102,55 @@ char *parseRemoteQ(queueInfoEnt *q, const char *value, const char *fileName, int
             } else if (name.size() > 1 && plus == name.size() - 1) {
                 name.resize(plus);
             } else if (name.size() > 1) {
-                vq_syslog(LOG_ERR,
-                          CONF_MSG(13, 6226,
-                                   "%s: File %s%s at line %d: Cluster <%s> is specified with bad cluster preference "
-                                   "expression; ignored"),
-                          kRemoteFn, file, sect, lineNum, cluster.c_str());
+                vq_syslog(
+                    LOG_ERR,
+                    CONF_MSG(
+                        13, 6226,
+                        "%s: File %s%s at line %d: Cluster <%s> is specified with bad cluster preference "
+                        "expression; ignored"),
+                    kRemoteFn, file, sect, lineNum, cluster.c_str());
                 vqberrno = 98;
                 continue;
             }
         }
         if (!findCluster(name.c_str())) {
             if (!cluster.empty() && cluster.back() == '!')
-                vq_syslog(LOG_ERR,
-                          CONF_MSG(13, 6225,
-                                   "%s:File %s %s at line %d: Remote cluster error <%s>, '!' is not supported for "
-                                   "cluster preference"),
-                          kRemoteFn, file, sect, lineNum, cluster.c_str());
+                vq_syslog(
+                    LOG_ERR,
+                    CONF_MSG(13, 6225,
+                             "%s:File %s %s at line %d: Remote cluster error <%s>, '!' is not supported for "
+                             "cluster preference"),
+                    kRemoteFn, file, sect, lineNum, cluster.c_str());
             else
-                vq_syslog(LOG_ERR, CONF_MSG(13, 5400, "%s:File %s %s at line %d: %s is not a recognized cluster name"),
+                vq_syslog(LOG_ERR,
+                          CONF_MSG(13, 5400, "%s:File %s %s at line %d: %s is not a recognized cluster name"),
                           kRemoteFn, file, sect, lineNum, cluster.c_str());
             vqberrno = 98;
             continue;
         }
         if (local && name == localName) {
-            vq_syslog(LOG_ERR, CONF_MSG(13, 1, "%s:File %s %s at line %d: Not valid. %s is local cluster; ignored."),
+            vq_syslog(LOG_ERR,
+                      CONF_MSG(13, 1, "%s:File %s %s at line %d: Not valid. %s is local cluster; ignored."),
                       kRemoteFn, file, sect, lineNum, cluster.c_str());
             vqberrno = 98;
             continue;
         }
         std::string plain = queue + "@" + name;
         if (!seen.insert(plain).second) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 6291,
-                               "%s: File %s %s at line %d: queue <%s> is multiply defined in SNDJOBS_TO string. "
-                               "Ignored."),
-                      kRemoteFn, file, sect, lineNum, plain.c_str());
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 6291,
+                         "%s: File %s %s at line %d: queue <%s> is multiply defined in SNDJOBS_TO string. "
+                         "Ignored."),
+                kRemoteFn, file, sect, lineNum, plain.c_str());
             vqberrno = 98;
             continue;
         }
         if (!add(queue + "@" + cluster)) return nullptr;
     }
     if (added == 0) {
-        vq_syslog(LOG_ERR, CONF_MSG(13, 5402, "%s:File %s %s at line %d: No valid remote queues <%s>"), kRemoteFn,
-                  file, sect, lineNum, value);
+        vq_syslog(LOG_ERR, CONF_MSG(13, 5402, "%s:File %s %s at line %d: No valid remote queues <%s>"),
+                  kRemoteFn, file, sect, lineNum, value);
         free(list);
         return nullptr;
     }
@@ -168,20 +175,22 @@ int getReserve(queueInfoEnt *q, const char *fileName, int lineNum, confKeyEnt ke
     p += strlen("MAX_RESERVE_TIME");
     while (*p && isspace(static_cast<unsigned char>(*p))) p++;
     if (!*p) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5431,
-                           "%s: File %s in section Queue ending at line %d: you must specify a time period for "
-                           "MAX_RESERVE_TIME; ignoring %s"),
-                  kReserveFn, file, lineNum, k);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5431,
+                     "%s: File %s in section Queue ending at line %d: you must specify a time period for "
+                     "MAX_RESERVE_TIME; ignoring %s"),
+            kReserveFn, file, lineNum, k);
         vqberrno = 98;
         return -1;
     }
     if (*p != '[') {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5432,
-                           "%s: File %s in section Queue ending at line %d: MAX_RESERVE_TIME <%s> is specified "
-                           "without '['; ignoring %s"),
-                  kReserveFn, file, lineNum, v, k);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5432,
+                     "%s: File %s in section Queue ending at line %d: MAX_RESERVE_TIME <%s> is specified "
+                     "without '['; ignoring %s"),
+            kReserveFn, file, lineNum, v, k);
         vqberrno = 98;
         return -1;
     }
@@ -189,31 +198,35 @@ int getReserve(queueInfoEnt *q, const char *fileName, int lineNum, confKeyEnt ke
     while (isdigit(static_cast<unsigned char>(*p))) p++;
     std::string number(digits, p);
     if (*p != ']' && *p != ' ') {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5433,
-                           "%s: File %s in section Queue ending at line %d: MAX_RESERVE_TIME is specified without "
-                           "']'; ignoring %s"),
-                  kReserveFn, file, lineNum, k);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5433,
+                     "%s: File %s in section Queue ending at line %d: MAX_RESERVE_TIME is specified without "
+                     "']'; ignoring %s"),
+            kReserveFn, file, lineNum, k);
         vqberrno = 98;
         return -1;
     }
     while (*p == ' ') p++;
     if (*p != ']') {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5434,
-                           "%s: File %s in section Queue ending at line %d: MAX_RESERVE_TIME is specified without "
-                           "']';ignoring %s"),
-                  kReserveFn, file, lineNum, k);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5434,
+                     "%s: File %s in section Queue ending at line %d: MAX_RESERVE_TIME is specified without "
+                     "']';ignoring %s"),
+            kReserveFn, file, lineNum, k);
         vqberrno = 98;
         return -1;
     }
     int time = my_atoi(number.c_str(), INT_MAX, 0);
     if (time == INT_MAX) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5435,
-                           "%s: File %s in section Queue ending at line %d: Value <%s> of MAX_RESERVE_TIME for queue "
-                           "<%s> is not an integer between 1 and %d, inclusive; ignored."),
-                  kReserveFn, file, lineNum, number.c_str(), q->name ? q->name : "", INT_MAX - 1);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(
+                13, 5435,
+                "%s: File %s in section Queue ending at line %d: Value <%s> of MAX_RESERVE_TIME for queue "
+                "<%s> is not an integer between 1 and %d, inclusive; ignored."),
+            kReserveFn, file, lineNum, number.c_str(), q->name ? q->name : "", INT_MAX - 1);
         vqberrno = 98;
         return -1;
     }

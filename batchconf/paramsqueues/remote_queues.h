@@ -13,8 +13,8 @@
 // cluster with option 0x2. Refused words are logged (batch error 98) and
 // skipped. Null when no entry was made (5402), for no words at all (5396) or
 // a null value, and with batch error 55 when memory ran out.
-char *parseRemoteQ(queueInfoEnt *queue, const char *value, const char *fileName, int lineNum, const char *section,
-                   int options, int send);
+char *parseRemoteQ(queueInfoEnt *queue, const char *value, const char *fileName, int lineNum,
+                   const char *section, int options, int send);
 
 // Reads "MAX_RESERVE_TIME[n]" of the keyword's value into resvHoldTime
 // (1 to 2147483646) and sets Q_ATTRIB_BACKFILL when the value holds BACKFILL

@@ -60,7 +60,8 @@ bool bracketsValid(const RsvParse &r) {
                 return false;
             }
             if (*p == last || (*p == ']' && !seen)) {
-                r.log(5394, RSV_HEAD " syntax error. Expecting '[res={min,} max] ...'; ignoring RESRSV_LIMIT.");
+                r.log(5394,
+                      RSV_HEAD " syntax error. Expecting '[res={min,} max] ...'; ignoring RESRSV_LIMIT.");
                 return false;
             }
             last = *p;
@@ -123,7 +124,8 @@ bool readGroup(const RsvParse &r, const vqInfo *info, char **cursor, std::vector
         return true;
     }
     if (res->flags & kNotConsumable) {
-        r.log(5381, RSV_HEAD ", non-consumable resource <%s> cannot be specified; ignoring the resource <%s>.",
+        r.log(5381,
+              RSV_HEAD ", non-consumable resource <%s> cannot be specified; ignoring the resource <%s>.",
               name.c_str(), name.c_str());
         return true;
     }
@@ -146,8 +148,9 @@ bool readGroup(const RsvParse &r, const vqInfo *info, char **cursor, std::vector
             minValue = my_atof(m, kUpper, kLower);
             if (minValue == kUpper) {
                 r.log(5348,
-                      RSV_HEAD ", minimum value <%s> is not a float number between 0.0 and %4.1f; ignoring the "
-                               "resource <%s>.",
+                      RSV_HEAD
+                      ", minimum value <%s> is not a float number between 0.0 and %4.1f; ignoring the "
+                      "resource <%s>.",
                       minText.c_str(), static_cast<double>(kUpper), name.c_str());
                 return true;
             }
@@ -155,8 +158,8 @@ bool readGroup(const RsvParse &r, const vqInfo *info, char **cursor, std::vector
     }
     char *m = getNextWord_(&c);
     if (!m || m[0] == ']') {
-        r.log(5352, RSV_HEAD ", no maximum value specified in <%s>; ignoring the resource <%s>.", group.c_str(),
-              name.c_str());
+        r.log(5352, RSV_HEAD ", no maximum value specified in <%s>; ignoring the resource <%s>.",
+              group.c_str(), name.c_str());
         return true;
     }
     std::string maxText(m);
@@ -164,7 +167,9 @@ bool readGroup(const RsvParse &r, const vqInfo *info, char **cursor, std::vector
     if (close == std::string::npos) {
         while (blank(*c)) c++;
         if (*c != ']') {
-            r.log(5358, RSV_HEAD ", duplicate maximum value specified for resource <%s>; ignoring the resource <%s>.",
+            r.log(5358,
+                  RSV_HEAD
+                  ", duplicate maximum value specified for resource <%s>; ignoring the resource <%s>.",
                   name.c_str(), name.c_str());
             return true;
         }
@@ -179,17 +184,22 @@ bool readGroup(const RsvParse &r, const vqInfo *info, char **cursor, std::vector
     float maxValue = my_atof(maxText.c_str(), kUpper, kLower);
     if (maxValue == kUpper) {
         r.log(5359,
-              RSV_HEAD ", maximum value <%s> is not a float number between 0.0 and %4.1f; ignoring the resource <%s>.",
+              RSV_HEAD
+              ", maximum value <%s> is not a float number between 0.0 and %4.1f; ignoring the resource <%s>.",
               maxText.c_str(), static_cast<double>(kUpper), name.c_str());
         return true;
     }
     if (hasMin && minValue > maxValue) {
-        r.log(5345, RSV_HEAD ", minimum value <%s> cannot be larger than maximum value <%s>; ignoring the resource <%s>.",
+        r.log(5345,
+              RSV_HEAD
+              ", minimum value <%s> cannot be larger than maximum value <%s>; ignoring the resource <%s>.",
               minText.c_str(), maxText.c_str(), name.c_str());
         return true;
     }
     if (!names.insert(name).second) {
-        r.log(5385, RSV_HEAD ", resource name <%s> cannot be specified more than once; ignoring after first appearance.",
+        r.log(5385,
+              RSV_HEAD
+              ", resource name <%s> cannot be specified more than once; ignoring after first appearance.",
               name.c_str());
         return true;
     }
@@ -208,8 +218,7 @@ int parseResRsvLimit(const char *value, const char *fileName, int *lineNum, vqIn
     char *cursor = copy.data();
     std::vector<Limit> limits;
     std::set<std::string> names;
-    while (readGroup(r, info, &cursor, limits, names)) {
-    }
+    while (readGroup(r, info, &cursor, limits, names)) {}
     if (limits.empty()) {
         r.log(5398, RSV_HEAD " has no valid resource defined; ignoring RESRSV_LIMIT.");
         return 0;

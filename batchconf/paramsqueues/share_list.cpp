@@ -84,7 +84,8 @@ Item addItem(ShareParse &p, std::string name, bool groupItem, int share) {
         if (!added) {
             if (vqberrno == 55 || p.strict()) return Item::Fail;
             vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 5233, "%s: File %s at line %d: No valid users defined in Unix group <%s>; ignoring"),
+                      CONF_MSG(13, 5233,
+                               "%s: File %s at line %d: No valid users defined in Unix group <%s>; ignoring"),
                       kFn, p.file, p.line, name.c_str());
             vqberrno = 98;
             p.repeat.erase(groupItem ? name + "@" : name);
@@ -98,11 +99,13 @@ Item addItem(ShareParse &p, std::string name, bool groupItem, int share) {
                        "Unknown name <%s> in [user, share]; May be a Windows user or of another domain.",
                        name.c_str());
         if (p.strict()) return Item::Fail;
-        vq_syslog(LOG_WARNING,
-                  CONF_MSG(13, 5234,
-                           "%s: File %s at line %d: Unknown name <%s> in [user, share]; May be a Windows user or of "
-                           "another domain."),
-                  kFn, p.file, p.line, name.c_str());
+        vq_syslog(
+            LOG_WARNING,
+            CONF_MSG(
+                13, 5234,
+                "%s: File %s at line %d: Unknown name <%s> in [user, share]; May be a Windows user or of "
+                "another domain."),
+            kFn, p.file, p.line, name.c_str());
         vqberrno = 98;
     }
     bool isGroup = ug || ux;
@@ -113,10 +116,13 @@ Item addItem(ShareParse &p, std::string name, bool groupItem, int share) {
         if (!members || count <= 0 || strcmp(members[0], "all") == 0) {
             freeStringArray(members, count);
             if (p.msgBuf)
-                LiC_msglog(kNoteLevel, kFn, p.msgBuf, "User group <%s> with no members is ignored.", name.c_str());
+                LiC_msglog(kNoteLevel, kFn, p.msgBuf, "User group <%s> with no members is ignored.",
+                           name.c_str());
             if (p.strict()) return Item::Fail;
-            vq_syslog(LOG_ERR, CONF_MSG(13, 5237, "%s: File %s at line %d: user group <%s> with no members is ignored"),
-                      kFn, p.file, p.line, name.c_str());
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5237, "%s: File %s at line %d: user group <%s> with no members is ignored"), kFn,
+                p.file, p.line, name.c_str());
             vqberrno = 98;
             return Item::Next;
         }
@@ -130,16 +136,19 @@ Item addItem(ShareParse &p, std::string name, bool groupItem, int share) {
     }
     if (groupItem && !isGroup) {
         if (p.msgBuf)
-            LiC_msglog(kNoteLevel, kFn, p.msgBuf,
-                       "Name <%s@> in [user, share] is not a user group name. To use the \"@\" syntax for user "
-                       "shares, you must specify a user group name.",
-                       name.c_str());
+            LiC_msglog(
+                kNoteLevel, kFn, p.msgBuf,
+                "Name <%s@> in [user, share] is not a user group name. To use the \"@\" syntax for user "
+                "shares, you must specify a user group name.",
+                name.c_str());
         if (p.strict()) return Item::Fail;
-        vq_syslog(LOG_WARNING,
-                  CONF_MSG(13, 5238,
-                           "%s: File %s at line %d: Name <%s@> in [user, share] is not a user group name. To use the "
-                           "\"@\" syntax for user shares, you must specify a user group name."),
-                  kFn, p.file, p.line, name.c_str());
+        vq_syslog(
+            LOG_WARNING,
+            CONF_MSG(
+                13, 5238,
+                "%s: File %s at line %d: Name <%s@> in [user, share] is not a user group name. To use the "
+                "\"@\" syntax for user shares, you must specify a user group name."),
+            kFn, p.file, p.line, name.c_str());
         vqberrno = 98;
     }
     if (groupItem && (isGroup || (opts & SHARES_REPEAT_DEFAULT))) name += '@';
@@ -155,9 +164,10 @@ Item readItem(ShareParse &p, char **cursor, char *lb, bool *defaultSeen) {
     char *rb = strchr(lb, ']');
     if (!rb) {
         if (strict) return Item::Fail;
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5223, "%s: File %s%s at line %d: Bad share definition <%s> - unmatched [; ignored"),
-                  kFn, p.file, p.sect, p.line, lb);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5223, "%s: File %s%s at line %d: Bad share definition <%s> - unmatched [; ignored"),
+            kFn, p.file, p.sect, p.line, lb);
         vqberrno = 98;
         return Item::End;
     }
@@ -165,10 +175,12 @@ Item readItem(ShareParse &p, char **cursor, char *lb, bool *defaultSeen) {
     if (!comma || comma > rb) {
         if (strict) return Item::Fail;
         std::string shown = comma ? itemShown(lb, rb) : std::string(lb);
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5224,
-                           "%s: File %s%s at line %d: Bad share definition <%s> - expecting ',' but got none; ignored"),
-                  kFn, p.file, p.sect, p.line, shown.c_str());
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(
+                13, 5224,
+                "%s: File %s%s at line %d: Bad share definition <%s> - expecting ',' but got none; ignored"),
+            kFn, p.file, p.sect, p.line, shown.c_str());
         vqberrno = 98;
         *cursor = rb + 1;
         return comma ? Item::Next : Item::End;
@@ -184,8 +196,9 @@ Item readItem(ShareParse &p, char **cursor, char *lb, bool *defaultSeen) {
         if (*defaultSeen && !(p.options & SHARES_REPEAT_DEFAULT)) {
             if (strict) return Item::Fail;
             vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5227, "%s: File %s%s at line %d: <others> or <default> is multiply defined; "
-                                         "ignoring <%s>"),
+                      CONF_MSG(13, 5227,
+                               "%s: File %s%s at line %d: <others> or <default> is multiply defined; "
+                               "ignoring <%s>"),
                       kFn, p.file, p.sect, p.line, name.c_str());
             vqberrno = 98;
             return Item::Next;
@@ -194,22 +207,24 @@ Item readItem(ShareParse &p, char **cursor, char *lb, bool *defaultSeen) {
     }
     char *shareWord = word ? getNextWord_(&inside) : nullptr;
     if (!shareWord) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5226,
-                           "%s: File %s%s at line %d: Bad share definition <%s> - define one user share for each "
-                           "user. User shares ignored."),
-                  kFn, p.file, p.sect, p.line, shown.c_str());
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5226,
+                     "%s: File %s%s at line %d: Bad share definition <%s> - define one user share for each "
+                     "user. User shares ignored."),
+            kFn, p.file, p.sect, p.line, shown.c_str());
         vqberrno = 98;
         return Item::End;
     }
     int share = my_atoi(shareWord, INT_MAX, 0);
     if (share == INT_MAX) {
         if (strict) return Item::Fail;
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5231,
-                           "%s: File %s%s at line %d: Share value <%s> is not a positive integer between 1 and %d; "
-                           "ignored"),
-                  kFn, p.file, p.sect, p.line, shareWord, INT_MAX - 1);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5231,
+                     "%s: File %s%s at line %d: Share value <%s> is not a positive integer between 1 and %d; "
+                     "ignored"),
+            kFn, p.file, p.sect, p.line, shareWord, INT_MAX - 1);
         vqberrno = 98;
         return Item::Next;
     }
@@ -217,21 +232,24 @@ Item readItem(ShareParse &p, char **cursor, char *lb, bool *defaultSeen) {
     std::string base = groupItem ? name.substr(0, name.size() - 1) : name;
     if (base.size() > SHARE_NAME_MAX) {
         if (strict) return Item::Fail;
-        vq_syslog(LOG_WARNING,
-                  CONF_MSG(13, 5228,
-                           "%s: File %s at line %d: The user/group name <%s> in USER_SHARES cannot be longer than %d "
-                           "characters. Ignoring the user/group."),
-                  kFn, p.file, p.line, name.c_str(), SHARE_NAME_MAX);
+        vq_syslog(
+            LOG_WARNING,
+            CONF_MSG(
+                13, 5228,
+                "%s: File %s at line %d: The user/group name <%s> in USER_SHARES cannot be longer than %d "
+                "characters. Ignoring the user/group."),
+            kFn, p.file, p.line, name.c_str(), SHARE_NAME_MAX);
         vqberrno = 98;
         return Item::Next;
     }
     if (!p.repeat.insert(name).second) {
         if (strict) return Item::Fail;
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5232,
-                           "%s: File %s at line %d: User name <%s> cannot be specified more than once; ignoring "
-                           "line."),
-                  kFn, p.file, p.line, name.c_str());
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5232,
+                     "%s: File %s at line %d: User name <%s> cannot be specified more than once; ignoring "
+                     "line."),
+            kFn, p.file, p.line, name.c_str());
         vqberrno = 98;
         return Item::Next;
     }
@@ -266,8 +284,15 @@ bool handOver(const ShareParse &p, char ***names, int **shares) {
 int vqb_parseShares(const char *list, const char *fileName, int *lineNum, char ***names, int **shares,
                     const char *section, char *msgBuf, int options) {
     if (!names || !shares) return 0;
-    ShareParse p{fileName ? fileName : "", section ? section : "", lineNum ? *lineNum : 0, msgBuf, options, {}, {},
-                 {}, {}};
+    ShareParse p{fileName ? fileName : "",
+                 section ? section : "",
+                 lineNum ? *lineNum : 0,
+                 msgBuf,
+                 options,
+                 {},
+                 {},
+                 {},
+                 {}};
     if (!list || !list[0]) {
         if (options & SHARES_EMPTY_NOTE) {
             if (msgBuf) LiC_msglog(kNoteLevel, kFn, msgBuf, "Missing a valid value for keyword <FAIRSHARE>");
@@ -277,11 +302,13 @@ int vqb_parseShares(const char *list, const char *fileName, int *lineNum, char *
             }
         }
         if (!(options & SHARES_EMPTY_QUIET))
-            vq_syslog(LOG_INFO,
-                      CONF_MSG(13, 5448,
-                               "%s: File %s Line %d: USER_SHARES not specified. All users are eligible and possess the "
-                               "same amount of shares"),
-                      kFn, p.file, p.line);
+            vq_syslog(
+                LOG_INFO,
+                CONF_MSG(
+                    13, 5448,
+                    "%s: File %s Line %d: USER_SHARES not specified. All users are eligible and possess the "
+                    "same amount of shares"),
+                kFn, p.file, p.line);
         p.names.emplace_back("default");
         p.shares.push_back(1);
         if (!handOver(p, names, shares)) {
@@ -298,11 +325,13 @@ int vqb_parseShares(const char *list, const char *fileName, int *lineNum, char *
         char *lb = strchr(cursor, '[');
         if (!lb) {
             if (*cursor) {
-                vq_syslog(LOG_ERR,
-                          CONF_MSG(13, 5225,
-                                   "%s: File %s%s at line %d: Bad share definition <%s> - expecting '[' but got none; "
-                                   "ignored"),
-                          kFn, p.file, p.sect, p.line, cursor);
+                vq_syslog(
+                    LOG_ERR,
+                    CONF_MSG(
+                        13, 5225,
+                        "%s: File %s%s at line %d: Bad share definition <%s> - expecting '[' but got none; "
+                        "ignored"),
+                    kFn, p.file, p.sect, p.line, cursor);
                 vqberrno = 98;
             }
             break;
@@ -318,8 +347,9 @@ int vqb_parseShares(const char *list, const char *fileName, int *lineNum, char *
     *shares = nullptr;
     if (p.names.size() == 1 && p.names[0] == "others" && !(options & SHARES_OTHERS_ALONE)) {
         vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5241, "%s: File %s%s at line %d: Bad share definition as a singleton [others, %d] "
-                                     "results, ignored"),
+                  CONF_MSG(13, 5241,
+                           "%s: File %s%s at line %d: Bad share definition as a singleton [others, %d] "
+                           "results, ignored"),
                   kFn, p.file, p.sect, p.line, p.shares[0]);
         vqberrno = 98;
         return 0;

@@ -14,14 +14,14 @@ extern int defaultShareAcct;
 #define SHARE_NAME_MAX 511
 
 // Option bits of vqb_parseShares.
-#define SHARES_EXPAND 0x2          // group items yield one entry per member
-#define SHARES_STRICT 0x20         // an item error fails the call, unlogged
-#define SHARES_CHECK_ONLY 0x40     // syntax checks only, no entry
-#define SHARES_OTHERS_ALONE 0x80   // a list of only "others" is accepted
-#define SHARES_EMPTY_NOTE 0x100    // empty list: note to the message buffer
-#define SHARES_EMPTY_QUIET 0x200   // empty list: no information message
+#define SHARES_EXPAND 0x2            // group items yield one entry per member
+#define SHARES_STRICT 0x20           // an item error fails the call, unlogged
+#define SHARES_CHECK_ONLY 0x40       // syntax checks only, no entry
+#define SHARES_OTHERS_ALONE 0x80     // a list of only "others" is accepted
+#define SHARES_EMPTY_NOTE 0x100      // empty list: note to the message buffer
+#define SHARES_EMPTY_QUIET 0x200     // empty list: no information message
 #define SHARES_REPEAT_DEFAULT 0x400  // default/others may repeat; name@ kept
-#define SHARES_NO_NAME_WARN 0x800  // no warning for an unknown name
+#define SHARES_NO_NAME_WARN 0x800    // no warning for an unknown name
 
 // Parses the list into two new parallel arrays (each name its own text),
 // owned by the caller; the list itself is not changed. Returns the number of

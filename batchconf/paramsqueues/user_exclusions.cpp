@@ -22,8 +22,9 @@ int extractUserList(const char *value, char *admitted, char *excluded) {
     while (char *word = getNextWord_(&cursor)) {
         if (word[0] != '~') {
             vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5466, "%s: Expect an exclusive user/user group '~%s' in queue user list, but with "
-                                         "'%s'"),
+                      CONF_MSG(13, 5466,
+                               "%s: Expect an exclusive user/user group '~%s' in queue user list, but with "
+                               "'%s'"),
                       "extractUserList", word, word);
             continue;
         }

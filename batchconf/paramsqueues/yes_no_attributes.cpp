@@ -8,18 +8,20 @@
 
 namespace {
 
-void setYesNo(const char *fileName, int *lineNum, queueInfoEnt *q, const char *value, int bit, const char *keyword,
-              int32_t *word) {
+void setYesNo(const char *fileName, int *lineNum, queueInfoEnt *q, const char *value, int bit,
+              const char *keyword, int32_t *word) {
     if (!q || !value) return;
     const char *file = fileName ? fileName : "";
     int line = lineNum ? *lineNum : 0;
     const char *key = keyword ? keyword : "";
     if (q->attributes & Q_ATTRIB_NQS) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5437,
-                           "%s: File %s in section Queue ending at line %d: %s cannot be specified for an NQS queue; "
-                           "ignored"),
-                  "addBinaryAttributes", file, line, key);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(
+                13, 5437,
+                "%s: File %s in section Queue ending at line %d: %s cannot be specified for an NQS queue; "
+                "ignored"),
+            "addBinaryAttributes", file, line, key);
         vqberrno = 98;
         return;
     }
@@ -29,11 +31,13 @@ void setYesNo(const char *fileName, int *lineNum, queueInfoEnt *q, const char *v
     }
     *word &= ~bit;
     if (strcasecmp(value, "n") == 0 || strcasecmp(value, "no") == 0) return;
-    vq_syslog(LOG_ERR,
-              CONF_MSG(13, 5438,
-                       "%s: File %s in section Queue ending at line %d: %s value <%s> is not one of 'Y', 'y', 'n' or "
-                       "'N'; ignored"),
-              "addBinaryAttributes", file, line, key, value);
+    vq_syslog(
+        LOG_ERR,
+        CONF_MSG(
+            13, 5438,
+            "%s: File %s in section Queue ending at line %d: %s value <%s> is not one of 'Y', 'y', 'n' or "
+            "'N'; ignored"),
+        "addBinaryAttributes", file, line, key, value);
     vqberrno = 98;
 }
 

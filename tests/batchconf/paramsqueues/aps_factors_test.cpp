@@ -75,11 +75,13 @@ TEST_F(ApsFactors, RefusedPairsAndSyntaxErrors) {
         {"LIMIT[[MEM, 5]]", -1, 0, "There is no WEIGHT Factor defined for the resource MEM"},
         {"WEIGHT[[MEM, 0]]", -1, 0, "Incorrect value <0> given for WEIGHT of factor <MEM>"},
         {"WEIGHT[[MEM, 1000000]]", -1, 0, "Incorrect value <1000000> given for WEIGHT"},
-        {"WEIGHT[[MEM, 1]] LIMIT[[MEM, -3]]", 0, 1, "The LIMIT of an APS factor must be a positive value less than 1000000.00"},
+        {"WEIGHT[[MEM, 1]] LIMIT[[MEM, -3]]", 0, 1,
+         "The LIMIT of an APS factor must be a positive value less than 1000000.00"},
         {"WEIGHT[[MEM, 1 ]]", -1, 0, "Incorrect value <1 > given for WEIGHT"},
         {"WEIGHT[[MEM, 0.000000001]]", -1, 0, "may not be within 1.00e-08 of zero"},
         {"WEIGHT[[MEM, 1] [MEM, 2]]", 0, 1, "Factor <MEM> cannot be specified more than once"},
-        {"WEIGHT[[MEM, 1]] GRACE_PERIOD[[MEM, 10 m]]", 0, 1, "The GRACE_PERIOD of an APS factor must be a positive integer"},
+        {"WEIGHT[[MEM, 1]] GRACE_PERIOD[[MEM, 10 m]]", 0, 1,
+         "The GRACE_PERIOD of an APS factor must be a positive integer"},
         {"WEIGHT[[CPU, 1]]", -1, 0, "Invalid factor value <CPU>"},
         {"WEIGHT[[JPRIORITY, 1]]", -1, 0, "APS factor JPRIORITY not permitted"},
         {"WEIGHT[[MEM, 1]] WEIGHT[[SWAP, 1]]", -1, 0, "Only one instance of WEIGHT/LIMIT/GRACE_PERIOD"},
@@ -112,10 +114,11 @@ TEST(GracePeriod, UnitsAndBounds) {
     struct {
         const char *text;
         int seconds;
-    } cases[] = {{"10", 36000},        {"10h", 36000},       {"30m", 1800},         {"45s", 45},
-                 {"10m  ", 600},       {"596522", 2147479200}, {"596523h", INT_MAX}, {"35791393m", 2147483580},
-                 {"35791394m", INT_MAX}, {"0", INT_MAX},     {"10x", INT_MAX},      {"10 m", INT_MAX},
-                 {"", INT_MAX},        {"m", INT_MAX}};
+    } cases[] = {
+        {"10", 36000},          {"10h", 36000},         {"30m", 1800},        {"45s", 45},
+        {"10m  ", 600},         {"596522", 2147479200}, {"596523h", INT_MAX}, {"35791393m", 2147483580},
+        {"35791394m", INT_MAX}, {"0", INT_MAX},         {"10x", INT_MAX},     {"10 m", INT_MAX},
+        {"", INT_MAX},          {"m", INT_MAX}};
     for (const auto &c : cases) EXPECT_EQ(parseGracePeriod(c.text), c.seconds) << c.text;
     EXPECT_EQ(parseGracePeriod(nullptr), INT_MAX);
 }

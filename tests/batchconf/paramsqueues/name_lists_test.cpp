@@ -73,7 +73,8 @@ TEST_F(NameLists, UserExclusions) {
         const char *message;
     } cases[] = {
         {"u1 g1 ~u2 ~g2", "u1 g1 ", " u2 g2", nullptr},
-        {"u1 ~u2 u3", "u1 ", " u2", "Expect an exclusive user/user group '~u3' in queue user list, but with 'u3'"},
+        {"u1 ~u2 u3", "u1 ", " u2",
+         "Expect an exclusive user/user group '~u3' in queue user list, but with 'u3'"},
         {"u1 ~all", "u1 ", "", "~all is not allowed as a queue user"},
         {"u1 u2", "u1 u2", "", nullptr},
     };
@@ -109,8 +110,9 @@ TEST_F(NameLists, FirstExecutionHostMarks) {
         vqtest::syslogSent().clear();
         char *word = strdup(c.word);
         int first = 0;
-        EXPECT_EQ(chkFirstExecHost(word, &first, "do_Queues", &line, "vqb.queues", " in section Queue ending"),
-                  c.result)
+        EXPECT_EQ(
+            chkFirstExecHost(word, &first, "do_Queues", &line, "vqb.queues", " in section Queue ending"),
+            c.result)
             << c.word;
         EXPECT_EQ(first, c.firstHost) << c.word;
         if (c.result == 0) {

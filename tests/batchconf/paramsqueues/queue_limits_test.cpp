@@ -50,7 +50,8 @@ protected:
         keys[6].val = const_cast<char *>(cpu);
         keys[12].val = const_cast<char *>(runl);
         int line = 9;
-        EXPECT_EQ(parseCpuAndRunLimit(keys.data(), &q_, "vqb.queues", &line, "do_Queues", info_.get(), options), 1);
+        EXPECT_EQ(
+            parseCpuAndRunLimit(keys.data(), &q_, "vqb.queues", &line, "do_Queues", info_.get(), options), 1);
     }
 
     std::unique_ptr<vqInfo> info_;
@@ -70,7 +71,8 @@ TEST_F(Limits, CpuLimitWordsAsRead) {
         {"1:30", INT_MAX, 5400, nullptr},
         {"10 30", 600, 1800, nullptr},
         {"60 30", 1800, 1800, "The default CPULIMIT 3600 should not be greater than the max CPULIMIT 1800"},
-        {"35791395", INT_MAX, INT_MAX, "Value <35791395> of CPULIMIT is not an integer between 0 and 35791394"},
+        {"35791395", INT_MAX, INT_MAX,
+         "Value <35791395> of CPULIMIT is not an integer between 0 and 35791394"},
         {"abc", INT_MAX, INT_MAX, "Value <abc> of CPULIMIT is not an integer"},
         {"35791394", INT_MAX, 2147483640, nullptr},
         {"596523:0", INT_MAX, 2147482800, nullptr},
@@ -96,8 +98,9 @@ TEST_F(Limits, HostSpecificationNormalisesCpuAndRunLimits) {
     EXPECT_EQ(q_.limits[9], 1200);
 
     run("10/m2 20/m3", "1", 0x4);
-    EXPECT_EQ(logged("host_spec for CPULIMIT is multiply defined; ignoring <m3> and retaining last host_spec <m2>"),
-              1);
+    EXPECT_EQ(
+        logged("host_spec for CPULIMIT is multiply defined; ignoring <m3> and retaining last host_spec <m2>"),
+        1);
     EXPECT_STREQ(q_.hostSpec, "m2");
     EXPECT_EQ(q_.defLimits[0], 1200);
     EXPECT_EQ(q_.limits[0], 2400);
@@ -198,8 +201,11 @@ TEST_F(Limits, ProcessorAndHostCounts) {
     struct {
         const char *value;
         int result, limit;
-    } hosts[] = {{"2147483646", 1, 2147483646}, {"2147483647", 0, INT_MAX}, {"0", 0, INT_MAX},
-                 {"4 5", 0, INT_MAX},           {"  ", 0, INT_MAX}};
+    } hosts[] = {{"2147483646", 1, 2147483646},
+                 {"2147483647", 0, INT_MAX},
+                 {"0", 0, INT_MAX},
+                 {"4 5", 0, INT_MAX},
+                 {"  ", 0, INT_MAX}};
     for (const auto &h : hosts) {
         q_.hostLimitPerJob = INT_MAX;
         std::string v = h.value;

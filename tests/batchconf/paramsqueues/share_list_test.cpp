@@ -14,8 +14,8 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string, int>>;
 
-const std::string kG1 = std::string("Begin UserGroup\nGROUP_NAME GROUP_MEMBER\ng1 (") + kUser1 + " " + kUser2 +
-                        ")\ngall (all)\nEnd UserGroup\n";
+const std::string kG1 = std::string("Begin UserGroup\nGROUP_NAME GROUP_MEMBER\ng1 (") + kUser1 + " " +
+                        kUser2 + ")\ngall (all)\nEnd UserGroup\n";
 
 class ShareList : public UsersFile {
 protected:
@@ -31,8 +31,8 @@ protected:
         char **names = nullptr;
         int *shares = nullptr;
         int line = 12;
-        int n = vqb_parseShares(list, "vqb.queues", &line, &names, &shares, " in section Queue ending", msgBuf,
-                                options);
+        int n = vqb_parseShares(list, "vqb.queues", &line, &names, &shares, " in section Queue ending",
+                                msgBuf, options);
         if (out) out->clear();
         for (int i = 0; i < n; i++) {
             if (out) out->emplace_back(names[i], shares[i]);
@@ -81,13 +81,25 @@ TEST_F(ShareList, ItemsAndTheirRefusals) {
     } cases[] = {
         {"[" + u1 + ", 10] [" + u2 + ", 20]", 1, {{u1, 10}, {u2, 20}}, nullptr},
         {"[ " + u1 + " ,2147483646 ]", 1, {{u1, 2147483646}}, nullptr},
-        {"[" + u1 + ", 0] [" + u2 + ", 3]", 1, {{u2, 3}}, "Share value <0> is not a positive integer between 1 and 2147483646"},
-        {"[" + u1 + ", 2147483647]", 1, {}, "Share value <2147483647> is not a positive integer between 1 and 2147483646"},
-        {"[" + u1 + ", 10] [" + u1 + ", 20] [" + u2 + ", 1]", 1, {{u1, 10}, {u2, 1}}, "cannot be specified more than once"},
+        {"[" + u1 + ", 0] [" + u2 + ", 3]",
+         1,
+         {{u2, 3}},
+         "Share value <0> is not a positive integer between 1 and 2147483646"},
+        {"[" + u1 + ", 2147483647]",
+         1,
+         {},
+         "Share value <2147483647> is not a positive integer between 1 and 2147483646"},
+        {"[" + u1 + ", 10] [" + u1 + ", 20] [" + u2 + ", 1]",
+         1,
+         {{u1, 10}, {u2, 1}},
+         "cannot be specified more than once"},
         {"[others, 5]", 1, {}, "singleton [others, 5]"},
         {"[others, 5]", SHARES_OTHERS_ALONE, {{"others", 5}}, nullptr},
         {"[others, 5] [" + u1 + ", 1]", 1, {{"others", 5}, {u1, 1}}, nullptr},
-        {"[default, 5] [others, 3]", 1, {{"default", 5}}, "<others> or <default> is multiply defined; ignoring <others>"},
+        {"[default, 5] [others, 3]",
+         1,
+         {{"default", 5}},
+         "<others> or <default> is multiply defined; ignoring <others>"},
         {"[default, 5] [others, 3]", 1 | SHARES_REPEAT_DEFAULT, {{"default", 5}, {"others", 3}}, nullptr},
         {"[" + u1 + " 10] [" + u2 + ", 2]", 1, {{u2, 2}}, "expecting ',' but got none"},
         {"[" + u2 + " 10]", 1, {}, "expecting ',' but got none"},
@@ -104,7 +116,10 @@ TEST_F(ShareList, ItemsAndTheirRefusals) {
         {"[nosuchname9, 4]", 0, {{"nosuchname9", 4}}, nullptr},
         {"[" + u1 + ", 10] [" + u2 + ", 20]", SHARES_CHECK_ONLY, {}, nullptr},
         {"[" + std::string(SHARE_NAME_MAX, 'n') + "@, 1]", SHARES_CHECK_ONLY, {}, nullptr},
-        {"[" + std::string(SHARE_NAME_MAX + 1, 'n') + ", 1]", SHARES_CHECK_ONLY, {}, "cannot be longer than 511 characters"},
+        {"[" + std::string(SHARE_NAME_MAX + 1, 'n') + ", 1]",
+         SHARES_CHECK_ONLY,
+         {},
+         "cannot be longer than 511 characters"},
     };
     for (const Case &c : cases) {
         vqtest::syslogSent().clear();
@@ -120,12 +135,13 @@ TEST_F(ShareList, ItemsAndTheirRefusals) {
 
 TEST_F(ShareList, StrictModeFailsSilentlyAndLeavesTheArrays) {
     for (const std::string &list : {"[" + u1 + ", 0]", "[" + u1 + ", 1] [" + u1 + ", 2]", "[" + u1 + " 1]",
-                                   "[" + u1 + ", 1", std::string("[default, 1] [others, 1]")}) {
+                                    "[" + u1 + ", 1", std::string("[default, 1] [others, 1]")}) {
         vqtest::syslogSent().clear();
         char **names = reinterpret_cast<char **>(0x1);
         int *shares = reinterpret_cast<int *>(0x1);
         int line = 1;
-        EXPECT_EQ(vqb_parseShares(list.c_str(), "f", &line, &names, &shares, "", nullptr, 1 | SHARES_STRICT), -1)
+        EXPECT_EQ(vqb_parseShares(list.c_str(), "f", &line, &names, &shares, "", nullptr, 1 | SHARES_STRICT),
+                  -1)
             << list;
         EXPECT_EQ(vqberrno, 98);
         EXPECT_EQ(names, reinterpret_cast<char **>(0x1));

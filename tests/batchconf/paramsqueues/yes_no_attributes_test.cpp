@@ -11,9 +11,9 @@ TEST_F(QueueValues, YesNoKeywordsSetAndClearTheirBit) {
         const char *value;
         bool set;
         bool refused;
-    } cases[] = {{"Y", true, false},  {"yes", true, false}, {"YES", true, false}, {"Yes", true, false},
-                 {"N", false, false}, {"no", false, false}, {"NO", false, false}, {"maybe", false, true},
-                 {"", false, true}};
+    } cases[] = {{"Y", true, false},   {"yes", true, false},   {"YES", true, false},
+                 {"Yes", true, false}, {"N", false, false},    {"no", false, false},
+                 {"NO", false, false}, {"maybe", false, true}, {"", false, true}};
     for (const auto &c : cases) {
         clearLog();
         vqberrno = 0;
@@ -23,7 +23,8 @@ TEST_F(QueueValues, YesNoKeywordsSetAndClearTheirBit) {
                             "BACKFILL");
         EXPECT_EQ(q_.attributes, Q_ATTRIB_EXCLUSIVE | (c.set ? Q_ATTRIB_BACKFILL : 0)) << c.value;
         EXPECT_EQ(vqberrno, c.refused ? 98 : 0) << c.value;
-        EXPECT_EQ(logged("BACKFILL value <" + v + "> is not one of 'Y', 'y', 'n' or 'N'; ignored"), c.refused ? 1 : 0);
+        EXPECT_EQ(logged("BACKFILL value <" + v + "> is not one of 'Y', 'y', 'n' or 'N'; ignored"),
+                  c.refused ? 1 : 0);
     }
     q_.attributes = 0;
     addBinaryAttributes("f", &line, &q_, confKeyEnt{"BACKFILL", nullptr, -1}, Q_ATTRIB_BACKFILL, "BACKFILL");
@@ -37,8 +38,8 @@ TEST_F(QueueValues, YesNoKeywordsSetAndClearTheirBit) {
 
     q_.attributes = Q_ATTRIB_NQS | Q_ATTRIB_DISPATCH_BY_QUEUE;
     std::string n = "n";
-    addBinaryAttributes("f", &line, &q_, confKeyEnt{"DISPATCH_BY_QUEUE", n.data(), -1}, Q_ATTRIB_DISPATCH_BY_QUEUE,
-                        "DISPATCH_BY_QUEUE");
+    addBinaryAttributes("f", &line, &q_, confKeyEnt{"DISPATCH_BY_QUEUE", n.data(), -1},
+                        Q_ATTRIB_DISPATCH_BY_QUEUE, "DISPATCH_BY_QUEUE");
     EXPECT_EQ(q_.attributes, Q_ATTRIB_NQS | Q_ATTRIB_DISPATCH_BY_QUEUE);
     EXPECT_EQ(logged("DISPATCH_BY_QUEUE cannot be specified for an NQS queue; ignored"), 1);
 }
