@@ -1,4 +1,5 @@
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "batchconf/paramsqueues/job_controls.h"
@@ -83,7 +84,9 @@ TEST_F(QueueValues, TerminateWhenMarksSuspendReasons) {
 }
 
 TEST_F(QueueValues, WarningActionAndPeriod) {
-    EXPECT_EQ(std::string(parseWarningAction("CHKPNT")), "SIG_CHKPNT");
+    char *chkpnt = parseWarningAction("CHKPNT");
+    EXPECT_STREQ(chkpnt, "SIG_CHKPNT");
+    free(chkpnt);
     char *copy = parseWarningAction(nullptr);
     EXPECT_STREQ(copy, "");
     free(copy);
