@@ -265,26 +265,27 @@ int parseCpuAndRunLimit(confKeyEnt *keyList, queueInfoEnt *q, const char *fileNa
         int pos = numIndx + k.keyPos;
         if (pos >= 0 && pos < numKeys) readTimeLimit(k, keyList[pos].val, q, &spec, w, fileName, lineNum);
     }
-    if (q->defLimits[0] != INT_MAX && q->limits[0] != INT_MAX && q->limits[0] < q->defLimits[0]) {
-        vq_syslog(
-            LOG_ERR,
-            CONF_MSG(13, 5111,
-                     "%s: File %s in section Queue at line %d: The default CPULIMIT %d should not be greater "
-                     "than the max CPULIMIT %d; ignoring the default CPULIMIT and using max CPULIMIT also as "
-                     "default CPULIMIT"),
-            w.fn, w.file, w.line, q->defLimits[0], q->limits[0]);
-        q->defLimits[0] = q->limits[0];
-        vqberrno = 98;
-    }
-    if (q->defLimits[9] != INT_MAX && q->limits[9] != INT_MAX && q->limits[9] < q->defLimits[9]) {
-        vq_syslog(
-            LOG_ERR,
-            CONF_MSG(13, 5110,
-                     "%s: File %s in section Queue at line %d: The default RUNLIMIT %d should not be greater "
-                     "than the max RUNLIMIT %d; ignoring the default RUNLIMIT and using max RUNLIMIT also as "
-                     "default RUNLIMIT"),
-            w.fn, w.file, w.line, q->defLimits[9], q->limits[9]);
-        q->defLimits[9] = q->limits[9];
+    for (const LimitKeyword &k : kTimeLimits) {
+        int32_t &def = q->defLimits[k.index];
+        int32_t max = q->limits[k.index];
+        if (def == INT_MAX || max == INT_MAX || max >= def) continue;
+        if (k.index == 0)
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5111,
+                         "%s: File %s in section Queue at line %d: The default CPULIMIT %d should not be "
+                         "greater than the max CPULIMIT %d; ignoring the default CPULIMIT and using max "
+                         "CPULIMIT also as default CPULIMIT"),
+                w.fn, w.file, w.line, def, max);
+        else
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5110,
+                         "%s: File %s in section Queue at line %d: The default RUNLIMIT %d should not be "
+                         "greater than the max RUNLIMIT %d; ignoring the default RUNLIMIT and using max "
+                         "RUNLIMIT also as default RUNLIMIT"),
+                w.fn, w.file, w.line, def, max);
+        def = max;
         vqberrno = 98;
     }
 

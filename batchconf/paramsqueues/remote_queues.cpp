@@ -162,74 +162,38 @@ int getReserve(queueInfoEnt *q, const char *fileName, int lineNum, confKeyEnt ke
     const char *file = fileName ? fileName : "";
     const char *v = key.val;
     const char *k = key.key ? key.key : "";
-    const char *p = strstr(v, "MAX_RESERVE_TIME");
-    if (!p) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5705,
-                           "%s: File %s in section Queue ending at line %d: You must specify keyword "
-                           "MAX_RESERVE_TIME; ignoring %s"),
-                  kReserveFn, file, lineNum, v);
+    // Every refusal names the routine, the file and the line first.
+    auto refuse = [&](int num, const char *text, auto... args) {
+        vq_syslog(LOG_ERR, CONF_MSG(13, num, text), kReserveFn, file, lineNum, args...);
         vqberrno = 98;
         return -1;
-    }
+    };
+#define RESERVE_HEAD "%s: File %s in section Queue ending at line %d: "
+    const char *p = strstr(v, "MAX_RESERVE_TIME");
+    if (!p) return refuse(5705, RESERVE_HEAD "You must specify keyword MAX_RESERVE_TIME; ignoring %s", v);
     p += strlen("MAX_RESERVE_TIME");
     while (*p && isspace(static_cast<unsigned char>(*p))) p++;
-    if (!*p) {
-        vq_syslog(
-            LOG_ERR,
-            CONF_MSG(13, 5431,
-                     "%s: File %s in section Queue ending at line %d: you must specify a time period for "
-                     "MAX_RESERVE_TIME; ignoring %s"),
-            kReserveFn, file, lineNum, k);
-        vqberrno = 98;
-        return -1;
-    }
-    if (*p != '[') {
-        vq_syslog(
-            LOG_ERR,
-            CONF_MSG(13, 5432,
-                     "%s: File %s in section Queue ending at line %d: MAX_RESERVE_TIME <%s> is specified "
-                     "without '['; ignoring %s"),
-            kReserveFn, file, lineNum, v, k);
-        vqberrno = 98;
-        return -1;
-    }
+    if (!*p)
+        return refuse(5431, RESERVE_HEAD "you must specify a time period for MAX_RESERVE_TIME; ignoring %s",
+                      k);
+    if (*p != '[')
+        return refuse(5432, RESERVE_HEAD "MAX_RESERVE_TIME <%s> is specified without '['; ignoring %s", v, k);
     const char *digits = ++p;
     while (isdigit(static_cast<unsigned char>(*p))) p++;
     std::string number(digits, p);
-    if (*p != ']' && *p != ' ') {
-        vq_syslog(
-            LOG_ERR,
-            CONF_MSG(13, 5433,
-                     "%s: File %s in section Queue ending at line %d: MAX_RESERVE_TIME is specified without "
-                     "']'; ignoring %s"),
-            kReserveFn, file, lineNum, k);
-        vqberrno = 98;
-        return -1;
-    }
+    if (*p != ']' && *p != ' ')
+        return refuse(5433, RESERVE_HEAD "MAX_RESERVE_TIME is specified without ']'; ignoring %s", k);
     while (*p == ' ') p++;
-    if (*p != ']') {
-        vq_syslog(
-            LOG_ERR,
-            CONF_MSG(13, 5434,
-                     "%s: File %s in section Queue ending at line %d: MAX_RESERVE_TIME is specified without "
-                     "']';ignoring %s"),
-            kReserveFn, file, lineNum, k);
-        vqberrno = 98;
-        return -1;
-    }
+    if (*p != ']')
+        return refuse(5434, RESERVE_HEAD "MAX_RESERVE_TIME is specified without ']';ignoring %s", k);
     int time = my_atoi(number.c_str(), INT_MAX, 0);
-    if (time == INT_MAX) {
-        vq_syslog(
-            LOG_ERR,
-            CONF_MSG(
-                13, 5435,
-                "%s: File %s in section Queue ending at line %d: Value <%s> of MAX_RESERVE_TIME for queue "
-                "<%s> is not an integer between 1 and %d, inclusive; ignored."),
-            kReserveFn, file, lineNum, number.c_str(), q->name ? q->name : "", INT_MAX - 1);
-        vqberrno = 98;
-        return -1;
-    }
+    if (time == INT_MAX)
+        return refuse(5435,
+                      RESERVE_HEAD
+                      "Value <%s> of MAX_RESERVE_TIME for queue <%s> is not an integer between 1 and "
+                      "%d, inclusive; ignored.",
+                      number.c_str(), q->name ? q->name : "", INT_MAX - 1);
+#undef RESERVE_HEAD
     q->resvHoldTime = time;
     if (strstr(v, "BACKFILL")) q->attributes |= Q_ATTRIB_BACKFILL;
     if (strcasecmp(k, "RESOURCE_RESERVE") == 0) q->attributes |= Q_ATTRIB_RESOURCE_RESERVE;

@@ -55,7 +55,19 @@ struct ShareParse {
 };
 
 // The outcome of one item.
-enum class Item { Next, End, Fail };
+enum class Item { Next, End, Fail, NoMemory };
+
+// Runs a group call and tells whether it ran out of memory, without taking
+// an earlier batch error of the parse for its own.
+template <typename Call>
+bool ranOutOfMemory(Call call) {
+    int before = vqberrno;
+    vqberrno = 0;
+    call();
+    bool oom = vqberrno == 55;
+    if (vqberrno == 0) vqberrno = before;
+    return oom;
+}
 
 // The item from its '[' through its ']' as messages show it.
 std::string itemShown(const char *lb, const char *rb) {
@@ -80,9 +92,12 @@ Item addItem(ShareParse &p, std::string name, bool groupItem, int share) {
         ux = mygetgrnam(plain.c_str());
     }
     if (ux && (opts & SHARES_EXPAND)) {
-        groupInfoEnt *added = addUnixGrp(ux, slash ? name.c_str() : nullptr, p.file, p.line, p.sect, 0);
+        groupInfoEnt *added = nullptr;
+        bool oom = ranOutOfMemory(
+            [&] { added = addUnixGrp(ux, slash ? name.c_str() : nullptr, p.file, p.line, p.sect, 0); });
         if (!added) {
-            if (vqberrno == 55 || p.strict()) return Item::Fail;
+            if (oom) return Item::NoMemory;
+            if (p.strict()) return Item::Fail;
             vq_syslog(LOG_WARNING,
                       CONF_MSG(13, 5233,
                                "%s: File %s at line %d: No valid users defined in Unix group <%s>; ignoring"),
@@ -111,8 +126,9 @@ Item addItem(ShareParse &p, std::string name, bool groupItem, int share) {
     bool isGroup = ug || ux;
     if (groupItem && isGroup && (opts & SHARES_EXPAND)) {
         int count = 0;
-        char **members = expandGrp(ug->group, &count, 1);
-        if (!members && vqberrno == 55) return Item::Fail;
+        char **members = nullptr;
+        if (ranOutOfMemory([&] { members = expandGrp(ug->group, &count, 1); }) && !members)
+            return Item::NoMemory;
         if (!members || count <= 0 || strcmp(members[0], "all") == 0) {
             freeStringArray(members, count);
             if (p.msgBuf)
@@ -337,8 +353,8 @@ int vqb_parseShares(const char *list, const char *fileName, int *lineNum, char *
             break;
         }
         Item r = readItem(p, &cursor, lb, &defaultSeen);
-        if (r == Item::Fail) {
-            if (vqberrno != 55) vqberrno = 98;
+        if (r == Item::Fail || r == Item::NoMemory) {
+            vqberrno = r == Item::Fail ? 98 : 55;
             return -1;
         }
         if (r == Item::End) break;
