@@ -1,7 +1,8 @@
 // Feeds arbitrary share lists to the share-list parser: the first byte picks
 // the option word, the rest is the list. The result must be consistent (a
 // count of at least -1, one name and share per entry, shares 1 to
-// 2147483646, the list itself unchanged) for any input.
+// 2147483646, the list itself unchanged, no entry in check-only mode) for
+// any input.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int line = 1;
     int n = vqb_parseShares(list.c_str(), "fuzz", &line, &names, &shares, " fuzz", nullptr, options);
     if (n < -1 || list != before) abort();
+    if ((options & 0x40) && !list.empty() && n != 0) abort();  // check only: never an entry
     for (int i = 0; i < n; i++) {
         if (!names[i] || shares[i] < 1 || shares[i] > 2147483646) abort();
         free(names[i]);
