@@ -39,32 +39,37 @@ int chkFirstExecHost(char *word, int *firstHost, const char *routine, int *lineN
     int line = lineNum ? *lineNum : 0;
     bool refused = true;
     if (strcmp(word, "others") == 0) {
-        vq_syslog(LOG_ERR,
-                  msg(5900, "%s: File %s%s at line %d : \"others\" specified as first execution host; ignored."),
-                  fn, file, sect, line);
+        vq_syslog(
+            LOG_ERR,
+            msg(5900, "%s: File %s%s at line %d : \"others\" specified as first execution host; ignored."),
+            fn, file, sect, line);
     } else if (strcmp(word, "all") == 0) {
-        vq_syslog(LOG_ERR, msg(5901, "%s: File %s%s at line %d : \"all\" specified as first execution host; ignored."),
+        vq_syslog(LOG_ERR,
+                  msg(5901, "%s: File %s%s at line %d : \"all\" specified as first execution host; ignored."),
                   fn, file, sect, line);
     } else if (findHpart(word)) {
         vq_syslog(LOG_ERR,
-                  msg(5903, "%s: File %s%s at line %d : host partition <%s> specified as first execution host; "
-                            "ignored."),
+                  msg(5903,
+                      "%s: File %s%s at line %d : host partition <%s> specified as first execution host; "
+                      "ignored."),
                   fn, file, sect, line, word);
     } else {
         int count = 0;
         char **names = expandGrp(word, &count, 2);
         if (!names) {
             vq_syslog(LOG_ERR,
-                      msg(5904, "%s: File %s%s at line %d : Invalid first execution host <%s>, not a valid host "
-                                "name; ignored."),
+                      msg(5904,
+                          "%s: File %s%s at line %d : Invalid first execution host <%s>, not a valid host "
+                          "name; ignored."),
                       fn, file, sect, line, word);
         } else {
             refused = false;
             for (int i = 0; i < count && !refused; i++)
                 if (strcmp(names[i], "all") == 0 || strcmp(names[i], "allremote") == 0) {
                     vq_syslog(LOG_ERR,
-                              msg(5902, "%s: File %s%s at line %d : host group <%s> with only \"all\" or "
-                                        "\"allremote\" specified as first execution host; ignored."),
+                              msg(5902,
+                                  "%s: File %s%s at line %d : host group <%s> with only \"all\" or "
+                                  "\"allremote\" specified as first execution host; ignored."),
                               fn, file, sect, line, word);
                     refused = true;
                 }

@@ -28,8 +28,8 @@ char *putIntoList(char **list, int *capacity, const char *name, const char *cont
         while (cap <= need) cap *= 2;
         auto *grown = static_cast<char *>(realloc(*list, cap));
         if (!grown) {
-            vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 9, "%s: %s(%d) failed, %m."), "putIntoList", "myrealloc",
-                      static_cast<int>(cap));
+            vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 9, "%s: %s(%d) failed, %m."), "putIntoList",
+                      "myrealloc", static_cast<int>(cap));
             free(*list);
             *list = nullptr;
             vqberrno = 55;
