@@ -22,7 +22,7 @@ TEST(BracketWords, BracketsSplitWords) {
     EXPECT_EQ(words("EXCLUDE (5)"), (V{"EXCLUDE", "(", "5", ")"}));
     EXPECT_EQ(words(") x"), (V{")", "x"}));
     EXPECT_EQ(words("a)) b"), (V{"a", ")", "b"}));  // the cursor goes to the word's last ')'
-    EXPECT_EQ(words("f((x"), (V{"f(", "x"}));      // and behind its last '('
+    EXPECT_EQ(words("f((x"), (V{"f(", "x"}));       // and behind its last '('
     EXPECT_EQ(words("   "), V{});
 }
 
