@@ -79,26 +79,29 @@ int vqb_parseAcctMappingLine(const char *line, char **host, char **user, char **
 }
 
 char *acctMapGet(int *failed, const char *user) {
-    static const char *fname = "acctMapGet()";
     struct passwd *pw = getpwdirvqduser_(user);
     if (pw == nullptr) {
-        if (traceOn()) vq_syslog(LOG_DEBUG, "%s: Fail to get password dir for user %s", fname, user);
+        if (traceOn()) vq_syslog(LOG_DEBUG, "%s: Fail to get password dir for user %s", "acctMapGet()", user);
         return nullptr;
     }
-    const uid_t owner = pw->pw_uid;
     const std::string path = std::string(pw->pw_dir) + "/.vqdhosts";
+    return acctMapFromFile(failed, path.c_str(), pw->pw_uid);
+}
+
+char *acctMapFromFile(int *failed, const char *path, uid_t owner) {
+    static const char *fname = "acctMapGet()";
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        if (traceOn()) vq_syslog(LOG_DEBUG, "%s: %s doesn't exist", fname, path.c_str());
+    if (stat(path, &st) != 0) {
+        if (traceOn()) vq_syslog(LOG_DEBUG, "%s: %s doesn't exist", fname, path);
         return nullptr;
     }
     // Opened without following a link and checked on the open file, so the
     // file checked is the file read.
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW);
+    const int fd = open(path, O_RDONLY | O_NOFOLLOW);
     FILE *fp = fd >= 0 ? fdopen(fd, "r") : nullptr;
     if (fp == nullptr) {
         if (fd >= 0) close(fd);
-        if (traceOn()) vq_syslog(LOG_DEBUG, "%s: Fail to open file <%s>", fname, path.c_str());
+        if (traceOn()) vq_syslog(LOG_DEBUG, "%s: Fail to open file <%s>", fname, path);
         return nullptr;
     }
     if (fstat(fd, &st) != 0 || (st.st_uid != 0 && st.st_uid != owner) || (st.st_mode & 066) != 0 ||
@@ -112,11 +115,11 @@ char *acctMapGet(int *failed, const char *user) {
     while ((line = getNextLine_(fp, 1)) != nullptr) {
         char *h = nullptr, *u = nullptr, *d = nullptr;
         if (vqb_parseAcctMappingLine(line, &h, &u, &d) != 0) {
-            if (traceOn()) vq_syslog(LOG_DEBUG, "%s: invalid line <%s> in file <%s>", fname, line, path.c_str());
+            if (traceOn()) vq_syslog(LOG_DEBUG, "%s: invalid line <%s> in file <%s>", fname, line, path);
             continue;
         }
         if (d != nullptr && strcmp(d, "recv") == 0) {
-            if (traceOn()) vq_syslog(LOG_DEBUG, "%s: Ignore line <%s> in file <%s>", fname, line, path.c_str());
+            if (traceOn()) vq_syslog(LOG_DEBUG, "%s: Ignore line <%s> in file <%s>", fname, line, path);
         } else if (strcmp(u, "+") != 0) {
             std::string uf(u, strnlen(u, 59));
             for (char &c : uf)

@@ -5,6 +5,8 @@
 // VQB_ACCT_MAP.
 #pragma once
 
+#include <sys/types.h>
+
 // One line: host word, user word or double-quoted text (several accounts),
 // optional direction "send" or "recv". 0 with three new texts (*dir null
 // without a direction; the caller frees them), or -1 with nothing for a null
@@ -19,3 +21,7 @@ int vqb_parseAcctMappingLine(const char *line, char **host, char **user, char **
 // the superuser or the user and be neither readable nor writable by group or
 // others. *failed becomes 1 (vqberrno 55) only when memory runs out.
 char *acctMapGet(int *failed, const char *user);
+
+// The account map text of the file at `path` for the account `owner`: the
+// reading and the permission rule of acctMapGet once the home is known.
+char *acctMapFromFile(int *failed, const char *path, uid_t owner);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/runtime/clock.h"
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
@@ -14,7 +15,7 @@ namespace {
 
 // The shared conversion; `newRules` selects the gettimeforTodayNew grammar.
 int convertTime(char *text, time_t *t, bool newRules) {
-    const time_t now = time(nullptr);
+    const time_t now = vq_time_();
     *t = now;
     if (text == nullptr) return -1;
     struct tm tmv;
@@ -77,7 +78,7 @@ int gettimefortoday(char *text, time_t *t) { return convertTime(text, t, false);
 
 int gettimefor(char *text, time_t *t) {
     const int cc = gettimefortoday(text, t);
-    if (cc == 0 && *t < time(nullptr)) *t += 86400;
+    if (cc == 0 && *t < vq_time_()) *t += 86400;
     return cc;
 }
 
