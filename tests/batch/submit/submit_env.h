@@ -86,7 +86,8 @@ struct Sent {
 };
 
 // A loopback master: information daemon (UDP) and test hubd (TCP), and the
-// batch library started on them. The environment variables the submission
+// batch library started on them (once per process: ctest runs each test in
+// a process of its own). The environment variables the submission
 // path reads are unset.
 class Master : public ::testing::Test {
 protected:
