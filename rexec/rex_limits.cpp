@@ -10,8 +10,8 @@ int getLimits(vqdLimit *limits) {
     static const struct {
         int resource;
         int slot;
-    } read[] = {{RLIMIT_CPU, 0},   {RLIMIT_FSIZE, 1},  {RLIMIT_DATA, 2}, {RLIMIT_STACK, 3},
-                {RLIMIT_CORE, 4},  {RLIMIT_NOFILE, 6}, {RLIMIT_AS, 8}};
+    } read[] = {{RLIMIT_CPU, 0},  {RLIMIT_FSIZE, 1},  {RLIMIT_DATA, 2}, {RLIMIT_STACK, 3},
+                {RLIMIT_CORE, 4}, {RLIMIT_NOFILE, 6}, {RLIMIT_AS, 8}};
     for (const auto &r : read) {
         struct rlimit lim;
         if (getrlimit(r.resource, &lim) != 0) return -1;

@@ -45,7 +45,8 @@ int convertTime(char *text, time_t *t, bool newRules) {
     if (n >= 3) {
         const int day = f[2];
         if (day < 1 || day > 31) return -1;
-        if (n == 3 && (day < curDay || (day == curDay && (hour < curHour || (hour == curHour && minute < curMin)))))
+        if (n == 3 &&
+            (day < curDay || (day == curDay && (hour < curHour || (hour == curHour && minute < curMin)))))
             tmv.tm_mon++;
         tmv.tm_mday = day;
     }
@@ -83,13 +84,16 @@ int gettimefor(char *text, time_t *t) {
 }
 
 void prtBETime_(const submit *req) {
-    if (logclass & (LC_SCHED | LC_EXEC | LC_TRACE)) vq_syslog(LOG_DEBUG1, "%s: Entering this routine...", "prtBETime_");
+    if (logclass & (LC_SCHED | LC_EXEC | LC_TRACE))
+        vq_syslog(LOG_DEBUG1, "%s: Entering this routine...", "prtBETime_");
     if (req->beginTime > 0) {
         time_t bt = req->beginTime;
-        fprintf(stderr, _i18n_msg_get(vq_catd, 13, 404, "Job will be scheduled after %s\n"), i18n_ctime(vq_catd, 1, &bt));
+        fprintf(stderr, _i18n_msg_get(vq_catd, 13, 404, "Job will be scheduled after %s\n"),
+                i18n_ctime(vq_catd, 1, &bt));
     }
     if (req->termTime > 0) {
         time_t tt = req->termTime;
-        fprintf(stderr, _i18n_msg_get(vq_catd, 13, 405, "Job will be terminated by %s\n"), i18n_ctime(vq_catd, 1, &tt));
+        fprintf(stderr, _i18n_msg_get(vq_catd, 13, 405, "Job will be terminated by %s\n"),
+                i18n_ctime(vq_catd, 1, &tt));
     }
 }

@@ -22,11 +22,30 @@ namespace {
 // Entries never written: the batch system's own variables and the user's
 // identity; "VQB_SUB_" leaves out every name with that beginning.
 const char *const kExcluded[] = {
-    "VQB_JOBID=",      "VQB_HOSTS=",          "VQB_QUEUE=",         "VQB_JOBNAME=",         "VQB_TRAPSIGS=",
-    "VQB_JOBFILENAME=", "VQB_RESTART=",       "VQB_EXIT_PRE_ABORT=", "VQB_EXIT_REQUEUE=",   "VQ_JOBPID=",
-    "VQB_INTERACTIVE=", "VQB_ACCT_MAP=",      "VQB_JOB_STARTER=",   "VQB_EVENT_ATTRIB=",    "VQD_VERSION=",
-    "VQB_SUB_",         "VQB_JOBGROUP=",      "VQB_INTERACTIVE_SSH=", "VQB_XJOB_SSH=",      "VQB_INTERACTIVE_TTY=",
-    "VIRTUAL_HOSTNAME=", "HOME=",             "PWD=",               "USER=",
+    "VQB_JOBID=",
+    "VQB_HOSTS=",
+    "VQB_QUEUE=",
+    "VQB_JOBNAME=",
+    "VQB_TRAPSIGS=",
+    "VQB_JOBFILENAME=",
+    "VQB_RESTART=",
+    "VQB_EXIT_PRE_ABORT=",
+    "VQB_EXIT_REQUEUE=",
+    "VQ_JOBPID=",
+    "VQB_INTERACTIVE=",
+    "VQB_ACCT_MAP=",
+    "VQB_JOB_STARTER=",
+    "VQB_EVENT_ATTRIB=",
+    "VQD_VERSION=",
+    "VQB_SUB_",
+    "VQB_JOBGROUP=",
+    "VQB_INTERACTIVE_SSH=",
+    "VQB_XJOB_SSH=",
+    "VQB_INTERACTIVE_TTY=",
+    "VIRTUAL_HOSTNAME=",
+    "HOME=",
+    "PWD=",
+    "USER=",
 };
 
 bool traceOn() { return (logclass & (LC_EXEC | LC_TRACE)) != 0; }
@@ -49,8 +68,10 @@ bool isShellName(const std::string &name) {
 void appendQuoted(std::string &out, const char *value) {
     out += '\'';
     for (const char *p = value; *p; p++) {
-        if (*p == '\'') out += "'\\''";
-        else out += *p;
+        if (*p == '\'')
+            out += "'\\''";
+        else
+            out += *p;
     }
     out += '\'';
 }
@@ -102,7 +123,8 @@ int createJobInfoFile(const submit *req, lenData *jf) {
         const size_t eq = copy.find('=');
         if (eq == std::string::npos) {
             if (traceOn())
-                vq_syslog(LOG_DEBUG, "%s: environment variable <%s> doesn't have '='", "createJobInfoFile", entry);
+                vq_syslog(LOG_DEBUG, "%s: environment variable <%s> doesn't have '='", "createJobInfoFile",
+                          entry);
             name = copy;
         } else {
             name = copy.substr(0, eq);
@@ -121,8 +143,8 @@ int createJobInfoFile(const submit *req, lenData *jf) {
         numEnv++;
         if (traceOn())
             vq_syslog(LOG_DEBUG, "%s:length=%d, size=%d, jf->len=%d, numEnv=%d", "createJobInfoFile",
-                      static_cast<int>(text.size()), static_cast<int>(text.capacity()), static_cast<int>(text.size()),
-                      numEnv);
+                      static_cast<int>(text.size()), static_cast<int>(text.capacity()),
+                      static_cast<int>(text.size()), numEnv);
     }
     text += "$VQB_TRAPSIGS\n$VQB_RCP1\n$VQB_RCP2\n$VQB_RCP3\n";
     text += "# VQBATCH: User input\n";

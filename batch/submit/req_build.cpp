@@ -51,8 +51,8 @@ int refuseKeep() { return -1; }
 
 // A given text field: its value, missing refused with `missingErr` (0: keep
 // vqberrno), `bound` or more characters refused with `longErr` (long).
-bool textField(uint32_t bits, uint32_t bit, char *value, char **out, int missingErr, size_t bound, int longErr,
-               bool markLong, int *cc) {
+bool textField(uint32_t bits, uint32_t bit, char *value, char **out, int missingErr, size_t bound,
+               int longErr, bool markLong, int *cc) {
     if ((bits & bit) == 0) {
         *out = emptyText;
         return true;
@@ -150,7 +150,8 @@ int isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 int isAbsolutePath(const char *path) {
     if (path == nullptr) return 0;
-    return path[0] == '/' || path[0] == '\\' || (isLetter(static_cast<unsigned char>(path[0])) && path[1] == ':');
+    return path[0] == '/' || path[0] == '\\' ||
+           (isLetter(static_cast<unsigned char>(path[0])) && path[1] == ':');
 }
 
 int getCommonParams(submit *req, submitReq *sreq, submitReply *reply) {
@@ -194,16 +195,13 @@ int getCommonParams(submit *req, submitReq *sreq, submitReply *reply) {
     sreq->timeEvent = orEmpty(o1 & SUB_TIME_EVENT, req->timeEvent);
     sreq->beginTime = req->beginTime;
     sreq->termTime = req->termTime;
-    if (req->beginTime > 0 && req->termTime > 0 && req->termTime < req->beginTime) return refuse(VQBE_START_TIME);
+    if (req->beginTime > 0 && req->termTime > 0 && req->termTime < req->beginTime)
+        return refuse(VQBE_START_TIME);
     sreq->submitTime = time(nullptr);
     if (!textField(o1, SUB_PRE_EXEC, req->preExecCmd, &sreq->preExecCmd, 0, 4095, 0, false, &cc)) return cc;
-    if (o1 & SUB_USER_GROUP) {
-        if (req->userGroup == nullptr) return refuse(VQBE_BAD_ARG);
-        if (strlen(req->userGroup) > 511) return refuseLong(VQBE_BAD_ARG);
-        sreq->userGroup = req->userGroup;
-    } else {
-        sreq->userGroup = emptyText;
-    }
+    if (!textField(o1, SUB_USER_GROUP, req->userGroup, &sreq->userGroup, VQBE_BAD_ARG, 512, VQBE_BAD_ARG,
+                   true, &cc))
+        return cc;
     sreq->exceptList = orEmpty(o1 & SUB_EXCEPTION, req->exceptList);
     sreq->userPriority = (o2 & SUB2_JOB_PRIORITY) ? req->userPriority : -1;
     sreq->rsvId = orEmpty(o2 & SUB2_USE_RSV, req->rsvId);
@@ -230,8 +228,10 @@ int getCommonParams(submit *req, submitReq *sreq, submitReply *reply) {
     sreq->apsString = emptyText;
     sreq->jobFileData.len = 0;
     sreq->jobFileData.data = emptyText;
-    if (!textField(o3, SUB3_POST_EXEC, req->postExecCmd, &sreq->postExecCmd, 0, 4095, 0, false, &cc)) return cc;
-    sreq->runtimeEstimation = ((o3 & SUB3_RUNTIME_ESTIMATION) && req->runtimeEstimation >= 0) ? req->runtimeEstimation : -1;
+    if (!textField(o3, SUB3_POST_EXEC, req->postExecCmd, &sreq->postExecCmd, 0, 4095, 0, false, &cc))
+        return cc;
+    sreq->runtimeEstimation =
+        ((o3 & SUB3_RUNTIME_ESTIMATION) && req->runtimeEstimation >= 0) ? req->runtimeEstimation : -1;
     if (o3 & SUB3_RESIZE_NOTIFY_CMD) {
         if (req->notifyCmd == nullptr) return refuseKeep();
         if (strlen(req->notifyCmd) > 4095) return refuse(356);  // "Job notify command must be less than 4096"
@@ -279,8 +279,8 @@ int getOtherParams(submit *req, submitReq *sreq, submitReply *reply, const vqdAu
     int cc = 0;
     const uint32_t o1 = req->options, o2 = req->options2, o3 = req->options3;
 
-    if (!textField(o1, SUB_JOB_NAME, req->jobName, &sreq->jobName, VQBE_BAD_JOBNAME, 4095, VQBE_BAD_JOBNAME, false,
-                   &cc))
+    if (!textField(o1, SUB_JOB_NAME, req->jobName, &sreq->jobName, VQBE_BAD_JOBNAME, 4095, VQBE_BAD_JOBNAME,
+                   false, &cc))
         return cc;
 
     if ((o1 & SUB_RES_REQ) && req->resReq != nullptr) {
@@ -335,9 +335,11 @@ int getOtherParams(submit *req, submitReq *sreq, submitReply *reply, const vqdAu
         sreq->inFileSpool = spoolBuf;
         sreq->inFile = req->inFile;
     }
-    if (!textField(o1, SUB_OUT_FILE, req->outFile, &sreq->outFile, VQBE_BAD_ARG, 4095, VQBE_SYS_CALL, true, &cc))
+    if (!textField(o1, SUB_OUT_FILE, req->outFile, &sreq->outFile, VQBE_BAD_ARG, 4095, VQBE_SYS_CALL, true,
+                   &cc))
         return cc;
-    if (!textField(o1, SUB_ERR_FILE, req->errFile, &sreq->errFile, VQBE_BAD_ARG, 4095, VQBE_SYS_CALL, true, &cc))
+    if (!textField(o1, SUB_ERR_FILE, req->errFile, &sreq->errFile, VQBE_BAD_ARG, 4095, VQBE_SYS_CALL, true,
+                   &cc))
         return cc;
 
     // Command.
@@ -430,21 +432,19 @@ int getOtherParams(submit *req, submitReq *sreq, submitReply *reply, const vqdAu
     stripHomeDirPath(sreq->cwd, sreq->subHomeDir);
     if (sreq->subcwd != nullptr && sreq->subcwd[0] != '\0') stripHomeDirPath(sreq->subcwd, sreq->subHomeDir);
 
-    if (!textField(o1, SUB_MAIL_USER, req->mailUser, &sreq->mailUser, VQBE_BAD_ARG, 255, VQBE_SYS_CALL, true, &cc))
-        return cc;
-    if (o1 & SUB_PROJECT_NAME) {
-        if (req->projectName == nullptr) return refuse(VQBE_BAD_ARG);
-        if (strlen(req->projectName) > 59) return refuseLong(VQBE_BAD_ARG);
-        sreq->projectName = req->projectName;
-    } else {
-        sreq->projectName = emptyText;
-    }
-    if (!textField(o1, SUB_LOGIN_SHELL, req->loginShell, &sreq->loginShell, VQBE_BAD_ARG, 59, VQBE_BAD_ARG, true,
+    if (!textField(o1, SUB_MAIL_USER, req->mailUser, &sreq->mailUser, VQBE_BAD_ARG, 255, VQBE_SYS_CALL, true,
                    &cc))
+        return cc;
+    if (!textField(o1, SUB_PROJECT_NAME, req->projectName, &sreq->projectName, VQBE_BAD_ARG, 60, VQBE_BAD_ARG,
+                   true, &cc))
+        return cc;
+    if (!textField(o1, SUB_LOGIN_SHELL, req->loginShell, &sreq->loginShell, VQBE_BAD_ARG, 59, VQBE_BAD_ARG,
+                   true, &cc))
         return cc;
     sreq->schedHostType = emptyText;
     sreq->apsString = emptyText;
-    if ((o3 & SUB3_ABSOLUTE_PRIORITY) && req->apsString != nullptr && !(req->delOptions3 & SUB3_ABSOLUTE_PRIORITY))
+    if ((o3 & SUB3_ABSOLUTE_PRIORITY) && req->apsString != nullptr &&
+        !(req->delOptions3 & SUB3_ABSOLUTE_PRIORITY))
         sreq->apsString = req->apsString;
 
     releaseReqRequeue(sreq);
@@ -466,8 +466,8 @@ int getOtherParams(submit *req, submitReq *sreq, submitReply *reply, const vqdAu
         if (req->migThreshold < 0) return refuseKeep();
         sreq->migThreshold = req->migThreshold;
     }
-    if (!textField(o3, SUB3_RESIZE_NOTIFY_CMD, req->notifyCmd, &sreq->notifyCmd, VQBE_BAD_ARG, 4095, VQBE_SYS_CALL,
-                   true, &cc))
+    if (!textField(o3, SUB3_RESIZE_NOTIFY_CMD, req->notifyCmd, &sreq->notifyCmd, VQBE_BAD_ARG, 4095,
+                   VQBE_SYS_CALL, true, &cc))
         return cc;
     if ((o2 & SUB_JOB_WARNING_ACTION) && sreq->warningAction[0] != '\0' && getSigVal(sreq->warningAction) < 0)
         return refuse(224);  // "The warning action (signal) is not valid"

@@ -11,7 +11,8 @@
 int addSubmitReqDigest(submitReq *sreq, const vqdAuth *auth, char **saved) {
     (void)auth;
     *saved = sreq->extsched;
-    vq_syslog(LOG_ERR, "%s: the request integrity digest is not available; request not sent", "addSubmitReqDigest");
+    vq_syslog(LOG_ERR, "%s: the request integrity digest is not available; request not sent",
+              "addSubmitReqDigest");
     vqberrno = VQBE_LIB_INTERNAL;
     return -1;
 }

@@ -35,7 +35,9 @@ std::string trimmed(const std::string &s) {
     return s.substr(b, e - b);
 }
 
-bool foldable(int i) { return i == RESREQ_SELECT || i == RESREQ_ORDER || i == RESREQ_RUSAGE || i == RESREQ_SAME; }
+bool foldable(int i) {
+    return i == RESREQ_SELECT || i == RESREQ_ORDER || i == RESREQ_RUSAGE || i == RESREQ_SAME;
+}
 
 void dropSections(resReqMerge *m) {
     for (char *&s : m->sections) {
@@ -66,8 +68,10 @@ void addAlternatives(std::vector<std::string> &alts, const std::string &t) {
         while (parts.size() < m) {
             size_t j = t.find('|', i);
             if (j == std::string::npos) j = t.size();
-            if (i <= t.size()) parts.push_back(trimmed(t.substr(std::min(i, t.size()), j - std::min(i, t.size()))));
-            else parts.push_back("");
+            if (i <= t.size())
+                parts.push_back(trimmed(t.substr(std::min(i, t.size()), j - std::min(i, t.size()))));
+            else
+                parts.push_back("");
             i = j;
             while (i < t.size() && t[i] == '|') i++;
             if (j == t.size()) i = t.size() + 1;
@@ -85,10 +89,14 @@ void addAlternatives(std::vector<std::string> &alts, const std::string &t) {
         for (size_t k = 0; k < n; k++) {
             const bool eBlank = isFakeResString(alts[k].c_str());
             std::string &o = out[k + n * j];
-            if (eBlank && pBlank) o = ",";
-            else if (eBlank) o = "," + parts[j];
-            else if (pBlank) o = alts[k] + ",";
-            else o = alts[k] + "," + parts[j];
+            if (eBlank && pBlank)
+                o = ",";
+            else if (eBlank)
+                o = "," + parts[j];
+            else if (pBlank)
+                o = alts[k] + ",";
+            else
+                o = alts[k] + "," + parts[j];
         }
     }
     alts = std::move(out);
@@ -190,11 +198,12 @@ int sortBySections(const char *str, resReqMerge *m) {
             folded = t;
             m->firstMerge[i] = 1;
         } else if (!foldable(i)) {
-            fprintf(stderr, "%s\n",
-                    _i18n_msg_get(vq_catd, 13, 442,
-                                  "Syntax Error: Multiple -R resource requirement strings are not supported on "
-                                  "\"span\", \"cu\" and \"affinity\" sections. Specify multiple -R resource "
-                                  "requirement strings only on order, same, rusage, and select sections."));
+            fprintf(
+                stderr, "%s\n",
+                _i18n_msg_get(vq_catd, 13, 442,
+                              "Syntax Error: Multiple -R resource requirement strings are not supported on "
+                              "\"span\", \"cu\" and \"affinity\" sections. Specify multiple -R resource "
+                              "requirement strings only on order, same, rusage, and select sections."));
             dropSections(m);
             vqberrno = VQBE_BAD_RESREQ;
             return -1;
@@ -213,27 +222,27 @@ int sortBySections(const char *str, resReqMerge *m) {
                 m->firstMerge[i] = 0;
             }
             switch (i) {
-            case RESREQ_SELECT:
-                folded += std::string("&&(") + t + ")";
-                break;
-            case RESREQ_SAME:
-                folded += std::string(":") + t;
-                break;
-            case RESREQ_ORDER:
-                if (t[0] == '!') {
-                    t++;
-                    if (folded[0] != '!') folded = "!" + folded;
+                case RESREQ_SELECT:
+                    folded += std::string("&&(") + t + ")";
+                    break;
+                case RESREQ_SAME:
+                    folded += std::string(":") + t;
+                    break;
+                case RESREQ_ORDER:
+                    if (t[0] == '!') {
+                        t++;
+                        if (folded[0] != '!') folded = "!" + folded;
+                    }
+                    folded += std::string(":") + t;
+                    break;
+                default: {  // rusage
+                    addAlternatives(m->rusageAlternatives, t);
+                    folded.clear();
+                    for (size_t k = 0; k < m->rusageAlternatives.size(); k++) {
+                        if (k > 0) folded += "||";
+                        folded += m->rusageAlternatives[k];
+                    }
                 }
-                folded += std::string(":") + t;
-                break;
-            default: {  // rusage
-                addAlternatives(m->rusageAlternatives, t);
-                folded.clear();
-                for (size_t k = 0; k < m->rusageAlternatives.size(); k++) {
-                    if (k > 0) folded += "||";
-                    folded += m->rusageAlternatives[k];
-                }
-            }
             }
         }
         char *copy = strdup(folded.c_str());

@@ -28,7 +28,7 @@ extern const char *const resReqKeywords[RESREQ_NSECTIONS];
 // State of one folding sequence. Start it with initResReqMerge and end it
 // with freeResReqMerge (safe after a failed fold).
 struct resReqMerge {
-    char *sections[RESREQ_NSECTIONS];   // owned folded texts, or null
+    char *sections[RESREQ_NSECTIONS];      // owned folded texts, or null
     int32_t firstMerge[RESREQ_NSECTIONS];  // 1 once stored, 0 once folded, -1 at start
     int32_t counts[RESREQ_NSECTIONS];      // strings that named the section
     std::vector<std::string> rusageAlternatives;

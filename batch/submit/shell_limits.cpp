@@ -30,17 +30,18 @@ int getUserShellLimits(int32_t *limits) {
         struct rlimit lim;
         rlimitDecode_(&shell[i], &lim, i);
         switch (i) {
-        case VQ_RLIMIT_FSIZE:
-        case VQ_RLIMIT_DATA:
-        case VQ_RLIMIT_STACK:
-        case VQ_RLIMIT_CORE:
-        case VQ_RLIMIT_RSS:
-        case VQ_RLIMIT_SWAP:
-            limits[i] = convertRlimit(lim.rlim_cur, unifiedUnit);
-            break;
-        default:
-            limits[i] = (lim.rlim_cur == RLIM_INFINITY || lim.rlim_cur > 2147483647) ? -1
-                                                                                      : static_cast<int32_t>(lim.rlim_cur);
+            case VQ_RLIMIT_FSIZE:
+            case VQ_RLIMIT_DATA:
+            case VQ_RLIMIT_STACK:
+            case VQ_RLIMIT_CORE:
+            case VQ_RLIMIT_RSS:
+            case VQ_RLIMIT_SWAP:
+                limits[i] = convertRlimit(lim.rlim_cur, unifiedUnit);
+                break;
+            default:
+                limits[i] = (lim.rlim_cur == RLIM_INFINITY || lim.rlim_cur > 2147483647)
+                                ? -1
+                                : static_cast<int32_t>(lim.rlim_cur);
         }
     }
     return 0;

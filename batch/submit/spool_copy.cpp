@@ -28,8 +28,7 @@ char spoolDirBuf[4096];
 int waitSpoolChild(pid_t pid, const char *waitLabel) {
     int status;
     pid_t w;
-    while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
+    while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
     if (w < 0) {
         perror(waitLabel);
         vqberrno = VQBE_SYS_CALL;
@@ -92,8 +91,9 @@ char *chUserCopySpoolFile(const char *path, int kind) {
     }
     close(fds[1]);
     int32_t childErr = 0;
-    const bool got = b_read_fix(fds[0], spoolRecord, sizeof spoolRecord) == static_cast<int>(sizeof spoolRecord) &&
-                     b_read_fix(fds[0], reinterpret_cast<char *>(&childErr), sizeof childErr) == sizeof childErr;
+    const bool got =
+        b_read_fix(fds[0], spoolRecord, sizeof spoolRecord) == static_cast<int>(sizeof spoolRecord) &&
+        b_read_fix(fds[0], reinterpret_cast<char *>(&childErr), sizeof childErr) == sizeof childErr;
     close(fds[0]);
     if (!got) perror("chUserCopySpoolFile:read");
     if (waitSpoolChild(pid, "chUserCopySpoolFile:waitpid") != 0) return nullptr;

@@ -42,11 +42,13 @@ bool debugOn() { return (logclass & (LC_EXEC | LC_TRACE)) != 0; }
 bool isYes(const char *v) { return v != nullptr && strcasecmp(v, "y") == 0; }
 
 void stripNewLines(submit *req) {
-    for (char *f : {req->resReq, req->dependCond, req->preExecCmd, req->mailUser, req->timeEvent, req->jobName,
-                    req->queue, req->inFile, req->outFile, req->errFile, req->chkpntDir, req->projectName,
-                    req->userGroup, req->rsvId, req->jobGroup, req->sla, req->extsched, req->warningAction,
-                    req->licenseProject, req->app, req->cwd, req->postExecCmd, req->requeueEValues, req->network,
-                    req->notifyCmd, req->jobDescription})
+    for (char *f :
+         {req->resReq,        req->dependCond,  req->preExecCmd,     req->mailUser,       req->timeEvent,
+          req->jobName,       req->queue,       req->inFile,         req->outFile,        req->errFile,
+          req->chkpntDir,     req->projectName, req->userGroup,      req->rsvId,          req->jobGroup,
+          req->sla,           req->extsched,    req->warningAction,  req->licenseProject, req->app,
+          req->cwd,           req->postExecCmd, req->requeueEValues, req->network,        req->notifyCmd,
+          req->jobDescription})
         if (f != nullptr) subNewLine_(f);
     for (int i = 0; req->askedHosts != nullptr && i < req->numAskedHosts; i++)
         if (req->askedHosts[i] != nullptr) subNewLine_(req->askedHosts[i]);
@@ -68,14 +70,15 @@ void exportUnixGroup() {
     struct group *g = getgrgid(getgid());
     if (g == nullptr) {
         if (debugOn())
-            vq_syslog(LOG_DEBUG, "%s: group id %d, does not have an name in the unix group file", "vqb_submit()",
-                      static_cast<int>(getgid()));
+            vq_syslog(LOG_DEBUG, "%s: group id %d, does not have an name in the unix group file",
+                      "vqb_submit()", static_cast<int>(getgid()));
         return;
     }
     const char *ug = getenv("VQB_UNIXGROUP");
     const std::string name = ug != nullptr ? ug : g->gr_name;
     if (putEnv("VQB_UNIXGROUP_INT", name.c_str()) != 0 && debugOn())
-        vq_syslog(LOG_DEBUG, "%s: group <%s>, cannot be set in the environment.", "vqb_submit()", name.c_str());
+        vq_syslog(LOG_DEBUG, "%s: group <%s>, cannot be set in the environment.", "vqb_submit()",
+                  name.c_str());
 }
 
 // Everything the worker holds for one attempt.
@@ -190,8 +193,8 @@ int64_t vqb_submit2(submit *req, submitReply *reply) {
 
     if (getCommonParams(req, &at.sreq, reply) != 0) {
         if (debugOn())
-            vq_syslog(LOG_DEBUG, "%s: getCommonParams() failed, vqberrno=%d vqerrno=%d", "vqb_submit()", vqberrno,
-                      vqerrno);
+            vq_syslog(LOG_DEBUG, "%s: getCommonParams() failed, vqberrno=%d vqerrno=%d", "vqb_submit()",
+                      vqberrno, vqerrno);
         return -1;
     }
     at.sreq.cwd = at.cwd;
@@ -210,18 +213,19 @@ int64_t vqb_submit2(submit *req, submitReply *reply) {
     modifyJobInformation(req);
     if (getCommonParams(req, &at.sreq, reply) != 0) {
         if (debugOn())
-            vq_syslog(LOG_DEBUG, "%s: getCommonParams() failed, vqberrno=%d vqerrno=%d", "vqb_submit()", vqberrno,
-                      vqerrno);
+            vq_syslog(LOG_DEBUG, "%s: getCommonParams() failed, vqberrno=%d vqerrno=%d", "vqb_submit()",
+                      vqberrno, vqerrno);
         return -1;
     }
 
     if (getenv("VQD_IDGATE_AUX_PASS") == nullptr) putEnv("VQD_IDGATE_AUX_PASS", "yes");
     const char *stderrParam = vqbParams[BP_VQD_INTERACTIVE_STDERR].paramValue;
     if (stderrParam != nullptr) {
-        const char *val = strcasecmp(stderrParam, "y") == 0 ? "y" : (strcasecmp(stderrParam, "n") == 0 ? "n" : nullptr);
+        const char *val =
+            strcasecmp(stderrParam, "y") == 0 ? "y" : (strcasecmp(stderrParam, "n") == 0 ? "n" : nullptr);
         if (val != nullptr && putEnv("VQD_INTERACTIVE_STDERR", val) != 0)
-            vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 4, "%s: %s() failed, %s."), "vqb_submit()", "putenv",
-                      "VQD_INTERACTIVE_STDERR");
+            vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 4, "%s: %s() failed, %s."), "vqb_submit()",
+                      "putenv", "VQD_INTERACTIVE_STDERR");
     }
     const char *sev = getenv("VQB_SUCCESS_EXIT_VALUES");
     if (sev != nullptr) {
@@ -234,12 +238,13 @@ int64_t vqb_submit2(submit *req, submitReply *reply) {
     lenData tokens{0, nullptr};  // no AFS tokens travel: the request's list stays empty
     if (authTicketTokens_(&at.auth, &tokens, nullptr) != 0) {
         if (debugOn())
-            vq_syslog(LOG_DEBUG, "%s: authTicketTokens_() failed, vqberrno=%d vqerrno=%d", "vqb_submit()", vqberrno,
-                      vqerrno);
+            vq_syslog(LOG_DEBUG, "%s: authTicketTokens_() failed, vqberrno=%d vqerrno=%d", "vqb_submit()",
+                      vqberrno, vqerrno);
         return -1;
     }
     at.sreq.userTgt = lenData{0, nullptr};
-    if (isYes(vqbParams[BP_VQB_KRB_TGT_FWD].paramValue) || isYes(vqbParams[BP_VQD_FORWARD_USER_TGT].paramValue)) {
+    if (isYes(vqbParams[BP_VQB_KRB_TGT_FWD].paramValue) ||
+        isYes(vqbParams[BP_VQD_FORWARD_USER_TGT].paramValue)) {
         at.tgtWanted = true;
         getUserTGT(&at.sreq.userTgt);
     }

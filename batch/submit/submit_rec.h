@@ -212,8 +212,8 @@ struct submit {
     uint32_t delOptions4;
     int32_t numAskedClusters;
     char **askedClusters;
-    char *fid;     // always read
-    char *outdir;  // always read
+    char *fid;          // always read
+    char *outdir;       // always read
     char *vcTmpls;      // always read
     char *vcVmActions;  // always read
     char *network;

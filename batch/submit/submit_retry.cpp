@@ -85,12 +85,13 @@ int isRetryErrorType(const char *types, int err) {
         const int n = atoi(w.c_str());
         if (n == err || n == SUBRETRY_ALL) {
             if (debugOn())
-                vq_syslog(LOG_DEBUG, "%s: Error type <%s> is defined in VQB_QZPOST_ERR_RETRY.", "isRetryErrorType",
-                          retryErrorTypeName(err));
+                vq_syslog(LOG_DEBUG, "%s: Error type <%s> is defined in VQB_QZPOST_ERR_RETRY.",
+                          "isRetryErrorType", retryErrorTypeName(err));
             return 1;
         }
     }
-    vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 13, 469, "%s: Error type <%s> is not defined in VQB_QZPOST_ERR_RETRY."),
+    vq_syslog(LOG_ERR,
+              _i18n_msg_get(vq_catd, 13, 469, "%s: Error type <%s> is not defined in VQB_QZPOST_ERR_RETRY."),
               "isRetryErrorType", retryErrorTypeName(err));
     return 0;
 }
@@ -103,7 +104,8 @@ int getRetryTimesAndTypes(char **types) {
     char *list = static_cast<char *>(calloc(1, slen + 1));
     if (list == nullptr) {
         vqberrno = VQBE_NO_MEM;
-        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 1, "%s: %s() failed."), "getRetryTimesAndTypes", "malloc");
+        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 1, "%s: %s() failed."), "getRetryTimesAndTypes",
+                  "malloc");
         return -1;
     }
     std::string listText, display;
@@ -143,8 +145,9 @@ int getRetryTimesAndTypes(char **types) {
                 if (!listText.empty()) listText += ' ';
                 listText += std::to_string(num);
                 if (!display.empty()) display += ' ';
-                display += name != nullptr && strcmp(name, "ALL") != 0 ? std::string(name) + ":" + std::to_string(num)
-                                                                        : (name != nullptr ? std::string(name) : w);
+                display += name != nullptr && strcmp(name, "ALL") != 0
+                               ? std::string(name) + ":" + std::to_string(num)
+                               : (name != nullptr ? std::string(name) : w);
                 taken++;
             }
             break;
@@ -153,15 +156,17 @@ int getRetryTimesAndTypes(char **types) {
 done:
     if (taken > 0) {
         if (count == 0) {
-            vq_syslog(LOG_WARNING,
-                      "%s: The format for RETRY_CNT is not valid. The default value (%d) will be used instead.",
-                      "getRetryTimesAndTypes", SUBRETRY_DEFAULT);
+            vq_syslog(
+                LOG_WARNING,
+                "%s: The format for RETRY_CNT is not valid. The default value (%d) will be used instead.",
+                "getRetryTimesAndTypes", SUBRETRY_DEFAULT);
             count = SUBRETRY_DEFAULT;
         } else if (count > SUBRETRY_MAX) {
-            vq_syslog(LOG_WARNING,
-                      "%s: The configured number of retries in VQB_QZPOST_ERR_RETRY exceeds the maximum value. The "
-                      "maximum value (%d) will be used instead.",
-                      "getRetryTimesAndTypes", SUBRETRY_MAX);
+            vq_syslog(
+                LOG_WARNING,
+                "%s: The configured number of retries in VQB_QZPOST_ERR_RETRY exceeds the maximum value. The "
+                "maximum value (%d) will be used instead.",
+                "getRetryTimesAndTypes", SUBRETRY_MAX);
             count = SUBRETRY_MAX;
         }
     }
@@ -172,13 +177,14 @@ done:
     snprintf(list, slen + 1, "%s", listText.c_str());
     *types = list;
     if (taken == 0) {
-        vq_syslog(LOG_WARNING, "%s: No valid error type defined in VQB_QZPOST_ERR_RETRY <%s>.", "getRetryTimesAndTypes",
-                  setting);
+        vq_syslog(LOG_WARNING, "%s: No valid error type defined in VQB_QZPOST_ERR_RETRY <%s>.",
+                  "getRetryTimesAndTypes", setting);
         return 0;
     }
     if (debugOn())
         vq_syslog(LOG_DEBUG,
-                  "%s: VQB_QZPOST_ERR_RETRY is defined as <%s>, retry times is <%d>, retry type (and error number) is "
+                  "%s: VQB_QZPOST_ERR_RETRY is defined as <%s>, retry times is <%d>, retry type (and error "
+                  "number) is "
                   "<%s>.",
                   "getRetryTimesAndTypes", setting, count, display.c_str());
     return count;
@@ -204,22 +210,28 @@ int64_t vqb_submit_withretry(submit *req, submitReply *reply) {
         k = atoi(v);
         if (k < 1) k = SUBRETRY_DEFAULT;
         if (k > SUBRETRY_MAX) {
-            vq_syslog(LOG_WARNING,
-                      "%s: The configured number of retries in VQB_QZPOST_XDR_RETRY exceeds the maximum value. The "
-                      "maximum value (%d) will be used instead.",
-                      fname, SUBRETRY_MAX);
+            vq_syslog(
+                LOG_WARNING,
+                "%s: The configured number of retries in VQB_QZPOST_XDR_RETRY exceeds the maximum value. The "
+                "maximum value (%d) will be used instead.",
+                fname, SUBRETRY_MAX);
             k = SUBRETRY_MAX;
         }
-        if (debugOn()) vq_syslog(LOG_DEBUG, "%s: VQB_QZPOST_XDR_RETRY is defined and retry time is changed to <%d>.", fname, k);
+        if (debugOn())
+            vq_syslog(LOG_DEBUG, "%s: VQB_QZPOST_XDR_RETRY is defined and retry time is changed to <%d>.",
+                      fname, k);
     }
     const int total = k;
     int left = k;
-    auto retryWanted = [&]() { return (xdrOverride && vqerrno == 1) || isRetryErrorType(types, vqerrno) == 1; };
+    auto retryWanted = [&]() {
+        return (xdrOverride && vqerrno == 1) || isRetryErrorType(types, vqerrno) == 1;
+    };
     if (left > 0 && retryWanted()) {
         for (;;) {
             if (debugOn())
                 vq_syslog(LOG_DEBUG,
-                          "%s: Encountered the error <%s>. Your request will be submitted again in 3 seconds unless it "
+                          "%s: Encountered the error <%s>. Your request will be submitted again in 3 seconds "
+                          "unless it "
                           "has reached its retry limit. Retries/Total: <%d/%d>.",
                           fname, retryErrorTypeName(vqerrno), total - left, total);
             millisleep_(3000);

@@ -50,9 +50,10 @@ void removeSpooled(const char *path) {
     char *host = getSpoolHostBySpoolFile(path);
     if (host == nullptr || chUserRemoveSpoolFile(host, path) != 0) {
         fprintf(stderr,
-                _i18n_msg_get(vq_catd, 13, 442,
-                              "Submission failed, and the spooled file <%s> can not be removed on host <%s>, please "
-                              "manually remove it"),
+                _i18n_msg_get(
+                    vq_catd, 13, 442,
+                    "Submission failed, and the spooled file <%s> can not be removed on host <%s>, please "
+                    "manually remove it"),
                 path, host != nullptr ? host : "");
         fputc('\n', stderr);
     }
@@ -114,7 +115,8 @@ void printSubmitMsg(const submit *req, int64_t jobId, const submitReply *reply) 
     FILE *out = getenv("QZPOST_STDERR") != nullptr ? stderr : stdout;
     const char *q = reply->queue != nullptr ? reply->queue : "";
     if (req->options & (SUB_QUEUE | SUB_RESTART))
-        fprintf(out, _i18n_msg_get(vq_catd, 13, 400, "Job <%s> is submitted to queue <%s>.\n"), vqb_jobid2str(jobId), q);
+        fprintf(out, _i18n_msg_get(vq_catd, 13, 400, "Job <%s> is submitted to queue <%s>.\n"),
+                vqb_jobid2str(jobId), q);
     else
         fprintf(out, _i18n_msg_get(vq_catd, 13, 401, "Job <%s> is submitted to default queue <%s>.\n"),
                 vqb_jobid2str(jobId), q);
@@ -122,8 +124,10 @@ void printSubmitMsg(const submit *req, int64_t jobId, const submitReply *reply) 
     prtBETime_(req);
     if (req->options3 & (SUB3_XFJOB | SUB3_XFJOB_EXCLUSIVE))
         fputs(_i18n_msg_get(vq_catd, 13, 412, "<<ssh X11 forwarding job>>\n"), stderr);
-    if (req->options2 & SUB2_QZPOST_BLOCK) fputs(_i18n_msg_get(vq_catd, 13, 402, "<<Waiting for dispatch ...>>\n"), stderr);
-    if (req->options & SUB_INTERACTIVE) fputs(_i18n_msg_get(vq_catd, 13, 402, "<<Waiting for dispatch ...>>\n"), stderr);
+    if (req->options2 & SUB2_QZPOST_BLOCK)
+        fputs(_i18n_msg_get(vq_catd, 13, 402, "<<Waiting for dispatch ...>>\n"), stderr);
+    if (req->options & SUB_INTERACTIVE)
+        fputs(_i18n_msg_get(vq_catd, 13, 402, "<<Waiting for dispatch ...>>\n"), stderr);
     fflush(stderr);
 }
 
@@ -148,7 +152,9 @@ int64_t send_batch(submitReq *sreq, void *unused, submitReply *reply, vqdAuth *a
                            xdr_vqdAuthSize(auth) + getVqdHeaderLen();
     char *buf = size <= INT_MAX ? static_cast<char *>(calloc(1, static_cast<size_t>(size))) : nullptr;
     if (buf == nullptr) {
-        if (logclass & LC_EXEC) vq_syslog(LOG_DEBUG, "%s: request_buf malloc (%d) failed: %m", "send_batch", static_cast<int>(size));
+        if (logclass & LC_EXEC)
+            vq_syslog(LOG_DEBUG, "%s: request_buf malloc (%d) failed: %m", "send_batch",
+                      static_cast<int>(size));
         restoreExtsched();
         vqberrno = VQBE_NO_MEM;
         return -1;
@@ -238,12 +244,13 @@ int64_t subJob(submit *req, submitReq *sreq, submitReply *reply, vqdAuth *auth) 
 
     if (getOtherParams(req, sreq, reply, auth, spoolBuf) != 0) {
         if (debugOn())
-            vq_syslog(LOG_DEBUG, "%s: getOtherParams() failed, vqberrno=%d vqerrno=%d errno=%d", "subJob()", vqberrno,
-                      vqerrno, errno);
+            vq_syslog(LOG_DEBUG, "%s: getOtherParams() failed, vqberrno=%d vqerrno=%d errno=%d", "subJob()",
+                      vqberrno, vqerrno, errno);
         return finish(-1);
     }
     if (!noJobFile && createJobInfoFile(req, &jf) != 0) {
-        if (debugOn()) vq_syslog(LOG_DEBUG, "%s: createJobInfoFile() failed, vqberrno=%d", "subJob()", vqberrno);
+        if (debugOn())
+            vq_syslog(LOG_DEBUG, "%s: createJobInfoFile() failed, vqberrno=%d", "subJob()", vqberrno);
         return finish(-1);
     }
     if (sreq->options & SUB_INTERACTIVE) {
@@ -256,8 +263,8 @@ int64_t subJob(submit *req, submitReq *sreq, submitReply *reply, vqdAuth *auth) 
         tiosSock = createTiosSock(sreq);
         if (tiosSock < 0) {
             if (debugOn())
-                vq_syslog(LOG_DEBUG, "%s: createTiosSock() failed, vqberrno=%d vqerrno=%d", "subJob()", vqberrno,
-                          vqerrno);
+                vq_syslog(LOG_DEBUG, "%s: createTiosSock() failed, vqberrno=%d vqerrno=%d", "subJob()",
+                          vqberrno, vqerrno);
             return finish(-1);
         }
     }

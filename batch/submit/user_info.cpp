@@ -47,7 +47,8 @@ struct childStatus {
 };
 
 bool writeAll(int fd, const void *buf, size_t n) {
-    return b_write_fix(fd, static_cast<char *>(const_cast<void *>(buf)), static_cast<int>(n)) == static_cast<int>(n);
+    return b_write_fix(fd, static_cast<char *>(const_cast<void *>(buf)), static_cast<int>(n)) ==
+           static_cast<int>(n);
 }
 bool readAll(int fd, void *buf, size_t n) {
     return n == 0 || b_read_fix(fd, static_cast<char *>(buf), static_cast<int>(n)) == static_cast<int>(n);
@@ -59,7 +60,8 @@ bool sendOk(int fd) {
 }
 
 bool sendPart(int fd, const void *data, int32_t len) {
-    return sendOk(fd) && writeAll(fd, &len, sizeof len) && (len == 0 || writeAll(fd, data, static_cast<size_t>(len)));
+    return sendOk(fd) && writeAll(fd, &len, sizeof len) &&
+           (len == 0 || writeAll(fd, data, static_cast<size_t>(len)));
 }
 
 [[noreturn]] void childFail(int fd) {
@@ -104,8 +106,8 @@ bool readStatus(int fd, int *childErr) {
         *childErr = st.sysErrno;
         vqerrno = st.vqErrno;
         vqberrno = st.vqbErrno;
-        vq_syslog(LOG_DEBUG, "%s: Child report error, vqberrno=%d vqerrno=%d errno=%d", kFname, vqberrno, vqerrno,
-                  st.sysErrno);
+        vq_syslog(LOG_DEBUG, "%s: Child report error, vqberrno=%d vqerrno=%d errno=%d", kFname, vqberrno,
+                  vqerrno, st.sysErrno);
         return false;
     }
     return true;
@@ -183,7 +185,8 @@ bool readChild(int fd, submitReq *sreq, bool filterRuns, int *childErr) {
 
 int esiftWanted(const submit *req) {
     if (packMode && !enableMesift) return 0;
-    if (vqbParams[BP_VQB_ESIFT_METHOD].paramValue != nullptr && vqbParams[BP_VQB_ESIFT_METHOD].paramValue[0] != '\0')
+    if (vqbParams[BP_VQB_ESIFT_METHOD].paramValue != nullptr &&
+        vqbParams[BP_VQB_ESIFT_METHOD].paramValue[0] != '\0')
         return 1;
     if (packMode) {
         if (get_pairFromSubmit_ext(req->submitExt, SUBEXT_ESIFT_ADDITIONAL) != nullptr) return 1;
@@ -251,8 +254,7 @@ int getUserInfo(submitReq *sreq, const submit *req) {
     close(sv[0]);
     int status;
     pid_t w;
-    while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
+    while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
     if (w < 0) {
         vq_syslog(LOG_DEBUG, "%s: waitpid() failed, %m", kFname);
         vqberrno = VQBE_SYS_CALL;
@@ -271,13 +273,15 @@ int getUserTGT(lenData *tgt) {
     if (krb5Init(vqbParams[BP_VQB_KRB_LIB_PATH].paramValue, 0) < 0) {
         *tgt = lenData{0, nullptr};
         if (krbLog)
-            vq_syslog(LOG_DEBUG, "%s: initialize krb5 lib error!but job submission proceeds as normal", "getUserTGT");
+            vq_syslog(LOG_DEBUG, "%s: initialize krb5 lib error!but job submission proceeds as normal",
+                      "getUserTGT");
         return 0;
     }
     if (krb5_getforwardable_ticket(tgt) < 0) {
         *tgt = lenData{0, nullptr};
         if (krbLog)
-            vq_syslog(LOG_DEBUG, "%s: get forwardable TGT error!but job submission proceeds as normal", "getUserTGT");
+            vq_syslog(LOG_DEBUG, "%s: get forwardable TGT error!but job submission proceeds as normal",
+                      "getUserTGT");
     }
     return 0;
 }

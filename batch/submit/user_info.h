@@ -21,8 +21,8 @@ struct submit;
 // Library-wide state of the submission path between the child and the job
 // file. resetUserInfo_ puts it back to the start.
 struct userInfoState {
-    lenData eData;           // the master filter's output, NUL-terminated
-    char *acctMap;           // held account map text, or null
+    lenData eData;                    // the master filter's output, NUL-terminated
+    char *acctMap;                    // held account map text, or null
     char savedCwd[USERINFO_CWD_LEN];  // working directory of the last child run
 };
 extern userInfoState userInfo_;

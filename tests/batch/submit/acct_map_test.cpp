@@ -50,7 +50,8 @@ TEST(AcctMapLine, Grammar) {
 
 TEST(AcctMapFile, MapTextAndPermissionRule) {
     vqtest::TempDir dir;
-    const std::string body = "# my accounts\nhostA alice\nhostB \"bob  carol\" send\nhostC dave recv\nhostD +\nbad \"x\n";
+    const std::string body =
+        "# my accounts\nhostA alice\nhostB \"bob  carol\" send\nhostC dave recv\nhostD +\nbad \"x\n";
     const std::string path = dir.write(".vqdhosts", body, 0600);
     int failed = 0;
     char *map = acctMapFromFile(&failed, path.c_str(), getuid());

@@ -51,7 +51,7 @@ TEST_F(BeTimes, TextsRollForwardToTheNextMatchingMoment) {
         time_t want;  // for cc 0
     } cases[] = {
         {"9:00", 0, utc(2024, 6, 21, 9, 0)},
-        {"10:30", 0, utc(2024, 6, 20, 10, 30)},   // the current minute has not passed
+        {"10:30", 0, utc(2024, 6, 20, 10, 30)},  // the current minute has not passed
         {"15:08:00", 0, utc(2024, 7, 15, 8, 0)},
         {"25:08:00", 0, utc(2024, 6, 25, 8, 0)},
         {"3:1:0:0", 0, utc(2025, 3, 1, 0, 0)},
@@ -106,6 +106,7 @@ TEST_F(BeTimes, NoticesOnlyForTimesGiven) {
     req.termTime = kNow + 3600;
     vqtest::CaptureFd err(2);
     prtBETime_(&req);
-    EXPECT_EQ(err.text(), "Job will be scheduled after Thu Jun 20 10:30:00 2024\n"
-                          "Job will be terminated by Thu Jun 20 11:30:00 2024\n");
+    EXPECT_EQ(err.text(),
+              "Job will be scheduled after Thu Jun 20 10:30:00 2024\n"
+              "Job will be terminated by Thu Jun 20 11:30:00 2024\n");
 }

@@ -88,9 +88,9 @@ TEST(JobFile, ExactTextForAKnownEnvironment) {
 TEST(JobFile, ShellReadsValuesBackAndSkipsNamesItCannotTake) {
     resetUserInfo_();
     vqtest::TempDir dir;
-    const std::string jf = buildInChild({"A=it's a 'quoted' \"x\" $HOME", "BASH_FUNC_f%%=() {  echo x\n}",
-                                         "TERM=vt100", "DISPLAY=host9:0"},
-                                        "echo \"$A\"; echo \"$TERM\"", SUB_INTERACTIVE);
+    const std::string jf = buildInChild(
+        {"A=it's a 'quoted' \"x\" $HOME", "BASH_FUNC_f%%=() {  echo x\n}", "TERM=vt100", "DISPLAY=host9:0"},
+        "echo \"$A\"; echo \"$TERM\"", SUB_INTERACTIVE);
     EXPECT_EQ(jf.find("BASH_FUNC"), std::string::npos);
     EXPECT_NE(jf.find("TERM='vt100'; export TERM\n"), std::string::npos);  // interactive keeps TERM
     const std::string script = dir.write("job.sh", jf.substr(0, jf.find('\0')));
@@ -106,15 +106,16 @@ TEST(JobFile, ShellReadsValuesBackAndSkipsNamesItCannotTake) {
 TEST(JobFile, AccountMapOnceAndFilterOutputAfterTheText) {
     resetUserInfo_();
     userInfo_.acctMap = strdup("hostA it's ");
-    userInfo_.eData = lenData{3, strdup("a\0b")};
-    memcpy(userInfo_.eData.data, "a\0b", 3);
+    userInfo_.eData = lenData{3, static_cast<char *>(malloc(4))};
+    memcpy(userInfo_.eData.data, "a\0b", 4);
     submit req;
     initSubmit(&req);
     req.command = const_cast<char *>("true");
     lenData first{0, nullptr};
     ASSERT_EQ(createJobInfoFile(&req, &first), 0);
     const std::string text(first.data);
-    EXPECT_EQ(text.find("#! /bin/sh\n\nVQB_ACCT_MAP='hostA it'\\''s '; export VQB_ACCT_MAP\nVQD_VERSION='27'"), 0u);
+    EXPECT_EQ(
+        text.find("#! /bin/sh\n\nVQB_ACCT_MAP='hostA it'\\''s '; export VQB_ACCT_MAP\nVQD_VERSION='27'"), 0u);
     EXPECT_NE(text.find("# VQBATCH: edata\n3\n"), std::string::npos);
     ASSERT_EQ(static_cast<size_t>(first.len), text.size() + 1 + 3);
     EXPECT_EQ(std::string(first.data + text.size() + 1, 3), std::string("a\0b", 3));

@@ -19,8 +19,14 @@ TEST(ShellLimits, ConvertToUnit) {
         int unit;
         int32_t want;
     } cases[] = {
-        {1048577, 0, 1025},  {1048577, -1, 1025}, {1048576, 1, 1024},      {8388608, 2, 8},
-        {1048576, 2, 1},     {1048577, 2, 2},     {0, 3, 0},               {static_cast<uint64_t>(RLIM_INFINITY), 1, -1},
+        {1048577, 0, 1025},
+        {1048577, -1, 1025},
+        {1048576, 1, 1024},
+        {8388608, 2, 8},
+        {1048576, 2, 1},
+        {1048577, 2, 2},
+        {0, 3, 0},
+        {static_cast<uint64_t>(RLIM_INFINITY), 1, -1},
         {uint64_t{1} << 52, 0, -1},  // more than 2147483647 kilobytes
         {uint64_t{1} << 52, 3, 4194304},
     };
@@ -31,8 +37,10 @@ TEST(ShellLimits, UnsetSlotsComeFromTheShell) {
     // In a child, so the test process keeps its own limits.
     const pid_t pid = fork();
     if (pid == 0) {
-        struct rlimit cpu = {3600, RLIM_INFINITY}, data = {1048577, RLIM_INFINITY}, stack = {8388608, RLIM_INFINITY};
-        if (setrlimit(RLIMIT_CPU, &cpu) || setrlimit(RLIMIT_DATA, &data) || setrlimit(RLIMIT_STACK, &stack)) _exit(10);
+        struct rlimit cpu = {3600, RLIM_INFINITY}, data = {1048577, RLIM_INFINITY},
+                      stack = {8388608, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_CPU, &cpu) || setrlimit(RLIMIT_DATA, &data) || setrlimit(RLIMIT_STACK, &stack))
+            _exit(10);
         int32_t lim[VQB_RLIM_NLIMITS];
         for (int32_t &l : lim) l = -1;
         lim[VQ_RLIMIT_CORE] = 77;  // given by the user

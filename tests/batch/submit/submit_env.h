@@ -115,10 +115,11 @@ protected:
                                                      conf,
                                                  false);
         env->dir.write("hosts", "127.0.0.1 localhost\n");
-        for (const char *k : {"VQD_IDGATE_SERVER", "VQD_IDGATE_CLIENT", "VQD_IDGATE_CLUSTERNAME", "VQD_ZQ", "VQD_AUTH",
-                              "QZPOST_QUIET", "QZPOST_STDERR", "QZPOST_QUIET_INFO", "QZPOST_CHK_RESREQ", "VQB_NTRIES",
-                              "VQB_DEFAULTQUEUE", "VQB_DEFAULT_RESREQ", "VQB_DEFAULT_USERGROUP", "VQB_JOB_CWD",
-                              "VQB_SUCCESS_EXIT_VALUES", "VQB_QZPOST_XDR_RETRY", "JOBID_FD"})
+        for (const char *k :
+             {"VQD_IDGATE_SERVER", "VQD_IDGATE_CLIENT", "VQD_IDGATE_CLUSTERNAME", "VQD_ZQ", "VQD_AUTH",
+              "QZPOST_QUIET", "QZPOST_STDERR", "QZPOST_QUIET_INFO", "QZPOST_CHK_RESREQ", "VQB_NTRIES",
+              "VQB_DEFAULTQUEUE", "VQB_DEFAULT_RESREQ", "VQB_DEFAULT_USERGROUP", "VQB_JOB_CWD",
+              "VQB_SUCCESS_EXIT_VALUES", "VQB_QZPOST_XDR_RETRY", "JOBID_FD"})
             env->env.unset(k);
         ASSERT_TRUE(env->init());
     }

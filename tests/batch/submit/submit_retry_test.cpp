@@ -82,6 +82,12 @@ protected:
         bctest::setParam(BP_VQB_QZPOST_ERR_RETRY, setting);
         bctest::sleeps().clear();
     }
+    // One submission with its notices kept off the test's output.
+    int64_t submitQuietly(Record &rec) {
+        submitReply reply{};
+        vqtest::CaptureFd out(1), err(2);
+        return vqb_submit(&rec.r, &reply);
+    }
 };
 
 // A block that takes one submission and closes the connection unanswered.
@@ -90,40 +96,27 @@ const std::string kDrop = "request op 1\nclose\n";
 }  // namespace
 
 TEST_F(Retry, ConfiguredClassIsRetriedThreeSecondsApart) {
-    begin(kDrop + kDrop + kDrop + answer(0, replyBody(77, 0, "normal", "")), "[RETRY_CNT 3] [ERR_TYPE MSG_SYS]");
+    begin(kDrop + kDrop + kDrop + answer(0, replyBody(77, 0, "normal", "")),
+          "[RETRY_CNT 3] [ERR_TYPE MSG_SYS]");
     Record rec;
     rec.command("sleep 1");
-    submitReply reply{};
-    int64_t cc;
-    {
-        vqtest::CaptureFd out(1), err(2);
-        cc = vqb_submit(&rec.r, &reply);
-    }
+    const int64_t cc = submitQuietly(rec);
     EXPECT_EQ(cc, 77) << vqb_sysmsg() << " vqerrno " << vqerrno;
     EXPECT_EQ(bctest::sleeps(), (std::vector<int>{3000, 3000, 3000}));
     EXPECT_EQ(sent().size(), 4u);
 }
 
 TEST_F(Retry, RetriesEndAtTheCountOrAtAnotherClass) {
-    begin(kDrop + kDrop + kDrop + answer(0, replyBody(77, 0, "normal", "")), "[RETRY_CNT 1] [ERR_TYPE MSG_SYS]");
+    begin(kDrop + kDrop + kDrop + answer(0, replyBody(77, 0, "normal", "")),
+          "[RETRY_CNT 1] [ERR_TYPE MSG_SYS]");
     Record rec;
     rec.command("sleep 1");
-    submitReply reply{};
-    int64_t cc;
-    {
-        vqtest::CaptureFd out(1), err(2);
-        cc = vqb_submit(&rec.r, &reply);
-    }
-    EXPECT_EQ(cc, -1);
+    EXPECT_EQ(submitQuietly(rec), -1);
     EXPECT_EQ(bctest::sleeps(), std::vector<int>{3000});
     // A class that is not configured: one attempt only.
     bctest::setParam(BP_VQB_QZPOST_ERR_RETRY, "[RETRY_CNT 5] [ERR_TYPE TIMEOUT]");
     bctest::sleeps().clear();
-    {
-        vqtest::CaptureFd out(1), err(2);
-        cc = vqb_submit(&rec.r, &reply);
-    }
-    EXPECT_EQ(cc, -1);
+    EXPECT_EQ(submitQuietly(rec), -1);
     EXPECT_TRUE(bctest::sleeps().empty());
     EXPECT_EQ(sent().size(), 3u);
 }

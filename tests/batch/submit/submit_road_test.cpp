@@ -103,10 +103,10 @@ TEST_F(Road, MasterAnswersThatAreNoJob) {
         int err;
         const char *text;
     } cases[] = {
-        {0, 60, ""},        // accepted, no job id
-        {-1, 18, "nosuch"}, // refused: the master's text and index reach the caller
-        {-1, 0, ""},        // a header without a body
-        {-1, 61, ""},       // a body that does not decode
+        {0, 60, ""},         // accepted, no job id
+        {-1, 18, "nosuch"},  // refused: the master's text and index reach the caller
+        {-1, 0, ""},         // a header without a body
+        {-1, 61, ""},        // a body that does not decode
     };
     for (const Case &c : cases) {
         Record rec;
@@ -187,7 +187,8 @@ TEST_F(Road, RequestBuildingRefusalsSendNothing) {
              r.r.askedHosts = hosts;
          },
          0},
-        {"processors 4,2", [](Record &r, const std::string &) { r.r.numProcessors = 4, r.r.maxNumProcessors = 2; }, 35},
+        {"processors 4,2",
+         [](Record &r, const std::string &) { r.r.numProcessors = 4, r.r.maxNumProcessors = 2; }, 35},
         {"project 60",
          [](Record &r, const std::string &) {
              r.r.options |= SUB_PROJECT_NAME;
@@ -228,18 +229,24 @@ TEST_F(Road, RequestBuildingRefusalsSendNothing) {
              r.r.queue = nullptr;
          },
          18},
-        {"job group", [](Record &r, const std::string &) {
+        {"job group",
+         [](Record &r, const std::string &) {
              r.r.options2 |= SUB2_JOB_GROUP;
              r.r.jobGroup = r.str("a/b");
-         }, 129},
-        {"warning action", [](Record &r, const std::string &) {
+         },
+         129},
+        {"warning action",
+         [](Record &r, const std::string &) {
              r.r.options2 |= SUB_JOB_WARNING_ACTION;
              r.r.warningAction = r.str("NOSUCHSIG");
-         }, 224},
-        {"extsched off", [](Record &r, const std::string &) {
+         },
+         224},
+        {"extsched off",
+         [](Record &r, const std::string &) {
              r.r.options2 |= SUB_EXTSCHED_PARAM;
              r.r.extsched = r.str("SLURM[nodes=1]");
-         }, 225},
+         },
+         225},
     };
     size_t accepted = 0;
     for (const Case &c : cases) {

@@ -144,15 +144,16 @@ TEST_F(UserInfo, AcceptedInteractiveAndBlockingJobsBecomeTheIoServer) {
     start(answer(0, replyBody(1234, 0, "normal", ""), true));
     const std::string rec = env->dir.file("tios.out");
     env->dir.write("tios",
-                   "#!/bin/sh\n{ echo \"$0 $*\"; echo \"$VQB_JOBID|$QZPOST_BLOCK|$VQD_TIOS_DIE_CMD\"; } > " + rec +
-                       "\nexit 7\n",
+                   "#!/bin/sh\n{ echo \"$0 $*\"; echo \"$VQB_JOBID|$QZPOST_BLOCK|$VQD_TIOS_DIE_CMD\"; } > " +
+                       rec + "\nexit 7\n",
                    0755);
     struct Case {
         uint32_t options, options2;
         const char *mode, *block, *notice;
     } cases[] = {
         {0, SUB2_QZPOST_BLOCK, "0", "1234", "<<Waiting for dispatch ...>>\n"},
-        {SUB_INTERACTIVE | SUB_PTY | SUB_PTY_SHELL, 0, "0", "", "<<Waiting for dispatch ...>>\n"},  // no terminal here
+        {SUB_INTERACTIVE | SUB_PTY | SUB_PTY_SHELL, 0, "0", "",
+         "<<Waiting for dispatch ...>>\n"},  // no terminal here
     };
     for (const Case &c : cases) {
         unlink(rec.c_str());
