@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cerrno>
 #include <string>
 
@@ -363,4 +365,46 @@ TEST_F(Road, EnvironmentDefaultsAndChecks) {
         EXPECT_EQ(err.text(), c.msg) << c.value;
     }
     EXPECT_EQ(sent().size(), before);
+}
+
+TEST_F(Road, CallerSettingsAroundTheCall) {
+    start(answer(0, replyBody(8, 0, "normal", ""), true));
+    vqtest::EnvGuard g;
+    g.set("QZPOST_QUIET", "");
+    g.set("VQB_DEFAULTQUEUE", "night");
+    // An ignored SIGCHLD is the default for the length of the call (the
+    // library's children are waited for) and comes back afterwards.
+    struct sigaction ign {
+    }, old{}, now{};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGCHLD, &ign, &old);
+    Record rec;
+    rec.command("sleep 1");
+    submitReply reply{};
+    EXPECT_EQ(vqb_submit(&rec.r, &reply), 8) << vqb_sysmsg();
+    sigaction(SIGCHLD, &old, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+
+    // A ticket asked to be forwarded but not obtainable: submitted without.
+    bctest::setParam(BP_VQB_KRB_TGT_FWD, "Y");
+    Record krb;
+    krb.command("sleep 1");
+    EXPECT_EQ(vqb_submit(&krb.r, &reply), 8);
+    bctest::setParam(BP_VQB_KRB_TGT_FWD, nullptr);
+
+    // A restart never takes the default queue.
+    Record restart;
+    restart.command("/chk/dir");
+    restart.r.options = SUB_RESTART;
+    vqb_submit(&restart.r, &reply);
+    EXPECT_EQ(restart.r.queue, nullptr);
+    EXPECT_EQ(restart.r.options & SUB_QUEUE, 0u);
+
+    const auto reqs = sent();
+    ASSERT_EQ(reqs.size(), 2u);
+    Sent s(reqs[1].bytes);
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.r.userTgt.len, 0);
+    EXPECT_STREQ(s.r.queue, "night");
 }
