@@ -195,3 +195,18 @@ TEST_F(UserInfo, AcceptedInteractiveAndBlockingJobsBecomeTheIoServer) {
         EXPECT_GT(s.r.tiosPort, 0);
     }
 }
+
+TEST_F(UserInfo, ChildFailureBecomesTheSubmissionsFailure) {
+    start(answer(0, replyBody(5, 0, "normal", ""), true));
+    // The submitter's working directory is gone: the child reports it.
+    {
+        vqtest::TempDir gone;
+        ASSERT_EQ(chdir(gone.path().c_str()), 0);
+    }
+    env->env.unset("PWD");
+    Record rec;
+    vqberrno = 0;
+    EXPECT_EQ(submitOne(rec), -1);
+    EXPECT_EQ(vqberrno, 54);
+    EXPECT_TRUE(sent().empty());
+}
