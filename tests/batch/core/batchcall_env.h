@@ -122,8 +122,8 @@ public:
                               "JR_NTRIES", "VQTEST_MASTER_NAME"})
             env.unset(k);
         dir.write("vqd.conf", "VQD_CONFDIR=" + dir.path() + "\nVQD_SERVERDIR=" + dir.path() +
-                                  "\nVQD_ENABLE_RUK=N\nVQB_SHAREDIR=" + dir.path() +
-                                  "\nVQD_LIBDIR=" + libDir + "\n" + conf);
+                                  "\nVQD_ENABLE_RUK=N\nVQB_SHAREDIR=" + dir.path() + "\nVQD_LIBDIR=" + libDir +
+                                  "\n" + conf);
         env.set("VQD_ENVDIR", dir.path());
         sleeps().clear();
         vq_setMillisleepHook_(recordSleep);
@@ -147,8 +147,7 @@ public:
 
 // Bytes as a vector.
 inline std::vector<uint8_t> bytesOf(const char *p, size_t n) {
-    return std::vector<uint8_t>(reinterpret_cast<const uint8_t *>(p),
-                                reinterpret_cast<const uint8_t *>(p) + n);
+    return std::vector<uint8_t>(reinterpret_cast<const uint8_t *>(p), reinterpret_cast<const uint8_t *>(p) + n);
 }
 
 }  // namespace bctest
