@@ -90,6 +90,18 @@ inline std::string kioClusterScript(int kioPort) {
            hex16(kioPort) + " 00 00\n";
 }
 
+// Starts `kio` as the information daemon of kioClusterScript on a reserved
+// UDP port, which it returns (0, with a test failure, when it did not start).
+inline int startKioPeer(vqtest::TestPeer &kio) {
+    const int port = vqtest::reservedPort();
+    EXPECT_GT(port, 0);
+    if (port <= 0) return 0;
+    vqtest::PeerOptions o;
+    o.udp = true;
+    o.port = port;
+    return kio.start(kioClusterScript(port), o) ? port : 0;
+}
+
 // A started batch library. The constructor writes vqd.conf (VQB_SHAREDIR,
 // VQD_LIBDIR with the plug-in stand-in as libvqbmname.so, plus `conf`),
 // points VQD_ENVDIR at it, installs the recording sleeper and runs vqb_init.

@@ -33,12 +33,8 @@ using vqtest::Wire;
 class RunJob : public ::testing::Test {
 protected:
     void SetUp() override {
-        kioPort_ = vqtest::reservedPort();
+        kioPort_ = bctest::startKioPeer(kio);
         ASSERT_GT(kioPort_, 0);
-        vqtest::PeerOptions o;
-        o.udp = true;
-        o.port = kioPort_;
-        ASSERT_TRUE(kio.start(bctest::kioClusterScript(kioPort_), o));
     }
 
     void start(const std::string &hubdScript) {
