@@ -9,7 +9,8 @@
 #include "base/wire/conn_table.h"
 #include "batch/submit/submit_rec.h"
 #include "batchconf/usershosts/requeue_values.h"
-#include "rexec/rex_limits.h"
+#include "rexec/jex_records.h"
+#include "rexec/proc_control.h"
 
 int32_t convertRlimit(uint64_t value, int unit) {
     if (value == static_cast<uint64_t>(RLIM_INFINITY)) return -1;
@@ -23,7 +24,7 @@ int32_t convertRlimit(uint64_t value, int unit) {
 }
 
 int getUserShellLimits(int32_t *limits) {
-    vqdLimit shell[REX_NLIMITS];
+    vqdLimit shell[JEX_LIMIT_SLOTS];
     if (getLimits(shell) != 0) return -1;
     for (int i = 0; i < VQB_RLIM_NLIMITS; i++) {
         if (limits[i] != -1 || i == VQ_RLIMIT_RUN) continue;

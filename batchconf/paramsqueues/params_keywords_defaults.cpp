@@ -15,7 +15,7 @@
 #include "batch/core/hbd_call.h"
 #include "batch/core/value_check.h"
 #include "batch/core/vqb_init.h"
-#include "batch/submit/begin_time.h"
+#include "batch/submit/be_times.h"
 #include "batchconf/paramsqueues/params_keywords.h"
 #include "batchconf/paramsqueues/params_reader.h"
 #include "batchconf/paramsqueues/spool_dirs.h"

@@ -1,4 +1,4 @@
-#include "batch/submit/begin_time.h"
+#include "batch/submit/be_times.h"
 
 #include <gtest/gtest.h>
 
