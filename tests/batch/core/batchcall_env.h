@@ -18,10 +18,12 @@
 #include "base/conf/env_file.h"
 #include "base/runtime/os_shim.h"
 #include "base/runtime/sysconf_dir.h"
+#include "base/wire/user_identity.h"
 #include "batch/core/batch_errno.h"
 #include "batch/core/vqb_init.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/xdr_bytes.h"
 
 // Skips the rest of a test that needs the master-name plug-in stand-in when
 // this build has none.
@@ -71,6 +73,22 @@ inline std::string hex16(int v) {
     char buf[8];
     snprintf(buf, sizeof buf, "%02x %02x", (v >> 8) & 0xff, v & 0xff);
     return buf;
+}
+
+// The caller's plain authentication block: uid, gid, user name, kind 0, the
+// filler element (length word 8, value 0), options 2.
+inline vqtest::Bytes plainAuth() {
+    char user[64] = "";
+    EXPECT_EQ(getVQDUser_(user, sizeof user), 0);
+    return vqtest::Wire().w(getuid()).w(getgid()).s(user).w(0).w(8).w(0).w(2).b;
+}
+
+// A whole request: the 16-byte header (version 27, the reserved field), the
+// plain block and the body.
+inline vqtest::Bytes request(int code, const vqtest::Bytes &body, int reserved0 = 0) {
+    vqtest::Bytes auth = plainAuth();
+    unsigned length = static_cast<unsigned>(auth.size() + body.size());
+    return vqtest::cat({vqtest::hexBytes(hdrHex(code, length, 0, reserved0)), auth, body});
 }
 
 // Information daemon reply header (its OK code 1, the request's reference).

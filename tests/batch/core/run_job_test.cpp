@@ -72,14 +72,6 @@ protected:
     std::unique_ptr<BatchEnv> env;
 };
 
-// The caller's plain block: uid, gid, user name, kind 0, the filler element,
-// options 2.
-Bytes plainAuth() {
-    char user[64] = "";
-    EXPECT_EQ(getVQDUser_(user, sizeof user), 0);
-    return Wire().w(getuid()).w(getgid()).s(user).w(0).w(8).w(0).w(2).b;
-}
-
 TEST(RunJobArgs, RefusedBeforeAnythingIsSent) {
     char h[] = "hA";
     char *hosts[] = {h};
@@ -112,9 +104,7 @@ TEST_F(RunJob, ForcedStartGoesToTheMasterWithCode37) {
     ASSERT_EQ(vqb_runjob(&req), 0) << vqb_sysmsg();
     EXPECT_EQ(req.options, 1);  // the normal mode is set in the caller's record
     const Bytes body = Wire().w(2).w(1234).w(1).s("hA").s("hB#4").w(2).b;
-    const Bytes auth = plainAuth();
-    const Bytes want =
-        vqtest::cat({hexBytes(hdrHex(37, static_cast<unsigned>(auth.size() + body.size()))), auth, body});
+    const Bytes want = bctest::request(37, body);
     EXPECT_EQ(hexText(lastRequest()), hexText(want));
 }
 
