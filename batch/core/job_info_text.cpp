@@ -118,7 +118,8 @@ vxInfo *convert_str2vxjobinfo(const char *text) {
     if (text == nullptr || text[0] == '\0') return nullptr;
     auto *info = static_cast<vxInfo *>(calloc(1, sizeof(vxInfo)));
     if (info == nullptr) return nullptr;
-    eachToken(text, "convert_str2vxjobinfo", "%s: unexpected format for vorelle cluster job information string %s",
+    eachToken(text, "convert_str2vxjobinfo",
+              "%s: unexpected format for vorelle cluster job information string %s",
               [&](const std::string &key, const char *value) { setVxInfoField(info, key.c_str(), value); });
     return info;
 }

@@ -26,7 +26,7 @@ int vqbJobInfoChan_ = -1;
 namespace {
 
 // Longest texts a request carries (the buffer sizes less the terminator).
-constexpr size_t kLongTextMax = 4094;   // project, job group, service class, licence project, description
+constexpr size_t kLongTextMax = 4094;  // project, job group, service class, licence project, description
 constexpr size_t kAppMax = 60;
 constexpr size_t kQueueMax = 58;
 constexpr size_t kKeptHostMax = 254;
@@ -36,13 +36,13 @@ constexpr size_t kClusterMax = 39;
 // Group flag of a host group whose members are host names.
 constexpr int kGroupHostMembers = 0x2;
 // Options that make a query more than the default current-jobs query.
-constexpr int kPlainOptions = JOBINFO_OPT_LAST | JOBINFO_OPT_PEND | JOBINFO_OPT_SUSP | JOBINFO_OPT_RUN |
-                              JOBINFO_OPT_ZOMBIE;
+constexpr int kPlainOptions =
+    JOBINFO_OPT_LAST | JOBINFO_OPT_PEND | JOBINFO_OPT_SUSP | JOBINFO_OPT_RUN | JOBINFO_OPT_ZOMBIE;
 
 struct OpenerState {
-    jobInfoReq req{};            // the request last sent; owns its texts
-    jobInfoHead plainHead{};     // what plain opens decode into
-    jobInfoHeadExt ext{};        // the header record returned
+    jobInfoReq req{};         // the request last sent; owns its texts
+    jobInfoHead plainHead{};  // what plain opens decode into
+    jobInfoHeadExt ext{};     // the header record returned
 };
 OpenerState gState;
 
@@ -143,10 +143,12 @@ FillError fillRequest(const jobInfoReq *in, std::string *cluster) {
     jobInfoReq &r = gState.req;
     r.submitExt = copySubmitExt(in->submitExt);
     const bool idsInExt = isJobIdInSubmit_Ext(r.submitExt) != 0;
-    for (auto [field, text] : {std::pair{&r.projectName, in->projectName}, {&r.jobGroupName, in->jobGroupName},
+    for (auto [field, text] : {std::pair{&r.projectName, in->projectName},
+                               {&r.jobGroupName, in->jobGroupName},
                                {&r.serviceClassName, in->serviceClassName},
                                {&r.licenseProjectName, in->licenseProjectName}})
-        if (int rc = setText(field, idsInExt ? nullptr : text, kLongTextMax, VQBE_BAD_ARG)) return {rc, false};
+        if (int rc = setText(field, idsInExt ? nullptr : text, kLongTextMax, VQBE_BAD_ARG))
+            return {rc, false};
     if (int rc = setText(&r.jobDescription, in->jobDescription, kLongTextMax, 410)) return {rc, false};
     if (int rc = setText(&r.appName, in->appName, kAppMax, 255)) return {rc, false};
     vqbTiming tm;
@@ -214,9 +216,9 @@ jobInfoHeadExt *vqb_openjobinfo_req(jobInfoReq *req) {
     vqbJobInfoChan_ = -1;
     vqbTiming tm;
     vqbTimingStart_(&tm, 0);
-    int cc = vqbExchange_(VQB_ROUTE_MASTER, cluster.empty() ? nullptr : cluster.c_str(), &hdr, &auth, &gState.req,
-                          xdrElemCodecOf<xdr_jobInfoReq>, xdrJobInfoReqSize(&gState.req), reply, codec,
-                          &vqbJobInfoChan_);
+    int cc = vqbExchange_(VQB_ROUTE_MASTER, cluster.empty() ? nullptr : cluster.c_str(), &hdr, &auth,
+                          &gState.req, xdrElemCodecOf<xdr_jobInfoReq>, xdrJobInfoReqSize(&gState.req), reply,
+                          codec, &vqbJobInfoChan_);
     vqbTimingEnd_(&tm, 0, "callmaster");
     if (cc < 0) {
         const int err = vqberrno;
@@ -240,8 +242,8 @@ jobInfoHeadExt *vqb_openjobinfo_a_ext(int64_t jobId, const char *jobName, const 
     return vqb_openjobinfo_req(&req);
 }
 
-jobInfoHead *vqb_openjobinfo_a(int64_t jobId, const char *jobName, const char *userName, const char *queueName,
-                               const char *hostName, int options) {
+jobInfoHead *vqb_openjobinfo_a(int64_t jobId, const char *jobName, const char *userName,
+                               const char *queueName, const char *hostName, int options) {
     jobInfoHeadExt *ext =
         vqb_openjobinfo_a_ext(jobId, jobName, userName, queueName, hostName, options & ~JOBINFO_OPT_EXT_HEAD);
     return ext != nullptr ? ext->head : nullptr;
@@ -292,8 +294,8 @@ void replaceHostsWithGroups(int n, char **hosts, jobInfoHeadExt *ext) {
         const std::string cut = remote ? name.substr(0, at) : name;
         for (int g = 0; groups->groups != nullptr && g < groups->numGroups; g++) {
             const groupInfoEnt &ge = groups->groups[g];
-            if ((ge.flags & kGroupHostMembers) == 0 || ge.memberList == nullptr || strcmp(ge.memberList, "-") == 0 ||
-                ge.group == nullptr)
+            if ((ge.flags & kGroupHostMembers) == 0 || ge.memberList == nullptr ||
+                strcmp(ge.memberList, "-") == 0 || ge.group == nullptr)
                 continue;
             const bool groupRemote = strchr(ge.group, '@') != nullptr;
             std::string members(ge.memberList);

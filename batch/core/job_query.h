@@ -35,8 +35,8 @@ extern int vqbJobInfoChan_;
 int vqb_openjobinfo(int64_t jobId, const char *jobName, const char *userName, const char *queueName,
                     const char *hostName, int options);
 // The same, returning the plain header (bit 0x200000 is cleared), or null.
-jobInfoHead *vqb_openjobinfo_a(int64_t jobId, const char *jobName, const char *userName, const char *queueName,
-                               const char *hostName, int options);
+jobInfoHead *vqb_openjobinfo_a(int64_t jobId, const char *jobName, const char *userName,
+                               const char *queueName, const char *hostName, int options);
 // The same, returning the extended header record, or null.
 jobInfoHeadExt *vqb_openjobinfo_a_ext(int64_t jobId, const char *jobName, const char *userName,
                                       const char *queueName, const char *hostName, int options);

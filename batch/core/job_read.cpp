@@ -55,9 +55,7 @@ ReaderState gState;
 
 void freeValue(void *p) { free(p); }
 
-void endSession() {
-    vqb_closejobinfo();
-}
+void endSession() { vqb_closejobinfo(); }
 
 // Step 10: the forced-run part cut out of additionalInfo and parsed.
 void extractForcedRun(jobInfoReply *r, jobInfoEnt *e) {
@@ -133,12 +131,14 @@ bool copyTransfers(const submitReq *q, struct submit *s) {
     s->xf = nullptr;
     if (q->nxf <= 0 || q->xf == nullptr) return true;
     if (q->nxf > gState.xfHeld) {
-        auto *grown = static_cast<xferFile *>(realloc(gState.xf, static_cast<size_t>(q->nxf) * sizeof(xferFile)));
+        auto *grown =
+            static_cast<xferFile *>(realloc(gState.xf, static_cast<size_t>(q->nxf) * sizeof(xferFile)));
         if (grown == nullptr) return false;
         gState.xf = grown;
         gState.xfHeld = q->nxf;
     }
-    for (int i = 0; i < q->nxf; i++) gState.xf[i] = xferFile{q->xf[i].subFn, q->xf[i].execFn, q->xf[i].options};
+    for (int i = 0; i < q->nxf; i++)
+        gState.xf[i] = xferFile{q->xf[i].subFn, q->xf[i].execFn, q->xf[i].options};
     s->nxf = q->nxf;
     s->xf = gState.xf;
     return true;
@@ -321,7 +321,8 @@ bool fillEntry(jobInfoReply *r, jobInfoEnt *e, int version, jobInfoHeadExt *cond
     free(e->loadIdxNames);
     e->loadIdxNames = nullptr;
     if (version >= 15 && r->numLoadIdxNames > 0) {
-        e->loadIdxNames = static_cast<char **>(calloc(static_cast<size_t>(r->numLoadIdxNames), sizeof(char *)));
+        e->loadIdxNames =
+            static_cast<char **>(calloc(static_cast<size_t>(r->numLoadIdxNames), sizeof(char *)));
         if (e->loadIdxNames == nullptr) {
             vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), "vqb_readjobinfo_cond",
                       "calloc");
@@ -369,6 +370,42 @@ bool firstCallSetup() {
 
 }  // namespace
 
+jobInfoEnt *jobReadDecode_(char *body, u_int len, VQDHeader *hdr, jobInfoHeadExt *cond, bool *sessionOk) {
+    *sessionOk = false;
+    if (gState.firstCall && !firstCallSetup()) {
+        vqberrno = VQBE_NO_MEM;
+        return nullptr;
+    }
+    jobInfoReply *r = &gState.reply;
+    r->subReq = &gState.subReq;
+    r->user = gState.user;
+    jobInfoReplyRelease_(r);
+    freeSubmitReqTransfers_(&gState.subReq);
+    free(gState.subReq.userGroup);
+    gState.subReq.userGroup = nullptr;
+
+    XDR xdrs;
+    vqbTiming tm;
+    vqbTimingStart_(&tm, 1);
+    xdrmem_create(&xdrs, body, len, XDR_DECODE);
+    vqbTimingEnd_(&tm, 1, "xdrmem_create");
+    vqbTimingStart_(&tm, 1);
+    bool ok = xdr_jobInfoReply(&xdrs, r, hdr) != 0;
+    vqbTimingEnd_(&tm, 1, "xdr_jobInfoReply");
+    vqbTimingStart_(&tm, 1);
+    xdr_destroy(&xdrs);
+    vqbTimingEnd_(&tm, 1, "xdr_destroy");
+    if (!ok) {
+        jobInfoReplyRelease_(r);
+        vqberrno = VQBE_XDR;
+        return nullptr;
+    }
+    // From here a failure leaves the session open.
+    *sessionOk = true;
+    if (!fillEntry(r, &gState.ent, hdr->version, cond)) return nullptr;
+    return &gState.ent;
+}
+
 jobInfoEnt *vqb_readjobinfo_cond(int *more, jobInfoHeadExt *cond) {
     register4cleanup(free4readjobinfo, "vqb_readjobinfo_cond");
     char *body = nullptr;
@@ -384,41 +421,19 @@ jobInfoEnt *vqb_readjobinfo_cond(int *more, jobInfoHeadExt *cond) {
         return nullptr;
     }
     gState.hdr = hdr;
-    if (gState.firstCall && !firstCallSetup()) {
-        free(body);
-        endSession();
-        vqberrno = VQBE_NO_MEM;
-        return nullptr;
-    }
-    jobInfoReply *r = &gState.reply;
-    r->subReq = &gState.subReq;
-    r->user = gState.user;
-    jobInfoReplyRelease_(r);
-    freeSubmitReqTransfers_(&gState.subReq);
-    free(gState.subReq.userGroup);
-    gState.subReq.userGroup = nullptr;
-
-    XDR xdrs;
-    vqbTiming tm;
-    vqbTimingStart_(&tm, 1);
-    xdrmem_create(&xdrs, body, hdr.length, XDR_DECODE);
-    vqbTimingEnd_(&tm, 1, "xdrmem_create");
-    vqbTimingStart_(&tm, 1);
-    bool ok = xdr_jobInfoReply(&xdrs, r, &hdr) != 0;
-    vqbTimingEnd_(&tm, 1, "xdr_jobInfoReply");
-    vqbTimingStart_(&tm, 1);
-    xdr_destroy(&xdrs);
-    vqbTimingEnd_(&tm, 1, "xdr_destroy");
+    bool sessionOk = false;
+    jobInfoEnt *e = jobReadDecode_(body, hdr.length, &hdr, cond, &sessionOk);
     free(body);
-    if (!ok) {
-        jobInfoReplyRelease_(r);
-        endSession();
-        vqberrno = VQBE_XDR;
+    if (e == nullptr) {
+        if (!sessionOk) {
+            const int err = vqberrno;
+            endSession();
+            vqberrno = err;
+        }
         return nullptr;
     }
-    if (!fillEntry(r, &gState.ent, hdr.version, cond)) return nullptr;
     if (more != nullptr) *more = static_cast<int>(gState.hdr.flags);
-    return &gState.ent;
+    return e;
 }
 
 jobInfoEnt *vqb_readjobinfo(int *more) { return vqb_readjobinfo_cond(more, nullptr); }

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include <rpc/xdr.h>
+
 #include "base/wire/xdr_usage.h"
 #include "batch/core/network_req.h"
 #include "batch/core/vx_info.h"
@@ -137,6 +139,11 @@ jobInfoEnt *vqb_readjobinfo(int *more);
 // Releases everything the reader holds; registered under
 // "vqb_readjobinfo_cond". A later read starts afresh.
 int free4readjobinfo(void);
+
+// Decodes one packet body of `len` bytes under its header into the record
+// (what vqb_readjobinfo_cond does after the read). Null with vqberrno set;
+// *sessionOk tells whether the stream may go on.
+jobInfoEnt *jobReadDecode_(char *body, u_int len, VQDHeader *hdr, jobInfoHeadExt *cond, bool *sessionOk);
 
 // Empties the resource requirement tables at the open of a query.
 void jobReadResetCaches_(void);

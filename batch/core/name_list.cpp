@@ -78,9 +78,10 @@ nameCountList *compress(nameCountList *l, char **names, int n, const char *routi
 // Stores one entry; false (logged with `msgNum`) when the arrays are full.
 bool store(nameCountList *l, size_t cap, const char *name, int count, const char *routine, int msgNum) {
     if (static_cast<size_t>(l->count) >= cap) {
-        vq_syslog(LOG_ERR,
-                  _i18n_msg_get(vq_catd, kNlSet, msgNum, "%s: list exceeded allocated memory (shouldn't happen)\n"),
-                  routine);
+        vq_syslog(
+            LOG_ERR,
+            _i18n_msg_get(vq_catd, kNlSet, msgNum, "%s: list exceeded allocated memory (shouldn't happen)\n"),
+            routine);
         return false;
     }
     l->names[l->count] = strdup(name);
@@ -152,7 +153,8 @@ char *vqb_splitName(const char *word, int *count) {
         char *end = nullptr;
         long v = strtol(buf, &end, 10);
         if (len == 0 || *end != '\0' || v < 1 || v > 0x7fffffff) {
-            vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, kNlSet, 5651, "%s: bad input format.  Assuming 1 host.\n"),
+            vq_syslog(LOG_ERR,
+                      _i18n_msg_get(vq_catd, kNlSet, 5651, "%s: bad input format.  Assuming 1 host.\n"),
                       "vqb_splitName");
             v = 1;
         }

@@ -30,7 +30,8 @@ const char *msg(int num, const char *def) { return _i18n_msg_get(vq_catd, kNlSet
 
 bool debugOn() { return (logclass & (LC_SCHED | LC_EXEC | LC_TRACE)) != 0; }
 
-const char *const kBuiltinNames[] = {"r15s", "r1m", "r15m", "ut", "pg", "io", "ls", "it", "tmp", "swp", "mem"};
+const char *const kBuiltinNames[] = {"r15s", "r1m", "r15m", "ut",  "pg", "io",
+                                     "ls",   "it",  "tmp",  "swp", "mem"};
 
 // Texts of the built-in load indices for bases 2001, 2301, 2601 and 7101.
 const char *const kLoadTexts[11][4] = {
@@ -46,13 +47,16 @@ const char *const kLoadTexts[11][4] = {
      "Queue requirements for reserving resource (r15m) not satisfied ",
      "Job requirements for reserving resource (r15m) not satisfied",
      "Job requirements for threshold of resource (r15m) not satisfied"},
-    {"The CPU utilization (ut) is beyond threshold", "Queue requirements for reserving resource (ut) not satisfied ",
+    {"The CPU utilization (ut) is beyond threshold",
+     "Queue requirements for reserving resource (ut) not satisfied ",
      "Job requirements for reserving resource (ut) not satisfied",
      "Job requirements for threshold of resource (ut) not satisfied"},
-    {"The paging rate (pg) is beyond threshold", "Queue requirements for reserving resource (pg) not satisfied",
+    {"The paging rate (pg) is beyond threshold",
+     "Queue requirements for reserving resource (pg) not satisfied",
      "Job requirements for reserving resource (pg) not satisfied",
      "Job requirements for threshold of resource (pg) not satisfied"},
-    {"The disk IO rate (io) is beyond threshold", "Queue requirements for reserving resource (io) not satisfied",
+    {"The disk IO rate (io) is beyond threshold",
+     "Queue requirements for reserving resource (io) not satisfied",
      "Job requirements for reserving resource (io) not satisfied",
      "Job requirements for threshold of resource (io) not satisfied"},
     {"There are too many login users (ls)", "Queue requirements for reserving resource (ls) not satisfied",
@@ -75,34 +79,52 @@ const char *const kLoadTexts[11][4] = {
 // Limit texts of the limit bases, "%s" the resource name.
 const char *limitFormat(int base) {
     switch (base) {
-        case 3201: return "Resource (%s) limit defined on user or user group has been reached";
-        case 3501: return "Resource (%s) limit defined on queue has been reached";
-        case 3801: return "Resource (%s) limit defined on project has been reached";
-        case 4101: return "Resource (%s) limit defined cluster-wide has been reached";
-        case 4401: return "Resource (%s) limit defined on host(s) and/or host group has been reached";
-        case 6400: return "Resource (%s) limit defined on license project has been reached";
-        default: return nullptr;
+        case 3201:
+            return "Resource (%s) limit defined on user or user group has been reached";
+        case 3501:
+            return "Resource (%s) limit defined on queue has been reached";
+        case 3801:
+            return "Resource (%s) limit defined on project has been reached";
+        case 4101:
+            return "Resource (%s) limit defined cluster-wide has been reached";
+        case 4401:
+            return "Resource (%s) limit defined on host(s) and/or host group has been reached";
+        case 6400:
+            return "Resource (%s) limit defined on license project has been reached";
+        default:
+            return nullptr;
     }
 }
 
 const char *externalFormat(int base) {
     switch (base) {
-        case 2001: return "External load index (%s) is beyond threshold";
-        case 2301: return "Queue requirements for reserving resource (%s) not satisfied";
-        case 2601: return "Job's requirements for reserving resource (%s) not satisfied";
-        case 6000: return "Resource (%s) reserved for SLA guarantees, or not enough resources available";
-        case 7101: return "Job requirements for threshold of resource (%s) not satisfied";
-        default: return limitFormat(base);
+        case 2001:
+            return "External load index (%s) is beyond threshold";
+        case 2301:
+            return "Queue requirements for reserving resource (%s) not satisfied";
+        case 2601:
+            return "Job's requirements for reserving resource (%s) not satisfied";
+        case 6000:
+            return "Resource (%s) reserved for SLA guarantees, or not enough resources available";
+        case 7101:
+            return "Job requirements for threshold of resource (%s) not satisfied";
+        default:
+            return limitFormat(base);
     }
 }
 
 int loadColumn(int base) {
     switch (base) {
-        case 2001: return 0;
-        case 2301: return 1;
-        case 2601: return 2;
-        case 7101: return 3;
-        default: return -1;
+        case 2001:
+            return 0;
+        case 2301:
+            return 1;
+        case 2601:
+            return 2;
+        case 7101:
+            return 3;
+        default:
+            return -1;
     }
 }
 
@@ -120,14 +142,17 @@ Rule ruleOf(int c, bool hostLine) {
         bool tableOnHost;
     };
     static const Range ranges[] = {
-        {2001, 2300, 2001, 2001, false},    {2301, 2600, 2301, 2301, false},    {2601, 2900, 2601, 2601, false},
-        {3201, 3500, 3201, 3201, false},    {3501, 3800, 3501, 3501, false},    {3801, 4100, 3801, 3801, false},
-        {4101, 4400, 4101, 4101, false},    {4401, 4700, 4401, 4401, false},    {4801, 4899, 4401, 4401, true},
-        {6000, 6299, 6000, 6000, true},     {6400, 6699, 6400, 6400, true},     {10001, 11000, 2001, 9701, false},
-        {12001, 13000, 2601, 11701, false}, {13001, 14000, 3201, 12701, false}, {14001, 15000, 3501, 13701, false},
-        {15001, 16000, 3801, 14701, false}, {16001, 17000, 4101, 15701, false}, {17001, 18000, 4401, 16701, false},
-        {18001, 19000, 6000, 17701, false}, {19001, 20000, 6400, 18701, false}, {7101, 7400, 7101, 7101, false},
-        {9001, 10000, 7101, 8701, false},
+        {2001, 2300, 2001, 2001, false},    {2301, 2600, 2301, 2301, false},
+        {2601, 2900, 2601, 2601, false},    {3201, 3500, 3201, 3201, false},
+        {3501, 3800, 3501, 3501, false},    {3801, 4100, 3801, 3801, false},
+        {4101, 4400, 4101, 4101, false},    {4401, 4700, 4401, 4401, false},
+        {4801, 4899, 4401, 4401, true},     {6000, 6299, 6000, 6000, true},
+        {6400, 6699, 6400, 6400, true},     {10001, 11000, 2001, 9701, false},
+        {12001, 13000, 2601, 11701, false}, {13001, 14000, 3201, 12701, false},
+        {14001, 15000, 3501, 13701, false}, {15001, 16000, 3801, 14701, false},
+        {16001, 17000, 4101, 15701, false}, {17001, 18000, 4401, 16701, false},
+        {18001, 19000, 6000, 17701, false}, {19001, 20000, 6400, 18701, false},
+        {7101, 7400, 7101, 7101, false},    {9001, 10000, 7101, 8701, false},
     };
     if (c >= 4701 && c <= 4706) return {Src::JobsLimit, 0, 0};
     if (c >= 20001 && c <= 25000) return {Src::Custom, 0, 0};
@@ -146,11 +171,16 @@ const char *reasonText(int c, bool hostLine, loadIndexLog *ld, bool *fromTable) 
     Rule r = ruleOf(c, hostLine);
     const char *text = gState.line;
     switch (r.src) {
-        case Src::LoadIndex: loadIndexReasonText(r.offset, r.base, &text, ld); break;
-        case Src::JobsLimit: jobsLimitReasonText(c, &text); break;
+        case Src::LoadIndex:
+            loadIndexReasonText(r.offset, r.base, &text, ld);
+            break;
+        case Src::JobsLimit:
+            jobsLimitReasonText(c, &text);
+            break;
         case Src::Custom:
             snprintf(gState.line, sizeof gState.line,
-                     hostLine ? msg(541, "Customized pending reason number %d") : msg(540, "Customized pending reason number %d"),
+                     hostLine ? msg(541, "Customized pending reason number %d")
+                              : msg(540, "Customized pending reason number %d"),
                      c);
             break;
         case Src::Table:
@@ -192,7 +222,8 @@ void hostLine(int i, loadIndexLog *ld, const jobInfoHead *head, int cluster) {
     for (size_t j = static_cast<size_t>(i) + 1; j < e.size(); j++) {
         if (e[j] == 0 || (e[j] & 0xffff) != code) continue;
         const int hj = (e[j] >> 16) & 0xffff;
-        if (debugOn()) vq_syslog(LOG_DEBUG2, "%s: j=%d, hostIdJ=%d", "vqb_pendreason", static_cast<int>(j), hj);
+        if (debugOn())
+            vq_syslog(LOG_DEBUG2, "%s: j=%d, hostIdJ=%d", "vqb_pendreason", static_cast<int>(j), hj);
         e[j] = 0;
         nHosts++;
         if (local) (hosts += ", ") += localHost(head, hj);
@@ -227,12 +258,17 @@ void jobLine(int code, loadIndexLog *ld) {
 }
 
 const char *hostLoadText(int idx) {
-    static const char *const texts[11] = {
-        "%s 15-second CPU run queue length (r15s)\n", "%s 1-minute CPU run queue length (r1m)\n",
-        "%s 15-minute CPU run queue length (r15m)\n", "%s 1-minute CPU utilization (ut)\n", "%s Paging rate (pg)\n",
-        "%s Disk IO rate (io)\n",                     "%s Number of login sessions (ls)\n",
-        "%s Idle time (it)\n",                        "%s Available /tmp space (tmp)\n",
-        "%s Available swap space (swp)\n",            "%s Available memory (mem)\n"};
+    static const char *const texts[11] = {"%s 15-second CPU run queue length (r15s)\n",
+                                          "%s 1-minute CPU run queue length (r1m)\n",
+                                          "%s 15-minute CPU run queue length (r15m)\n",
+                                          "%s 1-minute CPU utilization (ut)\n",
+                                          "%s Paging rate (pg)\n",
+                                          "%s Disk IO rate (io)\n",
+                                          "%s Number of login sessions (ls)\n",
+                                          "%s Idle time (it)\n",
+                                          "%s Available /tmp space (tmp)\n",
+                                          "%s Available swap space (swp)\n",
+                                          "%s Available memory (mem)\n"};
     static const int nums[11] = {514, 515, 516, 517, 519, 518, 524, 520, 523, 522, 521};
     return msg(nums[idx], texts[idx]);
 }
@@ -247,8 +283,7 @@ std::string formatted(const char *fmt, const char *arg) {
 
 const char *lookupReasonText(const pendReasonRow *table, const int *catNums, int code) {
     for (int i = 0; table != nullptr && table[i].text != nullptr; i++)
-        if (table[i].code == code)
-            return catNums != nullptr ? msg(catNums[i], table[i].text) : table[i].text;
+        if (table[i].code == code) return catNums != nullptr ? msg(catNums[i], table[i].text) : table[i].text;
     snprintf(gState.unknown, sizeof gState.unknown, msg(764, "Unknown pending reason code <%d>"), code);
     return gState.unknown;
 }
@@ -260,18 +295,21 @@ void extLoadIndexReasonText(char *buf, int index, int base, loadIndexLog *ld) {
         return;
     }
     const char *fmt = externalFormat(base);
-    if (fmt != nullptr) snprintf(buf, PENDREASON_LINE_LEN, fmt, ld->name[index] != nullptr ? ld->name[index] : "");
+    if (fmt != nullptr)
+        snprintf(buf, PENDREASON_LINE_LEN, fmt, ld->name[index] != nullptr ? ld->name[index] : "");
 }
 
 void loadIndexReasonText(int offset, int base, const char **text, loadIndexLog *ld) {
-    static const char *const jobsTexts[5] = {
-        "JOBS limit defined for the user or user group has been reached", "JOBS limit defined for the queue has been reached",
-        "JOBS limit defined for the project has been reached", "JOBS limit defined cluster-wide has been reached",
-        "JOBS limit defined on host or host group has been reached"};
-    static const char *const fwdTexts[4] = {"FWD_SLOTS limit defined for the queue has been reached",
-                                            "FWD_SLOTS limit defined for the user or user group has been reached",
-                                            "FWD_SLOTS limit defined for the project has been reached",
-                                            "FWD_SLOTS limit defined for remote cluster has been reached"};
+    static const char *const jobsTexts[5] = {"JOBS limit defined for the user or user group has been reached",
+                                             "JOBS limit defined for the queue has been reached",
+                                             "JOBS limit defined for the project has been reached",
+                                             "JOBS limit defined cluster-wide has been reached",
+                                             "JOBS limit defined on host or host group has been reached"};
+    static const char *const fwdTexts[4] = {
+        "FWD_SLOTS limit defined for the queue has been reached",
+        "FWD_SLOTS limit defined for the user or user group has been reached",
+        "FWD_SLOTS limit defined for the project has been reached",
+        "FWD_SLOTS limit defined for remote cluster has been reached"};
     char *line = gState.line;
     line[0] = '\0';
     *text = line;
@@ -293,11 +331,12 @@ void loadIndexReasonText(int offset, int base, const char **text, loadIndexLog *
 }
 
 void jobsLimitReasonText(int code, const char **text) {
-    static const char *const texts[6] = {
-        "JOBS limit defined for the user or user group has been reached", "JOBS limit defined for the queue has been reached",
-        "JOBS limit defined for the project has been reached", "JOBS limit defined cluster-wide has been reached",
-        "JOBS limit defined on host or host group has been reached",
-        "JOBS limit defined for the license project has been reached"};
+    static const char *const texts[6] = {"JOBS limit defined for the user or user group has been reached",
+                                         "JOBS limit defined for the queue has been reached",
+                                         "JOBS limit defined for the project has been reached",
+                                         "JOBS limit defined cluster-wide has been reached",
+                                         "JOBS limit defined on host or host group has been reached",
+                                         "JOBS limit defined for the license project has been reached"};
     gState.line[0] = '\0';
     if (code >= 4701 && code <= 4706) snprintf(gState.line, sizeof gState.line, "%s", texts[code - 4701]);
     *text = gState.line;
@@ -341,8 +380,8 @@ char *vqb_suspreason(int reasons, int subreasons, loadIndexLog *loadIndices) {
     std::string &out = gState.susp;
     out.clear();
     if (debugOn())
-        vq_syslog(LOG_DEBUG1, "%s: reasons=%x, subreasons=%d", "vqb_suspreason", static_cast<unsigned>(reasons),
-                  subreasons);
+        vq_syslog(LOG_DEBUG1, "%s: reasons=%x, subreasons=%d", "vqb_suspreason",
+                  static_cast<unsigned>(reasons), subreasons);
     struct Bit {
         int bit, num;
         const char *text;
@@ -371,11 +410,14 @@ char *vqb_suspreason(int reasons, int subreasons, loadIndexLog *loadIndices) {
     if ((reasons & 0x8000) && !(reasons & 0x200000))
         return (out = msg(510, " Job's requirements for resource reservation not satisfied;\n")).data();
     if (reasons & 0x800)
-        return (out = msg(511, " Job was suspended due to paging rate (pg) and the host is not idle yet\n")).data();
-    if (reasons & 0x2000) return (out = msg(512, " Load information on execution host(s) is unavailable\n")).data();
+        return (out = msg(511, " Job was suspended due to paging rate (pg) and the host is not idle yet\n"))
+            .data();
+    if (reasons & 0x2000)
+        return (out = msg(512, " Load information on execution host(s) is unavailable\n")).data();
     if (reasons & 0x40) {
         const char *prefix = msg(513, " Host load exceeded threshold: ");
-        if (subreasons >= 0 && subreasons <= 10) return (out = formatted(hostLoadText(subreasons), prefix)).data();
+        if (subreasons >= 0 && subreasons <= 10)
+            return (out = formatted(hostLoadText(subreasons), prefix)).data();
         char ext[PENDREASON_LINE_LEN];
         extLoadIndexReasonText(ext, subreasons, 2001, loadIndices);
         return (out = std::string(prefix) + "  " + ext + "\n").data();
@@ -402,7 +444,8 @@ char *vqb_suspreason(int reasons, int subreasons, loadIndexLog *loadIndices) {
             " Cray X1 job 'posted', account ID does not match those allowed by the gate;\n",
             " Cray X1 job 'posted', attribute does not match those allowed by the gate;\n",
             " Cray X1 job 'posted', blocked by one or more gates;\n",
-            " Cray X1 job 'posted', application is in the process of being restarted and it is under the control of CPR;\n",
+            " Cray X1 job 'posted', application is in the process of being restarted and it is under the "
+            "control of CPR;\n",
             " Cray X1 job 'posted', depth does not match those allowed by the gate;\n",
             " Cray X1 job 'posted', GID does not match those allowed by the gate;\n",
             " Cray X1 job 'posted', no GASID is available;\n",
@@ -419,7 +462,8 @@ char *vqb_suspreason(int reasons, int subreasons, loadIndexLog *loadIndices) {
         return (out = msg(1051, " Cray X1 job 'posted', unknown reason;\n")).data();
     }
     if (reasons & 0x1000000)
-        return (out = msg(1080, " Job was suspended when its advance reservation expired or was deleted;\n")).data();
+        return (out = msg(1080, " Job was suspended when its advance reservation expired or was deleted;\n"))
+            .data();
     char buf[PENDREASON_LINE_LEN];
     snprintf(buf, sizeof buf, msg(528, " Unknown pending reason code: %d\n"), reasons);
     return (out = buf).data();

@@ -195,7 +195,8 @@ bool codeExternalMsgs(XDR *xdrs, jobInfoReply *r) {
             return fail("xdr_int");
         }
         if (n > 0) {
-            r->externalMsg = static_cast<jobExternalMsgReply **>(calloc(static_cast<size_t>(n), sizeof(void *)));
+            r->externalMsg =
+                static_cast<jobExternalMsgReply **>(calloc(static_cast<size_t>(n), sizeof(void *)));
             if (r->externalMsg == nullptr) {
                 r->numExternalMsg = 0;
                 return fail("calloc");
@@ -212,7 +213,8 @@ bool codeExternalMsgs(XDR *xdrs, jobInfoReply *r) {
         }
         jobExternalMsgReply *m = r->externalMsg[i];
         if (!xdr_var_string(xdrs, &m->desc) || !xdr_int(xdrs, &m->msgIdx) || !xdr_int(xdrs, &m->userId) ||
-            !xdr_long(xdrs, &m->dataSize) || !xdr_time_t(xdrs, &m->postTime) || !xdr_int(xdrs, &m->dataStatus)) {
+            !xdr_long(xdrs, &m->dataSize) || !xdr_time_t(xdrs, &m->postTime) ||
+            !xdr_int(xdrs, &m->dataStatus)) {
             if (xdrs->x_op == XDR_DECODE) freeExternalMsgs(r, i + 1);
             return fail("xdr_int | xdr_var_string | xdr_long | xdr_time_t");
         }
@@ -248,7 +250,8 @@ bool codeLoadIdxNames(XDR *xdrs, jobInfoReply *r) {
             r->numLoadIdxNames = 0;
             return false;
         }
-        if (n > 0 && (r->loadIdxNames = static_cast<char **>(calloc(static_cast<size_t>(n), sizeof(char *)))) == nullptr) {
+        if (n > 0 && (r->loadIdxNames =
+                          static_cast<char **>(calloc(static_cast<size_t>(n), sizeof(char *)))) == nullptr) {
             r->numLoadIdxNames = 0;
             return fail("calloc");
         }
@@ -268,7 +271,8 @@ bool codeHostUsage(XDR *xdrs, jobInfoReply *r, VQDHeader *hdr) {
         for (int i = 0; r->hRusage != nullptr && i < r->numhRusage; i++) n += validUsage(r->hRusage[i]);
         if (!xdr_int(xdrs, &n)) return false;
         for (int i = 0; r->hRusage != nullptr && i < r->numhRusage; i++)
-            if (validUsage(r->hRusage[i]) && !xdr_arrayElement(xdrs, &r->hRusage[i], hdr, xdrElemCodecOf<xdr_hRusage>))
+            if (validUsage(r->hRusage[i]) &&
+                !xdr_arrayElement(xdrs, &r->hRusage[i], hdr, xdrElemCodecOf<xdr_hRusage>))
                 return false;
         return true;
     }
@@ -318,9 +322,9 @@ bool decodeDefaults1(jobInfoReply *r) {
 bool codeFixedPart(XDR *xdrs, jobInfoReply *r, VQDHeader *hdr, int *jobNum) {
     if (xdrs->x_op == XDR_DECODE) r->user[0] = '\0';
     if (!xdr_int(xdrs, jobNum) || !xdr_int(xdrs, &r->jStatus) || !xdr_int(xdrs, &r->reasons) ||
-        !xdr_int(xdrs, &r->subreasons) || !xdr_time_t(xdrs, &r->startTime) || !xdr_time_t(xdrs, &r->endTime) ||
-        !xdr_float(xdrs, &r->cpuTime) || !xdr_int(xdrs, &r->numExHosts) || !xdr_int(xdrs, &r->nIdx) ||
-        !xdr_int(xdrs, &r->numReasons) || !xdr_int(xdrs, &r->userId) ||
+        !xdr_int(xdrs, &r->subreasons) || !xdr_time_t(xdrs, &r->startTime) ||
+        !xdr_time_t(xdrs, &r->endTime) || !xdr_float(xdrs, &r->cpuTime) || !xdr_int(xdrs, &r->numExHosts) ||
+        !xdr_int(xdrs, &r->nIdx) || !xdr_int(xdrs, &r->numReasons) || !xdr_int(xdrs, &r->userId) ||
         !codeName(xdrs, r->user, JOBINFO_USER_LEN)) {
         if (xdrs->x_op == XDR_DECODE) r->numExHosts = 0;
         return fail("xdr_int | xdr_time_t | xdr_float | xdr_string");
@@ -331,7 +335,8 @@ bool codeFixedPart(XDR *xdrs, jobInfoReply *r, VQDHeader *hdr, int *jobNum) {
             r->numExHosts = r->nIdx = r->numReasons = 0;
             return fail("xdr_int");
         }
-        if (r->nIdx > gBuf.loadCap && allocLoadIdx(&gBuf.loadSched, &gBuf.loadStop, &gBuf.loadCap, r->nIdx) < 0) {
+        if (r->nIdx > gBuf.loadCap &&
+            allocLoadIdx(&gBuf.loadSched, &gBuf.loadStop, &gBuf.loadCap, r->nIdx) < 0) {
             r->numExHosts = r->nIdx = r->numReasons = 0;
             return fail("allocLoadIdx");
         }
@@ -340,7 +345,8 @@ bool codeFixedPart(XDR *xdrs, jobInfoReply *r, VQDHeader *hdr, int *jobNum) {
         if (r->numReasons > gBuf.reasonCap) {
             free(gBuf.reasons);
             gBuf.reasonCap = 0;
-            gBuf.reasons = static_cast<int32_t *>(calloc(static_cast<size_t>(r->numReasons), sizeof(int32_t)));
+            gBuf.reasons =
+                static_cast<int32_t *>(calloc(static_cast<size_t>(r->numReasons), sizeof(int32_t)));
             if (gBuf.reasons == nullptr) {
                 r->numExHosts = r->numReasons = 0;
                 return fail("calloc");
@@ -374,16 +380,19 @@ bool codeRecord(XDR *xdrs, jobInfoReply *r, VQDHeader *hdr) {
     const bool dec = xdrs->x_op == XDR_DECODE;
 
     if (from(xdrs, hdr, 3)) {
-        if (!xdr_int(xdrs, &r->exitStatus) || !xdr_int(xdrs, &r->execUid) || !xdr_var_string(xdrs, &r->execHome) ||
-            !xdr_var_string(xdrs, &r->execCwd) || !xdr_var_string(xdrs, &r->execUsername))
+        if (!xdr_int(xdrs, &r->exitStatus) || !xdr_int(xdrs, &r->execUid) ||
+            !xdr_var_string(xdrs, &r->execHome) || !xdr_var_string(xdrs, &r->execCwd) ||
+            !xdr_var_string(xdrs, &r->execUsername))
             return fail("xdr_int | xdr_var_string");
     } else {
         r->exitStatus = 0;
         r->execUid = r->userId;
-        if (!newEmpty(&r->execHome) || !newEmpty(&r->execCwd) || !newEmpty(&r->execUsername)) return fail("calloc");
+        if (!newEmpty(&r->execHome) || !newEmpty(&r->execCwd) || !newEmpty(&r->execUsername))
+            return fail("calloc");
     }
     if (from(xdrs, hdr, 4)) {
-        if (!xdr_time_t(xdrs, &r->reserveTime) || !xdr_int(xdrs, &r->jobPid)) return fail("xdr_int | xdr_time_t");
+        if (!xdr_time_t(xdrs, &r->reserveTime) || !xdr_int(xdrs, &r->jobPid))
+            return fail("xdr_int | xdr_time_t");
     } else {
         r->reserveTime = 0;
         r->jobPid = 0;
@@ -450,7 +459,8 @@ bool codeRecord(XDR *xdrs, jobInfoReply *r, VQDHeader *hdr) {
     }
     if (from(xdrs, hdr, 21)) {
         if (!xdr_int(xdrs, &r->reqProcessors) || !xdr_int(xdrs, &r->maxReqProcessors) ||
-            !xdr_time_t(xdrs, &r->auxTime5) || !xdr_time_t(xdrs, &r->runHostsTime) || !xdr_int(xdrs, &r->numRunHosts))
+            !xdr_time_t(xdrs, &r->auxTime5) || !xdr_time_t(xdrs, &r->runHostsTime) ||
+            !xdr_int(xdrs, &r->numRunHosts))
             return fail("xdr_int | xdr_time_t");
         if (!codeHostNames(xdrs, &r->numRunHosts, &r->runHosts)) return false;
     } else {
@@ -552,7 +562,8 @@ bool_t xdr_jobInfoReply(XDR *xdrs, jobInfoReply *reply, VQDHeader *hdr) {
 }
 
 bool_t xdr_jgrpInfoReply(XDR *xdrs, jobInfoReply *r, VQDHeader *hdr) {
-    if (xdrs == nullptr || r == nullptr || hdr == nullptr || r->user == nullptr || r->subReq == nullptr) return FALSE;
+    if (xdrs == nullptr || r == nullptr || hdr == nullptr || r->user == nullptr || r->subReq == nullptr)
+        return FALSE;
     submitReq *req = r->subReq;
     if (xdrs->x_op == XDR_FREE) {
         freeText(&req->jobName);
@@ -570,18 +581,21 @@ bool_t xdr_jgrpInfoReply(XDR *xdrs, jobInfoReply *r, VQDHeader *hdr) {
     int jobNum = 0, arrayIdx = 0;
     if (xdrs->x_op == XDR_ENCODE) jobId64To32(r->jobId, &jobNum, &arrayIdx);
     if (!xdr_int(xdrs, &jobNum) || !xdr_int(xdrs, &r->jStatus) || !xdr_int(xdrs, &r->reasons) ||
-        !xdr_int(xdrs, &r->subreasons) || !xdr_time_t(xdrs, &r->startTime) || !xdr_time_t(xdrs, &r->auxTime1) ||
-        !xdr_time_t(xdrs, &r->endTime) || !xdr_time_t(xdrs, &r->lastEventTime) ||
-        !xdr_time_t(xdrs, &r->nextEventTime) || !xdr_int(xdrs, &r->timeRemaining) || !xdr_float(xdrs, &r->cpuTime) ||
-        !xdr_int(xdrs, &r->numExHosts) || !xdr_int(xdrs, &r->userId) || !codeName(xdrs, r->user, JOBINFO_USER_LEN))
+        !xdr_int(xdrs, &r->subreasons) || !xdr_time_t(xdrs, &r->startTime) ||
+        !xdr_time_t(xdrs, &r->auxTime1) || !xdr_time_t(xdrs, &r->endTime) ||
+        !xdr_time_t(xdrs, &r->lastEventTime) || !xdr_time_t(xdrs, &r->nextEventTime) ||
+        !xdr_int(xdrs, &r->timeRemaining) || !xdr_float(xdrs, &r->cpuTime) ||
+        !xdr_int(xdrs, &r->numExHosts) || !xdr_int(xdrs, &r->userId) ||
+        !codeName(xdrs, r->user, JOBINFO_USER_LEN))
         return FALSE;
     if (xdrs->x_op == XDR_DECODE) {
         // No names follow in this form.
         r->numExHosts = 0;
         r->execHosts = nullptr;
     }
-    if (from(xdrs, hdr, 5) && (!xdr_var_string(xdrs, &req->jobName) || !xdr_var_string(xdrs, &req->queue) ||
-                               !xdr_time_t(xdrs, &req->submitTime) || !xdr_var_string(xdrs, &req->jobGroup))) {
+    if (from(xdrs, hdr, 5) &&
+        (!xdr_var_string(xdrs, &req->jobName) || !xdr_var_string(xdrs, &req->queue) ||
+         !xdr_time_t(xdrs, &req->submitTime) || !xdr_var_string(xdrs, &req->jobGroup))) {
         if (xdrs->x_op == XDR_DECODE) {
             freeText(&req->jobName);
             freeText(&req->queue);
@@ -615,7 +629,8 @@ bool_t xdr_reserveItem(XDR *xdrs, reserveItem *item, VQDHeader *hdr) {
     if (xdrs->x_op == XDR_ENCODE && item->resName != nullptr && getHbdClientHdrVersion_() < 26 &&
         strcmp(item->resName, "slots") == 0)
         item->resName[4] = '\0';
-    if (!xdr_var_string(xdrs, &item->resName) || !xdr_int(xdrs, &item->numValues) || !xdr_int(xdrs, &item->itemInt))
+    if (!xdr_var_string(xdrs, &item->resName) || !xdr_int(xdrs, &item->numValues) ||
+        !xdr_int(xdrs, &item->itemInt))
         return FALSE;
     if (xdrs->x_op == XDR_DECODE) {
         if (!jobmsgCountFits_(xdrs, item->numValues, 4)) {
@@ -653,13 +668,14 @@ int jobInfoReplyXdrBufLen(jobInfoReply r) {
     len += 260LL * r.numRunHosts + S(r.chargedSAAP) + 4;
     for (int i = 0; r.hRusage != nullptr && i < r.numhRusage; i++) {
         const hRusage &h = r.hRusage[i];
-        len += 56 + static_cast<int64_t>((h.host != nullptr ? strlen(h.host) : 0) & ~static_cast<size_t>(3)) + 8 +
-               xdrsize_PKVPs(&h.extendInfo);
+        len += 56 + static_cast<int64_t>((h.host != nullptr ? strlen(h.host) : 0) & ~static_cast<size_t>(3)) +
+               8 + xdrsize_PKVPs(&h.extendInfo);
     }
     len += xdrsize_vxInfo(r.vxInfoPtr);
-    len += S(r.dstCluster) + S(r.appKeyedText) + S(r.queueKeyedText) + S(r.combinedResReq) + S(r.effectiveResReq) +
-           S(r.srcCluster) + S(r.outdir) + 4;
-    for (int i = 0; r.networkAllocs != nullptr && i < r.numNetworkAlloc; i++) len += S(r.networkAllocs[i].networkId) + 8;
+    len += S(r.dstCluster) + S(r.appKeyedText) + S(r.queueKeyedText) + S(r.combinedResReq) +
+           S(r.effectiveResReq) + S(r.srcCluster) + S(r.outdir) + 4;
+    for (int i = 0; r.networkAllocs != nullptr && i < r.numNetworkAlloc; i++)
+        len += S(r.networkAllocs[i].networkId) + 8;
     len += 4;
     for (int i = 0; r.infoGroups != nullptr && i < r.numInfoGroups; i++) {
         const jobInfoGroup &g = r.infoGroups[i];
@@ -679,9 +695,10 @@ void jobInfoReplyRelease_(jobInfoReply *r) {
     freeElems<xdr_networkAlloc>(&r->numNetworkAlloc, &r->networkAllocs, &hdr);
     freeVxInfo(r->vxInfoPtr);
     r->vxInfoPtr = nullptr;
-    for (char **p : {&r->execHome, &r->execCwd, &r->execUsername, &r->auxText1, &r->auxText2, &r->auxText3,
-                     &r->chargedSAAP, &r->srcCluster, &r->dstCluster, &r->additionalInfo, &r->execRusage,
-                     &r->appKeyedText, &r->queueKeyedText, &r->combinedResReq, &r->effectiveResReq, &r->outdir})
+    for (char **p :
+         {&r->execHome, &r->execCwd, &r->execUsername, &r->auxText1, &r->auxText2, &r->auxText3,
+          &r->chargedSAAP, &r->srcCluster, &r->dstCluster, &r->additionalInfo, &r->execRusage,
+          &r->appKeyedText, &r->queueKeyedText, &r->combinedResReq, &r->effectiveResReq, &r->outdir})
         freeText(p);
     freeExternalMsgs(r, r->numExternalMsg);
     freeElems<xdr_reserveItem>(&r->numReserveItem, &r->reserveItems, &hdr);

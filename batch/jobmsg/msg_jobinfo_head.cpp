@@ -55,7 +55,8 @@ bool growHosts(int n) {
 void releaseLists(jobInfoHead *head) {
     for (int i = 0; i < head->numNamedLists; i++) {
         if (head->listEntries != nullptr && head->listEntries[i] != nullptr) {
-            for (int j = 0; head->listSizes != nullptr && j < head->listSizes[i]; j++) free(head->listEntries[i][j]);
+            for (int j = 0; head->listSizes != nullptr && j < head->listSizes[i]; j++)
+                free(head->listEntries[i][j]);
             free(head->listEntries[i]);
         }
         if (head->listNames != nullptr) free(head->listNames[i]);
@@ -196,7 +197,8 @@ bool_t xdr_jobInfoHeadExt(XDR *xdrs, jobInfoHeadExt *ext, VQDHeader *hdr) {
         ext->groupReply = static_cast<groupInfoReply *>(calloc(1, sizeof(groupInfoReply)));
         if (ext->head == nullptr || ext->groupReply == nullptr) return FALSE;
     }
-    if (!xdr_jobInfoHead(xdrs, ext->head, hdr) || !xdr_groupInfoReply(xdrs, ext->groupReply, hdr)) return FALSE;
+    if (!xdr_jobInfoHead(xdrs, ext->head, hdr) || !xdr_groupInfoReply(xdrs, ext->groupReply, hdr))
+        return FALSE;
     if (!xdr_int(xdrs, &ext->tailValue)) {
         if (xdrs->x_op != XDR_DECODE) return FALSE;
         ext->tailValue = 0;
@@ -227,7 +229,8 @@ bool_t xdr_jobInfoHead4Query(XDR *xdrs, jobInfoHead4Query *q, VQDHeader *hdr) {
 unsigned xdrsize_jobInfoHead(const jobInfoHead *head) {
     if (head == nullptr) return ~0u;
     uint64_t size = 64 + 8 * static_cast<uint64_t>(head->numJobs > 0 ? head->numJobs : 0);
-    for (int i = 0; head->hostNames != nullptr && i < head->numHosts; i++) size += getXdrStrlen(head->hostNames[i]);
+    for (int i = 0; head->hostNames != nullptr && i < head->numHosts; i++)
+        size += getXdrStrlen(head->hostNames[i]);
     for (int i = 0; i < head->numNamedLists; i++) {
         size += 12 + (head->listNames != nullptr ? getXdrStrlen(head->listNames[i]) : 4);
         int n = head->listSizes != nullptr ? head->listSizes[i] : 0;
@@ -248,7 +251,8 @@ unsigned sizeofGroupInfoReply(const groupInfoReply *reply) {
         size += shortTextSize(g.group) + shortTextSize(g.memberList) + xdrsize_string_(g.adminList);
         for (int j = 0; g.userShares != nullptr && j < g.numUserShares; j++)
             size += shortTextSize(g.userShares[j].user) + 24;
-        for (int j = 0; g.fsPolicy != nullptr && j < g.numFsPolicy; j++) size += xdrsize_string_(g.fsPolicy[j]);
+        for (int j = 0; g.fsPolicy != nullptr && j < g.numFsPolicy; j++)
+            size += xdrsize_string_(g.fsPolicy[j]);
     }
     return size > 0xffffffffLL ? 0xfffffffcu : static_cast<unsigned>(size);
 }

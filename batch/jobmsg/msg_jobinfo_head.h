@@ -29,9 +29,9 @@ struct jobInfoHead {
     int32_t numHosts;
     char **hostNames;  // numHosts 256-byte buffers (library buffers)
     int32_t numNamedLists;
-    char **listNames;      // per remote cluster, its name
-    int32_t *listSizes;    // its number of remote hosts
-    char ***listEntries;   // its remote host names
+    char **listNames;     // per remote cluster, its name
+    int32_t *listSizes;   // its number of remote hosts
+    char ***listEntries;  // its remote host names
 };
 
 struct jobInfoHeadExt {

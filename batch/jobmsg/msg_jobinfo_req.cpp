@@ -19,12 +19,18 @@ int roundedLen(const char *s) { return static_cast<int>((s != nullptr ? strlen(s
 // The set-borne text of an id, or null for another id.
 char **setField(jobInfoReq *req, int id) {
     switch (id) {
-        case JOBINFO_SET_DESCRIPTION: return &req->jobDescription;
-        case JOBINFO_SET_PROJECT: return &req->projectName;
-        case JOBINFO_SET_JOBGROUP: return &req->jobGroupName;
-        case JOBINFO_SET_SERVICECLASS: return &req->serviceClassName;
-        case JOBINFO_SET_LICENSEPROJECT: return &req->licenseProjectName;
-        default: return nullptr;
+        case JOBINFO_SET_DESCRIPTION:
+            return &req->jobDescription;
+        case JOBINFO_SET_PROJECT:
+            return &req->projectName;
+        case JOBINFO_SET_JOBGROUP:
+            return &req->jobGroupName;
+        case JOBINFO_SET_SERVICECLASS:
+            return &req->serviceClassName;
+        case JOBINFO_SET_LICENSEPROJECT:
+            return &req->licenseProjectName;
+        default:
+            return nullptr;
     }
 }
 
@@ -54,7 +60,8 @@ bool decodeReqSet(XDR *xdrs, jobInfoReq *req) {
             free(*field);
             *field = e.str;
             e.str = nullptr;
-        } else if (e.type == JOBINFO_EXT_JOBIDS || e.type == JOBINFO_EXT_KEY_B || e.type == JOBINFO_EXT_KEY_C) {
+        } else if (e.type == JOBINFO_EXT_JOBIDS || e.type == JOBINFO_EXT_KEY_B ||
+                   e.type == JOBINFO_EXT_KEY_C) {
             add_pair2submit_ext(&req->submitExt, e.type, e.str);
         }
     }
@@ -127,7 +134,8 @@ bool_t xdr_jobInfoQuery(XDR *xdrs, jobInfoQuery *query, VQDHeader *hdr) {
             return FALSE;
         }
         if (query->numColumns > 0) {
-            query->columns = static_cast<int64_t *>(calloc(static_cast<size_t>(query->numColumns), sizeof(int64_t)));
+            query->columns =
+                static_cast<int64_t *>(calloc(static_cast<size_t>(query->numColumns), sizeof(int64_t)));
             if (query->columns == nullptr) {
                 query->numColumns = 0;
                 vqberrno = 55;
@@ -156,15 +164,17 @@ bool_t xdr_jobInfoQuery(XDR *xdrs, jobInfoQuery *query, VQDHeader *hdr) {
             ok = add_VarStringSet(&set, query->submitExt->keys[i], query->submitExt->values[i]) != 0;
     ok = ok && xdr_id_VarStringSet(xdrs, &set);
     if (ok && xdrs->x_op == XDR_DECODE)
-        for (int i = 0; i < set.count; i++) add_pair2submit_ext(&query->submitExt, set.entries[i].type, set.entries[i].str);
+        for (int i = 0; i < set.count; i++)
+            add_pair2submit_ext(&query->submitExt, set.entries[i].type, set.entries[i].str);
     freeId_VarStringSet(&set);
     return ok ? TRUE : FALSE;
 }
 
 int xdrJobInfoReqSize(const jobInfoReq *req) {
     int size = 180 + roundedLen(req->userName);
-    for (const char *s : {req->jobName, req->queueName, req->hostName, req->appName, req->jobDescription,
-                          req->jobGroupName, req->projectName, req->licenseProjectName, req->serviceClassName})
+    for (const char *s :
+         {req->jobName, req->queueName, req->hostName, req->appName, req->jobDescription, req->jobGroupName,
+          req->projectName, req->licenseProjectName, req->serviceClassName})
         size += roundedLen(s) + 4;
     return size + xdrsize_submit_ext(req->submitExt);
 }

@@ -67,7 +67,8 @@ TEST(JobInfoText, ProvisioningText) {
     // A count that comes after the array no longer changes it.
     v = convert_str2vxjobinfo("numVmHosts=1:vmHosts=a:numVmHosts=100");
     EXPECT_EQ(v->numVmHosts, 1);
-    EXPECT_EQ(take(convert_vxjobinfo2str(v)), "VX[flag=0:provStartTime=0:provEndTime=0:reqId=:numVmHosts=1:vmHosts=a ]");
+    EXPECT_EQ(take(convert_vxjobinfo2str(v)),
+              "VX[flag=0:provStartTime=0:provEndTime=0:reqId=:numVmHosts=1:vmHosts=a ]");
     freeVxInfo(v);
     v = convert_str2vxjobinfo("reqId=r1:numVmHosts=-4");
     EXPECT_STREQ(v->reqId, "r1");
@@ -94,7 +95,10 @@ TEST(NameList, CompressPrintAndParse) {
         const char *word;
         const char *name;
         int count;
-    } splits[] = {{"3*hostA", "hostA", 3}, {"hostA", "hostA", 1}, {"0*hostA", "hostA", 1}, {"x*hostA", "hostA", 1},
+    } splits[] = {{"3*hostA", "hostA", 3},
+                  {"hostA", "hostA", 1},
+                  {"0*hostA", "hostA", 1},
+                  {"x*hostA", "hostA", 1},
                   {"3*", "", 1}};
     for (const Split &s : splits) {
         int n = 0;

@@ -104,10 +104,10 @@ protected:
 
     void start(const std::string &hubdScript) {
         ASSERT_TRUE(hubd.start(hubdScript));
-        env = std::make_unique<BatchEnv>("VQB_HBD_PORT=" + std::to_string(hubd.port()) +
-                                             "\nVQD_KIO_PORT=" + std::to_string(kioPort_) +
-                                             "\nVQB_API_RECVTIMEOUT=5\nVQD_API_RECVTIMEOUT=2\nVQD_API_CONNTIMEOUT=2\n",
-                                         false);
+        env = std::make_unique<BatchEnv>(
+            "VQB_HBD_PORT=" + std::to_string(hubd.port()) + "\nVQD_KIO_PORT=" + std::to_string(kioPort_) +
+                "\nVQB_API_RECVTIMEOUT=5\nVQD_API_RECVTIMEOUT=2\nVQD_API_CONNTIMEOUT=2\n",
+            false);
         env->dir.write("hosts", "127.0.0.1 localhost\n127.0.0.3 hlocal\n");
         for (const char *k : {"VQD_IDGATE_SERVER", "VQD_IDGATE_CLIENT", "VQD_IDGATE_CLUSTERNAME", "VQD_ZQ"})
             env->env.unset(k);
@@ -163,7 +163,8 @@ TEST_F(JobQuery, ReadsAStreamToItsEnd) {
 }
 
 TEST_F(JobQuery, OptionsAndRepliesOfTheOpen) {
-    start("request op 1024 repeat\nreply " + hdrHex(1023) + "\nrequest op 2 repeat\nreply " + hdrHex(1) + "\n");
+    start("request op 1024 repeat\nreply " + hdrHex(1023) + "\nrequest op 2 repeat\nreply " + hdrHex(1) +
+          "\n");
     struct Case {
         int options;
         uint32_t sent;
@@ -180,7 +181,8 @@ TEST_F(JobQuery, OptionsAndRepliesOfTheOpen) {
     auto q = queries();
     ASSERT_EQ(q.size(), 6u);
     for (size_t i = 0; i < 5; i++)
-        EXPECT_EQ(hexText(q[i]), hexText(bctest::request(2, reqBody("ann", 7, cases[i].sent, "q1", "j1")))) << i;
+        EXPECT_EQ(hexText(q[i]), hexText(bctest::request(2, reqBody("ann", 7, cases[i].sent, "q1", "j1"))))
+            << i;
     EXPECT_EQ(hexText(q[5]), hexText(bctest::request(2, reqBody(me(), 0, 0x10, q58))));
 }
 
@@ -221,8 +223,8 @@ TEST_F(JobQuery, OlderMastersGetTheirDefaults) {
     v4.sub.limits[1] = 2048;
     v4.sub.limits[2] = -1;
     v4.sub.limits[0] = 2048;
-    start(queryBlock(twoJobHead(), packet(12, 1, jobRecordWire(12, v12)) + packet(4, 0, jobRecordWire(4, v4)) +
-                                       kEndPacket));
+    start(queryBlock(twoJobHead(), packet(12, 1, jobRecordWire(12, v12)) +
+                                       packet(4, 0, jobRecordWire(4, v4)) + kEndPacket));
     ASSERT_NE(vqb_openjobinfo_a(0, nullptr, "ann", nullptr, nullptr, JOBINFO_OPT_EXT_HEAD), nullptr)
         << vqb_sysmsg();
     int more = 0;
@@ -298,8 +300,8 @@ TEST_F(JobQuery, FirstReadThatTimesOutIsNoEndOfFile) {
 
 TEST(ReplaceHostsWithGroups, FirstMatchingGroupWins) {
     groupInfoEnt g[4] = {};
-    char n0[] = "hgDash", m0[] = "-", n1[] = "hgB", m1[] = "hostB", n2[] = "hgAll", m2[] = "all", n3[] = "hgRemote",
-         m3[] = "allremote";
+    char n0[] = "hgDash", m0[] = "-", n1[] = "hgB", m1[] = "hostB", n2[] = "hgAll", m2[] = "all",
+         n3[] = "hgRemote", m3[] = "allremote";
     char *names[] = {n0, n1, n2, n3}, *members[] = {m0, m1, m2, m3};
     for (int i = 0; i < 4; i++) {
         g[i].group = names[i];

@@ -98,7 +98,8 @@ TEST(PendReason, TableKeepsItsRows) {
     EXPECT_EQ(pendReasonTableSize, 370);
     EXPECT_STREQ(lookupReasonText(pendReasonTable, nullptr, 6701),
                  "The preemptive job is allowing a grace period before preemption");
-    EXPECT_STREQ(lookupReasonText(pendReasonTable, nullptr, 4), "Dependency condition invalid or never satisfied");
+    EXPECT_STREQ(lookupReasonText(pendReasonTable, nullptr, 4),
+                 "Dependency condition invalid or never satisfied");
 }
 
 }  // namespace

@@ -37,14 +37,18 @@ inline Bytes jobRecordWire(unsigned v, const JobRec &r) {
         for (int i = 0; i < 8; i++) w.w(static_cast<uint32_t>(r.counters[i]));
     }
     w.w(r.jobNum).w(r.status).w(0).w(0).w(1000).w(0).f(1.5f);
-    w.w(static_cast<uint32_t>(r.execHosts.size())).w(r.nIdx).w(static_cast<uint32_t>(r.reasons.size())).w(500).s(r.user);
+    w.w(static_cast<uint32_t>(r.execHosts.size()))
+        .w(r.nIdx)
+        .w(static_cast<uint32_t>(r.reasons.size()))
+        .w(500)
+        .s(r.user);
     for (uint32_t i = 0; i < r.nIdx; i++) w.f(static_cast<float>(i)).f(static_cast<float>(i) + 0.5f);
     for (int32_t reason : r.reasons) w.w(static_cast<uint32_t>(reason));
     for (const std::string &h : r.execHosts) w.s(h);
     w.elem(submitWire(v, r.sub));
     if (v >= 3) w.w(0).w(500).s("/home/ann").s("/tmp").s("ann");
     if (v >= 4) w.w(900).w(4242);
-    w.w(0);                                                        // auxTime3
+    w.w(0);                                                                                   // auxTime3
     w.w(static_cast<uint32_t>(r.mem)).w(0).w(static_cast<uint32_t>(r.utime)).w(0).w(0).w(0);  // runRusage
     if (v >= 5) w.w(0).w(0).w(0).w(0);
     if (v >= 6) w.w(0);

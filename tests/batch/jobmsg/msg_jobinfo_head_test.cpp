@@ -59,10 +59,10 @@ TEST(JobInfoHead, OldHeaderKeepsTheListsAndBuffersGrow) {
 
 TEST(JobInfoHead, RefusesBadCountsAndLongNames) {
     const Bytes bad[] = {
-        Wire().w(0xffffffff).w(0).b,                       // negative job count
-        Wire().w(100000).w(0).w(1).b,                      // more jobs than bytes
-        Wire().w(0).w(1).s(std::string(256, 'h')).b,       // a host name past its buffer
-        Wire().w(0).w(0).w(1).s("e").w(0x7fffffff).b,      // a list the bytes cannot hold
+        Wire().w(0xffffffff).w(0).b,                   // negative job count
+        Wire().w(100000).w(0).w(1).b,                  // more jobs than bytes
+        Wire().w(0).w(1).s(std::string(256, 'h')).b,   // a host name past its buffer
+        Wire().w(0).w(0).w(1).s("e").w(0x7fffffff).b,  // a list the bytes cannot hold
     };
     for (const Bytes &in : bad) {
         jobInfoHead h{};

@@ -72,7 +72,23 @@ TEST(JobInfoReq, DecodesEachVersionWithItsDefaults) {
 }
 
 TEST(JobInfoReq, KeepsOnlyTheKnownExtensionKeys) {
-    Bytes in = Wire().s("u").w(1).w(0).s("").s("").s("").w(0).s("").w(3).w(1005).s("x").w(1004).s("y").w(24).s("d").b;
+    Bytes in = Wire()
+                   .s("u")
+                   .w(1)
+                   .w(0)
+                   .s("")
+                   .s("")
+                   .s("")
+                   .w(0)
+                   .s("")
+                   .w(3)
+                   .w(1005)
+                   .s("x")
+                   .w(1004)
+                   .s("y")
+                   .w(24)
+                   .s("d")
+                   .b;
     jobInfoReq r{};
     ASSERT_TRUE(jmtest::dec(xdr_jobInfoReq, &r, in, 23));
     ASSERT_NE(r.submitExt, nullptr);
