@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "batch/core/job_read.h"
@@ -41,8 +42,9 @@ vqtest::Bytes realisticRecord(int i) {
 
 // The primitive calls a decode makes: an int word (0) or a string (1).
 std::vector<char> gShape;
-const struct xdr_ops *gMemOps = nullptr;
-struct xdr_ops gRecOps;
+using XdrOps = std::remove_const_t<std::remove_pointer_t<decltype(XDR::x_ops)>>;
+const XdrOps *gMemOps = nullptr;
+XdrOps gRecOps;
 
 bool_t recGetLong(XDR *x, long *v) {
     gShape.push_back(0);
@@ -52,10 +54,6 @@ bool_t recGetBytes(XDR *x, char *p, u_int n) {
     // A string: its length word came just before.
     if (!gShape.empty()) gShape.back() = 1;
     return gMemOps->x_getbytes(x, p, n);
-}
-bool_t recGetInt32(XDR *x, int32_t *v) {
-    gShape.push_back(0);
-    return gMemOps->x_getint32(x, v);
 }
 
 // Records the primitive calls of one decode of the record.
@@ -69,7 +67,6 @@ void recordShape(vqtest::Bytes rec) {
     gRecOps = *x.x_ops;
     gRecOps.x_getlong = recGetLong;
     gRecOps.x_getbytes = recGetBytes;
-    gRecOps.x_getint32 = recGetInt32;
     x.x_ops = &gRecOps;
     gShape.clear();
     jobInfoReply r{};
