@@ -100,6 +100,10 @@ void BM_DecodeIntoEntries(benchmark::State &state) {
             bool ok = false;
             jobInfoEnt *e = jobReadDecode_(reinterpret_cast<char *>(rec.data()),
                                            static_cast<u_int>(rec.size()), &hdr, nullptr, &ok);
+            if (e == nullptr) {
+                state.SkipWithError("a record did not decode");
+                return;
+            }
             benchmark::DoNotOptimize(e);
         }
     }
@@ -110,6 +114,7 @@ void BM_DecodeIntoEntries(benchmark::State &state) {
 void BM_PrimitivesOnly(benchmark::State &state) {
     auto &recs = records();
     const std::vector<char> shape = gShape;
+    state.counters["calls"] = static_cast<double>(shape.size());
     for (auto _ : state) {
         for (auto &rec : recs) {
             XDR x;
