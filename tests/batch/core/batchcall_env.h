@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,41 @@ public:
     vqtest::TempDir dir;
     vqtest::EnvGuard env;
     std::string libDir;
+};
+
+// A test against a test hubd: the information daemon (UDP, a reserved port)
+// names the cluster "clA" and the master "localhost"; startMaster starts the
+// hubd with its script and the library against both.
+class MasterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kioPort_ = vqtest::reservedPort();
+        ASSERT_GT(kioPort_, 0);
+        vqtest::PeerOptions o;
+        o.udp = true;
+        o.port = kioPort_;
+        ASSERT_TRUE(kio.start(kioClusterScript(kioPort_), o));
+    }
+
+    // `setEnv` holds environment variables set before the library starts.
+    void startMaster(const std::string &hubdScript,
+                     const std::vector<std::pair<std::string, std::string>> &setEnv = {}) {
+        ASSERT_TRUE(hubd.start(hubdScript));
+        env = std::make_unique<BatchEnv>(
+            "VQB_HBD_PORT=" + std::to_string(hubd.port()) + "\nVQD_KIO_PORT=" + std::to_string(kioPort_) +
+                "\nVQB_API_RECVTIMEOUT=5\nVQD_API_RECVTIMEOUT=2\nVQD_API_CONNTIMEOUT=2\n",
+            false);
+        env->dir.write("hosts", "127.0.0.1 localhost\n");
+        for (const char *k :
+             {"VQD_IDGATE_SERVER", "VQD_IDGATE_CLIENT", "VQD_IDGATE_CLUSTERNAME", "VQD_ZQ", "VQD_AUTH"})
+            env->env.unset(k);
+        for (const auto &[k, v] : setEnv) env->env.set(k, v);
+        ASSERT_TRUE(env->init());
+    }
+
+    int kioPort_ = 0;
+    vqtest::TestPeer kio, hubd;
+    std::unique_ptr<BatchEnv> env;
 };
 
 // Bytes as a vector.

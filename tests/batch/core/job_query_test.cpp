@@ -86,35 +86,16 @@ std::string me() {
     return user;
 }
 
-class JobQuery : public ::testing::Test {
+class JobQuery : public bctest::MasterTest {
 protected:
-    void SetUp() override {
-        kioPort_ = vqtest::reservedPort();
-        ASSERT_GT(kioPort_, 0);
-        vqtest::PeerOptions o;
-        o.udp = true;
-        o.port = kioPort_;
-        ASSERT_TRUE(kio.start(bctest::kioClusterScript(kioPort_), o));
-    }
     void TearDown() override {
         vqb_closejobinfo();
         free4readjobinfo();
         free4openjobinfo();
     }
 
-    void start(const std::string &hubdScript) {
-        ASSERT_TRUE(hubd.start(hubdScript));
-        env = std::make_unique<BatchEnv>(
-            "VQB_HBD_PORT=" + std::to_string(hubd.port()) + "\nVQD_KIO_PORT=" + std::to_string(kioPort_) +
-                "\nVQB_API_RECVTIMEOUT=5\nVQD_API_RECVTIMEOUT=2\nVQD_API_CONNTIMEOUT=2\n",
-            false);
-        env->dir.write("hosts", "127.0.0.1 localhost\n127.0.0.3 hlocal\n");
-        for (const char *k : {"VQD_IDGATE_SERVER", "VQD_IDGATE_CLIENT", "VQD_IDGATE_CLUSTERNAME", "VQD_ZQ"})
-            env->env.unset(k);
-        env->env.set("VIRTUAL_HOSTNAME", "hlocal");
-        env->env.set("VQB_NTRIES", "1");
-        ASSERT_TRUE(env->init());
-    }
+    // One try per exchange: a refused connection fails at once.
+    void start(const std::string &hubdScript) { startMaster(hubdScript, {{"VQB_NTRIES", "1"}}); }
 
     // The requests the test hubd received, handshakes left out.
     std::vector<Bytes> queries() {
@@ -124,10 +105,6 @@ protected:
             if (r.bytes != hexBytes(kHandshakeHex)) out.push_back(r.bytes);
         return out;
     }
-
-    int kioPort_ = 0;
-    vqtest::TestPeer kio, hubd;
-    std::unique_ptr<BatchEnv> env;
 };
 
 TEST_F(JobQuery, ReadsAStreamToItsEnd) {

@@ -30,29 +30,9 @@ namespace {
 using vqtest::Bytes;
 using vqtest::Wire;
 
-class RunJob : public ::testing::Test {
+class RunJob : public bctest::MasterTest {
 protected:
-    void SetUp() override {
-        kioPort_ = vqtest::reservedPort();
-        ASSERT_GT(kioPort_, 0);
-        vqtest::PeerOptions o;
-        o.udp = true;
-        o.port = kioPort_;
-        ASSERT_TRUE(kio.start(bctest::kioClusterScript(kioPort_), o));
-    }
-
-    void start(const std::string &hubdScript) {
-        ASSERT_TRUE(hubd.start(hubdScript));
-        env = std::make_unique<BatchEnv>(
-            "VQB_HBD_PORT=" + std::to_string(hubd.port()) + "\nVQD_KIO_PORT=" + std::to_string(kioPort_) +
-                "\nVQB_API_RECVTIMEOUT=5\nVQD_API_RECVTIMEOUT=2\nVQD_API_CONNTIMEOUT=2\n",
-            false);
-        env->dir.write("hosts", "127.0.0.1 localhost\n");
-        for (const char *k :
-             {"VQD_IDGATE_SERVER", "VQD_IDGATE_CLIENT", "VQD_IDGATE_CLUSTERNAME", "VQD_ZQ", "VQD_AUTH"})
-            env->env.unset(k);
-        ASSERT_TRUE(env->init());
-    }
+    void start(const std::string &hubdScript) { startMaster(hubdScript); }
 
     // What the test hubd received: the handshake (when expected), then one request.
     Bytes lastRequest(bool handshake = true) {
@@ -66,10 +46,6 @@ protected:
         }
         return reqs.back().bytes;
     }
-
-    int kioPort_ = 0;
-    vqtest::TestPeer kio, hubd;
-    std::unique_ptr<BatchEnv> env;
 };
 
 TEST(RunJobArgs, RefusedBeforeAnythingIsSent) {
