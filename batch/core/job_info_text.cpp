@@ -41,12 +41,15 @@ void parseTimeAndName(const char *text, time_t *when, char **name, const char *n
         *name = nullptr;
         return;
     }
+    // A repeated key replaces the copy made here, never the caller's value.
+    bool copied = false;
     eachToken(text, routine, warning, [&](const std::string &key, const char *value) {
         if (key == "time") {
             *when = static_cast<time_t>(atoi64_(value));
         } else if (key == nameKey) {
-            free(*name);
+            if (copied) free(*name);
             *name = strdup(value);
+            copied = true;
         }
     });
 }

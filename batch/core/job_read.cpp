@@ -274,7 +274,12 @@ bool fillEntry(jobInfoReply *r, jobInfoEnt *e, int version, jobInfoHeadExt *cond
     if (version >= 12) e->auxText3 = r->auxText3;
     e->idleFactor = version >= 13 ? r->idleFactor : -1.0f;
     e->auxInt4 = version >= 13 ? r->auxInt4 : -1;
-    if (version >= 13) extractForcedRun(r, e);
+    if (version >= 13) {
+        extractForcedRun(r, e);
+    } else {
+        free(e->forceRunUser);
+        e->forceRunUser = nullptr;
+    }
     e->additionalInfo = r->additionalInfo;
     e->exitInfo = version >= 23 ? r->exitInfo : -1;
     if (version >= 22) e->chargedSAAP = r->chargedSAAP;

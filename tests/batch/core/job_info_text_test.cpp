@@ -34,10 +34,13 @@ TEST(JobInfoText, ForwardingText) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         time_t when = 5;
-        char *cluster = strdup("old");
+        char old[] = "old";
+        char *cluster = old;
         convert_str2fwdInfo(c.text, &when, &cluster);
         EXPECT_EQ(when, c.when);
-        EXPECT_EQ(take(cluster), c.cluster != nullptr ? c.cluster : "(null)");
+        EXPECT_EQ(cluster != nullptr ? cluster : "(null)",
+                  std::string(c.cluster != nullptr ? c.cluster : "(null)"));
+        if (cluster != old) free(cluster);
     }
     time_t when = 0;
     char *user = nullptr;
