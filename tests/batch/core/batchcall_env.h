@@ -164,8 +164,11 @@ protected:
         vqtest::PeerOptions o;
         o.udp = true;
         o.port = kioPort_;
-        ASSERT_TRUE(kio.start(kioClusterScript(kioPort_), o));
+        ASSERT_TRUE(kio.start(kioClusterScript(kioPort_) + kioExtra(), o));
     }
+
+    // Further script blocks of the information daemon.
+    virtual std::string kioExtra() { return ""; }
 
     // `setEnv` holds environment variables set before the library starts.
     void startMaster(const std::string &hubdScript,

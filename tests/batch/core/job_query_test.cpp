@@ -275,6 +275,37 @@ TEST_F(JobQuery, FirstReadThatTimesOutIsNoEndOfFile) {
     EXPECT_EQ(vqbJobInfoChan_, -1);
 }
 
+// The information daemon also knows the clusters "clA" and "clB".
+class JobQueryHosts : public JobQuery {
+protected:
+    std::string kioExtra() override {
+        return "request udp op 12 repeat\nreply " + bctest::kioHeader(20) +
+               " 00 00 00 02 00 00 00 03 63 6c 41 00 00 00 00 03 63 6c 42 00\n";
+    }
+};
+
+TEST_F(JobQueryHosts, ClusterNamesAndKeptNames) {
+    start("");
+    char *cluster = nullptr, *hosts = nullptr;
+    int options = JOBINFO_OPT_HOSTS_TYPED;
+    processHostname("clB", &options, &cluster, &hosts);
+    EXPECT_STREQ(cluster, "clB");
+    EXPECT_STREQ(hosts, "");
+    free(cluster);
+    free(hosts);
+    cluster = hosts = nullptr;
+    processHostname("a@east b@east", &options, &cluster, &hosts);
+    EXPECT_EQ(cluster, nullptr);
+    EXPECT_STREQ(hosts, "a@east b@east ");
+    EXPECT_EQ(options & JOBINFO_OPT_HOSTS_TYPED, 0);
+    free(hosts);
+    // A name kept as typed may have 254 characters.
+    std::string at255 = std::string(250, 'h') + "@east";
+    EXPECT_EQ(vqb_openjobinfo(0, nullptr, "ann", nullptr, at255.c_str(), 0), -1);
+    EXPECT_EQ(vqberrno, 23);
+    EXPECT_TRUE(queries().empty());
+}
+
 TEST(ReplaceHostsWithGroups, FirstMatchingGroupWins) {
     groupInfoEnt g[4] = {};
     char n0[] = "hgDash", m0[] = "-", n1[] = "hgB", m1[] = "hostB", n2[] = "hgAll", m2[] = "all",
