@@ -139,6 +139,34 @@ TEST_F(JobQuery, ReadsAStreamToItsEnd) {
     EXPECT_EQ(hexText(q[0]), hexText(bctest::request(2, reqBody("ann", 0, 0x10))));
 }
 
+TEST_F(JobQuery, EveryMasterVersionStreams) {
+    const unsigned versions[] = {3, 4, 8, 12, 13, 15, 19, 21, 23, 24, 25, 26, 27};
+    const unsigned n = sizeof versions / sizeof versions[0];
+    std::string packets;
+    for (unsigned i = 0; i < n; i++) {
+        JobRec r;
+        r.jobNum = 200 + i;
+        r.vx = versions[i] >= 25;
+        packets += packet(versions[i], n - 1 - i, jobRecordWire(versions[i], r));
+    }
+    start(queryBlock(twoJobHead(), packets + kEndPacket));
+    ASSERT_EQ(vqb_openjobinfo(0, nullptr, "ann", nullptr, nullptr, 0), 2) << vqb_sysmsg();
+    for (unsigned i = 0; i < n; i++) {
+        SCOPED_TRACE(versions[i]);
+        int more = -1;
+        jobInfoEnt *e = vqb_readjobinfo(&more);
+        ASSERT_NE(e, nullptr) << vqb_sysmsg();
+        EXPECT_EQ(e->jobId, 200 + i);
+        EXPECT_EQ(more, static_cast<int>(n - 1 - i));
+        EXPECT_STREQ(e->user, "ann");
+        EXPECT_STREQ(e->execHosts[0], "hostA");
+        EXPECT_EQ(e->vxInfoPtr != nullptr, versions[i] >= 25);
+        EXPECT_EQ(e->exitInfo, versions[i] >= 23 ? 3 : -1);
+    }
+    EXPECT_EQ(vqb_readjobinfo(nullptr), nullptr);
+    EXPECT_EQ(vqberrno, VQBE_EOF);
+}
+
 TEST_F(JobQuery, OptionsAndRepliesOfTheOpen) {
     start("request op 1024 repeat\nreply " + hdrHex(1023) + "\nrequest op 2 repeat\nreply " + hdrHex(1) +
           "\n");
