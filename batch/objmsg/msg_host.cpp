@@ -8,6 +8,7 @@
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "base/wire/xdr_prim.h"
+#include "batch/jobmsg/load_index_buf.h"
 #include "batch/jobmsg/msg_codec.h"
 #include "batch/core/batch_errno.h"
 
@@ -24,7 +25,7 @@ struct HostReplyStore {
     char *text;            // held * HOSTINFO_TEXT_SLOT bytes
     float *loadSched;      // thresholdsHeld values each
     float *loadStop;
-    size_t thresholdsHeld;
+    int32_t thresholdsHeld;
     float *loads;
     float *realLoads;
     int32_t *schedBusy;
@@ -78,24 +79,6 @@ void releaseHostExtras(hostInfoEnt *ent) {
     ent->affinity = nullptr;
     xtree_destroy(ent->topology);
     ent->topology = nullptr;
-}
-
-// Frees both threshold arrays and allocates them anew, zero-filled, with n
-// values each; -1 (nothing held) when either allocation fails.
-int allocThresholds(size_t n) {
-    free(gStore.loadSched);
-    free(gStore.loadStop);
-    gStore.loadSched = static_cast<float *>(calloc(n, sizeof(float)));
-    gStore.loadStop = static_cast<float *>(calloc(n, sizeof(float)));
-    if (gStore.loadSched == nullptr || gStore.loadStop == nullptr) {
-        free(gStore.loadSched);
-        free(gStore.loadStop);
-        gStore.loadSched = gStore.loadStop = nullptr;
-        gStore.thresholdsHeld = 0;
-        return -1;
-    }
-    gStore.thresholdsHeld = n;
-    return 0;
 }
 
 void releaseVectors() {
@@ -346,7 +329,10 @@ bool_t decodeHostReply(XDR *xdrs, hostDataReply *reply, VQDHeader *hdr) {
     if (__builtin_mul_overflow(static_cast<size_t>(numHosts), static_cast<size_t>(nIdx), &values) ||
         __builtin_mul_overflow(static_cast<size_t>(numHosts), words, &bitmapTotal))
         return FALSE;
-    if (values > gStore.thresholdsHeld && allocThresholds(values) < 0) return FALSE;
+    // countFits bounds the product by the bytes left on the stream.
+    if (values > static_cast<size_t>(gStore.thresholdsHeld) &&
+        allocLoadIdx(&gStore.loadSched, &gStore.loadStop, &gStore.thresholdsHeld, static_cast<int32_t>(values)) < 0)
+        return FALSE;
     releaseVectors();
     if (numHosts > 0) {
         gStore.loads = allocSlices<float>(values);

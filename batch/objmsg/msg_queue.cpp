@@ -8,6 +8,7 @@
 
 #include "base/runtime/clock.h"
 #include "batch/core/batch_errno.h"
+#include "batch/jobmsg/load_index_buf.h"
 #include "batch/jobmsg/msg_codec.h"
 #include "batch/objmsg/codec_util.h"
 #include "batch/objmsg/msg_app.h"
@@ -34,7 +35,7 @@ struct QueueReplyStore {
     char *names;       // held * 2 * QUEUE_NAME_BUF bytes
     float *loadSched;  // thresholdsHeld values each
     float *loadStop;
-    size_t thresholdsHeld;
+    int32_t thresholdsHeld;
 };
 QueueReplyStore gStore;
 
@@ -146,24 +147,6 @@ void releaseStore() {
     free(gStore.loadSched);
     free(gStore.loadStop);
     gStore = QueueReplyStore{};
-}
-
-// Frees both threshold arrays and allocates them anew, zero-filled, with n
-// values each; -1 (nothing held) when either allocation fails.
-int allocLoadIdx(float **sched, float **stop, size_t *held, size_t n) {
-    free(*sched);
-    free(*stop);
-    *held = 0;
-    *sched = static_cast<float *>(calloc(n, sizeof(float)));
-    *stop = static_cast<float *>(calloc(n, sizeof(float)));
-    if (*sched == nullptr || *stop == nullptr) {
-        free(*sched);
-        free(*stop);
-        *sched = *stop = nullptr;
-        return -1;
-    }
-    *held = n;
-    return 0;
 }
 
 bool growEntries(int n) {
@@ -628,7 +611,8 @@ bool_t xdr_queueInfoReply(XDR *xdrs, queueInfoReply *reply, VQDHeader *hdr) {
         !countFits(xdrs, numQueues, kQueueFixedBytes + perQueue))
         return FALSE;
     if (!growEntries(numQueues)) return FALSE;
-    size_t thresholds = static_cast<size_t>(numQueues) * static_cast<size_t>(nIdx);
+    // countFits bounds the product by the bytes left on the stream.
+    auto thresholds = static_cast<int32_t>(static_cast<int64_t>(numQueues) * nIdx);
     if (thresholds > gStore.thresholdsHeld &&
         allocLoadIdx(&gStore.loadSched, &gStore.loadStop, &gStore.thresholdsHeld, thresholds) < 0) {
         vqberrno = VQBE_NO_MEM;

@@ -9,6 +9,7 @@
 
 #include "base/wire/xdr_prim.h"
 #include "batch/jobmsg/msg_codec.h"
+#include "batch/jobmsg/msg_jobinfo_head.h"
 #include "batch/core/batch_errno.h"
 
 namespace {
@@ -54,11 +55,6 @@ bool gate(const XDR *xdrs, const VQDHeader *hdr, int v) {
 // String-size term of the buffer estimates, widened for the sums below.
 int64_t textSize(const char *s) { return xdrsize_string_(s); }
 
-// The same with a 4-byte allowance, 4 for none.
-int64_t shortTextSize(const char *s) {
-    if (s == nullptr) return 4;
-    return static_cast<int64_t>((strlen(s) + 1) & ~static_cast<size_t>(3)) + 4;
-}
 
 int clampSize(int64_t size) {
     size = (size & ~static_cast<int64_t>(3)) + 4;
@@ -312,23 +308,6 @@ bool_t codeGroup(XDR *xdrs, groupInfoEnt *ent, VQDHeader *hdr) {
     ent->numFsPolicy = 0;
     ent->fsPolicy = nullptr;
     return TRUE;
-}
-
-// Allowance of a group reply inside the compute-unit reply: 20, 100 per
-// group, per group its name and members (4-byte allowance), administrators
-// (8-byte allowance), each share name (4-byte allowance) + 24 and each policy
-// text (8-byte allowance).
-int64_t groupReplyAllowance(const groupInfoReply *reply) {
-    int64_t size = 20;
-    if (reply->numGroups <= 0 || reply->groups == nullptr) return size + 100 * std::max(reply->numGroups, 0);
-    for (int i = 0; i < reply->numGroups; i++) {
-        const groupInfoEnt &g = reply->groups[i];
-        size += 100 + shortTextSize(g.group) + shortTextSize(g.memberList) + textSize(g.adminList);
-        for (int j = 0; g.userShares != nullptr && j < g.numUserShares; j++)
-            size += shortTextSize(g.userShares[j].user) + 24;
-        for (int j = 0; g.fsPolicy != nullptr && j < g.numFsPolicy; j++) size += textSize(g.fsPolicy[j]);
-    }
-    return size;
 }
 
 }  // namespace
@@ -594,7 +573,7 @@ bool_t xdr_cuInfoReply(XDR *xdrs, cuInfoReply *reply, VQDHeader *hdr) {
 int xdrsize_cuInfoReply(const cuInfoReply *reply) {
     if (reply == nullptr) return 0;
     int64_t size = 16 + textSize(reply->cuTypes) + 4;
-    if (reply->cuGroups != nullptr) size += groupReplyAllowance(reply->cuGroups);
+    if (reply->cuGroups != nullptr) size += sizeofGroupInfoReply(reply->cuGroups);
     return clampSize(size);
 }
 

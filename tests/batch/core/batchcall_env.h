@@ -12,16 +12,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "base/conf/env_file.h"
 #include "base/runtime/os_shim.h"
 #include "base/runtime/sysconf_dir.h"
+#include "base/wire/user_identity.h"
 #include "batch/core/batch_errno.h"
 #include "batch/core/vqb_init.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/xdr_bytes.h"
 
 // Skips the rest of a test that needs the master-name plug-in stand-in when
 // this build has none.
@@ -71,6 +75,22 @@ inline std::string hex16(int v) {
     char buf[8];
     snprintf(buf, sizeof buf, "%02x %02x", (v >> 8) & 0xff, v & 0xff);
     return buf;
+}
+
+// The caller's plain authentication block: uid, gid, user name, kind 0, the
+// filler element (length word 8, value 0), options 2.
+inline vqtest::Bytes plainAuth() {
+    char user[64] = "";
+    EXPECT_EQ(getVQDUser_(user, sizeof user), 0);
+    return vqtest::Wire().w(getuid()).w(getgid()).s(user).w(0).w(8).w(0).w(2).b;
+}
+
+// A whole request: the 16-byte header (version 27, the reserved field), the
+// plain block and the body.
+inline vqtest::Bytes request(int code, const vqtest::Bytes &body, int reserved0 = 0) {
+    vqtest::Bytes auth = plainAuth();
+    unsigned length = static_cast<unsigned>(auth.size() + body.size());
+    return vqtest::cat({vqtest::hexBytes(hdrHex(code, length, 0, reserved0)), auth, body});
 }
 
 // Information daemon reply header (its OK code 1, the request's reference).
@@ -143,6 +163,44 @@ public:
     vqtest::TempDir dir;
     vqtest::EnvGuard env;
     std::string libDir;
+};
+
+// A test against a test hubd: the information daemon (UDP, a reserved port)
+// names the cluster "clA" and the master "localhost"; startMaster starts the
+// hubd with its script and the library against both.
+class MasterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kioPort_ = vqtest::reservedPort();
+        ASSERT_GT(kioPort_, 0);
+        vqtest::PeerOptions o;
+        o.udp = true;
+        o.port = kioPort_;
+        ASSERT_TRUE(kio.start(kioClusterScript(kioPort_) + kioExtra(), o));
+    }
+
+    // Further script blocks of the information daemon.
+    virtual std::string kioExtra() { return ""; }
+
+    // `setEnv` holds environment variables set before the library starts.
+    void startMaster(const std::string &hubdScript,
+                     const std::vector<std::pair<std::string, std::string>> &setEnv = {}) {
+        ASSERT_TRUE(hubd.start(hubdScript));
+        env = std::make_unique<BatchEnv>(
+            "VQB_HBD_PORT=" + std::to_string(hubd.port()) + "\nVQD_KIO_PORT=" + std::to_string(kioPort_) +
+                "\nVQB_API_RECVTIMEOUT=5\nVQD_API_RECVTIMEOUT=2\nVQD_API_CONNTIMEOUT=2\n",
+            false);
+        env->dir.write("hosts", "127.0.0.1 localhost\n");
+        for (const char *k :
+             {"VQD_IDGATE_SERVER", "VQD_IDGATE_CLIENT", "VQD_IDGATE_CLUSTERNAME", "VQD_ZQ", "VQD_AUTH"})
+            env->env.unset(k);
+        for (const auto &[k, v] : setEnv) env->env.set(k, v);
+        ASSERT_TRUE(env->init());
+    }
+
+    int kioPort_ = 0;
+    vqtest::TestPeer kio, hubd;
+    std::unique_ptr<BatchEnv> env;
 };
 
 // Bytes as a vector.

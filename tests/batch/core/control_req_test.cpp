@@ -28,6 +28,7 @@ using bctest::handshakeBlock;
 using bctest::hdrHex;
 using bctest::kHandshakeHex;
 using bctest::replyBlock;
+using bctest::request;
 using vqtest::hexBytes;
 using vqtest::hexText;
 
@@ -40,23 +41,6 @@ using vqtest::Wire;
 Bytes controlBody(int op, const std::string &name, const std::string &message) {
     return Wire().w(static_cast<uint32_t>(op)).s(name).s(message).b;
 }
-
-// The plain authentication block of the caller: uid, gid, user name, kind 0,
-// the filler as an element (length word 8, value 0), options 2.
-Bytes plainAuth() {
-    char user[64] = "";
-    EXPECT_EQ(getVQDUser_(user, sizeof user), 0);
-    return Wire().w(getuid()).w(getgid()).s(user).w(0).w(8).w(0).w(2).b;
-}
-
-// A whole request: the 16-byte header (version 27, the reserved field),
-// the block and the body.
-Bytes request(int code, const Bytes &body, int reserved0 = 0) {
-    Bytes auth = plainAuth();
-    unsigned length = static_cast<unsigned>(auth.size() + body.size());
-    return vqtest::cat({hexBytes(hdrHex(code, length, 0, reserved0)), auth, body});
-}
-
 
 class Control : public ::testing::Test {
 protected:

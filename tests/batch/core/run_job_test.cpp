@@ -30,25 +30,9 @@ namespace {
 using vqtest::Bytes;
 using vqtest::Wire;
 
-class RunJob : public ::testing::Test {
+class RunJob : public bctest::MasterTest {
 protected:
-    void SetUp() override {
-        kioPort_ = bctest::startKioPeer(kio);
-        ASSERT_GT(kioPort_, 0);
-    }
-
-    void start(const std::string &hubdScript) {
-        ASSERT_TRUE(hubd.start(hubdScript));
-        env = std::make_unique<BatchEnv>(
-            "VQB_HBD_PORT=" + std::to_string(hubd.port()) + "\nVQD_KIO_PORT=" + std::to_string(kioPort_) +
-                "\nVQB_API_RECVTIMEOUT=5\nVQD_API_RECVTIMEOUT=2\nVQD_API_CONNTIMEOUT=2\n",
-            false);
-        env->dir.write("hosts", "127.0.0.1 localhost\n");
-        for (const char *k :
-             {"VQD_IDGATE_SERVER", "VQD_IDGATE_CLIENT", "VQD_IDGATE_CLUSTERNAME", "VQD_ZQ", "VQD_AUTH"})
-            env->env.unset(k);
-        ASSERT_TRUE(env->init());
-    }
+    void start(const std::string &hubdScript) { startMaster(hubdScript); }
 
     // What the test hubd received: the handshake (when expected), then one request.
     Bytes lastRequest(bool handshake = true) {
@@ -62,19 +46,7 @@ protected:
         }
         return reqs.back().bytes;
     }
-
-    int kioPort_ = 0;
-    vqtest::TestPeer kio, hubd;
-    std::unique_ptr<BatchEnv> env;
 };
-
-// The caller's plain block: uid, gid, user name, kind 0, the filler element,
-// options 2.
-Bytes plainAuth() {
-    char user[64] = "";
-    EXPECT_EQ(getVQDUser_(user, sizeof user), 0);
-    return Wire().w(getuid()).w(getgid()).s(user).w(0).w(8).w(0).w(2).b;
-}
 
 TEST(RunJobArgs, RefusedBeforeAnythingIsSent) {
     char h[] = "hA";
@@ -108,9 +80,7 @@ TEST_F(RunJob, ForcedStartGoesToTheMasterWithCode37) {
     ASSERT_EQ(vqb_runjob(&req), 0) << vqb_sysmsg();
     EXPECT_EQ(req.options, 1);  // the normal mode is set in the caller's record
     const Bytes body = Wire().w(2).w(1234).w(1).s("hA").s("hB#4").w(2).b;
-    const Bytes auth = plainAuth();
-    const Bytes want =
-        vqtest::cat({hexBytes(hdrHex(37, static_cast<unsigned>(auth.size() + body.size()))), auth, body});
+    const Bytes want = bctest::request(37, body);
     EXPECT_EQ(hexText(lastRequest()), hexText(want));
 }
 
