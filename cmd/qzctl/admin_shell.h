@@ -109,3 +109,16 @@ int isInternalCommand(const char *name);
 // Prints the version banner on standard error and ends the program with
 // status 0.
 [[noreturn]] void adminPrintVersion(const char *argv0);
+
+// Runs the system option parser over a sub-command's words: the sub-command
+// name (the word before optind) stands as the parser's argv[0] and the
+// parser's state is restarted, so that it works alike in one-shot and prompt
+// mode. Scan with getopt(opts.argc, opts.argv, ...) between the two calls;
+// adminOptsEnd turns optind back into an index of the handler's vector.
+struct adminOpts {
+    int base;
+    int argc;
+    char **argv;
+};
+adminOpts adminOptsBegin(int argc, char **argv);
+void adminOptsEnd(const adminOpts &opts);

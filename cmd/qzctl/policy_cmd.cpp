@@ -1,0 +1,67 @@
+// grlckconfig and grlrestart.
+#include "cmd/qzctl/policy_cmd.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/conf/master_list.h"
+#include "base/hosts/cluster_info.h"
+#include "base/runtime/i18n.h"
+#include "base/runtime/vq_errno.h"
+#include "batch/core/vqb_init.h"
+#include "cmd/qzctl/admin_shell.h"
+#include "cmd/qzctl/reconfig_cmd.h"
+
+namespace {
+
+const char *msg(int num, const char *text) { return _i18n_msg_get(vq_catd, ADMIN_NL_SETN, num, text); }
+
+// Scans the options of `allowed` ("v|" or "v|f|"); -2 for anything else or a
+// word after them.
+int scanOptions(int argc, char **argv, const char *allowed, bool *verbose, bool *force) {
+    char *opt;
+    while ((opt = myGetOpt(argc, argv, allowed)) != nullptr) {
+        if (opt[0] == 'v')
+            *verbose = true;
+        else if (opt[0] == 'f' && force != nullptr)
+            *force = true;
+        else
+            return -2;
+    }
+    return optind < argc ? -2 : 0;
+}
+
+}  // namespace
+
+bool checkPolicyCluster(void) {
+    initMasterList_();
+    if (!getIsMasterCandidate_()) {
+        fputs(msg(2608, "This command can only be executed on master candidate.\n"), stderr);
+        return false;
+    }
+    const char *cluster = vq_getclustername();
+    if (cluster == nullptr) {
+        vq_perror("vq_getclustername");
+        return false;
+    }
+    const char *grl = vqbParams[BP_VQB_GRL_CLUSTER].paramValue;
+    if (grl == nullptr || grl[0] == '\0') {
+        fputs(msg(2606, "Cannot find VQB_GRL_CLUSTER in vqd.conf\n"), stderr);
+        return false;
+    }
+    if (strcmp(grl, cluster) != 0) {
+        fputs(msg(2607, "This command can only be executed on grl cluster.\n"), stderr);
+        return false;
+    }
+    return true;
+}
+
+int policyCkconfigCmd(int argc, char **argv, int) {
+    bool verbose = false;
+    if (scanOptions(argc, argv, "v|", &verbose, nullptr) < 0) return -2;
+    if (!checkPolicyCluster()) return -1;
+    checkConfFiles(CKCONF_GRL, verbose, 1);
+    return 0;
+}
