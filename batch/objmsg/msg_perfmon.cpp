@@ -1,6 +1,7 @@
 // The performance monitor's view; see batch/objmsg/msg_perfmon.h.
 #include "batch/objmsg/msg_perfmon.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,10 +11,13 @@
 
 namespace {
 
-// Peers send each value as one XDR long word.
+// Peers send each value as one signed 32-bit word (an XDR long); it is read
+// with its sign (-1 marks a metric that is not available). A value beyond 32
+// bits cannot travel and fails the encode instead of being cut.
 bool_t xdrValue(XDR *xdrs, int64_t *v) {
-    long word = static_cast<long>(*v);
-    if (!xdr_long(xdrs, &word)) return FALSE;
+    if (xdrs->x_op == XDR_ENCODE && (*v < INT32_MIN || *v > INT32_MAX)) return FALSE;
+    int32_t word = static_cast<int32_t>(*v);
+    if (!xdr_int32_t(xdrs, &word)) return FALSE;
     if (xdrs->x_op == XDR_DECODE) *v = word;
     return TRUE;
 }
