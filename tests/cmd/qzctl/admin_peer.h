@@ -20,19 +20,6 @@
 
 namespace qzt {
 
-// A reply header (status, body length) and the body.
-inline std::string reply(int status, const std::string &bodyHex = "") {
-    size_t len = vqtest::hexBytes(bodyHex).size();
-    char hdr[64];
-    snprintf(hdr, sizeof hdr, "%04x 0000 1b00 0000 %08zx 00000000", status & 0xffff, len);
-    return "reply " + std::string(hdr) + " " + bodyHex + "\n";
-}
-
-// A script block answering request `code` once with `status` and a body.
-inline std::string answer(int code, int status, const std::string &bodyHex = "") {
-    return "request tcp op " + std::to_string(code) + "\n" + reply(status, bodyHex);
-}
-
 // An XDR string as hex: length word, bytes, zero padding.
 inline std::string xstr(const std::string &s) {
     std::string out;
@@ -52,6 +39,37 @@ inline std::string xint(long v) {
     char w[16];
     snprintf(w, sizeof w, "%08lx ", static_cast<unsigned long>(v) & 0xffffffffUL);
     return w;
+}
+
+
+// A reply header (status, protocol version, body length) and the body.
+inline std::string reply(int status, const std::string &bodyHex = "", int version = 27) {
+    size_t len = vqtest::hexBytes(bodyHex).size();
+    char hdr[64];
+    snprintf(hdr, sizeof hdr, "%04x 0000 %02x00 0000 %08zx 00000000", status & 0xffff, version & 0xff, len);
+    return "reply " + std::string(hdr) + " " + bodyHex + "\n";
+}
+
+// A script block answering request `code` once with `status` and a body.
+inline std::string answer(int code, int status, const std::string &bodyHex = "", int version = 27) {
+    return "request tcp op " + std::to_string(code) + "\n" + reply(status, bodyHex, version);
+}
+
+// A host reply of protocol version 3 without load indices (answer it with
+// version 3): the records of hostElem.
+inline std::string hostReply(const std::vector<std::string> &elems) {
+    std::string out = xint(static_cast<long>(elems.size())) + xint(0) + xint(0);
+    for (const auto &e : elems) out += e;
+    return out;
+}
+
+// One batch host record as an element: name, CPU factor 1.0, no windows,
+// six zero job figures, status, attributes, migration threshold, and the two
+// one-word busy bitmaps.
+inline std::string hostElem(const std::string &name, int status = 0, int attributes = 0) {
+    std::string body = xstr(name) + "3f800000 " + xstr("") + "00000000 00000000 00000000 00000000 00000000 00000000 " +
+                       xint(status) + xint(attributes) + xint(0) + "00000000 00000000 ";
+    return xint(static_cast<long>(vqtest::hexBytes(body).size()) + 4) + body;
 }
 
 // The information daemon's answers and the master's handshakes.
