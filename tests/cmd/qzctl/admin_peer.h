@@ -128,7 +128,7 @@ inline void expectSent(vqtest::TestPeer &peer, const std::vector<Sent> &want, co
 }
 
 // Runs one case on fresh peers and a fresh site, with TZ=UTC, local host
-// "hostL" (127.0.0.3) and hosts "hostA" and "hostB" on 127.0.0.1.
+// "hostL", and hosts "hostA" and "hostB", all on 127.0.0.1.
 inline void runCase(const Case &c) {
     SCOPED_TRACE(c.what);
     vqtest::TestPeer master, noded;
@@ -142,7 +142,7 @@ inline void runCase(const Case &c) {
     }
     env.insert(env.end(), c.env.begin(), c.env.end());
     Site site(master.port());
-    site.dir.write("hosts", "127.0.0.1 localhost\n127.0.0.1 hostA\n127.0.0.1 hostB\n127.0.0.3 hostL\n");
+    site.dir.write("hosts", "127.0.0.1 localhost\n127.0.0.1 hostA\n127.0.0.1 hostB\n127.0.0.1 hostL\n");
     Result r = run(site, c.args, c.input, env);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
