@@ -71,7 +71,7 @@ int getConfFromKio(void) {
 void setupKioLog_(void) {
     const int dirPos = isRukMode() ? GP_RUK_LOGDIR : GP_VQD_LOGDIR;
     const int maskPos = isRukMode() ? GP_RUK_LOG_MASK : GP_VQD_LOG_MASK;
-    const char *envDir = getenv(isRukMode() ? "RUK_LOGDIR" : "VQD_LOGDIR");
+    const char *envDir = osInvokerEnv_(isRukMode() ? "RUK_LOGDIR" : "VQD_LOGDIR");
 
     agreePair(GP_VQD_DEBUG_KIO, GP_RUK_DEBUG_KIO);
     agreePair(GP_VQD_TIME_KIO, GP_RUK_TIME_KIO);

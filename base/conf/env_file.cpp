@@ -11,6 +11,7 @@
 
 #include "base/conf/conf_from_kio.h"
 #include "base/conf/line_reader.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/sysconf_dir.h"
 #include "base/runtime/vq_errno.h"
@@ -455,7 +456,7 @@ int readfileconfenv(confParamEnt *first, confParamEnt *second, const char *path,
 int getVqdConfPath_(const char *directory, char **pathOut) {
     if (st.vqdConfPath == nullptr) {
         std::string path;
-        const char *envDir = getenv("VQD_ENVDIR");
+        const char *envDir = osInvokerEnv_("VQD_ENVDIR");
         if (envDir != nullptr && fileExists(std::string(envDir) + "/vqd.conf"))
             path = std::string(envDir) + "/vqd.conf";
         else if (directory != nullptr && fileExists(std::string(directory) + "/vqd.conf"))
@@ -475,7 +476,7 @@ int getVqdConfPath_(const char *directory, char **pathOut) {
 int getRukConfPath_(const char *directory, char **pathOut) {
     if (st.rukConfPath == nullptr) {
         std::string path;
-        const char *candidates[] = {getenv("RUK_ENVDIR"), getenv("RUK_CONFDIR"),
+        const char *candidates[] = {osInvokerEnv_("RUK_ENVDIR"), osInvokerEnv_("RUK_CONFDIR"),
                                     genParams_[GP_VQD_RUK_ENVDIR].paramValue, directory};
         for (const char *dir : candidates) {
             if (dir != nullptr && fileExists(std::string(dir) + "/ruk.conf")) {
@@ -603,7 +604,8 @@ int vq_readconfenv(confParamEnt *table, const char *directory) {
 }
 
 int doEnvParams_(confParamEnt *table) {
-    if (table == nullptr) return 0;
+    // A privileged run takes its settings from the files alone.
+    if (table == nullptr || osPrivilegedRun_()) return 0;
     const char *disablePack = getenv("VQB_INTERNAL_DISABLE_PACK_ENV");
     const bool skipPack = disablePack != nullptr && disablePack[0] != '\0';
     for (confParamEnt *e = table; e->paramName != nullptr; e++) {

@@ -199,8 +199,8 @@ char *getTempDir_(void) {
     const char *dir = "/tmp";
     if (isDirectory(gp(GP_VQD_TMPDIR)))
         dir = gp(GP_VQD_TMPDIR);
-    else if (isDirectory(getenv("TMPDIR")))
-        dir = getenv("TMPDIR");
+    else if (isDirectory(osInvokerEnv_("TMPDIR")))
+        dir = osInvokerEnv_("TMPDIR");
     st.tmpDir = putstr_(dir);
     return st.tmpDir;
 }

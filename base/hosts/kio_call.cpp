@@ -85,6 +85,16 @@ char *reconcile(int vqdPos, int rukPos) {
 
 const char *param(int pos) { return genParams_[pos].paramValue; }
 
+// A time-out key in seconds: unset keeps `current`, below 1 (or not a number)
+// is `fallback`, and a value is capped where its milliseconds still fit an
+// int.
+int timeoutKey(const char *text, int current, int fallback) {
+    if (text == nullptr) return current;
+    long long v = strtoll(text, nullptr, 10);
+    if (v < 1) return fallback;
+    return v > INT_MAX / 1000 ? INT_MAX / 1000 : static_cast<int>(v);
+}
+
 std::vector<std::string> splitWords(const char *text) {
     std::vector<std::string> out;
     if (text == nullptr)
@@ -830,18 +840,8 @@ int callKio_(int reqCode, void *req, vqdBodyCodec reqCodec, void *reply, vqdBody
     if (st.first) {
         if (initKioSock_() < 0)
             return -1;
-        const char *conn = param(GP_VQD_API_CONNTIMEOUT);
-        if (conn != nullptr) {
-            st.conntimeout = atoi(conn);
-            if (st.conntimeout < 1)
-                st.conntimeout = 5;
-        }
-        const char *recv = param(GP_VQD_API_RECVTIMEOUT);
-        if (recv != nullptr) {
-            st.recvtimeout = atoi(recv);
-            if (st.recvtimeout < 1)
-                st.recvtimeout = 20;
-        }
+        st.conntimeout = timeoutKey(param(GP_VQD_API_CONNTIMEOUT), st.conntimeout, 5);
+        st.recvtimeout = timeoutKey(param(GP_VQD_API_RECVTIMEOUT), st.recvtimeout, 20);
         st.first = false;
     }
 

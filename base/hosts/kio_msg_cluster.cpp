@@ -358,6 +358,9 @@ bool_t codeCInfoTables(XDR *xdrs, cInfo *c, RUKHeader *hdr) {
 void releaseCInfo(cInfo *c) {
     releaseEntryParts(c);
     freeTexts(&c->nameList, c->tailValues[0]);
+    XDR none;
+    none.x_op = XDR_FREE;
+    xdr_shortVqInfo(&none, &c->tables, nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 #include <new>
 
 #include "base/hosts/host_topology.h"
@@ -45,7 +47,9 @@ struct HostMsgState {
     placeInfo *placeEntries = nullptr;
     placeInfo *xferEntries = nullptr;
     void *loadBlock = nullptr;
-    void *tablesBlock = nullptr;
+    // The name tables' blocks, one per record decoded into: the tables of
+    // one reply kind stay valid until that record is decoded into again.
+    std::vector<std::pair<const shortVqInfo *, void *>> tablesBlocks;
     void *hostBlock = nullptr;
     shortHInfo *hostEntries = nullptr;
     int hostCount = 0;
@@ -106,9 +110,17 @@ bool_t codePlaceEntries(XDR *xdrs, int nHost, placeInfo **entries, placeInfo **k
 
 // ---- Name tables ----
 
-void releaseTablesBlock(void) {
-    free(g_state.tablesBlock);
-    g_state.tablesBlock = nullptr;
+// Releases the block of the record's names (every block for null).
+void releaseTablesBlock(const shortVqInfo *t) {
+    auto &blocks = g_state.tablesBlocks;
+    for (auto it = blocks.begin(); it != blocks.end();) {
+        if (t != nullptr && it->first != t) {
+            ++it;
+            continue;
+        }
+        free(it->second);
+        it = blocks.erase(it);
+    }
 }
 
 void clearTables(shortVqInfo *t) {
@@ -147,15 +159,16 @@ bool_t decodeTables(XDR *xdrs, shortVqInfo *t) {
     uint64_t names = static_cast<uint64_t>(nRes) + nTypes + nModels;
     if (!kiomsg::holds(xdrs, static_cast<int64_t>(names + nModels), 4)) return FALSE;
 
-    releaseTablesBlock();
+    releaseTablesBlock(t);
     clearTables(t);
     size_t ptrBytes = alignUp(static_cast<size_t>(nRes) * sizeof(char *));
     size_t total = ptrBytes + static_cast<size_t>(names) * (KIO_NAME_LEN + 1);
+    char *base = nullptr;
     if (total > 0) {
-        g_state.tablesBlock = calloc(1, total);
-        if (g_state.tablesBlock == nullptr) return FALSE;
+        base = static_cast<char *>(calloc(1, total));
+        if (base == nullptr) return FALSE;
+        g_state.tablesBlocks.emplace_back(t, base);
     }
-    auto *base = static_cast<char *>(g_state.tablesBlock);
     char *text = base + ptrBytes;
     t->resNames = nRes > 0 ? reinterpret_cast<char **>(base) : nullptr;
     t->nRes = nRes;
@@ -164,7 +177,7 @@ bool_t decodeTables(XDR *xdrs, shortVqInfo *t) {
     if (decodeNames(xdrs, t->resNames, nRes, &text) && decodeNames(xdrs, t->hostTypes, nTypes, &text) &&
         decodeNames(xdrs, t->hostModels, nModels, &text) && xdrFloats(xdrs, t->cpuFactors, nModels))
         return TRUE;
-    releaseTablesBlock();
+    releaseTablesBlock(t);
     clearTables(t);
     return FALSE;
 }
@@ -578,7 +591,7 @@ bool_t xdr_shortVqInfo(XDR *xdrs, shortVqInfo *tables, RUKHeader *) {
     if (xdrs == nullptr || tables == nullptr) return FALSE;
     switch (xdrs->x_op) {
     case XDR_FREE:
-        releaseTablesBlock();
+        releaseTablesBlock(tables);
         clearTables(tables);
         return TRUE;
     case XDR_DECODE:
@@ -754,6 +767,6 @@ void kioMsgHostCleanup_(void) {
     releasePlaceBlock(&g_state.placeEntries);
     releasePlaceBlock(&g_state.xferEntries);
     releaseLoadBlock();
-    releaseTablesBlock();
+    releaseTablesBlock(nullptr);
     releaseHostBlock();
 }

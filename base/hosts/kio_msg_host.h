@@ -22,8 +22,9 @@
 //   message in one block of this module; the next decoding of the same
 //   message (or the free direction) releases it. Pointers into a reply are
 //   therefore valid until the next reply of its kind is decoded. The name
-//   tables (shortVqInfo) share one block across every message that carries
-//   them: host and cluster replies invalidate each other's names.
+//   tables (shortVqInfo) keep one block per record decoded into, so the
+//   names of one reply kind stay valid until that record is decoded into
+//   again or freed, whatever other replies are decoded meanwhile.
 //
 // State is process-wide and unlocked: one thread at a time.
 #pragma once
@@ -136,9 +137,9 @@ struct shortVqInfo {
     float cpuFactors[KIO_MAX_MODELS];
 };
 
-// Kept block shared by every message that carries the tables. Decoding a
-// count that is negative or beyond its table fails. Freeing releases the
-// shared block and clears the record.
+// Kept block per record: decoding into a record releases that record's
+// previous names only. Decoding a count that is negative or beyond its table
+// fails. Freeing releases the record's block and clears the record.
 bool_t xdr_shortVqInfo(XDR *xdrs, shortVqInfo *tables, RUKHeader *hdr);
 
 // ---- Host entries and the host information reply ----

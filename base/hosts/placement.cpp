@@ -44,15 +44,26 @@ char **newNames(int n) {
     return names;
 }
 
+int entryCount(const placeReply *reply) {
+    return reply != nullptr && reply->entries != nullptr && reply->nHost > 0 ? reply->nHost : 0;
+}
+
+// The tasks an answer places, or -1 when an entry's count is negative.
+int64_t taskTotal(const placeReply *reply) {
+    int64_t total = 0;
+    for (int i = 0; i < entryCount(reply); i++) {
+        if (reply->entries[i].taskCount < 0) return -1;
+        total += reply->entries[i].taskCount;
+    }
+    return total;
+}
+
 }  // namespace
 
 char **placeHostnames_(const placeReply *reply, int *numHosts) {
-    int64_t total = 0;
-    int nHost = reply != nullptr && reply->entries != nullptr && reply->nHost > 0 ? reply->nHost : 0;
-    for (int i = 0; i < nHost; i++) {
-        if (reply->entries[i].taskCount > 0) total += reply->entries[i].taskCount;
-    }
-    if (total > INT_MAX - 1) {
+    int nHost = entryCount(reply);
+    int64_t total = taskTotal(reply);
+    if (total < 0 || total > INT_MAX - 1) {
         vqerrno = 84;
         return nullptr;
     }
@@ -104,11 +115,18 @@ char **placement_(const char *resReq, decisionReq *req, const char *fromHost, in
     if (resReq != nullptr) memcpy(req->resReq, resReq, n);
     req->resReq[n] = '\0';
 
+    const int asked = req->numHosts;
     int rc = callKio_(kReqPlacement, req, xdrElemCodecOf<xdr_decisionReq>, &g_pl.reply,
                       xdrElemCodecOf<xdr_placeReply>, nullptr, KIO_CALL_TCP, nullptr);
     freeNames(req);
     if (rc < 0) return nullptr;
     placeReplyPtr = &g_pl.reply;
+    // The answer sizes the result: more tasks than hosts asked is no answer
+    // to this question.
+    if (taskTotal(&g_pl.reply) > asked) {
+        vqerrno = 84;
+        return nullptr;
+    }
     return placeHostnames_(&g_pl.reply, numHosts);
 }
 

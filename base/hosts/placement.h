@@ -45,10 +45,10 @@ char **vq_placeofhosts(const char *resReq, int *numHosts, int options, const cha
 char **placement_(const char *resReq, decisionReq *req, const char *fromHost, int *numHosts);
 
 // Builds the result list from an answer: each entry's host name repeated
-// taskCount times (a negative count as 0), in answer order, null-terminated.
-// The list replaces the kept one (which is freed) and points into the
-// answer's entries. *numHosts (when given) receives the number of tasks.
-// Null with vqerrno 23 (no memory) or 84 (more tasks than an int counts).
+// taskCount times, in answer order, null-terminated. The list replaces the
+// kept one (which is freed) and points into the answer's entries. *numHosts
+// (when given) receives the number of tasks. Null with vqerrno 23 (no memory)
+// or 84 (a negative count, or more tasks than an int counts).
 char **placeHostnames_(const placeReply *reply, int *numHosts);
 
 // Releases the kept answer's entries and the result list. 0.

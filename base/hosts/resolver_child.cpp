@@ -1,6 +1,7 @@
 #include "base/hosts/resolver_child.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -152,6 +153,19 @@ int writeNoSigpipe(int fd, const char *buf, int len) {
     _exit(255);
 }
 
+// Closes every descriptor above 2 except lo and hi (lo < hi).
+void keepOnly(int lo, int hi) {
+    auto closeSpan = [](unsigned from, unsigned to) {
+        if (from > to) return;
+        if (close_range(from, to, 0) == 0) return;
+        long limit = sysconf(_SC_OPEN_MAX);
+        for (long fd = from; fd <= static_cast<long>(to) && fd < limit; ++fd) close(static_cast<int>(fd));
+    };
+    closeSpan(3, static_cast<unsigned>(lo) - 1);
+    closeSpan(static_cast<unsigned>(lo) + 1, static_cast<unsigned>(hi) - 1);
+    closeSpan(static_cast<unsigned>(hi) + 1, ~0U);
+}
+
 // Forks a new child; false (logged) when pipes or fork fail.
 bool startChild(nsState *st) {
     static const char *const me = "resolveHostByDNS";
@@ -178,8 +192,10 @@ bool startChild(nsState *st) {
         return false;
     }
     if (pid == 0) {
-        close(in[1]);
-        close(out[0]);
+        // The child runs on without exec: it keeps only the standard
+        // descriptors and its two pipe ends, none of the caller's sockets,
+        // files or pipes.
+        keepOnly(std::min(in[0], out[1]), std::max(in[0], out[1]));
         childLoop(st, in[0], out[1]);
     }
     close(in[0]);

@@ -281,6 +281,7 @@ void sendToSyslog(int level, int savedErrno, const char *fmt, va_list ap) {
     const char *expanded = err_str_(savedErrno, fmt ? fmt : "", s.expanded);
     errno = savedErrno;
     vsnprintf(s.sysText, sizeof s.sysText, expanded ? expanded : "", ap);
+    flattenLogText(s.sysText);
     if (strcmp(s.sysText, s.lastSysText) != 0) {
         vqsl_syslog(priority, s.sysText);
         memcpy(s.lastSysText, s.sysText, strlen(s.sysText) + 1);
@@ -516,7 +517,7 @@ namespace {
 // directory. 0 when the file exists, 1 when it does not, -1 when the
 // directory is too long to be used.
 int ownerOfConf(const char *envVar, const char *name, uid_t *uid, gid_t *gid) {
-    const char *dir = getenv(envVar);
+    const char *dir = osInvokerEnv_(envVar);
     if (!dir)
         dir = vqSysConfDir_;
     if (!dir || strlen(dir) > kDirLimit)

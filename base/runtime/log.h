@@ -92,7 +92,7 @@ char *argvmsg_(int argc, char **argv);
 // Audit hooks of the administration command; they do nothing.
 int vq_CC_openAudit(void);  // 2
 int vq_CC_doAudit(void);    // 0
-int vq_CC_logEvent(int kind, const char *fmt, ...);  // 0
+int vq_CC_logEvent(int kind, const char *fmt, ...) __attribute__((format(printf, 2, 3)));  // 0
 int vq_CC_bkConfig(void);   // 0
 
 // Puts the module back to its start state (no files, destination system

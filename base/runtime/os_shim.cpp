@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/select.h>
 #include <sys/stat.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include "base/wire/channel.h"
@@ -153,3 +154,13 @@ int localCopyFile(const char *src, const char *dst) {
 }
 
 int createFile(const char *, int, int, int, int) { return -100; }
+
+int osPrivilegedRun_(void) {
+    if (getuid() != geteuid() || getgid() != getegid()) return 1;
+    return getauxval(AT_SECURE) != 0 ? 1 : 0;
+}
+
+const char *osInvokerEnv_(const char *name) {
+    if (name == nullptr || osPrivilegedRun_()) return nullptr;
+    return getenv(name);
+}

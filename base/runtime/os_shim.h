@@ -73,3 +73,15 @@ int localCopyFile(const char *src, const char *dst);
 
 // Not supported on this system: touches nothing and returns -100.
 int createFile(const char *path, int uid, int gid, int mode, int flags);
+
+// ---- Runs with raised rights ----
+
+// 1 while the process runs with rights its invoker does not have: real and
+// effective user or group ids differ, or the kernel started it in secure
+// mode (a set-id program). Such a run takes no path, plug-in or setting
+// from its environment.
+int osPrivilegedRun_(void);
+
+// getenv() for a variable that chooses a configuration, a directory, a file
+// or code: null in a privileged run, whatever the environment holds.
+const char *osInvokerEnv_(const char *name);

@@ -370,3 +370,11 @@ int putEnv(const char *name, const char *value)
         return 0;
     return setenv(name, value == nullptr ? "" : value, 1);
 }
+
+void flattenLogText(char *text) {
+    if (text == nullptr) return;
+    size_t len = strlen(text);
+    while (len > 0 && (text[len - 1] == '\n' || text[len - 1] == '\r')) --len;
+    for (size_t i = 0; i < len; ++i)
+        if (text[i] == '\n' || text[i] == '\r') text[i] = ' ';
+}

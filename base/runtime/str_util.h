@@ -108,3 +108,9 @@ void *safe_calloc(unsigned int count, unsigned int size);
 // Sets an environment variable, overwriting (a null value sets ""). 0 without
 // effect for a null or empty name; otherwise setenv's result.
 int putEnv(const char *name, const char *value);
+
+// Makes a formatted log message one line, in place: every carriage return
+// or newline before the message's last visible character (a value from
+// outside that could pose as a log line of its own) becomes a blank; line
+// ends at its very end, written by the format, stay.
+void flattenLogText(char *text);

@@ -7,6 +7,7 @@
 
 #include "base/runtime/clock.h"
 #include "base/runtime/i18n.h"
+#include "base/runtime/str_util.h"
 #include "base/hosts/kio_call.h"
 
 #ifndef VQ_RELEASE_VERSION
@@ -338,6 +339,7 @@ int verrlog_(int level, FILE *fp, const char *fmt, va_list ap) {
     const char *expanded = err_str_(err, fmt != nullptr ? fmt : "", s.logFmt);
     errno = err;
     vformatCut(s.logMsg, kMsgSize, expanded, ap);
+    flattenLogText(s.logMsg);
 
     const time_t now = vq_time_();
     if (s.lastMsg[0] != '\0' && strcmp(s.logMsg, s.lastMsg) == 0 && now - s.lastTime < kFoldWindow) {
@@ -384,6 +386,7 @@ int verrlogQuery_(FILE *fp, const char *fmt, va_list ap) {
     const char *expanded = err_str_(err, fmt != nullptr ? fmt : "", s.queryFmt);
     errno = err;
     vformatCut(s.queryMsg, kMsgSize, expanded, ap);
+    flattenLogText(s.queryMsg);
 
     const time_t now = vq_time_();
     fprintf(fp, "%s %s ", i18n_ctime(vq_catd, 2, &now), s.queryMsg);

@@ -49,6 +49,10 @@ struct PollWork {
 
 PollWork pw;
 
+// Deadline of the exchange chanRpc_ is in (monotonic ms; 0: none), for the
+// header read that goes through readDecodeHdr_.
+int64_t rpcDeadline = 0;
+
 bool logOn(int bits) { return (logclass & bits) != 0; }
 
 bool validId(int chfd, chanEntry **table) {
@@ -158,18 +162,11 @@ StepResult readStep(chanEntry &e) {
     return b->pos == b->len ? STEP_READABLE : STEP_NONE;
 }
 
-ssize_t sendNoSignal(int fd, const char *p, size_t n) {
-    // A peer that went away must not end the process with SIGPIPE.
-    ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
-    if (w < 0 && errno == ENOTSOCK) w = write(fd, p, n);
-    return w;
-}
-
 // Writes what the socket takes of the head buffer of the send queue.
 StepResult writeStep(chanEntry &e) {
     chanBuf *b = e.send->next;
     if (b == e.send) return STEP_NONE;
-    ssize_t n = sendNoSignal(e.socket, b->data + b->pos, static_cast<size_t>(b->len - b->pos));
+    ssize_t n = sendNoSig_(e.socket, b->data + b->pos, static_cast<size_t>(b->len - b->pos));
     if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return STEP_NONE;
         return failWith(e, CHERR_WRITE);
@@ -402,6 +399,64 @@ int pollLocal(struct pollfd *fds, int nfds, chanEntry **tableOut, struct timeval
     if (nready != nullptr) *nready = ready;
     return cc;
 }
+
+// The transfers of chanRpc_: bound by the exchange's deadline when it has
+// one, else the blocking fixed-length calls.
+int rpcWrite(int fd, char *buf, int len, int64_t deadline) {
+    return deadline > 0 ? b_write_fix_until(fd, buf, len, deadline) : b_write_fix(fd, buf, len);
+}
+
+int rpcRead(int fd, char *buf, int len) {
+    return rpcDeadline > 0 ? b_read_fix_until(fd, buf, len, rpcDeadline) : b_read_fix(fd, buf, len);
+}
+
+// The read routine handed to readDecodeHdr_: the channel's socket under the
+// exchange's deadline.
+int rpcReadChan(int chfd, char *buf, int len) {
+    chanEntry *e = entryOf(chfd);
+    if (e == nullptr) {
+        vqerrno = VQE_BADCHAN;
+        return -1;
+    }
+    return rpcRead(e->socket, buf, len);
+}
+
+// Sends the request and its extra block. 0, or -1 with vqerrno 12 (time-out)
+// or 7.
+int rpcSend(int chfd, chanBuf *request, int timeoutMs) {
+    static const char fname[] = "chanRpc_()";
+    chanEntry *e = entryOf(chfd);
+    if (e == nullptr) {
+        vqerrno = VQE_BADCHAN;
+        return -1;
+    }
+    const int64_t deadline = timeoutMs > 0 ? sockio_nowMs_() + timeoutMs : 0;
+    auto sent = [&](char *data, int len) {
+        if (rpcWrite(e->socket, data, len, deadline) == len) return true;
+        if (errno == ETIMEDOUT) vqerrno = VQE_TIMEOUT;
+        return false;
+    };
+    if (logOn(LC_COMM | LC_PERFM)) vq_syslog(LOG_DEBUG, "%s: sending %d bytes", fname, request->len);
+    if (!sent(request->data, request->len)) return -1;
+    // A node made by newBuf points at itself: that is no extra block.
+    chanBuf *extra = request->next;
+    if (extra != nullptr && extra != request) {
+        if (logOn(LC_COMM)) vq_syslog(LOG_DEBUG1, "%s: sending %d extra bytes", fname, extra->len);
+        uint32_t n = static_cast<uint32_t>(extra->len);
+        char word[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+                        static_cast<char>(n)};
+        if (!sent(word, 4) || !sent(extra->data, extra->len)) return -1;
+    }
+    return 0;
+}
+
+// Clears the exchange's deadline when chanRpc_ returns.
+struct RpcDeadline {
+    explicit RpcDeadline(int64_t at) { rpcDeadline = at; }
+    ~RpcDeadline() { rpcDeadline = 0; }
+    RpcDeadline(const RpcDeadline &) = delete;
+    RpcDeadline &operator=(const RpcDeadline &) = delete;
+};
 
 }  // namespace
 
@@ -649,20 +704,7 @@ int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, RUKHeader *replyHdr, in
     static const char fname[] = "chanRpc_()";
     if (logOn(LC_COMM)) vq_syslog(LOG_DEBUG1, "%s: Entering ... chfd=%d", fname, chfd);
 
-    if (request != nullptr) {
-        if (logOn(LC_COMM | LC_PERFM)) vq_syslog(LOG_DEBUG, "%s: sending %d bytes", fname, request->len);
-        if (chanWrite_(chfd, request->data, request->len) != request->len) return -1;
-        // A node made by newBuf points at itself: that is no extra block.
-        chanBuf *extra = request->next;
-        if (extra != nullptr && extra != request) {
-            if (logOn(LC_COMM)) vq_syslog(LOG_DEBUG1, "%s: sending %d extra bytes", fname, extra->len);
-            uint32_t n = static_cast<uint32_t>(extra->len);
-            char word[4] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-                            static_cast<char>(n)};
-            if (chanWrite_(chfd, word, 4) != 4) return -1;
-            if (chanWrite_(chfd, extra->data, extra->len) != extra->len) return -1;
-        }
-    }
+    if (request != nullptr && rpcSend(chfd, request, timeoutMs) < 0) return -1;
     if (reply == nullptr) return 0;
 
     if (logOn(LC_COMM | LC_PERFM)) vq_syslog(LOG_DEBUG, "%s: waiting for reply timeout=%d ms", fname, timeoutMs);
@@ -671,6 +713,9 @@ int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, RUKHeader *replyHdr, in
         vqerrno = VQE_BADCHAN;
         return -1;
     }
+    // One deadline, set as the wait begins, covers the whole reply: a peer
+    // that stalls part-way fails as one that never answered.
+    RpcDeadline exchange(timeoutMs > 0 ? sockio_nowMs_() + timeoutMs : 0);
     struct timeval tv;
     tv.tv_sec = timeoutMs / 1000;
     tv.tv_usec = (timeoutMs % 1000) * 1000;
@@ -688,9 +733,13 @@ int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, RUKHeader *replyHdr, in
     char hbuf[VQD_HEADER_MAXLEN];
     XDR xdrs;
     xdrmem_create(&xdrs, hbuf, sizeof(hbuf), XDR_DECODE);
-    rc = readDecodeHdr_(chfd, hbuf, chanRead_, &xdrs, replyHdr);
+    errno = 0;
+    rc = readDecodeHdr_(chfd, hbuf, rpcReadChan, &xdrs, replyHdr);
     xdr_destroy(&xdrs);
-    if (rc < 0) return -1;
+    if (rc < 0) {
+        if (errno == ETIMEDOUT) vqerrno = VQE_TIMEOUT;
+        return -1;
+    }
 
     uint32_t length = replyHdr->length;
     if (length > kRpcLogSize && logOn(LC_COMM | LC_PERFM))
@@ -707,12 +756,13 @@ int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, RUKHeader *replyHdr, in
             vqerrno = VQE_NOMEM;
             return -1;
         }
-        int got = chanRead_(chfd, reply->data, reply->len);
+        int got = rpcRead(e->socket, reply->data, reply->len);
         if (got != reply->len) {
+            const bool late = errno == ETIMEDOUT;
             free(reply->data);
             reply->data = nullptr;
             if (logOn(LC_COMM | LC_PERFM)) vq_syslog(LOG_DEBUG, "%s: read only %d bytes", fname, got);
-            vqerrno = VQE_MSG;
+            vqerrno = late ? VQE_TIMEOUT : VQE_MSG;
             return -1;
         }
     }

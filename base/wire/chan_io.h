@@ -136,10 +136,13 @@ int chanFlush_(int chfd);
 
 // Sends request (when given) and, when its `next` names another buffer (not
 // the request itself), that extra block behind a 4-byte big-endian length;
-// then, when reply is given, waits for the reply (timeoutMs > 0: at most that
-// many milliseconds; else no limit), decodes its header into *replyHdr and
-// reads the body into reply->data (allocated, the caller's; null for an empty
-// body) with reply->len its length. 0, or -1 with vqerrno 71 / 12 (wait),
-// readDecodeHdr_'s numbers, 84 (body above 0x20000000), 23 or 2. The channel
-// stays open on failure.
+// then, when reply is given, waits for the reply, decodes its header into
+// *replyHdr and reads the body into reply->data (allocated, the caller's;
+// null for an empty body) with reply->len its length. With timeoutMs > 0 the
+// sending must end within that many milliseconds, and so must the whole reply,
+// counted from the start of the wait: a peer that stalls part-way fails with
+// vqerrno 12, as one that never answers. timeoutMs <= 0: no limit. 0, or -1
+// with vqerrno 7 (write failed; never SIGPIPE), 71 / 12 (wait), readDecodeHdr_'s
+// numbers, 84 (body above 0x20000000), 23 or 2. The channel stays open on
+// failure.
 int chanRpc_(int chfd, chanBuf *request, chanBuf *reply, RUKHeader *replyHdr, int timeoutMs);

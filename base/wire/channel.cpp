@@ -1,6 +1,7 @@
 #include "base/wire/channel.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -199,11 +200,12 @@ int clientSocket(const char *fname, int family, int type, int protocol, bool pri
     return chfd;
 }
 
-// Stream connect of chanConnect_ / chanConnectExt_ with whole seconds; a
-// negative time-out is no limit of ours (the system's own limit holds).
+// Stream connect of chanConnect_ / chanConnectExt_ in whole seconds; a
+// time-out under one second is one second (never none); 0 or a negative
+// time-out is no limit of ours (the system's own limit holds).
 int connectStream(int chfd, const struct sockaddr *peer, socklen_t len, int timeoutMs) {
     chanEntry &e = ch.channels[chfd];
-    int seconds = timeoutMs > 0 ? timeoutMs / 1000 : 0;
+    int seconds = timeoutMs > 0 ? std::max(1, timeoutMs / 1000) : 0;
     if (b_connect_(e.socket, peer, len, seconds) < 0) {
         vqerrno = errno == ETIMEDOUT ? VQE_TIMEOUT : VQE_CONNECT;
         return -1;

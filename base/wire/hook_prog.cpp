@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,6 +63,15 @@ bool fileExists(const std::string &path) {
 void emptyRecord(lenData *out) {
     out->len = 0;
     out->data = nullptr;
+}
+
+// The end of a child that could not start its program: errno goes to the
+// parent through `fd`, then status 255.
+[[noreturn]] void startFailed(int fd) {
+    int err = errno;
+    ssize_t n = write(fd, &err, sizeof err);
+    (void)n;
+    _exit(255);
 }
 
 pid_t waitChild(pid_t pid, int *status) {
@@ -290,29 +300,44 @@ int getEData(lenData *out, char **argv, const char *user) {
         vqerrno = 76;
         return -1;
     }
+    // The child reports a start that failed on a close-on-exec pipe: a
+    // program that ran closes it unseen, one that could not be run writes
+    // its errno there.
+    int startFds[2];
+    if (pipe2(startFds, O_CLOEXEC) < 0) {
+        if (authTraceOn())
+            vq_syslog(LOG_DEBUG, "%s: pipe failed: %m", fname);
+        close(fds[0]);
+        close(fds[1]);
+        vqerrno = 76;
+        return -1;
+    }
 
     pid_t pid = vq_fork1();
     if (pid == 0) {
         close(fds[0]);
+        close(startFds[0]);
         if (fds[1] != 1) {
             dup2(fds[1], 1);
             close(fds[1]);
         }
         if (dropGroups && (setgid(gid) < 0 || initgroups(login.c_str(), gid) < 0))
-            _exit(255);
+            startFailed(startFds[1]);
         // Never run the program under an identity other than the one asked.
         if (vqdSetXUid(0, uid, uid, 0, VQ_SETUID) < 0)
-            _exit(255);
+            startFailed(startFds[1]);
         vqdExecX(argv[0], argv, execvp);
         if (authTraceOn())
             vq_syslog(LOG_DEBUG, "%s: execvp(%s) failed: %m", fname, argv[0]);
-        _exit(255);
+        startFailed(startFds[1]);
     }
+    close(startFds[1]);
     if (pid < 0) {
         if (authTraceOn())
             vq_syslog(LOG_DEBUG, "%s: fork failed aborting child", fname);
         close(fds[0]);
         close(fds[1]);
+        close(startFds[0]);
         vqerrno = 75;
         return -1;
     }
@@ -326,6 +351,7 @@ int getEData(lenData *out, char **argv, const char *user) {
         vqerrno = 23;
         close(rfd);
         killAndReap(pid);
+        close(startFds[0]);
         return -1;
     }
     size_t len = 0;
@@ -344,6 +370,7 @@ int getEData(lenData *out, char **argv, const char *user) {
                     free(buf);
                     close(rfd);
                     killAndReap(pid);
+                    close(startFds[0]);
                     return -1;
                 }
                 buf = bigger;
@@ -366,6 +393,21 @@ int getEData(lenData *out, char **argv, const char *user) {
 
     int status = 0;
     waitChild(pid, &status);
+    int startErr = 0;
+    ssize_t got;
+    do {
+        got = read(startFds[0], &startErr, sizeof startErr);
+    } while (got < 0 && errno == EINTR);
+    close(startFds[0]);
+    if (got == static_cast<ssize_t>(sizeof startErr)) {
+        // The program never ran: a failed run, not an empty output.
+        free(buf);
+        errno = startErr;
+        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, kCommonSet, 6, "%s: %s(%s) failed, %m."), fname, "execvp",
+                  argv[0]);
+        vqerrno = 53;
+        return -1;
+    }
     if (abortedRun(status)) {
         free(buf);
         return -1;

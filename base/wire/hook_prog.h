@@ -21,7 +21,8 @@
 // reaped). When VQB_SUB_ABORT_VALUE is set, a program that exits with that
 // code or dies by a signal fails the run (-1, output dropped, vqerrno
 // unchanged); every other exit counts as success. A program that cannot be
-// executed ends with status 255 and gives an empty output.
+// started (identity switch or exec failed) fails the run: -1 with vqerrno 53,
+// errno telling why, and an error line.
 int getEData(lenData *out, char **argv, const char *user);
 
 // getEData as the calling user (getVQDUser_); -1 when that user has no

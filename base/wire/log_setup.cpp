@@ -212,17 +212,17 @@ int _vq_initdebug(const char *prog) {
 void openChildLog(const char *ident, const char *dir, int toStderr, char **mask) {
     const bool jex = ident != nullptr && strcmp(ident, "jex") == 0;
 
-    const char *v = getenv("DYN_DBG_LOGCLASS");
+    const char *v = osInvokerEnv_("DYN_DBG_LOGCLASS");
     // The parent writes the word as a number that may exceed INT_MAX (bit 31);
     // keep its 32 bits.
     if (isSet(v)) logclass = static_cast<int>(static_cast<unsigned int>(strtoll(v, nullptr, 10)));
-    v = getenv("DYN_DBG_LOGCLASSARRAY");
+    v = osInvokerEnv_("DYN_DBG_LOGCLASSARRAY");
     if (isSet(v)) getLogClass_(v, nullptr);
-    v = getenv("DYN_DBG_LOGLEVEL");
+    v = osInvokerEnv_("DYN_DBG_LOGLEVEL");
     if (isSet(v) && mask != nullptr) putMaskLevel(decimalClamped(v), mask);
 
     std::string name;
-    v = getenv("DYN_DBG_LOGFILENAME");
+    v = osInvokerEnv_("DYN_DBG_LOGFILENAME");
     if (isSet(v)) {
         name = v;
         if (!jex) name += "c";
@@ -231,7 +231,7 @@ void openChildLog(const char *ident, const char *dir, int toStderr, char **mask)
         name = ident;
     }
 
-    v = getenv("DYN_DBG_LOGDIR");
+    v = osInvokerEnv_("DYN_DBG_LOGDIR");
     const char *logdir = isSet(v) ? v : dir;
     const char *logmask = (toStderr != 0 && jex) ? "LOG_DEBUG" : (mask != nullptr ? *mask : nullptr);
     vq_openlog(name.c_str(), logdir, toStderr, logmask);

@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/conf/env_file.h"
@@ -205,7 +206,7 @@ int nbFix(bool isRead, int fd, char *buf, int len, int limitMs, int sleepMs) {
     char *p = buf;
     int left = len;
     while (left > 0) {
-        ssize_t n = isRead ? read(fd, p, static_cast<size_t>(left)) : write(fd, p, static_cast<size_t>(left));
+        ssize_t n = isRead ? read(fd, p, static_cast<size_t>(left)) : sendNoSig_(fd, p, static_cast<size_t>(left));
         if (n > 0) {
             p += n;
             left -= static_cast<int>(n);
@@ -243,7 +244,114 @@ int64_t monoMs() {
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// Milliseconds left until deadlineMs for poll(): -1 without a deadline, 0
+// once it passed.
+int msLeft(int64_t deadlineMs) {
+    if (deadlineMs <= 0) return -1;
+    int64_t left = deadlineMs - monoMs();
+    if (left <= 0) return 0;
+    return left > INT_MAX ? INT_MAX : static_cast<int>(left);
+}
+
+// Waits until fd is ready for `events` or the deadline passes; an interrupted
+// wait goes on with the time left. 1 ready, 0 time-out (errno ETIMEDOUT,
+// vqerrno 12), -1 failed wait (vqerrno 71).
+int waitReady(int fd, short events, int64_t deadlineMs) {
+    for (;;) {
+        // Checked before the wait as well: a descriptor that polls ready
+        // but takes nothing must not keep the caller past its deadline.
+        const int left = msLeft(deadlineMs);
+        struct pollfd pfd = {fd, events, 0};
+        int rc = left == 0 || fd < 0 ? 0 : poll(&pfd, 1, left);
+        if (fd < 0 || (rc > 0 && (pfd.revents & POLLNVAL))) {
+            errno = EBADF;
+            vqerrno = VQE_SELECT;
+            return -1;
+        }
+        if (rc > 0) return 1;
+        if (rc == 0) {
+            errno = ETIMEDOUT;
+            vqerrno = VQE_TIMEOUT;
+            return 0;
+        }
+        if (errno != EINTR) {
+            vqerrno = VQE_SELECT;
+            return -1;
+        }
+    }
+}
+
+// Reads exactly len bytes, each piece after `wait` said the descriptor is
+// readable (1; 0 or -1 end the read with what wait set). len, or -1; end of
+// file gives errno ECONNRESET.
+template <typename Wait>
+int readWaited(int fd, char *buf, int len, Wait wait) {
+    if (buf == nullptr || len < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    char *p = buf;
+    int left = len;
+    while (left > 0) {
+        if (wait() <= 0) return -1;
+        ssize_t n = read(fd, p, static_cast<size_t>(left));
+        if (n > 0) {
+            p += n;
+            left -= static_cast<int>(n);
+        } else if (n == 0) {
+            errno = ECONNRESET;
+            return -1;
+        } else if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return -1;
+        }
+    }
+    return len;
+}
+
+bool isSocket(int fd) {
+    struct stat sb;
+    return fstat(fd, &sb) == 0 && S_ISSOCK(sb.st_mode);
+}
+
 }  // namespace
+
+int64_t sockio_nowMs_(void) { return monoMs(); }
+
+ssize_t sendNoSig_(int fd, const void *buf, size_t len) {
+    ssize_t n = send(fd, buf, len, MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = write(fd, buf, len);
+    return n;
+}
+
+int b_read_fix_until(int fd, char *buf, int len, int64_t deadlineMs) {
+    return readWaited(fd, buf, len, [&] { return waitReady(fd, POLLIN, deadlineMs); });
+}
+
+int b_write_fix_until(int fd, const char *buf, int len, int64_t deadlineMs) {
+    if (buf == nullptr || len < 0) {
+        errno = EINVAL;
+        vqerrno = VQE_SOCK;
+        return -1;
+    }
+    // A socket takes what fits without blocking; a pipe never blocks on a
+    // write of PIPE_BUF bytes once it polls writable.
+    const bool sock = isSocket(fd);
+    const char *p = buf;
+    int left = len;
+    while (left > 0) {
+        if (waitReady(fd, POLLOUT, deadlineMs) <= 0) return -1;
+        ssize_t n = sock ? send(fd, p, static_cast<size_t>(left), MSG_NOSIGNAL | MSG_DONTWAIT)
+                         : write(fd, p, std::min<size_t>(static_cast<size_t>(left), PIPE_BUF));
+        if (n > 0) {
+            p += n;
+            left -= static_cast<int>(n);
+        } else if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            vqerrno = VQE_SOCK;
+            return -1;
+        }
+    }
+    return len;
+}
 
 void sockio_setClock_(int64_t (*usNow)(void)) { st.clock = usNow; }
 void sockio_setAlarm_(unsigned (*fn)(unsigned seconds)) { st.alarmFn = fn; }
@@ -611,10 +719,11 @@ int rd_select_(int fd, struct timeval *timeout) {
     }
     if (fd >= FD_SETSIZE) {
         if (traceOn(LC_TRACE)) vq_syslog(LOG_DEBUG, "rd_select_: rd <%d>, using poll()", fd);
-        int ms = timevalToMs(timeout);
+        const int limitMs = timevalToMs(timeout);
+        const int64_t deadline = limitMs > 0 ? monoMs() + limitMs : 0;
         for (;;) {
             struct pollfd pfd = {fd, POLLIN, 0};
-            int rc = poll(&pfd, 1, ms);
+            int rc = poll(&pfd, 1, limitMs > 0 ? msLeft(deadline) : limitMs);
             if (rc >= 0) return rc;
             if (errno != EINTR) return -1;
         }
@@ -622,6 +731,8 @@ int rd_select_(int fd, struct timeval *timeout) {
     // The set's bits are set by hand, as everywhere in the library (the
     // hardened FD_SET aborts for descriptors of 1024 and above).
     const size_t bitsPerWord = 8 * sizeof(unsigned long);
+    const int limitMs = timevalToMs(timeout);
+    const int64_t deadline = limitMs > 0 ? monoMs() + limitMs : 0;
     for (;;) {
         unsigned long words[FD_SETSIZE / (8 * sizeof(unsigned long))] = {};
         words[static_cast<size_t>(fd) / bitsPerWord] |= 1UL << (static_cast<size_t>(fd) % bitsPerWord);
@@ -631,7 +742,13 @@ int rd_select_(int fd, struct timeval *timeout) {
         struct timeval tv;
         struct timeval *tvp = nullptr;
         if (timeout != nullptr) {
+            // Restarted after a signal, the wait lasts only the time left.
             tv = *timeout;
+            if (limitMs > 0) {
+                int ms = msLeft(deadline);
+                tv.tv_sec = ms / 1000;
+                tv.tv_usec = (ms % 1000) * 1000;
+            }
             tvp = &tv;
         }
         int rc = select(fd + 1, &set, nullptr, nullptr, tvp);
@@ -688,7 +805,7 @@ int b_write_fix(int fd, char *buf, int len) {
     char *p = buf;
     int left = len;
     for (int calls = 0; left > 0 && calls < kFixCalls; ++calls) {
-        ssize_t n = write(fd, p, static_cast<size_t>(left));
+        ssize_t n = sendNoSig_(fd, p, static_cast<size_t>(left));
         if (n > 0) {
             p += n;
             left -= static_cast<int>(n);
@@ -738,35 +855,13 @@ int nb_write_fix2(int fd, char *buf, int len, int timeoutMs) {
 }
 
 int nb_read_timeout(int fd, char *buf, int len, int timeout) {
-    if (buf == nullptr || len < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    char *p = buf;
-    int left = len;
-    while (left > 0) {
+    return readWaited(fd, buf, len, [&] {
         struct timeval tv = {timeout > 0 ? timeout : 0, 0};
         int rc = rd_select_(fd, &tv);
-        if (rc < 0) {
-            vqerrno = VQE_SELECT;
-            return -1;
-        }
-        if (rc == 0) {
-            vqerrno = VQE_TIMEOUT;
-            return -1;
-        }
-        ssize_t n = recv(fd, p, static_cast<size_t>(left), 0);
-        if (n > 0) {
-            p += n;
-            left -= static_cast<int>(n);
-        } else if (n == 0) {
-            errno = ECONNRESET;
-            return -1;
-        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            return -1;
-        }
-    }
-    return len;
+        if (rc < 0) vqerrno = VQE_SELECT;
+        if (rc == 0) vqerrno = VQE_TIMEOUT;
+        return rc;
+    });
 }
 
 char *getMsgBuffer_(int s, int *len) {

@@ -14,6 +14,7 @@
 
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/types.h>
 #include <csignal>
 #include <cstdint>
 
@@ -112,7 +113,8 @@ int b_accept_(int s, struct sockaddr *addr, socklen_t *len);
 // ---- Waiting ----
 
 // Waits until fd is readable: the number of ready descriptors (0 on time-out)
-// or -1. timeout null waits without limit; an interrupted wait is restarted.
+// or -1. timeout null waits without limit; an interrupted wait goes on
+// for the time left.
 // Descriptors of 1024 and above are waited for with poll().
 int rd_select_(int fd, struct timeval *timeout);
 
@@ -125,8 +127,27 @@ int detectTimeout_(int fd, int timeout);
 // Blocking: at most 3000 read() calls (300000 when len > 3072000). End of
 // file gives errno ECONNRESET.
 int b_read_fix(int fd, char *buf, int len);
-// Blocking: at most 3000 write() calls; vqerrno 7 on failure.
+// Blocking: at most 3000 write() calls (send() without SIGPIPE on a socket);
+// vqerrno 7 on failure.
 int b_write_fix(int fd, char *buf, int len);
+
+// Bound by a deadline on the monotonic clock of sockio_nowMs_ (0: none):
+// each call waits for readiness with the time left (an interrupted wait goes
+// on with what remains) and moves what is there, so a slow but steady peer
+// succeeds and one that stalls fails once the deadline passes, with errno
+// ETIMEDOUT and vqerrno 12. A failed wait sets vqerrno 71. Reads: end of file
+// gives errno ECONNRESET. Writes never raise SIGPIPE and set vqerrno 7 on a
+// failed write (errno EPIPE or ECONNRESET for a peer that went away).
+int b_read_fix_until(int fd, char *buf, int len, int64_t deadlineMs);
+int b_write_fix_until(int fd, const char *buf, int len, int64_t deadlineMs);
+
+// The monotonic clock of the deadlines, in milliseconds.
+int64_t sockio_nowMs_(void);
+
+// send() with MSG_NOSIGNAL, so that a peer that went away is the error EPIPE
+// rather than the signal SIGPIPE; write() for a descriptor that is not a
+// socket.
+ssize_t sendNoSig_(int fd, const void *buf, size_t len);
 
 // Non-blocking, limited by getIOTimeOut() milliseconds of elapsed time,
 // sleeping a twentieth of the limit between tries. errno ETIMEDOUT when the

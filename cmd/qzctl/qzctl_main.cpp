@@ -16,12 +16,15 @@
 
 namespace {
 
+// Each line is read whole, whatever its length, and split as one command.
 [[noreturn]] void promptLoop() {
-    static char line[ADMIN_LINE_SIZE];
+    char *line = nullptr;
+    size_t room = 0;
     for (;;) {
         fputs("qzctl>", stdout);
         fflush(stdout);
-        if (fgets(line, sizeof line, stdin) == nullptr) {
+        if (getline(&line, &room, stdin) < 0) {
+            free(line);
             fputs("\n", stdout);
             exit(255);
         }
@@ -34,7 +37,7 @@ namespace {
 int main(int argc, char **argv) {
     // This program's requests go straight to the master batch daemon, never
     // through the job query broker.
-    putEnv("JB_NTRIES", "0");
+    putEnv("JR_NTRIES", "0");
     vq_checkOptionV(argc, argv);
     vq_convertInput(argc, argv);
     _i18n_init(1);

@@ -17,6 +17,7 @@
 #include "base/conf/env_file.h"
 #include "base/conf/env_startup.h"
 #include "base/runtime/i18n.h"
+#include "base/runtime/os_shim.h"
 #include "base/conf/line_reader.h"
 #include "base/runtime/log.h"
 #include "base/runtime/str_util.h"
@@ -59,7 +60,7 @@ void freeKeys() {
 bool fillKeys() {
     freeKeys();
     bool failed = false;
-    if (initenv_(g_rc.keys, getenv("VQD_ENVDIR")) < 0) {
+    if (initenv_(g_rc.keys, osInvokerEnv_("VQD_ENVDIR")) < 0) {
         failed = true;
         char prefix[64];
         if (vqerrno == 68)
@@ -252,8 +253,9 @@ int checkConfFiles(int kind, int verbose, int interactive) {
     unlink(name);
 
     fflush(stdout);
-    int savedOut = dup(STDOUT_FILENO);
-    int savedErr = dup(STDERR_FILENO);
+    // The saved copies must not reach the checking program.
+    int savedOut = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    int savedErr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
     if (savedOut < 0 || savedErr < 0) {
         if (savedOut >= 0) close(savedOut);
         if (savedErr >= 0) close(savedErr);
@@ -341,13 +343,13 @@ int qzreload(int argc, char **argv, int mode) {
     if (vqb_reconfig(&req) < 0) {
         vqb_perror(msg(ADMIN_NL_SETN, 2566, "Failed"));
         if (vqberrno == VQBE_PERMISSION)
-            vq_CC_logEvent(3, "Batch reconfig permission denied. uid <%ld> not allowed to perform control operation.",
+            vq_CC_logEvent(3, "%s: Batch reconfig permission denied. uid <%ld> not allowed to perform control operation.",
                            "qzctl", static_cast<long>(getuid()));
         return -1;
     }
     if (mode == RECONF_MODE_RECONFIG) {
         printf("%s\n", msg(ADMIN_NL_SETN, 2567, "Reconfiguration initiated"));
-        vq_CC_logEvent(3, "Batch reconfig successfully. Reconfiguration initiated by uid <%ld>.", "qzctl",
+        vq_CC_logEvent(3, "%s: Batch reconfig successfully. Reconfiguration initiated by uid <%ld>.", "qzctl",
                        static_cast<long>(getuid()));
     } else if (parallel) {
         printf("%s\n", msg(ADMIN_NL_SETN, 2598, "hubd parallel restart initiated"));

@@ -73,4 +73,12 @@ bool decodeEncodeFree(const std::vector<char> &body, VQDHeader *hdr, bool_t (*co
     return ok;
 }
 
+// decodeEncodeFree into a zeroed record of the codec's own type.
+template <typename Rec>
+bool decodeEncodeFreeZeroed(const std::vector<char> &body, VQDHeader *hdr, bool_t (*codec)(XDR *, Rec *, VQDHeader *)) {
+    Rec rec;
+    memset(&rec, 0, sizeof rec);
+    return decodeEncodeFree(body, hdr, codec, &rec);
+}
+
 }  // namespace vqfuzz

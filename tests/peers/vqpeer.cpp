@@ -62,6 +62,12 @@
 //   no-accept             listen on TCP with the smallest backlog and never
 //                         accept: once one connection waits in the queue,
 //                         further connects get no answer at all
+//   read-limit N          read at most N bytes of each TCP connection, then
+//                         stop reading it (a client writing more fills the
+//                         socket buffers and blocks)
+//   close-reading N       close each TCP connection as soon as N bytes of it
+//                         were read (the client is still writing its request;
+//                         the bytes read are recorded as partial)
 // Blocks: "request [tcp|udp] [op N] [repeat]" starts a block; each request
 // that arrives takes the first unused block that names its protocol or none
 // and, with "op N", whose request code is N (the signed 16-bit big-endian
@@ -81,6 +87,10 @@
 //   close                 close the connection (TCP)
 //   close-after N HEX     write the first N bytes of HEX, then close (a reply
 //                         cut in mid-body; UDP: a truncated datagram)
+//   stall-after N HEX     write the first N bytes of HEX, then nothing more
+//                         on this connection, which stays open (the block's
+//                         later actions are dropped)
+//   drip MS HEX           write HEX one byte at a time, MS milliseconds apart
 //   reset                 close the connection with a reset (TCP)
 //   refuse [tcp|udp]      stop serving the protocol from now on
 // Several "reply" lines with "delay" between them send a stream in pieces.
@@ -128,12 +138,12 @@ struct Piece {
     size_t off = 0, len = 0;
 };
 
-enum class Act { Reply, ReplyFrom, Delay, Silence, Close, CloseAfter, Reset, Refuse };
+enum class Act { Reply, ReplyFrom, Delay, Silence, Close, CloseAfter, Reset, Refuse, StallAfter, Drip };
 
 struct Step {
     Act act = Act::Silence;
-    std::vector<Piece> data;  // Reply, CloseAfter
-    long n = 0;               // Delay: ms; CloseAfter: bytes
+    std::vector<Piece> data;  // Reply, CloseAfter, StallAfter, Drip
+    long n = 0;               // Delay, Drip: ms; CloseAfter, StallAfter: bytes
     int protos = 0;           // Refuse: kProtoTcp | kProtoUdp bits
     std::string addr;         // ReplyFrom: local source address
 };
@@ -157,6 +167,8 @@ struct Config {
     bool exitWhenDone = false;
     int refuseAtStart = 0;
     bool noAccept = false;
+    long readLimit = -1;     // read-limit N; -1: none
+    long closeReading = -1;  // close-reading N; -1: none
 };
 
 // An action of a block, ready to run: HEX already resolved against the request.
@@ -176,6 +188,7 @@ struct Session {
     sockaddr_storage from{};
     socklen_t fromLen = 0;
     Bytes in;
+    size_t readTotal = 0;  // bytes read from the connection so far
     std::deque<Pending> pending;
     int64_t wakeAt = 0;
     bool eof = false;   // the client closed its side
@@ -301,10 +314,18 @@ bool parseAction(const std::vector<std::string> &toks, Step &st, std::string &er
         }
         return true;
     }
-    if (kw == "close-after") {
-        st.act = Act::CloseAfter;
+    if (kw == "close-after" || kw == "stall-after") {
+        st.act = kw == "close-after" ? Act::CloseAfter : Act::StallAfter;
         if (toks.size() < 2 || !parseLong(toks[1], 0, kMaxBody, st.n)) {
-            err = "expected 'close-after N HEX'";
+            err = "expected '" + kw + " N HEX'";
+            return false;
+        }
+        return parseHexTokens(toks, 2, st.data, err);
+    }
+    if (kw == "drip") {
+        st.act = Act::Drip;
+        if (toks.size() < 2 || !parseLong(toks[1], 0, 3600 * 1000L, st.n)) {
+            err = "expected 'drip MS HEX'";
             return false;
         }
         return parseHexTokens(toks, 2, st.data, err);
@@ -380,6 +401,11 @@ bool parseScript(Peer &pr, std::string &err) {
             pr.cfg.exitWhenDone = true;
         } else if (pr.blocks.empty() && kw == "no-accept") {
             pr.cfg.noAccept = true;
+        } else if (pr.blocks.empty() && (kw == "read-limit" || kw == "close-reading")) {
+            long &n = kw == "read-limit" ? pr.cfg.readLimit : pr.cfg.closeReading;
+            ok = toks.size() == 2 && parseLong(toks[1], 0, 1L << 40, n);
+            if (!ok)
+                why = "expected '" + kw + " N'";
         } else if (pr.blocks.empty() && kw == "refuse") {
             int protos = 0;
             ok = parseProtos(toks, protos, why);
@@ -647,8 +673,16 @@ void handleRequest(Peer &pr, Session &s, const Bytes &req) {
         if (b.used || (b.proto != kProtoAny && b.proto != proto) || (b.hasOp && (!hasOp || b.op != op)))
             continue;
         b.used = !b.repeat;
-        for (const Step &st : b.steps)
-            s.pending.push_back(Pending{st.act, resolve(st.data, req), st.n, st.protos, st.addr});
+        for (const Step &st : b.steps) {
+            if (st.act != Act::Drip) {
+                s.pending.push_back(Pending{st.act, resolve(st.data, req), st.n, st.protos, st.addr});
+                continue;
+            }
+            for (uint8_t byte : resolve(st.data, req)) {
+                s.pending.push_back(Pending{Act::Reply, Bytes{byte}, 0, 0, ""});
+                s.pending.push_back(Pending{Act::Delay, {}, st.n, 0, ""});
+            }
+        }
         return;
     }
 }
@@ -707,6 +741,14 @@ void runSteps(Peer &pr, Session &s, int64_t now) {
             if (!s.udp)
                 closeSession(pr, s, false);
             break;
+        case Act::StallAfter:
+            if (size_t(p.n) < p.bytes.size())
+                p.bytes.resize(size_t(p.n));
+            emit(pr, s, p.bytes);
+            s.pending.clear();
+            break;
+        case Act::Drip:  // expanded into replies and delays when queued
+            break;
         case Act::Refuse:
             refuse(pr, p.protos);
             break;
@@ -733,14 +775,33 @@ void frameRequests(Peer &pr, Session &s) {
     }
 }
 
+// True once read-limit stopped the reading of a connection.
+bool readingStopped(const Peer &pr, const Session &s) {
+    return pr.cfg.readLimit >= 0 && s.readTotal >= size_t(pr.cfg.readLimit);
+}
+
 void readTcp(Peer &pr, Session &s) {
     uint8_t buf[65536];
-    ssize_t n = read(s.fd, buf, sizeof buf);
+    size_t room = sizeof buf;
+    if (pr.cfg.readLimit >= 0)
+        room = std::min(room, size_t(pr.cfg.readLimit) - std::min(s.readTotal, size_t(pr.cfg.readLimit)));
+    if (pr.cfg.closeReading >= 0)
+        room = std::min(room, size_t(pr.cfg.closeReading) - std::min(s.readTotal, size_t(pr.cfg.closeReading)));
+    if (room == 0)
+        return;
+    ssize_t n = read(s.fd, buf, room);
     if (n < 0 && (errno == EINTR || errno == EAGAIN))
         return;
     if (n > 0) {
+        s.readTotal += size_t(n);
         s.in.insert(s.in.end(), buf, buf + n);
         frameRequests(pr, s);
+        if (!s.gone && pr.cfg.closeReading >= 0 && s.readTotal >= size_t(pr.cfg.closeReading)) {
+            if (!s.in.empty())
+                logRequest(pr, s, s.in, false);
+            s.in.clear();
+            closeSession(pr, s, false);
+        }
         return;
     }
     s.eof = true;
@@ -831,7 +892,7 @@ int serve(Peer &pr) {
         for (Session &s : pr.sessions) {
             if (!s.pending.empty())
                 wake = std::min(wake, s.wakeAt);
-            if (!s.udp && !s.eof) {
+            if (!s.udp && !s.eof && !readingStopped(pr, s)) {
                 fds.push_back({s.fd, POLLIN, 0});
                 owners.push_back(&s);
             }

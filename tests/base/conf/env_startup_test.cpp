@@ -5,6 +5,8 @@
 #include "base/conf/env_startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -45,6 +47,47 @@ protected:
     vqtest::TempDir conf_;
     vqtest::EnvGuard env_;
 };
+
+// Runs initenv_ in a child, with the real user id 65534 (effective and saved
+// ids kept) when `privileged`, and gives back "<log dir>|<temporary
+// dir>|<server dir>", or "failed".
+std::string startUpInChild(bool privileged) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (privileged && setresuid(65534, 0, 0) != 0) _exit(2);
+        std::string out = initenv_(nullptr, nullptr) < 0
+                              ? "failed " + std::to_string(vqerrno)
+                              : gp(GP_VQD_LOGDIR) + "|" + val(getTempDir_()) + "|" + gp(GP_VQD_SERVERDIR);
+        ssize_t n = write(fds[1], out.data(), out.size());
+        _exit(n == static_cast<ssize_t>(out.size()) ? 0 : 3);
+    }
+    close(fds[1]);
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got;
+}
+
+// A run with raised rights (real and effective ids differ) takes its
+// configuration from the system directory, and neither the invoker's
+// directory nor any other setting from its environment.
+TEST_F(EnvStartupTest, PrivilegedRunIgnoresTheInvokersEnvironment) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run with differing ids";
+    sys_.write("vqd.conf", "VQD_CONFDIR=/adm\nVQD_SERVERDIR=/adm/srv\nVQD_LOGDIR=/adm/log\nVQD_ENABLE_RUK=N\n");
+    mainFile("VQD_LOGDIR=/user/log\nVQD_ENABLE_RUK=N\n");
+    env_.set("VQD_LOGDIR", "/env/log");
+    vqtest::TempDir tmp;
+    env_.set("TMPDIR", tmp.path());
+    EXPECT_EQ(startUpInChild(false), "/env/log|" + tmp.path() + "|/srv");
+    EXPECT_EQ(startUpInChild(true), "/adm/log|/tmp|/adm/srv");
+}
 
 TEST_F(EnvStartupTest, GridLayerValuesWinWhileItIsEnabled) {
     mainFile("VQD_MASTER_LIST=\"hostC\"\nVQD_LOGDIR=/var/log/x\nVQD_TMPDIR=/q\n");

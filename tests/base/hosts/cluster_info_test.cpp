@@ -543,6 +543,37 @@ TEST_F(ClusterInfoPeer, PlacementOfEveryQualifyingHost) {
     EXPECT_EQ(placeReplyPtr, nullptr);
 }
 
+// The answer may place no more tasks than were asked for, and no negative
+// number: anything else is refused before it sizes an allocation.
+TEST_F(ClusterInfoPeer, PlacementAnswerBeyondTheAskIsAProtocolError) {
+    struct Case {
+        const char *what;
+        const char *counts;  // taskCount of host1 and host2
+    } cases[] = {
+        {"three tasks for two hosts asked", "00 00 00 02|00 00 00 01"},
+        {"300,000,000 tasks", "11 e1 a3 00|00 00 00 00"},
+        {"2^31-2 tasks", "7f ff ff fe|00 00 00 00"},
+        {"a negative count", "ff ff ff ff|00 00 00 02"},
+    };
+    std::string script = "request udp op 5 repeat\nreply " + masterReply() + "\n";
+    for (const Case &c : cases) {
+        std::string counts = c.counts;
+        script += "request tcp op 1\nreply " + okHeader(44) + " 00 00 00 02" +
+                  " 00 00 00 14 00 00 00 05 68 6f 73 74 31 00 00 00 " + counts.substr(0, counts.find('|')) +
+                  " 00 00 00 14 00 00 00 05 68 6f 73 74 32 00 00 00 " + counts.substr(counts.find('|') + 1) + "\n";
+    }
+    ASSERT_TRUE(start(script));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int count = 2;
+        vqerrno = 0;
+        EXPECT_EQ(vq_placereq(nullptr, &count, 0x3, "hA"), nullptr);
+        EXPECT_EQ(vqerrno, 84);
+        EXPECT_EQ(count, 2);
+    }
+    EXPECT_EQ(cleanupPlacement(), 0);
+}
+
 TEST_F(ClusterInfoPeer, HostRecordFromAVersion6Reply) {
     ASSERT_TRUE(start("request udp op 5 repeat\nreply " + masterReply() +
                       "\nrequest tcp op 6\nreply " + okHeader(120, 6) +

@@ -478,6 +478,24 @@ TEST_F(KioCall, TcpReplyLongerThan512MiBIsAProtocolError) {
     EXPECT_EQ(kiochans_[TCP], -1);
 }
 
+// Time-out keys too large for their milliseconds are capped, not wrapped:
+// 4294968 s would wrap to a wait of 704 ms and miss a reply 1.5 s late.
+TEST_F(KioCall, HugeTimeOutKeysAreCappedNotWrapped) {
+    env.set("VQD_API_RECVTIMEOUT", "4294968");
+    env.set("VQD_API_CONNTIMEOUT", "99999999999");
+    TestPeer daemon;
+    PeerOptions both = udpOn("127.0.0.1");
+    both.tcp = true;
+    ASSERT_TRUE(daemon.start(script({"request udp", kAnswerClA, "request tcp", "delay 1500",
+                                     "reply 00 01 req:2:2 1a 00 00 00 00 00 00 08 00 00 00 00  00 00 00 03 63 6c 42 00"}),
+                             both));
+    configure(daemon.udpPort());
+    ASSERT_EQ(askName(KIO_CALL_LOCAL), 0) << vqerrno;
+    aimTcpSlot(daemon.tcpPort());
+    ASSERT_EQ(askName(KIO_CALL_TCP), 0) << vqerrno;
+    EXPECT_STREQ(name, "clB");
+}
+
 TEST_F(KioCall, OneShotTcpExchangeHandsOverTheReplyBody) {
     TestPeer peer;
     ASSERT_TRUE(peer.start(script({"request tcp", "reply 00 01 req:2:2 1a 00 00 00 00 00 00 04 00 00 00 00 ca fe ba be"})));

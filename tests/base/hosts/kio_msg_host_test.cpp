@@ -440,6 +440,37 @@ TEST_F(KioMsgHost, NameTablesRoundTripAndBounds) {
                         [&](XDR *x) { return xdr_shortVqInfo(x, &t, &hdr); }));
 }
 
+// Each record keeps its own names: decoding the tables of another reply
+// (another record) leaves them valid; decoding into the same record again,
+// or freeing it, replaces them.
+TEST_F(KioMsgHost, NameTablesOfDifferentRecordsStayApart) {
+    RUKHeader hdr = header(26);
+    shortVqInfo hostTables, clusterTables;
+    memset(&hostTables, 0, sizeof hostTables);
+    memset(&clusterTables, 0, sizeof clusterTables);
+    // Counts (2 resources, 1 type, 1 model), the names, the factor's bits.
+    const Bytes first = Wire().w(2).w(1).w(1).s("r0").s("r1").s("linux").s("m0").w(0x40000000).b;
+    const Bytes second = Wire().w(2).w(1).w(1).s("x9").s("x8").s("aix_6").s("m9").w(0x3f800000).b;
+    ASSERT_TRUE(decode(first, [&](XDR *x) { return xdr_shortVqInfo(x, &hostTables, &hdr); }));
+    ASSERT_TRUE(decode(second, [&](XDR *x) { return xdr_shortVqInfo(x, &clusterTables, &hdr); }));
+    EXPECT_STREQ(hostTables.resNames[0], "r0");
+    EXPECT_STREQ(hostTables.resNames[1], "r1");
+    EXPECT_STREQ(hostTables.hostTypes[0], "linux");
+    EXPECT_STREQ(hostTables.hostModels[0], "m0");
+    EXPECT_STREQ(clusterTables.resNames[0], "x9");
+    EXPECT_STREQ(clusterTables.hostTypes[0], "aix_6");
+    EXPECT_FLOAT_EQ(clusterTables.cpuFactors[0], 1.0f);
+
+    ASSERT_TRUE(decode(second, [&](XDR *x) { return xdr_shortVqInfo(x, &hostTables, &hdr); }));
+    EXPECT_STREQ(hostTables.resNames[1], "x8");
+    XDR freeing;
+    freeing.x_op = XDR_FREE;
+    EXPECT_TRUE(xdr_shortVqInfo(&freeing, &hostTables, &hdr));
+    EXPECT_EQ(hostTables.resNames, nullptr);
+    EXPECT_STREQ(clusterTables.resNames[1], "x8");
+    EXPECT_TRUE(xdr_shortVqInfo(&freeing, &clusterTables, &hdr));
+}
+
 // ---- Placement ----
 
 TEST_F(KioMsgHost, DecisionRequestLayout) {

@@ -34,7 +34,6 @@ TEST(Placement, ListHasOneNamePerTaskInAnswerOrder) {
         {{entry("host1", 2), entry("host2", 1)}, {"host1", "host1", "host2"}},
         {{entry("host1", 0), entry("host2", 0)}, {}},
         {{}, {}},
-        {{entry("h", -4), entry("k", 1)}, {"k"}},  // a negative count places nothing
     };
     for (auto &c : cases) {
         placeReply reply{static_cast<int>(c.entries.size()), c.entries.data()};
@@ -52,14 +51,20 @@ TEST(Placement, ListHasOneNamePerTaskInAnswerOrder) {
     }
 }
 
-TEST(Placement, TaskTotalBeyondAnIntIsAProtocolError) {
-    std::vector<placeInfo> e = {entry("a", INT_MAX), entry("b", INT_MAX)};
-    placeReply reply{2, e.data()};
-    int count = 7;
-    vqerrno = 0;
-    EXPECT_EQ(placeHostnames_(&reply, &count), nullptr);
-    EXPECT_EQ(vqerrno, 84);
-    EXPECT_EQ(count, 7);
+TEST(Placement, NegativeCountOrTotalBeyondAnIntIsAProtocolError) {
+    const std::vector<placeInfo> answers[] = {
+        {entry("a", INT_MAX), entry("b", INT_MAX)},
+        {entry("h", -4), entry("k", 1)},
+        {entry("h", 3), entry("k", INT_MIN)},
+    };
+    for (auto e : answers) {
+        placeReply reply{static_cast<int>(e.size()), e.data()};
+        int count = 7;
+        vqerrno = 0;
+        EXPECT_EQ(placeHostnames_(&reply, &count), nullptr);
+        EXPECT_EQ(vqerrno, 84);
+        EXPECT_EQ(count, 7);
+    }
 }
 
 TEST(Placement, BadArgumentsFailBeforeAnyRequest) {

@@ -1,6 +1,8 @@
 #include "base/hosts/resolver_child.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <filesystem>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -139,6 +141,27 @@ TEST_F(ResolverChild, AnswersFromTheChild) {
     // One child served them all.
     EXPECT_EQ(st.child.serverPid, first);
     EXPECT_EQ(countLinesStartingWith("resolveHostByDNS: new name resolution server"), 1);
+}
+
+// The child runs on without exec: of the caller's descriptors it keeps only
+// the standard ones; besides them it holds its two pipe ends.
+TEST_F(ResolverChild, ChildKeepsOnlyItsPipes) {
+    int stray = open("/dev/null", O_RDONLY);  // no close-on-exec, as a caller's file might be
+    ASSERT_GT(stray, 2);
+    ns_setNSLookupTimeout(&st, 5000);
+    EXPECT_EQ(lookUp("goodhost"), 0);
+    pid_t child = st.child.serverPid;
+    ASSERT_GT(child, 0);
+    std::vector<int> open;
+    for (const auto &e : std::filesystem::directory_iterator("/proc/" + std::to_string(child) + "/fd"))
+        open.push_back(std::stoi(e.path().filename().string()));
+    close(stray);
+    std::sort(open.begin(), open.end());
+    std::vector<int> above2;
+    for (int fd : open)
+        if (fd > 2) above2.push_back(fd);
+    EXPECT_EQ(above2.size(), 2u) << "stray descriptor " << stray;
+    EXPECT_EQ(std::count(open.begin(), open.end(), stray), 0);
 }
 
 TEST_F(ResolverChild, TimeOutCostsTheChild) {

@@ -419,6 +419,28 @@ TEST_F(VqErrnoLogLine, QueryLinesHaveNoPidLevelOrFolding) {
     EXPECT_EQ(lines(), expected);
 }
 
+// A value with line breaks cannot pose as log lines of its own: inside a
+// message they become blanks; a line end the format puts last stays.
+TEST_F(VqErrnoLogLine, ValuesNeverBreakTheLine) {
+    log(kT1, 3, "host <%s> unknown", "x\nDec  4 10:00:00 2008 1 3 V1 forged\r\nmore");
+    log(kT1 + 1, 3, "%s", "tail\n");
+    fakeNow = kT1 + 2;
+    auto query = [this](const char *fmt, ...) {
+        va_list ap;
+        va_start(ap, fmt);
+        verrlogQuery_(fp_, fmt, ap);
+        va_end(ap);
+    };
+    query("job <%s>", "a\nb");
+    const std::vector<std::string> expected = {
+        "Dec  4 10:00:00 2008 " + pid_ + " 3 V1 host <x Dec  4 10:00:00 2008 1 3 V1 forged  more> unknown",
+        "Dec  4 10:00:01 2008 " + pid_ + " 3 V1 tail",
+        "",
+        "Dec  4 10:00:02 2008 job <a b> ",
+    };
+    EXPECT_EQ(lines(), expected);
+}
+
 TEST(VqErrnoClock, NullRestoresTheSystemClock) {
     vq_setTimeSource_(fakeTime);
     fakeNow = 42;

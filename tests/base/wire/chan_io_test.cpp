@@ -11,7 +11,11 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <ctime>
 
 #include <algorithm>
 #include <cstdint>
@@ -592,6 +596,184 @@ TEST_F(ChanIo, BlockingTransfers) {
     EXPECT_EQ(chanReadNonBlock_(id, in, 1, 1), 1);
     EXPECT_NE(fcntl(chanSock_(id), F_GETFL) & O_NONBLOCK, 0);
     EXPECT_EQ(in[0], 'z');
+}
+
+
+// ---- Exchanges with a peer that misbehaves ----
+
+namespace {
+
+int64_t nowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// A stream channel connected to the loopback peer.
+int peerChannel(const vqtest::TestPeer &tp) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(tp.tcpPort()));
+    int id = chanClientSocket_(AF_INET, SOCK_STREAM, 0);
+    EXPECT_GE(id, 0);
+    EXPECT_EQ(chanConnect_(id, &a, 2000), 0);
+    return id;
+}
+
+// Far above every time-out used below: only a hang exceeds it.
+const int64_t kHangMs = 15000;
+
+const char *kRequest16 = "00 04 12 34  1a 00 00 00  00 00 00 00  00 00 00 00";
+
+// One request/reply exchange: the request's bytes and the records chanRpc_
+// fills (the reply body is freed with it).
+struct Exchange {
+    explicit Exchange(Bytes bytes) : request(std::move(bytes)) {
+        req.data = reinterpret_cast<char *>(request.data());
+        req.len = static_cast<int>(request.size());
+    }
+    ~Exchange() { free(reply.data); }
+    Exchange(const Exchange &) = delete;
+    Exchange &operator=(const Exchange &) = delete;
+    int run(int id, int timeoutMs, bool wait = true) {
+        return chanRpc_(id, &req, wait ? &reply : nullptr, &hdr, timeoutMs);
+    }
+    Bytes request;
+    chanBuf req{};
+    chanBuf reply{};
+    RUKHeader hdr{};
+};
+
+}  // namespace
+
+TEST_F(ChanIo, RpcReplyStalledPartWayFailsAsOneThatNeverCame) {
+    std::string forty;
+    for (int i = 0; i < 40; ++i) forty += "ab ";
+    struct Case {
+        const char *what;
+        std::string actions;
+    } cases[] = {
+        {"silence", "silence"},
+        {"8 of the 16 header bytes", "stall-after 8 00 01 req:2:2 1a 00 00 00 00 00 00 00 00 00 00 00"},
+        {"40 of a 100-byte body", "stall-after 56 00 01 req:2:2 1a 00 00 00 00 00 00 64 00 00 00 00 " + forty},
+        {"header in two pieces, then nothing", "reply 00 01 req:2:2 1a\ndelay 300\nstall-after 3 00 00 00 00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        vqtest::TestPeer tp;
+        ASSERT_TRUE(tp.start("request tcp\n" + c.actions + "\n"));
+        int id = peerChannel(tp);
+        Exchange ex(vqtest::hexBytes(kRequest16));
+        vqerrno = 0;
+        int64_t start = nowMs();
+        EXPECT_EQ(ex.run(id, 1000), -1);
+        EXPECT_LT(nowMs() - start, kHangMs);
+        EXPECT_EQ(vqerrno, 12);
+        EXPECT_STREQ(vq_sysmsg(), "Communication time out");
+        EXPECT_EQ(ex.reply.data, nullptr);
+        chanClose_(id);
+    }
+}
+
+TEST_F(ChanIo, RpcReplyDrippingWithinTheTimeOutArrives) {
+    vqtest::TestPeer tp;
+    ASSERT_TRUE(tp.start("request tcp\ndrip 40 00 01 req:2:2 1a 00 00 00 00 00 00 02 00 00 00 00 6f 6b\n"));
+    int id = peerChannel(tp);
+    Exchange ex(vqtest::hexBytes(kRequest16));
+    // 18 bytes 40 ms apart: about 0.7 s, well within 5 s.
+    ASSERT_EQ(ex.run(id, 5000), 0);
+    EXPECT_EQ(ex.hdr.refCode, 0x1234);
+    ASSERT_EQ(ex.reply.len, 2);
+    EXPECT_EQ(std::string(ex.reply.data, 2), "ok");
+    chanClose_(id);
+}
+
+// A request far larger than the socket buffers, framed for the peer.
+Bytes bigRequest(uint32_t bodyLen) {
+    Bytes r(16 + bodyLen, 0x5a);
+    Bytes h = vqtest::hexBytes("00 04 12 34  1a 00 00 00");
+    std::copy(h.begin(), h.end(), r.begin());
+    for (int i = 0; i < 4; ++i) r[8 + i] = static_cast<uint8_t>(bodyLen >> (24 - 8 * i));
+    for (int i = 12; i < 16; ++i) r[i] = 0;
+    return r;
+}
+
+TEST_F(ChanIo, RpcWriteToAPeerThatStopsReadingEndsWithTheTimeOut) {
+    vqtest::TestPeer tp;
+    ASSERT_TRUE(tp.start("read-limit 16\n"));
+    int id = peerChannel(tp);
+    Exchange ex(bigRequest(64u << 20));
+    vqerrno = 0;
+    int64_t start = nowMs();
+    EXPECT_EQ(ex.run(id, 1000), -1);
+    EXPECT_LT(nowMs() - start, kHangMs);
+    EXPECT_EQ(vqerrno, 12);
+    chanClose_(id);
+}
+
+TEST_F(ChanIo, RpcWriteToAPeerThatClosesIsAnErrorNotASignal) {
+    // The default action of SIGPIPE would end this test program.
+    auto old = signal(SIGPIPE, SIG_DFL);
+    vqtest::TestPeer tp;
+    ASSERT_TRUE(tp.start("close-reading 4096\n"));
+    int id = peerChannel(tp);
+    Exchange ex(bigRequest(16u << 20));
+    vqerrno = 0;
+    errno = 0;
+    int64_t start = nowMs();
+    EXPECT_EQ(ex.run(id, 5000), -1);
+    EXPECT_TRUE(errno == EPIPE || errno == ECONNRESET) << strerror(errno);
+    EXPECT_LT(nowMs() - start, kHangMs);
+    EXPECT_EQ(vqerrno, 7);
+    chanClose_(id);
+    // The blocking form, without a time-out, too.
+    vqtest::TestPeer tp2;
+    ASSERT_TRUE(tp2.start("close-reading 4096\n"));
+    id = peerChannel(tp2);
+    EXPECT_EQ(ex.run(id, 0, false), -1);
+    EXPECT_EQ(vqerrno, 7);
+    chanClose_(id);
+    signal(SIGPIPE, old);
+}
+
+namespace {
+volatile sig_atomic_t g_ticks = 0;
+void onTick(int) {
+    // Stops itself after 8 s, so that a wait restarted in full at every
+    // signal ends too, late.
+    g_ticks = g_ticks + 1;
+    if (g_ticks >= 80) {
+        itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
+    }
+}
+}  // namespace
+
+TEST_F(ChanIo, RpcWaitInterruptedBySignalsKeepsItsDeadline) {
+    vqtest::TestPeer tp;
+    ASSERT_TRUE(tp.start("request tcp\nsilence\n"));
+    int id = peerChannel(tp);
+    struct sigaction sa{};
+    struct sigaction old{};
+    sa.sa_handler = onTick;
+    sa.sa_flags = 0;  // no restart: every wait sees EINTR
+    sigaction(SIGALRM, &sa, &old);
+    g_ticks = 0;
+    itimerval every{{0, 100000}, {0, 100000}};
+    setitimer(ITIMER_REAL, &every, nullptr);
+
+    Exchange ex(vqtest::hexBytes(kRequest16));
+    int64_t start = nowMs();
+    EXPECT_EQ(ex.run(id, 500), -1);
+    int64_t took = nowMs() - start;
+
+    itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &old, nullptr);
+    EXPECT_EQ(vqerrno, 12);
+    EXPECT_LT(took, 5000);  // the ticks alone last 8 s
+    chanClose_(id);
 }
 
 }  // namespace

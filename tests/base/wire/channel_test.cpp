@@ -255,6 +255,15 @@ TEST_F(Channel, ConnectTimeOutCountsWholeSecondsAndGives12) {
     EXPECT_EQ(vqerrno, 12);
     ASSERT_FALSE(gAlarms.empty());
     EXPECT_EQ(gAlarms.front(), 2u);
+    // Under one second is one second, not "no limit".
+    gAlarms.clear();
+    chanClose_(id);
+    id = chanClientSocketExt_(AF_INET, SOCK_STREAM, 0, 0);
+    vqerrno = 0;
+    EXPECT_EQ(chanConnectExt_(id, reinterpret_cast<sockaddr *>(&peer), 500, 0), -1);
+    EXPECT_EQ(vqerrno, 12);
+    ASSERT_FALSE(gAlarms.empty());
+    EXPECT_EQ(gAlarms.front(), 1u);
     for (int f : fillers) close(f);
     close(lfd);
 }

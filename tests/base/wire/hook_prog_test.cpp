@@ -216,16 +216,41 @@ TEST_F(HookProg, RunnerFailures) {
     EXPECT_EQ(vqerrno, 75);
     vq_setFork1Hook_(nullptr);
 
-    // A program that cannot be executed ends with 255: empty success, or a
-    // failure when 255 is the abort value.
+    // A program that cannot be executed is a failed run, whatever the abort
+    // value, never an empty success.
     std::string missing = dir_.file("absent");
     char *argv2[] = {missing.data(), nullptr};
-    out_ = {7, nullptr};
-    EXPECT_EQ(runEClient_(&out_, argv2), 0);
-    EXPECT_EQ(out_.len, 0);
-    EXPECT_EQ(out_.data, nullptr);
-    env_.set("VQB_SUB_ABORT_VALUE", "255");
-    EXPECT_EQ(runEClient_(&out_, argv2), -1);
+    for (const char *abortValue : {"", "255"}) {
+        if (*abortValue) env_.set("VQB_SUB_ABORT_VALUE", abortValue);
+        out_ = {7, nullptr};
+        vqerrno = 0;
+        EXPECT_EQ(runEClient_(&out_, argv2), -1) << abortValue;
+        EXPECT_EQ(vqerrno, 53);
+        EXPECT_EQ(out_.len, 0);
+        EXPECT_EQ(out_.data, nullptr);
+    }
+}
+
+// A filter that exists but cannot be executed fails the filtering (-2), so
+// that the site's filter is never skipped silently.
+TEST_F(HookProg, FilterThatCannotBeExecutedFails) {
+    struct Case {
+        const char *what;
+        const char *text;
+        mode_t mode;
+    } cases[] = {
+        {"no execute permission", "#!/bin/sh\nexit 0\n", 0644},
+        {"missing interpreter", "#!/nonexistent/interpreter\nexit 0\n", 0755},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = dir_.write("esift", c.text);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        vqerrno = 0;
+        EXPECT_EQ(runEsift_(&out_, nullptr), -2);
+        EXPECT_EQ(vqerrno, 53);
+        EXPECT_EQ(out_.data, nullptr);
+    }
 }
 
 TEST_F(HookProg, RunsAsTheGivenUserWithItsOwnGroups) {

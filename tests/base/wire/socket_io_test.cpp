@@ -392,6 +392,69 @@ TEST_F(SocketIo, BlockingReadAndWrite) {
     EXPECT_EQ(vqerrno, 7);
 }
 
+// Writes to a peer that went away fail with EPIPE instead of ending the
+// process, on sockets; a pipe is still written with write().
+TEST_F(SocketIo, WritesToALostPeerAreErrorsNotSignals) {
+    signal(SIGPIPE, SIG_DFL);  // the default action would end this program
+    char out[] = "0123456789";
+    struct Writer {
+        const char *what;
+        int (*fn)(int, char *, int);
+    } writers[] = {
+        {"b_write_fix", b_write_fix},
+        {"nb_write_fix", nb_write_fix},
+        {"b_write_fix_until", [](int fd, char *b, int n) { return b_write_fix_until(fd, b, n, 0); }},
+    };
+    for (const Writer &w : writers) {
+        int a, b;
+        pair(&a, &b);
+        close(b);
+        fds_.pop_back();
+        errno = 0;
+        EXPECT_EQ(w.fn(a, out, 10), -1) << w.what;
+        EXPECT_EQ(errno, EPIPE) << w.what;
+    }
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    keep(p[0]);
+    keep(p[1]);
+    EXPECT_EQ(b_write_fix(p[1], out, 10), 10);
+    EXPECT_EQ(b_write_fix_until(p[1], out, 10, sockio_nowMs_() + 1000), 10);
+    char in[20];
+    EXPECT_EQ(b_read_fix_until(p[0], in, 20, sockio_nowMs_() + 1000), 20);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+// The deadline covers the whole transfer: what stalls part-way fails with
+// ETIMEDOUT and vqerrno 12 once it passes.
+TEST_F(SocketIo, DeadlineBoundTransfers) {
+    int a, b;
+    pair(&a, &b);
+    char out[] = "01234";
+    ASSERT_EQ(write(a, out, 5), 5);
+    char in[10];
+    errno = 0;
+    int64_t start = sockio_nowMs_();
+    EXPECT_EQ(b_read_fix_until(b, in, 10, start + 200), -1);
+    EXPECT_EQ(errno, ETIMEDOUT);
+    EXPECT_EQ(vqerrno, 12);
+    EXPECT_GE(sockio_nowMs_() - start, 150);
+    EXPECT_LT(sockio_nowMs_() - start, 10000);
+
+    // A reader that never reads: the writer gives up at the deadline.
+    std::vector<char> big(8 << 20, 'x');
+    vqerrno = 0;
+    start = sockio_nowMs_();
+    EXPECT_EQ(b_write_fix_until(a, big.data(), static_cast<int>(big.size()), start + 200), -1);
+    EXPECT_EQ(errno, ETIMEDOUT);
+    EXPECT_EQ(vqerrno, 12);
+    EXPECT_LT(sockio_nowMs_() - start, 10000);
+
+    // A failed wait.
+    EXPECT_EQ(b_read_fix_until(-1, in, 1, 0), -1);
+    EXPECT_EQ(vqerrno, 71);
+}
+
 TEST_F(SocketIo, NonBlockingWriteTimesOutOnAStalledPeer) {
     struct Case {
         const char *ioTimeout;

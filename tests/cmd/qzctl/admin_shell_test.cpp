@@ -152,12 +152,12 @@ TEST(QzctlProgram, OneShotAndPromptCases) {
          "qzctl>qzctl>",
          "reconfig: illegal option -- fv\nUsage:    reconfig    [-v] [-f]\n",
          0},
-        {"a line beyond 511 characters is read in pieces",
+        {"a line of 600 characters is one command",
          {},
-         std::string(507, ' ') + "help quit\n",
-         "qzctl>qzctl>",
-         kHelpList,
-         0},
+         std::string(591, ' ') + "help quit\n",
+         "qzctl>qzctl>\n",
+         "Usage:    quit        \nFunction: Quit\n\n",
+         255},
         {"a line without end at end of input", {}, "q", "qzctl>", "", 0},
     };
     for (const auto &c : cases) {

@@ -116,6 +116,9 @@ inline Result run(const Site &site, const std::vector<std::string> &args, const 
         dup2(fi, 0);
         dup2(fo, 1);
         dup2(fe, 2);
+        // The program gets them as 0, 1 and 2 only.
+        for (int fd : {fi, fo, fe})
+            if (fd > 2) close(fd);
         if (ids.rgid >= 0 && setresgid(ids.rgid, 0, 0) != 0) _exit(121);
         if (ids.ruid >= 0 && setresuid(ids.ruid, 0, 0) != 0) _exit(122);
         alarm(60);

@@ -5,12 +5,17 @@
 #include "cmd/qzctl/reconfig_cmd.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/conf/env_startup.h"
 #include "tests/cmd/qzctl/qzctl_harness.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
@@ -211,16 +216,58 @@ TEST_F(ReconfigProgram, VerboseShowsTheCheckerOutputAsItComes) {
     EXPECT_EQ(sortedLines(r.err), sortedLines(kChecking + "Uid: 0 0 0\nGid: 0 0 0\n" + kDashes + "No errors found.\n\n"));
 }
 
+// The check as a set-user-ID install runs it: real ids 65534, effective and
+// saved 0. Such a run reads no configuration the invoker could choose, so the
+// configuration is found first, before the rights are raised (as the system
+// directory would be), and the check then runs in that process.
 TEST_F(ReconfigProgram, CheckerRunsAsTheInvokerWithAllIdsDropped) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to start the program with an effective id of 0";
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run with an effective id of 0";
     start();
     site_->install("hubd");
     site_->openToAll();
-    // Real ids 65534, effective and saved 0: as a set-user-ID install would run.
-    qzt::Result r = qzt::run(*site_, {"ckconfig", "-v"}, "", {"CODE=0"}, qzt::kQzctl, {65534, 65534});
+    vqtest::TempDir io;
+    std::string errPath = io.file("err");
+    vqtest::EnvGuard env;
+    env.set("VQD_ENVDIR", site_->dir.path());
+    env.set("CODE", "0");
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fe = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fe < 0 || dup2(fe, 2) < 0) _exit(120);
+        if (initenv_(nullptr, nullptr) < 0) _exit(121);
+        if (setresgid(65534, 0, 0) != 0 || setresuid(65534, 0, 0) != 0) _exit(122);
+        _exit(checkConf(1, CKCONF_HBD) == 0 ? 0 : 123);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::string err = vqtest::readFile(errPath).value_or("");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << err;
+    EXPECT_NE(err.find("Uid: 65534 65534 65534\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Gid: 65534 65534 65534\n"), std::string::npos) << err;
+}
+
+// Started with raised rights, the program takes no configuration from the
+// invoker's environment: the invoker's directory (and its checking program)
+// is never used.
+TEST_F(ReconfigProgram, PrivilegedRunIgnoresTheInvokersConfiguration) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run with an effective id of 0";
+    if (access("/etc/vqd.conf", F_OK) == 0) GTEST_SKIP() << "a system configuration is installed here";
+    start();
+    site_->install("hubd_probe");
+    site_->openToAll();
+    vqtest::TempDir seen;
+    chmod(seen.path().c_str(), 0777);
+    std::string probe = seen.file("probe");
+    qzt::Result r = qzt::run(*site_, {"ckconfig", "-f"}, "",
+                             {"PROBE=" + probe, "VQD_SERVERDIR=" + site_->srv()}, qzt::kQzctl, {65534, 65534});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find("vqb_init: "), std::string::npos) << r.err;
+    EXPECT_FALSE(vqtest::readFile(probe).has_value());
+    // Run as itself, the same user gets the site it names.
+    r = qzt::run(*site_, {"ckconfig", "-f"}, "", {"PROBE=" + probe}, qzt::kQzctl, {});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("Uid: 65534 65534 65534\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Gid: 65534 65534 65534\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(vqtest::readFile(probe).has_value());
 }
 
 TEST_F(ReconfigProgram, MissingOrUnstartableChecker) {
@@ -299,6 +346,102 @@ TEST_F(ReconfigProgram, PromptModeRunsTwoChecks) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "qzctl>qzctl>qzctl>");
     EXPECT_EQ(r.err, kChecking + "No errors found.\n\n" + kChecking + "No errors found.\n\n");
+}
+
+// A master that stalls part-way through its answer fails the request as one
+// that never answers: same message, same status, within the time-outs.
+TEST_F(ReconfigProgram, StalledMasterFailsAsASilentOne) {
+    const std::string handshakeOk = "03 ff 00 00 1b 00 00 00 00 00 00 00 00 00 00 00";
+    std::string forty;
+    for (int i = 0; i < 40; ++i) forty += "00 ";
+    struct Stall {
+        const char *what;
+        std::string script;  // the master's part
+    } stalls[] = {
+        {"never answers the handshake", "request tcp op 1024\nsilence\n"},
+        {"8 of the 16 handshake bytes", "request tcp op 1024\nstall-after 8 " + handshakeOk + "\n"},
+        {"part of the reply header",
+         "request tcp op 1024\nreply " + handshakeOk + "\nrequest tcp op 9\nstall-after 6 " + handshakeOk + "\n"},
+        {"40 of 100 body bytes",
+         "request tcp op 1024\nreply " + handshakeOk +
+             "\nrequest tcp op 9\nstall-after 56 0000 0000 1b00 0000 00000064 00000000 " + forty + "\n"},
+    };
+    const std::string info = peerScript(0).substr(0, peerScript(0).find("request tcp"));
+    std::string firstErr;
+    int firstStatus = -1;
+    for (const Stall &c : stalls) {
+        SCOPED_TRACE(c.what);
+        vqtest::TestPeer peer;
+        vqtest::PeerOptions o = tcpUdp();
+        o.timeLimit = 50;
+        ASSERT_TRUE(peer.start(info + c.script, o));
+        qzt::Site site(peer.port());
+        auto start = std::chrono::steady_clock::now();
+        qzt::Result r = qzt::run(site, {"reconfig", "-F"}, "",
+                                 {"VQB_API_RECVTIMEOUT=1", "VQB_API_CONNTIMEOUT=1", "VQB_NTRIES=1"});
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(20));
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE(r.err.find("Failed: "), std::string::npos) << r.err;
+        if (firstStatus < 0) {
+            firstErr = r.err;
+            firstStatus = r.status;
+        }
+        EXPECT_EQ(r.err, firstErr);
+    }
+}
+
+// A valid prompt line longer than 511 characters, with a quoted comment,
+// is one command; the comment is cut to its 511 characters.
+TEST_F(ReconfigProgram, LongPromptLineWithAQuotedComment) {
+    start();
+    std::string comment(530, 'x');
+    qzt::Result r = qzt::run(*site_, {}, "hbdrestart -F -C \"" + comment + "\"\n", {"CODE=0"});
+    EXPECT_EQ(r.out, "qzctl>HBD restart initiated\nqzctl>\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 255);
+    std::string body = "00000000 00000003 68626400 000001ff";
+    for (int i = 0; i < 511; ++i) body += " 78";
+    body += " 00";
+    std::vector<std::string> bodies = reconfigBodies(vqtest::hexBytes(body).size());
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0], hex(body.c_str()));
+}
+
+// The program's requests bypass the job query broker: it sets the routing
+// variable to "0" for itself, as its children see.
+TEST_F(ReconfigProgram, BrokerRoadIsSwitchedOff) {
+    start();
+    site_->install("hubd_probe");
+    vqtest::TempDir seen;
+    std::string probe = seen.file("probe");
+    qzt::Result r = qzt::run(*site_, {"ckconfig", "-f"}, "", {"PROBE=" + probe, "JR_NTRIES=5"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = vqtest::splitLines(vqtest::readFile(probe).value_or(""));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "JR_NTRIES=0"), lines.end());
+}
+
+// The checking program inherits the capture as its output and nothing of
+// the program's own standard output and error.
+TEST_F(ReconfigProgram, CheckerSeesOnlyTheCaptureFile) {
+    start();
+    site_->install("hubd_probe");
+    vqtest::TempDir seen;
+    std::string list = seen.file("probe");
+    for (const char *mode : {"ckconfig", "reconfig"}) {
+        SCOPED_TRACE(mode);
+        remove(list.c_str());
+        qzt::Result r = qzt::run(*site_, {mode}, "", {"PROBE=" + list});
+        EXPECT_EQ(r.err, kCapHead + "No errors found.\n\n");
+        std::string fds = vqtest::readFile(list).value_or("");
+        // The harness's output files are named "out" and "err".
+        for (const std::string &l : vqtest::splitLines(fds)) {
+            if (l.rfind("fd ", 0) != 0) continue;
+            EXPECT_EQ(l.find("/out"), std::string::npos) << l;
+            EXPECT_EQ(l.find("/err"), std::string::npos) << l;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,176 @@
+#include "rexec/tios_control.h"
+
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+#include "base/runtime/signals.h"
+#include "base/runtime/vq_errno.h"
+#include "base/wire/socket_io.h"
+
+int16_t tios_ok_ = 0;
+int cli_tios_fd[2] = {-1, -1};
+
+namespace {
+
+int gReplyWait = 120;
+
+// What one control exchange sends and expects.
+struct TiosRequest {
+    std::vector<int32_t> words;  // code, value or length, further words
+    const char *data = nullptr;  // bytes after the words
+    int dataLen = 0;
+    int okCode;
+    int refuseCode = -1;  // -1: no refusal code
+    bool timeoutIs12 = false;
+};
+
+// Sends the request and reads the two answer words. 0, or -1 with vqerrno.
+int exchange(const TiosRequest &rq, int32_t reply[2]) {
+    int fd = cli_tios_fd[0];
+    int len = static_cast<int>(rq.words.size() * sizeof(int32_t));
+    if (b_write_fix(fd, reinterpret_cast<char *>(const_cast<int32_t *>(rq.words.data())), len) != len ||
+        (rq.dataLen > 0 && b_write_fix(fd, const_cast<char *>(rq.data), rq.dataLen) != rq.dataLen)) {
+        vqerrno = 2;
+        return -1;
+    }
+    struct timeval wait = {gReplyWait, 0};
+    int rc = rd_select_(fd, &wait);
+    if (rc <= 0) {
+        vqerrno = (rc == 0 && rq.timeoutIs12) ? 12 : 71;
+        return -1;
+    }
+    if (b_read_fix(fd, reinterpret_cast<char *>(reply), 8) != 8) {
+        vqerrno = 2;
+        return -1;
+    }
+    if (reply[0] == rq.okCode) return 0;
+    vqerrno = reply[0] == rq.refuseCode ? 49 : 47;
+    return -1;
+}
+
+// The common frame: refuse without an I/O server, block signals around the
+// exchange, run `body` and restore the mask.
+template <typename F>
+int guarded(F body) {
+    if (!tios_ok_) {
+        vqerrno = 13;
+        return -1;
+    }
+    sigset_t newMask, oldMask;
+    if (blockALL_SIGS_(&newMask, &oldMask) < 0) return -1;
+    int rc = body();
+    sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    return rc;
+}
+
+}  // namespace
+
+void setTiosReplyWait_(int seconds) { gReplyWait = seconds > 0 ? seconds : 120; }
+
+int vq_stdinmode(int mode) {
+    return guarded([mode] {
+        TiosRequest rq;
+        rq.words = {mode != 0 ? 2 : 3, 0};
+        rq.okCode = 3;
+        rq.timeoutIs12 = true;
+        int32_t reply[2];
+        return exchange(rq, reply);
+    });
+}
+
+int vq_setstdin(int flag, int *rtids, int n) {
+    return guarded([=] {
+        if ((rtids == nullptr && n != 0) || n < 0 || n > TIOS_STDIN_MAX) {
+            vqerrno = 49;
+            return -1;
+        }
+        TiosRequest rq;
+        rq.words = {4, 4 * n + 8, flag, n};
+        for (int i = 0; i < n; i++) rq.words.push_back(rtids[i]);
+        rq.okCode = 5;
+        rq.refuseCode = 4;
+        int32_t reply[2];
+        return exchange(rq, reply);
+    });
+}
+
+int vq_getstdin(int flag, int *rtids, int capacity) {
+    return guarded([=] {
+        TiosRequest rq;
+        rq.words = {5, 4, flag};
+        rq.okCode = 5;
+        int32_t reply[2];
+        if (exchange(rq, reply) < 0) return -1;
+        int32_t len = reply[1];
+        if (len <= 0) return 0;
+        // The list is read whole (bounded by the largest one the server
+        // keeps) before it is compared with the caller's room.
+        if (len > 4 * 4096 || len % 4 != 0) {
+            vqerrno = 47;
+            return -1;
+        }
+        std::vector<int32_t> ids(static_cast<size_t>(len) / 4);
+        if (b_read_fix(cli_tios_fd[0], reinterpret_cast<char *>(ids.data()), len) != len) {
+            vqerrno = 2;
+            return -1;
+        }
+        if (len > 4 * capacity) {
+            vqerrno = 50;
+            return -1;
+        }
+        memcpy(rtids, ids.data(), static_cast<size_t>(len));
+        return len / 4;
+    });
+}
+
+int vq_donerex(void) {
+    return guarded([] {
+        TiosRequest rq;
+        rq.words = {6, 0};
+        rq.okCode = 6;
+        int32_t reply[2];
+        if (exchange(rq, reply) < 0) return -1;
+        tios_ok_ = 0;
+        return 0;
+    });
+}
+
+int vq_stoprex(void) {
+    return guarded([] {
+        TiosRequest rq;
+        rq.words = {7, 0};
+        rq.okCode = 6;
+        int32_t reply[2];
+        return exchange(rq, reply);
+    });
+}
+
+int vq_setstdout(int flag, const char *format) {
+    return guarded([=] {
+        int t = (format != nullptr && *format != '\0') ? static_cast<int>(strlen(format)) + 1 : 0;
+        TiosRequest rq;
+        rq.words = {8, t + 8, flag, t};
+        rq.data = format;
+        rq.dataLen = t;
+        rq.okCode = 8;
+        rq.refuseCode = 7;
+        int32_t reply[2];
+        return exchange(rq, reply);
+    });
+}
+
+int vq_tiossync(int rtid) {
+    if (tios_ok_ && rtid < 0) {
+        vqerrno = 3;
+        return -1;
+    }
+    return guarded([rtid] {
+        TiosRequest rq;
+        rq.words = {9, rtid};
+        rq.okCode = 10;
+        rq.refuseCode = 9;
+        int32_t reply[2];
+        return exchange(rq, reply);
+    });
+}
