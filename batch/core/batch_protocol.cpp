@@ -13,6 +13,13 @@
 int vqbExchange_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, void *body,
                  vqdBodyCodec bodyCodec, int bodySize, void *reply, vqdBodyCodec replyCodec,
                  int *connectedSock) {
+    return vqbExchangeAlso_(route, target, hdr, auth, body, bodyCodec, bodySize, reply, replyCodec, connectedSock,
+                            0);
+}
+
+int vqbExchangeAlso_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, void *body,
+                     vqdBodyCodec bodyCodec, int bodySize, void *reply, vqdBodyCodec replyCodec,
+                     int *connectedSock, int alsoDecoded) {
     if (hdr == nullptr || bodySize < 0 || route < VQB_ROUTE_MASTER || route > VQB_ROUTE_GRL ||
         (route == VQB_ROUTE_NBD && target == nullptr)) {
         if (auth != nullptr) xdr_vqdfree(xdrElemCodecOf<xdr_vqdAuth>, auth, hdr);
@@ -64,8 +71,9 @@ int vqbExchange_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, v
         return -1;
     }
 
-    vqberrno = hdr->opCode;  // int16: sign-extended
-    if (vqberrno != 0) {
+    int status = hdr->opCode;  // int16: sign-extended
+    vqberrno = status;
+    if (status != 0 && (alsoDecoded == 0 || status != alsoDecoded)) {
         free(replyBuf);
         return -1;
     }
@@ -81,5 +89,6 @@ int vqbExchange_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, v
         }
     }
     free(replyBuf);
-    return 0;
+    vqberrno = status;
+    return status == 0 ? 0 : -1;
 }

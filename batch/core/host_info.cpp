@@ -97,12 +97,12 @@ hostInfoEnt *vqb_hostinfo_ex(char **names, int *numHosts, const char *resReq, in
     initVQDHeader_(&hdr);
     hdr.opCode = BATCH_HOST_INFO;
     gHosts.decoded = false;
-    int cc = vqbExchange_(
+    int cc = vqbExchangeAlso_(
         VQB_ROUTE_MASTER, cluster, &hdr, &auth, &req,
         [](XDR *x, void *b, VQDHeader *h) { return xdr_infoReq(x, static_cast<infoReq *>(b), h); },
-        xdrsize_infoReq(&req) + 124, &gHosts.reply, decodeHosts, nullptr);
+        xdrsize_infoReq(&req) + 124, &gHosts.reply, decodeHosts, nullptr, VQBE_BAD_HOST);
     if (cc < 0) {
-        if (vqberrno == VQBE_BAD_HOST) *numHosts = gHosts.reply.badHost;
+        if (vqberrno == VQBE_BAD_HOST && gHosts.decoded) *numHosts = gHosts.reply.badHost;
         return nullptr;
     }
     if (!gHosts.decoded || gHosts.reply.numHosts == 0) {

@@ -133,10 +133,10 @@ struct AdminRow {
 const AdminRow kRows[ADMIN_NCMDS] = {
     {qzreload, RECONF_MODE_RECONFIG, true},  // reconfig
     {qzreload, RECONF_MODE_CHECK, false},    // ckconfig
-    {nullptr, -1, false},                    // qopen
-    {nullptr, -1, false},                    // qclose
-    {nullptr, -1, false},                    // qact
-    {nullptr, -1, false},                    // qinact
+    {qzqctl, -1, false},                     // qopen
+    {qzqctl, -1, false},                     // qclose
+    {qzqctl, -1, false},                     // qact
+    {qzqctl, -1, false},                     // qinact
     {nullptr, -1, false},                    // qhist
     {qzhctl, -1, false},                     // hopen
     {qzhctl, -1, false},                     // hclose

@@ -85,7 +85,7 @@ bool controlHost(const hostInfoEnt &h, int op, const char *comment) {
         int err = vqberrno;
         vqb_perror(msg(928, "Host control failed"));
         if (err == VQBE_PERMISSION)
-            vq_CC_logEvent(4, deniedText(op), "qzctl", h.host, static_cast<long>(getuid()));
+            vq_CC_logEvent(4, deniedText(op), h.host, static_cast<long>(getuid()));
         return false;
     }
     if (op == HOST_OPEN) {

@@ -7,6 +7,8 @@
 // Longest comment (-C) in characters.
 #define CTRL_COMMENT_MAX 511
 
+// Queues: 0, -1 when any queue was refused or the query failed, -2.
+int qzqctl(int argc, char **argv, int opCode);
 // Hosts: 0, -1 when any host was refused or the query failed, -2.
 int qzhctl(int argc, char **argv, int opCode);
 // Host-group membership: 0, -1 when the request failed or any host was
