@@ -164,7 +164,7 @@ const AdminRow kRows[ADMIN_NCMDS] = {
     {perflogCmd, -1, false},                 // perflog
     {showstatusCmd, -1, false},              // showstatus
     {policyCkconfigCmd, -1, false},          // grlckconfig
-    {nullptr, -1, false},                    // grlrestart
+    {policyRestartCmd, -1, false},           // grlrestart
     {daemonDebugCmd, -1, false},             // grldebug
     {daemonDebugCmd, -1, false},             // grltime
 };

@@ -10,7 +10,10 @@
 #include "base/hosts/cluster_info.h"
 #include "base/runtime/i18n.h"
 #include "base/runtime/vq_errno.h"
+#include "batch/core/batch_errno.h"
 #include "batch/core/vqb_init.h"
+#include "batch/extras/grl_ctrl.h"
+#include "base/runtime/log.h"
 #include "cmd/qzctl/admin_shell.h"
 #include "cmd/qzctl/reconfig_cmd.h"
 
@@ -63,5 +66,29 @@ int policyCkconfigCmd(int argc, char **argv, int) {
     if (scanOptions(argc, argv, "v|", &verbose, nullptr) < 0) return -2;
     if (!checkPolicyCluster()) return -1;
     checkConfFiles(CKCONF_GRL, verbose, 1);
+    return 0;
+}
+
+int policyRestartCmd(int argc, char **argv, int) {
+    bool verbose = false;
+    bool force = false;
+    if (scanOptions(argc, argv, "v|f|", &verbose, &force) < 0) return -2;
+    if (!checkPolicyCluster()) return -1;
+    int checked = checkConfFiles(CKCONF_GRL, verbose, !force);
+    if (checked == -1) return -1;
+    if (checked == -2 && !force && !getConfirm(msg(2602, "\nDo you want to restart GRL? [y/n] "))) {
+        fputs(msg(2603, "GRL restart aborted.\n"), stderr);
+        return 0;
+    }
+    if (vqb_grlCtrl(GRL_CTRL_RESTART, "qzctl grlrestart", 0) < 0) {
+        int err = vqberrno;
+        vqb_perror(msg(2604, "Failed"));
+        if (err == VQBE_PERMISSION)
+            vq_CC_logEvent(3, "Batch grlrestart permission denied. uid <%ld> not allowed to perform control operation.",
+                           static_cast<long>(getuid()));
+        return -1;
+    }
+    printf("%s\n", msg(2605, "GRL restart initiated"));
+    fflush(stdout);
     return 0;
 }
