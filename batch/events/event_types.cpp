@@ -99,13 +99,10 @@ const EventType kTypes[EVENT_TYPE_MAX + 1] = {
 int getEventTypeAndKind(const char *name, int *kind) {
     int dummy;
     if (kind == nullptr) kind = &dummy;
-    if (name != nullptr) {
-        for (int code = 1; code <= EVENT_TYPE_MAX; code++) {
-            if (kTypes[code].name != nullptr && strcmp(kTypes[code].name, name) == 0) {
-                *kind = kTypes[code].kind;
-                return code;
-            }
-        }
+    int code = eventTypeCode_(name);
+    if (code > 0) {
+        *kind = kTypes[code].kind;
+        return code;
     }
     *kind = 0;
     vqberrno = E_UNKNOWN_EVENT;
@@ -115,4 +112,11 @@ int getEventTypeAndKind(const char *name, int *kind) {
 int getEventKind(int type) {
     if (type < 1 || type > EVENT_TYPE_MAX) return 0;
     return kTypes[type].kind;
+}
+
+int eventTypeCode_(const char *name) {
+    if (name == nullptr) return -1;
+    for (int code = 1; code <= EVENT_TYPE_MAX; code++)
+        if (kTypes[code].name != nullptr && strcmp(kTypes[code].name, name) == 0) return code;
+    return -1;
 }

@@ -13,6 +13,7 @@
 #include "base/runtime/option_scanner.h"
 #include "base/runtime/vq_errno.h"
 #include "cmd/qzctl/daemon_debug.h"
+#include "cmd/qzctl/event_hist.h"
 #include "cmd/qzctl/perfmon_cmd.h"
 #include "cmd/qzctl/policy_cmd.h"
 #include "cmd/qzctl/queue_host_ctl.h"
@@ -137,15 +138,15 @@ const AdminRow kRows[ADMIN_NCMDS] = {
     {qzqctl, -1, false},                     // qclose
     {qzqctl, -1, false},                     // qact
     {qzqctl, -1, false},                     // qinact
-    {nullptr, -1, false},                    // qhist
+    {sysHist, -1, false},                    // qhist
     {qzhctl, -1, false},                     // hopen
     {qzhctl, -1, false},                     // hclose
     {qzhctl, -1, true},                      // hrestart
     {qzhctl, -1, false},                     // hshutdown
     {nullptr, 11, true},                     // hstartup
-    {nullptr, -1, false},                    // hhist
-    {nullptr, -1, false},                    // hbdhist
-    {nullptr, -1, false},                    // hist
+    {sysHist, -1, false},                    // hhist
+    {sysHist, -1, false},                    // hbdhist
+    {sysHist, -1, false},                    // hist
     {daemonDebugCmd, -1, false},             // hbddebug
     {daemonDebugCmd, -1, false},             // hbdtime
     {qzreload, RECONF_MODE_RESTART, true},   // hbdrestart
