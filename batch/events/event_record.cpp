@@ -109,7 +109,8 @@ bool readStr(Cursor *c, char *dest, size_t cap, size_t minLen, const char *name)
         return false;
     }
     dest[n] = '\0';
-    c->advance(static_cast<size_t>(p - c->pos) + 1);
+    // Past the closing quote and the blank after it.
+    c->advance(static_cast<size_t>(p - c->pos) + 2);
     return true;
 }
 
