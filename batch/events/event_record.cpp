@@ -20,6 +20,8 @@ char vqbEventErrMsg[EVENT_ERRMSG_LEN];
 namespace {
 
 constexpr int kNoMem = 55;
+
+float versionOf(const char *text, eventParseCtx *ctx);
 constexpr int kLibCall = 53;
 
 // The read position in a record line.
@@ -244,6 +246,16 @@ bool readHeadText(Cursor *c, char *dest, size_t max, bool strictRest) {
     return true;
 }
 
+// The number of a VERSION text; lines of one file mostly share their
+// VERSION, so the last conversion is kept.
+float versionOf(const char *text, eventParseCtx *ctx) {
+    if (strcmp(text, ctx->lastVersionText) != 0) {
+        snprintf(ctx->lastVersionText, sizeof ctx->lastVersionText, "%s", text);
+        ctx->lastVersion = verStr2Float(text);
+    }
+    return ctx->lastVersion;
+}
+
 // The module's sequential reader state.
 struct ReaderState {
     eventRec rec;
@@ -268,17 +280,29 @@ size_t normalizeEventLine_(char *line, size_t len) {
     return len;
 }
 
-int parseEventLine_(const char *line, eventRec *rec, eventParseCtx *ctx) {
+int eventHasBodyReader_(int type) {
+    switch (type) {
+    case EVENT_QUEUE_CTRL:
+    case EVENT_HOST_CTRL:
+    case EVENT_HGHOST_CTRL:
+    case EVENT_HBD_DIE:
+    case EVENT_HBD_START:
+    case EVENT_LOG_SWITCH: return 1;
+    default: return 0;
+    }
+}
+
+int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, int withBody) {
     ctx->errMsg[0] = '\0';
     ctx->lineStart = line;
-    Cursor c{line, line + strlen(line), ctx};
+    Cursor c{line, line + len, ctx};
     char name[EVENT_NAME_MAX + 1];
     if (!readHeadText(&c, name, EVENT_NAME_MAX, ctx->badHeadTexts)) {
         if (ctx->badHeadTexts) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventName");
         return VQBE_BAD_EVENT;
     }
     if (!readHeadText(&c, rec->version, EVENT_VERSION_MAX, ctx->badHeadTexts) ||
-        (ctx->version = verStr2Float(rec->version)) <= 0.0f) {
+        (ctx->version = versionOf(rec->version, ctx)) <= 0.0f) {
         if (ctx->badHeadTexts) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
         return VQBE_BAD_EVENT;
     }
@@ -290,10 +314,18 @@ int parseEventLine_(const char *line, eventRec *rec, eventParseCtx *ctx) {
     }
     rec->eventTime = when;
     c.advance(took + 1);
-    snprintf(ctx->errMsg, sizeof ctx->errMsg, "%s %d", name, when);
     rec->type = eventTypeCode_(name);
+    // The head's description, which body failures extend. A pass without
+    // bodies (most lines of a file, read without a failure) leaves it out.
+    if (rec->type < 0 || withBody) snprintf(ctx->errMsg, sizeof ctx->errMsg, "%s %d", name, when);
     if (rec->type < 0) return VQBE_UNKNOWN_EVENT;
+    if (!withBody || !eventHasBodyReader_(rec->type)) return 0;
+    memset(&rec->eventLog, 0, sizeof rec->eventLog);
     return readBody(&c, rec);
+}
+
+int parseEventLine_(const char *line, eventRec *rec, eventParseCtx *ctx) {
+    return parseEventLineN_(line, strlen(line), rec, ctx, 1);
 }
 
 eventRec *vqb_geteventrecord(FILE *fp, int *lineNum) {

@@ -109,6 +109,9 @@ struct eventParseCtx {
     char errMsg[EVENT_ERRMSG_LEN];
     const char *lineStart;
     int badHeadTexts;  // 1: head failures say "bad eventName", ... (the newer readers)
+    // The last VERSION text and its number (lines mostly share it).
+    char lastVersionText[EVENT_VERSION_MAX + 1];
+    float lastVersion;
 };
 
 // Parses one record line (no line end; modified in place only by nothing:
@@ -117,6 +120,13 @@ struct eventParseCtx {
 // failed, 55 no memory. Safe to call from several threads at once with
 // their own contexts and records.
 int parseEventLine_(const char *line, eventRec *rec, eventParseCtx *ctx);
+// The same over `len` characters (no terminator needed). Without
+// `withBody` only the head is read, and ctx->errMsg is written only for a
+// failure; with it, the body is zeroed and read for the types this module
+// reads bodies of.
+int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, int withBody);
+// 1 when this module reads the body of record code `type`.
+int eventHasBodyReader_(int type);
 
 // The number a VERSION text starts with (as atof reads it), in single
 // precision; 0.0 for a null or empty text.

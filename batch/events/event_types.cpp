@@ -1,6 +1,8 @@
 #include "batch/events/event_types.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "batch/core/batch_errno.h"
 
@@ -116,7 +118,13 @@ int getEventKind(int type) {
 
 int eventTypeCode_(const char *name) {
     if (name == nullptr) return -1;
-    for (int code = 1; code <= EVENT_TYPE_MAX; code++)
-        if (kTypes[code].name != nullptr && strcmp(kTypes[code].name, name) == 0) return code;
-    return -1;
+    // Every line of an event file is looked up: a table by name, built once.
+    static const std::unordered_map<std::string_view, int> byName = [] {
+        std::unordered_map<std::string_view, int> m;
+        for (int code = 1; code <= EVENT_TYPE_MAX; code++)
+            if (kTypes[code].name != nullptr) m.emplace(kTypes[code].name, code);
+        return m;
+    }();
+    auto it = byName.find(name);
+    return it != byName.end() ? it->second : -1;
 }
