@@ -113,7 +113,9 @@ hostInfoEnt *vqb_hostinfo_ex(char **names, int *numHosts, const char *resReq, in
     return gHosts.reply.hosts;
 }
 
-hostInfoEnt *vqb_hostinfo(char **names, int *numHosts) { return vqb_hostinfo_ex(names, numHosts, nullptr, 0); }
+hostInfoEnt *vqb_hostinfo(char **names, int *numHosts) {
+    return vqb_hostinfo_ex(names, numHosts, nullptr, 0);
+}
 
 int sortHostByCluster(const void *a, const void *b) {
     const char *x = static_cast<const hostInfoEnt *>(a)->host;

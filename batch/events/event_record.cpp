@@ -152,7 +152,8 @@ int readCtrl(Cursor *c, int32_t *opCode, char *name, size_t nameCap, size_t name
         return kLibCall;
     }
     message[0] = '\0';
-    if (atLeast(c->ctx->version, 6.0) && !readStr(c, message, EVENT_MSG_LEN, 0, "message")) return VQBE_BAD_EVENT;
+    if (atLeast(c->ctx->version, 6.0) && !readStr(c, message, EVENT_MSG_LEN, 0, "message"))
+        return VQBE_BAD_EVENT;
     return 0;
 }
 
@@ -169,7 +170,8 @@ int readHgHostCtrl(Cursor *c, hgHostCtrlLog *b) {
         return kLibCall;
     }
     b->message[0] = '\0';
-    if (atLeast(c->ctx->version, 6.0) && !readStr(c, b->message, EVENT_MSG_LEN, 0, "message")) return VQBE_BAD_EVENT;
+    if (atLeast(c->ctx->version, 6.0) && !readStr(c, b->message, EVENT_MSG_LEN, 0, "message"))
+        return VQBE_BAD_EVENT;
     return 0;
 }
 
@@ -178,7 +180,8 @@ int readHbdDie(Cursor *c, hbdDieLog *b) {
     int32_t *g[] = {&b->numRemoveJobs, &b->exitCode};
     if (!readInts(c, g, 2, "numRemoveJobs exitCode")) return VQBE_BAD_EVENT;
     b->message[0] = '\0';
-    if (atLeast(c->ctx->version, 6.0) && !readStr(c, b->message, EVENT_MSG_LEN, 0, "message")) return VQBE_BAD_EVENT;
+    if (atLeast(c->ctx->version, 6.0) && !readStr(c, b->message, EVENT_MSG_LEN, 0, "message"))
+        return VQBE_BAD_EVENT;
     return 0;
 }
 
@@ -198,21 +201,26 @@ int readLogSwitch(Cursor *c, logSwitchLog *b) {
 int readBody(Cursor *c, eventRec *rec) {
     eventLog &b = rec->eventLog;
     switch (rec->type) {
-    case EVENT_QUEUE_CTRL: {
-        queueCtrlLog &q = b.queueCtrlLog;
-        return readCtrl(c, &q.opCode, q.queue, EVENT_QUEUE_LEN, 1, "queue", &q.userId, q.userName, q.message,
-                        "readQueueCtrl");
-    }
-    case EVENT_HOST_CTRL: {
-        hostCtrlLog &h = b.hostCtrlLog;
-        return readCtrl(c, &h.opCode, h.host, EVENT_HOST_LEN, 0, "host", &h.userId, h.userName, h.message,
-                        "readHostCtrl");
-    }
-    case EVENT_HGHOST_CTRL: return readHgHostCtrl(c, &b.hgHostCtrlLog);
-    case EVENT_HBD_DIE: return readHbdDie(c, &b.hbdDieLog);
-    case EVENT_HBD_START: return readHbdStart(c, &b.hbdStartLog);
-    case EVENT_LOG_SWITCH: return readLogSwitch(c, &b.logSwitchLog);
-    default: return 0;
+        case EVENT_QUEUE_CTRL: {
+            queueCtrlLog &q = b.queueCtrlLog;
+            return readCtrl(c, &q.opCode, q.queue, EVENT_QUEUE_LEN, 1, "queue", &q.userId, q.userName,
+                            q.message, "readQueueCtrl");
+        }
+        case EVENT_HOST_CTRL: {
+            hostCtrlLog &h = b.hostCtrlLog;
+            return readCtrl(c, &h.opCode, h.host, EVENT_HOST_LEN, 0, "host", &h.userId, h.userName, h.message,
+                            "readHostCtrl");
+        }
+        case EVENT_HGHOST_CTRL:
+            return readHgHostCtrl(c, &b.hgHostCtrlLog);
+        case EVENT_HBD_DIE:
+            return readHbdDie(c, &b.hbdDieLog);
+        case EVENT_HBD_START:
+            return readHbdStart(c, &b.hbdStartLog);
+        case EVENT_LOG_SWITCH:
+            return readLogSwitch(c, &b.logSwitchLog);
+        default:
+            return 0;
     }
 }
 
@@ -282,13 +290,15 @@ size_t normalizeEventLine_(char *line, size_t len) {
 
 int eventHasBodyReader_(int type) {
     switch (type) {
-    case EVENT_QUEUE_CTRL:
-    case EVENT_HOST_CTRL:
-    case EVENT_HGHOST_CTRL:
-    case EVENT_HBD_DIE:
-    case EVENT_HBD_START:
-    case EVENT_LOG_SWITCH: return 1;
-    default: return 0;
+        case EVENT_QUEUE_CTRL:
+        case EVENT_HOST_CTRL:
+        case EVENT_HGHOST_CTRL:
+        case EVENT_HBD_DIE:
+        case EVENT_HBD_START:
+        case EVENT_LOG_SWITCH:
+            return 1;
+        default:
+            return 0;
     }
 }
 

@@ -53,7 +53,8 @@ bool readBlock(int fd, off_t from, off_t to, off_t fileSize, Buffer *buf, int *e
     for (;;) {
         buf->reserve(target + 1);
         while (buf->size < target) {
-            ssize_t got = pread(fd, buf->data.get() + buf->size, target - buf->size, from + static_cast<off_t>(buf->size));
+            ssize_t got = pread(fd, buf->data.get() + buf->size, target - buf->size,
+                                from + static_cast<off_t>(buf->size));
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
                 *err = errno;
@@ -62,13 +63,15 @@ bool readBlock(int fd, off_t from, off_t to, off_t fileSize, Buffer *buf, int *e
             if (got == 0) return true;
             buf->size += static_cast<size_t>(got);
         }
-        if (buf->size > want && memchr(buf->data.get() + want, '\n', buf->size - want) != nullptr) return true;
+        if (buf->size > want && memchr(buf->data.get() + want, '\n', buf->size - want) != nullptr)
+            return true;
         if (from + static_cast<off_t>(buf->size) >= fileSize) return true;
         target = buf->size + kMore;
     }
 }
 
-void parseLine(char *p, size_t rawLen, BlockResult *r, eventParseCtx *ctx, eventScanFilter filter, void *arg) {
+void parseLine(char *p, size_t rawLen, BlockResult *r, eventParseCtx *ctx, eventScanFilter filter,
+               void *arg) {
     if (rawLen > 0 && p[0] == '#') return;
     r->lines++;
     eventRec rec;
@@ -116,7 +119,8 @@ void scanBlock(int fd, off_t start, off_t end, off_t fileSize, Buffer *buf, even
 }  // namespace
 
 int scanEventFile_(int fd, eventScanFilter filter, eventScanSink sink, void *arg, int threads) {
-    if (threads <= 0) threads = static_cast<int>(std::min(16u, std::max(1u, std::thread::hardware_concurrency())));
+    if (threads <= 0)
+        threads = static_cast<int>(std::min(16u, std::max(1u, std::thread::hardware_concurrency())));
     struct stat st;
     if (fstat(fd, &st) != 0) return -1;
     const off_t size = st.st_size;

@@ -13,8 +13,8 @@
 
 // What one line gave.
 struct eventScanOut {
-    int lineNum;  // as vqb_geteventrecord counts: comment lines are not counted
-    int err;      // 0: a record the filter kept; else the batch error of the line
+    int lineNum;                      // as vqb_geteventrecord counts: comment lines are not counted
+    int err;                          // 0: a record the filter kept; else the batch error of the line
     std::vector<std::string> pieces;  // the filter's texts; for an error the parse-error text
 };
 

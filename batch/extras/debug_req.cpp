@@ -26,8 +26,8 @@ DebugReqState gDebug;
 bool isGrlOp(int op) { return op == DEBUG_GRL_DEBUG || op == DEBUG_GRL_TIMING; }
 bool isNbdOp(int op) { return op == DEBUG_NBD_DEBUG || op == DEBUG_NBD_TIMING; }
 bool isHbdOp(int op) {
-    return op == DEBUG_HBD_DEBUG || op == DEBUG_HBD_TIMING || op == DEBUG_SCHD_DEBUG || op == DEBUG_SCHD_TIMING ||
-           op == DEBUG_HBD_PERFLOG;
+    return op == DEBUG_HBD_DEBUG || op == DEBUG_HBD_TIMING || op == DEBUG_SCHD_DEBUG ||
+           op == DEBUG_SCHD_TIMING || op == DEBUG_HBD_PERFLOG;
 }
 
 }  // namespace

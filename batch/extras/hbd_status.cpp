@@ -23,8 +23,10 @@ struct StatusKey {
     FieldKind kind;
 };
 
-#define INT_FIELD(k, f) {k, offsetof(hbdStatusInfo, f), kInt}
-#define TIME_FIELD(k, f) {k, offsetof(hbdStatusInfo, f), kTime}
+#define INT_FIELD(k, f) \
+    { k, offsetof(hbdStatusInfo, f), kInt }
+#define TIME_FIELD(k, f) \
+    { k, offsetof(hbdStatusInfo, f), kTime }
 const StatusKey kKeys[] = {
     TIME_FIELD("Last boot time", lastBootTime),
     TIME_FIELD("Last reconfig time", lastReconfigTime),
@@ -83,8 +85,8 @@ int vqbRequestPKVPs_(int route, const char *target, int code, int withAuth, PKVP
     VQDHeader hdr;
     initVQDHeader_(&hdr);
     hdr.opCode = static_cast<int16_t>(code);
-    int cc = vqbExchange_(route, target, &hdr, withAuth ? &auth : nullptr, nullptr, nullptr, 0, list, decodeList,
-                          nullptr);
+    int cc = vqbExchange_(route, target, &hdr, withAuth ? &auth : nullptr, nullptr, nullptr, 0, list,
+                          decodeList, nullptr);
     if (cc < 0) {
         free_PKVPs(list);
         return -1;

@@ -69,19 +69,21 @@ bool_t xdr_perfmonInfo(XDR *xdrs, perfmonInfo *info, VQDHeader *hdr) {
         info->metrics = nullptr;
         info->numMetrics = 0;
     }
-    if (!xdr_int(xdrs, &count) || !xdr_int(xdrs, &info->samplePeriod) || !xdr_time_t(xdrs, &info->startTime) ||
-        !xdr_time_t(xdrs, &info->endTime))
+    if (!xdr_int(xdrs, &count) || !xdr_int(xdrs, &info->samplePeriod) ||
+        !xdr_time_t(xdrs, &info->startTime) || !xdr_time_t(xdrs, &info->endTime))
         return FALSE;
     if (xdrs->x_op == XDR_ENCODE) {
         if (count < 0 || (count > 0 && info->metrics == nullptr)) return FALSE;
         for (int32_t i = 0; i < count; i++)
-            if (!xdr_arrayElement(xdrs, &info->metrics[i], hdr, xdrElemCodecOf<xdr_perfmonMetricsEnt>)) return FALSE;
+            if (!xdr_arrayElement(xdrs, &info->metrics[i], hdr, xdrElemCodecOf<xdr_perfmonMetricsEnt>))
+                return FALSE;
         return TRUE;
     }
     // Each metric takes at least its length word and its 24 bytes.
     if (count < 0 || !xdrStreamHolds(xdrs, static_cast<uint64_t>(count) * 28)) return FALSE;
     if (count == 0) return TRUE;
-    info->metrics = static_cast<perfmonMetricsEnt *>(calloc(static_cast<size_t>(count), sizeof(perfmonMetricsEnt)));
+    info->metrics =
+        static_cast<perfmonMetricsEnt *>(calloc(static_cast<size_t>(count), sizeof(perfmonMetricsEnt)));
     if (info->metrics == nullptr) {
         vqberrno = VQBE_NO_MEM;
         return FALSE;

@@ -5,7 +5,8 @@
 // time of the last completed sample period, then numMetrics metric entries,
 // each an element behind its length word. Wire of a metric: last, maximum,
 // minimum and average (one signed 32-bit word each, as peers send them; an
-// encode of a value beyond 32 bits fails), the name, the total as text. No field depends on the protocol version.
+// encode of a value beyond 32 bits fails), the name, the total as text. No field depends on the protocol
+// version.
 //
 // Codec conventions as batch/objmsg/msg_generic.h. The prototypes name the
 // record "struct perfmonInfo": the administration command has a routine of

@@ -33,45 +33,73 @@ struct LogClass {
 // Classes with a bit, in the order words are matched; a word may match more
 // than one entry ("LC_MEMORY" adds both "LC_WTM" and "LC_MEMORY").
 const LogClass kClasses[] = {
-    {"LC_SCHED", 0x1, "LC_SCHED"},          {"LC_EXEC", 0x2, "LC_EXEC"},
-    {"LC_TRACE", 0x4, "LC_TRACE"},          {"LC_COMM", 0x8, "LC_COMM"},
-    {"LC_XDR", 0x10, "LC_XDR"},             {"LC_CHKPNT", 0x20, "LC_CHKPNT"},
-    {"LC_FILE", 0x80, "LC_FILE"},           {"LC_AFS", 0x100, "LC_AFS"},
-    {"LC_AUTH", 0x200, "LC_AUTH"},          {"LC_HANG", 0x400, "LC_HANG"},
-    {"LC_FARLINK", 0x800, "LC_FARLINK"},    {"LC_SIGNAL", 0x1000, "LC_SIGNAL"},
-    {"LC_DCE", 0x2000, "LC_DCE"},           {"LC_WTM", 0x4000, "LC_WTM"},
-    {"LC_MEMORY", 0x4000, "LC_WTM"},        {"LC_SYS", 0x8000, "LC_SYS"},
-    {"LC_JLIMIT", 0x10000, "LC_JLIMIT"},    {"LC_FAIR", 0x20000, "LC_FAIR"},
-    {"LC_PREEMPT", 0x40000, "LC_PREEMPT"},  {"LC_PEND", 0x80000, "LC_PEND"},
-    {"LC_XEVENTD", 0x100000, "LC_XEVENTD"}, {"LC_LOADINDX", 0x200000, "LC_LOADINDX"},
-    {"LC_RESOURCE", 0x200000, "LC_LOADINDX"}, {"LC_JGRP", 0x400000, "LC_JGRP"},
-    {"LC_JARRAY", 0x800000, "LC_JARRAY"},   {"LC_MPI", 0x1000000, "LC_MPI"},
-    {"LC_M_LOG", 0x4000000, "LC_M_LOG"},    {"LC_RESREQ", 0x4000000, "LC_M_LOG"},
-    {"LC_PERFM", 0x8000000, "LC_PERFM"},    {"LC_EVLOG", 0x10000000, "LC_EVLOG"},
-    {"LC_HPC", 0x20000000, "LC_HPC"},       {"LC_SEATBRK", 0x40000000, "LC_SEATBRK"},
-    {"LC_ADVRSV", 0x10000000, "LC_ADVRSV"}, {"LC_MEMORY", 0x4000, "LC_MEMORY"},
+    {"LC_SCHED", 0x1, "LC_SCHED"},
+    {"LC_EXEC", 0x2, "LC_EXEC"},
+    {"LC_TRACE", 0x4, "LC_TRACE"},
+    {"LC_COMM", 0x8, "LC_COMM"},
+    {"LC_XDR", 0x10, "LC_XDR"},
+    {"LC_CHKPNT", 0x20, "LC_CHKPNT"},
+    {"LC_FILE", 0x80, "LC_FILE"},
+    {"LC_AFS", 0x100, "LC_AFS"},
+    {"LC_AUTH", 0x200, "LC_AUTH"},
+    {"LC_HANG", 0x400, "LC_HANG"},
+    {"LC_FARLINK", 0x800, "LC_FARLINK"},
+    {"LC_SIGNAL", 0x1000, "LC_SIGNAL"},
+    {"LC_DCE", 0x2000, "LC_DCE"},
+    {"LC_WTM", 0x4000, "LC_WTM"},
+    {"LC_MEMORY", 0x4000, "LC_WTM"},
+    {"LC_SYS", 0x8000, "LC_SYS"},
+    {"LC_JLIMIT", 0x10000, "LC_JLIMIT"},
+    {"LC_FAIR", 0x20000, "LC_FAIR"},
+    {"LC_PREEMPT", 0x40000, "LC_PREEMPT"},
+    {"LC_PEND", 0x80000, "LC_PEND"},
+    {"LC_XEVENTD", 0x100000, "LC_XEVENTD"},
+    {"LC_LOADINDX", 0x200000, "LC_LOADINDX"},
+    {"LC_RESOURCE", 0x200000, "LC_LOADINDX"},
+    {"LC_JGRP", 0x400000, "LC_JGRP"},
+    {"LC_JARRAY", 0x800000, "LC_JARRAY"},
+    {"LC_MPI", 0x1000000, "LC_MPI"},
+    {"LC_M_LOG", 0x4000000, "LC_M_LOG"},
+    {"LC_RESREQ", 0x4000000, "LC_M_LOG"},
+    {"LC_PERFM", 0x8000000, "LC_PERFM"},
+    {"LC_EVLOG", 0x10000000, "LC_EVLOG"},
+    {"LC_HPC", 0x20000000, "LC_HPC"},
+    {"LC_SEATBRK", 0x40000000, "LC_SEATBRK"},
+    {"LC_ADVRSV", 0x10000000, "LC_ADVRSV"},
+    {"LC_MEMORY", 0x4000, "LC_MEMORY"},
     {"LC_XDRVERSION", 0x80000000u, "LC_XDRVERSION"},
 };
 
 // Second-level classes (no bit) every debug kind accepts.
 const char *const kClasses2[] = {
-    "LC2_SCHED",    "LC2_PEND",    "LC2_JLIMIT",   "LC2_FAIR",     "LC2_PREEMPT",   "LC2_EXEC",      "LC2_TRACE",
-    "LC2_COMM",     "LC2_XDR",     "LC2_CHKPNT",   "LC2_FILE",     "LC2_AFS",       "LC2_AUTH",      "LC2_HANG",
-    "LC2_FARLINK",  "LC2_SIGNAL",  "LC2_DCE",      "LC2_WTM",      "LC2_MEMORY",    "LC2_SYS",       "LC2_XEVENTD",
-    "LC2_LOADINDX", "LC2_JGRP",    "LC2_JARRAY",   "LC2_MPI",      "LC2_EKIO",      "LC2_M_LOG",     "LC2_PERFM",
-    "LC2_EVLOG",    "LC2_HPC",     "LC2_SEATBRK",  "LC2_XDRVERSION", "LC2_ADVRSV",  "LC2_RESOURCE",  "LC2_RESREQ",
-    "LC2_USER1",    "LC2_USER2",   "LC2_LIVECONF", "LC2_GUARANTEE", "LC2_PERFTIME", "LC2_FL_RESOURCE", "LC2_VC",
-    "LC2_AFFINITY", "LC2_VQD_WV",  nullptr};
+    "LC2_SCHED",    "LC2_PEND",       "LC2_JLIMIT",    "LC2_FAIR",     "LC2_PREEMPT",     "LC2_EXEC",
+    "LC2_TRACE",    "LC2_COMM",       "LC2_XDR",       "LC2_CHKPNT",   "LC2_FILE",        "LC2_AFS",
+    "LC2_AUTH",     "LC2_HANG",       "LC2_FARLINK",   "LC2_SIGNAL",   "LC2_DCE",         "LC2_WTM",
+    "LC2_MEMORY",   "LC2_SYS",        "LC2_XEVENTD",   "LC2_LOADINDX", "LC2_JGRP",        "LC2_JARRAY",
+    "LC2_MPI",      "LC2_EKIO",       "LC2_M_LOG",     "LC2_PERFM",    "LC2_EVLOG",       "LC2_HPC",
+    "LC2_SEATBRK",  "LC2_XDRVERSION", "LC2_ADVRSV",    "LC2_RESOURCE", "LC2_RESREQ",      "LC2_USER1",
+    "LC2_USER2",    "LC2_LIVECONF",   "LC2_GUARANTEE", "LC2_PERFTIME", "LC2_FL_RESOURCE", "LC2_VC",
+    "LC2_AFFINITY", "LC2_VQD_WV",     nullptr};
 const char *const kClasses2Nbd[] = {"LC2_CGROUP", "LC2_FANOUT", nullptr};
-const char *const kClasses2Schd[] = {
-    "LC2_SCHMOD_DEFAULT",  "LC2_SCHMOD_FCFS",       "LC2_SCHMOD_FAIRSHARE", "LC2_SCHMOD_LIMIT",
-    "LC2_SCHMOD_PARALLEL", "LC2_SCHMOD_RESERVE",    "LC2_SCHMOD_FL",        "LC2_SCHMOD_PREEMPTION",
-    "LC2_SCHMOD_ADVRSV",   "LC2_SCHMOD_PS",         "LC2_SCHMOD_APS",       "LC2_SCHMOD_CPUSET",
-    "LC2_VC",              nullptr};
+const char *const kClasses2Schd[] = {"LC2_SCHMOD_DEFAULT",
+                                     "LC2_SCHMOD_FCFS",
+                                     "LC2_SCHMOD_FAIRSHARE",
+                                     "LC2_SCHMOD_LIMIT",
+                                     "LC2_SCHMOD_PARALLEL",
+                                     "LC2_SCHMOD_RESERVE",
+                                     "LC2_SCHMOD_FL",
+                                     "LC2_SCHMOD_PREEMPTION",
+                                     "LC2_SCHMOD_ADVRSV",
+                                     "LC2_SCHMOD_PS",
+                                     "LC2_SCHMOD_APS",
+                                     "LC2_SCHMOD_CPUSET",
+                                     "LC2_VC",
+                                     nullptr};
 const char *const kClasses2Hbd[] = {"LC2_G_FAIR", nullptr};
 
 bool isDebugKind(int kind) {
-    return kind == DEBUG_HBD_DEBUG || kind == DEBUG_NBD_DEBUG || kind == DEBUG_SCHD_DEBUG || kind == DEBUG_GRL_DEBUG;
+    return kind == DEBUG_HBD_DEBUG || kind == DEBUG_NBD_DEBUG || kind == DEBUG_SCHD_DEBUG ||
+           kind == DEBUG_GRL_DEBUG;
 }
 bool isTimingKind(int kind) {
     return kind == DEBUG_HBD_TIMING || kind == DEBUG_NBD_TIMING || kind == DEBUG_SCHD_TIMING ||
@@ -81,11 +109,15 @@ bool isTimingKind(int kind) {
 // The second-level list of `kind` beside the common one.
 const char *const *ownClasses2(int kind) {
     switch (kind) {
-    case DEBUG_NBD_DEBUG: return kClasses2Nbd;
-    case DEBUG_SCHD_DEBUG: return kClasses2Schd;
-    case DEBUG_HBD_DEBUG:
-    case DEBUG_GRL_DEBUG: return kClasses2Hbd;
-    default: return nullptr;
+        case DEBUG_NBD_DEBUG:
+            return kClasses2Nbd;
+        case DEBUG_SCHD_DEBUG:
+            return kClasses2Schd;
+        case DEBUG_HBD_DEBUG:
+        case DEBUG_GRL_DEBUG:
+            return kClasses2Hbd;
+        default:
+            return nullptr;
     }
 }
 
@@ -162,7 +194,8 @@ int debugHosts(int argc, char **argv, debugReq *req) {
             continue;
         }
         if (h.status & HOST_STAT_UNREACH) {
-            fprintf(stderr, msg(2579, "failed : Slave batch daemon (noded) is unreachable now on host %s\n"), h.host);
+            fprintf(stderr, msg(2579, "failed : Slave batch daemon (noded) is unreachable now on host %s\n"),
+                    h.host);
             continue;
         }
         if (vqb_debugReq(req, h.host) < 0) {
@@ -204,18 +237,22 @@ int daemonDebugCmd(int argc, char **argv, int kind) {
     int c;
     while (result == 0 && (c = getopt(o.argc, o.argv, letters)) != -1) {
         switch (c) {
-        case 'c':
-            classGiven = true;
-            if (!addClasses(optarg, kind, &mask, &classes)) result = -1;
-            break;
-        case 'l':
-            if (!setLevel(&req, optarg, kind)) result = -1;
-            break;
-        case 'f':
-            if (!setDebugLogFile(&req, optarg)) result = -1;
-            break;
-        case 'o': req.options = 1; break;
-        default: result = -2; break;
+            case 'c':
+                classGiven = true;
+                if (!addClasses(optarg, kind, &mask, &classes)) result = -1;
+                break;
+            case 'l':
+                if (!setLevel(&req, optarg, kind)) result = -1;
+                break;
+            case 'f':
+                if (!setDebugLogFile(&req, optarg)) result = -1;
+                break;
+            case 'o':
+                req.options = 1;
+                break;
+            default:
+                result = -2;
+                break;
         }
     }
     adminOptsEnd(o);
@@ -225,7 +262,8 @@ int daemonDebugCmd(int argc, char **argv, int kind) {
 
     if (kind == DEBUG_NBD_DEBUG || kind == DEBUG_NBD_TIMING) return debugHosts(argc, argv, &req);
     if ((kind == DEBUG_HBD_DEBUG || kind == DEBUG_HBD_TIMING) && optind < argc)
-        fputs(msg(2581, "Host name does not need to be specified, set debug to the host which runs HBD\n"), stderr);
+        fputs(msg(2581, "Host name does not need to be specified, set debug to the host which runs HBD\n"),
+              stderr);
     if (vqb_debugReq(&req, nullptr) < 0) {
         if (kind == DEBUG_GRL_DEBUG || kind == DEBUG_GRL_TIMING)
             vqb_perror(msg(2601, "Operation denied by GRL"));

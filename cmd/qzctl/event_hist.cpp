@@ -63,8 +63,8 @@ std::string timeText(time_t t) {
 // The record's VERSION is 6 or more: a comment may follow the user.
 bool hasComment(const eventRec *rec) { return verStr2Float(rec->version) >= 6.0f; }
 
-std::string byTail(const eventRec *rec, const char *user, const char *message, int num, const char *withComment,
-                   const char *plain) {
+std::string byTail(const eventRec *rec, const char *user, const char *message, int num,
+                   const char *withComment, const char *plain) {
     if (user[0] == '\0') return ".\n";
     if (hasComment(rec) && message[0] != '\0') return format(msg(8, num, withComment), user, message);
     return format(msg(8, num, plain), user);
@@ -72,99 +72,125 @@ std::string byTail(const eventRec *rec, const char *user, const char *message, i
 
 std::string hbdDieReason(const hbdDieLog &d) {
     switch (d.exitCode) {
-    case 201: return msg(8, 1058, "master resigned.\n");
-    case 202:
-        if (d.message[0] != '\0') return format(msg(8, 1059, "reconfiguration initiated, %s.\n"), d.message);
-        return msg(8, 1059, "reconfiguration initiated.\n");
-    case 203: return msg(8, 1060, "fatal errors.\n");
-    case 204: return msg(8, 1060, "fatal memory errors.\n");
-    case 205: return msg(8, 1062, "bad configuration file.\n");
-    case 208:
-        if (d.message[0] != '\0') return format(msg(8, 1064, "parallel reconfiguration initiated, %s.\n"), d.message);
-        return msg(8, 1064, "parallel reconfiguration initiated.\n");
-    default: return format(msg(8, 1063, "killed by signal <%d>.\n"), d.exitCode);
+        case 201:
+            return msg(8, 1058, "master resigned.\n");
+        case 202:
+            if (d.message[0] != '\0')
+                return format(msg(8, 1059, "reconfiguration initiated, %s.\n"), d.message);
+            return msg(8, 1059, "reconfiguration initiated.\n");
+        case 203:
+            return msg(8, 1060, "fatal errors.\n");
+        case 204:
+            return msg(8, 1060, "fatal memory errors.\n");
+        case 205:
+            return msg(8, 1062, "bad configuration file.\n");
+        case 208:
+            if (d.message[0] != '\0')
+                return format(msg(8, 1064, "parallel reconfiguration initiated, %s.\n"), d.message);
+            return msg(8, 1064, "parallel reconfiguration initiated.\n");
+        default:
+            return format(msg(8, 1063, "killed by signal <%d>.\n"), d.exitCode);
     }
 }
 
 std::string queueOp(int op) {
     switch (op) {
-    case 1: return msg(33, 3805, "opened");
-    case 2: return msg(33, 1407, "closed");
-    case 3: return msg(33, 1003, "activated");
-    case 4: return msg(33, 2602, "inactivated");
-    default: return format("%s <%d>", msg(8, 1069, "unknown operation code"), op);
+        case 1:
+            return msg(33, 3805, "opened");
+        case 2:
+            return msg(33, 1407, "closed");
+        case 3:
+            return msg(33, 1003, "activated");
+        case 4:
+            return msg(33, 2602, "inactivated");
+        default:
+            return format("%s <%d>", msg(8, 1069, "unknown operation code"), op);
     }
 }
 
 std::string hostOp(int op) {
     switch (op) {
-    case 1: return msg(8, 1072, "opened");
-    case 2:
-    case 5: return msg(8, 1073, "closed");
-    case 3: return msg(8, 1074, "rebooted");
-    case 4: return msg(8, 1075, "shutdown");
-    default: return format("%s <%d>", msg(8, 1069, "unknown Operation code"), op);
+        case 1:
+            return msg(8, 1072, "opened");
+        case 2:
+        case 5:
+            return msg(8, 1073, "closed");
+        case 3:
+            return msg(8, 1074, "rebooted");
+        case 4:
+            return msg(8, 1075, "shutdown");
+        default:
+            return format("%s <%d>", msg(8, 1069, "unknown Operation code"), op);
     }
 }
 
 // The pieces a record prints, when it passes the filter; empty otherwise.
 bool formatEvent(const eventRec *rec, const histFilter *f, std::vector<std::string> *pieces) {
-    if (f->end != 0 && f->start < f->end && (rec->eventTime < f->start || rec->eventTime > f->end)) return false;
+    if (f->end != 0 && f->start < f->end && (rec->eventTime < f->start || rec->eventTime > f->end))
+        return false;
     const eventLog &b = rec->eventLog;
     bool daemon = f->kind == HIST_HBD || f->kind == HIST_ALL;
     switch (rec->type) {
-    case EVENT_LOG_SWITCH:
-        if (!daemon) return false;
-        pieces->push_back(format(msg(8, 1055, "%s: event file is switched; last JobId <%d>\n"),
-                                 timeText(rec->eventTime).c_str(), b.logSwitchLog.lastJobId));
-        return true;
-    case EVENT_HBD_START:
-        if (!daemon) return false;
-        pieces->push_back(format(msg(8, 1056, "%s: hubd started on host <%s>; cluster name <%s>, %d server hosts, %d "
-                                              "queues.\n"),
-                                 timeText(rec->eventTime).c_str(), b.hbdStartLog.master, b.hbdStartLog.cluster,
-                                 b.hbdStartLog.numHosts, b.hbdStartLog.numQueues));
-        return true;
-    case EVENT_HBD_DIE:
-        if (!daemon) return false;
-        pieces->push_back(format(msg(8, 1057, "%s: hubd on host <%s> died: "), timeText(rec->eventTime).c_str(),
-                                 b.hbdDieLog.master));
-        pieces->push_back(hbdDieReason(b.hbdDieLog));
-        return true;
-    case EVENT_QUEUE_CTRL: {
-        const queueCtrlLog &q = b.queueCtrlLog;
-        if (!(f->kind == HIST_ALL || (f->kind == HIST_QUEUE && inNameList(q.queue, f->names)))) return false;
-        pieces->push_back(
-            format("%s: %s <%s> ", timeText(rec->eventTime).c_str(), msg(33, 4200, "Queue"), q.queue));
-        pieces->push_back(queueOp(q.opCode));
-        pieces->push_back(byTail(rec, q.userName, q.message, 1070, " by user or administrator <%s> %s.\n",
-                                 " by user or administrator <%s>.\n"));
-        return true;
-    }
-    case EVENT_HOST_CTRL: {
-        const hostCtrlLog &h = b.hostCtrlLog;
-        if (!(f->kind == HIST_ALL || (f->kind == HIST_HOST && inHostList(h.host, f->names)))) return false;
-        pieces->push_back(format("%s: %s <%s> ", timeText(rec->eventTime).c_str(), msg(33, 2402, "Host"), h.host));
-        pieces->push_back(hostOp(h.opCode));
-        pieces->push_back(
-            byTail(rec, h.userName, h.message, 1077, " by administrator <%s> %s.\n", " by administrator <%s>.\n"));
-        return true;
-    }
-    case EVENT_HGHOST_CTRL: {
-        const hgHostCtrlLog &h = b.hgHostCtrlLog;
-        if (!(f->kind == HIST_ALL || (f->kind == HIST_HOST && inNameList(h.host, f->names)))) return false;
-        pieces->push_back(format("%s: %s <%s> ", timeText(rec->eventTime).c_str(), msg(33, 2402, "Host"), h.host));
-        if (h.opCode == 1)
-            pieces->push_back(format(msg(8, 1096, "added to host group <%s> "), h.grpname));
-        else if (h.opCode == 2)
-            pieces->push_back(format(msg(8, 1098, "removed from host group <%s> "), h.grpname));
-        else
-            pieces->push_back(format("%s <%d>", msg(8, 1069, "unknown Operation code"), h.opCode));
-        pieces->push_back(
-            byTail(rec, h.userName, h.message, 1077, " by administrator <%s> %s.\n", " by administrator <%s>.\n"));
-        return true;
-    }
-    default: return false;
+        case EVENT_LOG_SWITCH:
+            if (!daemon) return false;
+            pieces->push_back(format(msg(8, 1055, "%s: event file is switched; last JobId <%d>\n"),
+                                     timeText(rec->eventTime).c_str(), b.logSwitchLog.lastJobId));
+            return true;
+        case EVENT_HBD_START:
+            if (!daemon) return false;
+            pieces->push_back(
+                format(msg(8, 1056,
+                           "%s: hubd started on host <%s>; cluster name <%s>, %d server hosts, %d "
+                           "queues.\n"),
+                       timeText(rec->eventTime).c_str(), b.hbdStartLog.master, b.hbdStartLog.cluster,
+                       b.hbdStartLog.numHosts, b.hbdStartLog.numQueues));
+            return true;
+        case EVENT_HBD_DIE:
+            if (!daemon) return false;
+            pieces->push_back(format(msg(8, 1057, "%s: hubd on host <%s> died: "),
+                                     timeText(rec->eventTime).c_str(), b.hbdDieLog.master));
+            pieces->push_back(hbdDieReason(b.hbdDieLog));
+            return true;
+        case EVENT_QUEUE_CTRL: {
+            const queueCtrlLog &q = b.queueCtrlLog;
+            if (!(f->kind == HIST_ALL || (f->kind == HIST_QUEUE && inNameList(q.queue, f->names))))
+                return false;
+            pieces->push_back(
+                format("%s: %s <%s> ", timeText(rec->eventTime).c_str(), msg(33, 4200, "Queue"), q.queue));
+            pieces->push_back(queueOp(q.opCode));
+            pieces->push_back(byTail(rec, q.userName, q.message, 1070, " by user or administrator <%s> %s.\n",
+                                     " by user or administrator <%s>.\n"));
+            return true;
+        }
+        case EVENT_HOST_CTRL: {
+            const hostCtrlLog &h = b.hostCtrlLog;
+            if (!(f->kind == HIST_ALL || (f->kind == HIST_HOST && inHostList(h.host, f->names))))
+                return false;
+            pieces->push_back(
+                format("%s: %s <%s> ", timeText(rec->eventTime).c_str(), msg(33, 2402, "Host"), h.host));
+            pieces->push_back(hostOp(h.opCode));
+            pieces->push_back(byTail(rec, h.userName, h.message, 1077, " by administrator <%s> %s.\n",
+                                     " by administrator <%s>.\n"));
+            return true;
+        }
+        case EVENT_HGHOST_CTRL: {
+            const hgHostCtrlLog &h = b.hgHostCtrlLog;
+            if (!(f->kind == HIST_ALL || (f->kind == HIST_HOST && inNameList(h.host, f->names))))
+                return false;
+            pieces->push_back(
+                format("%s: %s <%s> ", timeText(rec->eventTime).c_str(), msg(33, 2402, "Host"), h.host));
+            if (h.opCode == 1)
+                pieces->push_back(format(msg(8, 1096, "added to host group <%s> "), h.grpname));
+            else if (h.opCode == 2)
+                pieces->push_back(format(msg(8, 1098, "removed from host group <%s> "), h.grpname));
+            else
+                pieces->push_back(format("%s <%d>", msg(8, 1069, "unknown Operation code"), h.opCode));
+            pieces->push_back(byTail(rec, h.userName, h.message, 1077, " by administrator <%s> %s.\n",
+                                     " by administrator <%s>.\n"));
+            return true;
+        }
+        default:
+            return false;
     }
 }
 
@@ -204,8 +230,7 @@ auto asInvoker(Fn fn) {
     bool switched = euid != getuid() || egid != getgid();
     if (switched && (setegid(getgid()) != 0 || seteuid(getuid()) != 0)) {
         // Not the invoker: nothing is read.
-        if (seteuid(euid) != 0 || setegid(egid) != 0) {
-        }
+        if (seteuid(euid) != 0 || setegid(egid) != 0) {}
         errno = EPERM;
         return decltype(fn())(-1);
     }
@@ -293,7 +318,8 @@ int searchEventFile(histFilter *filter, int *found) {
     }
     close(fd);
     fflush(stdout);
-    if (!state.found && filter->kind != HIST_CALENDAR) fputs(msg(8, 1054, "No matching event found\n"), stderr);
+    if (!state.found && filter->kind != HIST_CALENDAR)
+        fputs(msg(8, 1054, "No matching event found\n"), stderr);
     if (found != nullptr) *found = state.found;
     return 0;
 }
@@ -305,20 +331,21 @@ int sysHist(int argc, char **argv, int kind) {
     char *opt;
     while ((opt = myGetOpt(argc, argv, "t:f:")) != nullptr) {
         switch (opt[0]) {
-        case 'f':
-            if (strlen(optarg) > kPathMax) {
-                fprintf(stderr, msg(8, 1051, "%s: File name too long\n"), optarg);
+            case 'f':
+                if (strlen(optarg) > kPathMax) {
+                    fprintf(stderr, msg(8, 1051, "%s: File name too long\n"), optarg);
+                    return -1;
+                }
+                file = optarg;
+                filter.file = file.data();
+                break;
+            case 't':
+                // The time window needs the interval parser of the base library.
+                vqerrno = 74;
+                vq_perror(optarg);
                 return -1;
-            }
-            file = optarg;
-            filter.file = file.data();
-            break;
-        case 't':
-            // The time window needs the interval parser of the base library.
-            vqerrno = 74;
-            vq_perror(optarg);
-            return -1;
-        default: return -2;
+            default:
+                return -2;
         }
     }
     if (kind < HIST_QUEUE || kind > HIST_ALL) {

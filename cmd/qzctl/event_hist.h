@@ -20,7 +20,7 @@ struct histFilter {
     char **names;  // null-ended, or null for every name
     time_t start;  // the window; 0 and 0: none
     time_t end;
-    char *file;    // the -f file, or null for the cluster's event log
+    char *file;  // the -f file, or null for the cluster's event log
     int separator;
 };
 

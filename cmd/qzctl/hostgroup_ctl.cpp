@@ -26,8 +26,9 @@ const char *reasonText(int code) {
 
 // Sends the reconfiguration that makes the change take effect.
 void reconfigHbd(bool ask) {
-    if (ask && !getConfirm(msg(924, "\nYou need to reconfig HBD for this command to take effect. Do you want to "
-                                    "reconfig HBD now? [y/n] "))) {
+    if (ask && !getConfirm(msg(924,
+                               "\nYou need to reconfig HBD for this command to take effect. Do you want to "
+                               "reconfig HBD now? [y/n] "))) {
         fputs(msg(925, "HBD reconfig aborted.\n"), stderr);
         return;
     }
@@ -52,16 +53,17 @@ int qzhghostctrl(int argc, char **argv, int opCode) {
     char *opt;
     while ((opt = myGetOpt(argc, argv, "C:f|")) != nullptr) {
         switch (opt[0]) {
-        case 'C':
-            comment.assign(optarg != nullptr ? optarg : "");
-            if (comment.size() > CTRL_COMMENT_MAX) comment.resize(CTRL_COMMENT_MAX);
-            if (comment.find('\n') != std::string::npos) return -2;
-            break;
-        case 'f':
-            if (add) return -2;
-            force = true;
-            break;
-        default: return -2;
+            case 'C':
+                comment.assign(optarg != nullptr ? optarg : "");
+                if (comment.size() > CTRL_COMMENT_MAX) comment.resize(CTRL_COMMENT_MAX);
+                if (comment.find('\n') != std::string::npos) return -2;
+                break;
+            case 'f':
+                if (add) return -2;
+                force = true;
+                break;
+            default:
+                return -2;
         }
     }
     if (optind >= argc) return -2;
@@ -90,7 +92,8 @@ int qzhghostctrl(int argc, char **argv, int opCode) {
         return -1;
     }
     for (int i = 0; i < reply.numSucc; i++)
-        fprintf(stderr, add ? msg(920, "Host %s is added to group.\n") : msg(922, "Host %s is removed from group.\n"),
+        fprintf(stderr,
+                add ? msg(920, "Host %s is added to group.\n") : msg(922, "Host %s is removed from group.\n"),
                 reply.succHosts[i]);
     for (int i = 0; i < reply.numFail; i++)
         fprintf(stderr,

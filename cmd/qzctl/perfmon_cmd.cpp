@@ -97,9 +97,10 @@ int perfmonInfo(void) {
     VQDHeader hdr;
     initVQDHeader_(&hdr);
     hdr.opCode = BATCH_PERFMON_INFO;
-    struct perfmonInfo info{};
+    struct perfmonInfo info {};
     gPerf.decoded = false;
-    int cc = vqbExchange_(VQB_ROUTE_MASTER, nullptr, &hdr, &auth, nullptr, nullptr, 0, &info, decodeView, nullptr);
+    int cc =
+        vqbExchange_(VQB_ROUTE_MASTER, nullptr, &hdr, &auth, nullptr, nullptr, 0, &info, decodeView, nullptr);
     if (cc < 0) {
         vqb_perror(nullptr);
         return -1;
@@ -115,17 +116,20 @@ void printPerfmonInfo(const struct perfmonInfo *info) {
     long span = static_cast<long>(info->endTime - info->startTime);
     bool noData = span < info->samplePeriod;
     printf(msg(2593, "Performance monitor start time:\t%-20s\n"), timeText(info->startTime).c_str());
-    printf(msg(2594, "End time of last sample period:\t%-20s\n"), noData ? "---" : timeText(info->endTime).c_str());
+    printf(msg(2594, "End time of last sample period:\t%-20s\n"),
+           noData ? "---" : timeText(info->endTime).c_str());
     printf(msg(2595, "Sample period:                  %d Second(s)\n"), info->samplePeriod);
     fputs(kRule, stdout);
     if (noData) {
-        printf(msg(2596, "No performance metric data available. Please wait until first sample period ends in "
-                         "%ld second(s).\n"),
+        printf(msg(2596,
+                   "No performance metric data available. Please wait until first sample period ends in "
+                   "%ld second(s).\n"),
                static_cast<long>(info->samplePeriod) - span);
         fflush(stdout);
         return;
     }
-    fputs(msg(2597, "Metrics                                Last     Max     Min     Avg     Total\n"), stdout);
+    fputs(msg(2597, "Metrics                                Last     Max     Min     Avg     Total\n"),
+          stdout);
     fputs(kRule, stdout);
     auto text = [](const char *s) { return s != nullptr ? s : ""; };
     for (int i = 0; i < info->numMetrics - 3; i++) {
@@ -133,16 +137,18 @@ void printPerfmonInfo(const struct perfmonInfo *info) {
         if (i == kFdMetric) {
             if (m.last == -1) continue;
             printf("\n%s", kRule);
-            fputs(msg(2598, "File Descriptor Metrics                Free         Used                Total\n"),
-                  stdout);
+            fputs(
+                msg(2598, "File Descriptor Metrics                Free         Used                Total\n"),
+                stdout);
             fputs(kRule, stdout);
             long used = atol(text(m.name));
             long total = atol(text(m.total));
-            printf("%-35s%8ld %12s %20s\n", "HBD file descriptor usage", total - used, text(m.name), text(m.total));
+            printf("%-35s%8ld %12s %20s\n", "HBD file descriptor usage", total - used, text(m.name),
+                   text(m.total));
             continue;
         }
-        printf("%-35s%8ld%8ld%8ld%8ld%10s\n", text(m.name), static_cast<long>(m.last), static_cast<long>(m.max),
-               static_cast<long>(m.min), static_cast<long>(m.avg), text(m.total));
+        printf("%-35s%8ld%8ld%8ld%8ld%10s\n", text(m.name), static_cast<long>(m.last),
+               static_cast<long>(m.max), static_cast<long>(m.min), static_cast<long>(m.avg), text(m.total));
     }
     printf("\n%s", kRule);
     fputs(msg(2599, "Scheduler Metrics                       Last     Max     Min     Avg\n"), stdout);
@@ -182,29 +188,36 @@ int perflogCmd(int argc, char **argv, int) {
     int result = 0;
     while (result == 0 && (c = getopt(o.argc, o.argv, "+ot:d:f:")) != -1) {
         switch (c) {
-        case 't':
-            req.level = atoi(optarg);
-            if (req.level <= 0) {
-                fputs(msg(2587, "Command denied. Incorrect value. Value for performance logging period must be "
-                                "greater than 0\n"),
-                      stderr);
-                result = -1;
-            }
-            break;
-        case 'd':
-            req.logClass = atoi(optarg);
-            if (req.logClass <= 0) {
-                fputs(msg(2551, "Command denied. Incorrect value. Value for performance logging duration must be "
-                                "greater than 0\n"),
-                      stderr);
-                result = -1;
-            }
-            break;
-        case 'f':
-            if (!setDebugLogFile(&req, optarg)) result = -1;
-            break;
-        case 'o': req.options = 1; break;
-        default: result = -2; break;
+            case 't':
+                req.level = atoi(optarg);
+                if (req.level <= 0) {
+                    fputs(msg(2587,
+                              "Command denied. Incorrect value. Value for performance logging period must be "
+                              "greater than 0\n"),
+                          stderr);
+                    result = -1;
+                }
+                break;
+            case 'd':
+                req.logClass = atoi(optarg);
+                if (req.logClass <= 0) {
+                    fputs(
+                        msg(2551,
+                            "Command denied. Incorrect value. Value for performance logging duration must be "
+                            "greater than 0\n"),
+                        stderr);
+                    result = -1;
+                }
+                break;
+            case 'f':
+                if (!setDebugLogFile(&req, optarg)) result = -1;
+                break;
+            case 'o':
+                req.options = 1;
+                break;
+            default:
+                result = -2;
+                break;
         }
     }
     adminOptsEnd(o);

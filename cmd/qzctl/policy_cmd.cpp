@@ -84,8 +84,9 @@ int policyRestartCmd(int argc, char **argv, int) {
         int err = vqberrno;
         vqb_perror(msg(2604, "Failed"));
         if (err == VQBE_PERMISSION)
-            vq_CC_logEvent(3, "Batch grlrestart permission denied. uid <%ld> not allowed to perform control operation.",
-                           static_cast<long>(getuid()));
+            vq_CC_logEvent(
+                3, "Batch grlrestart permission denied. uid <%ld> not allowed to perform control operation.",
+                static_cast<long>(getuid()));
         return -1;
     }
     printf("%s\n", msg(2605, "GRL restart initiated"));

@@ -20,10 +20,14 @@ const char *msg(int num, const char *text) { return _i18n_msg_get(vq_catd, ADMIN
 
 const char *doneText(int op) {
     switch (op) {
-    case QUEUE_OPEN: return msg(951, "Queue <%s> is opened\n");
-    case QUEUE_CLOSED: return msg(952, "Queue <%s> is closed\n");
-    case QUEUE_ACTIVATE: return msg(953, "Queue <%s> is activated\n");
-    default: return msg(954, "Queue <%s> is inactivated\n");
+        case QUEUE_OPEN:
+            return msg(951, "Queue <%s> is opened\n");
+        case QUEUE_CLOSED:
+            return msg(952, "Queue <%s> is closed\n");
+        case QUEUE_ACTIVATE:
+            return msg(953, "Queue <%s> is activated\n");
+        default:
+            return msg(954, "Queue <%s> is inactivated\n");
     }
 }
 
@@ -63,13 +67,14 @@ int qzqctl(int argc, char **argv, int opCode) {
         if (vqb_queuecontrol(&req) < 0) {
             status = -1;
             if (vqberrno == VQBE_PERMISSION && (opCode == QUEUE_OPEN || opCode == QUEUE_CLOSED))
-                vq_CC_logEvent(5,
-                               opCode == QUEUE_OPEN
-                                   ? "Queue <%s> open permission denied. uid <%ld> not allowed to perform control "
-                                     "operation."
-                                   : "Queue <%s> close permission denied. uid <%ld> not allowed to perform control "
-                                     "operation.",
-                               name, static_cast<long>(getuid()));
+                vq_CC_logEvent(
+                    5,
+                    opCode == QUEUE_OPEN
+                        ? "Queue <%s> open permission denied. uid <%ld> not allowed to perform control "
+                          "operation."
+                        : "Queue <%s> close permission denied. uid <%ld> not allowed to perform control "
+                          "operation.",
+                    name, static_cast<long>(getuid()));
             vqb_perror(name);
             continue;
         }

@@ -54,19 +54,27 @@ const ClosedReason kReasons[] = {
 
 const char *opText(int op) {
     switch (op) {
-    case HOST_OPEN: return msg(901, "Open");
-    case HOST_CLOSE: return msg(902, "Close");
-    case HOST_REBOOT: return msg(903, "Restart slave batch daemon on");
-    default: return msg(904, "Shut down slave batch daemon on");
+        case HOST_OPEN:
+            return msg(901, "Open");
+        case HOST_CLOSE:
+            return msg(902, "Close");
+        case HOST_REBOOT:
+            return msg(903, "Restart slave batch daemon on");
+        default:
+            return msg(904, "Shut down slave batch daemon on");
     }
 }
 
 const char *deniedText(int op) {
     switch (op) {
-    case HOST_OPEN: return "Host <%s> open permission denied. uid <%ld> not allowed to perform the operation.";
-    case HOST_CLOSE: return "Host <%s> close permission denied. uid <%ld> not allowed to perform the operation.";
-    case HOST_REBOOT: return "Host <%s> restart permission denied. uid <%ld> not allowed to perform the operation.";
-    default: return "Host <%s> shutdown permission denied. uid <%ld> not allowed to perform the operation.";
+        case HOST_OPEN:
+            return "Host <%s> open permission denied. uid <%ld> not allowed to perform the operation.";
+        case HOST_CLOSE:
+            return "Host <%s> close permission denied. uid <%ld> not allowed to perform the operation.";
+        case HOST_REBOOT:
+            return "Host <%s> restart permission denied. uid <%ld> not allowed to perform the operation.";
+        default:
+            return "Host <%s> shutdown permission denied. uid <%ld> not allowed to perform the operation.";
     }
 }
 
@@ -84,8 +92,7 @@ bool controlHost(const hostInfoEnt &h, int op, const char *comment) {
     if (vqb_hostcontrol(&req) < 0) {
         int err = vqberrno;
         vqb_perror(msg(928, "Host control failed"));
-        if (err == VQBE_PERMISSION)
-            vq_CC_logEvent(4, deniedText(op), h.host, static_cast<long>(getuid()));
+        if (err == VQBE_PERMISSION) vq_CC_logEvent(4, deniedText(op), h.host, static_cast<long>(getuid()));
         return false;
     }
     if (op == HOST_OPEN) {
@@ -129,14 +136,17 @@ int qzhctl(int argc, char **argv, int opCode) {
     char *opt;
     while ((opt = myGetOpt(argc, argv, daemonOp ? "f|" : "C:f|")) != nullptr) {
         switch (opt[0]) {
-        case 'C':
-            comment.assign(optarg != nullptr ? optarg : "");
-            if (comment.size() > CTRL_COMMENT_MAX) comment.resize(CTRL_COMMENT_MAX);
-            if (comment.find('\n') != std::string::npos) return -2;
-            haveComment = true;
-            break;
-        case 'f': force = true; break;
-        default: return -2;
+            case 'C':
+                comment.assign(optarg != nullptr ? optarg : "");
+                if (comment.size() > CTRL_COMMENT_MAX) comment.resize(CTRL_COMMENT_MAX);
+                if (comment.find('\n') != std::string::npos) return -2;
+                haveComment = true;
+                break;
+            case 'f':
+                force = true;
+                break;
+            default:
+                return -2;
         }
     }
     const char *op = opText(opCode);
@@ -158,7 +168,8 @@ int qzhctl(int argc, char **argv, int opCode) {
     std::vector<hostInfoEnt> local;
     std::vector<std::string> localNames;
     if (!daemonOp || all) {
-        hosts = queryHostNames(names, count, all, all ? (daemonOp ? kAllDaemons : kAllOpenClose) : 0, &numHosts);
+        hosts =
+            queryHostNames(names, count, all, all ? (daemonOp ? kAllDaemons : kAllOpenClose) : 0, &numHosts);
         if (hosts == nullptr) {
             if (vqberrno == VQBE_BAD_HOST) vqberrno = kBadHostName;
             vqb_perror(nullptr);

@@ -36,12 +36,15 @@ int showconfCmd(int argc, char **argv, int) {
     if (which < 0) return -2;
     optind++;
     switch (which) {
-    case 0: return hbd_show_confparams(argc, argv);
-    case 1: return nbd_show_confparams(argc, argv);
-    case 2: return grl_show_confparams(argc, argv);
-    default:
-        fprintf(stderr, _i18n_msg_get(vq_catd, COMMON_NL_SETN, 43, "%s Error !"), "adminCmdIndex:");
-        exit(255);
+        case 0:
+            return hbd_show_confparams(argc, argv);
+        case 1:
+            return nbd_show_confparams(argc, argv);
+        case 2:
+            return grl_show_confparams(argc, argv);
+        default:
+            fprintf(stderr, _i18n_msg_get(vq_catd, COMMON_NL_SETN, 43, "%s Error !"), "adminCmdIndex:");
+            exit(255);
     }
 }
 
@@ -106,15 +109,17 @@ int nbd_show_confparams(int argc, char **argv) {
             fprintf(stderr, msg(3758, "Slave batch daemon (noded) is unavailable now on host<%s>\n"), h.host);
             continue;
         }
-        const char *noInfo = msg(3756, "Cannot get parameter information from vqd.conf or ruk.conf for noded from "
-                                       "host<%s>\n");
+        const char *noInfo = msg(3756,
+                                 "Cannot get parameter information from vqd.conf or ruk.conf for noded from "
+                                 "host<%s>\n");
         PKVPs list{};
         if (getNbdConfParams(&list, h.host) < 0) {
             fprintf(stderr, noInfo, h.host);
             result = -1;
             continue;
         }
-        if (showConfList(&list, nbd_filter_params, msg(3757, "NBD configuration for host <%s> at %s"), h.host) < 0) {
+        if (showConfList(&list, nbd_filter_params, msg(3757, "NBD configuration for host <%s> at %s"),
+                         h.host) < 0) {
             fprintf(stderr, noInfo, h.host);
             return -1;
         }
@@ -136,7 +141,8 @@ void displayStatusInfo(const hbdStatusInfo *s) {
     printf("        Servers:                %d/%d\n", s->numServers, s->peakServers);
     printf("           CPUs:                %d/%d\n", s->numCpus, s->peakCpus);
     printf("           Cores:               %d/%d\n", s->numCores, s->peakCores);
-    printf("           Slots:               %s/%s\n", slotText(s->numSlots).c_str(), slotText(s->peakSlots).c_str());
+    printf("           Slots:               %s/%s\n", slotText(s->numSlots).c_str(),
+           slotText(s->peakSlots).c_str());
     printf("\n");
     printf("    Number of servers:          %-20d\n", s->numHosts);
     printf("        Ok:                     %-20d\n", s->numOkHosts);

@@ -66,7 +66,8 @@ std::string phrase(const char *queue, const char *host, bool hostIsCluster, cons
         p.append(host);
     }
     if (given(appProfile)) {
-        p.append(p.empty() ? msg(821, " for application profile <") : msg(822, "> and for application profile <"));
+        p.append(p.empty() ? msg(821, " for application profile <")
+                           : msg(822, "> and for application profile <"));
         p.append(appProfile);
     }
     if (!p.empty()) p.append(">");
@@ -77,21 +78,23 @@ std::string phrase(const char *queue, const char *host, bool hostIsCluster, cons
 // per-job texts; null when none of them applies.
 bool perJobText(const char *subject, const char *id, int options, int extra, std::string *out) {
     if (options & kSwarm) {
-        *out = format(msg(825, "%s <%s> is not a Swarm Runner job or no Swarm Runner job information for job"),
-                      subject, id);
+        *out =
+            format(msg(825, "%s <%s> is not a Swarm Runner job or no Swarm Runner job information for job"),
+                   subject, id);
         return true;
     }
     if (extra & JOBINFOERR_MAPREDUCE) {
-        *out = format(msg(829, "%s <%s> is not a MapReduce job or there is no MapReduce information for the job"),
-                      subject, id);
+        *out = format(
+            msg(829, "%s <%s> is not a MapReduce job or there is no MapReduce information for the job"),
+            subject, id);
         return true;
     }
     return false;
 }
 
 // The choices without a job identifier: name, description, or by state.
-std::string noIdText(const char *jobName, const char *description, int options, int extra, const char *subject,
-                     const char *state, const std::string &cond) {
+std::string noIdText(const char *jobName, const char *description, int options, int extra,
+                     const char *subject, const char *state, const std::string &cond) {
     const char *c = cond.c_str();
     if (jobName != nullptr && strcmp(jobName, "/") == 0 && (options & kGroups))
         return format(msg(809, "%s group is not found%s"), subject, c);
@@ -99,15 +102,18 @@ std::string noIdText(const char *jobName, const char *description, int options, 
         return format(msg(810, "%s array is not found%s"), subject, c);
     if (given(jobName)) {
         if (options & kArrays) {
-            if (strchr(jobName, '[') != nullptr) return format(msg(806, "%s <%s> is not a job array"), subject, jobName);
+            if (strchr(jobName, '[') != nullptr)
+                return format(msg(806, "%s <%s> is not a job array"), subject, jobName);
             return format(msg(807, "%s array <%s> is not found%s"), subject, jobName, c);
         }
         std::string text;
         if (perJobText(subject, jobName, options, extra, &text)) return text;
         return format(msg(808, "%s <%s> is not found%s"), subject, jobName, c);
     }
-    if (given(description)) return format(msg(824, "%s with description <%s> is not found%s"), subject, description, c);
-    if (options & kSwarm) return format(msg(826, "No Swarm Runner job found or no Swarm Runner job information for jobs%s"), c);
+    if (given(description))
+        return format(msg(824, "%s with description <%s> is not found%s"), subject, description, c);
+    if (options & kSwarm)
+        return format(msg(826, "No Swarm Runner job found or no Swarm Runner job information for jobs%s"), c);
     if (extra & JOBINFOERR_MAPREDUCE)
         return format(msg(830, "No MapReduce job found or there is no MapReduce information for jobs%s"), c);
     if (options & kAll) return format(msg(814, "No%s job found%s"), state, c);
@@ -138,7 +144,8 @@ bool firstWordIsCluster(const char *host) {
 }  // namespace
 
 void jobInfoErr(int64_t jobId, const char *jobName, const char *user, const char *queue, const char *host,
-                int options, const char *appProfile, const char *description, const char *cluster, int extra) {
+                int options, const char *appProfile, const char *description, const char *cluster,
+                int extra) {
     int err = vqberrno;
     if (given(user) && err == VQBE_BAD_USER) return vqb_perror(user);
     if (given(queue) && err == VQBE_BAD_QUEUE) return vqb_perror(queue);
@@ -162,7 +169,8 @@ void jobInfoErr(int64_t jobId, const char *jobName, const char *user, const char
     if (perJobText(subject, id.c_str(), options, extra, &text)) return say(text);
     if ((options & kForwarded) && cond.empty()) {
         if (remoteCluster(cluster))
-            return say(format(msg(828, "Job <%s@%s> is not in forwarded state or does not exist."), id.c_str(), cluster));
+            return say(format(msg(828, "Job <%s@%s> is not in forwarded state or does not exist."),
+                              id.c_str(), cluster));
         return say(format(msg(827, "Job <%s> is not in forwarded state or does not exist."), id.c_str()));
     }
     if (remoteCluster(cluster))

@@ -40,22 +40,25 @@ std::string recordRound(long t, long job) {
     std::string hosts = "\"hostA\" \"hostB\" \"hostC\" \"hostD\"";
     std::string s;
     s += "\"JOB_NEW\" \"10.1\" " + std::to_string(t) + " " + std::to_string(job) +
-         " 1001 0 1 0 0 0 \"normal\" \"\" \"\" \"/home/u/job.sh -n 100 --input /data/set" + std::to_string(job % 97) +
-         "\" \"\" \"/home/u\" \"\" \"\" \"\" \"\" \"\" 4 " + hosts +
-         " \"select[type==any] rusage[mem=4096] span[hosts=1]\" \"\" \"\" \"\" \"\" \"job" + std::to_string(job) +
+         " 1001 0 1 0 0 0 \"normal\" \"\" \"\" \"/home/u/job.sh -n 100 --input /data/set" +
+         std::to_string(job % 97) + "\" \"\" \"/home/u\" \"\" \"\" \"\" \"\" \"\" 4 " + hosts +
+         " \"select[type==any] rusage[mem=4096] span[hosts=1]\" \"\" \"\" \"\" \"\" \"job" +
+         std::to_string(job) +
          "\" \"\" 0 \"\" \"\" \"\" \"\" \"\" 0 \"\" \"\" 0 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 -1\n";
-    s += "\"JOB_START\" \"10.1\" " + std::to_string(t + 1) + " " + std::to_string(job) + " 4 0 0 0 4 " + hosts +
-         " \"\" \"\" 0 \"\" 0 \"\" 0\n";
+    s += "\"JOB_START\" \"10.1\" " + std::to_string(t + 1) + " " + std::to_string(job) + " 4 0 0 0 4 " +
+         hosts + " \"\" \"\" 0 \"\" 0 \"\" 0\n";
     s += "\"JOB_STATUS\" \"10.1\" " + std::to_string(t + 2) + " " + std::to_string(job) +
          " 4 0 0 0 0.00 0 0 0 0 0 0 0\n";
     s += "\"JOB_FINISH\" \"10.1\" " + std::to_string(t + 50) + " " + std::to_string(job) +
-         " 1001 33554432 1 " + std::to_string(t) + " " + std::to_string(t + 1) + " 0 \"normal\" \"\" \"\" \"\" \"\" 4 " +
-         hosts + " 64 60.0 \"job" + std::to_string(job) +
-         "\" \"/home/u/job.sh\" 12.5 3.1 4096 0 -1 0 0 0 0 0 0 0 0 0 0 0 0 0 \"\" \"default\" 0 4 \"\" \"\" \"\" \"\"\n";
+         " 1001 33554432 1 " + std::to_string(t) + " " + std::to_string(t + 1) +
+         " 0 \"normal\" \"\" \"\" \"\" \"\" 4 " + hosts + " 64 60.0 \"job" + std::to_string(job) +
+         "\" \"/home/u/job.sh\" 12.5 3.1 4096 0 -1 0 0 0 0 0 0 0 0 0 0 0 0 0 \"\" \"default\" 0 4 \"\" \"\" "
+         "\"\" \"\"\n";
     if (job % 50 == 0)
-        s += "\"QUEUE_CTRL\" \"10.1\" " + std::to_string(t + 3) + " " + std::to_string(job % 100 == 0 ? 2 : 1) +
-             " \"night\" 0 \"admin\" \"maintenance window\"\n";
-    if (job % 70 == 0) s += "\"HOST_CTRL\" \"10.1\" " + std::to_string(t + 4) + " 2 \"hostB\" 0 \"admin\" \"\"\n";
+        s += "\"QUEUE_CTRL\" \"10.1\" " + std::to_string(t + 3) + " " +
+             std::to_string(job % 100 == 0 ? 2 : 1) + " \"night\" 0 \"admin\" \"maintenance window\"\n";
+    if (job % 70 == 0)
+        s += "\"HOST_CTRL\" \"10.1\" " + std::to_string(t + 4) + " 2 \"hostB\" 0 \"admin\" \"\"\n";
     return s;
 }
 

@@ -30,7 +30,8 @@ void collect(const eventScanOut &out, void *arg) {
     if (out.err == 0)
         got->push_back(out.pieces.at(0));
     else
-        got->push_back("!" + std::to_string(out.lineNum) + ":" + std::to_string(out.err) + ":" + out.pieces.at(0));
+        got->push_back("!" + std::to_string(out.lineNum) + ":" + std::to_string(out.err) + ":" +
+                       out.pieces.at(0));
 }
 
 std::vector<std::string> sequential(const std::string &path) {
@@ -57,12 +58,25 @@ TEST(EventScan, SameAsTheSequentialRead) {
     const std::string pad(300, 'x');
     for (int i = 0; i < 60000; i++) {
         switch (i % 7) {
-        case 0: text += "\"QUEUE_CTRL\" \"10.1\" " + std::to_string(i) + " 1 \"q" + std::to_string(i) + "\" 0 \"u\" \"\"\n"; break;
-        case 1: text += "\"JOB_NEW\" \"10.1\" " + std::to_string(i) + " \"" + pad + "\"\n"; break;
-        case 2: text += i % 5 == 0 ? "\"QUEUE_CTRL\" \"10.1\" 3 x\n" : "\"LOG_SWITCH\" \"10.1\" 1 2 \n"; break;
-        case 3: text += i % 11 == 0 ? "\n" : "# comment\n"; break;
-        case 4: text += i % 13 == 0 ? "\"NOPE\" \"1\" 1\n" : "\"HBD_DIE\" \"10.1\" 1 \"m\" 0 201 \"\"\n"; break;
-        default: text += "\"HOST_CTRL\" \"10.1\" 9 2 \"h\" 0 \"u\" \"\"\n"; break;
+            case 0:
+                text += "\"QUEUE_CTRL\" \"10.1\" " + std::to_string(i) + " 1 \"q" + std::to_string(i) +
+                        "\" 0 \"u\" \"\"\n";
+                break;
+            case 1:
+                text += "\"JOB_NEW\" \"10.1\" " + std::to_string(i) + " \"" + pad + "\"\n";
+                break;
+            case 2:
+                text += i % 5 == 0 ? "\"QUEUE_CTRL\" \"10.1\" 3 x\n" : "\"LOG_SWITCH\" \"10.1\" 1 2 \n";
+                break;
+            case 3:
+                text += i % 11 == 0 ? "\n" : "# comment\n";
+                break;
+            case 4:
+                text += i % 13 == 0 ? "\"NOPE\" \"1\" 1\n" : "\"HBD_DIE\" \"10.1\" 1 \"m\" 0 201 \"\"\n";
+                break;
+            default:
+                text += "\"HOST_CTRL\" \"10.1\" 9 2 \"h\" 0 \"u\" \"\"\n";
+                break;
         }
     }
     // A line longer than a block, then a last line without its line end.

@@ -41,7 +41,6 @@ inline std::string xint(long v) {
     return w;
 }
 
-
 // A reply header (status, protocol version, body length) and the body.
 inline std::string reply(int status, const std::string &bodyHex = "", int version = 27) {
     size_t len = vqtest::hexBytes(bodyHex).size();
@@ -67,8 +66,9 @@ inline std::string hostReply(const std::vector<std::string> &elems) {
 // six zero job figures, status, attributes, migration threshold, and the two
 // one-word busy bitmaps.
 inline std::string hostElem(const std::string &name, int status = 0, int attributes = 0) {
-    std::string body = xstr(name) + "3f800000 " + xstr("") + "00000000 00000000 00000000 00000000 00000000 00000000 " +
-                       xint(status) + xint(attributes) + xint(0) + "00000000 00000000 ";
+    std::string body = xstr(name) + "3f800000 " + xstr("") +
+                       "00000000 00000000 00000000 00000000 00000000 00000000 " + xint(status) +
+                       xint(attributes) + xint(0) + "00000000 00000000 ";
     return xint(static_cast<long>(vqtest::hexBytes(body).size()) + 4) + body;
 }
 
@@ -78,7 +78,8 @@ inline std::string masterPreamble() {
            "reply 00 01 req:2:2 1a 00 00 00 00 00 00 08 00 00 00 00  00 00 00 03 63 6c 41 00\n"
            "request udp op 5 repeat\n"
            "reply 00 01 req:2:2 1a 00 00 00 00 00 00 20 00 00 00 00"
-           "  00 00 00 09 6c 6f 63 61 6c 68 6f 73 74 00 00 00  00 00 00 04 7f 00 00 01  00 00 00 02 00 00 00 00\n"
+           "  00 00 00 09 6c 6f 63 61 6c 68 6f 73 74 00 00 00  00 00 00 04 7f 00 00 01  00 00 00 02 00 00 00 "
+           "00\n"
            "request udp op 12 repeat\n"
            "reply 00 01 req:2:2 1a 00 00 00 00 00 00 14 00 00 00 00"
            "  00 00 00 02 00 00 00 03 63 6c 41 00 00 00 00 03 63 6c 42 00\n"

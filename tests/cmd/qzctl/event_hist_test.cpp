@@ -55,14 +55,18 @@ TEST(HistoryProgram, SentencesAndFilters) {
     const std::string q0 = "Thu Jan  1 00:00:00: Queue <normal> closed by user or administrator <root> m.\n";
     const std::string q1 = "Thu Jan  1 00:01:00: Queue <normal> closed by user or administrator <root>.\n";
     // Lines wrap at column 80 under a 21-blank indentation.
-    const std::string q13 = "Thu Jan  1 00:10:00: Queue <normal> inactivated by user or administrator <root>\n"
-                            "                     .\n";
+    const std::string q13 =
+        "Thu Jan  1 00:10:00: Queue <normal> inactivated by user or administrator <root>\n"
+        "                     .\n";
     const std::string h = "Thu Jan  1 00:03:00: Host <HOSTA> opened by administrator <admin>.\n";
-    const std::string hg = "Thu Jan  1 00:07:00: Host <hostA> removed from host group <hg1>  by administrat\n"
-                           "                     or <admin>.\n";
-    const std::string die = "Thu Jan  1 00:04:00: hubd on host <m1> died: reconfiguration initiated, quick.\n";
-    const std::string start = "Thu Jan  1 00:05:00: hubd started on host <m1>; cluster name <clA>, 3 server ho\n"
-                              "                     sts, 2 queues.\n";
+    const std::string hg =
+        "Thu Jan  1 00:07:00: Host <hostA> removed from host group <hg1>  by administrat\n"
+        "                     or <admin>.\n";
+    const std::string die =
+        "Thu Jan  1 00:04:00: hubd on host <m1> died: reconfiguration initiated, quick.\n";
+    const std::string start =
+        "Thu Jan  1 00:05:00: hubd started on host <m1>; cluster name <clA>, 3 server ho\n"
+        "                     sts, 2 queues.\n";
     const std::string sw = "Thu Jan  1 00:06:00: event file is switched; last JobId <77>\n";
     const std::string die2 = "Thu Jan  1 00:08:00: hubd on host <m1> died: killed by signal <15>.\n";
     const std::vector<Case> cases = {
@@ -75,7 +79,10 @@ TEST(HistoryProgram, SentencesAndFilters) {
         {"hosts exactly", {"hhist", "-f", "@", "hostA"}, h + hg, kBad, 0},
         {"master daemon", {"hbdhist", "-f", "@"}, die + start + sw + die2, kBad, 0},
         {"everything", {"hist", "-f", "@"}, q0 + q1 + h + die + start + sw + hg + die2 + q13, kBad, 0},
-        {"a name after hbdhist", {"hbdhist", "-f", "@", "x"}, "", "Usage:    hbdhist     [-t time0,time1] [-f logfile_name]\n",
+        {"a name after hbdhist",
+         {"hbdhist", "-f", "@", "x"},
+         "",
+         "Usage:    hbdhist     [-t time0,time1] [-f logfile_name]\n",
          254},
     };
     for (const auto &c : cases) {
@@ -94,8 +101,11 @@ TEST(HistoryProgram, FileRefusals) {
     const std::string longName(256, 'f');
     const std::vector<Case> cases = {
         {"name too long", {"qhist", "-f", longName}, "", longName + ": File name too long\n", 255},
-        {"missing file", {"hist", "-f", site.dir.path() + "/none"}, "",
-         site.dir.path() + "/none: No such file or directory\n", 255},
+        {"missing file",
+         {"hist", "-f", site.dir.path() + "/none"},
+         "",
+         site.dir.path() + "/none: No such file or directory\n",
+         255},
         {"a directory", {"hist", "-f", site.dir.path()}, "", site.dir.path() + ": Not a regular file\n", 255},
         {"nothing in it", {"hist", "-f", empty}, "", "No matching event found\n", 0},
         // Without -f: the cluster's log under VQB_SHAREDIR, absent here.

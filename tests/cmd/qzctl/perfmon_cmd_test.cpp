@@ -24,7 +24,8 @@ const std::string kRange = "Sampling period must be an integer between 60 and 21
 std::string ctrlBody(int op, const std::string &period) { return xint(op) + xstr("hbd") + xstr(period); }
 
 // One metric element: its length word, last, max, min, avg, name, total.
-std::string metric(const std::string &name, long last, long max, long min, long avg, const std::string &total) {
+std::string metric(const std::string &name, long last, long max, long min, long avg,
+                   const std::string &total) {
     std::string body = xint(last) + xint(max) + xint(min) + xint(avg) + xstr(name) + xstr(total);
     return xint(static_cast<long>(vqtest::hexBytes(body).size()) + 4) + body;
 }
@@ -66,7 +67,12 @@ TEST(PerfmonProgram, ControlRequestsAndRefusals) {
          "User permission denied\n",
          255,
          {{120, ctrlBody(2, "0")}}},
-        {"stop", {"perfmon", "stop"}, answer(120, 0), "Performance metric sampling stopped.\n", "", 0,
+        {"stop",
+         {"perfmon", "stop"},
+         answer(120, 0),
+         "Performance metric sampling stopped.\n",
+         "",
+         0,
          {{120, ctrlBody(2, "0")}}},
         {"unknown word", {"perfmon", "foo"}, "", "", "Invalid command <foo>\n\n" + kUsage, 254, {}},
         {"no word", {"perfmon"}, "", "", kUsage, 254, {}},
@@ -83,25 +89,29 @@ TEST(PerfmonProgram, ViewPrintsTheTwoTables) {
         if (i == 10)
             body += metric("100", 5, 0, 0, 0, "1024");
         else
-            body += metric("metric" + std::to_string(i), i, 2 * i, -i, 7, i < 11 ? "9" + std::to_string(i) : "-");
+            body +=
+                metric("metric" + std::to_string(i), i, 2 * i, -i, 7, i < 11 ? "9" + std::to_string(i) : "-");
     }
-    std::string want = "Performance monitor start time:\tThu Jan  1 00:00:00 \n"
-                       "End time of last sample period:\tThu Jan  1 00:02:00 \n"
-                       "Sample period:                  60 Second(s)\n" +
-                       kRule + "\n" + "Metrics                                Last     Max     Min     Avg     Total\n" +
-                       kRule + "\n";
+    std::string want =
+        "Performance monitor start time:\tThu Jan  1 00:00:00 \n"
+        "End time of last sample period:\tThu Jan  1 00:02:00 \n"
+        "Sample period:                  60 Second(s)\n" +
+        kRule + "\n" + "Metrics                                Last     Max     Min     Avg     Total\n" +
+        kRule + "\n";
     // Rows as the table's column formats lay them out.
     want += "metric0                                   0       0       0       7        90\n";
     want += "metric1                                   1       2      -1       7        91\n";
     for (int i = 2; i < 10; i++) {
         char row[128];
-        snprintf(row, sizeof row, "%-35s%8d%8d%8d%8d%10s\n", ("metric" + std::to_string(i)).c_str(), i, 2 * i, -i, 7,
-                 ("9" + std::to_string(i)).c_str());
+        snprintf(row, sizeof row, "%-35s%8d%8d%8d%8d%10s\n", ("metric" + std::to_string(i)).c_str(), i, 2 * i,
+                 -i, 7, ("9" + std::to_string(i)).c_str());
         want += row;
     }
-    want += "\n" + kRule + "\nFile Descriptor Metrics                Free         Used                Total\n" + kRule +
+    want += "\n" + kRule +
+            "\nFile Descriptor Metrics                Free         Used                Total\n" + kRule +
             "\n" + "HBD file descriptor usage               924          100                 1024\n";
-    want += "\n" + kRule + "\nScheduler Metrics                       Last     Max     Min     Avg\n" + kRule + "\n";
+    want += "\n" + kRule + "\nScheduler Metrics                       Last     Max     Min     Avg\n" +
+            kRule + "\n";
     want += "metric11                                 11      22     -11       7\n";
     want += "metric12                                 12      24     -12       7\n";
     want += "metric13                                 13      26     -13       7\n";
@@ -109,21 +119,25 @@ TEST(PerfmonProgram, ViewPrintsTheTwoTables) {
 }
 
 TEST(PerfmonProgram, ViewEdgeReplies) {
-    std::string head = "Performance monitor start time:\tThu Jan  1 00:00:00 \n"
-                       "End time of last sample period:\t---                 \n"
-                       "Sample period:                  60 Second(s)\n" +
-                       kRule + "\n";
+    std::string head =
+        "Performance monitor start time:\tThu Jan  1 00:00:00 \n"
+        "End time of last sample period:\t---                 \n"
+        "Sample period:                  60 Second(s)\n" +
+        kRule + "\n";
     // Eleven metrics, the descriptor metric not available: no block.
     std::string noFd = xint(11) + xint(60) + xint(0) + xint(60);
     for (int i = 0; i < 11; i++) noFd += metric("m", i == 10 ? -1 : 1, 1, 1, 1, "t");
     std::string noFdOut;
-    noFdOut = "Performance monitor start time:\tThu Jan  1 00:00:00 \n"
-              "End time of last sample period:\tThu Jan  1 00:01:00 \n"
-              "Sample period:                  60 Second(s)\n" +
-              kRule + "\nMetrics                                Last     Max     Min     Avg     Total\n" + kRule + "\n";
+    noFdOut =
+        "Performance monitor start time:\tThu Jan  1 00:00:00 \n"
+        "End time of last sample period:\tThu Jan  1 00:01:00 \n"
+        "Sample period:                  60 Second(s)\n" +
+        kRule + "\nMetrics                                Last     Max     Min     Avg     Total\n" + kRule +
+        "\n";
     for (int i = 0; i < 8; i++)
         noFdOut += "m                                         1       1       1       1         t\n";
-    noFdOut += "\n" + kRule + "\nScheduler Metrics                       Last     Max     Min     Avg\n" + kRule + "\n";
+    noFdOut += "\n" + kRule + "\nScheduler Metrics                       Last     Max     Min     Avg\n" +
+               kRule + "\n";
     qzt::runCases({
         {"no full period yet",
          {"perfmon", "view"},
@@ -133,7 +147,13 @@ TEST(PerfmonProgram, ViewEdgeReplies) {
          "",
          0,
          {{121, ""}}},
-        {"descriptor metric not available", {"perfmon", "view"}, answer(121, 0, noFd), noFdOut, "", 0, {{121, ""}}},
+        {"descriptor metric not available",
+         {"perfmon", "view"},
+         answer(121, 0, noFd),
+         noFdOut,
+         "",
+         0,
+         {{121, ""}}},
         {"reply without a body", {"perfmon", "view"}, answer(121, 0), "", "", 0, {{121, ""}}},
         {"body that does not decode",
          {"perfmon", "view"},
@@ -177,7 +197,13 @@ TEST(PerflogProgram, RequestAndRefusals) {
          "Command denied. Incorrect value. Value for performance logging duration must be greater than 0\n",
          255,
          {}},
-        {"slash and backslash", {"perflog", "-f", "a/b\\c"}, "", "", "Command denied. Invalid file name\n", 255, {}},
+        {"slash and backslash",
+         {"perflog", "-f", "a/b\\c"},
+         "",
+         "",
+         "Command denied. Invalid file name\n",
+         255,
+         {}},
         {"directory only",
          {"perflog", "-f", "/tmp/"},
          "",

@@ -63,10 +63,20 @@ TEST(QueueControlProgram, OpenCloseActivateInactivate) {
          "nosuch: No such queue\n",
          255,
          {{6, ask(0, {"queue1", "nosuch"})}}},
-        {"query refused", {"qopen", "queue1"}, answer(6, 17), "", "User permission denied\n", 255,
+        {"query refused",
+         {"qopen", "queue1"},
+         answer(6, 17),
+         "",
+         "User permission denied\n",
+         255,
          {{6, ask(0, {"queue1"})}}},
-        {"comment with a newline", {"qopen", "-C", "a\nb", "queue1"}, "", "",
-         "Usage:    qopen       [-C comment] [ queue_name ... | all ]\n", 254, {}},
+        {"comment with a newline",
+         {"qopen", "-C", "a\nb", "queue1"},
+         "",
+         "",
+         "Usage:    qopen       [-C comment] [ queue_name ... | all ]\n",
+         254,
+         {}},
     });
 }
 
@@ -74,14 +84,16 @@ TEST(QueueControlProgram, QzqctlAliasRunsTheSameRows) {
     vqtest::TestPeer master;
     vqtest::PeerOptions both;
     both.udp = true;
-    ASSERT_TRUE(master.start(qzt::masterPreamble() + answer(6, 0, twoQueues()) + answer(8, 0) + answer(8, 0), both));
+    ASSERT_TRUE(
+        master.start(qzt::masterPreamble() + answer(6, 0, twoQueues()) + answer(8, 0) + answer(8, 0), both));
     qzt::Site site(master.port());
     vqtest::TempDir links;
     qzt::Result r = qzt::run(site, {"-d", "queue2", "queue1"}, "", {}, qzt::alias(links, "qzqctl"));
     EXPECT_EQ(r.out, "Queue <queue1> is closed\nQueue <queue2> is closed\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
-    qzt::expectSent(master, {{6, ask(0, {"queue2", "queue1"})}, {8, ctrl(2, "queue1")}, {8, ctrl(2, "queue2")}},
+    qzt::expectSent(master,
+                    {{6, ask(0, {"queue2", "queue1"})}, {8, ctrl(2, "queue1")}, {8, ctrl(2, "queue2")}},
                     "master");
 }
 

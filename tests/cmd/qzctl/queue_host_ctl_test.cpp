@@ -39,8 +39,8 @@ TEST(HostControlProgram, OpenAndClose) {
          {{5, ask(0, {"hostA"})}, {10, ctrl(1, "hostA")}}},
         {"all hosts sorted, one refused, with a comment",
          {"hclose", "-C", "maintenance", "all"},
-         answer(5, 0, hostReply({hostElem("x@clB"), hostElem("hostB"), hostElem("hostA")}), 3) + answer(10, 0) +
-             answer(10, 17) + answer(10, 0),
+         answer(5, 0, hostReply({hostElem("x@clB"), hostElem("hostB"), hostElem("hostA")}), 3) +
+             answer(10, 0) + answer(10, 17) + answer(10, 0),
          "",
          "Close <hostA> ...... done\n"
          "Close <hostB> ...... Host control failed: User permission denied\n"
@@ -57,9 +57,19 @@ TEST(HostControlProgram, OpenAndClose) {
          "Open <hostL> ...... done : host remains closed due to being locked by master KIO; \n",
          0,
          {{5, ask(0, {"hostL"})}, {10, ctrl(1, "hostL")}}},
-        {"a cluster name is not a host", {"hopen", "hostA", "clB"}, "", "",
-         "Host name or host group name is not valid\n", 255, {}},
-        {"unknown host", {"hclose", "nosuch"}, answer(5, 23), "", "Host name or host group name is not valid\n", 255,
+        {"a cluster name is not a host",
+         {"hopen", "hostA", "clB"},
+         "",
+         "",
+         "Host name or host group name is not valid\n",
+         255,
+         {}},
+        {"unknown host",
+         {"hclose", "nosuch"},
+         answer(5, 23),
+         "",
+         "Host name or host group name is not valid\n",
+         255,
          {{5, ask(0, {"nosuch"})}}},
     });
 }
@@ -80,18 +90,20 @@ TEST(HostControlProgram, RestartAndShutdown) {
          {"hrestart", "h@clB"},
          "",
          "",
-         "Restart slave batch daemon on <h@clB> ...... Host control failed: You do not have permission to do this "
+         "Restart slave batch daemon on <h@clB> ...... Host control failed: You do not have permission to do "
+         "this "
          "operation\n",
          255,
          {}},
         {"all hosts: no to all, then per host (the question comes before the silent skips)",
          {"hshutdown", "all"},
          answer(5, 0,
-                hostReply({hostElem("hostB"), hostElem("lost_and_found"), hostElem("hostA"), hostElem("y@clB"),
-                           hostElem("hostD", 0, 0x4)}),
+                hostReply({hostElem("hostB"), hostElem("lost_and_found"), hostElem("hostA"),
+                           hostElem("y@clB"), hostElem("hostD", 0, 0x4)}),
                 3),
          allQuestion + "\nShut down slave batch daemon on hostA? [y/n] " +
-             "\nShut down slave batch daemon on hostB? [y/n] " + "\nShut down slave batch daemon on hostD? [y/n] " +
+             "\nShut down slave batch daemon on hostB? [y/n] " +
+             "\nShut down slave batch daemon on hostD? [y/n] " +
              "\nShut down slave batch daemon on y@clB? [y/n] ",
          "Shut down slave batch daemon on <hostA> ...... done\n",
          0,
@@ -108,15 +120,25 @@ TEST(HostControlProgram, RestartAndShutdown) {
          {{5, ask(0x30, {})}},
          "request tcp op 301\n" + qzt::reply(17),
          {{301, ctrl(4, "hostA")}}},
-        {"named lost_and_found", {"hrestart", "lost_and_found"}, "", "",
-         "<lost_and_found> is not a real host, ignored\n", 0, {}},
+        {"named lost_and_found",
+         {"hrestart", "lost_and_found"},
+         "",
+         "",
+         "<lost_and_found> is not a real host, ignored\n",
+         0,
+         {}},
     });
 }
 
 TEST(HostControlProgram, RemoteDaemonsOnlyFromMasterCandidates) {
     const std::vector<std::string> notCandidate = {"VQD_MASTER_LIST=hostZ"};
-    qzt::Case remote{"another host", {"hshutdown", "hostA"}, "", "",
-                     "Should not operate remote nbd from slave only or client host\n", 255, {}};
+    qzt::Case remote{"another host",
+                     {"hshutdown", "hostA"},
+                     "",
+                     "",
+                     "Should not operate remote nbd from slave only or client host\n",
+                     255,
+                     {}};
     remote.env = notCandidate;
     qzt::Case local{"the local host",
                     {"hshutdown", "hostL"},
@@ -169,10 +191,20 @@ TEST(HostGroupProgram, AddAndRemove) {
          "Host hostA is added to group.\ndone\n",
          0,
          {{49, hgReq(1, "hg1", {"hostA"})}}},
-        {"add with -f", {"hghostadd", "-f", "hg1", "hostA"}, "", "",
-         "Usage:    hghostadd   [-C comment] hostgroup_name host_names\n", 254, {}},
-        {"no host", {"hghostdel", "hg1"}, "", "",
-         "Usage:    hghostdel   [-f] [-C comment] hostgroup_name host_names\n", 254, {}},
+        {"add with -f",
+         {"hghostadd", "-f", "hg1", "hostA"},
+         "",
+         "",
+         "Usage:    hghostadd   [-C comment] hostgroup_name host_names\n",
+         254,
+         {}},
+        {"no host",
+         {"hghostdel", "hg1"},
+         "",
+         "",
+         "Usage:    hghostdel   [-f] [-C comment] hostgroup_name host_names\n",
+         254,
+         {}},
         {"delete with -f reconfigures at once",
          {"hghostdel", "-f", "hg1", "hostA"},
          answer(49, 0, hgReply({"hostA"}, {}, {})) + answer(9, 0),

@@ -34,8 +34,8 @@ const std::string kStamp = "Thu Jan  1 00:00:00 1970\n";
 
 TEST(ShowconfProgram, MasterList) {
     const std::vector<std::pair<std::string, std::string>> entries = {
-        {"VQD_A", "1"}, {"VQB_B", "2"}, {"VQD_KIO_PORT", "7"}, {"lower", "x"}, {"VQD_A", "9"}, {"NOVAL", "-"},
-        {"VQB_DEBUG_NBD", "y"}};
+        {"VQD_A", "1"}, {"VQB_B", "2"}, {"VQD_KIO_PORT", "7"}, {"lower", "x"},
+        {"VQD_A", "9"}, {"NOVAL", "-"}, {"VQB_DEBUG_NBD", "y"}};
     auto withRuk = entries;
     withRuk.push_back({"VQD_ENABLE_RUK", "n"});
     const std::string usage = "Usage:    showconf    hbd | nbd [ host_name ... | all ]\n";
@@ -55,20 +55,36 @@ TEST(ShowconfProgram, MasterList) {
          "",
          0,
          {{124, ""}}},
-        {"refused", {"showconf", "hbd"}, answer(124, 17), "",
-         "Cannot get parameter information from vqd.conf or ruk.conf for hubd\n", 255, {{124, ""}}},
-        {"undecodable list", {"showconf", "hbd"}, answer(124, 0, xint(5) + xstr("t")), "",
-         "Cannot get parameter information from vqd.conf or ruk.conf for hubd\n", 255, {{124, ""}}},
+        {"refused",
+         {"showconf", "hbd"},
+         answer(124, 17),
+         "",
+         "Cannot get parameter information from vqd.conf or ruk.conf for hubd\n",
+         255,
+         {{124, ""}}},
+        {"undecodable list",
+         {"showconf", "hbd"},
+         answer(124, 0, xint(5) + xstr("t")),
+         "",
+         "Cannot get parameter information from vqd.conf or ruk.conf for hubd\n",
+         255,
+         {{124, ""}}},
         {"no daemon word", {"showconf"}, "", "", usage, 254, {}},
         {"q is no daemon word", {"showconf", "q"}, "", "", usage, 254, {}},
         {"daemon words are case-sensitive", {"showconf", "HBD"}, "", "", usage, 254, {}},
-        {"policy daemon off the policy cluster", {"showconf", "grl"}, "", "",
-         "Cannot get parameter information from vqd.conf for gruled\n", 255, {}},
+        {"policy daemon off the policy cluster",
+         {"showconf", "grl"},
+         "",
+         "",
+         "Cannot get parameter information from vqd.conf for gruled\n",
+         255,
+         {}},
     });
 }
 
 TEST(ShowconfProgram, HostDaemons) {
-    const std::string list = pkvps(kStamp, {{"VQB_DEBUG_NBD", "1"}, {"VQB_DEBUG_HBD", "2"}, {"VQD_RSH", "ssh"}});
+    const std::string list =
+        pkvps(kStamp, {{"VQB_DEBUG_NBD", "1"}, {"VQB_DEBUG_HBD", "2"}, {"VQD_RSH", "ssh"}});
     const std::string shown = "NBD configuration for host <hostA> at " + kStamp + "\tVQB_DEBUG_NBD = 1\n\n";
     qzt::runCases({
         {"one host",
@@ -103,47 +119,70 @@ TEST(ShowconfProgram, HostDaemons) {
          "<lost_and_found> is not a real host, ignored.\n",
          0,
          {{5, xint(0) + xint(1) + xstr("lost_and_found") + xint(0)}}},
-        {"another cluster", {"showconf", "nbd", "clB"}, "", "",
-         "qzctl showconf nbd: <clB> is a remote cluster name.\n", 255, {}},
-        {"bad host", {"showconf", "nbd", "nosuch"}, answer(5, 23), "", "qzctl showconf nbd: Bad host name.\n", 255,
+        {"another cluster",
+         {"showconf", "nbd", "clB"},
+         "",
+         "",
+         "qzctl showconf nbd: <clB> is a remote cluster name.\n",
+         255,
+         {}},
+        {"bad host",
+         {"showconf", "nbd", "nosuch"},
+         answer(5, 23),
+         "",
+         "qzctl showconf nbd: Bad host name.\n",
+         255,
          {{5, xint(0) + xint(1) + xstr("nosuch") + xint(0)}}},
     });
 }
 
 TEST(ShowstatusProgram, Overview) {
-    const std::vector<std::pair<std::string, std::string>> base = {
-        {"Last boot time", "0"},           {"Last reconfig time", "0"},      {"Total number of hosts", "4"},
-        {"Number of OK hosts", "3"},       {"Number of closed hosts", "1"},  {"Total number of jobs", "10"},
-        {"Total number of run jobs", "6"}, {"Total number of pend jobs", "4"}, {"Total number of users", "2"},
-        {"Current HBD pid", "4242"},       {"Total number of clients", "1"}, {"Peak number of clients", "2"},
-        {"Total number of slots", "2147483647"}, {"Peak number of slots", "2147483647"}, {"Unknown key", "9"},
-        {"Total number of CPUs", "8"},     {"Total number of CPUs", "16"}};
-    const std::string head = "VQD runtime hubd information\n"
-                             "    Available local hosts (current/peak):\n"
-                             "        Clients:                1/2\n"
-                             "        Servers:                0/0\n"
-                             "           CPUs:                16/0\n"
-                             "           Cores:               0/0\n";
-    const std::string hosts = "\n"
-                              "    Number of servers:          4                   \n"
-                              "        Ok:                     3                   \n"
-                              "        Closed:                 1                   \n"
-                              "        Unreachable:            0                   \n"
-                              "        Unavailable:            0                   \n"
-                              "\n";
-    const std::string rest = "    Number of jobs:             10                  \n"
-                             "        Running:                6                   \n"
-                             "        Suspended:              0                   \n"
-                             "        Pending:                4                   \n"
-                             "        Finished:               0                   \n"
-                             "\n"
-                             "    Number of users:            2                   \n"
-                             "    Number of user groups:      0                   \n"
-                             "    Number of active users:     0                   \n"
-                             "\n"
-                             "    Latest hubd start:       Thu Jan  1 00:00:00 1970\n"
-                             "    Active hubd PID:         4242                \n"
-                             "\n";
+    const std::vector<std::pair<std::string, std::string>> base = {{"Last boot time", "0"},
+                                                                   {"Last reconfig time", "0"},
+                                                                   {"Total number of hosts", "4"},
+                                                                   {"Number of OK hosts", "3"},
+                                                                   {"Number of closed hosts", "1"},
+                                                                   {"Total number of jobs", "10"},
+                                                                   {"Total number of run jobs", "6"},
+                                                                   {"Total number of pend jobs", "4"},
+                                                                   {"Total number of users", "2"},
+                                                                   {"Current HBD pid", "4242"},
+                                                                   {"Total number of clients", "1"},
+                                                                   {"Peak number of clients", "2"},
+                                                                   {"Total number of slots", "2147483647"},
+                                                                   {"Peak number of slots", "2147483647"},
+                                                                   {"Unknown key", "9"},
+                                                                   {"Total number of CPUs", "8"},
+                                                                   {"Total number of CPUs", "16"}};
+    const std::string head =
+        "VQD runtime hubd information\n"
+        "    Available local hosts (current/peak):\n"
+        "        Clients:                1/2\n"
+        "        Servers:                0/0\n"
+        "           CPUs:                16/0\n"
+        "           Cores:               0/0\n";
+    const std::string hosts =
+        "\n"
+        "    Number of servers:          4                   \n"
+        "        Ok:                     3                   \n"
+        "        Closed:                 1                   \n"
+        "        Unreachable:            0                   \n"
+        "        Unavailable:            0                   \n"
+        "\n";
+    const std::string rest =
+        "    Number of jobs:             10                  \n"
+        "        Running:                6                   \n"
+        "        Suspended:              0                   \n"
+        "        Pending:                4                   \n"
+        "        Finished:               0                   \n"
+        "\n"
+        "    Number of users:            2                   \n"
+        "    Number of user groups:      0                   \n"
+        "    Number of active users:     0                   \n"
+        "\n"
+        "    Latest hubd start:       Thu Jan  1 00:00:00 1970\n"
+        "    Active hubd PID:         4242                \n"
+        "\n";
     auto vc = base;
     vc.push_back({"VC VM Job Containers", "0"});
     vc.push_back({"Peak VC VM Job Containers", "3"});
@@ -171,7 +210,12 @@ TEST(ShowstatusProgram, Overview) {
          "",
          0,
          {{142, ""}}},
-        {"refused", {"showstatus"}, answer(142, 17), "", "Cannot get status information from VQD.\n", 255,
+        {"refused",
+         {"showstatus"},
+         answer(142, 17),
+         "",
+         "Cannot get status information from VQD.\n",
+         255,
          {{142, ""}}},
     });
 }

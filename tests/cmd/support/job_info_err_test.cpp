@@ -23,8 +23,8 @@ protected:
         o.tcp = true;
         o.udp = true;
         o.port = port;
-        ASSERT_TRUE(kio_.start(bctest::kioClusterScript(port) +
-                                   "request udp op 12 repeat\nreply " + bctest::kioHeader(20) +
+        ASSERT_TRUE(kio_.start(bctest::kioClusterScript(port) + "request udp op 12 repeat\nreply " +
+                                   bctest::kioHeader(20) +
                                    " 00 00 00 02 00 00 00 03 63 6c 41 00 00 00 00 03 63 6c 42 00\n",
                                o));
         env_ = std::make_unique<bctest::BatchEnv>("VQD_KIO_PORT=" + std::to_string(port) + "\n", false);
@@ -48,12 +48,15 @@ struct Case {
 TEST_F(JobInfoErr, ChoiceOfTheLine) {
     const int64_t idx2 = (int64_t{2} << 32) | 123;
     const Case cases[] = {
-        {1, 123, nullptr, nullptr, nullptr, nullptr, 0x20, nullptr, nullptr, nullptr, 0, "Job <123> is not found"},
-        {1, 0, nullptr, nullptr, nullptr, nullptr, 0x20, nullptr, nullptr, nullptr, 0, "No unfinished job found"},
+        {1, 123, nullptr, nullptr, nullptr, nullptr, 0x20, nullptr, nullptr, nullptr, 0,
+         "Job <123> is not found"},
+        {1, 0, nullptr, nullptr, nullptr, nullptr, 0x20, nullptr, nullptr, nullptr, 0,
+         "No unfinished job found"},
         {1, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0, "No job found"},
         {1, 0, nullptr, nullptr, "q1", nullptr, 0x40001, nullptr, nullptr, nullptr, 0,
          "No forwarded job found in queue <q1>"},
-        {1, 123, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, "clB", 0, "Job <123@clB> is not found"},
+        {1, 123, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, "clB", 0,
+         "Job <123@clB> is not found"},
         {1, 123, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, "clA", 0, "Job <123> is not found"},
         {1, 123, nullptr, nullptr, nullptr, nullptr, 0x40000, nullptr, nullptr, "clB", 0,
          "Job <123@clB> is not in forwarded state or does not exist."},
@@ -71,7 +74,8 @@ TEST_F(JobInfoErr, ChoiceOfTheLine) {
         {1, 0, "/", nullptr, nullptr, nullptr, 0x400, nullptr, nullptr, nullptr, 0, "Job group is not found"},
         {1, 0, "a[1]", nullptr, nullptr, nullptr, 0x1000, nullptr, nullptr, nullptr, 0,
          "Job <a[1]> is not a job array"},
-        {1, 0, "big", nullptr, "q", nullptr, 0, nullptr, nullptr, nullptr, 0, "Job <big> is not found in queue <q>"},
+        {1, 0, "big", nullptr, "q", nullptr, 0, nullptr, nullptr, nullptr, 0,
+         "Job <big> is not found in queue <q>"},
         {1, 0, nullptr, nullptr, nullptr, nullptr, 0x4, nullptr, "nightly", nullptr, 0,
          "Job with description <nightly> is not found"},
         {1, 0, nullptr, nullptr, nullptr, nullptr, 0x8000000, nullptr, nullptr, nullptr, 0,
@@ -93,7 +97,8 @@ TEST_F(JobInfoErr, ChoiceOfTheLine) {
         }
         testing::internal::CaptureStderr();
         jobInfoErr(c.jobId, c.name, c.user, c.queue, c.host, c.options, c.app, c.desc, c.cluster, c.extra);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), want) << c.err << " " << c.jobId << " " << c.options;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), want)
+            << c.err << " " << c.jobId << " " << c.options;
     }
 }
 
