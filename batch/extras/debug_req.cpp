@@ -32,24 +32,27 @@ bool isHbdOp(int op) {
 
 }  // namespace
 
+int checkGrlCluster_(void) {
+    const char *cluster = vq_getclustername();
+    if (cluster == nullptr) {
+        vqberrno = VQBE_VQDLIB;
+        return -1;
+    }
+    const char *grl = vqbParams[BP_VQB_GRL_CLUSTER].paramValue;
+    if (grl == nullptr || strcmp(grl, cluster) != 0) {
+        vqberrno = VQBE_NOT_GRL_CLUSTER;
+        return -1;
+    }
+    return 0;
+}
+
 int vqb_debugReq(const debugReq *req, const char *host) {
     if (req == nullptr || !(isHbdOp(req->opCode) || isNbdOp(req->opCode) || isGrlOp(req->opCode))) {
         vqberrno = VQBE_BAD_ARG;
         return -1;
     }
     int op = req->opCode;
-    if (isGrlOp(op)) {
-        const char *cluster = vq_getclustername();
-        if (cluster == nullptr) {
-            vqberrno = VQBE_VQDLIB;
-            return -1;
-        }
-        const char *grl = vqbParams[BP_VQB_GRL_CLUSTER].paramValue;
-        if (grl == nullptr || strcmp(grl, cluster) != 0) {
-            vqberrno = VQBE_NOT_GRL_CLUSTER;
-            return -1;
-        }
-    }
+    if (isGrlOp(op) && checkGrlCluster_() < 0) return -1;
     debugReq *body = &gDebug.req;
     body->opCode = req->opCode;
     body->level = req->level;

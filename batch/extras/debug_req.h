@@ -34,3 +34,7 @@
 // operation outside the table), 53 (no local cluster or host name), 55, 61,
 // the authentication's or the routing's number, or the reply status.
 int vqb_debugReq(const debugReq *req, const char *host);
+
+// 0 when the local cluster is VQB_GRL_CLUSTER, else -1 with vqberrno 53 (no
+// local cluster name) or 605.
+int checkGrlCluster_(void);

@@ -21,16 +21,7 @@ constexpr int kNoPermission = 194;
 }  // namespace
 
 int vqb_grlCtrl(int opCode, const char *text, int value) {
-    const char *cluster = vq_getclustername();
-    if (cluster == nullptr) {
-        vqberrno = VQBE_VQDLIB;
-        return -1;
-    }
-    const char *grl = vqbParams[BP_VQB_GRL_CLUSTER].paramValue;
-    if (grl == nullptr || strcmp(grl, cluster) != 0) {
-        vqberrno = VQBE_NOT_GRL_CLUSTER;
-        return -1;
-    }
+    if (checkGrlCluster_() < 0) return -1;
     initMasterList_();
     if (!getIsMasterCandidate_()) {
         vqberrno = kNoPermission;

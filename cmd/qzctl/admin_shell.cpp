@@ -470,3 +470,9 @@ adminOpts adminOptsBegin(int argc, char **argv) {
 }
 
 void adminOptsEnd(const adminOpts &opts) { optind += opts.base; }
+
+bool takeComment(const char *value, std::string *comment) {
+    comment->assign(value != nullptr ? value : "");
+    if (comment->size() > ADMIN_COMMENT_MAX) comment->resize(ADMIN_COMMENT_MAX);
+    return comment->find('\n') == std::string::npos;
+}

@@ -15,6 +15,8 @@
 // Process-wide and unlocked: one thread.
 #pragma once
 
+#include <string>
+
 // Number of sub-commands; the name, description and usage arrays hold one
 // more entry, a null end marker.
 #define ADMIN_NCMDS 36
@@ -122,3 +124,10 @@ struct adminOpts {
 };
 adminOpts adminOptsBegin(int argc, char **argv);
 void adminOptsEnd(const adminOpts &opts);
+
+// Longest administrator comment (-C) in characters.
+#define ADMIN_COMMENT_MAX 511
+
+// Takes a -C value as the comment, cut at ADMIN_COMMENT_MAX characters;
+// false (a usage error) when it holds a newline.
+bool takeComment(const char *value, std::string *comment);

@@ -25,6 +25,7 @@
 #include "batch/events/event_scan.h"
 #include "cmd/qzctl/admin_shell.h"
 #include "cmd/support/column_print.h"
+#include "cmd/support/str_format.h"
 
 namespace {
 
@@ -32,25 +33,6 @@ const char *msg(int set, int num, const char *text) { return _i18n_msg_get(vq_ca
 
 // Longest event file path.
 constexpr size_t kPathMax = 255;
-
-// printf into a string of whatever length the texts need.
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    va_list again;
-    va_copy(again, ap);
-    int n = vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    std::string out;
-    if (n > 0) {
-        out.resize(static_cast<size_t>(n) + 1);
-        vsnprintf(out.data(), out.size(), fmt, again);
-        out.resize(static_cast<size_t>(n));
-    }
-    va_end(again);
-    return out;
-}
 
 // The record time as the history shows it; the time texts are made one at
 // a time, as the records are formatted on several threads.
@@ -66,8 +48,8 @@ bool hasComment(const eventRec *rec) { return verStr2Float(rec->version) >= 6.0f
 std::string byTail(const eventRec *rec, const char *user, const char *message, int num,
                    const char *withComment, const char *plain) {
     if (user[0] == '\0') return ".\n";
-    if (hasComment(rec) && message[0] != '\0') return format(msg(8, num, withComment), user, message);
-    return format(msg(8, num, plain), user);
+    if (hasComment(rec) && message[0] != '\0') return strFormat(msg(8, num, withComment), user, message);
+    return strFormat(msg(8, num, plain), user);
 }
 
 std::string hbdDieReason(const hbdDieLog &d) {
@@ -76,7 +58,7 @@ std::string hbdDieReason(const hbdDieLog &d) {
             return msg(8, 1058, "master resigned.\n");
         case 202:
             if (d.message[0] != '\0')
-                return format(msg(8, 1059, "reconfiguration initiated, %s.\n"), d.message);
+                return strFormat(msg(8, 1059, "reconfiguration initiated, %s.\n"), d.message);
             return msg(8, 1059, "reconfiguration initiated.\n");
         case 203:
             return msg(8, 1060, "fatal errors.\n");
@@ -86,10 +68,10 @@ std::string hbdDieReason(const hbdDieLog &d) {
             return msg(8, 1062, "bad configuration file.\n");
         case 208:
             if (d.message[0] != '\0')
-                return format(msg(8, 1064, "parallel reconfiguration initiated, %s.\n"), d.message);
+                return strFormat(msg(8, 1064, "parallel reconfiguration initiated, %s.\n"), d.message);
             return msg(8, 1064, "parallel reconfiguration initiated.\n");
         default:
-            return format(msg(8, 1063, "killed by signal <%d>.\n"), d.exitCode);
+            return strFormat(msg(8, 1063, "killed by signal <%d>.\n"), d.exitCode);
     }
 }
 
@@ -104,7 +86,7 @@ std::string queueOp(int op) {
         case 4:
             return msg(33, 2602, "inactivated");
         default:
-            return format("%s <%d>", msg(8, 1069, "unknown operation code"), op);
+            return strFormat("%s <%d>", msg(8, 1069, "unknown operation code"), op);
     }
 }
 
@@ -120,7 +102,7 @@ std::string hostOp(int op) {
         case 4:
             return msg(8, 1075, "shutdown");
         default:
-            return format("%s <%d>", msg(8, 1069, "unknown Operation code"), op);
+            return strFormat("%s <%d>", msg(8, 1069, "unknown Operation code"), op);
     }
 }
 
@@ -133,22 +115,22 @@ bool formatEvent(const eventRec *rec, const histFilter *f, std::vector<std::stri
     switch (rec->type) {
         case EVENT_LOG_SWITCH:
             if (!daemon) return false;
-            pieces->push_back(format(msg(8, 1055, "%s: event file is switched; last JobId <%d>\n"),
-                                     timeText(rec->eventTime).c_str(), b.logSwitchLog.lastJobId));
+            pieces->push_back(strFormat(msg(8, 1055, "%s: event file is switched; last JobId <%d>\n"),
+                                        timeText(rec->eventTime).c_str(), b.logSwitchLog.lastJobId));
             return true;
         case EVENT_HBD_START:
             if (!daemon) return false;
             pieces->push_back(
-                format(msg(8, 1056,
-                           "%s: hubd started on host <%s>; cluster name <%s>, %d server hosts, %d "
-                           "queues.\n"),
-                       timeText(rec->eventTime).c_str(), b.hbdStartLog.master, b.hbdStartLog.cluster,
-                       b.hbdStartLog.numHosts, b.hbdStartLog.numQueues));
+                strFormat(msg(8, 1056,
+                              "%s: hubd started on host <%s>; cluster name <%s>, %d server hosts, %d "
+                              "queues.\n"),
+                          timeText(rec->eventTime).c_str(), b.hbdStartLog.master, b.hbdStartLog.cluster,
+                          b.hbdStartLog.numHosts, b.hbdStartLog.numQueues));
             return true;
         case EVENT_HBD_DIE:
             if (!daemon) return false;
-            pieces->push_back(format(msg(8, 1057, "%s: hubd on host <%s> died: "),
-                                     timeText(rec->eventTime).c_str(), b.hbdDieLog.master));
+            pieces->push_back(strFormat(msg(8, 1057, "%s: hubd on host <%s> died: "),
+                                        timeText(rec->eventTime).c_str(), b.hbdDieLog.master));
             pieces->push_back(hbdDieReason(b.hbdDieLog));
             return true;
         case EVENT_QUEUE_CTRL: {
@@ -156,7 +138,7 @@ bool formatEvent(const eventRec *rec, const histFilter *f, std::vector<std::stri
             if (!(f->kind == HIST_ALL || (f->kind == HIST_QUEUE && inNameList(q.queue, f->names))))
                 return false;
             pieces->push_back(
-                format("%s: %s <%s> ", timeText(rec->eventTime).c_str(), msg(33, 4200, "Queue"), q.queue));
+                strFormat("%s: %s <%s> ", timeText(rec->eventTime).c_str(), msg(33, 4200, "Queue"), q.queue));
             pieces->push_back(queueOp(q.opCode));
             pieces->push_back(byTail(rec, q.userName, q.message, 1070, " by user or administrator <%s> %s.\n",
                                      " by user or administrator <%s>.\n"));
@@ -167,7 +149,7 @@ bool formatEvent(const eventRec *rec, const histFilter *f, std::vector<std::stri
             if (!(f->kind == HIST_ALL || (f->kind == HIST_HOST && inHostList(h.host, f->names))))
                 return false;
             pieces->push_back(
-                format("%s: %s <%s> ", timeText(rec->eventTime).c_str(), msg(33, 2402, "Host"), h.host));
+                strFormat("%s: %s <%s> ", timeText(rec->eventTime).c_str(), msg(33, 2402, "Host"), h.host));
             pieces->push_back(hostOp(h.opCode));
             pieces->push_back(byTail(rec, h.userName, h.message, 1077, " by administrator <%s> %s.\n",
                                      " by administrator <%s>.\n"));
@@ -178,13 +160,13 @@ bool formatEvent(const eventRec *rec, const histFilter *f, std::vector<std::stri
             if (!(f->kind == HIST_ALL || (f->kind == HIST_HOST && inNameList(h.host, f->names))))
                 return false;
             pieces->push_back(
-                format("%s: %s <%s> ", timeText(rec->eventTime).c_str(), msg(33, 2402, "Host"), h.host));
+                strFormat("%s: %s <%s> ", timeText(rec->eventTime).c_str(), msg(33, 2402, "Host"), h.host));
             if (h.opCode == 1)
-                pieces->push_back(format(msg(8, 1096, "added to host group <%s> "), h.grpname));
+                pieces->push_back(strFormat(msg(8, 1096, "added to host group <%s> "), h.grpname));
             else if (h.opCode == 2)
-                pieces->push_back(format(msg(8, 1098, "removed from host group <%s> "), h.grpname));
+                pieces->push_back(strFormat(msg(8, 1098, "removed from host group <%s> "), h.grpname));
             else
-                pieces->push_back(format("%s <%d>", msg(8, 1069, "unknown Operation code"), h.opCode));
+                pieces->push_back(strFormat("%s <%d>", msg(8, 1069, "unknown Operation code"), h.opCode));
             pieces->push_back(byTail(rec, h.userName, h.message, 1077, " by administrator <%s> %s.\n",
                                      " by administrator <%s>.\n"));
             return true;

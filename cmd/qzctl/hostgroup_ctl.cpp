@@ -54,9 +54,7 @@ int qzhghostctrl(int argc, char **argv, int opCode) {
     while ((opt = myGetOpt(argc, argv, "C:f|")) != nullptr) {
         switch (opt[0]) {
             case 'C':
-                comment.assign(optarg != nullptr ? optarg : "");
-                if (comment.size() > CTRL_COMMENT_MAX) comment.resize(CTRL_COMMENT_MAX);
-                if (comment.find('\n') != std::string::npos) return -2;
+                if (!takeComment(optarg, &comment)) return -2;
                 break;
             case 'f':
                 if (add) return -2;
@@ -68,7 +66,8 @@ int qzhghostctrl(int argc, char **argv, int opCode) {
     }
     if (optind >= argc) return -2;
     std::string group = argv[optind++];
-    if (group.size() > CTRL_COMMENT_MAX) group.resize(CTRL_COMMENT_MAX);
+    if (group.size() > ADMIN_COMMENT_MAX)
+        group.resize(ADMIN_COMMENT_MAX);  // the group name's buffer holds as much
 
     // A word holding blanks names several hosts.
     std::vector<std::string> names;

@@ -39,9 +39,7 @@ int qzqctl(int argc, char **argv, int opCode) {
     char *opt;
     while ((opt = myGetOpt(argc, argv, "C:")) != nullptr) {
         if (opt[0] != 'C') return -2;
-        comment.assign(optarg != nullptr ? optarg : "");
-        if (comment.size() > CTRL_COMMENT_MAX) comment.resize(CTRL_COMMENT_MAX);
-        if (comment.find('\n') != std::string::npos) return -2;
+        if (!takeComment(optarg, &comment)) return -2;
         haveComment = true;
     }
     char **names = nullptr;

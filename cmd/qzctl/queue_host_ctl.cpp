@@ -137,9 +137,7 @@ int qzhctl(int argc, char **argv, int opCode) {
     while ((opt = myGetOpt(argc, argv, daemonOp ? "f|" : "C:f|")) != nullptr) {
         switch (opt[0]) {
             case 'C':
-                comment.assign(optarg != nullptr ? optarg : "");
-                if (comment.size() > CTRL_COMMENT_MAX) comment.resize(CTRL_COMMENT_MAX);
-                if (comment.find('\n') != std::string::npos) return -2;
+                if (!takeComment(optarg, &comment)) return -2;
                 haveComment = true;
                 break;
             case 'f':

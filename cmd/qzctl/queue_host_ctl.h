@@ -4,9 +4,6 @@
 // table's argument (1 to 4, or 1 add and 2 delete).
 #pragma once
 
-// Longest comment (-C) in characters.
-#define CTRL_COMMENT_MAX 511
-
 // Queues: 0, -1 when any queue was refused or the query failed, -2.
 int qzqctl(int argc, char **argv, int opCode);
 // Hosts: 0, -1 when any host was refused or the query failed, -2.

@@ -48,22 +48,27 @@ int showconfCmd(int argc, char **argv, int) {
     }
 }
 
-int hbd_show_confparams(int, char **) {
+namespace {
+
+// The master's or the policy daemon's list, shown with the keys hidden
+// from both; `failed` when it cannot be had.
+int showDaemonConf(int (*fetch)(PKVPs *), const char *head, const char *failed) {
     PKVPs list{};
-    if (getHbdConfParams(&list) == 0 &&
-        showConfList(&list, hbd_filter_params, msg(3752, "HBD configuration at %s"), nullptr) == 0)
-        return 0;
-    fputs(msg(3751, "Cannot get parameter information from vqd.conf or ruk.conf for hubd\n"), stderr);
+    if (fetch(&list) == 0 && showConfList(&list, hbd_filter_params, head, nullptr) == 0) return 0;
+    fputs(failed, stderr);
     return -1;
 }
 
+}  // namespace
+
+int hbd_show_confparams(int, char **) {
+    return showDaemonConf(getHbdConfParams, msg(3752, "HBD configuration at %s"),
+                          msg(3751, "Cannot get parameter information from vqd.conf or ruk.conf for hubd\n"));
+}
+
 int grl_show_confparams(int, char **) {
-    PKVPs list{};
-    if (getGrlConfParams(&list) == 0 &&
-        showConfList(&list, hbd_filter_params, msg(3761, "GRL configuration at %s"), nullptr) == 0)
-        return 0;
-    fputs(msg(3751, "Cannot get parameter information from vqd.conf for gruled\n"), stderr);
-    return -1;
+    return showDaemonConf(getGrlConfParams, msg(3761, "GRL configuration at %s"),
+                          msg(3751, "Cannot get parameter information from vqd.conf for gruled\n"));
 }
 
 int nbd_show_confparams(int argc, char **argv) {

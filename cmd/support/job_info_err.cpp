@@ -11,6 +11,7 @@
 #include "base/runtime/i18n.h"
 #include "batch/core/batch_errno.h"
 #include "batch/core/job_id.h"
+#include "cmd/support/str_format.h"
 
 namespace {
 
@@ -32,25 +33,6 @@ constexpr int kSwarm = 0x20000000;
 const char *msg(int num, const char *text) { return _i18n_msg_get(vq_catd, kSet, num, text); }
 
 bool given(const char *s) { return s != nullptr && s[0] != '\0'; }
-
-// printf into a string of whatever length the texts need.
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    va_list again;
-    va_copy(again, ap);
-    int n = vsnprintf(nullptr, 0, fmt, ap);
-    va_end(ap);
-    std::string out;
-    if (n > 0) {
-        out.resize(static_cast<size_t>(n) + 1);
-        vsnprintf(out.data(), out.size(), fmt, again);
-        out.resize(static_cast<size_t>(n));
-    }
-    va_end(again);
-    return out;
-}
 
 void say(const std::string &line) { fprintf(stderr, "%s\n", line.c_str()); }
 
@@ -78,13 +60,13 @@ std::string phrase(const char *queue, const char *host, bool hostIsCluster, cons
 // per-job texts; null when none of them applies.
 bool perJobText(const char *subject, const char *id, int options, int extra, std::string *out) {
     if (options & kSwarm) {
-        *out =
-            format(msg(825, "%s <%s> is not a Swarm Runner job or no Swarm Runner job information for job"),
-                   subject, id);
+        *out = strFormat(
+            msg(825, "%s <%s> is not a Swarm Runner job or no Swarm Runner job information for job"), subject,
+            id);
         return true;
     }
     if (extra & JOBINFOERR_MAPREDUCE) {
-        *out = format(
+        *out = strFormat(
             msg(829, "%s <%s> is not a MapReduce job or there is no MapReduce information for the job"),
             subject, id);
         return true;
@@ -97,32 +79,34 @@ std::string noIdText(const char *jobName, const char *description, int options, 
                      const char *subject, const char *state, const std::string &cond) {
     const char *c = cond.c_str();
     if (jobName != nullptr && strcmp(jobName, "/") == 0 && (options & kGroups))
-        return format(msg(809, "%s group is not found%s"), subject, c);
+        return strFormat(msg(809, "%s group is not found%s"), subject, c);
     if (jobName != nullptr && strcmp(jobName, "/") == 0 && (options & kArrays))
-        return format(msg(810, "%s array is not found%s"), subject, c);
+        return strFormat(msg(810, "%s array is not found%s"), subject, c);
     if (given(jobName)) {
         if (options & kArrays) {
             if (strchr(jobName, '[') != nullptr)
-                return format(msg(806, "%s <%s> is not a job array"), subject, jobName);
-            return format(msg(807, "%s array <%s> is not found%s"), subject, jobName, c);
+                return strFormat(msg(806, "%s <%s> is not a job array"), subject, jobName);
+            return strFormat(msg(807, "%s array <%s> is not found%s"), subject, jobName, c);
         }
         std::string text;
         if (perJobText(subject, jobName, options, extra, &text)) return text;
-        return format(msg(808, "%s <%s> is not found%s"), subject, jobName, c);
+        return strFormat(msg(808, "%s <%s> is not found%s"), subject, jobName, c);
     }
     if (given(description))
-        return format(msg(824, "%s with description <%s> is not found%s"), subject, description, c);
+        return strFormat(msg(824, "%s with description <%s> is not found%s"), subject, description, c);
     if (options & kSwarm)
-        return format(msg(826, "No Swarm Runner job found or no Swarm Runner job information for jobs%s"), c);
+        return strFormat(msg(826, "No Swarm Runner job found or no Swarm Runner job information for jobs%s"),
+                         c);
     if (extra & JOBINFOERR_MAPREDUCE)
-        return format(msg(830, "No MapReduce job found or there is no MapReduce information for jobs%s"), c);
-    if (options & kAll) return format(msg(814, "No%s job found%s"), state, c);
-    if (options & kUnfinished) return format(msg(815, "No unfinished%s job found%s"), state, c);
-    if (options & kDone) return format(msg(816, "No DONE/EXIT%s job found%s"), state, c);
-    if (options & kPend) return format(msg(817, "No pending%s job found%s"), state, c);
-    if (options & kSusp) return format(msg(818, "No suspended%s job found%s"), state, c);
-    if (options & kRun) return format(msg(819, "No running%s job found%s"), state, c);
-    if (options & kRunOrSusp) return format(msg(823, "No running or suspended%s job found%s"), state, c);
+        return strFormat(msg(830, "No MapReduce job found or there is no MapReduce information for jobs%s"),
+                         c);
+    if (options & kAll) return strFormat(msg(814, "No%s job found%s"), state, c);
+    if (options & kUnfinished) return strFormat(msg(815, "No unfinished%s job found%s"), state, c);
+    if (options & kDone) return strFormat(msg(816, "No DONE/EXIT%s job found%s"), state, c);
+    if (options & kPend) return strFormat(msg(817, "No pending%s job found%s"), state, c);
+    if (options & kSusp) return strFormat(msg(818, "No suspended%s job found%s"), state, c);
+    if (options & kRun) return strFormat(msg(819, "No running%s job found%s"), state, c);
+    if (options & kRunOrSusp) return strFormat(msg(823, "No running or suspended%s job found%s"), state, c);
     return msg(820, "No job found");
 }
 
@@ -162,20 +146,21 @@ void jobInfoErr(int64_t jobId, const char *jobName, const char *user, const char
     std::string id = vqb_jobid2str(jobId);
     if (options & kArrays) {
         if (jobId != -1 && ((jobId >> 32) & 0x7fffffff) != 0)
-            return say(format(msg(806, "%s <%s> is not a job array"), subject, id.c_str()));
-        return say(format(msg(807, "%s array <%s> is not found%s"), subject, id.c_str(), cond.c_str()));
+            return say(strFormat(msg(806, "%s <%s> is not a job array"), subject, id.c_str()));
+        return say(strFormat(msg(807, "%s array <%s> is not found%s"), subject, id.c_str(), cond.c_str()));
     }
     std::string text;
     if (perJobText(subject, id.c_str(), options, extra, &text)) return say(text);
     if ((options & kForwarded) && cond.empty()) {
         if (remoteCluster(cluster))
-            return say(format(msg(828, "Job <%s@%s> is not in forwarded state or does not exist."),
-                              id.c_str(), cluster));
-        return say(format(msg(827, "Job <%s> is not in forwarded state or does not exist."), id.c_str()));
+            return say(strFormat(msg(828, "Job <%s@%s> is not in forwarded state or does not exist."),
+                                 id.c_str(), cluster));
+        return say(strFormat(msg(827, "Job <%s> is not in forwarded state or does not exist."), id.c_str()));
     }
     if (remoteCluster(cluster))
-        return say(format(msg(811, "%s <%s@%s> is not found%s"), subject, id.c_str(), cluster, cond.c_str()));
-    say(format(msg(808, "%s <%s> is not found%s"), subject, id.c_str(), cond.c_str()));
+        return say(
+            strFormat(msg(811, "%s <%s@%s> is not found%s"), subject, id.c_str(), cluster, cond.c_str()));
+    say(strFormat(msg(808, "%s <%s> is not found%s"), subject, id.c_str(), cond.c_str()));
 }
 
 void jobInfoErrForqzlistSum(const char *jobIdText, const char *jobName, const char *, const char *queue,
@@ -187,10 +172,10 @@ void jobInfoErrForqzlistSum(const char *jobIdText, const char *jobName, const ch
     if (!given(jobIdText)) return say(noIdText(jobName, description, options, extra, subject, state, cond));
     if (options & kArrays) {
         if (strchr(jobIdText, '[') != nullptr)
-            return say(format(msg(807, "%s array <%s> is not found%s"), subject, jobIdText, cond.c_str()));
-        return say(format(msg(806, "%s <%s> is not a job array"), subject, jobIdText));
+            return say(strFormat(msg(807, "%s array <%s> is not found%s"), subject, jobIdText, cond.c_str()));
+        return say(strFormat(msg(806, "%s <%s> is not a job array"), subject, jobIdText));
     }
     std::string text;
     if (perJobText(subject, jobIdText, options, extra, &text)) return say(text);
-    say(format(msg(808, "%s <%s> is not found%s"), subject, jobIdText, cond.c_str()));
+    say(strFormat(msg(808, "%s <%s> is not found%s"), subject, jobIdText, cond.c_str()));
 }
