@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Runs qzctl against a local test cluster: a temporary configuration
+# Runs the programs against a local test cluster: a temporary configuration
 # directory with a sample vqd.conf and cluster files, and the project's
 # loopback test peer playing the information daemon and the master batch
-# daemon. Shows a configuration check and a reconfiguration, then stops what
-# it started.
+# daemon. Shows a configuration check and a reconfiguration, the reservation
+# and policy listings, the host partitions and a job resize release, then
+# stops what it started.
 #   scripts/demo.sh [BUILD_DIR]      (default build-main)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-main}
 qzctl=$PWD/$build/cmd/qzctl
+bin=$PWD/$build/cmd
 peer=$PWD/$build/tests/peers/vqpeer
-for p in "$qzctl" "$peer"; do
+for p in "$qzctl" "$bin/qzgrow" "$bin/qzbook" "$bin/qzzones" "$peer"; do
   [ -x "$p" ] || { echo "demo: $p is not built" >&2; exit 1; }
 done
 
@@ -100,6 +102,10 @@ echo "Local test cluster in $work (daemons on 127.0.0.1:$port)"
 echo
 run "$qzctl" ckconfig
 run "$qzctl" reconfig </dev/null
+run "$bin/qzbook"
+run "$bin/qzbook" -c
+run "$bin/qzzones" -r
+run "$bin/qzgrow" release "hostA 2*hostB" "1234"
 
 kill "$peer_pid" 2>/dev/null && wait "$peer_pid" 2>/dev/null || true
 peer_pid=

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the libraries and qzctl, installs them
-# under PREFIX (default ./dist), and runs qzctl against a local test cluster
-# (scripts/demo.sh).
+# Installs what is missing, builds the libraries and the programs, installs
+# them under PREFIX (default ./dist), and runs the programs against a local
+# test cluster (scripts/demo.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 prefix=${PREFIX:-$PWD/dist}
@@ -9,6 +9,6 @@ prefix=${PREFIX:-$PWD/dist}
 bash scripts/deps.sh
 bash scripts/build.sh main
 cmake --install build-main --prefix "$prefix" >/dev/null
-echo "Installed the client libraries and qzctl under $prefix."
+echo "Installed the client libraries and the programs under $prefix."
 echo
 bash scripts/demo.sh build-main

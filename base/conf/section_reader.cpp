@@ -283,71 +283,78 @@ int putValue(confKeyEnt *keyList, const char *key, const char *value) {
     return 0;
 }
 
+int splitKeyLine_(const char *line, std::string *key, std::string *value) {
+    std::string text = line != nullptr ? line : "";
+    char *cursor = text.data();
+    char *w = getNextWord_(&cursor);
+    *key = w != nullptr ? w : "";
+    size_t cut = key->find('=');
+    if (cut != std::string::npos) key->resize(cut);
+    value->clear();
+    size_t eq = text.find('=');
+    if (eq == std::string::npos) return 1;
+    size_t v = text.find_first_not_of(' ', eq + 1);
+    if (v == std::string::npos) return 2;
+    *value = text.substr(v);
+    if ((*value)[0] == '(') {
+        value->erase(0, 1);
+        size_t close = value->rfind(')');
+        if (close != std::string::npos) value->resize(close);
+    }
+    return 0;
+}
+
+int endHvalues_(confKeyEnt *keyList, int requireAll, const char *fn, const char *file, int lineNum,
+                const char *sectionName, int set, int num) {
+    if (!requireAll) return 0;
+    bool missing = false;
+    for (confKeyEnt *k = keyList; k->key != nullptr; ++k) {
+        if (k->val == nullptr) {
+            vq_syslog(
+                LOG_ERR,
+                confMsg(set, num,
+                        "%s: %s(%d): required keyword %s is missing in section %s, ignoring the section"),
+                fn, file, lineNum, k->key, sectionName);
+            missing = true;
+        }
+    }
+    if (!missing) return 0;
+    freekeyval(keyList);
+    return -1;
+}
+
 int readHvalues(confKeyEnt *keyList, char *line, FILE *fp, const char *fileName, int *lineNum, int requireAll,
                 const char *sectionName) {
     const char *fn = "readHvalues";
     const char *file = orEmpty(fileName);
     while (line != nullptr) {
-        std::string text = line;
-        char *cursor = text.data();
-        char *w = getNextWord_(&cursor);
-        std::string key = w != nullptr ? w : "";
-        size_t cut = key.find('=');
-        if (cut != std::string::npos) key.resize(cut);
-        size_t eq = text.find('=');
-        if (eq == std::string::npos) {
+        std::string key, value;
+        int form = splitKeyLine_(line, &key, &value);
+        if (form == 1) {
             vq_syslog(
                 LOG_ERR,
                 confMsg(23, 5402, "%s: %s(%d): missing '=' after keyword %s, section %s ignoring the line"),
                 fn, file, *lineNum, key.c_str(), sectionName);
             confWarning();
-        } else {
-            size_t v = text.find_first_not_of(' ', eq + 1);
-            if (v == std::string::npos) {
-                vq_syslog(LOG_ERR,
-                          confMsg(23, 5403,
-                                  "%s: %s(%d): null value after keyword %s, section %s ignoring the line"),
-                          fn, file, *lineNum, key.c_str(), sectionName);
-                confWarning();
-            } else {
-                std::string value = text.substr(v);
-                if (value[0] == '(') {
-                    value.erase(0, 1);
-                    size_t close = value.rfind(')');
-                    if (close != std::string::npos) value.resize(close);
-                }
-                if (putValue(keyList, key.c_str(), value.c_str()) < 0) {
-                    vq_syslog(
-                        LOG_ERR,
-                        confMsg(23, 5404, "%s: %s(%d): bad keyword %s in section %s, ignoring the line"), fn,
-                        file, *lineNum, key.c_str(), sectionName);
-                    confWarning();
-                }
-            }
+        } else if (form == 2) {
+            vq_syslog(
+                LOG_ERR,
+                confMsg(23, 5403, "%s: %s(%d): null value after keyword %s, section %s ignoring the line"),
+                fn, file, *lineNum, key.c_str(), sectionName);
+            confWarning();
+        } else if (putValue(keyList, key.c_str(), value.c_str()) < 0) {
+            vq_syslog(LOG_ERR,
+                      confMsg(23, 5404, "%s: %s(%d): bad keyword %s in section %s, ignoring the line"), fn,
+                      file, *lineNum, key.c_str(), sectionName);
+            confWarning();
         }
         line = getNextLineC_(fp, lineNum, 1);
         if (line == nullptr) {
             logPrematureEOF_(fn, file, *lineNum, sectionName);
             return -1;
         }
-        if (isSectionEnd(line, fileName, lineNum, sectionName)) {
-            if (!requireAll) return 0;
-            bool missing = false;
-            for (confKeyEnt *k = keyList; k->key != nullptr; ++k) {
-                if (k->val == nullptr) {
-                    vq_syslog(
-                        LOG_ERR,
-                        confMsg(
-                            23, 5405,
-                            "%s: %s(%d): required keyword %s is missing in section %s, ignoring the section"),
-                        fn, file, *lineNum, k->key, sectionName);
-                    missing = true;
-                }
-            }
-            if (!missing) return 0;
-            freekeyval(keyList);
-            return -1;
-        }
+        if (isSectionEnd(line, fileName, lineNum, sectionName))
+            return endHvalues_(keyList, requireAll, fn, file, *lineNum, sectionName, 23, 5405);
     }
     return -1;
 }

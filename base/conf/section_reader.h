@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "base/conf/cond_reader.h"
 
@@ -82,6 +83,18 @@ int putValue(confKeyEnt *keyList, const char *key, const char *value);
 // was not given (all values are then freed).
 int readHvalues(confKeyEnt *keyList, char *line, FILE *fp, const char *fileName, int *lineNum, int requireAll,
                 const char *sectionName);
+
+// Splits a keyword line "KEY = value": the first word up to any '=' into
+// *key, and the value after the first '=' and its blanks into *value, without
+// a leading '(' and the last ')' after it. 0; 1 when the line has no '=', 2
+// when nothing follows it (*value then empty).
+int splitKeyLine_(const char *line, std::string *key, std::string *value);
+
+// The End-line step of a horizontal section: with requireAll, every key
+// without a value is logged (catalogue set/num) and, when any is missing,
+// every value is freed and -1 returned; else 0.
+int endHvalues_(confKeyEnt *keyList, int requireAll, const char *fn, const char *file, int lineNum,
+                const char *sectionName, int set, int num);
 
 // Appends the user to the list unless it is already there (logged). The
 // arrays double when the count reaches *capacity. 0, or -1 with vqerrno 23

@@ -146,6 +146,11 @@ bool_t xdr_arrayElement(XDR *xdrs, void *elem, VQDHeader *hdr, xdrElemCodecExt c
     return frameElement(xdrs, [&] { return codec(xdrs, elem, hdr, extra); });
 }
 
+bool_t xdr_frameElement(XDR *xdrs, bool_t (*run)(void *ctx), void *ctx) {
+    if (run == nullptr) return FALSE;
+    return frameElement(xdrs, [&] { return run(ctx); });
+}
+
 void xdr_vqdfree(xdrElemCodec codec, void *rec, VQDHeader *hdr) {
     if (codec == nullptr || rec == nullptr) return;
     XDR xdrs;

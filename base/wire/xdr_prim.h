@@ -60,6 +60,10 @@ bool_t xdr_arrayElement(XDR *xdrs, void *elem, VQDHeader *hdr, xdrElemCodec code
 // The same with an extra pointer passed to the codec as its fourth argument.
 bool_t xdr_arrayElement(XDR *xdrs, void *elem, VQDHeader *hdr, xdrElemCodecExt codec, void *extra);
 
+// The framing of xdr_arrayElement around any element coder: `run(ctx)` codes
+// the element itself. For codecs of other header types (the grid layer's).
+bool_t xdr_frameElement(XDR *xdrs, bool_t (*run)(void *ctx), void *ctx);
+
 // Runs the codec over the record in the free direction, releasing what its
 // decoding allocated. Typed codecs go through xdrElemCodecOf.
 void xdr_vqdfree(xdrElemCodec codec, void *rec, VQDHeader *hdr);

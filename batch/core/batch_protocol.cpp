@@ -13,13 +13,12 @@
 int vqbExchange_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, void *body,
                  vqdBodyCodec bodyCodec, int bodySize, void *reply, vqdBodyCodec replyCodec,
                  int *connectedSock) {
-    return vqbExchangeAlso_(route, target, hdr, auth, body, bodyCodec, bodySize, reply, replyCodec, connectedSock,
-                            0);
+    return vqbExchangeEx_(route, target, hdr, auth, body, bodyCodec, bodySize, reply, replyCodec, connectedSock, 0);
 }
 
-int vqbExchangeAlso_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, void *body,
-                     vqdBodyCodec bodyCodec, int bodySize, void *reply, vqdBodyCodec replyCodec,
-                     int *connectedSock, int alsoDecoded) {
+int vqbExchangeEx_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, void *body,
+                   vqdBodyCodec bodyCodec, int bodySize, void *reply, vqdBodyCodec replyCodec,
+                   int *connectedSock, int decodeStatus) {
     if (hdr == nullptr || bodySize < 0 || route < VQB_ROUTE_MASTER || route > VQB_ROUTE_GRL ||
         (route == VQB_ROUTE_NBD && target == nullptr)) {
         if (auth != nullptr) xdr_vqdfree(xdrElemCodecOf<xdr_vqdAuth>, auth, hdr);
@@ -71,9 +70,9 @@ int vqbExchangeAlso_(int route, const char *target, VQDHeader *hdr, vqdAuth *aut
         return -1;
     }
 
-    int status = hdr->opCode;  // int16: sign-extended
-    vqberrno = status;
-    if (status != 0 && (alsoDecoded == 0 || status != alsoDecoded)) {
+    vqberrno = hdr->opCode;  // int16: sign-extended
+    const int status = vqberrno;
+    if (status != 0 && (decodeStatus == 0 || status != decodeStatus)) {
         free(replyBuf);
         return -1;
     }
@@ -89,6 +88,5 @@ int vqbExchangeAlso_(int route, const char *target, VQDHeader *hdr, vqdAuth *aut
         }
     }
     free(replyBuf);
-    vqberrno = status;
     return status == 0 ? 0 : -1;
 }

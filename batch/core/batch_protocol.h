@@ -110,10 +110,10 @@ enum vqbRoute {
 int vqbExchange_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, void *body,
                  vqdBodyCodec bodyCodec, int bodySize, void *reply, vqdBodyCodec replyCodec,
                  int *connectedSock);
-// The same, also decoding the reply body that comes with the status
-// `alsoDecoded` (not 0), as queries whose refusal names the bad argument
-// send it; that status still gives -1 with vqberrno set to it (61 when the
-// body does not decode).
-int vqbExchangeAlso_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, void *body,
-                     vqdBodyCodec bodyCodec, int bodySize, void *reply, vqdBodyCodec replyCodec,
-                     int *connectedSock, int alsoDecoded);
+
+// vqbExchange_, where a reply with the status `decodeStatus` (not 0) also has
+// its body decoded (it names what the daemon refused); the result is then -1
+// with vqberrno that status.
+int vqbExchangeEx_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, void *body,
+                   vqdBodyCodec bodyCodec, int bodySize, void *reply, vqdBodyCodec replyCodec,
+                   int *connectedSock, int decodeStatus);

@@ -97,7 +97,7 @@ hostInfoEnt *vqb_hostinfo_ex(char **names, int *numHosts, const char *resReq, in
     initVQDHeader_(&hdr);
     hdr.opCode = BATCH_HOST_INFO;
     gHosts.decoded = false;
-    int cc = vqbExchangeAlso_(
+    int cc = vqbExchangeEx_(
         VQB_ROUTE_MASTER, cluster, &hdr, &auth, &req,
         [](XDR *x, void *b, VQDHeader *h) { return xdr_infoReq(x, static_cast<infoReq *>(b), h); },
         xdrsize_infoReq(&req) + 124, &gHosts.reply, decodeHosts, nullptr, VQBE_BAD_HOST);

@@ -87,7 +87,7 @@ queueInfoEnt *vqb_queueinfo(char **queues, int *numQueues, const char *hostName,
     hdr.opCode = BATCH_QUE_INFO;
     gQueues.decoded = false;
     *numQueues = 0;
-    int cc = vqbExchangeAlso_(
+    int cc = vqbExchangeEx_(
         VQB_ROUTE_MASTER, cluster, &hdr, &auth, &req,
         [](XDR *x, void *b, VQDHeader *h) { return xdr_infoReq(x, static_cast<infoReq *>(b), h); },
         xdrsize_infoReq(&req) + 124, &gQueues.reply, decodeQueues, nullptr, VQBE_BAD_QUEUE);

@@ -25,6 +25,54 @@ bool decreasing(const vqInfo *info, int i) { return info->resTable[i].orderKind 
 
 const char *msg(int num, const char *text) { return _i18n_msg_get(vq_catd, 13, num, text); }
 
+// What the messages of one column name: routine, file, section, line and
+// load index.
+struct Where {
+    const char *fname;
+    const char *file;
+    const char *section;
+    int line;
+    const char *index;
+};
+
+// Reads one threshold text; false (logged as `badNum`, batch error 98) when it
+// is no number within the float bounds. A negative value is kept with the
+// warning `negNum`.
+bool readThreshold(const Where &at, const std::string &text, int badNum, const char *badText, int negNum,
+                   const char *negText, float *out) {
+    float v = my_atof(text.c_str(), THRESH_NONE_INCR, THRESH_NONE_DECR);
+    if (v == THRESH_NONE_INCR) {
+        vq_syslog(LOG_ERR, msg(badNum, badText), at.fname, at.file, at.section, at.line, text.c_str(), at.index,
+                  -2147483648.0, 2147483648.0);
+        vqberrno = E_IGNORED;
+        return false;
+    }
+    *out = v;
+    if (v < 0) {
+        vq_syslog(LOG_WARNING, msg(negNum, negText), at.fname, at.file, at.section, at.line, text.c_str(), at.index);
+        vqberrno = E_IGNORED;
+    }
+    return true;
+}
+
+// A CPU utilisation threshold above 1 is read as a percentage.
+void assumePercent(const Where &at, int num, const char *text, float *v) {
+    vq_syslog(LOG_WARNING, msg(num, text), at.fname, at.file, at.section, at.line, at.index, static_cast<double>(*v),
+              static_cast<double>(*v));
+    vqberrno = E_IGNORED;
+    *v /= 100.0f;
+}
+
+// Exchanges the two thresholds after logging `num`.
+void swapThresholds(const Where &at, int num, const char *text, float *sched, float *stop) {
+    vq_syslog(LOG_ERR, msg(num, text), at.fname, at.file, at.section, at.line, at.index, static_cast<double>(*stop),
+              static_cast<double>(*sched));
+    vqberrno = E_IGNORED;
+    float t = *sched;
+    *sched = *stop;
+    *stop = t;
+}
+
 }  // namespace
 
 void initThresh(const vqInfo *info, float *loadSched, float *loadStop) {
@@ -39,102 +87,66 @@ void initThresh(const vqInfo *info, float *loadSched, float *loadStop) {
 
 void getThresh(const vqInfo *info, const confKeyEnt *keys, float *loadSched, float *loadStop, const char *fileName,
                int *lineNum, const char *sectionText) {
-    const char *fname = "getThresh";
     initThresh(info, loadSched, loadStop);
     if (info == nullptr || keys == nullptr || loadSched == nullptr || loadStop == nullptr) return;
-    const char *file = fileName ? fileName : "";
-    const char *section = sectionText ? sectionText : "";
-    int line = lineNum ? *lineNum : 0;
     int n = loadIndexCount(info);
     for (int i = 0; i < n && keys[i].key != nullptr; i++) {
         if (keys[i].position < 0 || keys[i].val == nullptr || keys[i].val[0] == '\0') continue;
-        const char *index = info->resTable[i].name;
+        const Where at{"getThresh", fileName ? fileName : "", sectionText ? sectionText : "", lineNum ? *lineNum : 0,
+                       info->resTable[i].name};
         std::string value(keys[i].val);
         size_t slash = value.find('/');
         std::string schedText = value.substr(0, slash);
         bool hasStop = slash != std::string::npos && slash + 1 < value.size();
         std::string stopText = hasStop ? value.substr(slash + 1) : std::string();
         bool decr = decreasing(info, i);
+        float none = decr ? THRESH_NONE_DECR : THRESH_NONE_INCR;
 
         if (!schedText.empty()) {
-            float v = my_atof(schedText.c_str(), THRESH_NONE_INCR, THRESH_NONE_DECR);
-            if (v == THRESH_NONE_INCR) {
-                vq_syslog(LOG_ERR,
-                          msg(5192, "%s: File %s%s at line %d: Value <%s> of loadSched <%s> is not a float number "
-                                    "between %1.1f and %1.1f; ignored"),
-                          fname, file, section, line, schedText.c_str(), index, -2147483648.0, 2147483648.0);
-                vqberrno = E_IGNORED;
-                loadSched[i] = decr ? THRESH_NONE_DECR : THRESH_NONE_INCR;
-            } else {
-                loadSched[i] = v;
-                if (v < 0) {
-                    vq_syslog(LOG_WARNING,
-                              msg(5193, "%s: File %s%s at line %d: Warning: Value <%s> of loadSched <%s> is not a "
-                                        "positive number"),
-                              fname, file, section, line, schedText.c_str(), index);
-                    vqberrno = E_IGNORED;
-                }
+            if (!readThreshold(at, schedText, 5192,
+                               "%s: File %s%s at line %d: Value <%s> of loadSched <%s> is not a float number between "
+                               "%1.1f and %1.1f; ignored",
+                               5193,
+                               "%s: File %s%s at line %d: Warning: Value <%s> of loadSched <%s> is not a positive "
+                               "number",
+                               &loadSched[i])) {
+                loadSched[i] = none;
             }
             if (i == kUtIndex && loadSched[i] > 1.0f && loadSched[i] < THRESH_NONE_INCR) {
-                vq_syslog(LOG_WARNING,
-                          msg(5447, "%s: File %s %s at line %d: For load index <%s>, loadSched <%2.2f> is greater "
-                                    "than 1; assuming <%5.1f%%>"),
-                          fname, file, section, line, index, static_cast<double>(loadSched[i]),
-                          static_cast<double>(loadSched[i]));
-                vqberrno = E_IGNORED;
-                loadSched[i] /= 100.0f;
+                assumePercent(at, 5447,
+                              "%s: File %s %s at line %d: For load index <%s>, loadSched <%2.2f> is greater than 1; "
+                              "assuming <%5.1f%%>",
+                              &loadSched[i]);
             }
         }
         if (!hasStop) continue;
-        float v = my_atof(stopText.c_str(), THRESH_NONE_INCR, THRESH_NONE_DECR);
-        if (v == THRESH_NONE_INCR) {
-            vq_syslog(LOG_ERR,
-                      msg(5194, "%s: File %s%s at line %d: Value <%s> of loadStop <%s> is not a float number between "
-                                "%1.1f and %1.1f; ignored"),
-                      fname, file, section, line, stopText.c_str(), index, -2147483648.0, 2147483648.0);
-            vqberrno = E_IGNORED;
-            loadStop[i] = decr ? THRESH_NONE_DECR : THRESH_NONE_INCR;
+        if (!readThreshold(at, stopText, 5194,
+                           "%s: File %s%s at line %d: Value <%s> of loadStop <%s> is not a float number between "
+                           "%1.1f and %1.1f; ignored",
+                           5195,
+                           "%s: File %s%s at line %d: Warning: Value <%s> of loadStop <%s> is not a positive number",
+                           &loadStop[i])) {
+            loadStop[i] = none;
             continue;
         }
-        loadStop[i] = v;
-        if (v < 0) {
-            vq_syslog(LOG_WARNING,
-                      msg(5195, "%s: File %s%s at line %d: Warning: Value <%s> of loadStop <%s> is not a positive "
-                                "number"),
-                      fname, file, section, line, stopText.c_str(), index);
-            vqberrno = E_IGNORED;
-        }
         if (i == kUtIndex && loadStop[i] > 1.0f && loadSched[i] < THRESH_NONE_INCR) {
-            vq_syslog(LOG_WARNING,
-                      msg(5440, "%s: File %s%s at line %d: For load index <%s>, loadStop <%2.2f> is greater than 1; "
-                                "assuming <%5.1f%%>"),
-                      fname, file, section, line, index, static_cast<double>(loadStop[i]),
-                      static_cast<double>(loadStop[i]));
-            vqberrno = E_IGNORED;
-            loadStop[i] /= 100.0f;
+            assumePercent(at, 5440,
+                          "%s: File %s%s at line %d: For load index <%s>, loadStop <%2.2f> is greater than 1; "
+                          "assuming <%5.1f%%>",
+                          &loadStop[i]);
         }
         if (!decr && loadSched[i] > loadStop[i]) {
-            vq_syslog(LOG_ERR,
-                      msg(5196, "%s: File %s%s at line %d: For load index <%s>, loadStop <%2.2f> is lower than "
-                                "loadSched <%2.2f>; swapped"),
-                      fname, file, section, line, index, static_cast<double>(loadStop[i]),
-                      static_cast<double>(loadSched[i]));
-            vqberrno = E_IGNORED;
-            float t = loadSched[i];
-            loadSched[i] = loadStop[i];
-            loadStop[i] = t;
+            swapThresholds(at, 5196,
+                           "%s: File %s%s at line %d: For load index <%s>, loadStop <%2.2f> is lower than loadSched "
+                           "<%2.2f>; swapped",
+                           &loadSched[i], &loadStop[i]);
         } else if (decr && loadStop[i] > loadSched[i] && loadSched[i] != THRESH_NONE_DECR) {
             // A decreasing index without a scheduling threshold keeps its
             // stopping threshold where it was written ("/5").
-            vq_syslog(LOG_ERR,
-                      msg(5197, "%s: File %s%s at line %d: For load index <%s>, loadStop <%2.2f> is higher than "
-                                "loadSched <%2.2f>; swapped"),
-                      fname, file, section, line, index, static_cast<double>(loadStop[i]),
-                      static_cast<double>(loadSched[i]));
-            vqberrno = E_IGNORED;
-            float t = loadSched[i];
-            loadSched[i] = loadStop[i];
-            loadStop[i] = t;
+            swapThresholds(at, 5197,
+                           "%s: File %s%s at line %d: For load index <%s>, loadStop <%2.2f> is higher than "
+                           "loadSched <%2.2f>; swapped",
+                           &loadSched[i], &loadStop[i]);
         }
     }
 }

@@ -2,6 +2,8 @@
 // usage and help, word splitting, option scanner and yes/no question.
 #include "cmd/qzctl/admin_shell.h"
 
+#include "cmd/support/version.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -451,14 +453,7 @@ int isInternalCommand(const char *name) {
     return 0;
 }
 
-void adminPrintVersion(const char *argv0) {
-    // The base library's version option prints the banner and ends the
-    // program; it is handed a vector holding only the option.
-    char opt[] = "-V";
-    char *args[] = {const_cast<char *>(argv0 != nullptr ? argv0 : "qzctl"), opt, nullptr};
-    vq_checkOptionV(2, args);
-    exit(0);
-}
+void adminPrintVersion(const char *argv0) { cmdPrintVersion(argv0 != nullptr ? argv0 : "qzctl"); }
 
 adminOpts adminOptsBegin(int argc, char **argv) {
     adminOpts o{optind - 1, 0, argv};

@@ -7,6 +7,7 @@
 #include "grid/transport/thread_prims.h"
 
 int threadSafeLibrary = 1;
+int use_tsd_key = 0;
 
 namespace {
 
@@ -19,6 +20,7 @@ void makeErrnoKey() {
     int status = pthread_key_create(&gErrnoKey, free);
     assert(status == 0);
     if (status != 0) abort();
+    use_tsd_key = 1;
 }
 
 const char *const kErrList[VEM_NERR] = {
@@ -202,6 +204,8 @@ const char *const kErrList[VEM_NERR] = {
 int *__vem_errno_location(void) {
     if (threadSafeLibrary == 0) return &gProcessErrno;
     pthread_once(&gErrnoKeyOnce, makeErrnoKey);
+    // After vem_delete_thread_key the process-wide number serves.
+    if (!use_tsd_key) return &gProcessErrno;
     auto *num = static_cast<int *>(pthread_getspecific(gErrnoKey));
     if (num != nullptr) return num;
     num = static_cast<int *>(calloc(1, sizeof(int)));
@@ -238,4 +242,11 @@ int vem_threadsafe(int *once, pthread_mutex_t *mutex) {
         pthread_mutex_unlock(&gLibraryLock);
     }
     return threadSafeLibrary;
+}
+
+void vem_delete_thread_key(void) {
+    pthread_once(&gErrnoKeyOnce, makeErrnoKey);
+    if (!use_tsd_key) return;
+    use_tsd_key = 0;
+    pthread_key_delete(gErrnoKey);
 }

@@ -14,6 +14,9 @@
 // mutexes live. 1 at start; an application may set it before its first call.
 extern int threadSafeLibrary;
 
+// 1 while the per-thread error numbers' key exists.
+extern int use_tsd_key;
+
 // Address of the calling thread's error number (or of the process-wide one);
 // never null.
 int *__vem_errno_location(void);
@@ -26,13 +29,20 @@ int *__vem_errno_location(void);
 #define VEME_BAD_ARGS 1
 #define VEME_NO_MEM 2
 #define VEME_XDR 3
+#define VEME_BAD_PROTOCOL 13
+#define VEME_NO_CLUSTER 25
 #define VEME_SOCKET 26
 #define VEME_TIMEOUT 27
 #define VEME_SYSTEM 31
 #define VEME_CONF_SYNTAX 41
+#define VEME_BAD_CONF_ENV 42
+#define VEME_AUTH 43
+#define VEME_NO_PARAM 48
+#define VEME_RECOVERING 64
 #define VEME_SSL_CERT 84
 #define VEME_SSL_CONF 85
 #define VEME_SSL_API 86
+#define VEME_TLS_KEY 117
 
 // The text of an error number; "Unknown RUK error" outside 0 to 143. Never null.
 const char *vem_strerror(int num);
@@ -41,6 +51,10 @@ const char *vem_strerror(int num);
 // error number's text with a full stop to standard error; "Unknown VEM error
 // %d." for a number outside the table.
 void vem_perror(const char *prefix);
+
+// Deletes the per-thread key: the library's last call in a process. The
+// process-wide number serves afterwards; threads' numbers are not freed.
+void vem_delete_thread_key(void);
 
 // Lazily creates a library mutex. Returns threadSafeLibrary; while it is
 // non-zero, the first call with a given once-flag creates the mutex under the

@@ -45,6 +45,15 @@ int put_env(const char *name, const char *value) {
     return 0;
 }
 
+int put_env_owns(const char *name) {
+    const char *v = getenv(name);
+    if (v == nullptr || envs == nullptr) return 0;
+    size_t nameLen = strlen(name);
+    for (int i = 0; i < kEnvSlots && envs[i] != nullptr; i++)
+        if (strncmp(envs[i], name, nameLen) == 0 && envs[i][nameLen] == '=' && v == envs[i] + nameLen + 1) return 1;
+    return 0;
+}
+
 int saferename(const char *from, const char *to) {
     int failed = 0;
     int lastErr = 0;

@@ -9,6 +9,8 @@
 // the same name is set again through put_env (1,024 names are remembered).
 // 0, -1 when memory runs out, or putenv's non-zero result.
 int put_env(const char *name, const char *value);
+// 1 when the environment's current value of name is the one put_env set.
+int put_env_owns(const char *name);
 
 // Renames with up to 50 attempts 100 ms apart, logging each failure. A source
 // that has vanished ends the attempts with 0. 0, or -1 after 50 failures.

@@ -7,16 +7,17 @@
 // records and sends are exactly what the test wrote by hand.
 //
 // Command line
-//   vqpeer [--tcp] [--udp] [--addr A] [--port N] [--header 16|24]
+//   vqpeer [--tcp] [--udp] [--addr A] [--port N] [--header 16|24|28]
 //          [--script FILE] [--log FILE] [--time-limit S] [--exit-when-done]
 //
 //   --tcp, --udp      protocols to serve (both when neither is given); with
 //                     both, TCP and UDP share one port number
 //   --addr A          local address to bind (default 127.0.0.1)
 //   --port N          port to bind; 0 (default) lets the system choose
-//   --header N        header length of a framed request: 16 (normal) or 24
-//                     (strict checking); the 32-bit big-endian word at bytes
-//                     8-11 of the header says how many bytes follow it
+//   --header N        header length of a framed request: 16 (normal), 24
+//                     (strict checking) or 28 (grid messages); the 32-bit
+//                     big-endian word at bytes 8-11 of the header says how
+//                     many bytes follow it
 //   --script FILE     the answers (below); none: every request is read and
 //                     left unanswered
 //   --log FILE        where the requests are recorded (below)
@@ -55,7 +56,7 @@
 //
 // Script file: one item per line; blank lines and text from '#' on are
 // ignored.  Settings (before the first block):
-//   header 16|24          as --header
+//   header 16|24|28       as --header
 //   exit-when-done        as --exit-when-done
 //   refuse [tcp|udp]      stop serving the protocol (both when none is named)
 //                         before the PORT line: a TCP connect is refused
@@ -71,7 +72,8 @@
 // Blocks: "request [tcp|udp] [op N] [repeat]" starts a block; each request
 // that arrives takes the first unused block that names its protocol or none
 // and, with "op N", whose request code is N (the signed 16-bit big-endian
-// word at bytes 0-1 of the request), and runs its actions in order on its
+// word at bytes 0-1 of the request; with 28-byte grid headers the signed
+// 32-bit word at bytes 4-7), and runs its actions in order on its
 // connection (or towards the datagram's sender). A "repeat" block is never
 // used up: it answers every request it matches (and counts as done for
 // exit-when-done). A request that finds no block is recorded and not
@@ -382,7 +384,7 @@ bool parseScript(Peer &pr, std::string &err) {
                 b.proto = toks[i++] == "tcp" ? kProtoTcp : kProtoUdp;
             if (i + 1 < toks.size() && toks[i] == "op") {
                 b.hasOp = true;
-                ok = parseLong(toks[i + 1], -32768, 32767, b.op);
+                ok = parseLong(toks[i + 1], INT32_MIN, INT32_MAX, b.op);
                 i += 2;
             }
             if (i < toks.size() && toks[i] == "repeat") {
@@ -393,10 +395,10 @@ bool parseScript(Peer &pr, std::string &err) {
                 ok = false, why = "expected 'request [tcp|udp] [op N] [repeat]'";
             pr.blocks.push_back(std::move(b));
         } else if (pr.blocks.empty() && kw == "header") {
-            ok = toks.size() == 2 && parseLong(toks[1], 16, 24, pr.cfg.headerLen) &&
-                 (pr.cfg.headerLen == 16 || pr.cfg.headerLen == 24);
+            ok = toks.size() == 2 && parseLong(toks[1], 16, 28, pr.cfg.headerLen) &&
+                 (pr.cfg.headerLen == 16 || pr.cfg.headerLen == 24 || pr.cfg.headerLen == 28);
             if (!ok)
-                why = "expected 'header 16|24'";
+                why = "expected 'header 16|24' or 'header 28'";
         } else if (pr.blocks.empty() && kw == "exit-when-done") {
             pr.cfg.exitWhenDone = true;
         } else if (pr.blocks.empty() && kw == "no-accept") {
@@ -451,7 +453,8 @@ bool parseArgs(int argc, char **argv, Config &cfg, std::string &err) {
         else if (a == "--port")
             ok = value(v) && parseLong(v, 0, 65535, cfg.port);
         else if (a == "--header")
-            ok = value(v) && parseLong(v, 16, 24, cfg.headerLen) && (cfg.headerLen == 16 || cfg.headerLen == 24);
+            ok = value(v) && parseLong(v, 16, 28, cfg.headerLen) &&
+                 (cfg.headerLen == 16 || cfg.headerLen == 24 || cfg.headerLen == 28);
         else if (a == "--time-limit")
             ok = value(v) && parseLong(v, 1, 3600, cfg.timeLimit);
         else
@@ -667,8 +670,13 @@ Bytes resolve(const std::vector<Piece> &pieces, const Bytes &req) {
 void handleRequest(Peer &pr, Session &s, const Bytes &req) {
     logRequest(pr, s, req, true);
     int proto = s.udp ? kProtoUdp : kProtoTcp;
-    bool hasOp = req.size() >= 2;
-    long op = hasOp ? long(int16_t(uint16_t(req[0] << 8 | req[1]))) : 0;
+    bool grid = pr.cfg.headerLen == 28;
+    bool hasOp = req.size() >= (grid ? 8u : 2u);
+    long op = 0;
+    if (hasOp && grid)
+        op = long(int32_t(uint32_t(req[4]) << 24 | uint32_t(req[5]) << 16 | uint32_t(req[6]) << 8 | req[7]));
+    else if (hasOp)
+        op = long(int16_t(uint16_t(req[0] << 8 | req[1])));
     for (Block &b : pr.blocks) {
         if (b.used || (b.proto != kProtoAny && b.proto != proto) || (b.hasOp && (!hasOp || b.op != op)))
             continue;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/runtime/log.h"
+#include "base/runtime/log_mask.h"
 #include "base/runtime/syslog_seam.h"
 
 namespace vqtest {
@@ -35,5 +37,25 @@ void recordLogLine(int level, const char *text) { loggedLines().emplace_back(lev
 bool logged(int level, const std::string &text) {
     return std::find(loggedLines().begin(), loggedLines().end(), std::make_pair(level, text)) != loggedLines().end();
 }
+
+SyslogRecorder::SyslogRecorder() : savedMask_(getCurLogMask()) {
+    recordSyslog();
+    syslogSent().clear();
+    setCurLogMask_((1 << (LOG_DEBUG3 + 1)) - 1);
+}
+
+SyslogRecorder::~SyslogRecorder() {
+    setCurLogMask_(savedMask_);
+    vq_setSyslogSeam_(nullptr);
+}
+
+bool SyslogRecorder::has(const std::string &part) const {
+    for (const std::string &line : syslogSent()) {
+        if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+}
+
+void SyslogRecorder::clear() { syslogSent().clear(); }
 
 }  // namespace vqtest

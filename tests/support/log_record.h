@@ -25,4 +25,22 @@ void recordLogLine(int level, const char *text);
 // True when loggedLines() holds this text at this level.
 bool logged(int level, const std::string &text);
 
+// Records the lines sent through the system-log seam, with every level of the
+// log mask on, for the life of the guard (which restores the real calls).
+class SyslogRecorder {
+public:
+    SyslogRecorder();
+    ~SyslogRecorder();
+    SyslogRecorder(const SyslogRecorder &) = delete;
+    SyslogRecorder &operator=(const SyslogRecorder &) = delete;
+
+    // True when a recorded line holds `part`.
+    bool has(const std::string &part) const;
+    // Forgets the lines recorded so far.
+    void clear();
+
+private:
+    int savedMask_;
+};
+
 }  // namespace vqtest

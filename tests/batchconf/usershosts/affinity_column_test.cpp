@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "base/runtime/vq_errno.h"
-#include "base/runtime/log.h"
-#include "base/runtime/log_mask.h"
-#include "base/runtime/syslog_seam.h"
 #include "tests/support/log_record.h"
 
 namespace {
@@ -17,12 +14,9 @@ namespace {
 class Affinity : public ::testing::Test {
 protected:
     void SetUp() override {
-        vqtest::recordSyslog();
-        setCurLogMask_((1 << (LOG_DEBUG3 + 1)) - 1);
-        vqtest::syslogSent().clear();
         vqerrno = 0;
     }
-    void TearDown() override { vq_setSyslogSeam_(nullptr); }
+    vqtest::SyslogRecorder log_;
 
     static std::string column(const char *value) {
         char *r = validateAffinityColumn(value, "vqb.hosts", 7, "Host");
@@ -30,12 +24,7 @@ protected:
         free(r);
         return s;
     }
-    static bool logged(const std::string &part) {
-        for (const std::string &l : vqtest::syslogSent()) {
-            if (l.find(part) != std::string::npos) return true;
-        }
-        return false;
-    }
+    bool logged(const std::string &part) const { return log_.has(part); }
 };
 
 TEST_F(Affinity, ColumnValues) {

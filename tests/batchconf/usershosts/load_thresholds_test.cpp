@@ -7,9 +7,6 @@
 
 #include "base/conf/section_reader.h"
 #include "base/hosts/kio_msg_host.h"
-#include "base/runtime/log.h"
-#include "base/runtime/log_mask.h"
-#include "base/runtime/syslog_seam.h"
 #include "batch/core/batch_errno.h"
 #include "tests/support/log_record.h"
 
@@ -44,19 +41,11 @@ struct Fixture {
 class Thresholds : public ::testing::Test {
 protected:
     void SetUp() override {
-        vqtest::recordSyslog();
-        setCurLogMask_((1 << (LOG_DEBUG3 + 1)) - 1);
-        vqtest::syslogSent().clear();
         vqberrno = 0;
     }
-    void TearDown() override { vq_setSyslogSeam_(nullptr); }
+    vqtest::SyslogRecorder log_;
 
-    static bool logged(const std::string &part) {
-        for (const std::string &l : vqtest::syslogSent()) {
-            if (l.find(part) != std::string::npos) return true;
-        }
-        return false;
-    }
+    bool logged(const std::string &part) const { return log_.has(part); }
 };
 
 const float kInc = 2147483648.0f, kDec = -2147483648.0f;

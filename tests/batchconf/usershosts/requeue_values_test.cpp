@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "batch/core/batch_errno.h"
-#include "base/runtime/log.h"
-#include "base/runtime/log_mask.h"
-#include "base/runtime/syslog_seam.h"
 #include "tests/support/log_record.h"
 #include "tests/support/test_support.h"
 
@@ -48,12 +45,9 @@ bool loggedWith(const std::string &part) {
 class Requeue : public ::testing::Test {
 protected:
     void SetUp() override {
-        vqtest::recordSyslog();
-        setCurLogMask_((1 << (LOG_DEBUG3 + 1)) - 1);
-        vqtest::syslogSent().clear();
         vqberrno = 0;
     }
-    void TearDown() override { vq_setSyslogSeam_(nullptr); }
+    vqtest::SyslogRecorder log_;
 
     // The check of a list: its result code and normalised text ("(unset)").
     static std::pair<int, std::string> check(const char *list, int kind) {

@@ -8,9 +8,6 @@
 
 #include "base/hosts/cluster_info.h"
 #include "batch/core/batch_errno.h"
-#include "base/runtime/log.h"
-#include "base/runtime/log_mask.h"
-#include "base/runtime/syslog_seam.h"
 #include "tests/support/log_record.h"
 
 namespace {
@@ -18,19 +15,11 @@ namespace {
 class ValueCheckers : public ::testing::Test {
 protected:
     void SetUp() override {
-        vqtest::recordSyslog();
-        setCurLogMask_((1 << (LOG_DEBUG3 + 1)) - 1);
-        vqtest::syslogSent().clear();
         vqberrno = 0;
     }
-    void TearDown() override { vq_setSyslogSeam_(nullptr); }
+    vqtest::SyslogRecorder log_;
 
-    static bool logged(const std::string &part) {
-        for (const std::string &l : vqtest::syslogSent()) {
-            if (l.find(part) != std::string::npos) return true;
-        }
-        return false;
-    }
+    bool logged(const std::string &part) const { return log_.has(part); }
 };
 
 TEST_F(ValueCheckers, AllowEventTypeFindsUnknownAndRepeatedNames) {

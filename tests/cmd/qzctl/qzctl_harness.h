@@ -84,10 +84,12 @@ private:
 
 // Runs `argv0` (the program, or a link to it under an alias name) with
 // `args`, VQD_ENVDIR pointing at the site, the extra environment `env`
-// ("NAME=value"), and `input` on standard input. The program is killed after
+// ("NAME=value"), and `input` on standard input; `name`, when given, is the
+// program's argv[0] word (as a user's shell would pass it). The program is killed after
 // 60 seconds so that a hang fails the test instead of stopping the suite.
 inline Result run(const Site &site, const std::vector<std::string> &args, const std::string &input = "",
-                  const std::vector<std::string> &env = {}, const std::string &argv0 = kQzctl, Ids ids = {}) {
+                  const std::vector<std::string> &env = {}, const std::string &argv0 = kQzctl, Ids ids = {},
+                  const std::string &name = "") {
     Result r;
     vqtest::TempDir io;
     std::string in = io.write("in", input);
@@ -100,7 +102,7 @@ inline Result run(const Site &site, const std::vector<std::string> &args, const 
     std::vector<char *> envp;
     for (auto &e : envs) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> words = {argv0};
+    std::vector<std::string> words = {name.empty() ? argv0 : name};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (auto &w : words) argv.push_back(w.data());

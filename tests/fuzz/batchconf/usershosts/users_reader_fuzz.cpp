@@ -13,12 +13,11 @@
 
 #include "base/conf/cond_reader.h"
 #include "base/conf/env_file.h"
-#include "base/runtime/log_mask.h"
 #include "base/runtime/str_util.h"
-#include "base/runtime/syslog_seam.h"
 #include "batchconf/usershosts/group_expand.h"
 #include "batchconf/usershosts/unix_groups.h"
 #include "batchconf/usershosts/users_reader.h"
+#include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/fuzz/fuzz_scratch.h"
 
 namespace {
@@ -37,18 +36,11 @@ struct group *dbNam(const char *name) {
     return std::string(name) == "staff" ? &kGroup : nullptr;
 }
 
-void quietOpen(const char *, int, int) {}
-void quietSend(int, const char *) {}
-void quietClose(void) {}
-int quietMask(int) { return 0; }
-
 void setUp() {
     static bool done = false;
     if (done) return;
     done = true;
-    syslogSeam log{quietOpen, quietSend, quietClose, quietMask};
-    vq_setSyslogSeam_(&log);
-    vq_setlogmask((1 << 11) - 1);
+    fuzzlog::quietSyslog();
     groupDbSeam db{dbSet, dbGet, dbEnd, dbNam};
     vq_setGroupDbSeam_(&db);
     genParams_[GP_VQD_SERVERDIR].paramValue = putstr_("/nonexistent/usersfuzz");

@@ -1,0 +1,40 @@
+// The primitive codecs every grid message codec is written against: texts,
+// 64-bit quantities, the self-counting array element, and the API level that
+// says which record fields the application knows.
+//
+// Conventions (all grid codecs): one function codes a record in the stream's
+// direction; decoding starts from an emptied record and releases what it made
+// when a step fails; freeing releases what a decode made; no codec sets the
+// error number (the operation reports 3).
+#pragma once
+
+#include <cstdint>
+
+#include <rpc/xdr.h>
+
+#include "grid/kernel/vem_header.h"
+
+// Interface level the application was built against: 0x10000 at start, set
+// by vem_initialize_int. Fields newer than the level travel as placeholders.
+extern uint32_t vem_header_version;
+
+// An element codec that takes an extra argument.
+typedef bool_t (*vemBodyCodecExt)(XDR *xdrs, void *body, vemHeader *hdr, void *extra);
+
+// A text of any length. Decoding gives an allocated text, never null (an
+// empty string decodes as ""); a null text is sent as the empty string;
+// freeing releases the text and sets the pointer to null.
+bool_t xdr_string2(XDR *xdrs, char **text);
+
+// 64-bit quantities as two XDR unsigned words, the low word first. FALSE for
+// a null stream or value pointer.
+bool_t xdr_vem_ulongint(XDR *xdrs, uint64_t *value);
+bool_t xdr_vem_longint(XDR *xdrs, int64_t *value);
+bool_t xdr_vem_time_t(XDR *xdrs, int64_t *value);
+
+// One element of a counted array behind its length word (the word counts
+// itself and the element's bytes). A decoder goes on after the element as its
+// sender framed it, whatever the codec consumed; a length below 4, beyond the
+// stream, or shorter than what the codec read, is a failure. The codec is
+// called with extra when that is not null (cast to vemBodyCodecExt).
+bool_t xdr_arrayelement(XDR *xdrs, void *elem, vemHeader *hdr, vemBodyCodec codec, void *extra);

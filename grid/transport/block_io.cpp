@@ -1,0 +1,60 @@
+#include "grid/transport/block_io.h"
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "base/hosts/resolver_child.h"
+
+namespace {
+
+const int kPasses = 3000;
+
+int64_t nowMs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+int readblock(int sock, char *buf, int n) {
+    errno = 0;
+    return my_b_read_fix(sock, buf, n);
+}
+
+int writeblock(int sock, const char *buf, int n) {
+    int flags = fcntl(sock, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) != 0) fcntl(sock, F_SETFL, flags & ~O_NONBLOCK);
+    int done = 0;
+    int passes = kPasses;
+    while (done < n && passes-- > 0) {
+        // MSG_NOSIGNAL: a peer that went away is a failed write, not a SIGPIPE.
+        size_t left = static_cast<size_t>(n - done);
+        ssize_t w = send(sock, buf + done, left, MSG_NOSIGNAL);
+        if (w < 0 && errno == ENOTSOCK) w = write(sock, buf + done, left);
+        if (w > 0)
+            done += static_cast<int>(w);
+        else if (w < 0 && errno != EINTR)
+            return -1;
+    }
+    return done == n ? n : -1;
+}
+
+int socktimer(int sock, int timeoutMs) {
+    struct pollfd pfd = {sock, POLLIN, 0};
+    int64_t start = nowMs();
+    int wait = timeoutMs;
+    for (;;) {
+        int r = poll(&pfd, 1, wait);
+        if (r >= 0) return r;
+        if (errno != EINTR) return -1;
+        if (timeoutMs < 0) continue;
+        int64_t left = timeoutMs - (nowMs() - start);
+        if (left <= 0) return -1;
+        wait = static_cast<int>(left);
+    }
+}

@@ -1,0 +1,20 @@
+// Blocking I/O on bare sockets, as the grid kernel and service controller
+// clients run their request and reply exchanges: write a whole request, wait
+// for the reply within a time-out, read exactly a header and then its body.
+#pragma once
+
+#include <cstddef>
+
+// Reads exactly n bytes, retrying interrupted reads; n, or -1 on failure or
+// when the peer closed the connection (errno ECONNRESET) or after 3,000 reads
+// (300,000 for 3,072,001 bytes or more) without completing.
+int readblock(int sock, char *buf, int n);
+
+// Puts the socket in blocking mode and writes exactly n bytes, retrying
+// interrupted writes; n, or -1 on failure or after 3,000 passes.
+int writeblock(int sock, const char *buf, int n);
+
+// Waits until the socket is readable (or hung up, or failed): the poll count,
+// 0 when the time-out passed, -1 on failure. A wait interrupted by a signal
+// goes on with the time that remains. A negative time-out waits without limit.
+int socktimer(int sock, int timeoutMs);

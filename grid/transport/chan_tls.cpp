@@ -1,0 +1,256 @@
+#include "grid/transport/chan_tls.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <strings.h>
+
+#include <openssl/err.h>
+#include <openssl/x509.h>
+
+#include "grid/kernel/vem_basics.h"
+#include "grid/kernel/vem_errno.h"
+#include "grid/transport/text_scan.h"
+
+namespace {
+
+const int kValueLen = 1024;
+const char *const kKeys[] = {"CERTIFICATE", "PRIVATE_KEY", "SERVER_AUTH", "CAFILE",
+                             "CAPATH",      "FILETYPE",    "CIPHER"};
+
+bool knownKey(const std::string &k) {
+    for (const char *key : kKeys)
+        if (k == key) return true;
+    return false;
+}
+
+int64_t nowMs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void setBlocking(int sock, bool blocking) {
+    int fl = fcntl(sock, F_GETFL);
+    if (fl < 0) return;
+    fcntl(sock, F_SETFL, blocking ? (fl & ~O_NONBLOCK) : (fl | O_NONBLOCK));
+}
+
+// Parses a SERVER_AUTH rule for the daemon peerName: *noCheck for an empty
+// rule or "NONE"; else the common name to expect in out ("HOST" for the
+// host-name rule; empty when the rule names none for this daemon). false when
+// the rule is malformed.
+bool parseRule(const char *rule, const char *peerName, std::string &out, bool *noCheck) {
+    out.clear();
+    *noCheck = false;
+    std::string r(rule);
+    size_t b = r.find_first_not_of(' ');
+    if (b == std::string::npos || strcasecmp(r.c_str() + b, "NONE") == 0) {
+        *noCheck = true;
+        return true;
+    }
+    if (r.compare(b, std::string::npos, "HOST") == 0) {
+        out = "HOST";
+        return true;
+    }
+    std::string def;
+    size_t p = b;
+    if (r[p] == '{') {
+        size_t e = r.find('}', p);
+        if (e == std::string::npos) return false;
+        def = r.substr(p + 1, e - p - 1);
+        p = e + 1;
+    }
+    bool found = false;
+    while (p < r.size()) {
+        while (p < r.size() && r[p] == ' ') p++;
+        if (p >= r.size()) break;
+        size_t o = r.find('{', p);
+        size_t e = o == std::string::npos ? o : r.find('}', o);
+        if (e == std::string::npos) return false;
+        std::string daemon = r.substr(p, o - p);
+        while (!daemon.empty() && daemon.back() == ' ') daemon.pop_back();
+        if (daemon.empty()) return false;
+        if (!found && peerName != nullptr && daemon == peerName) {
+            out = r.substr(o + 1, e - o - 1);
+            found = true;
+        }
+        p = e + 1;
+    }
+    if (!found) out = def;
+    return true;
+}
+
+SSL_CTX *failCtx(SSL_CTX *ctx, int err) {
+    SSL_CTX_free(ctx);
+    vemerrno = err;
+    return nullptr;
+}
+
+}  // namespace
+
+int chanSSLParam(const char *params, const char *key, char value[kValueLen]) {
+    value[0] = '\0';
+    if (params == nullptr) return 0;
+    std::string s(params);
+    if (s.size() < 5 || strncasecmp(s.c_str(), "SSL[", 4) != 0 || s.back() != ']') return -1;
+    std::string body = s.substr(4, s.size() - 5);
+    size_t p = 0;
+    while (p <= body.size() && !body.empty()) {
+        size_t comma = body.find(',', p);
+        std::string item = body.substr(p, comma == std::string::npos ? std::string::npos : comma - p);
+        size_t eq = item.find('=');
+        if (eq == std::string::npos || !knownKey(item.substr(0, eq))) return -1;
+        std::string v = item.substr(eq + 1);
+        if (v.size() >= kValueLen) return -1;
+        if (item.compare(0, eq, key) == 0) memcpy(value, v.c_str(), v.size() + 1);
+        if (comma == std::string::npos) break;
+        p = comma + 1;
+    }
+    return 0;
+}
+
+SSL_CTX *chanSSLinit(const char *params, int server) {
+    SSL_CTX *ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
+    if (ctx == nullptr) {
+        vemerrno = VEME_NO_MEM;
+        return nullptr;
+    }
+    char v[kValueLen];
+    if (chanSSLParam(params, "CIPHER", v) != 0) return failCtx(ctx, VEME_SSL_CONF);
+    if (v[0] != '\0' && SSL_CTX_set_cipher_list(ctx, v) != 1) return failCtx(ctx, VEME_SSL_CONF);
+    chanSSLParam(params, "FILETYPE", v);
+    int type = SSL_FILETYPE_PEM;
+    if (strcmp(v, "ASN1") == 0)
+        type = SSL_FILETYPE_ASN1;
+    else if (v[0] != '\0' && strcmp(v, "PEM") != 0)
+        return failCtx(ctx, VEME_SSL_CONF);
+    chanSSLParam(params, "CERTIFICATE", v);
+    if (v[0] != '\0' && SSL_CTX_use_certificate_file(ctx, v, type) != 1) return failCtx(ctx, VEME_SSL_CONF);
+    chanSSLParam(params, "PRIVATE_KEY", v);
+    if (v[0] != '\0' && SSL_CTX_use_PrivateKey_file(ctx, v, type) != 1) return failCtx(ctx, VEME_SSL_CONF);
+    char caFile[kValueLen], caPath[kValueLen];
+    chanSSLParam(params, "CAFILE", caFile);
+    chanSSLParam(params, "CAPATH", caPath);
+    if ((caFile[0] != '\0' || caPath[0] != '\0') &&
+        SSL_CTX_load_verify_locations(ctx, caFile[0] ? caFile : nullptr, caPath[0] ? caPath : nullptr) != 1)
+        return failCtx(ctx, VEME_SSL_CONF);
+    int mode = SSL_VERIFY_NONE;
+    if (!server) {
+        chanSSLParam(params, "SERVER_AUTH", v);
+        std::string cn;
+        bool noCheck = true;
+        if (!parseRule(v, nullptr, cn, &noCheck)) return failCtx(ctx, VEME_SSL_CONF);
+        if (!noCheck) mode = SSL_VERIFY_PEER;
+    }
+    SSL_CTX_set_verify(ctx, mode, nullptr);
+    return ctx;
+}
+
+int sslServerAuth(SSL *conn, const char *params, const char *peerName, const char *hostNames) {
+    if ((SSL_get_verify_mode(conn) & SSL_VERIFY_PEER) == 0) return 0;
+    char rule[kValueLen];
+    std::string cn;
+    bool noCheck = false;
+    if (chanSSLParam(params, "SERVER_AUTH", rule) != 0 || !parseRule(rule, peerName, cn, &noCheck)) return -1;
+    if (noCheck) return 0;
+    if (cn.empty()) return -1;  // the rule names no common name for this daemon
+    if (SSL_get_verify_result(conn) != X509_V_OK) return -1;
+    X509 *cert = SSL_get1_peer_certificate(conn);
+    if (cert == nullptr) return -1;
+    char name[256] = "";
+    int got = X509_NAME_get_text_by_NID(X509_get_subject_name(cert), NID_commonName, name, sizeof(name));
+    X509_free(cert);
+    if (got < 0) return -1;
+    if (cn != "HOST") return cn == name ? 0 : -1;
+    std::string hosts = hostNames != nullptr ? hostNames : "";
+    std::string word(hosts.size() + 1, '\0');
+    char *cursor = hosts.data();
+    while (_getNextWord_r(&cursor, word.data()) != nullptr)
+        if (equalhost(word.c_str(), name)) return 0;
+    return -1;
+}
+
+int chanSSLConnect(SSL_CTX *ctx, SSL **conn, const char *params, const char *peerName, const char *hostNames,
+                   int sock, int timeoutMs) {
+    setBlocking(sock, timeoutMs <= 0);
+    SSL *ssl = SSL_new(ctx);
+    if (ssl == nullptr) {
+        vemerrno = VEME_NO_MEM;
+        return -1;
+    }
+    int err = 0;
+    if (SSL_set_fd(ssl, sock) != 1) err = VEME_SSL_API;
+    int64_t last = nowMs();
+    int left = timeoutMs;
+    while (err == 0) {
+        int rc = SSL_connect(ssl);
+        if (rc == 1) {
+            if (sslServerAuth(ssl, params, peerName, hostNames) != 0) {
+                err = VEME_SSL_CERT;
+                break;
+            }
+            *conn = ssl;
+            return 0;
+        }
+        int code = SSL_get_error(ssl, rc);
+        if (code != SSL_ERROR_WANT_READ && code != SSL_ERROR_WANT_WRITE) {
+            err = VEME_SSL_API;
+            break;
+        }
+        struct pollfd pfd = {sock,
+                             static_cast<short>(code == SSL_ERROR_WANT_WRITE ? POLLIN | POLLOUT : POLLIN), 0};
+        int pr = poll(&pfd, 1, timeoutMs > 0 ? left : -1);
+        if ((pr < 0 && errno != EINTR) || (pr > 0 && (pfd.revents & (POLLHUP | POLLERR)) != 0)) {
+            err = VEME_SOCKET;
+            break;
+        }
+        if (timeoutMs > 0) {
+            int64_t now = nowMs();
+            left -= static_cast<int>(now - last);
+            last = now;
+            if (left <= 0) err = VEME_TIMEOUT;
+        }
+    }
+    SSL_free(ssl);
+    ERR_clear_error();
+    vemerrno = err;
+    return -1;
+}
+
+int sslchanblock(SSL *conn) {
+    int sock = SSL_get_fd(conn);
+    setBlocking(sock, true);
+    SSL_clear_mode(conn, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    SSL_set_mode(conn, SSL_MODE_AUTO_RETRY);
+    return sock;
+}
+
+int sslwriteblock(SSL *conn, const char *buf, int n) {
+    sslchanblock(conn);
+    int done = 0;
+    while (done < n) {
+        int w = SSL_write(conn, buf + done, n - done);
+        if (w <= 0) return -1;
+        done += w;
+    }
+    return n;
+}
+
+int sslreadblock(SSL *conn, char *buf, int n) {
+    sslchanblock(conn);
+    int done = 0;
+    while (done < n) {
+        int r = SSL_read(conn, buf + done, n - done);
+        if (r <= 0) return -1;
+        done += r;
+    }
+    return n;
+}
+
+void chan_SSL_free(SSL *conn) { SSL_free(conn); }
+
+void chan_SSL_CTX_free(SSL_CTX *ctx) { SSL_CTX_free(ctx); }

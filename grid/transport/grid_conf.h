@@ -1,0 +1,46 @@
+// The grid configuration reader: fills a caller's key table from the grid
+// environment file "ruk.conf" (KEY=value lines) and then lets environment
+// variables of the same names replace the values read.
+//
+// A process running with raised rights (set-user-id or set-group-id) takes
+// the keys that choose code to load, a peer to log on to or the file itself
+// (kGridFileOnlyKeys) only from the file: an inherited environment variable
+// cannot move them, while a value the process set itself with put_env
+// (grid/transport/grid_util.h) is honoured.
+#pragma once
+
+#include "base/conf/env_file.h"
+
+// The default file: "%s/ruk.conf" in RUK_ENVDIR when that file exists, else in
+// RUK_CONFDIR when that file exists, else "/etc/ruk.conf"; a heap text, or
+// null when memory runs out.
+char *_getRukConfFilePath(void);
+
+// Reads the file (null: the default; a file that cannot be opened falls back
+// on the default) into the table, whose values must all be null. 0 when the
+// whole file was read; -1 with grid error 1 (null or filled table), 31 (no
+// file could be opened) or 2 (memory; the table is left empty). A bad line is
+// skipped with grid error 41 and reading goes on.
+int readrukconf(const char *path, confParamEnt *table);
+
+// Replaces each value whose key is set in the environment by a copy of the
+// environment's value. 0, or -1 with grid error 2. A null table gives 0.
+int _setConfEnvs_(confParamEnt *table);
+
+// readrukconf, then _setConfEnvs_, both results ignored; always 0.
+int initrukenv(const char *path, confParamEnt *table);
+
+// Frees every value and sets it to null; a null table is ignored.
+void _freeValues_(confParamEnt *table);
+
+// Splits one logical line into key and value (buffers at least as long as the
+// line plus one). 0, or -1 with grid error 41 (1 for a null line or key buffer).
+int _parseKeyValue_(const char *line, char *key, char *value);
+
+// Stores copies of value in every entry named key (a null value clears them).
+// 0, or -1 with grid error 1 (null table or key) or 2 (memory).
+int _setKeyValue_(confParamEnt *table, const char *key, const char *value);
+
+// 1 when the process runs with raised rights, so that the environment's word
+// is not taken for the keys named above; else 0.
+int rukconf_secure(void);

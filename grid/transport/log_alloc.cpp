@@ -1,0 +1,12 @@
+#include "grid/transport/log_alloc.h"
+
+#include <cstdlib>
+#include <syslog.h>
+
+#include "grid/transport/grid_log.h"
+
+void *log_calloc(int count, int size, const char *who) {
+    void *p = count > 0 && size > 0 ? calloc(static_cast<size_t>(count), static_cast<size_t>(size)) : nullptr;
+    if (p == nullptr) vem_syslog(LOG_ERR, "%s:calloc() failed for count %d size %d", who, count, size);
+    return p;
+}
