@@ -90,7 +90,8 @@ bool_t xdr_perfmonInfo(XDR *xdrs, perfmonInfo *info, VQDHeader *hdr) {
     }
     for (int32_t i = 0; i < count; i++) {
         if (!xdr_arrayElement(xdrs, &info->metrics[i], hdr, xdrElemCodecOf<xdr_perfmonMetricsEnt>)) {
-            releaseMetrics(info, i, hdr);
+            // Metric i too: its texts may be read while its framing failed.
+            releaseMetrics(info, i + 1, hdr);
             return FALSE;
         }
     }

@@ -87,12 +87,16 @@ TEST(PerfmonInfo, DecodesSignedValuesAndFrees) {
 
 TEST(PerfmonInfo, FailedDecodesReleaseEverything) {
     Bytes whole = hexBytes(kInfoHex);
-    // Cut inside the second metric's name, inside the first metric, and a
-    // count no stream of this length can carry.
+    // Cut inside the second metric's name, inside the first metric, a count
+    // no stream of this length can carry.
     Bytes cutSecond(whole.begin(), whole.end() - 10);
     Bytes cutFirst(whole.begin(), whole.begin() + 30);
     Bytes huge = hexBytes("7f ff ff ff 00 00 00 3c 00 00 00 0a 00 00 00 46 00 00 00 24");
-    for (Bytes *b : {&cutSecond, &cutFirst, &huge}) {
+    // A length word shorter than the metric it frames: the metric reads
+    // well, its element does not.
+    Bytes shortFrame = whole;
+    shortFrame[19] = 0x10;
+    for (Bytes *b : {&cutSecond, &cutFirst, &huge, &shortFrame}) {
         struct perfmonInfo info {};
         EXPECT_FALSE(run(xdr_perfmonInfo, &info, b, XDR_DECODE));
         EXPECT_EQ(info.metrics, nullptr);
