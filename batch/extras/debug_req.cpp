@@ -2,6 +2,7 @@
 // batch/extras/debug_req.h.
 #include "batch/extras/debug_req.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "base/hosts/cluster_info.h"
@@ -93,4 +94,65 @@ int vqb_debugReq(const debugReq *req, const char *host) {
         [](XDR *x, void *b, VQDHeader *h) { return xdr_debugReq(x, static_cast<debugReq *>(b), h); },
         VQB_CTRL_BODY_ALLOWANCE + xdrsize_debugReq(body), nullptr, nullptr, nullptr);
     return cc < 0 ? -1 : 0;
+}
+
+int vqb_diagnosejob(const diagnoseJobReq *req) {
+    if (req == nullptr) {
+        vqberrno = VQBE_BAD_ARG;
+        return -1;
+    }
+    vqdAuth auth{};
+    if (authTicketTokens_(&auth, nullptr, nullptr) < 0) return -1;
+    VQDHeader hdr;
+    initVQDHeader_(&hdr);
+    hdr.opCode = BATCH_JOB_DIAGNOSE;
+    diagnoseJobReq body = *req;
+    int cc = vqbExchange_(
+        VQB_ROUTE_MASTER, nullptr, &hdr, &auth, &body,
+        [](XDR *x, void *b, VQDHeader *h) {
+            return xdr_diagnoseJobReq(x, static_cast<diagnoseJobReq *>(b), h);
+        },
+        xdrsize_diagnoseJobReq(&body), nullptr, nullptr, nullptr);
+    return cc < 0 ? -1 : 0;
+}
+
+int vqb_diagnoseQuery(diagnoseQueryReq *req) {
+    if (req == nullptr ||
+        ((req->options & DIAGNOSE_QUERY_STOP) && (req->duration > 0 || req->fileName != nullptr))) {
+        vqberrno = VQBE_BAD_ARG;
+        return -1;
+    }
+    if (req->fileName != nullptr && strchr(req->fileName, '/') != nullptr &&
+        strchr(req->fileName, '\\') != nullptr) {
+        vqberrno = VQBE_DIAG_FILE;
+        return -1;
+    }
+    if (req->fileName == nullptr) {
+        req->fileName = strdup("");
+        if (req->fileName == nullptr) {
+            vqberrno = VQBE_NO_MEM;
+            return -1;
+        }
+    }
+    int cc = -1;
+    vqdAuth auth{};
+    if (req->duration < 0) {
+        vqberrno = VQBE_DIAG_DURATION;
+    } else if (authTicketTokens_(&auth, nullptr, nullptr) == 0) {
+        VQDHeader hdr;
+        initVQDHeader_(&hdr);
+        hdr.opCode = BATCH_QUERY_DIAGNOSE;
+        cc = vqbExchange_(
+            VQB_ROUTE_MASTER, nullptr, &hdr, &auth, req,
+            [](XDR *x, void *b, VQDHeader *h) {
+                return xdr_diagnoseQueryReq(x, static_cast<diagnoseQueryReq *>(b), h);
+            },
+            xdrsize_diagnoseQueryReq(req), nullptr, nullptr, nullptr);
+    }
+    if (cc < 0) {
+        free(req->fileName);
+        req->fileName = nullptr;
+        return -1;
+    }
+    return 0;
 }

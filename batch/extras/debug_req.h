@@ -10,6 +10,7 @@
 #pragma once
 
 #include "base/wire/xdr_prim.h"
+#include "batch/jobmsg/msg_diagnose.h"
 
 // Operations of the debug request (debugReq.opCode).
 #define DEBUG_HBD_DEBUG 1
@@ -38,3 +39,19 @@ int vqb_debugReq(const debugReq *req, const char *host);
 // 0 when the local cluster is VQB_GRL_CLUSTER, else -1 with vqberrno 53 (no
 // local cluster name) or 605.
 int checkGrlCluster_(void);
+
+// Batch errors of the query diagnosis.
+#define VQBE_DIAG_FILE 470      // a log file name mixing "/" and "\"
+#define VQBE_DIAG_DURATION 471  // a negative duration
+
+// Asks the master to diagnose the pending jobs of `req` (request code 99).
+// 0, or -1 with vqberrno (35 for a null request, 55, 61, the routing's or
+// authentication's number, or the reply status).
+int vqb_diagnosejob(const diagnoseJobReq *req);
+
+// Asks the master to start or stop logging query requests (request code
+// 143). A null file name is replaced by a new empty text. 35 for a null
+// request or a stop with a duration or a file name, 470, 471; after a
+// failure past those checks the file name is released and nulled. On
+// success the caller releases it.
+int vqb_diagnoseQuery(diagnoseQueryReq *req);

@@ -159,7 +159,7 @@ const AdminRow kRows[ADMIN_NCMDS] = {
     {nullptr, -1, false},                    // quit
     {daemonDebugCmd, -1, false},             // schddebug
     {daemonDebugCmd, -1, false},             // schdtime
-    {nullptr, -1, false},                    // diagnose
+    {diagnoseCmd, -1, false},                // diagnose
     {qzhghostctrl, -1, false},               // hghostadd
     {qzhghostctrl, -1, false},               // hghostdel
     {perfmonCmd, -1, false},                 // perfmon

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,10 @@
 #include "cmd/qzctl/admin_shell.h"
 #include "cmd/qzctl/host_select.h"
 #include "cmd/support/column_print.h"
+#include "cmd/support/jobid_list.h"
+#include "base/runtime/str_util.h"
+#include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -271,5 +276,118 @@ int daemonDebugCmd(int argc, char **argv, int kind) {
             vqb_perror(msg(2582, "Operation denied by HBD"));
         return -1;
     }
+    return 0;
+}
+
+namespace {
+
+// The job identifiers of the words from optind on, each once, in the order
+// they are first named. Ends the program with 255 on a malformed word, after
+// its message.
+std::vector<int64_t> diagnoseJobIds(int argc, char **argv) {
+    std::vector<int64_t> ids;
+    for (; optind < argc; optind++) {
+        int64_t *got = nullptr;
+        int n = getJobIdList(argv[optind], &got);
+        if (n < 0) {
+            free(got);
+            exit(255);
+        }
+        for (int i = 0; i < n; i++)
+            if (std::find(ids.begin(), ids.end(), got[i]) == ids.end()) ids.push_back(got[i]);
+        free(got);
+    }
+    return ids;
+}
+
+// Every blank-separated word of the -c value is "query" in any case.
+bool onlyQuery(const char *value) {
+    std::string copy = value != nullptr ? value : "";
+    char *cursor = copy.data();
+    char *word;
+    bool any = false;
+    while ((word = getNextWord_(&cursor)) != nullptr) {
+        if (strcasecmp(word, "query") != 0) return false;
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
+int diagnoseCmd(int argc, char **argv, int) {
+    if (optind >= argc) return -2;
+    bool query = false;
+    bool stop = false;
+    int duration = 0;
+    std::string file;
+    bool haveFile = false;
+    int result = 0;
+    adminOpts o = adminOptsBegin(argc, argv);
+    int c;
+    while (result == 0 && (c = getopt(o.argc, o.argv, "+oc:f:d:")) != -1) {
+        switch (c) {
+            case 'c':
+                if (!onlyQuery(optarg)) {
+                    fputs(msg(2595, "Command denied. Diagnose category name not provided.\n"), stderr);
+                    result = -1;
+                }
+                query = true;
+                break;
+            case 'd':
+                duration = my_atoi(optarg, 2147483647, 0);
+                if (duration == 2147483647) {
+                    fprintf(stderr,
+                            msg(2589,
+                                "Command denied. Duration value is not valid. Specify a number between 1 and "
+                                "%d.\n"),
+                            2147483646);
+                    result = -1;
+                }
+                break;
+            case 'f':
+                file = optarg;
+                haveFile = true;
+                if (!file.empty() && (file.back() == '/' || file.back() == '\\')) {
+                    fputs(msg(2588, "Command denied. File name is needed after the path\n"), stderr);
+                    result = -1;
+                }
+                break;
+            case 'o':
+                stop = true;
+                break;
+            default:
+                break;  // reported by the parser, otherwise ignored
+        }
+    }
+    adminOptsEnd(o);
+    if (result != 0) return result;
+
+    if (!query) {
+        std::vector<int64_t> ids = diagnoseJobIds(argc, argv);
+        if (ids.empty()) return -2;
+        diagnoseJobReq req{static_cast<int32_t>(ids.size()), ids.data()};
+        if (vqb_diagnosejob(&req) < 0) {
+            vqb_perror("vqb_diagnosejob");
+            return -1;
+        }
+        fputs(msg(2594, "Job diagnostic turned on for job(s)\n"), stdout);
+        fflush(stdout);
+        return 0;
+    }
+    if (optind < argc || (stop && (duration > 0 || haveFile))) return -2;
+    diagnoseQueryReq req{haveFile ? strdup(file.c_str()) : nullptr, duration, stop ? DIAGNOSE_QUERY_STOP : 0};
+    if (vqb_diagnoseQuery(&req) < 0) {
+        vqb_perror("vqb_diagnoseQuery");
+        return -1;
+    }
+    free(req.fileName);
+    if (stop)
+        fputs(msg(2590, "Dynamic query diagnosis stopped.\n"), stdout);
+    else if (duration == 0)
+        fputs(msg(2592, "Dynamic query diagnosis started.\n"), stdout);
+    else
+        printf(msg(2591, "Dynamic query diagnosis started and will last %d minutes.\n"), duration);
+    fflush(stdout);
     return 0;
 }

@@ -20,3 +20,9 @@ int daemonDebugCmd(int argc, char **argv, int kind);
 // field (cut at 1023 characters). false after printing "Command denied."
 // for a name mixing "/" and "\" or one ending in either.
 bool setDebugLogFile(debugReq *req, const char *name);
+
+// diagnose: job diagnostics for pending jobs named by job identifiers (the
+// index ranges of an array written out in full), or, with -c query, the
+// master's logging of query requests started (-f file, -d minutes) or
+// stopped (-o).
+int diagnoseCmd(int argc, char **argv, int opCode);
