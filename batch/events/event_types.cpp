@@ -1,6 +1,8 @@
 #include "batch/events/event_types.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "batch/core/batch_errno.h"
 
@@ -99,13 +101,10 @@ const EventType kTypes[EVENT_TYPE_MAX + 1] = {
 int getEventTypeAndKind(const char *name, int *kind) {
     int dummy;
     if (kind == nullptr) kind = &dummy;
-    if (name != nullptr) {
-        for (int code = 1; code <= EVENT_TYPE_MAX; code++) {
-            if (kTypes[code].name != nullptr && strcmp(kTypes[code].name, name) == 0) {
-                *kind = kTypes[code].kind;
-                return code;
-            }
-        }
+    int code = eventTypeCode_(name);
+    if (code > 0) {
+        *kind = kTypes[code].kind;
+        return code;
     }
     *kind = 0;
     vqberrno = E_UNKNOWN_EVENT;
@@ -115,4 +114,17 @@ int getEventTypeAndKind(const char *name, int *kind) {
 int getEventKind(int type) {
     if (type < 1 || type > EVENT_TYPE_MAX) return 0;
     return kTypes[type].kind;
+}
+
+int eventTypeCode_(const char *name) {
+    if (name == nullptr) return -1;
+    // Every line of an event file is looked up: a table by name, built once.
+    static const std::unordered_map<std::string_view, int> byName = [] {
+        std::unordered_map<std::string_view, int> m;
+        for (int code = 1; code <= EVENT_TYPE_MAX; code++)
+            if (kTypes[code].name != nullptr) m.emplace(kTypes[code].name, code);
+        return m;
+    }();
+    auto it = byName.find(name);
+    return it != byName.end() ? it->second : -1;
 }

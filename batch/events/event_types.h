@@ -11,3 +11,7 @@ int getEventTypeAndKind(const char *name, int *kind);
 
 // 1 for the codes of job events, 0 for every other value.
 int getEventKind(int type);
+
+// The code of a record name, or -1; sets no error number (safe from several
+// threads at once).
+int eventTypeCode_(const char *name);

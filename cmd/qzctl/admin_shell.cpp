@@ -14,7 +14,13 @@
 #include "base/runtime/log.h"
 #include "base/runtime/option_scanner.h"
 #include "base/runtime/vq_errno.h"
+#include "cmd/qzctl/daemon_debug.h"
+#include "cmd/qzctl/event_hist.h"
+#include "cmd/qzctl/perfmon_cmd.h"
+#include "cmd/qzctl/policy_cmd.h"
+#include "cmd/qzctl/queue_host_ctl.h"
 #include "cmd/qzctl/reconfig_cmd.h"
+#include "cmd/qzctl/show_cmd.h"
 
 const adminCmdTab adminCmdTable = {
     // names
@@ -130,40 +136,40 @@ struct AdminRow {
 const AdminRow kRows[ADMIN_NCMDS] = {
     {qzreload, RECONF_MODE_RECONFIG, true},  // reconfig
     {qzreload, RECONF_MODE_CHECK, false},    // ckconfig
-    {nullptr, -1, false},                    // qopen
-    {nullptr, -1, false},                    // qclose
-    {nullptr, -1, false},                    // qact
-    {nullptr, -1, false},                    // qinact
-    {nullptr, -1, false},                    // qhist
-    {nullptr, -1, false},                    // hopen
-    {nullptr, -1, false},                    // hclose
-    {nullptr, -1, true},                     // hrestart
-    {nullptr, -1, false},                    // hshutdown
+    {qzqctl, -1, false},                     // qopen
+    {qzqctl, -1, false},                     // qclose
+    {qzqctl, -1, false},                     // qact
+    {qzqctl, -1, false},                     // qinact
+    {sysHist, -1, false},                    // qhist
+    {qzhctl, -1, false},                     // hopen
+    {qzhctl, -1, false},                     // hclose
+    {qzhctl, -1, true},                      // hrestart
+    {qzhctl, -1, false},                     // hshutdown
     {nullptr, 11, true},                     // hstartup
-    {nullptr, -1, false},                    // hhist
-    {nullptr, -1, false},                    // hbdhist
-    {nullptr, -1, false},                    // hist
-    {nullptr, -1, false},                    // hbddebug
-    {nullptr, -1, false},                    // hbdtime
+    {sysHist, -1, false},                    // hhist
+    {sysHist, -1, false},                    // hbdhist
+    {sysHist, -1, false},                    // hist
+    {daemonDebugCmd, -1, false},             // hbddebug
+    {daemonDebugCmd, -1, false},             // hbdtime
     {qzreload, RECONF_MODE_RESTART, true},   // hbdrestart
-    {nullptr, -1, false},                    // nbddebug
-    {nullptr, -1, false},                    // nbdtime
+    {daemonDebugCmd, -1, false},             // nbddebug
+    {daemonDebugCmd, -1, false},             // nbdtime
     {nullptr, -1, false},                    // help (cmdHelp)
     {nullptr, -1, false},                    // ? (cmdHelp)
     {nullptr, -1, false},                    // quit
-    {nullptr, -1, false},                    // schddebug
-    {nullptr, -1, false},                    // schdtime
-    {nullptr, -1, false},                    // diagnose
-    {nullptr, -1, false},                    // hghostadd
-    {nullptr, -1, false},                    // hghostdel
-    {nullptr, -1, false},                    // perfmon
-    {nullptr, -1, false},                    // showconf
-    {nullptr, -1, false},                    // perflog
-    {nullptr, -1, false},                    // showstatus
-    {nullptr, -1, false},                    // grlckconfig
-    {nullptr, -1, false},                    // grlrestart
-    {nullptr, -1, false},                    // grldebug
-    {nullptr, -1, false},                    // grltime
+    {daemonDebugCmd, -1, false},             // schddebug
+    {daemonDebugCmd, -1, false},             // schdtime
+    {diagnoseCmd, -1, false},                // diagnose
+    {qzhghostctrl, -1, false},               // hghostadd
+    {qzhghostctrl, -1, false},               // hghostdel
+    {perfmonCmd, -1, false},                 // perfmon
+    {showconfCmd, -1, false},                // showconf
+    {perflogCmd, -1, false},                 // perflog
+    {showstatusCmd, -1, false},              // showstatus
+    {policyCkconfigCmd, -1, false},          // grlckconfig
+    {policyRestartCmd, -1, false},           // grlrestart
+    {daemonDebugCmd, -1, false},             // grldebug
+    {daemonDebugCmd, -1, false},             // grltime
 };
 
 const char kErrorMarker[] = ":";
@@ -448,3 +454,20 @@ int isInternalCommand(const char *name) {
 }
 
 void adminPrintVersion(const char *argv0) { cmdPrintVersion(argv0 != nullptr ? argv0 : "qzctl"); }
+
+adminOpts adminOptsBegin(int argc, char **argv) {
+    adminOpts o{optind - 1, 0, argv};
+    if (o.base < 0) o.base = 0;
+    o.argc = argc - o.base;
+    o.argv = argv + o.base;
+    optind = 0;  // glibc: a fresh scan, from word 1
+    return o;
+}
+
+void adminOptsEnd(const adminOpts &opts) { optind += opts.base; }
+
+bool takeComment(const char *value, std::string *comment) {
+    comment->assign(value != nullptr ? value : "");
+    if (comment->size() > ADMIN_COMMENT_MAX) comment->resize(ADMIN_COMMENT_MAX);
+    return comment->find('\n') == std::string::npos;
+}

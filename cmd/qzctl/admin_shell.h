@@ -15,6 +15,8 @@
 // Process-wide and unlocked: one thread.
 #pragma once
 
+#include <string>
+
 // Number of sub-commands; the name, description and usage arrays hold one
 // more entry, a null end marker.
 #define ADMIN_NCMDS 36
@@ -109,3 +111,23 @@ int isInternalCommand(const char *name);
 // Prints the version banner on standard error and ends the program with
 // status 0.
 [[noreturn]] void adminPrintVersion(const char *argv0);
+
+// Runs the system option parser over a sub-command's words: the sub-command
+// name (the word before optind) stands as the parser's argv[0] and the
+// parser's state is restarted, so that it works alike in one-shot and prompt
+// mode. Scan with getopt(opts.argc, opts.argv, ...) between the two calls;
+// adminOptsEnd turns optind back into an index of the handler's vector.
+struct adminOpts {
+    int base;
+    int argc;
+    char **argv;
+};
+adminOpts adminOptsBegin(int argc, char **argv);
+void adminOptsEnd(const adminOpts &opts);
+
+// Longest administrator comment (-C) in characters.
+#define ADMIN_COMMENT_MAX 511
+
+// Takes a -C value as the comment, cut at ADMIN_COMMENT_MAX characters;
+// false (a usage error) when it holds a newline.
+bool takeComment(const char *value, std::string *comment);

@@ -31,9 +31,6 @@ namespace {
 // Positions in the key table of the check.
 enum { K_VQD_SERVERDIR, K_VQD_CONFDIR, K_VQB_CONFDIR, K_VQB_SHAREDIR, K_RUK_SERVERDIR, K_COUNT };
 
-// Longest comment of a request, in characters.
-constexpr size_t kMaxComment = 511;
-
 // Exit code of a checking child whose program did not start.
 constexpr int kExecFailed = 248;
 
@@ -309,9 +306,7 @@ int qzreload(int argc, char **argv, int mode) {
         case 'F': noCheck = true; break;
         case 'p': parallel = true; break;
         case 'C':
-            comment.assign(optarg != nullptr ? optarg : "");
-            if (comment.size() > kMaxComment) comment.resize(kMaxComment);
-            if (comment.find('\n') != std::string::npos) return -2;
+            if (!takeComment(optarg, &comment)) return -2;
             break;
         default: return -2;
         }

@@ -64,7 +64,8 @@ TEST(ColumnPrint, WrapDropsALeadingBlankOfAPiece) {
 }
 
 TEST(ColumnPrint, NameOperands) {
-    char a0[] = "prog", x[] = "x", y[] = "y", x2[] = "x", all[] = "all", def[] = "default", my[] = "myhostname";
+    char a0[] = "prog", x[] = "x", y[] = "y", x2[] = "x", all[] = "all", def[] = "default",
+         my[] = "myhostname";
     char *argv1[] = {a0, x, y, x2};
     char **names = nullptr;
     int flag = -1;

@@ -68,8 +68,9 @@ TEST(JobIdList, OneJobIdAllowsOneElementOnly) {
         vqtest::CaptureFd err(2);
         EXPECT_EQ(getOneJobId("12[1-2]", &jobId, 0), -1);
         EXPECT_EQ(getOneJobId("12[1,2]", &jobId, 0), -1);
-        EXPECT_EQ(err.text(), "12[1-2]: Illegal job array index. One element only.\n"
-                              "12[1,2]: Illegal job array index. One element only.\n");
+        EXPECT_EQ(err.text(),
+                  "12[1-2]: Illegal job array index. One element only.\n"
+                  "12[1,2]: Illegal job array index. One element only.\n");
     }
     vqtest::CaptureFd err(2);
     EXPECT_EQ(getOneJobId("0", &jobId, 0), -1);

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *path = fuzzfile::scratchPath("envfuzz");
     if (!fuzzfile::writeScratch(path, data, size)) return 0;
 
-    confParamEnt caller[] = {{"VQB_SHAREDIR", nullptr}, {"RUK_WORKDIR", nullptr},
-                             {"ANY_KEY", nullptr}, {nullptr, nullptr}};
+    confParamEnt caller[] = {
+        {"VQB_SHAREDIR", nullptr}, {"RUK_WORKDIR", nullptr}, {"ANY_KEY", nullptr}, {nullptr, nullptr}};
     readfileconfenv(genParams_, caller, path, (size & 1) ? "RUK_" : nullptr);
     for (confParamEnt *e = caller; e->paramName != nullptr; e++) free(e->paramValue);
     cleanupConfParams4Base();
@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     while ((line = getBufNextLineC_(&cursor, &lineNum, 1)) != nullptr) {
         char *key;
         char *value;
-        if (parseLine(line, &key, &value) == 0 && (strlen(key) >= 4096 || strlen(value) >= 4096))
-            abort();
+        if (parseLine(line, &key, &value) == 0 && (strlen(key) >= 4096 || strlen(value) >= 4096)) abort();
     }
     free4words();
     return 0;

@@ -1,0 +1,148 @@
+// Event records in memory and the reading of record lines: the head every
+// line opens with (quoted NAME, quoted VERSION, TIME), the bodies of the
+// cluster control and master daemon records, and the sequential reader over
+// an open event file.
+//
+// Record types whose body reader this module does not have yet keep a zeroed
+// body and count as read.
+//
+// The line parser parseEventLine_ keeps its state (the record's version, the
+// parse-error text, the line start) in a context of the caller, so that
+// several threads can parse lines of one file at once; the sequential reader
+// uses the module's own context and publishes it through `version` and
+// `vqbEventErrMsg`.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+// Limits of the head and of the fixed text fields.
+#define EVENT_NAME_MAX 59
+#define EVENT_VERSION_MAX 11
+#define EVENT_ERRMSG_LEN 1024
+#define EVENT_QUEUE_LEN 60    // 1 to 59 characters
+#define EVENT_USER_LEN 60     // 1 to 59 characters
+#define EVENT_HOST_LEN 256    // 0 to 255 characters
+#define EVENT_MSG_LEN 512     // 0 to 511 characters
+#define EVENT_CLUSTER_LEN 40  // 0 to 39 characters
+
+// Record codes this module reads bodies of.
+#define EVENT_QUEUE_CTRL 6
+#define EVENT_HOST_CTRL 7
+#define EVENT_HBD_DIE 8
+#define EVENT_HBD_START 15
+#define EVENT_LOG_SWITCH 43
+#define EVENT_HGHOST_CTRL 52
+
+// Batch errors of the event layer.
+#define VQBE_UNKNOWN_EVENT 45
+#define VQBE_BAD_EVENT 46
+
+struct queueCtrlLog {
+    int32_t opCode;  // 1 open, 2 close, 3 activate, 4 inactivate
+    char queue[EVENT_QUEUE_LEN];
+    int32_t userId;  // -1 before VERSION 2.2
+    char userName[EVENT_USER_LEN];
+    char message[EVENT_MSG_LEN];  // from VERSION 6.0
+};
+
+struct hostCtrlLog {
+    int32_t opCode;  // 1 open, 2 close, 3 restart, 4 shutdown, 5 close
+    char host[EVENT_HOST_LEN];
+    int32_t userId;
+    char userName[EVENT_USER_LEN];
+    char message[EVENT_MSG_LEN];
+};
+
+struct hgHostCtrlLog {
+    int32_t opCode;  // 1 added to the group, 2 removed from it
+    char host[EVENT_HOST_LEN];
+    char grpname[EVENT_HOST_LEN];
+    int32_t userId;
+    char userName[EVENT_USER_LEN];
+    char message[EVENT_MSG_LEN];
+};
+
+struct hbdDieLog {
+    char master[EVENT_HOST_LEN];
+    int32_t numRemoveJobs;
+    int32_t exitCode;  // 201-205, 208, or the signal that ended the daemon
+    char message[EVENT_MSG_LEN];
+};
+
+struct hbdStartLog {
+    char master[EVENT_HOST_LEN];
+    char cluster[EVENT_CLUSTER_LEN];
+    int32_t numHosts;
+    int32_t numQueues;
+};
+
+struct logSwitchLog {
+    int32_t lastJobId;
+};
+
+union eventLog {
+    struct queueCtrlLog queueCtrlLog;
+    struct hostCtrlLog hostCtrlLog;
+    struct hgHostCtrlLog hgHostCtrlLog;
+    struct hbdDieLog hbdDieLog;
+    struct hbdStartLog hbdStartLog;
+    struct logSwitchLog logSwitchLog;
+};
+
+struct eventRec {
+    char version[EVENT_VERSION_MAX + 1];  // the head's VERSION text
+    int type;                             // the record code
+    time_t eventTime;
+    union eventLog eventLog;
+};
+
+// The VERSION of the record being read, as a number, and the description of
+// the last parse failure (the record's NAME and TIME, then what failed).
+extern float version;
+extern char vqbEventErrMsg[EVENT_ERRMSG_LEN];
+
+// A parse of one line in a caller's context.
+struct eventParseCtx {
+    float version;
+    char errMsg[EVENT_ERRMSG_LEN];
+    const char *lineStart;
+    int badHeadTexts;  // 1: head failures say "bad eventName", ... (the newer readers)
+    // The last VERSION text and its number (lines mostly share it).
+    char lastVersionText[EVENT_VERSION_MAX + 1];
+    float lastVersion;
+};
+
+// Parses one record line (no line end; modified in place only by nothing:
+// the line is read only) into a zero-filled `rec`. 0, or the batch error: 45
+// unknown NAME, 46 malformed (ctx->errMsg says why), 53 user name look-up
+// failed, 55 no memory. Safe to call from several threads at once with
+// their own contexts and records.
+int parseEventLine_(const char *line, eventRec *rec, eventParseCtx *ctx);
+// The same over `len` characters (no terminator needed). Without
+// `withBody` only the head is read, and ctx->errMsg is written only for a
+// failure; with it, the body is zeroed and read for the types this module
+// reads bodies of.
+int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, int withBody);
+// 1 when this module reads the body of record code `type`.
+int eventHasBodyReader_(int type);
+
+// The number a VERSION text starts with (as atof reads it), in single
+// precision; 0.0 for a null or empty text.
+float verStr2Float(const char *text);
+
+// The next record of `fp`: one more for *lineNum, comment lines ("#" first)
+// passed over, a blank line read as an empty (malformed) one. The module's
+// record, valid until the next call, or null with vqberrno 47 at the end,
+// 46 (vqbEventErrMsg says why), 45, 53 or 55.
+eventRec *vqb_geteventrecord(FILE *fp, int *lineNum);
+
+// Parses `line` into the caller's record. 0, or -1 with vqberrno set (not
+// touched for a null argument).
+int vqb_readeventrecord(const char *line, eventRec *rec);
+
+// Turns a line as read from the file into the form the parser takes: white
+// space characters become blanks and trailing blanks are cut. Returns the
+// new length.
+size_t normalizeEventLine_(char *line, size_t len);

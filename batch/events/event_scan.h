@@ -1,0 +1,30 @@
+// A fast pass over a whole event file: the file is read in large blocks cut
+// at line ends, the lines of several blocks are parsed at once on worker
+// threads, and what they give is handed back in the file's order, exactly as
+// a sequential read with vqb_geteventrecord would meet it (the same records,
+// the same malformed lines with the same line numbers). Memory stays bounded
+// by the blocks in flight, whatever the file's size.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "batch/events/event_record.h"
+
+// What one line gave.
+struct eventScanOut {
+    int lineNum;                      // as vqb_geteventrecord counts: comment lines are not counted
+    int err;                          // 0: a record the filter kept; else the batch error of the line
+    std::vector<std::string> pieces;  // the filter's texts; for an error the parse-error text
+};
+
+// Called on worker threads for every record read well: fills `pieces` and
+// answers true when the record is to be handed back. Must be safe to run on
+// several threads at once.
+typedef bool (*eventScanFilter)(const eventRec *rec, std::vector<std::string> *pieces, void *arg);
+// Called on the calling thread, in file order.
+typedef void (*eventScanSink)(const eventScanOut &out, void *arg);
+
+// Reads `fd` to its end. 0, or -1 when a read fails (errno set; what was
+// read before is handed back). `threads` 0: one per processor, at most 16.
+int scanEventFile_(int fd, eventScanFilter filter, eventScanSink sink, void *arg, int threads);

@@ -1,0 +1,113 @@
+// Record lines of the cluster control and master daemon records: the head,
+// the bodies at the versions where their gates differ, the error texts, and
+// the sequential reader's counting of lines.
+#include "batch/events/event_record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "batch/core/batch_errno.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct Case {
+    const char *line;
+    int err;
+    const char *errMsg;  // after a failure; null: not checked
+};
+
+TEST(EventRecordLine, HeadAndBodyFailures) {
+    const Case cases[] = {
+        {"\"QUEUE_CTRL\" \"6.0\" 5 1 \"q\" 0 \"u\" \"\"", 0, nullptr},
+        {"\"QUEUE_CTRL\" \"10.1\" 5 x", 46, "QUEUE_CTRL 5 offset[23:1]: opCode"},
+        {"\"QUEUE_CTRL\" \"10.1\" 5 1 \"\" 0 \"u\" \"\"", 46, "QUEUE_CTRL 5 offset[25:1]: queue"},
+        {"\"QUEUE_CTRL\" \"10.1\" 5 1 \"q\" 0 \"u\"", 46, "QUEUE_CTRL 5 offset[34:1]: message"},
+        {"\"HBD_DIE\" \"10.1\" 5", 46, "HBD_DIE 5 offset[19:1]: master"},
+        {"\"HBD_DIE\" \"10.1\" 5 \"m\" 3", 46, "HBD_DIE 5 offset[24:2]: numRemoveJobs exitCode"},
+        {"\"HBD_START\" \"10.1\" 5 \"m\" \"c\" 1", 46, "HBD_START 5 offset[30:2]: numHosts numQueues"},
+        {"\"LOG_SWITCH\" \"10.1\" 5", 46, "LOG_SWITCH 5 offset[22:1]: lastJobId"},
+        {"\"NOPE\" \"10.1\" 5", 45, "NOPE 5"},
+        {"\"QUEUE_CTRL\" \"0\" 5 1", 46, "bad eventVersion"},
+        {"\"QUEUE_CTRL\" \"10.1\" x", 46, "bad eventTimeStamp"},
+        {"\"QUEUE_CTRL\"", 46, "bad eventName"},
+        {"\"A_NAME_OF_SIXTY_CHARACTERS_XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\" \"1\" 1", 46, "bad eventName"},
+        {"", 46, "bad eventName"},
+        // Job records whose bodies are read elsewhere keep a zeroed body.
+        {"\"JOB_NEW\" \"10.1\" 5 1 2 3", 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        eventRec rec{};
+        eventParseCtx ctx{};
+        ctx.badHeadTexts = 1;
+        EXPECT_EQ(parseEventLine_(c.line, &rec, &ctx), c.err) << c.line;
+        if (c.errMsg != nullptr) {
+            EXPECT_STREQ(ctx.errMsg, c.errMsg) << c.line;
+        }
+    }
+}
+
+TEST(EventRecordLine, VersionGatesAndFields) {
+    eventRec rec{};
+    eventParseCtx ctx{};
+    // VERSION 5.0: no comment is read even when the line has one.
+    ASSERT_EQ(parseEventLine_("\"QUEUE_CTRL\" \"5.0\" -1 2 \"a\"\"b\" 7 \"root\" \"m\"", &rec, &ctx), 0);
+    EXPECT_EQ(rec.type, EVENT_QUEUE_CTRL);
+    EXPECT_EQ(rec.eventTime, -1);
+    EXPECT_STREQ(rec.version, "5.0");
+    EXPECT_EQ(rec.eventLog.queueCtrlLog.opCode, 2);
+    EXPECT_STREQ(rec.eventLog.queueCtrlLog.queue, "a\"b");
+    EXPECT_EQ(rec.eventLog.queueCtrlLog.userId, 7);
+    EXPECT_STREQ(rec.eventLog.queueCtrlLog.userName, "root");
+    EXPECT_STREQ(rec.eventLog.queueCtrlLog.message, "");
+
+    // EVENT_HGHOST_CTRL reads its user id at every version; a host of 255
+    // characters fits, 256 do not.
+    std::string h255(255, 'h'), h256(256, 'h');
+    rec = eventRec{};
+    std::string ok = "\"EVENT_HGHOST_CTRL\" \"6.0\" 1 1 \"" + h255 + "\" \"g\" 3 \"u\" \"c\"";
+    ASSERT_EQ(parseEventLine_(ok.c_str(), &rec, &ctx), 0);
+    EXPECT_EQ(strlen(rec.eventLog.hgHostCtrlLog.host), 255u);
+    EXPECT_STREQ(rec.eventLog.hgHostCtrlLog.grpname, "g");
+    EXPECT_STREQ(rec.eventLog.hgHostCtrlLog.message, "c");
+    rec = eventRec{};
+    std::string tooLong = "\"HOST_CTRL\" \"6.0\" 1 1 \"" + h256 + "\" 3 \"u\" \"c\"";
+    EXPECT_EQ(parseEventLine_(tooLong.c_str(), &rec, &ctx), 46);
+
+    rec = eventRec{};
+    ASSERT_EQ(parseEventLine_("\"HBD_START\" \"10.1\" 9 \"m1\" \"\" 3 2", &rec, &ctx), 0);
+    EXPECT_STREQ(rec.eventLog.hbdStartLog.master, "m1");
+    EXPECT_STREQ(rec.eventLog.hbdStartLog.cluster, "");
+    EXPECT_EQ(rec.eventLog.hbdStartLog.numQueues, 2);
+}
+
+TEST(EventRecordReader, CountsLinesAndSkipsComments) {
+    vqtest::TempDir dir;
+    std::string path = dir.write("ev",
+                                 "#c\n"
+                                 "\"LOG_SWITCH\" \"10.1\" 1 5 \n"
+                                 "#c2\n"
+                                 "\t\n"
+                                 "\"LOG_SWITCH\" \"10.1\"\t2 6");
+    FILE *fp = fopen(path.c_str(), "r");
+    ASSERT_NE(fp, nullptr);
+    int line = 0;
+    eventRec *r = vqb_geteventrecord(fp, &line);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->eventLog.logSwitchLog.lastJobId, 5);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(vqb_geteventrecord(fp, &line), nullptr);  // the blank line
+    EXPECT_EQ(vqberrno, 46);
+    EXPECT_STREQ(vqbEventErrMsg, "bad eventName");
+    r = vqb_geteventrecord(fp, &line);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->eventTime, 2);
+    EXPECT_EQ(line, 3);
+    EXPECT_EQ(vqb_geteventrecord(fp, &line), nullptr);
+    EXPECT_EQ(vqberrno, 47);
+    fclose(fp);
+}
+
+}  // namespace

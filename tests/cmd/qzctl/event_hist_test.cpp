@@ -1,0 +1,124 @@
+// qhist, hhist, hbdhist and hist run as qzctl sub-commands over event files
+// written by hand in the record layouts: the sentences, the filters, the
+// malformed lines reported in place, and the file refusals.
+#include "cmd/qzctl/event_hist.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/cmd/qzctl/qzctl_harness.h"
+
+namespace {
+
+const char kEvents[] =
+    "#version 10.1\n"
+    "\"QUEUE_CTRL\" \"10.1\" 0 2 \"normal\" 0 \"root\" \"m\"\n"
+    "\"QUEUE_CTRL\" \"5.0\" 60 2 \"normal\" 0 \"root\" \"m\"\n"
+    "\"QUEUE_CTRL\" \"10.1\" 120 1 \"night\" 0 \"\" \"\"\n"
+    "\"HOST_CTRL\" \"10.1\" 180 1 \"HOSTA\" 0 \"admin\" \"\"\n"
+    "\"NOPE\" \"10.1\" 1 2\n"
+    "\"HBD_DIE\" \"10.1\" 240 \"m1\" 0 202 \"quick\"\n"
+    "\"HBD_START\" \"10.1\" 300 \"m1\" \"clA\" 3 2\n"
+    "\"LOG_SWITCH\" \"10.1\" 360 77 \n"
+    "\n"
+    "\"EVENT_HGHOST_CTRL\" \"10.1\" 420 2 \"hostA\" \"hg1\" 0 \"admin\" \"\"\n"
+    "\"HBD_DIE\" \"10.1\" 480 \"m1\" 0 15 \"\"\n"
+    "\"QUEUE_CTRL\" \"10.1\" 540 3 \"night\" 0 \"root\"\n"
+    "\"QUEUE_CTRL\" \"10.1\" 600 4 \"normal\" 0 \"root\" \"\"\n";
+
+// The errors every search of kEvents reports, in order.
+const std::string kBad =
+    "File @ at line 3, Bad event format: QUEUE_CTRL 120 offset[37:1]: userName\n"
+    "File @ at line 5: Unknown event\n"
+    "File @ at line 9, Bad event format: bad eventName\n"
+    "File @ at line 12, Bad event format: QUEUE_CTRL 540 offset[43:1]: message\n";
+
+struct Case {
+    const char *what;
+    std::vector<std::string> args;  // "@" stands for the event file
+    std::string out;
+    std::string err;  // "@" stands for the event file
+    int status;
+};
+
+std::string fill(std::string s, const std::string &path) {
+    for (size_t at = s.find('@'); at != std::string::npos; at = s.find('@', at + path.size()))
+        s.replace(at, 1, path);
+    return s;
+}
+
+TEST(HistoryProgram, SentencesAndFilters) {
+    qzt::Site site;
+    std::string ev = site.dir.write("vqb.events", kEvents);
+    const std::string q0 = "Thu Jan  1 00:00:00: Queue <normal> closed by user or administrator <root> m.\n";
+    const std::string q1 = "Thu Jan  1 00:01:00: Queue <normal> closed by user or administrator <root>.\n";
+    // Lines wrap at column 80 under a 21-blank indentation.
+    const std::string q13 =
+        "Thu Jan  1 00:10:00: Queue <normal> inactivated by user or administrator <root>\n"
+        "                     .\n";
+    const std::string h = "Thu Jan  1 00:03:00: Host <HOSTA> opened by administrator <admin>.\n";
+    const std::string hg =
+        "Thu Jan  1 00:07:00: Host <hostA> removed from host group <hg1>  by administrat\n"
+        "                     or <admin>.\n";
+    const std::string die =
+        "Thu Jan  1 00:04:00: hubd on host <m1> died: reconfiguration initiated, quick.\n";
+    const std::string start =
+        "Thu Jan  1 00:05:00: hubd started on host <m1>; cluster name <clA>, 3 server ho\n"
+        "                     sts, 2 queues.\n";
+    const std::string sw = "Thu Jan  1 00:06:00: event file is switched; last JobId <77>\n";
+    const std::string die2 = "Thu Jan  1 00:08:00: hubd on host <m1> died: killed by signal <15>.\n";
+    const std::vector<Case> cases = {
+        {"queue named, twice", {"qhist", "-f", "@", "normal", "normal"}, q0 + q1 + q13, kBad, 0},
+        {"every queue", {"qhist", "-f", "@", "all"}, q0 + q1 + q13, kBad, 0},
+        {"no matching queue", {"qhist", "-f", "@", "other"}, "", kBad + "No matching event found\n", 0},
+        // Host control matches the same host by name service rules, host
+        // group membership exactly.
+        {"hosts", {"hhist", "-f", "@", "hosta"}, h, kBad, 0},
+        {"hosts exactly", {"hhist", "-f", "@", "hostA"}, h + hg, kBad, 0},
+        {"master daemon", {"hbdhist", "-f", "@"}, die + start + sw + die2, kBad, 0},
+        {"everything", {"hist", "-f", "@"}, q0 + q1 + h + die + start + sw + hg + die2 + q13, kBad, 0},
+        {"a name after hbdhist",
+         {"hbdhist", "-f", "@", "x"},
+         "",
+         "Usage:    hbdhist     [-t time0,time1] [-f logfile_name]\n",
+         254},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args;
+        for (const auto &a : c.args) args.push_back(a == "@" ? ev : a);
+        qzt::Result r = qzt::run(site, args, "", {"TZ=UTC", "VQB_DISPLAY_YEAR=n"});
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, fill(c.err, ev)) << c.what;
+        EXPECT_EQ(r.status, c.status) << c.what;
+    }
+}
+
+TEST(HistoryProgram, FileRefusals) {
+    qzt::Site site;
+    std::string empty = site.dir.write("empty", "# nothing\n");
+    const std::string longName(256, 'f');
+    const std::vector<Case> cases = {
+        {"name too long", {"qhist", "-f", longName}, "", longName + ": File name too long\n", 255},
+        {"missing file",
+         {"hist", "-f", site.dir.path() + "/none"},
+         "",
+         site.dir.path() + "/none: No such file or directory\n",
+         255},
+        {"a directory", {"hist", "-f", site.dir.path()}, "", site.dir.path() + ": Not a regular file\n", 255},
+        {"nothing in it", {"hist", "-f", empty}, "", "No matching event found\n", 0},
+        // Without -f: the cluster's log under VQB_SHAREDIR, absent here.
+        {"the cluster's log", {"hbdhist"}, "", "", 255},
+    };
+    for (const auto &c : cases) {
+        qzt::Result r = qzt::run(site, c.args, "", {"TZ=UTC"});
+        EXPECT_EQ(r.out, c.out) << c.what;
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err) << c.what;
+        }
+        EXPECT_EQ(r.status, c.status) << c.what;
+    }
+}
+
+}  // namespace
