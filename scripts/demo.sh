@@ -2,7 +2,8 @@
 # Runs the programs against a local test cluster: a temporary configuration
 # directory with a sample vqd.conf and cluster files, and the project's
 # loopback test peer playing the information daemon and the master batch
-# daemon. Shows a configuration check and a reconfiguration, the reservation
+# daemon. Shows a configuration check and a reconfiguration, queue and host
+# control, the history of a queue in a sample event file, the reservation
 # and policy listings, the host partitions and a job resize release, then
 # stops what it started.
 #   scripts/demo.sh [BUILD_DIR]      (default build-main)
@@ -102,6 +103,10 @@ echo "Local test cluster in $work (daemons on 127.0.0.1:$port)"
 echo
 run "$qzctl" ckconfig
 run "$qzctl" reconfig </dev/null
+run "$qzctl" qclose queue1
+run "$qzctl" qopen queue1
+run "$qzctl" hclose localhost
+run "$qzctl" qhist -f "$PWD/scripts/demo/vqb.events" normal
 run "$bin/qzbook"
 run "$bin/qzbook" -c
 run "$bin/qzzones" -r
