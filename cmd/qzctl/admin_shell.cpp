@@ -13,6 +13,7 @@
 #include "base/runtime/option_scanner.h"
 #include "base/runtime/vq_errno.h"
 #include "cmd/qzctl/reconfig_cmd.h"
+#include "cmd/qzctl/startup_cmd.h"
 
 const adminCmdTab adminCmdTable = {
     // names
@@ -137,7 +138,7 @@ const AdminRow kRows[ADMIN_NCMDS] = {
     {nullptr, -1, false},                    // hclose
     {nullptr, -1, true},                     // hrestart
     {nullptr, -1, false},                    // hshutdown
-    {nullptr, 11, true},                     // hstartup
+    {startup, 11, true},                     // hstartup
     {nullptr, -1, false},                    // hhist
     {nullptr, -1, false},                    // hbdhist
     {nullptr, -1, false},                    // hist
