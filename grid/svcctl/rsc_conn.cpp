@@ -137,7 +137,6 @@ int addressAndSocket(const char *host, int port, struct sockaddr *addr, char *co
     free(errText);
     snprintf(connName, nameSize, "%s", connHost);
     struct addrinfo *ai = vem_getAddrinfoByName(connHost);
-    free(proxyHost);
     if (ai == nullptr || ai->ai_addr == nullptr || ai->ai_addrlen > static_cast<socklen_t>(kAddrBuf)) {
         rukns_freeaddrinfo(ai);
         return -2;

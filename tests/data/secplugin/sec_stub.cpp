@@ -9,7 +9,7 @@
 //   fin=PATH       plugin_finalize appends "fin\n" to PATH
 // The token exchange takes two rounds: client "C1", server "S1" (continue),
 // client "C2" (continue), server accepts (complete) and names the peer
-// "remote-user". encrypt XORs every byte with 0x5a; decrypt does the same.
+// "remote-user". A client given the server token "OK" completes its side. encrypt XORs every byte with 0x5a; decrypt does the same.
 // Built a second time without sec_plugin_initialize (SEC_STUB_NO_ENTRY).
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +93,7 @@ int clientStart(sec_ctx *, void **out, int *outlen) {
 }
 
 int clientStep(sec_ctx *, void *in, int inlen, void **out, int *outlen) {
+    if (tokenIs(in, inlen, "OK")) return SEC_COMPLETE;
     if (!tokenIs(in, inlen, "S1")) return SEC_AUTHFAIL;
     int rc = giveBytes("C2", 2, out, outlen);
     return rc != 0 ? rc : SEC_CONTINUE;
