@@ -3,13 +3,20 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "grid/kernel/vem_call.h"
+#include "grid/kernel/vem_request.h"
 #include "grid/kernel/vem_errno.h"
 #include "grid/kernel/vem_xdr.h"
 
 namespace {
 
 const int kOpLocate = 49;
+
+// A null name travels as the empty text.
+bool_t textBody(XDR *xdrs, void *body, vemHeader *) { return xdr_string2(xdrs, static_cast<char **>(body)); }
+
+bool_t replyBody(XDR *xdrs, void *body, vemHeader *hdr) {
+    return xdr_vem_client_info_reply(xdrs, static_cast<vem_client_info_reply *>(body), hdr);
+}
 
 bool_t clientinfoElem(XDR *xdrs, void *elem, vemHeader *) {
     return xdr_vem_clientinfo(xdrs, static_cast<vem_clientinfo *>(elem));
@@ -96,46 +103,9 @@ int vem_locate(vem_handle *h, const char *name, vem_clientinfo **infos) {
         vemerrno = VEME_BAD_ARGS;
         return -1;
     }
-    vemHeader hdr;
-    initheader(&hdr);
-    hdr.opcode = kOpLocate;
-    size_t size = VEM_HEADER_LEN + static_cast<size_t>(xdrsize_string2(name));
-    char *req = static_cast<char *>(calloc(1, size));
-    if (req == nullptr) {
-        vemerrno = VEME_NO_MEM;
-        return -1;
-    }
-    XDR xdrs;
-    xdrmem_create(&xdrs, req, static_cast<u_int>(size), XDR_ENCODE);
     char *text = const_cast<char *>(name);
-    bool_t ok = xdr_setpos(&xdrs, VEM_HEADER_LEN) && xdr_string2(&xdrs, &text);
-    int total = static_cast<int>(xdr_getpos(&xdrs));
-    hdr.length = total - VEM_HEADER_LEN;
-    ok = ok && xdr_setpos(&xdrs, 0) && xdr_header(&xdrs, &hdr);
-    xdr_destroy(&xdrs);
-    if (!ok) {
-        free(req);
-        vemerrno = VEME_XDR;
-        return -1;
-    }
-    char *body = nullptr;
-    int len = callcorekd(h, req, total, &hdr, &body, kOpLocate + 1);
-    free(req);
-    if (len < 0) return -1;
-    if (hdr.status != 0) {
-        free(body);
-        vemerrno = hdr.status;
-        return -1;
-    }
     vem_client_info_reply reply = {0, nullptr};
-    xdrmem_create(&xdrs, body != nullptr ? body : const_cast<char *>(""), static_cast<u_int>(len), XDR_DECODE);
-    ok = xdr_vem_client_info_reply(&xdrs, &reply, &hdr);
-    xdr_destroy(&xdrs);
-    free(body);
-    if (!ok) {
-        vemerrno = VEME_XDR;
-        return -1;
-    }
+    if (vemRequest(h, kOpLocate, &text, textBody, xdrsize_string2(name), replyBody, &reply) < 0) return -1;
     *infos = reply.infos;
     return reply.count;
 }

@@ -18,30 +18,20 @@ using vqtest::Wire;
 
 namespace {
 
+using vqtest::decode;
+
+// What the codec wrote; the encoding must succeed.
+Bytes encode(const std::function<bool_t(XDR *)> &code) {
+    vqtest::Encoded e = vqtest::encode(code);
+    EXPECT_TRUE(e.ok);
+    return e.bytes;
+}
+
 vemHeader hdrOf(int version) {
     vemHeader h;
     initheader(&h);
     h.version = version;
     return h;
-}
-
-Bytes encode(const std::function<bool_t(XDR *)> &code, size_t room = 4096) {
-    Bytes buf(room);
-    XDR xdrs;
-    xdrmem_create(&xdrs, reinterpret_cast<char *>(buf.data()), static_cast<u_int>(room), XDR_ENCODE);
-    EXPECT_TRUE(code(&xdrs));
-    buf.resize(xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
-    return buf;
-}
-
-bool decode(const Bytes &bytes, const std::function<bool_t(XDR *)> &code) {
-    XDR xdrs;
-    xdrmem_create(&xdrs, const_cast<char *>(reinterpret_cast<const char *>(bytes.data())),
-                  static_cast<u_int>(bytes.size()), XDR_DECODE);
-    bool ok = code(&xdrs);
-    xdr_destroy(&xdrs);
-    return ok;
 }
 
 // A specification with empty texts and the given limits (all -1).
