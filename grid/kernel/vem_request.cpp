@@ -6,7 +6,7 @@
 #include "grid/kernel/vem_errno.h"
 
 int vemRequest(vem_handle *h, int opcode, void *body, vemBodyCodec codec, int bodySize, vemBodyCodec decoder,
-               void *rec, char **keepBody) {
+               void *rec, char **keepBody, vemHeader *replyHdr) {
     vemHeader hdr;
     initheader(&hdr);
     hdr.opcode = opcode;
@@ -35,6 +35,7 @@ int vemRequest(vem_handle *h, int opcode, void *body, vemBodyCodec codec, int bo
         vemerrno = hdr.status;
         return -1;
     }
+    if (replyHdr != nullptr) *replyHdr = hdr;
     if (keepBody != nullptr) {
         *keepBody = reply;
         return len;

@@ -10,7 +10,8 @@
 // 28 + bodySize bytes; none when codec is null) and exchanges it. With a
 // decoder the reply body is decoded into rec under the reply header; with
 // keepBody the body is handed out in *body (heap; null for none) and its
-// length returned instead. 0 (or the length), or -1 with error 2, 3, the
-// reply status, or the exchange's number.
+// length returned instead, and the reply header copied to *replyHdr when
+// given. 0 (or the length), or -1 with error 2, 3, the reply status, or the
+// exchange's number.
 int vemRequest(vem_handle *h, int opcode, void *body, vemBodyCodec codec, int bodySize, vemBodyCodec decoder,
-               void *rec, char **keepBody = nullptr);
+               void *rec, char **keepBody = nullptr, vemHeader *replyHdr = nullptr);
