@@ -93,12 +93,12 @@ clusterConf *findMyCluster(const char *name, vqInfo *info) {
 
 const char *labelOf(int kind) {
     switch (kind) {
-    case STARTUP_KIO:
-        return msg(kSet, 408, "Starting up KIO on");
-    case STARTUP_JEX:
-        return msg(kSet, 409, "Starting up JEX on");
-    default:
-        return msg(kSet, 410, "Starting up slave batch daemon on");
+        case STARTUP_KIO:
+            return msg(kSet, 408, "Starting up KIO on");
+        case STARTUP_JEX:
+            return msg(kSet, 409, "Starting up JEX on");
+        default:
+            return msg(kSet, 410, "Starting up slave batch daemon on");
     }
 }
 
@@ -255,7 +255,8 @@ int checkStartupUsers(int) {
             if (!g_su.haveView || g_su.view.cluster == nullptr) {
                 fprintf(stderr, "%s %s\n",
                         msg(kSet, 416,
-                            "Can not access cluster shared configuration files, so can not resolve \"all_admins\" in"),
+                            "Can not access cluster shared configuration files, so can not resolve "
+                            "\"all_admins\" in"),
                         shown);
                 return -1;
             }
@@ -343,7 +344,8 @@ void startUpHost(int kind) {
         fprintf(stderr, "%s <%s> ...... ", labelOf(kind), host.c_str());
         fflush(stderr);
     }
-    std::string bin = kind == STARTUP_KIO ? kioDaemonPath("kio") : daemonPath(kind == STARTUP_JEX ? "jex" : "noded");
+    std::string bin =
+        kind == STARTUP_KIO ? kioDaemonPath("kio") : daemonPath(kind == STARTUP_JEX ? "jex" : "noded");
     char *argv[] = {bin.data(), nullptr};
     if (runDaemonCmd(g_su.targetUid, argv) == 0) fprintf(stderr, "%s\n", msg(33, 1615, "done"));
     fflush(stderr);
@@ -380,10 +382,11 @@ int startup(int argc, char **argv, int kind) {
     if (checkStartupUsers(kind) < 0) {
         fprintf(stderr, "%s %s\n", msg(kSet, 414, "Not authorized to start up as"), name);
         if (kind == STARTUP_NODED)
-            vq_CC_logEvent(9, "Host%s could not be started up. %s not allowed to perform control operation.", "",
-                           name);
+            vq_CC_logEvent(9, "Host%s could not be started up. %s not allowed to perform control operation.",
+                           "", name);
         else
-            vq_CC_logEvent(9, "<%s>: Daemon could not be started. %s not allowed to perform control operation.",
+            vq_CC_logEvent(9,
+                           "<%s>: Daemon could not be started. %s not allowed to perform control operation.",
                            kind == STARTUP_KIO ? "kio" : "jex", name);
         return -1;
     }
@@ -398,7 +401,8 @@ int startup(int argc, char **argv, int kind) {
         char *me = vq_getmyhostname2();
         bool self = nargs == 1 && me != nullptr && strcmp(args[0], me) == 0;
         if (!self) {
-            fprintf(stderr, "%s\n", msg(kSet, 415, "Should not start remote deamons from a slave only or client host"));
+            fprintf(stderr, "%s\n",
+                    msg(kSet, 415, "Should not start remote deamons from a slave only or client host"));
             return -1;
         }
     }

@@ -47,8 +47,8 @@ GridDirs gridDirs() {
     if (!isNo(g_su.param(SU_VQD_ENABLE_RUK))) {
         d.conf = getenv("RUK_CONFDIR");
         if (d.conf == nullptr) d.conf = g_su.param(SU_RUK_CONFDIR);
-        const char *candidates[] = {getenv("RUK_ENVDIR"), getenv("RUK_CONFDIR"), g_su.param(SU_VQD_RUK_ENVDIR),
-                                    "/etc"};
+        const char *candidates[] = {getenv("RUK_ENVDIR"), getenv("RUK_CONFDIR"),
+                                    g_su.param(SU_VQD_RUK_ENVDIR), "/etc"};
         for (const char *c : candidates) {
             if (hasRukConf(c)) {
                 d.env = c;
@@ -73,23 +73,23 @@ const char *programOf(int kind, const char **sub) {
 
 const char *labelOf(int kind) {
     switch (kind) {
-    case STARTUP_KIO:
-        return msg(411, "Start up KIO on");
-    case STARTUP_JEX:
-        return msg(412, "Start up JEX on");
-    default:
-        return msg(413, "Start up slave batch daemon on");
+        case STARTUP_KIO:
+            return msg(411, "Start up KIO on");
+        case STARTUP_JEX:
+            return msg(412, "Start up JEX on");
+        default:
+            return msg(413, "Start up slave batch daemon on");
     }
 }
 
 const char *allQuestion(int kind) {
     switch (kind) {
-    case STARTUP_KIO:
-        return msg(404, "Do you really want to start up KIO on all hosts ? [y/n]");
-    case STARTUP_JEX:
-        return msg(405, "Do you really want to start up JEX on all hosts ? [y/n]");
-    default:
-        return msg(406, "Do you really want to start up slave batch daemon on all hosts ? [y/n] ");
+        case STARTUP_KIO:
+            return msg(404, "Do you really want to start up KIO on all hosts ? [y/n]");
+        case STARTUP_JEX:
+            return msg(405, "Do you really want to start up JEX on all hosts ? [y/n]");
+        default:
+            return msg(406, "Do you really want to start up slave batch daemon on all hosts ? [y/n] ");
     }
 }
 
@@ -101,7 +101,8 @@ void gridStatements(std::string &s, const GridDirs &d) {
     s += "RUK_ENVDIR=/etc; ";
     auto confDir = [&s](const char *dir) {
         s += "RUK_CONFDIR=" + shellQuote(dir) + "; ";
-        s += "if [ -f \"$RUK_CONFDIR/ruk.conf\" ]; then export RUK_CONFDIR; RUK_CONF_FILE=\"$RUK_CONFDIR/ruk.conf\"; fi; ";
+        s += "if [ -f \"$RUK_CONFDIR/ruk.conf\" ]; then export RUK_CONFDIR; "
+             "RUK_CONF_FILE=\"$RUK_CONFDIR/ruk.conf\"; fi; ";
     };
     if (d.local != nullptr && d.conf == nullptr) confDir(d.local);
     if (d.conf != nullptr) confDir(d.conf);
@@ -215,7 +216,8 @@ void startupAllHosts(int kind, int confirm) {
         hostInfo &h = g_su.view.hosts[i];
         bool gridHost = false;
         for (int r = 0; r < h.nRes; r++)
-            if (strcmp(h.resources[r], "jobvm") == 0 || strcmp(h.resources[r], "vxhost") == 0) gridHost = true;
+            if (strcmp(h.resources[r], "jobvm") == 0 || strcmp(h.resources[r], "vxhost") == 0)
+                gridHost = true;
         if (gridHost || isVNode(&h)) continue;
         vq_syslog(LOG_DEBUG1, "Number of Hosts is: %d\n", g_su.view.numHosts);
         vq_syslog(LOG_DEBUG1, "Hostname: %s\n", h.hostName);

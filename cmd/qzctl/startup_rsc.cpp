@@ -37,17 +37,32 @@ struct KindTexts {
     const char *localText, *questionText, *namedText, *allText;
 };
 
-const KindTexts kJex = {"jex", "JEX", "jex.xml", 446, 448, 452, 450,
-                        "RUK Service Controller is now starting JEX on", "Start JEX on",
-                        "RUK Service Controller is now starting JEX on",
-                        "RUK Service Controller will now start JEX(s). Do you want to start the daemon on all hosts? "
-                        "[y/n]"};
-const KindTexts kNoded = {"noded", "slave batch daemon", "noded.xml", 447, 449, 453, 451,
-                          "RUK Service Controller is now starting the slave batch daemon on",
-                          "Start the slave batch daemon on",
-                          "RUK Service Controller is now starting the slave batch daemon on",
-                          "RUK Service Controller will now start the slave batch daemon(s). Do you want to start the "
-                          "daemon on all hosts? [y/n]"};
+const KindTexts kJex = {
+    "jex",
+    "JEX",
+    "jex.xml",
+    446,
+    448,
+    452,
+    450,
+    "RUK Service Controller is now starting JEX on",
+    "Start JEX on",
+    "RUK Service Controller is now starting JEX on",
+    "RUK Service Controller will now start JEX(s). Do you want to start the daemon on all hosts? "
+    "[y/n]"};
+const KindTexts kNoded = {
+    "noded",
+    "slave batch daemon",
+    "noded.xml",
+    447,
+    449,
+    453,
+    451,
+    "RUK Service Controller is now starting the slave batch daemon on",
+    "Start the slave batch daemon on",
+    "RUK Service Controller is now starting the slave batch daemon on",
+    "RUK Service Controller will now start the slave batch daemon(s). Do you want to start the "
+    "daemon on all hosts? [y/n]"};
 
 bool pluginLoaded = false;
 char *storedCred = nullptr;
@@ -110,7 +125,8 @@ int startupRemoteHostRsc(const char *host, const KindTexts &k, int confirm, rsc_
     return -1;
 }
 
-void startupAllHostsRsc(const KindTexts &k, int confirm, rsc_user_info *cred, rsc_service_instance_location *loc) {
+void startupAllHostsRsc(const KindTexts &k, int confirm, rsc_user_info *cred,
+                        rsc_service_instance_location *loc) {
     int perHost = confirm;
     if (confirm && getConfirm(msg(k.all, k.allText))) perHost = 0;
     if (!g_su.haveView || g_su.view.hosts == nullptr) {
@@ -138,8 +154,9 @@ int loadSecPlugin() {
     char *name = vem_getconfparam("RUK_SEC_PLUGIN", nullptr);
     char *param = vem_getconfparam("RUK_SEC_CONF", nullptr);
     char file[1024];
-    int n = dir != nullptr ? snprintf(file, sizeof(file), "%s/%s.so", dir, name != nullptr ? name : "sec_ruk_default")
-                           : snprintf(file, sizeof(file), "%s.so", name != nullptr ? name : "sec_ruk_default");
+    int n = dir != nullptr
+                ? snprintf(file, sizeof(file), "%s/%s.so", dir, name != nullptr ? name : "sec_ruk_default")
+                : snprintf(file, sizeof(file), "%s.so", name != nullptr ? name : "sec_ruk_default");
     if (n > 0 && n < static_cast<int>(sizeof(file)) && sec_initialize(file, param) == 0) pluginLoaded = true;
     free(confDir);
     free(name);
@@ -212,17 +229,20 @@ int logonData(const KindTexts &k, rsc_user_info *cred) {
             return 0;
         }
         wipe(&password);
-        fprintf(stderr, "%s %s.\n", msg(431, "The cluster is using RUK Service Controller to manage"), k.display);
-        fprintf(stderr, "%s VQD_RUK_ADMIN_USER/VQD_RUK_ADMIN_PASSWD %s vqd.sudoers %s.\n", msg(432, "The configured "),
-                msg(433, "in"), msg(434, "is not correct"));
+        fprintf(stderr, "%s %s.\n", msg(431, "The cluster is using RUK Service Controller to manage"),
+                k.display);
+        fprintf(stderr, "%s VQD_RUK_ADMIN_USER/VQD_RUK_ADMIN_PASSWD %s vqd.sudoers %s.\n",
+                msg(432, "The configured "), msg(433, "in"), msg(434, "is not correct"));
     } else if (secret != nullptr) {
         wipe(&secret);
     }
     if (getRukCredential(&storedCred) < 0) {
-        fprintf(stderr, "%s %s.\n", msg(435, "The cluster is using RUK Service Controller to manage "), k.display);
+        fprintf(stderr, "%s %s.\n", msg(435, "The cluster is using RUK Service Controller to manage "),
+                k.display);
         fprintf(stderr, "%s\n", msg(436, "You must log on to the RUK cluster."));
         if (runRukshLogon() != 0) {
-            fprintf(stderr, "%s.\n", msg(437, "Cannot run ruksh. Run \"ruksh user logon\" to log on manually"));
+            fprintf(stderr, "%s.\n",
+                    msg(437, "Cannot run ruksh. Run \"ruksh user logon\" to log on manually"));
             return -1;
         }
         if (getRukCredential(&storedCred) < 0) return -1;
@@ -249,13 +269,14 @@ int startupThroughController(int kind, int confirm, int argc, char **argv) {
             fprintf(stderr, "%s%s\n", msg(419, "Cannot contact the master host. "),
                     msg(420, "Refer to kio or corekd log files for troubleshooting information"));
         else
-            fprintf(stderr, "%s <%s>. %s.\n", msg(421, "Query RUK Service Controller failed,"), rsc_strerror(rscerrno),
+            fprintf(stderr, "%s <%s>. %s.\n", msg(421, "Query RUK Service Controller failed,"),
+                    rsc_strerror(rscerrno),
                     msg(422, "Refer to ruksc log files for troubleshooting information"));
         return -1;
     }
     if (reply.numServices < 1 || reply.services == nullptr) {
-        fprintf(stderr, "VQD_RUK_DAEMON_CONTROL %s vqd.conf, %s <%s> %s\n", msg(423, "is enabled in"), msg(424, "but"),
-                k.display, msg(425, "is not configured as RUK Service."));
+        fprintf(stderr, "VQD_RUK_DAEMON_CONTROL %s vqd.conf, %s <%s> %s\n", msg(423, "is enabled in"),
+                msg(424, "but"), k.display, msg(425, "is not configured as RUK Service."));
         rsc_clear_serviceInfoReply(&reply);
         return -1;
     }

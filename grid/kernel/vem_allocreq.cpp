@@ -44,7 +44,8 @@ bool_t codePtrList(XDR *xdrs, int32_t *count, T ***arr, vemHeader *hdr, vemBodyC
             *count = 0;
             return FALSE;
         }
-        if (*count > 0 && (*arr = static_cast<T **>(calloc(static_cast<size_t>(*count), sizeof(T *)))) == nullptr) {
+        if (*count > 0 &&
+            (*arr = static_cast<T **>(calloc(static_cast<size_t>(*count), sizeof(T *)))) == nullptr) {
             *count = 0;
             return FALSE;
         }
@@ -189,7 +190,9 @@ bool_t xdr_vem_host(XDR *xdrs, vem_host *host, vemHeader *) {
     return FALSE;
 }
 
-bool_t xdr_vem_allocreq(XDR *xdrs, vem_allocreq *req, vemHeader *hdr) { return codeAllocreq(xdrs, req, hdr, false); }
+bool_t xdr_vem_allocreq(XDR *xdrs, vem_allocreq *req, vemHeader *hdr) {
+    return codeAllocreq(xdrs, req, hdr, false);
+}
 
 bool_t xdr_vem_allocreq_ext(XDR *xdrs, vem_allocreq *req, vemHeader *hdr) {
     return codeAllocreq(xdrs, req, hdr, true);
@@ -216,8 +219,8 @@ namespace {
 
 int allocreqSize(const vem_allocreq *req, bool ext) {
     if (req == nullptr) return 0;
-    int size = xdrsize_string2(req->label) + xdrsize_string2(req->consumer) + xdrsize_string2(req->extraText1) +
-               xdrsize_string2(req->extraText2) + 20;
+    int size = xdrsize_string2(req->label) + xdrsize_string2(req->consumer) +
+               xdrsize_string2(req->extraText1) + xdrsize_string2(req->extraText2) + 20;
     bool hosts = ext && (req->flags & VEM_ALLOC_PREFERHOSTS);
     for (int32_t i = 0; req->subDemands != nullptr && i < req->numSubDemands; i++)
         size += (hosts ? xdrsize_vem_alloc_sub_demand_ext(req->subDemands[i])

@@ -16,8 +16,8 @@
 #include "grid/kernel/vem_linger.h"
 
 // Bits of vem_allocreq.flags the codecs act on.
-#define VEM_ALLOC_SUBDEMANDS 8     // count and sub-demands travel
-#define VEM_ALLOC_PREFERHOSTS 32   // preferred hosts travel (extended codec)
+#define VEM_ALLOC_SUBDEMANDS 8    // count and sub-demands travel
+#define VEM_ALLOC_PREFERHOSTS 32  // preferred hosts travel (extended codec)
 
 // Bits of the header's options word read by the sub-demand codec.
 #define VEM_SUBDEM_PREFERHOSTS 1

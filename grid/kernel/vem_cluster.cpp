@@ -9,7 +9,15 @@
 
 namespace {
 
-enum { kOpUname = 0, kOpHostGroups = 2, kOpClients = 12, kOpHalt = 22, kOpReboot = 24, kOpAllocations = 113, kOpVmstat = 115 };
+enum {
+    kOpUname = 0,
+    kOpHostGroups = 2,
+    kOpClients = 12,
+    kOpHalt = 22,
+    kOpReboot = 24,
+    kOpAllocations = 113,
+    kOpVmstat = 115
+};
 
 // The reply body of a header-only request, undecoded; with its length in
 // *len and the header in *hdr. Null on failure (the body may legitimately
@@ -33,7 +41,8 @@ T *decodeReply(vem_handle *h, int opcode, T *(*decode)(XDR *, int *, vemHeader *
     vemHeader hdr;
     initheader(&hdr);
     XDR xdrs;
-    xdrmem_create(&xdrs, body != nullptr ? body : const_cast<char *>(""), static_cast<u_int>(len), XDR_DECODE);
+    xdrmem_create(&xdrs, body != nullptr ? body : const_cast<char *>(""), static_cast<u_int>(len),
+                  XDR_DECODE);
     T *result = decode(&xdrs, count, &hdr);
     xdr_destroy(&xdrs);
     free(body);
@@ -123,7 +132,8 @@ vem_hostgroup *xdr_hostgroup_a(XDR *xdrs, int *count, vemHeader *hdr) {
     if (xdrs == nullptr || count == nullptr) return nullptr;
     int32_t n = 0;
     if (!xdr_int(xdrs, &n) || !vemCountFits(xdrs, n)) return nullptr;
-    auto *arr = static_cast<vem_hostgroup *>(calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(vem_hostgroup)));
+    auto *arr =
+        static_cast<vem_hostgroup *>(calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(vem_hostgroup)));
     if (arr == nullptr) return nullptr;
     for (int32_t i = 0; i < n; i++) {
         vem_hostgroup &g = arr[i];
@@ -157,7 +167,8 @@ vem_client *xdr_clients_a(XDR *xdrs, int *count, vemHeader *) {
     for (int32_t i = 0; i < n; i++) {
         vem_client &c = arr[i];
         if (!(xdr_string2(xdrs, &c.text1) && xdr_string2(xdrs, &c.text2) && xdr_int(xdrs, &c.v1) &&
-              xdr_int(xdrs, &c.v2) && xdr_int(xdrs, &c.v3) && xdr_string2(xdrs, &c.text3) && xdr_int(xdrs, &c.v4))) {
+              xdr_int(xdrs, &c.v2) && xdr_int(xdrs, &c.v3) && xdr_string2(xdrs, &c.text3) &&
+              xdr_int(xdrs, &c.v4))) {
             vem_free_clients(arr, i + 1);
             return nullptr;
         }
@@ -179,7 +190,8 @@ vemname *vem_uname(vem_handle *h) {
     len = vemRequest(h, kOpUname, nullptr, nullptr, 0, nullptr, nullptr, &body, &hdr);
     if (len < 0) return nullptr;
     XDR xdrs;
-    xdrmem_create(&xdrs, body != nullptr ? body : const_cast<char *>(""), static_cast<u_int>(len), XDR_DECODE);
+    xdrmem_create(&xdrs, body != nullptr ? body : const_cast<char *>(""), static_cast<u_int>(len),
+                  XDR_DECODE);
     vemname *n = xdr_vemname_a(&xdrs, &hdr);
     xdr_destroy(&xdrs);
     free(body);

@@ -9,8 +9,8 @@
 
 namespace {
 
-const char *const kLimitNames[VEM_RLIM_NLIMITS] = {"VEM_RLIMIT_CPU",  "VEM_RLIMIT_FSIZE", "VEM_RLIMIT_DATA",
-                                                   "VEM_RLIMIT_STACK", "VEM_RLIMIT_CORE", "VEM_RLIMIT_RSS",
+const char *const kLimitNames[VEM_RLIM_NLIMITS] = {"VEM_RLIMIT_CPU",    "VEM_RLIMIT_FSIZE", "VEM_RLIMIT_DATA",
+                                                   "VEM_RLIMIT_STACK",  "VEM_RLIMIT_CORE",  "VEM_RLIMIT_RSS",
                                                    "VEM_RLIMIT_NOFILE", "VEM_RLIMIT_AS"};
 
 const char *const kStates[] = {"NULL", "START", "RUN", "SUSPEND", "FINISH", "UNKNOWN", "ZOMBIE"};
@@ -118,7 +118,8 @@ bool_t xdr_vem_container_spec(XDR *xdrs, vem_container_spec **place, vemHeader *
                 xdr_int(xdrs, &spec->specValue) && xdr_string2(xdrs, &spec->specText2) &&
                 xdr_vem_textlist(xdrs, &spec->numSpecTexts, &spec->specTexts) && xdr_int(xdrs, &count) &&
                 count >= 0 && count <= VEM_RLIM_NLIMITS;
-    for (int32_t i = 0; ok && i < count; i++) ok = xdr_arrayelement(xdrs, &spec->rlimits[i], hdr, rlimitElem, nullptr);
+    for (int32_t i = 0; ok && i < count; i++)
+        ok = xdr_arrayelement(xdrs, &spec->rlimits[i], hdr, rlimitElem, nullptr);
     if (xdrs->x_op != XDR_DECODE) return ok;
     if (!ok) {
         vem_free_containerSpec(spec);
@@ -169,7 +170,8 @@ int vem_copy_containerRusage(vem_container_rusage *to, const vem_container_rusag
     to->nthreads = from->nthreads;
     int rc = 0;
     if (from->npids > 0 && from->pidInfo != nullptr) {
-        auto *arr = static_cast<vem_pidinfo *>(malloc(sizeof(vem_pidinfo) * static_cast<size_t>(from->npids)));
+        auto *arr =
+            static_cast<vem_pidinfo *>(malloc(sizeof(vem_pidinfo) * static_cast<size_t>(from->npids)));
         if (arr == nullptr) {
             rc = -1;
         } else {
@@ -240,11 +242,13 @@ bool_t xdr_vem_container_rusage(XDR *xdrs, vem_container_rusage *u, vemHeader *h
             return FALSE;
         }
     }
-    for (int32_t i = 0; ok && i < u->npids; i++) ok = xdr_arrayelement(xdrs, &u->pidInfo[i], hdr, pidinfoElem, nullptr);
+    for (int32_t i = 0; ok && i < u->npids; i++)
+        ok = xdr_arrayelement(xdrs, &u->pidInfo[i], hdr, pidinfoElem, nullptr);
     ok = ok && xdr_int(xdrs, &u->npgids);
     if (ok && xdrs->x_op == XDR_DECODE && u->npgids != 0)
         ok = u->npgids > 0 && (u->pgid = allocArray<int32_t>(xdrs, u->npgids)) != nullptr;
-    for (int32_t i = 0; ok && i < u->npgids; i++) ok = xdr_arrayelement(xdrs, &u->pgid[i], hdr, intElem, nullptr);
+    for (int32_t i = 0; ok && i < u->npgids; i++)
+        ok = xdr_arrayelement(xdrs, &u->pgid[i], hdr, intElem, nullptr);
     if (!ok && xdrs->x_op == XDR_DECODE) {
         free(u->pidInfo);
         free(u->pgid);
@@ -271,16 +275,17 @@ bool_t xdr_vem_container(XDR *xdrs, vem_container *c, vemHeader *hdr) {
         vem_init_containerRusage(&c->usage);
         vem_init_rusage(&c->rusage);
     }
-    bool_t ok = xdr_string2(xdrs, &c->containerId) && xdr_int(xdrs, &c->state) && xdr_string2(xdrs, &c->text2) &&
-                xdr_string2(xdrs, &c->containerText) && xdr_string2(xdrs, &c->text4) &&
-                xdr_vem_time_t(xdrs, &c->time1) && xdr_vem_time_t(xdrs, &c->time2) &&
-                xdr_string2(xdrs, &c->text5) && xdr_arrayelement(xdrs, &c->spec, hdr, specElem, nullptr) &&
-                xdr_int(xdrs, &c->value1) && xdr_int(xdrs, &c->value2) && xdr_string2(xdrs, &c->text6) &&
-                xdr_int(xdrs, &c->value3) && xdr_int(xdrs, &c->value4) && xdr_int(xdrs, &c->value5) &&
-                xdr_int(xdrs, &c->value6) && xdr_int(xdrs, &c->detail1) && xdr_int(xdrs, &c->detail2) &&
+    bool_t ok = xdr_string2(xdrs, &c->containerId) && xdr_int(xdrs, &c->state) &&
+                xdr_string2(xdrs, &c->text2) && xdr_string2(xdrs, &c->containerText) &&
+                xdr_string2(xdrs, &c->text4) && xdr_vem_time_t(xdrs, &c->time1) &&
+                xdr_vem_time_t(xdrs, &c->time2) && xdr_string2(xdrs, &c->text5) &&
+                xdr_arrayelement(xdrs, &c->spec, hdr, specElem, nullptr) && xdr_int(xdrs, &c->value1) &&
+                xdr_int(xdrs, &c->value2) && xdr_string2(xdrs, &c->text6) && xdr_int(xdrs, &c->value3) &&
+                xdr_int(xdrs, &c->value4) && xdr_int(xdrs, &c->value5) && xdr_int(xdrs, &c->value6) &&
+                xdr_int(xdrs, &c->detail1) && xdr_int(xdrs, &c->detail2) &&
                 xdr_arrayelement(xdrs, &c->usage, hdr, usageElem, nullptr) &&
-                xdr_arrayelement(xdrs, &c->rusage, hdr, rusageElem, nullptr) && xdr_string2(xdrs, &c->text7) &&
-                xdr_int(xdrs, &c->value7);
+                xdr_arrayelement(xdrs, &c->rusage, hdr, rusageElem, nullptr) &&
+                xdr_string2(xdrs, &c->text7) && xdr_int(xdrs, &c->value7);
     if (!ok && xdrs->x_op == XDR_DECODE) vem_clear_container(c);
     return ok;
 }
@@ -295,7 +300,8 @@ int xdrsize_vem_container(const vem_container *c) {
 
 void vem_clear_container(vem_container *c) {
     if (c == nullptr) return;
-    for (char **t : {&c->containerId, &c->text2, &c->containerText, &c->text4, &c->text5, &c->text6, &c->text7}) {
+    for (char **t :
+         {&c->containerId, &c->text2, &c->containerText, &c->text4, &c->text5, &c->text6, &c->text7}) {
         free(*t);
         *t = nullptr;
     }
@@ -336,7 +342,8 @@ bool_t xdr_vem_container_info_reply(XDR *xdrs, vem_container_info_reply *reply, 
 int xdrsize_vem_container_info_reply(const vem_container_info_reply *reply) {
     if (reply == nullptr) return 0;
     int size = 4;
-    for (int32_t i = 0; i < reply->numContainers; i++) size += xdrsize_vem_container(&reply->containers[i]) + 4;
+    for (int32_t i = 0; i < reply->numContainers; i++)
+        size += xdrsize_vem_container(&reply->containers[i]) + 4;
     return size;
 }
 
@@ -349,7 +356,9 @@ void vem_clear_containerInfoReply(vem_container_info_reply *reply) {
     reply->numContainers = 0;
 }
 
-const char *containerstate2str(int state) { return state < 0 || state > 6 ? "unknown state" : kStates[state]; }
+const char *containerstate2str(int state) {
+    return state < 0 || state > 6 ? "unknown state" : kStates[state];
+}
 
 const char *vem_strexitreason(int reason) {
     return reason < 0 || reason > 21 ? "UNKNOWN REASON" : kExitReasons[reason];

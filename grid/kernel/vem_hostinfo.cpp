@@ -85,7 +85,8 @@ void freeCountedNames(int32_t *count, char ***names, int32_t **counts) {
     *count = 0;
 }
 
-int hostInfoCall(vem_handle *h, const vem_hostquery *query, vem_hostinfo **hosts, char ***attributes, bool locked);
+int hostInfoCall(vem_handle *h, const vem_hostquery *query, vem_hostinfo **hosts, char ***attributes,
+                 bool locked);
 
 }  // namespace
 
@@ -97,67 +98,67 @@ bool_t xdr_vem_value(XDR *xdrs, vem_value *v, vemHeader *) {
     }
     if (!xdr_int(xdrs, &v->type)) return FALSE;
     switch (v->type) {
-    case VEM_VT_CHAR: {
-        char c = static_cast<char>(v->value.c);
-        if (!xdr_char(xdrs, &c)) return FALSE;
-        v->value.c = static_cast<int8_t>(c);
-        return TRUE;
-    }
-    case VEM_VT_UCHAR: {
-        u_char c = v->value.uc;
-        if (!xdr_u_char(xdrs, &c)) return FALSE;
-        v->value.uc = c;
-        return TRUE;
-    }
-    case VEM_VT_SHORT:
-        return xdr_int16_t(xdrs, &v->value.s);
-    case VEM_VT_USHORT:
-        return xdr_uint16_t(xdrs, &v->value.us);
-    case VEM_VT_INT:
-        return xdr_int32_t(xdrs, &v->value.i);
-    case VEM_VT_UINT:
-        return xdr_uint32_t(xdrs, &v->value.ui);
-    case VEM_VT_LONG:
-        return xdr_vem_longint(xdrs, &v->value.l);
-    case VEM_VT_ULONG:
-        return xdr_vem_ulongint(xdrs, &v->value.ul);
-    case VEM_VT_FLOAT:
-        return xdr_float(xdrs, &v->value.f);
-    case VEM_VT_DOUBLE:
-        return xdr_double(xdrs, &v->value.d);
-    case VEM_VT_BOOL:
-        return xdr_bool(xdrs, &v->value.b);
-    case VEM_VT_TIME:
-        return xdr_vem_time_t(xdrs, &v->value.t);
-    case VEM_VT_STRING:
-        if (xdrs->x_op == XDR_DECODE) v->value.str = nullptr;
-        return xdr_string2(xdrs, &v->value.str);
-    default:
-        return FALSE;
+        case VEM_VT_CHAR: {
+            char c = static_cast<char>(v->value.c);
+            if (!xdr_char(xdrs, &c)) return FALSE;
+            v->value.c = static_cast<int8_t>(c);
+            return TRUE;
+        }
+        case VEM_VT_UCHAR: {
+            u_char c = v->value.uc;
+            if (!xdr_u_char(xdrs, &c)) return FALSE;
+            v->value.uc = c;
+            return TRUE;
+        }
+        case VEM_VT_SHORT:
+            return xdr_int16_t(xdrs, &v->value.s);
+        case VEM_VT_USHORT:
+            return xdr_uint16_t(xdrs, &v->value.us);
+        case VEM_VT_INT:
+            return xdr_int32_t(xdrs, &v->value.i);
+        case VEM_VT_UINT:
+            return xdr_uint32_t(xdrs, &v->value.ui);
+        case VEM_VT_LONG:
+            return xdr_vem_longint(xdrs, &v->value.l);
+        case VEM_VT_ULONG:
+            return xdr_vem_ulongint(xdrs, &v->value.ul);
+        case VEM_VT_FLOAT:
+            return xdr_float(xdrs, &v->value.f);
+        case VEM_VT_DOUBLE:
+            return xdr_double(xdrs, &v->value.d);
+        case VEM_VT_BOOL:
+            return xdr_bool(xdrs, &v->value.b);
+        case VEM_VT_TIME:
+            return xdr_vem_time_t(xdrs, &v->value.t);
+        case VEM_VT_STRING:
+            if (xdrs->x_op == XDR_DECODE) v->value.str = nullptr;
+            return xdr_string2(xdrs, &v->value.str);
+        default:
+            return FALSE;
     }
 }
 
 int xdrsize_vem_value(const vem_value *v) {
     if (v == nullptr) return 0;
     switch (v->type) {
-    case VEM_VT_CHAR:
-    case VEM_VT_UCHAR:
-    case VEM_VT_SHORT:
-    case VEM_VT_USHORT:
-    case VEM_VT_INT:
-    case VEM_VT_UINT:
-    case VEM_VT_BOOL:
-        return 8;
-    case VEM_VT_LONG:
-    case VEM_VT_ULONG:
-    case VEM_VT_FLOAT:
-    case VEM_VT_DOUBLE:
-    case VEM_VT_TIME:
-        return 12;
-    case VEM_VT_STRING:
-        return 4 + xdrsize_string2(v->value.str);
-    default:
-        return 4;
+        case VEM_VT_CHAR:
+        case VEM_VT_UCHAR:
+        case VEM_VT_SHORT:
+        case VEM_VT_USHORT:
+        case VEM_VT_INT:
+        case VEM_VT_UINT:
+        case VEM_VT_BOOL:
+            return 8;
+        case VEM_VT_LONG:
+        case VEM_VT_ULONG:
+        case VEM_VT_FLOAT:
+        case VEM_VT_DOUBLE:
+        case VEM_VT_TIME:
+            return 12;
+        case VEM_VT_STRING:
+            return 4 + xdrsize_string2(v->value.str);
+        default:
+            return 4;
     }
 }
 
@@ -196,7 +197,8 @@ bool_t xdr_vem_hostattr(XDR *xdrs, vem_hostattr *ha, vemHeader *hdr) {
         ha->numAttrs = 0;
         ha->attrs = nullptr;
         if (count < 0 || !vemCountFits(xdrs, count)) return FALSE;
-        if (count > 0 && (ha->attrs = static_cast<vem_attribute *>(calloc(static_cast<size_t>(count), sizeof(vem_attribute)))) == nullptr)
+        if (count > 0 && (ha->attrs = static_cast<vem_attribute *>(
+                              calloc(static_cast<size_t>(count), sizeof(vem_attribute)))) == nullptr)
             return FALSE;
         ha->numAttrs = count;
     }
@@ -212,7 +214,8 @@ bool_t xdr_vem_hostattr(XDR *xdrs, vem_hostattr *ha, vemHeader *hdr) {
 int xdrsize_vem_hostattr(const vem_hostattr *ha) {
     if (ha == nullptr) return 0;
     int size = 4;
-    for (int32_t i = 0; ha->attrs != nullptr && i < ha->numAttrs; i++) size += xdrsize_vem_attribute(&ha->attrs[i]) + 4;
+    for (int32_t i = 0; ha->attrs != nullptr && i < ha->numAttrs; i++)
+        size += xdrsize_vem_attribute(&ha->attrs[i]) + 4;
     return size;
 }
 
@@ -248,7 +251,8 @@ bool_t xdr_vem_hostinforeq(XDR *xdrs, vem_hostinforeq *req, vemHeader *) {
 
 int xdrsize_vem_hostinforeq(const vem_hostinforeq *req) {
     if (req == nullptr) return 0;
-    return xdrsize_string2(req->resreq) + 4 + xdrsize_texts(req->attributes, nullTerminatedCount(req->attributes));
+    return xdrsize_string2(req->resreq) + 4 +
+           xdrsize_texts(req->attributes, nullTerminatedCount(req->attributes));
 }
 
 bool_t xdr_vem_hostinfo(XDR *xdrs, vem_hostinfo *info, vemHeader *hdr, void *extra) {
@@ -257,7 +261,8 @@ bool_t xdr_vem_hostinfo(XDR *xdrs, vem_hostinfo *info, vemHeader *hdr, void *ext
     int32_t n = reply->numAttributes;
     if (xdrs->x_op == XDR_DECODE) {
         memset(info, 0, sizeof(*info));
-        if (n > 0 && (info->values = static_cast<vem_value *>(calloc(static_cast<size_t>(n), sizeof(vem_value)))) == nullptr)
+        if (n > 0 && (info->values = static_cast<vem_value *>(
+                          calloc(static_cast<size_t>(n), sizeof(vem_value)))) == nullptr)
             return FALSE;
     }
     bool_t ok = xdr_string2(xdrs, &info->host) && xdr_int(xdrs, &info->state);
@@ -272,9 +277,11 @@ bool_t xdr_vem_hostinfo(XDR *xdrs, vem_hostinfo *info, vemHeader *hdr, void *ext
 }
 
 bool_t xdr_vem_hostinfo_reply(XDR *xdrs, vem_hostinfo_reply *reply, vemHeader *hdr) {
-    if (xdrs == nullptr || reply == nullptr || xdrs->x_op == XDR_FREE) return xdrs != nullptr && reply != nullptr;
+    if (xdrs == nullptr || reply == nullptr || xdrs->x_op == XDR_FREE)
+        return xdrs != nullptr && reply != nullptr;
     if (xdrs->x_op == XDR_DECODE) memset(reply, 0, sizeof(*reply));
-    bool_t ok = xdr_int(xdrs, &reply->numAttributes) && codeTermTexts(xdrs, reply->numAttributes, &reply->attributes) &&
+    bool_t ok = xdr_int(xdrs, &reply->numAttributes) &&
+                codeTermTexts(xdrs, reply->numAttributes, &reply->attributes) &&
                 xdr_int(xdrs, &reply->numHosts);
     if (ok && xdrs->x_op == XDR_DECODE && reply->numHosts != 0) {
         ok = reply->numHosts > 0 && vemCountFits(xdrs, reply->numHosts) &&
@@ -319,7 +326,8 @@ bool_t xdr_vem_hostsummary(XDR *xdrs, vem_hostsummary *s, vemHeader *) {
         return TRUE;
     }
     if (xdrs->x_op == XDR_DECODE) memset(s, 0, sizeof(*s));
-    bool_t ok = xdr_int(xdrs, &s->total) && codeCountedNames(xdrs, &s->numFirst, &s->firstNames, &s->firstCounts) &&
+    bool_t ok = xdr_int(xdrs, &s->total) &&
+                codeCountedNames(xdrs, &s->numFirst, &s->firstNames, &s->firstCounts) &&
                 codeCountedNames(xdrs, &s->numSecond, &s->secondNames, &s->secondCounts);
     if (!ok && xdrs->x_op == XDR_DECODE) vem_clear_hostsummary(s);
     return ok;
@@ -327,8 +335,8 @@ bool_t xdr_vem_hostsummary(XDR *xdrs, vem_hostsummary *s, vemHeader *) {
 
 int xdrsize_vem_hostsummary(const vem_hostsummary *s) {
     if (s == nullptr) return 0;
-    return 12 + xdrsize_texts(s->firstNames, s->numFirst) + 4 * s->numFirst + xdrsize_texts(s->secondNames, s->numSecond) +
-           4 * s->numSecond;
+    return 12 + xdrsize_texts(s->firstNames, s->numFirst) + 4 * s->numFirst +
+           xdrsize_texts(s->secondNames, s->numSecond) + 4 * s->numSecond;
 }
 
 void vem_clear_hostsummary(vem_hostsummary *s) {
@@ -367,7 +375,9 @@ bool_t xdr_vem_hosttypes(XDR *xdrs, vem_hosttypes *t, vemHeader *) {
     return xdr_vem_textlist(xdrs, &t->numTypes, &t->types);
 }
 
-int xdrsize_vem_hosttypes(const vem_hosttypes *t) { return t == nullptr ? 0 : 4 + xdrsize_texts(t->types, t->numTypes); }
+int xdrsize_vem_hosttypes(const vem_hosttypes *t) {
+    return t == nullptr ? 0 : 4 + xdrsize_texts(t->types, t->numTypes);
+}
 
 void vem_clear_hosttypes(vem_hosttypes *t) {
     if (t == nullptr) return;
@@ -409,7 +419,8 @@ char *frameHostQuery(const vem_hostquery *query, int *len) {
     return buf;
 }
 
-int hostInfoCall(vem_handle *h, const vem_hostquery *query, vem_hostinfo **hosts, char ***attributes, bool locked) {
+int hostInfoCall(vem_handle *h, const vem_hostquery *query, vem_hostinfo **hosts, char ***attributes,
+                 bool locked) {
     if (h == nullptr || query == nullptr || hosts == nullptr || attributes == nullptr) {
         vemerrno = VEME_BAD_ARGS;
         return -1;
@@ -417,8 +428,8 @@ int hostInfoCall(vem_handle *h, const vem_hostquery *query, vem_hostinfo **hosts
     vem_hostinfo_reply reply;
     if (locked) {
         vem_hostinforeq req = {query->resreq, nullTerminatedCount(query->attributes), query->attributes};
-        if (vemRequest(h, kOpHostInfo, &req, hostinforeqBody, xdrsize_vem_hostinforeq(&req), hostinfoReplyBody,
-                       &reply) < 0)
+        if (vemRequest(h, kOpHostInfo, &req, hostinforeqBody, xdrsize_vem_hostinforeq(&req),
+                       hostinfoReplyBody, &reply) < 0)
             return -1;
     } else {
         int len = 0;
@@ -441,7 +452,8 @@ int hostInfoCall(vem_handle *h, const vem_hostquery *query, vem_hostinfo **hosts
             return -1;
         }
         XDR xdrs;
-        xdrmem_create(&xdrs, body != nullptr ? body : const_cast<char *>(""), static_cast<u_int>(n), XDR_DECODE);
+        xdrmem_create(&xdrs, body != nullptr ? body : const_cast<char *>(""), static_cast<u_int>(n),
+                      XDR_DECODE);
         bool_t ok = xdr_vem_hostinfo_reply(&xdrs, &reply, &hdr);
         xdr_destroy(&xdrs);
         free(body);
@@ -475,7 +487,8 @@ int vem_getHostSummary(vem_handle *h, vem_hostsummary *summary) {
         vemerrno = VEME_BAD_ARGS;
         return -1;
     }
-    if (vemRequest(h, kOpSummary, nullptr, nullptr, 0, recordBody<vem_hostsummary, xdr_vem_hostsummary>, summary) < 0)
+    if (vemRequest(h, kOpSummary, nullptr, nullptr, 0, recordBody<vem_hostsummary, xdr_vem_hostsummary>,
+                   summary) < 0)
         return -1;
     vemerrno = 0;
     return 0;
@@ -486,7 +499,8 @@ int vem_getMasterHostList(vem_handle *h, vem_masterlist *list) {
         vemerrno = VEME_BAD_ARGS;
         return -1;
     }
-    return vemRequest(h, kOpMasterList, nullptr, nullptr, 0, recordBody<vem_masterlist, xdr_vem_masterlist>, list);
+    return vemRequest(h, kOpMasterList, nullptr, nullptr, 0, recordBody<vem_masterlist, xdr_vem_masterlist>,
+                      list);
 }
 
 int vem_getDefinedHostType(vem_handle *h, vem_hosttypes *types) {
@@ -494,7 +508,8 @@ int vem_getDefinedHostType(vem_handle *h, vem_hosttypes *types) {
         vemerrno = VEME_BAD_ARGS;
         return -1;
     }
-    return vemRequest(h, kOpHostTypes, nullptr, nullptr, 0, recordBody<vem_hosttypes, xdr_vem_hosttypes>, types);
+    return vemRequest(h, kOpHostTypes, nullptr, nullptr, 0, recordBody<vem_hosttypes, xdr_vem_hosttypes>,
+                      types);
 }
 
 const char *hoststate2str(int state) {

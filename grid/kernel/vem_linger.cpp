@@ -75,18 +75,21 @@ bool_t xdr_vem_linger(XDR *xdrs, vem_linger **place, vemHeader *hdr) {
         *place = nullptr;
         return TRUE;
     }
-    if (xdrs->x_op == XDR_DECODE && (*place = static_cast<vem_linger *>(calloc(1, sizeof(vem_linger)))) == nullptr)
+    if (xdrs->x_op == XDR_DECODE &&
+        (*place = static_cast<vem_linger *>(calloc(1, sizeof(vem_linger)))) == nullptr)
         return FALSE;
     vem_linger *l = *place;
     if (l == nullptr) return FALSE;
-    bool_t ok = xdr_int(xdrs, &l->lingerValue) && xdr_string2(xdrs, &l->lingerText1) && xdr_string2(xdrs, &l->host) &&
-                xdr_int(xdrs, &l->slots) && xdr_int(xdrs, &l->numTags);
+    bool_t ok = xdr_int(xdrs, &l->lingerValue) && xdr_string2(xdrs, &l->lingerText1) &&
+                xdr_string2(xdrs, &l->host) && xdr_int(xdrs, &l->slots) && xdr_int(xdrs, &l->numTags);
     if (ok && xdrs->x_op == XDR_DECODE && l->numTags != 0) {
         ok = l->numTags > 0 && vemCountFits(xdrs, l->numTags) &&
-             (l->tags = static_cast<vem_lingertag **>(calloc(static_cast<size_t>(l->numTags), sizeof(vem_lingertag *)))) != nullptr;
+             (l->tags = static_cast<vem_lingertag **>(
+                  calloc(static_cast<size_t>(l->numTags), sizeof(vem_lingertag *)))) != nullptr;
         if (!ok) l->numTags = 0;
     }
-    for (int32_t i = 0; ok && i < l->numTags; i++) ok = xdr_arrayelement(xdrs, &l->tags[i], hdr, tagElem, nullptr);
+    for (int32_t i = 0; ok && i < l->numTags; i++)
+        ok = xdr_arrayelement(xdrs, &l->tags[i], hdr, tagElem, nullptr);
     ok = ok && xdr_arrayelement(xdrs, &l->spec, hdr, specElem, nullptr) &&
          xdr_vem_textlist(xdrs, &l->numTexts, &l->texts) && xdr_string2(xdrs, &l->lingerText2);
     if (!ok && xdrs->x_op == XDR_DECODE) {
@@ -98,9 +101,10 @@ bool_t xdr_vem_linger(XDR *xdrs, vem_linger **place, vemHeader *hdr) {
 
 int xdrsize_vem_linger(const vem_linger *l) {
     if (l == nullptr) return 0;
-    int size = xdrsize_string2(l->lingerText1) + xdrsize_string2(l->host) + xdrsize_string2(l->lingerText2) + 16 +
-               xdrsize_texts(l->texts, l->numTexts) + xdrsize_vem_container_spec(l->spec) + 4;
-    for (int32_t i = 0; l->tags != nullptr && i < l->numTags; i++) size += xdrsize_vem_lingertag(l->tags[i]) + 4;
+    int size = xdrsize_string2(l->lingerText1) + xdrsize_string2(l->host) + xdrsize_string2(l->lingerText2) +
+               16 + xdrsize_texts(l->texts, l->numTexts) + xdrsize_vem_container_spec(l->spec) + 4;
+    for (int32_t i = 0; l->tags != nullptr && i < l->numTags; i++)
+        size += xdrsize_vem_lingertag(l->tags[i]) + 4;
     return size;
 }
 
@@ -128,8 +132,9 @@ bool_t xdr_vem_lingerinfo(XDR *xdrs, vem_lingerinfo **place, vemHeader *hdr) {
         return FALSE;
     vem_lingerinfo *li = *place;
     if (li == nullptr) return FALSE;
-    bool_t ok = xdr_int(xdrs, &li->infoValue1) && xdr_int(xdrs, &li->infoValue2) && xdr_int(xdrs, &li->infoValue3) &&
-                xdr_string2(xdrs, &li->infoText) && xdr_vem_textlist(xdrs, &li->numInfoTexts, &li->infoTexts) &&
+    bool_t ok = xdr_int(xdrs, &li->infoValue1) && xdr_int(xdrs, &li->infoValue2) &&
+                xdr_int(xdrs, &li->infoValue3) && xdr_string2(xdrs, &li->infoText) &&
+                xdr_vem_textlist(xdrs, &li->numInfoTexts, &li->infoTexts) &&
                 xdr_arrayelement(xdrs, &li->linger, hdr, lingerElem, nullptr);
     if (!ok && xdrs->x_op == XDR_DECODE) {
         vem_free_lingerinfo(li);
@@ -161,7 +166,8 @@ bool_t xdr_vem_linger_control(XDR *xdrs, struct vem_linger_control *c, vemHeader
     }
     if (xdrs->x_op == XDR_DECODE) memset(c, 0, sizeof(*c));
     bool_t ok = xdr_int(xdrs, &c->action) && xdr_int(xdrs, &c->numTexts1) && xdr_int(xdrs, &c->numTexts2) &&
-                xdr_vem_texts(xdrs, c->numTexts1, &c->texts1) && xdr_vem_texts(xdrs, c->numTexts2, &c->texts2);
+                xdr_vem_texts(xdrs, c->numTexts1, &c->texts1) &&
+                xdr_vem_texts(xdrs, c->numTexts2, &c->texts2);
     if (!ok && xdrs->x_op == XDR_DECODE) {
         vem_free_texts(&c->texts1, c->numTexts1);
         vem_free_texts(&c->texts2, c->numTexts2);
@@ -185,14 +191,16 @@ vem_lingerinfo **vem_lingers(vem_handle *h, int *count) {
     int len = vemRequest(h, kOpLingers, nullptr, nullptr, 0, nullptr, nullptr, &body);
     if (len < 0) return nullptr;
     XDR xdrs;
-    xdrmem_create(&xdrs, body != nullptr ? body : const_cast<char *>(""), static_cast<u_int>(len), XDR_DECODE);
+    xdrmem_create(&xdrs, body != nullptr ? body : const_cast<char *>(""), static_cast<u_int>(len),
+                  XDR_DECODE);
     vemHeader hdr;
     initheader(&hdr);
     int32_t n = 0;
     vem_lingerinfo **arr = nullptr;
     if (xdr_int(&xdrs, &n)) {
         if (n < 0 || !vemCountFits(&xdrs, n) ||
-            (arr = static_cast<vem_lingerinfo **>(calloc(static_cast<size_t>(n) + 1, sizeof(vem_lingerinfo *)))) == nullptr) {
+            (arr = static_cast<vem_lingerinfo **>(
+                 calloc(static_cast<size_t>(n) + 1, sizeof(vem_lingerinfo *)))) == nullptr) {
             vemerrno = VEME_NO_MEM;
         } else {
             for (int32_t i = 0; i < n; i++) {
@@ -213,8 +221,8 @@ vem_lingerinfo **vem_lingers(vem_handle *h, int *count) {
 
 int vem_linger_control(vem_handle *h, struct vem_linger_control *c) {
     if (h == nullptr || c == nullptr || (c->texts1 == nullptr && c->texts2 == nullptr) ||
-        (c->numTexts1 > 0 && c->texts1 == nullptr) || (c->numTexts2 > 0 && c->texts2 == nullptr) || c->action < 1 ||
-        c->action > 3) {
+        (c->numTexts1 > 0 && c->texts1 == nullptr) || (c->numTexts2 > 0 && c->texts2 == nullptr) ||
+        c->action < 1 || c->action > 3) {
         vemerrno = VEME_BAD_ARGS;
         return -1;
     }

@@ -18,7 +18,7 @@ struct vem_lingertag {
 struct vem_linger {
     int32_t lingerValue;
     char *lingerText1;
-    char *host;   // the host the linger is on
+    char *host;     // the host the linger is on
     int32_t slots;  // that host's slots it keeps
     int32_t numTags;
     vem_lingertag **tags;

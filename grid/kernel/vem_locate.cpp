@@ -30,7 +30,8 @@ bool_t xdr_vem_clientinfo(XDR *xdrs, vem_clientinfo *info) {
         vem_clear_clientinfo(info);
         return TRUE;
     }
-    if (xdr_string2(xdrs, &info->text1) && xdr_string2(xdrs, &info->text2) && xdr_string2(xdrs, &info->location))
+    if (xdr_string2(xdrs, &info->text1) && xdr_string2(xdrs, &info->text2) &&
+        xdr_string2(xdrs, &info->location))
         return TRUE;
     if (xdrs->x_op == XDR_DECODE) vem_clear_clientinfo(info);
     return FALSE;
@@ -50,7 +51,8 @@ bool_t xdr_vem_client_info_reply(XDR *xdrs, vem_client_info_reply *reply, vemHea
     if (!xdr_int(xdrs, &count)) return FALSE;
     if (xdrs->x_op == XDR_DECODE && count > 0) {
         if (!vemCountFits(xdrs, count)) return FALSE;
-        reply->infos = static_cast<vem_clientinfo *>(calloc(static_cast<size_t>(count), sizeof(vem_clientinfo)));
+        reply->infos =
+            static_cast<vem_clientinfo *>(calloc(static_cast<size_t>(count), sizeof(vem_clientinfo)));
         if (reply->infos == nullptr) return FALSE;
         reply->count = count;
     } else if (xdrs->x_op == XDR_DECODE && count < 0) {

@@ -41,7 +41,8 @@ int vemRequest(vem_handle *h, int opcode, void *body, vemBodyCodec codec, int bo
         return len;
     }
     if (decoder != nullptr) {
-        xdrmem_create(&xdrs, reply != nullptr ? reply : const_cast<char *>(""), static_cast<u_int>(len), XDR_DECODE);
+        xdrmem_create(&xdrs, reply != nullptr ? reply : const_cast<char *>(""), static_cast<u_int>(len),
+                      XDR_DECODE);
         ok = decoder(&xdrs, rec, &hdr);
         xdr_destroy(&xdrs);
     }

@@ -90,7 +90,8 @@ int getRSCAddr(char **host, int *port, int force) {
     char portAssign[sizeof(envPort)];
     int n1 = snprintf(hostAssign, sizeof(hostAssign), "%s=%s", "RUK_SC_HOST", hostBuf);
     int n2 = snprintf(portAssign, sizeof(portAssign), "%s=%d", "RUK_SC_PORT", found);
-    if (n1 < 0 || n1 >= static_cast<int>(sizeof(hostAssign)) || n2 < 0 || n2 >= static_cast<int>(sizeof(portAssign)))
+    if (n1 < 0 || n1 >= static_cast<int>(sizeof(hostAssign)) || n2 < 0 ||
+        n2 >= static_cast<int>(sizeof(portAssign)))
         return failWith(RSCE_NO_SC);
     memcpy(envHost, hostAssign, sizeof(envHost));
     memcpy(envPort, portAssign, sizeof(envPort));
@@ -108,7 +109,8 @@ int getTimeoutConf(void) {
     if (dir == nullptr) dir = "/etc";
     char path[1024];
     snprintf(path, sizeof(path), "%s/ruk.conf", dir);
-    confParamEnt table[] = {{"RUK_CONNECT_TIMEOUT", nullptr}, {"RUK_READ_TIMEOUT", nullptr}, {nullptr, nullptr}};
+    confParamEnt table[] = {
+        {"RUK_CONNECT_TIMEOUT", nullptr}, {"RUK_READ_TIMEOUT", nullptr}, {nullptr, nullptr}};
     initrukenv(path, table);
     int v;
     connTimeout = table[0].paramValue != nullptr && (v = atoi(table[0].paramValue)) >= 0 ? v : 5;
@@ -186,7 +188,9 @@ rsc_handle *openrsc(void) {
         h->tsParams = vem_getconfparam("RUK_CLIENT_TS_PARAMS", nullptr);
         if ((h->sslCtx = chanSSLinit(h->tsParams, 0)) == nullptr) {
             int e = vemerrno;
-            return failOpen(h, e == VEME_NO_MEM ? RSCE_NO_MEM : e == VEME_SSL_CONF ? RSCE_SSL_CONF : RSCE_SSL_API);
+            return failOpen(h, e == VEME_NO_MEM     ? RSCE_NO_MEM
+                               : e == VEME_SSL_CONF ? RSCE_SSL_CONF
+                                                    : RSCE_SSL_API);
         }
     }
 
@@ -201,8 +205,8 @@ rsc_handle *openrsc(void) {
         if (_chanConnect_(h->sock, addr, timeoutMs(connTimeout)) < 0) return failOpen(h, RSCE_NO_SC);
     }
 
-    if (h->transportSec &&
-        chanSSLConnect(h->sslCtx, &h->ssl, h->tsParams, "ruksc", connName, h->sock, timeoutMs(readTimeout)) < 0) {
+    if (h->transportSec && chanSSLConnect(h->sslCtx, &h->ssl, h->tsParams, "ruksc", connName, h->sock,
+                                          timeoutMs(readTimeout)) < 0) {
         int e = vemerrno;
         return failOpen(h, e == VEME_TIMEOUT    ? RSCE_TIMEOUT
                            : e == VEME_SSL_CERT ? RSCE_SSL_CERT

@@ -21,19 +21,19 @@
 struct rsc_notification_callbacks;
 
 struct rsc_handle {
-    int32_t sock;                // -1 after a failed connect
-    pthread_t listener;          // notification listener (listenerStarted says whether)
+    int32_t sock;        // -1 after a failed connect
+    pthread_t listener;  // notification listener (listenerStarted says whether)
     int32_t listenerStarted;
-    pthread_mutex_t sockLock;    // the listener's and its owner's socket reads
+    pthread_mutex_t sockLock;  // the listener's and its owner's socket reads
     int32_t lockCreated;
-    int32_t stopRequest;         // 1 asks the listener to end
-    int32_t listenerEnded;       // set to 1 by the listener as it ends
+    int32_t stopRequest;                    // 1 asks the listener to end
+    int32_t listenerEnded;                  // set to 1 by the listener as it ends
     rsc_notification_callbacks *callbacks;  // the connection's own copy
-    int32_t transportSec;        // 1 with TLS
+    int32_t transportSec;                   // 1 with TLS
     SSL_CTX *sslCtx;
     SSL *ssl;
-    char *tsParams;              // copy of RUK_CLIENT_TS_PARAMS, or null
-    sec_ctx *secCtx;             // null while not logged on
+    char *tsParams;   // copy of RUK_CLIENT_TS_PARAMS, or null
+    sec_ctx *secCtx;  // null while not logged on
 };
 
 // Connect and per-reply time-outs in seconds (defaults 5 and 60), read anew

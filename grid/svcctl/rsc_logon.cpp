@@ -39,14 +39,16 @@ LoadResult loadPlugin() {
     const char *name = configured != nullptr ? configured : kDefaultPlugin;
     char file[1024];
     int rc = -1;
-    if (snprintf(file, sizeof(file), "%s.so", name) < static_cast<int>(sizeof(file))) rc = sec_initialize(file, param);
+    if (snprintf(file, sizeof(file), "%s.so", name) < static_cast<int>(sizeof(file)))
+        rc = sec_initialize(file, param);
     if (rc != 0) {
         // A process with raised rights takes the library directory from the
         // grid environment file only.
         const char *envDir = getauxval(AT_SECURE) == 0 ? getenv("RUK_LIBDIR") : nullptr;
         char *fileDir = envDir == nullptr ? vem_getconfparam("RUK_LIBDIR", nullptr) : nullptr;
         const char *dir = envDir != nullptr ? envDir : fileDir;
-        if (dir != nullptr && snprintf(file, sizeof(file), "%s/%s.so", dir, name) < static_cast<int>(sizeof(file)))
+        if (dir != nullptr &&
+            snprintf(file, sizeof(file), "%s/%s.so", dir, name) < static_cast<int>(sizeof(file)))
             rc = sec_initialize(file, param);
         free(fileDir);
     }
@@ -112,14 +114,14 @@ int getstaticinput(int, void *data, void **out, int *outlen) {
 
 int secreason2rsce(int reason) {
     switch (reason) {
-    case 2:
-        return RSCE_CRED_EXPIRED;
-    case 3:
-        return RSCE_CLOCK;
-    case 5:
-        return RSCE_UNKNOWN_USER;
-    default:
-        return RSCE_AUTH;
+        case 2:
+            return RSCE_CRED_EXPIRED;
+        case 3:
+            return RSCE_CLOCK;
+        case 5:
+            return RSCE_UNKNOWN_USER;
+        default:
+            return RSCE_AUTH;
     }
 }
 
@@ -132,18 +134,20 @@ rsc_handle *rsc_logon(const char *user, const char *password, char **cred) {
     rsc_handle *h = openrsc();
     if (h == nullptr) return nullptr;
     switch (loadPlugin()) {
-    case kFailed:
-        return failLogon(h, RSCE_SEC_INIT);
-    case kNoDefault:
-        // Clusters without a plug-in still reach the controller, which
-        // refuses what needs a logon itself.
-        vem_syslog(4, "rsc_logon: no security plug-in could be loaded; the connection is not authenticated");
-        return h;
-    case kLoaded:
-        break;
+        case kFailed:
+            return failLogon(h, RSCE_SEC_INIT);
+        case kNoDefault:
+            // Clusters without a plug-in still reach the controller, which
+            // refuses what needs a logon itself.
+            vem_syslog(4,
+                       "rsc_logon: no security plug-in could be loaded; the connection is not authenticated");
+            return h;
+        case kLoaded:
+            break;
     }
     int rc = sec_client_initialize(&h->secCtx, inputs);
-    if (rc != 0) return failLogon(h, rc == SEC_NOMEM ? RSCE_NO_MEM : rc == SEC_BADARG ? RSCE_BAD_ARGS : RSCE_SEC_INIT);
+    if (rc != 0)
+        return failLogon(h, rc == SEC_NOMEM ? RSCE_NO_MEM : rc == SEC_BADARG ? RSCE_BAD_ARGS : RSCE_SEC_INIT);
     if (cred != nullptr && *cred != nullptr) {
         rc = sec_set_cred(h->secCtx, *cred, static_cast<int>(strlen(*cred)));
         if (rc == SEC_CREDEXPIRED && (user == nullptr || password == nullptr))

@@ -91,7 +91,8 @@ int queryCall(int op, void *body, vemBodyCodec codec, int bodySize, void *reply,
         return fail(hdr.status);
     }
     XDR xdrs;
-    xdrmem_create(&xdrs, data != nullptr ? data : const_cast<char *>(""), static_cast<u_int>(hdr.length), XDR_DECODE);
+    xdrmem_create(&xdrs, data != nullptr ? data : const_cast<char *>(""), static_cast<u_int>(hdr.length),
+                  XDR_DECODE);
     bool_t ok = decode(&xdrs, reply, &hdr);
     xdr_destroy(&xdrs);
     free(data);
@@ -227,14 +228,24 @@ int unicommand(const char *name, rsc_user_info *user, int reqOp, int replyOp) {
     return textCall(name, user, reqOp);
 }
 
-int rsc_createservice(const char *definition, rsc_user_info *user) { return textCall(definition, user, kCreate); }
-int rsc_updateservice(const char *definition, rsc_user_info *user) { return textCall(definition, user, kUpdate); }
-int rsc_enableservice(const char *name, rsc_user_info *user) { return unicommand(name, user, kEnable, kEnable + 1); }
+int rsc_createservice(const char *definition, rsc_user_info *user) {
+    return textCall(definition, user, kCreate);
+}
+int rsc_updateservice(const char *definition, rsc_user_info *user) {
+    return textCall(definition, user, kUpdate);
+}
+int rsc_enableservice(const char *name, rsc_user_info *user) {
+    return unicommand(name, user, kEnable, kEnable + 1);
+}
 int rsc_disableservice(const char *name, rsc_user_info *user) {
     return unicommand(name, user, kDisable, kDisable + 1);
 }
-int rsc_removeservice(const char *name, rsc_user_info *user) { return unicommand(name, user, kRemove, kRemove + 1); }
-int rsc_freezeservice(const char *name, rsc_user_info *user) { return unicommand(name, user, kFreeze, kFreeze + 1); }
+int rsc_removeservice(const char *name, rsc_user_info *user) {
+    return unicommand(name, user, kRemove, kRemove + 1);
+}
+int rsc_freezeservice(const char *name, rsc_user_info *user) {
+    return unicommand(name, user, kFreeze, kFreeze + 1);
+}
 int rsc_unfreezeservice(const char *name, rsc_user_info *user) {
     return unicommand(name, user, kUnfreeze, kUnfreeze + 1);
 }

@@ -15,7 +15,8 @@ bool_t elem(XDR *xdrs, void *rec, vemHeader *hdr) {
 // An element held by pointer: decoding allocates the record zeroed first.
 template <typename T, bool_t (*Codec)(XDR *, T *, vemHeader *)>
 bool_t ptrElem(XDR *xdrs, T **place, vemHeader *hdr) {
-    if (xdrs->x_op == XDR_DECODE && (*place = static_cast<T *>(calloc(1, sizeof(T)))) == nullptr) return FALSE;
+    if (xdrs->x_op == XDR_DECODE && (*place = static_cast<T *>(calloc(1, sizeof(T)))) == nullptr)
+        return FALSE;
     if (*place == nullptr) return FALSE;
     return xdr_arrayelement(xdrs, *place, hdr, elem<T, Codec>, nullptr);
 }
@@ -72,11 +73,11 @@ bool_t specPlace(XDR *xdrs, void *rec, vemHeader *hdr) {
     return xdr_vem_container_spec(xdrs, static_cast<vem_container_spec **>(rec), hdr);
 }
 
-const char *const kServiceStates[] = {"DEFINED", "INIT", "ALLOCATING", "STARTED", "DEALLOCATING", "ERROR", "HANG",
-                                      "FROZEN"};
+const char *const kServiceStates[] = {"DEFINED",      "INIT",  "ALLOCATING", "STARTED",
+                                      "DEALLOCATING", "ERROR", "HANG",       "FROZEN"};
 const char *const kStartTypes[] = {"AUTOMATIC", "MANUAL"};
-const char *const kInstanceStates[] = {"NULL", "START", "RUN", "SUSPEND", "FINISH", "UNKNOWN", "HANG", "ERROR",
-                                       "HOLD"};
+const char *const kInstanceStates[] = {"NULL",    "START", "RUN",   "SUSPEND", "FINISH",
+                                       "UNKNOWN", "HANG",  "ERROR", "HOLD"};
 const char *const kOps[] = {"restart", "migrate", "kill"};
 const char *const kOpPastParticiples[] = {"restarted", "migrated", "killed"};
 
@@ -140,8 +141,10 @@ bool_t xdr_rsc_service_context(XDR *xdrs, rsc_service_context *r, vemHeader *hdr
                 xdr_int(xdrs, &r->word2) && xdr_int(xdrs, &r->word3) && xdr_int(xdrs, &r->word4) &&
                 xdr_int(xdrs, &r->word5) && xdr_int(xdrs, &r->word6) && xdr_int(xdrs, &r->numDefs);
     if (ok && xdrs->x_op == XDR_DECODE) {
-        ok = r->numDefs >= 0 && (r->allocReq = req = static_cast<vem_allocreq *>(calloc(1, sizeof(vem_allocreq)))) != nullptr;
-        if (ok && r->numDefs > 0) ok = (r->defs = allocArray<rsc_service_instance_def *>(xdrs, r->numDefs)) != nullptr;
+        ok = r->numDefs >= 0 &&
+             (r->allocReq = req = static_cast<vem_allocreq *>(calloc(1, sizeof(vem_allocreq)))) != nullptr;
+        if (ok && r->numDefs > 0)
+            ok = (r->defs = allocArray<rsc_service_instance_def *>(xdrs, r->numDefs)) != nullptr;
     }
     ok = ok && xdr_arrayelement(xdrs, req, hdr, elem<vem_allocreq, xdr_vem_allocreq>, nullptr);
     for (int32_t i = 0; ok && i < r->numDefs; i++)
@@ -208,9 +211,11 @@ bool_t xdr_rsc_service_policy(XDR *xdrs, rsc_service_policy *r, vemHeader *) {
     if (ok && xdrs->x_op == XDR_DECODE && count != 0) {
         ok = count > 0 && vemCountFits(xdrs, count);
         if (ok) {
-            r->dependencies = static_cast<rsc_service_dependency **>(calloc(1, sizeof(rsc_service_dependency *)));
+            r->dependencies =
+                static_cast<rsc_service_dependency **>(calloc(1, sizeof(rsc_service_dependency *)));
             dep = r->dependencies != nullptr
-                      ? (*r->dependencies = static_cast<rsc_service_dependency *>(calloc(1, sizeof(rsc_service_dependency))))
+                      ? (*r->dependencies =
+                             static_cast<rsc_service_dependency *>(calloc(1, sizeof(rsc_service_dependency))))
                       : nullptr;
             ok = dep != nullptr;
             if (ok) dep->numNames = count;
@@ -277,16 +282,18 @@ bool_t xdr_rsc_service_alloc_info(XDR *xdrs, rsc_service_alloc_info *r, vemHeade
         return TRUE;
     }
     if (xdrs->x_op == XDR_DECODE) memset(r, 0, sizeof(*r));
-    bool_t ok = xdr_string2(xdrs, &r->text) &&
-                valueList<rsc_service_host_info, xdr_rsc_service_host_info>(xdrs, &r->numHosts, &r->hosts, hdr);
-    if (ok && (xdrs->x_op == XDR_ENCODE || hdr->version >= 3)) ok = xdr_vem_textlist(xdrs, &r->numTexts, &r->texts);
+    bool_t ok = xdr_string2(xdrs, &r->text) && valueList<rsc_service_host_info, xdr_rsc_service_host_info>(
+                                                   xdrs, &r->numHosts, &r->hosts, hdr);
+    if (ok && (xdrs->x_op == XDR_ENCODE || hdr->version >= 3))
+        ok = xdr_vem_textlist(xdrs, &r->numTexts, &r->texts);
     return finish(xdrs, ok, r, rsc_clear_service_allocinfo);
 }
 
 int xdrsize_rsc_service_alloc_info(const rsc_service_alloc_info *r) {
     if (r == nullptr) return 0;
     int size = xdrsize_string2(r->text) + 8 + xdrsize_texts(r->texts, r->numTexts);
-    for (int32_t i = 0; r->hosts != nullptr && i < r->numHosts; i++) size += 4 + xdrsize_rsc_service_host_info(&r->hosts[i]);
+    for (int32_t i = 0; r->hosts != nullptr && i < r->numHosts; i++)
+        size += 4 + xdrsize_rsc_service_host_info(&r->hosts[i]);
     return size;
 }
 
@@ -325,12 +332,14 @@ bool_t xdr_rsc_service_info(XDR *xdrs, rsc_service_info *r, vemHeader *hdr) {
         return TRUE;
     }
     if (xdrs->x_op == XDR_DECODE) memset(r, 0, sizeof(*r));
-    bool_t ok = xdr_arrayelement(xdrs, &r->context, hdr, elem<rsc_service_context, xdr_rsc_service_context>, nullptr) &&
+    bool_t ok = xdr_arrayelement(xdrs, &r->context, hdr, elem<rsc_service_context, xdr_rsc_service_context>,
+                                 nullptr) &&
                 xdr_int(xdrs, &r->state) &&
                 valueList<rsc_service_instance_info, xdr_rsc_service_instance_info>(xdrs, &r->numInstances,
                                                                                     &r->instances, hdr);
     if (ok && (xdrs->x_op == XDR_ENCODE || hdr->version >= 2))
-        ok = xdr_arrayelement(xdrs, &r->policy, hdr, elem<rsc_service_policy, xdr_rsc_service_policy>, nullptr) &&
+        ok = xdr_arrayelement(xdrs, &r->policy, hdr, elem<rsc_service_policy, xdr_rsc_service_policy>,
+                              nullptr) &&
              xdr_arrayelement(xdrs, &r->alloc, hdr, elem<rsc_service_alloc_info, xdr_rsc_service_alloc_info>,
                               nullptr) &&
              xdr_string2(xdrs, &r->text);
@@ -339,8 +348,8 @@ bool_t xdr_rsc_service_info(XDR *xdrs, rsc_service_info *r, vemHeader *hdr) {
 
 int xdrsize_rsc_service_info(const rsc_service_info *r) {
     if (r == nullptr) return 0;
-    int size = 4 + xdrsize_rsc_service_context(&r->context) + 8 + 4 + xdrsize_rsc_service_policy(&r->policy) + 4 +
-               xdrsize_rsc_service_alloc_info(&r->alloc) + xdrsize_string2(r->text);
+    int size = 4 + xdrsize_rsc_service_context(&r->context) + 8 + 4 + xdrsize_rsc_service_policy(&r->policy) +
+               4 + xdrsize_rsc_service_alloc_info(&r->alloc) + xdrsize_string2(r->text);
     for (int32_t i = 0; r->instances != nullptr && i < r->numInstances; i++)
         size += 4 + xdrsize_rsc_service_instance_info(&r->instances[i]);
     return size;
@@ -352,7 +361,8 @@ void rsc_clear_serviceInfo(rsc_service_info *r) {
     rsc_clear_servicePolicy(&r->policy);
     rsc_clear_service_allocinfo(&r->alloc);
     freeText(&r->text);
-    for (int32_t i = 0; r->instances != nullptr && i < r->numInstances; i++) clearInstanceInfo(&r->instances[i]);
+    for (int32_t i = 0; r->instances != nullptr && i < r->numInstances; i++)
+        clearInstanceInfo(&r->instances[i]);
     free(r->instances);
     r->instances = nullptr;
     r->numInstances = 0;
@@ -373,7 +383,8 @@ bool_t xdr_rsc_service_info_reply(XDR *xdrs, rsc_service_info_reply *r, vemHeade
 int xdrsize_rsc_service_info_reply(const rsc_service_info_reply *r) {
     if (r == nullptr) return 0;
     int size = 4;
-    for (int32_t i = 0; r->services != nullptr && i < r->numServices; i++) size += 4 + xdrsize_rsc_service_info(&r->services[i]);
+    for (int32_t i = 0; r->services != nullptr && i < r->numServices; i++)
+        size += 4 + xdrsize_rsc_service_info(&r->services[i]);
     return size;
 }
 
@@ -399,7 +410,9 @@ bool_t xdr_rsc_service_instance_info2(XDR *xdrs, rsc_service_instance_info2 *r, 
 }
 
 int xdrsize_rsc_service_instance_info2(const rsc_service_instance_info2 *r) {
-    return r == nullptr ? 0 : xdrsize_string2(r->text1) + xdrsize_string2(r->text2) + xdrsize_string2(r->text3) + 12;
+    return r == nullptr
+               ? 0
+               : xdrsize_string2(r->text1) + xdrsize_string2(r->text2) + xdrsize_string2(r->text3) + 12;
 }
 
 bool_t xdr_rsc_service_info2(XDR *xdrs, rsc_service_info2 *r, vemHeader *hdr) {
@@ -426,8 +439,9 @@ bool_t xdr_rsc_service_info2(XDR *xdrs, rsc_service_info2 *r, vemHeader *hdr) {
 
 int xdrsize_rsc_service_info2(const rsc_service_info2 *r) {
     if (r == nullptr) return 0;
-    int size = 4 + xdrsize_rsc_service_context(r->context) + 4 + xdrsize_rsc_service_policy(r->policy) + 4 + 4 +
-               xdrsize_rsc_service_alloc_info(r->alloc) + xdrsize_string2(r->text) + 12 + 4 * r->numNumbers;
+    int size = 4 + xdrsize_rsc_service_context(r->context) + 4 + xdrsize_rsc_service_policy(r->policy) + 4 +
+               4 + xdrsize_rsc_service_alloc_info(r->alloc) + xdrsize_string2(r->text) + 12 +
+               4 * r->numNumbers;
     for (int32_t i = 0; r->instances != nullptr && i < r->numInstances; i++)
         size += 4 + xdrsize_rsc_service_instance_info2(r->instances[i]);
     return size;
@@ -464,21 +478,25 @@ bool_t xdr_rsc_service_info2_reply(XDR *xdrs, rsc_service_info2_reply *r, vemHea
     if (xdrs->x_op == XDR_DECODE) memset(r, 0, sizeof(*r));
     bool_t ok = xdr_int(xdrs, &r->numServices);
     if (ok && xdrs->x_op == XDR_DECODE && r->numServices != 0) {
-        ok = r->numServices > 0 && (r->services = allocArray<rsc_service_info2 *>(xdrs, r->numServices)) != nullptr;
+        ok = r->numServices > 0 &&
+             (r->services = allocArray<rsc_service_info2 *>(xdrs, r->numServices)) != nullptr;
         for (int32_t i = 0; ok && i < r->numServices; i++)
-            ok = (r->services[i] = static_cast<rsc_service_info2 *>(calloc(1, sizeof(rsc_service_info2)))) != nullptr;
+            ok = (r->services[i] = static_cast<rsc_service_info2 *>(calloc(1, sizeof(rsc_service_info2)))) !=
+                 nullptr;
         if (r->services == nullptr) r->numServices = 0;
     }
     for (int32_t i = 0; ok && i < r->numServices; i++)
         ok = r->services[i] != nullptr &&
-             xdr_arrayelement(xdrs, r->services[i], hdr, elem<rsc_service_info2, xdr_rsc_service_info2>, nullptr);
+             xdr_arrayelement(xdrs, r->services[i], hdr, elem<rsc_service_info2, xdr_rsc_service_info2>,
+                              nullptr);
     return finish(xdrs, ok, r, rsc_clear_serviceInfo2Reply);
 }
 
 int xdrsize_rsc_service_info2_reply(const rsc_service_info2_reply *r) {
     if (r == nullptr) return 0;
     int size = 4;
-    for (int32_t i = 0; r->services != nullptr && i < r->numServices; i++) size += 4 + xdrsize_rsc_service_info2(r->services[i]);
+    for (int32_t i = 0; r->services != nullptr && i < r->numServices; i++)
+        size += 4 + xdrsize_rsc_service_info2(r->services[i]);
     return size;
 }
 
@@ -505,27 +523,29 @@ bool_t xdr_rsc_service_instance_location(XDR *xdrs, rsc_service_instance_locatio
     if (!xdr_int(xdrs, mode)) return FALSE;
     bool_t ok = TRUE;
     switch (*mode) {
-    case 0:
-        ok = xdr_string2(xdrs, &r->hostName) && xdr_int(xdrs, &r->flags);
-        break;
-    case 1:
-    case 4:
-        ok = xdr_string2(xdrs, &r->hostName) && xdr_string2(xdrs, &r->serviceName) && xdr_int(xdrs, &r->flags);
-        break;
-    case 2:
-        ok = xdr_string2(xdrs, &r->serviceName);
-        break;
-    case 3:
-        ok = xdr_string2(xdrs, &r->serviceName) && xdr_string2(xdrs, &r->instanceKey) &&
-             (hdr->version < 5 || xdr_int(xdrs, &r->flags));
-        break;
-    default:
-        break;
+        case 0:
+            ok = xdr_string2(xdrs, &r->hostName) && xdr_int(xdrs, &r->flags);
+            break;
+        case 1:
+        case 4:
+            ok = xdr_string2(xdrs, &r->hostName) && xdr_string2(xdrs, &r->serviceName) &&
+                 xdr_int(xdrs, &r->flags);
+            break;
+        case 2:
+            ok = xdr_string2(xdrs, &r->serviceName);
+            break;
+        case 3:
+            ok = xdr_string2(xdrs, &r->serviceName) && xdr_string2(xdrs, &r->instanceKey) &&
+                 (hdr->version < 5 || xdr_int(xdrs, &r->flags));
+            break;
+        default:
+            break;
     }
     return finish(xdrs, ok, r, rsc_clear_service_instance_location);
 }
 
-bool_t xdr_rsc_service_instance_location2(XDR *xdrs, rsc_service_instance_location *r, int32_t mode, vemHeader *) {
+bool_t xdr_rsc_service_instance_location2(XDR *xdrs, rsc_service_instance_location *r, int32_t mode,
+                                          vemHeader *) {
     if (xdrs == nullptr || r == nullptr) return FALSE;
     if (xdrs->x_op == XDR_FREE) {
         rsc_clear_service_instance_location(r);
@@ -533,27 +553,30 @@ bool_t xdr_rsc_service_instance_location2(XDR *xdrs, rsc_service_instance_locati
     }
     bool_t ok = TRUE;
     if (mode == 1)
-        ok = xdr_string2(xdrs, &r->hostName) && xdr_string2(xdrs, &r->serviceName) && xdr_int(xdrs, &r->flags);
+        ok =
+            xdr_string2(xdrs, &r->hostName) && xdr_string2(xdrs, &r->serviceName) && xdr_int(xdrs, &r->flags);
     else if (mode == 0 || mode == 2)
-        ok = xdr_string2(xdrs, &r->serviceName) && xdr_string2(xdrs, &r->instanceKey) && xdr_int(xdrs, &r->flags);
+        ok = xdr_string2(xdrs, &r->serviceName) && xdr_string2(xdrs, &r->instanceKey) &&
+             xdr_int(xdrs, &r->flags);
     return finish(xdrs, ok, r, rsc_clear_service_instance_location);
 }
 
-int xdrsize_rsc_service_instance_location(const rsc_service_instance_location *r, int32_t mode, const vemHeader *hdr) {
+int xdrsize_rsc_service_instance_location(const rsc_service_instance_location *r, int32_t mode,
+                                          const vemHeader *hdr) {
     if (r == nullptr) return 0;
     switch (mode) {
-    case 0:
-        return xdrsize_string2(r->hostName) + 8;
-    case 1:
-    case 4:
-        return xdrsize_string2(r->hostName) + xdrsize_string2(r->serviceName) + 8;
-    case 2:
-        return xdrsize_string2(r->serviceName) + 4;
-    case 3:
-        return xdrsize_string2(r->serviceName) + xdrsize_string2(r->instanceKey) +
-               (hdr != nullptr && hdr->version < 5 ? 4 : 8);
-    default:
-        return 4;
+        case 0:
+            return xdrsize_string2(r->hostName) + 8;
+        case 1:
+        case 4:
+            return xdrsize_string2(r->hostName) + xdrsize_string2(r->serviceName) + 8;
+        case 2:
+            return xdrsize_string2(r->serviceName) + 4;
+        case 3:
+            return xdrsize_string2(r->serviceName) + xdrsize_string2(r->instanceKey) +
+                   (hdr != nullptr && hdr->version < 5 ? 4 : 8);
+        default:
+            return 4;
     }
 }
 
@@ -587,7 +610,8 @@ bool_t xdr_rsc_service_instance_control_req(XDR *xdrs, rsc_service_instance_cont
                       calloc(1, sizeof(rsc_service_instance_location)))) != nullptr;
     }
     for (int32_t i = 0; ok && i < r->numLocations; i++)
-        ok = r->locations[i] != nullptr && xdr_rsc_service_instance_location2(xdrs, r->locations[i], r->mode, hdr);
+        ok = r->locations[i] != nullptr &&
+             xdr_rsc_service_instance_location2(xdrs, r->locations[i], r->mode, hdr);
     if (!ok && xdrs->x_op == XDR_DECODE && r->locations == nullptr) r->numLocations = 0;
     return finish(xdrs, ok, r, rsc_clear_service_instance_control_req);
 }
@@ -627,7 +651,8 @@ bool_t xdr_rsc_config_service_req(XDR *xdrs, rsc_config_service_req *r, vemHeade
 
 int xdrsize_rsc_config_service_req(const rsc_config_service_req *r) {
     if (r == nullptr) return 0;
-    return xdrsize_string2(r->text) + 8 + xdrsize_texts(r->values, r->numValues) + 4 * (r->numValues > 0 ? r->numValues : 0);
+    return xdrsize_string2(r->text) + 8 + xdrsize_texts(r->values, r->numValues) +
+           4 * (r->numValues > 0 ? r->numValues : 0);
 }
 
 void rsc_clear_service_config_req(rsc_config_service_req *r) {

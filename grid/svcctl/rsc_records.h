@@ -77,8 +77,8 @@ struct rsc_service_instance_info {
 
 struct rsc_service_info {
     rsc_service_context context;
-    rsc_service_policy policy;  // from version 2
-    int32_t state;              // servicestate2str
+    rsc_service_policy policy;     // from version 2
+    int32_t state;                 // servicestate2str
     rsc_service_alloc_info alloc;  // from version 2
     char *text;                    // from version 2
     int32_t numInstances;
@@ -198,7 +198,8 @@ int xdrsize_rsc_service_instance_info(const rsc_service_instance_info *r);
 int xdrsize_rsc_service_info2_reply(const rsc_service_info2_reply *r);
 int xdrsize_rsc_service_info2(const rsc_service_info2 *r);
 int xdrsize_rsc_service_instance_info2(const rsc_service_instance_info2 *r);
-int xdrsize_rsc_service_instance_location(const rsc_service_instance_location *r, int32_t mode, const vemHeader *hdr);
+int xdrsize_rsc_service_instance_location(const rsc_service_instance_location *r, int32_t mode,
+                                          const vemHeader *hdr);
 int xdrsize_rsc_service_instance_location2(const rsc_service_instance_location *r, int32_t mode);
 int xdrsize_rsc_service_instance_control_req(const rsc_service_instance_control_req *r);
 int xdrsize_rsc_config_service_req(const rsc_config_service_req *r);

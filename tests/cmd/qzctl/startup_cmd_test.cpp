@@ -33,9 +33,10 @@ struct StartSite {
     qzt::Site site;
     explicit StartSite(const std::string &hosts = "localhost PC LINUX 1 ()\n") {
         site.dir.write("vqd.shared", kShared);
-        site.dir.write("vqd.cluster.c1", "Begin ClusterAdmins\nADMINISTRATORS\n(root)\nEnd ClusterAdmins\n"
-                                         "Begin Host\nHOSTNAME model type server RESOURCES\n" +
-                                             hosts + "End Host\n");
+        site.dir.write("vqd.cluster.c1",
+                       "Begin ClusterAdmins\nADMINISTRATORS\n(root)\nEnd ClusterAdmins\n"
+                       "Begin Host\nHOSTNAME model type server RESOURCES\n" +
+                           hosts + "End Host\n");
         std::string conf = vqtest::readFile(site.dir.file("vqd.conf")).value_or("");
         site.dir.write("vqd.conf", conf + "VQD_BINDIR=" + std::string(VQ_PROGRAMS_DIR) + "\n");
         site.dir.write("srv/noded",
@@ -70,9 +71,7 @@ TEST(StartupLocal, DaemonRunsAndOnlyACleanExitIsDone) {
         const char *code;
         const char *err;
     } cases[] = {
-        {"0", "done\n"},
-        {"1", ""},
-        {"kill", ""},  // ended by a signal: a failure
+        {"0", "done\n"}, {"1", ""}, {"kill", ""},  // ended by a signal: a failure
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.code);
@@ -92,8 +91,8 @@ TEST(StartupRemote, RecorderGetsTheVectorAndTheReplayRunsTheLocalStart) {
     s.site.dir.write("a b;'c/vqd.conf", conf);
     std::string rec = writeRecorder(s.site.dir);
     std::string log = s.site.dir.file("rec.log");
-    qzt::Result r = s.run({"hstartup", "-f", "localhost"},
-                          {"VQD_ENVDIR=" + odd, "VQD_RSH=" + rec, "REC_LOG=" + log});
+    qzt::Result r =
+        s.run({"hstartup", "-f", "localhost"}, {"VQD_ENVDIR=" + odd, "VQD_RSH=" + rec, "REC_LOG=" + log});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "Start up slave batch daemon on <localhost> ...... done\n");
     EXPECT_EQ(s.ran(), "0\n");
@@ -142,7 +141,8 @@ namespace {
 
 // A service reply of version 6 with the start type and state.
 Bytes serviceReply(int startType, int state) {
-    Wire ctx = Wire().w(0).w(0).w(0).w(0).w(0).w(0).w(0).w(0).w(0).elem(Wire().w(0).w(0).w(0).w(0).w(0).w(0).w(0).w(0));
+    Wire ctx = Wire().w(0).w(0).w(0).w(0).w(0).w(0).w(0).w(0).w(0).elem(
+        Wire().w(0).w(0).w(0).w(0).w(0).w(0).w(0).w(0));
     Wire svc = Wire()
                    .elem(ctx)
                    .w(static_cast<uint32_t>(state))
@@ -156,8 +156,8 @@ Bytes serviceReply(int startType, int state) {
 std::string controlScript(int count, const std::vector<int> &statuses) {
     std::string s;
     for (int i = 0; i < count; i++) {
-        s += "request op 12\nreply " + message(13, token("S1")) + "\nrequest op 12\nreply " + message(13, token("OK")) +
-             "\n";
+        s += "request op 12\nreply " + message(13, token("S1")) + "\nrequest op 12\nreply " +
+             message(13, token("OK")) + "\n";
         s += "request op 18\nreply " + message(19, {}, statuses[static_cast<size_t>(i)]) + "\n";
         s += "request op 14\nreply " + message(15) + "\n";
     }
@@ -171,8 +171,9 @@ struct ControllerRun {
     qzt::Result run(const std::string &script, const std::vector<std::string> &args) {
         if (!corekdtest::startCorekd(peer, script)) return {};
         std::string stub = VQ_SEC_STUB;
-        grid.write("ruk.conf", "RUK_SEC_PLUGIN=sec_stub_full\nRUK_LIBDIR=" + stub.substr(0, stub.rfind('/')) +
-                                   "\nRUK_SEC_CONF=\"cred=TOKEN\"\nRUK_CONNECT_TIMEOUT=5\nRUK_READ_TIMEOUT=10\n");
+        grid.write("ruk.conf",
+                   "RUK_SEC_PLUGIN=sec_stub_full\nRUK_LIBDIR=" + stub.substr(0, stub.rfind('/')) +
+                       "\nRUK_SEC_CONF=\"cred=TOKEN\"\nRUK_CONNECT_TIMEOUT=5\nRUK_READ_TIMEOUT=10\n");
         return s.run(args, {"VQD_ENABLE_RUK=Y", "VQD_RUK_DAEMON_CONTROL=Y", "RUK_ENVDIR=" + grid.path(),
                             "RUK_SC_HOST=127.0.0.1", "RUK_SC_PORT=" + std::to_string(peer.port())});
     }
@@ -195,13 +196,15 @@ TEST(StartupController, ServiceStateDecidesBeforeAnyStart) {
          "VQD_RUK_DAEMON_CONTROL is enabled in vqd.conf, but <noded> service is not running. Current state: "
          "<ERROR>\nRefer to ruksc and noded log files for troubleshooting information.\n"},
         {1, 3,
-         "VQD_RUK_DAEMON_CONTROL is enabled in vqd.conf, but <slave batch daemon> is not configured for AUTOMATIC "
+         "VQD_RUK_DAEMON_CONTROL is enabled in vqd.conf, but <slave batch daemon> is not configured for "
+         "AUTOMATIC "
          "startup in noded.xml\n"},
     };
     for (auto &c : cases) {
         ControllerRun run;
-        qzt::Result r = run.run("request op 8\nreply " + message(9, serviceReply(c.startType, c.state)) + "\n",
-                                {"hstartup", "-f", "localhost"});
+        qzt::Result r =
+            run.run("request op 8\nreply " + message(9, serviceReply(c.startType, c.state)) + "\n",
+                    {"hstartup", "-f", "localhost"});
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(run.controls(), 0u);
@@ -209,17 +212,19 @@ TEST(StartupController, ServiceStateDecidesBeforeAnyStart) {
     ControllerRun missing;
     qzt::Result r = missing.run("request op 8\nreply " + message(9, {}, 6) + "\n", {"hstartup", "localhost"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "VQD_RUK_DAEMON_CONTROL is enabled in vqd.conf.\nQuery RUK Service Controller failed, <Service "
-                     "does not exist>. Refer to ruksc log files for troubleshooting information.\n");
+    EXPECT_EQ(r.err,
+              "VQD_RUK_DAEMON_CONTROL is enabled in vqd.conf.\nQuery RUK Service Controller failed, <Service "
+              "does not exist>. Refer to ruksc log files for troubleshooting information.\n");
 }
 
 TEST(StartupController, HostsStartUntilTheFirstRefusal) {
     ControllerRun run;
-    std::string script = "request op 8\nreply " + message(9, serviceReply(0, 2)) + "\n" +
-                         controlScript(2, {30, 24});
+    std::string script =
+        "request op 8\nreply " + message(9, serviceReply(0, 2)) + "\n" + controlScript(2, {30, 24});
     qzt::Result r = run.run(script, {"hstartup", "-f", "localhost", "localhost", "localhost"});
     EXPECT_EQ(r.status, 0);
-    const std::string label = "RUK Service Controller is now starting the slave batch daemon on <localhost> ...... ";
+    const std::string label =
+        "RUK Service Controller is now starting the slave batch daemon on <localhost> ...... ";
     EXPECT_EQ(r.err, label + "done\n" + label + "No such service instance of specified service\n");
     EXPECT_EQ(run.controls(), 2u);
     auto reqs = run.peer.requests();

@@ -51,8 +51,10 @@ TEST(StartupUsers, SudoersDecidesTheRootStart) {
         {"VQD_STARTUP_USERS=\"alice bob\"\nVQD_STARTUP_PATH=/opt/srv\n", "bob", false, 20, ""},
         {"VQD_STARTUP_USERS=\"alice bob\"\nVQD_STARTUP_PATH=/opt/srv\n", "Bob", false, 12,
          "Invoker not found in /etc/vqd.sudoers\n"},
-        {"VQD_STARTUP_USERS=\"bob\"\n", "bob", false, 12, "VQD_STARTUP_PATH not defined in /etc/vqd.sudoers\n"},
-        {"VQD_STARTUP_PATH=/opt/srv\n", "bob", false, 12, "VQD_STARTUP_USERS not defined in /etc/vqd.sudoers\n"},
+        {"VQD_STARTUP_USERS=\"bob\"\n", "bob", false, 12,
+         "VQD_STARTUP_PATH not defined in /etc/vqd.sudoers\n"},
+        {"VQD_STARTUP_PATH=/opt/srv\n", "bob", false, 12,
+         "VQD_STARTUP_USERS not defined in /etc/vqd.sudoers\n"},
         {"VQD_STARTUP_USERS=\"bob\"\nVQD_STARTUP_PATH=/opt/srv\n", "bob", true, 11, ""},
     };
     for (auto &c : cases) {

@@ -15,7 +15,9 @@ namespace {
 
 std::string reply(int version, int opcode, const Bytes &body, int status = 0) {
     Wire w;
-    w.w(static_cast<uint32_t>(version)).w(static_cast<uint32_t>(opcode)).w(static_cast<uint32_t>(body.size()));
+    w.w(static_cast<uint32_t>(version))
+        .w(static_cast<uint32_t>(opcode))
+        .w(static_cast<uint32_t>(body.size()));
     w.w(0).w(static_cast<uint32_t>(status)).w(0).w(0);
     return vqtest::hexText(w.add(body).b);
 }
@@ -49,8 +51,31 @@ TEST(VemClusterTest, NameRecordByVersion) {
 }
 
 TEST(VemClusterTest, ListsAndActions) {
-    Bytes group = Wire().w(1).s("g").s("t").w(3).w(1).w(1).s("cons").s("").w(1).w(1).w(0).w(0).w(2).w(3).w(4).w(0).w(0)
-                      .w(5).w(6).w(7).w(8).w(9).w(10).b;
+    Bytes group = Wire()
+                      .w(1)
+                      .s("g")
+                      .s("t")
+                      .w(3)
+                      .w(1)
+                      .w(1)
+                      .s("cons")
+                      .s("")
+                      .w(1)
+                      .w(1)
+                      .w(0)
+                      .w(0)
+                      .w(2)
+                      .w(3)
+                      .w(4)
+                      .w(0)
+                      .w(0)
+                      .w(5)
+                      .w(6)
+                      .w(7)
+                      .w(8)
+                      .w(9)
+                      .w(10)
+                      .b;
     {
         Corekd k("request op 2\nreply " + reply(6, 3, group) + "\n");
         int count = -1;

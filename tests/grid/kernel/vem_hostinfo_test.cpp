@@ -33,13 +33,8 @@ TEST(VemValueTest, TypesTravelAsTheirTableSays) {
 }
 
 TEST(VemHostInfoTest, QueryAgainstCorekd) {
-    Bytes reply = Wire()
-                      .w(2)
-                      .s("ncpus")
-                      .s("type")
-                      .w(1)
-                      .elem(Wire().s("hostA").w(2).w(5).w(8).w(13).s("LINUX"))
-                      .b;
+    Bytes reply =
+        Wire().w(2).s("ncpus").s("type").w(1).elem(Wire().s("hostA").w(2).w(5).w(8).w(13).s("LINUX")).b;
     vqtest::TestPeer peer;
     ASSERT_TRUE(corekdtest::startCorekd(peer, "request op 35\nreply " + message(36, reply) + "\n"));
     vem_handle *h = corekdtest::openWith(corekdtest::writeConf("hostinfo.conf", "corehost", peer.port()));
@@ -76,8 +71,9 @@ TEST(VemHostInfoTest, StateAndStatusTexts) {
     EXPECT_STREQ(hostsbit2str(0), "None");
     EXPECT_STREQ(hostsbit2str(0x8), "None");
     EXPECT_STREQ(hostsbit2str(0x3), "Kio is unavailable; Pxm is unavailable");
-    EXPECT_STREQ(hostsbit2str(0x80002000),
-                 "Host is being removed from the cluster; Closed by harvesting agent due to CPU utilization above "
-                 "threshold");
+    EXPECT_STREQ(
+        hostsbit2str(0x80002000),
+        "Host is being removed from the cluster; Closed by harvesting agent due to CPU utilization above "
+        "threshold");
     EXPECT_STREQ(hostsbit2str(0x100), "Host is busy due to load and workload was not reclaimed ");
 }

@@ -42,8 +42,10 @@ TEST(VemLingerTest, ControlLayoutAndArgumentChecks) {
     ASSERT_NE(k.h, nullptr);
     char one[] = "x";
     char *texts[] = {one};
-    struct vem_linger_control bad[] = {{0, 1, texts, 0, nullptr}, {4, 1, texts, 0, nullptr}, {1, 0, nullptr, 0, nullptr},
-                                {1, 2, nullptr, 1, texts}};
+    struct vem_linger_control bad[] = {{0, 1, texts, 0, nullptr},
+                                       {4, 1, texts, 0, nullptr},
+                                       {1, 0, nullptr, 0, nullptr},
+                                       {1, 2, nullptr, 1, texts}};
     for (auto &c : bad) {
         EXPECT_EQ(vem_linger_control(k.h, &c), -1);
         EXPECT_EQ(vemerrno, VEME_BAD_ARGS);

@@ -102,10 +102,14 @@ TEST(VemContainerTest, UsageBoundsAndNameTables) {
         const char *got;
         const char *want;
     } names[] = {
-        {containerstate2str(6), "ZOMBIE"},  {containerstate2str(7), "unknown state"},
-        {vem_strexitreason(0), "None"},     {vem_strexitreason(21), "Failed to set container priority"},
-        {vem_strexitreason(22), "UNKNOWN REASON"}, {vem_strexitreason(-1), "UNKNOWN REASON"},
-        {rlimit2str(8), "unknown limit"},   {lingerstate2str(3), "CLEANUP"},
+        {containerstate2str(6), "ZOMBIE"},
+        {containerstate2str(7), "unknown state"},
+        {vem_strexitreason(0), "None"},
+        {vem_strexitreason(21), "Failed to set container priority"},
+        {vem_strexitreason(22), "UNKNOWN REASON"},
+        {vem_strexitreason(-1), "UNKNOWN REASON"},
+        {rlimit2str(8), "unknown limit"},
+        {lingerstate2str(3), "CLEANUP"},
         {lingerstate2str(4), "unknown state"},
     };
     for (auto &n : names) EXPECT_STREQ(n.got, n.want);

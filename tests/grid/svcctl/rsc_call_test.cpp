@@ -39,15 +39,17 @@ TEST(RscAddrTest, LocationTextsFromTheKernel) {
         const char *text;
         int rc;
     } cases[] = {
-        {"name=hostA:6000", 0}, {"hostA:6000", -1}, {"name=hostA", -1}, {"name=hostA:0", -1}, {"a:b=hostA:60", -1},
+        {"name=hostA:6000", 0}, {"hostA:6000", -1},   {"name=hostA", -1},
+        {"name=hostA:0", -1},   {"a:b=hostA:60", -1},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.text);
         vqtest::TestPeer corekd;
         Bytes body = Wire().w(1).elem(Wire().s("RUK_SERVICE_CONTROLLER").s("").s(c.text)).b;
         ASSERT_TRUE(corekdtest::startCorekd(corekd, "request op 49\nreply " + message(50, body) + "\n"));
-        corekdtest::confDir().write("ruk.conf", "RUK_MASTER_LIST=\"corehost\"\nRUK_KD_PORT=" +
-                                                    std::to_string(corekd.port()) + "\nRUK_CONNECT_TIMEOUT=5\n");
+        corekdtest::confDir().write(
+            "ruk.conf", "RUK_MASTER_LIST=\"corehost\"\nRUK_KD_PORT=" + std::to_string(corekd.port()) +
+                            "\nRUK_CONNECT_TIMEOUT=5\n");
         vqtest::EnvGuard env;
         env.set("RUK_SC_HOST", "stale");  // without a port the kernel is asked
         env.unset("RUK_SC_PORT");
@@ -95,7 +97,7 @@ TEST(RscQueryTest, RequestBytesAndReplies) {
                                         .w(0)
                                         .elem(Wire().w(0).w(0).w(0).w(0).w(0).w(0))  // policy: automatic
                                         .elem(Wire().w(0).w(0).w(0))                 // allocation
-                                        .w(0))                                        // text
+                                        .w(0))                                       // text
                               .b;
     struct {
         const char *name;
@@ -224,8 +226,8 @@ TEST(RscSubscribeTest, NoticesReachTheCallbacksUntilTheControllerCloses) {
     vqtest::TestPeer peer;
     vqtest::EnvGuard env;
     std::string script = "request op 16\nreply " + message(17) + " " +
-                         message(20, Wire().s("a").w(3).w(4).s("b").b) + " " + message(99, Wire().w(1).b) + " " +
-                         message(21, Wire().s("a").w(1).s("b").w(2).w(3).s("c").s("d").b) + "\nclose\n";
+                         message(20, Wire().s("a").w(3).w(4).s("b").b) + " " + message(99, Wire().w(1).b) +
+                         " " + message(21, Wire().s("a").w(1).s("b").w(2).w(3).s("c").s("d").b) + "\nclose\n";
     ASSERT_TRUE(rsctest::startRuksc(peer, env, script));
     rsc_notification_callbacks cb = {onService, onInstance};
     rsc_handle *sub = rsc_subscribe(&cb);

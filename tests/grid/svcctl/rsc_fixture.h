@@ -12,7 +12,13 @@ namespace rsctest {
 
 inline std::string message(int opcode, const vqtest::Bytes &body = {}, int status = 0) {
     vqtest::Wire w;
-    w.w(6).w(static_cast<uint32_t>(opcode)).w(static_cast<uint32_t>(body.size())).w(0).w(static_cast<uint32_t>(status)).w(0).w(0);
+    w.w(6)
+        .w(static_cast<uint32_t>(opcode))
+        .w(static_cast<uint32_t>(body.size()))
+        .w(0)
+        .w(static_cast<uint32_t>(status))
+        .w(0)
+        .w(0);
     return vqtest::hexText(w.add(body).b);
 }
 

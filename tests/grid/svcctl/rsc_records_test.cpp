@@ -125,14 +125,10 @@ TEST(RscNamesTest, StateTables) {
         const char *got;
         const char *want;
     } cases[] = {
-        {servicestate2str(2), "ALLOCATING"},
-        {servicestate2str(8), "unknown state"},
-        {servicestate2str(-1), "unknown state"},
-        {servicestarttype2str(2), "unknown service start type"},
-        {sinstancestate2str(8), "HOLD"},
-        {sinstanceop2str(1, 1), "migrated"},
-        {sinstanceop2str(1, 0), "migrate"},
-        {sinstanceop2str(3, 1), "unknown state"},
+        {servicestate2str(2), "ALLOCATING"},     {servicestate2str(8), "unknown state"},
+        {servicestate2str(-1), "unknown state"}, {servicestarttype2str(2), "unknown service start type"},
+        {sinstancestate2str(8), "HOLD"},         {sinstanceop2str(1, 1), "migrated"},
+        {sinstanceop2str(1, 0), "migrate"},      {sinstanceop2str(3, 1), "unknown state"},
     };
     for (auto &c : cases) EXPECT_STREQ(c.got, c.want);
 }
