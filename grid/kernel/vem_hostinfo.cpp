@@ -32,24 +32,6 @@ int nullTerminatedCount(char *const *list) {
     return n;
 }
 
-// Texts of a null-terminated array (one slot more than the count).
-bool_t codeTermTexts(XDR *xdrs, int32_t count, char ***texts) {
-    if (xdrs->x_op == XDR_DECODE) {
-        *texts = nullptr;
-        if (count < 0 || !vemCountFits(xdrs, count)) return FALSE;
-        if (count == 0) return TRUE;
-        *texts = static_cast<char **>(calloc(static_cast<size_t>(count) + 1, sizeof(char *)));
-        if (*texts == nullptr) return FALSE;
-    }
-    for (int32_t i = 0; i < count; i++) {
-        if (!xdr_string2(xdrs, &(*texts)[i])) {
-            if (xdrs->x_op == XDR_DECODE) vem_free_texts(texts, count);
-            return FALSE;
-        }
-    }
-    return TRUE;
-}
-
 void clearValue(vem_value *v) {
     if (v->type == VEM_VT_STRING) {
         free(v->value.str);
@@ -241,7 +223,7 @@ bool_t xdr_vem_hostinforeq(XDR *xdrs, vem_hostinforeq *req, vemHeader *) {
     }
     if (xdrs->x_op == XDR_DECODE) memset(req, 0, sizeof(*req));
     bool_t ok = xdr_string2(xdrs, &req->resreq) && xdr_int(xdrs, &req->numAttributes) &&
-                codeTermTexts(xdrs, req->numAttributes, &req->attributes);
+                xdr_vem_texts_term(xdrs, req->numAttributes, &req->attributes);
     if (!ok && xdrs->x_op == XDR_DECODE) {
         free(req->resreq);
         memset(req, 0, sizeof(*req));
@@ -281,7 +263,7 @@ bool_t xdr_vem_hostinfo_reply(XDR *xdrs, vem_hostinfo_reply *reply, vemHeader *h
         return xdrs != nullptr && reply != nullptr;
     if (xdrs->x_op == XDR_DECODE) memset(reply, 0, sizeof(*reply));
     bool_t ok = xdr_int(xdrs, &reply->numAttributes) &&
-                codeTermTexts(xdrs, reply->numAttributes, &reply->attributes) &&
+                xdr_vem_texts_term(xdrs, reply->numAttributes, &reply->attributes) &&
                 xdr_int(xdrs, &reply->numHosts);
     if (ok && xdrs->x_op == XDR_DECODE && reply->numHosts != 0) {
         ok = reply->numHosts > 0 && vemCountFits(xdrs, reply->numHosts) &&

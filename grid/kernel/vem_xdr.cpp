@@ -71,7 +71,10 @@ void vem_free_texts(char ***texts, int32_t count) {
     *texts = nullptr;
 }
 
-bool_t xdr_vem_texts(XDR *xdrs, int32_t count, char ***texts) {
+namespace {
+
+// The texts of a counted list; decoding allocates extra further (null) slots.
+bool_t codeTexts(XDR *xdrs, int32_t count, char ***texts, size_t extra) {
     if (xdrs == nullptr || texts == nullptr) return FALSE;
     if (xdrs->x_op == XDR_FREE) {
         vem_free_texts(texts, count);
@@ -81,7 +84,7 @@ bool_t xdr_vem_texts(XDR *xdrs, int32_t count, char ***texts) {
         *texts = nullptr;
         if (count < 0 || !vemCountFits(xdrs, count)) return FALSE;
         if (count == 0) return TRUE;
-        *texts = static_cast<char **>(calloc(static_cast<size_t>(count), sizeof(char *)));
+        *texts = static_cast<char **>(calloc(static_cast<size_t>(count) + extra, sizeof(char *)));
         if (*texts == nullptr) return FALSE;
     }
     for (int32_t i = 0; i < count; i++) {
@@ -91,6 +94,14 @@ bool_t xdr_vem_texts(XDR *xdrs, int32_t count, char ***texts) {
         }
     }
     return TRUE;
+}
+
+}  // namespace
+
+bool_t xdr_vem_texts(XDR *xdrs, int32_t count, char ***texts) { return codeTexts(xdrs, count, texts, 0); }
+
+bool_t xdr_vem_texts_term(XDR *xdrs, int32_t count, char ***texts) {
+    return codeTexts(xdrs, count, texts, 1);
 }
 
 bool_t xdr_vem_textlist(XDR *xdrs, int32_t *count, char ***texts) {

@@ -55,6 +55,8 @@ bool vemCountFits(XDR *xdrs, int32_t count);
 bool_t xdr_vem_textlist(XDR *xdrs, int32_t *count, char ***texts);
 // The texts' entries only (the count is coded elsewhere); same rules.
 bool_t xdr_vem_texts(XDR *xdrs, int32_t count, char ***texts);
+// The same with one more, null, slot after the texts when decoding.
+bool_t xdr_vem_texts_term(XDR *xdrs, int32_t count, char ***texts);
 // Releases count texts and the array; the pointer becomes null.
 void vem_free_texts(char ***texts, int32_t count);
 // Sum of xdrsize_string2 over the texts.

@@ -4,25 +4,14 @@
 
 #include "grid/kernel/vem_errno.h"
 #include "grid/kernel/vem_locate.h"
-#include "tests/grid/kernel/corekd_fixture.h"
+#include "tests/grid/svcctl/rsc_fixture.h"
 #include "tests/support/xdr_bytes.h"
 
+using rsctest::message;
 using vqtest::Bytes;
 using vqtest::Wire;
 
 namespace {
-
-std::string message(int opcode, const Bytes &body, int status = 0) {
-    Wire w;
-    w.w(6)
-        .w(static_cast<uint32_t>(opcode))
-        .w(static_cast<uint32_t>(body.size()))
-        .w(0)
-        .w(static_cast<uint32_t>(status))
-        .w(0)
-        .w(0);
-    return vqtest::hexText(w.add(body).b);
-}
 
 struct Case {
     const char *name;

@@ -11,6 +11,7 @@
 #include "grid/kernel/vem_container.h"
 #include "grid/kernel/vem_linger.h"
 #include "grid/kernel/vem_xdr.h"
+#include "tests/grid/kernel/grid_codec.h"
 #include "tests/support/xdr_bytes.h"
 
 using vqtest::Bytes;
@@ -20,19 +21,8 @@ namespace {
 
 using vqtest::decode;
 
-// What the codec wrote; the encoding must succeed.
-Bytes encode(const std::function<bool_t(XDR *)> &code) {
-    vqtest::Encoded e = vqtest::encode(code);
-    EXPECT_TRUE(e.ok);
-    return e.bytes;
-}
-
-vemHeader hdrOf(int version) {
-    vemHeader h;
-    initheader(&h);
-    h.version = version;
-    return h;
-}
+using gridtest::encode;
+using gridtest::hdrOf;
 
 // A specification with empty texts and the given limits (all -1).
 Wire specWire(int limitCount) {

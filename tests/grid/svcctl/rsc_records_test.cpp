@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "grid/svcctl/rsc_records.h"
+#include "tests/grid/kernel/grid_codec.h"
 #include "tests/support/xdr_bytes.h"
 
 using vqtest::Bytes;
@@ -15,19 +16,8 @@ namespace {
 
 using vqtest::decode;
 
-// What the codec wrote; the encoding must succeed.
-Bytes encode(const std::function<bool_t(XDR *)> &code) {
-    vqtest::Encoded e = vqtest::encode(code);
-    EXPECT_TRUE(e.ok);
-    return e.bytes;
-}
-
-vemHeader hdrOf(int version) {
-    vemHeader h;
-    initheader(&h);
-    h.version = version;
-    return h;
-}
+using gridtest::encode;
+using gridtest::hdrOf;
 
 // An empty context: two texts, six words, no definitions, an empty request.
 Wire emptyContext() {

@@ -37,7 +37,9 @@ void run(const std::vector<char> &in, vemHeader *hdr, bool_t (*codec)(XDR *, T *
     codec(&fr, &rec, hdr);
 }
 
-bool_t lingerinfoCodec(XDR *xdrs, vem_lingerinfo **rec, vemHeader *hdr) { return xdr_vem_lingerinfo(xdrs, rec, hdr); }
+bool_t lingerinfoCodec(XDR *xdrs, vem_lingerinfo **rec, vemHeader *hdr) {
+    return xdr_vem_lingerinfo(xdrs, rec, hdr);
+}
 int lingerinfoBound(vem_lingerinfo *const *rec) { return xdrsize_vem_lingerinfo(*rec); }
 
 }  // namespace
