@@ -379,25 +379,9 @@ bool_t hostinfoReplyBody(XDR *xdrs, void *body, vemHeader *hdr) {
 // Frames the query; the request buffer (heap) and its length, or null.
 char *frameHostQuery(const vem_hostquery *query, int *len) {
     vem_hostinforeq req = {query->resreq, nullTerminatedCount(query->attributes), query->attributes};
-    vemHeader hdr;
-    initheader(&hdr);
-    hdr.opcode = kOpHostInfo;
-    size_t size = VEM_HEADER_LEN + static_cast<size_t>(xdrsize_vem_hostinforeq(&req));
-    char *buf = static_cast<char *>(calloc(1, size));
-    if (buf == nullptr) {
-        vemerrno = VEME_NO_MEM;
-        return nullptr;
-    }
-    XDR xdrs;
-    xdrmem_create(&xdrs, buf, static_cast<u_int>(size), XDR_ENCODE);
-    bool_t ok = xdr_encodemsg(&xdrs, &req, &hdr, hostinforeqBody);
-    *len = static_cast<int>(xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
-    if (!ok) {
-        free(buf);
-        vemerrno = VEME_XDR;
-        return nullptr;
-    }
+    int err = 0;
+    char *buf = vemFrame(kOpHostInfo, &req, hostinforeqBody, xdrsize_vem_hostinforeq(&req), len, &err);
+    if (buf == nullptr) vemerrno = err;
     return buf;
 }
 

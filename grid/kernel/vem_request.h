@@ -6,6 +6,12 @@
 #include "grid/kernel/vem_handle.h"
 #include "grid/kernel/vem_header.h"
 
+// Frames a request: the body (none when codec is null) coded from position
+// 28 into a zeroed buffer of 28 + bodySize bytes, then the header. The
+// buffer (heap) with the message length in *len; null with *err 2 (memory)
+// or 3 (encoding).
+char *vemFrame(int opcode, void *body, vemBodyCodec codec, int bodySize, int *len, int *err);
+
 // Frames the request (body coded from position 28 into a zeroed buffer of
 // 28 + bodySize bytes; none when codec is null) and exchanges it. With a
 // decoder the reply body is decoded into rec under the reply header; with

@@ -17,6 +17,7 @@
 #include "grid/kernel/vem_errno.h"
 #include "grid/kernel/vem_handle.h"
 #include "grid/kernel/vem_locate.h"
+#include "grid/kernel/vem_request.h"
 #include "grid/svcctl/rsc_errno.h"
 #include "grid/svcctl/rsc_ops.h"
 #include "grid/transport/block_io.h"
@@ -289,24 +290,8 @@ void closeHandle(rsc_handle *h) {
 int rsc_mutex_trylock(pthread_mutex_t *mutex) { return pthread_mutex_trylock(mutex); }
 
 char *rscFrameRequest(int opcode, void *body, vemBodyCodec codec, int bodySize, int *len) {
-    vemHeader hdr;
-    initheader(&hdr);
-    hdr.opcode = opcode;
-    size_t size = VEM_HEADER_LEN + static_cast<size_t>(bodySize > 0 ? bodySize : 0);
-    char *buf = static_cast<char *>(calloc(1, size));
-    if (buf == nullptr) {
-        rscerrno = RSCE_NO_MEM;
-        return nullptr;
-    }
-    XDR xdrs;
-    xdrmem_create(&xdrs, buf, static_cast<u_int>(size), XDR_ENCODE);
-    bool_t ok = xdr_encodemsg(&xdrs, body, &hdr, codec);
-    *len = static_cast<int>(xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
-    if (!ok) {
-        free(buf);
-        rscerrno = RSCE_XDR;
-        return nullptr;
-    }
+    int err = 0;
+    char *buf = vemFrame(opcode, body, codec, bodySize, len, &err);
+    if (buf == nullptr) rscerrno = err == VEME_NO_MEM ? RSCE_NO_MEM : RSCE_XDR;
     return buf;
 }
