@@ -209,6 +209,12 @@ TEST(StartupController, ServiceStateDecidesBeforeAnyStart) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(run.controls(), 0u);
     }
+    ControllerRun none;
+    qzt::Result n = none.run("request op 8\nreply " + message(9, Wire().w(0).b) + "\n", {"hstartup"});
+    EXPECT_EQ(n.status, 255);
+    EXPECT_EQ(n.err,
+              "VQD_RUK_DAEMON_CONTROL is enabled in vqd.conf, but <slave batch daemon> is not configured as "
+              "RUK Service.\n");
     ControllerRun missing;
     qzt::Result r = missing.run("request op 8\nreply " + message(9, {}, 6) + "\n", {"hstartup", "localhost"});
     EXPECT_EQ(r.status, 255);

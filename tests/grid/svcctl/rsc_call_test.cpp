@@ -23,7 +23,7 @@ using vqtest::Wire;
 namespace {
 
 // The stand-in plug-in by the name rsc_logon formats ("<name>.so").
-std::string pluginConf(const std::string &param = "") {
+std::string pluginConf(const std::string &param = "setcred") {
     std::string stub = VQ_SEC_STUB;
     return "RUK_SEC_PLUGIN=" + stub.substr(0, stub.size() - 3) + "\nRUK_SEC_CONF=\"" + param + "\"\n";
 }
@@ -85,6 +85,27 @@ TEST(RscAddrTest, LocationTextsFromTheKernel) {
     EXPECT_EQ(rscerrno, RSCE_NO_MASTER);
     EXPECT_EQ(getRSCAddr(nullptr, &port, 0), -1);
     EXPECT_EQ(rscerrno, RSCE_SYSTEM);
+}
+
+TEST(RscAddrTest, TimeoutsFromTheGridEnvironmentFile) {
+    struct {
+        const char *conf;
+        int conn, read;
+    } cases[] = {
+        {"", 5, 60},
+        {"RUK_CONNECT_TIMEOUT=-3\nRUK_READ_TIMEOUT=7\n", 5, 7},
+        {"RUK_CONNECT_TIMEOUT=0\nRUK_READ_TIMEOUT=0\n", 0, 0},
+    };
+    vqtest::EnvGuard env;
+    env.unset("RUK_ENVDIR");
+    env.unset("RUK_CONNECT_TIMEOUT");
+    env.unset("RUK_READ_TIMEOUT");
+    for (auto &c : cases) {
+        corekdtest::confDir().write("ruk.conf", c.conf);
+        EXPECT_EQ(getTimeoutConf(), 0);
+        EXPECT_EQ(connTimeout, c.conn) << c.conf;
+        EXPECT_EQ(readTimeout, c.read) << c.conf;
+    }
 }
 
 TEST(RscQueryTest, RequestBytesAndReplies) {
@@ -203,6 +224,16 @@ TEST(RscControlTest, LogonFailuresCloseTheConnection) {
         EXPECT_EQ(rsc_enableservice("noded", &user), -1);
         EXPECT_EQ(rscerrno, c.err);
     }
+    // An expired stored credential without a password: nothing is sent.
+    vqtest::TestPeer peer;
+    vqtest::EnvGuard env;
+    ASSERT_TRUE(rsctest::startRuksc(peer, env, "", pluginConf()));
+    rsc_user_info expired = {const_cast<char *>("admin"), nullptr, strdup("EXPIRED")};
+    EXPECT_EQ(rsc_enableservice("noded", &expired), -1);
+    EXPECT_EQ(rscerrno, RSCE_CRED_EXPIRED);
+    EXPECT_TRUE(peer.requests().empty());
+    free(expired.credential);
+
     rsc_user_info user = {};
     EXPECT_EQ(rsc_enableservice(nullptr, &user), -1);
     EXPECT_EQ(rscerrno, RSCE_BAD_ARGS);
