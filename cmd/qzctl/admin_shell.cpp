@@ -21,6 +21,7 @@
 #include "cmd/qzctl/queue_host_ctl.h"
 #include "cmd/qzctl/reconfig_cmd.h"
 #include "cmd/qzctl/show_cmd.h"
+#include "cmd/qzctl/startup_cmd.h"
 
 const adminCmdTab adminCmdTable = {
     // names
@@ -145,7 +146,7 @@ const AdminRow kRows[ADMIN_NCMDS] = {
     {qzhctl, -1, false},                     // hclose
     {qzhctl, -1, true},                      // hrestart
     {qzhctl, -1, false},                     // hshutdown
-    {nullptr, 11, true},                     // hstartup
+    {startup, 11, true},                     // hstartup
     {sysHist, -1, false},                    // hhist
     {sysHist, -1, false},                    // hbdhist
     {sysHist, -1, false},                    // hist

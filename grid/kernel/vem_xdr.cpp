@@ -54,3 +54,71 @@ bool_t xdr_arrayelement(XDR *xdrs, void *elem, vemHeader *hdr, vemBodyCodec code
     ElementCall call = {xdrs, elem, hdr, codec, extra};
     return xdr_frameElement(xdrs, runElement, &call);
 }
+
+int xdrsize_string2(const char *text) {
+    if (text == nullptr) return 8;
+    return static_cast<int>(((strlen(text) + 1) & ~static_cast<size_t>(3)) + 8);
+}
+
+bool vemCountFits(XDR *xdrs, int32_t count) {
+    return count >= 0 && xdrStreamHolds(xdrs, static_cast<uint64_t>(count) * 4) != 0;
+}
+
+void vem_free_texts(char ***texts, int32_t count) {
+    if (texts == nullptr || *texts == nullptr) return;
+    for (int32_t i = 0; i < count; i++) free((*texts)[i]);
+    free(*texts);
+    *texts = nullptr;
+}
+
+namespace {
+
+// The texts of a counted list; decoding allocates extra further (null) slots.
+bool_t codeTexts(XDR *xdrs, int32_t count, char ***texts, size_t extra) {
+    if (xdrs == nullptr || texts == nullptr) return FALSE;
+    if (xdrs->x_op == XDR_FREE) {
+        vem_free_texts(texts, count);
+        return TRUE;
+    }
+    if (xdrs->x_op == XDR_DECODE) {
+        *texts = nullptr;
+        if (count < 0 || !vemCountFits(xdrs, count)) return FALSE;
+        if (count == 0) return TRUE;
+        *texts = static_cast<char **>(calloc(static_cast<size_t>(count) + extra, sizeof(char *)));
+        if (*texts == nullptr) return FALSE;
+    }
+    for (int32_t i = 0; i < count; i++) {
+        if (!xdr_string2(xdrs, &(*texts)[i])) {
+            if (xdrs->x_op == XDR_DECODE) vem_free_texts(texts, count);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+bool_t xdr_vem_texts(XDR *xdrs, int32_t count, char ***texts) { return codeTexts(xdrs, count, texts, 0); }
+
+bool_t xdr_vem_texts_term(XDR *xdrs, int32_t count, char ***texts) {
+    return codeTexts(xdrs, count, texts, 1);
+}
+
+bool_t xdr_vem_textlist(XDR *xdrs, int32_t *count, char ***texts) {
+    if (xdrs == nullptr || count == nullptr || texts == nullptr) return FALSE;
+    if (xdrs->x_op == XDR_FREE) {
+        vem_free_texts(texts, *count);
+        *count = 0;
+        return TRUE;
+    }
+    if (!xdr_int(xdrs, count)) return FALSE;
+    if (xdr_vem_texts(xdrs, *count, texts)) return TRUE;
+    if (xdrs->x_op == XDR_DECODE) *count = 0;
+    return FALSE;
+}
+
+int xdrsize_texts(char *const *texts, int32_t count) {
+    int size = 0;
+    for (int32_t i = 0; texts != nullptr && i < count; i++) size += xdrsize_string2(texts[i]);
+    return size;
+}

@@ -38,3 +38,26 @@ bool_t xdr_vem_time_t(XDR *xdrs, int64_t *value);
 // stream, or shorter than what the codec read, is a failure. The codec is
 // called with extra when that is not null (cast to vemBodyCodecExt).
 bool_t xdr_arrayelement(XDR *xdrs, void *elem, vemHeader *hdr, vemBodyCodec codec, void *extra);
+
+// Buffer room a text takes as the grid size bounds count it: ((length + 1)
+// with the two low bits cleared) + 8, and 8 for a null text.
+int xdrsize_string2(const char *text);
+
+// Whether a decoded count can be believed before its array is allocated:
+// every element takes at least 4 bytes on the wire, so false for a negative
+// count or one the stream cannot hold.
+bool vemCountFits(XDR *xdrs, int32_t count);
+
+// A count followed by that many texts, not framed. Decoding checks the
+// count against the stream, allocates the array for a count above 0 and
+// releases what it made when a text fails; freeing releases every text and
+// the array and sets the count to 0.
+bool_t xdr_vem_textlist(XDR *xdrs, int32_t *count, char ***texts);
+// The texts' entries only (the count is coded elsewhere); same rules.
+bool_t xdr_vem_texts(XDR *xdrs, int32_t count, char ***texts);
+// The same with one more, null, slot after the texts when decoding.
+bool_t xdr_vem_texts_term(XDR *xdrs, int32_t count, char ***texts);
+// Releases count texts and the array; the pointer becomes null.
+void vem_free_texts(char ***texts, int32_t count);
+// Sum of xdrsize_string2 over the texts.
+int xdrsize_texts(char *const *texts, int32_t count);

@@ -126,8 +126,6 @@ TEST(QzctlProgram, OneShotAndPromptCases) {
          "Usage:    hbdrestart  [-C comment] [-v] [-f] [-p]\n",
          254},
         {"words after the options", {"reconfig", "-f", "x"}, "", "", "Usage:    reconfig    [-v] [-f]\n", 254},
-        {"a row whose handler comes later", {"hstartup", "h1"}, "", "", "Invalid command <hstartup>. Try help\n",
-         255},
         // Prompt mode.
         {"blank lines, an unknown word, end of input",
          {},

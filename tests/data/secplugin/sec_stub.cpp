@@ -7,9 +7,12 @@
 //   clientfin=N    client_finalize returns N
 //   cred=TEXT      the stored credential read_cred finds (up to a blank)
 //   fin=PATH       plugin_finalize appends "fin\n" to PATH
+//   setcred        offers set_cred, which refuses the credential "EXPIRED"
+//                  as expired (18)
 // The token exchange takes two rounds: client "C1", server "S1" (continue),
 // client "C2" (continue), server accepts (complete) and names the peer
-// "remote-user". encrypt XORs every byte with 0x5a; decrypt does the same.
+// "remote-user". A client given the server token "OK" completes its side.
+// encrypt XORs every byte with 0x5a; decrypt does the same.
 // Built a second time without sec_plugin_initialize (SEC_STUB_NO_ENTRY).
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +96,7 @@ int clientStart(sec_ctx *, void **out, int *outlen) {
 }
 
 int clientStep(sec_ctx *, void *in, int inlen, void **out, int *outlen) {
+    if (tokenIs(in, inlen, "OK")) return SEC_COMPLETE;
     if (!tokenIs(in, inlen, "S1")) return SEC_AUTHFAIL;
     int rc = giveBytes("C2", 2, out, outlen);
     return rc != 0 ? rc : SEC_CONTINUE;
@@ -161,6 +165,8 @@ int getCred(sec_ctx *ctx, void **cred, int *len) {
                      len);
 }
 
+int setCred(sec_ctx *, void *cred, int len) { return tokenIs(cred, len, "EXPIRED") ? SEC_CREDEXPIRED : 0; }
+
 int isUser(sec_ctx *, void *) { return 0; }
 
 }  // namespace
@@ -193,6 +199,7 @@ extern "C" int SEC_STUB_ENTRY(sec_plugin_services *services, const char *param, 
     if (!paramFlag("nodecrypt")) ops->decrypt = xorBytes;
     ops->read_cred = readCred;
     ops->get_cred = getCred;
+    if (paramFlag("setcred")) ops->set_cred = setCred;
     ops->is_user = isUser;
     return 0;
 }
