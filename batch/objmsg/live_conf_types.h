@@ -42,3 +42,14 @@ enum liveConfAction : int32_t {
 
 // Number of actions (0 to 6).
 #define LIVECONF_NUM_ACTIONS 7
+
+// One live reconfiguration request. Every text is owned by the record and
+// may be null.
+struct liveConfRequest {
+    int32_t actions;      // a liveConfAction code
+    int32_t object_type;  // a liveConfObjectType code
+    char *identity;       // the object's name
+    char *key_value;      // the change: KEY=VALUE pairs separated by ';'
+    char *comments;       // the requester's comment
+    int32_t seq_number;   // set by the requester, carried as is
+};
