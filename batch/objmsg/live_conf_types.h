@@ -53,3 +53,25 @@ struct liveConfRequest {
     char *comments;       // the requester's comment
     int32_t seq_number;   // set by the requester, carried as is
 };
+
+// One object a live reconfiguration request touched, as the history keeps it.
+struct liveConfResult {
+    int32_t object;      // a liveConfObjectType code
+    char *identity;      // the object's name
+    int32_t actions;     // the action recorded for the object
+    char *keyValues;     // the pairs applied, "KEY=VALUE" joined by "; "
+    char *impactedFile;  // the configuration file that was changed
+};
+
+// One live reconfiguration history record. Everything it points to is owned
+// by the record's holder.
+struct qzliveHistRec {
+    char *version;             // history format version
+    int64_t time;              // time of the request
+    char *user;                // the requester
+    liveConfRequest *request;  // the request
+    int32_t numResult;         // entries of results
+    liveConfResult *results;
+    int32_t done;  // whether the request was carried out
+    char *reserved;
+};
