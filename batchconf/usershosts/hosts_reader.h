@@ -26,6 +26,7 @@ struct hostConf {
 
 // Working tables of the hosts reader.
 struct hostsReaderState {
+    hostConf *hConf;         // the bundle; null before the first read
     hostInfoEnt **hostList;  // the batch hosts, in the order first added
     int numofhosts;
     int hostCapacity;
