@@ -57,8 +57,8 @@ int LiC_checkHostBaseParams(confKeyEnt *keyList, char *msgBuf) {
     const int kMaxTypeLen = 39;
     int problems = 0;
     if (tooLong(keyList[H_TYPE].val, kMaxTypeLen)) {
-        LiC_msglog(LOG_DEBUG, "LiC_checkHostBaseParams", msgBuf, "Host type longer than the maximum allowed length %d",
-                   kMaxTypeLen);
+        LiC_msglog(LOG_DEBUG, "LiC_checkHostBaseParams", msgBuf,
+                   "Host type longer than the maximum allowed length %d", kMaxTypeLen);
         problems++;
     }
     if (tooLong(keyList[H_MODEL].val, kMaxTypeLen)) {
@@ -72,12 +72,15 @@ int LiC_checkHostBaseParams(confKeyEnt *keyList, char *msgBuf) {
 int LiC_checkHostBatchParams(confKeyEnt *keyList, char *msgBuf) {
     if (keyList == nullptr) return 0;
     int problems = 0;
-    if (given(keyList, H_EXIT_RATE) && my_atof(keyList[H_EXIT_RATE].val, kFloatMarker, 0.0f) == kFloatMarker) {
-        LiC_msglog(LOG_DEBUG, "LiC_checkHostBatchParams", msgBuf, "<%s> is not a valid value for the key <%s>",
-                   keyList[H_EXIT_RATE].val, keyList[H_EXIT_RATE].key);
+    if (given(keyList, H_EXIT_RATE) &&
+        my_atof(keyList[H_EXIT_RATE].val, kFloatMarker, 0.0f) == kFloatMarker) {
+        LiC_msglog(LOG_DEBUG, "LiC_checkHostBatchParams", msgBuf,
+                   "<%s> is not a valid value for the key <%s>", keyList[H_EXIT_RATE].val,
+                   keyList[H_EXIT_RATE].key);
         problems++;
     }
-    for (int pos = H_IO; pos <= H_TMP; pos++) problems += LiC_checkLoadThreshold(keyList, pos, msgBuf, 0.0f, kFloatMarker);
+    for (int pos = H_IO; pos <= H_TMP; pos++)
+        problems += LiC_checkLoadThreshold(keyList, pos, msgBuf, 0.0f, kFloatMarker);
     problems += LiC_checkLoadThreshold(keyList, H_UT, msgBuf, 0.0f, 1.0f);
     return problems + LiC_checkHLimits(keyList, msgBuf);
 }
@@ -107,16 +110,17 @@ int LiC_checkLoadThreshold(confKeyEnt *keyList, int pos, char *msgBuf, float low
     int problems = 0;
     float s = my_atof(sched.c_str(), kFloatMarker, -kFloatMarker);
     if (s < lower || s >= upper) {
-        LiC_msglog(LOG_DEBUG, fn, msgBuf, "Value <%s> of loadSched <%s> is not a float number between %1.1f and %1.1f",
-                   value, key, lower, upper);
+        LiC_msglog(LOG_DEBUG, fn, msgBuf,
+                   "Value <%s> of loadSched <%s> is not a float number between %1.1f and %1.1f", value, key,
+                   lower, upper);
         problems++;
     }
     if (!stop.empty()) {
         float t = my_atof(stop.c_str(), kFloatMarker, -kFloatMarker);
         if (t < lower || t >= upper) {
             LiC_msglog(LOG_DEBUG, fn, msgBuf,
-                       "Value <%s> of loadStop <%s> is not a float number between %1.1f and %1.1f", value, key, lower,
-                       upper);
+                       "Value <%s> of loadStop <%s> is not a float number between %1.1f and %1.1f", value,
+                       key, lower, upper);
             problems++;
         }
     }
@@ -160,15 +164,16 @@ int LiC_parseCheckKeyValues4Limit(liveConfRequest *req, confKeyEnt *keyList, cha
             case L_JOBS:
                 if (pos == L_SLOTS && strcmp(v, "!") == 0)
                     LiC_msglog(LOG_DEBUG, fn, msgBuf,
-                               "<%s> is not a valid value for the keyword <%s> in limit Live Reconfig", "!", key);
+                               "<%s> is not a valid value for the keyword <%s> in limit Live Reconfig", "!",
+                               key);
                 else if (!count(v))
-                    LiC_msglog(LOG_DEBUG, fn, msgBuf, "%s value <%s> is not a integer between %d and %d", key, v, 0,
-                               kMaxInt);
+                    LiC_msglog(LOG_DEBUG, fn, msgBuf, "%s value <%s> is not a integer between %d and %d", key,
+                               v, 0, kMaxInt);
                 break;
             case L_SLOTS_PER_PROCESSOR:
                 if (strcmp(v, "!") != 0 && my_atof(v, kFloatMarker, -1.0f) == kFloatMarker)
-                    LiC_msglog(LOG_DEBUG, fn, msgBuf, "%s value <%s> is not a float between %.2f and %.2f", key, v,
-                               0.00, 2147483647.00);
+                    LiC_msglog(LOG_DEBUG, fn, msgBuf, "%s value <%s> is not a float between %.2f and %.2f",
+                               key, v, 0.00, 2147483647.00);
                 break;
             case L_MEM:
             case L_TMP:
@@ -177,10 +182,11 @@ int LiC_parseCheckKeyValues4Limit(liveConfRequest *req, confKeyEnt *keyList, cha
                 if (v[n - 1] == '%') {
                     std::string number(v, n - 1);
                     if (my_atoi(number.c_str(), 101, -1) == INT_MAX)
-                        LiC_msglog(LOG_DEBUG, fn, msgBuf, "%s value <%s%%> exceeds 100%%", key, number.c_str());
+                        LiC_msglog(LOG_DEBUG, fn, msgBuf, "%s value <%s%%> exceeds 100%%", key,
+                                   number.c_str());
                 } else if (!count(v)) {
-                    LiC_msglog(LOG_DEBUG, fn, msgBuf, "%s value <%s> is not an integer between %d and %d", key, v, 0,
-                               kMaxInt);
+                    LiC_msglog(LOG_DEBUG, fn, msgBuf, "%s value <%s> is not an integer between %d and %d",
+                               key, v, 0, kMaxInt);
                 }
                 break;
             }

@@ -32,7 +32,8 @@ bool hasControl(const std::string &s) {
 bool readValue(const std::string &key, std::string value, char *msgBuf, std::string *out) {
     const char *k = key.c_str();
     if (value.find('=') != std::string::npos) {
-        LiC_msglog(LOG_DEBUG, kReadFn, msgBuf, "Key-value string contains more than one '=' after keyword <%s>", k);
+        LiC_msglog(LOG_DEBUG, kReadFn, msgBuf,
+                   "Key-value string contains more than one '=' after keyword <%s>", k);
         return false;
     }
     size_t lead = value.find_first_not_of(' ');
@@ -48,8 +49,8 @@ bool readValue(const std::string &key, std::string value, char *msgBuf, std::str
     // A control character would reach the configuration files as a line break
     // or worse.
     if (hasControl(value)) {
-        LiC_msglog(LOG_DEBUG, kReadFn, msgBuf, "Key-value string contains a control character after keyword <%s>",
-                   k);
+        LiC_msglog(LOG_DEBUG, kReadFn, msgBuf,
+                   "Key-value string contains a control character after keyword <%s>", k);
         return false;
     }
     value = trimmed(value);
@@ -62,7 +63,8 @@ bool readValue(const std::string &key, std::string value, char *msgBuf, std::str
         }
     }
     if (paren || value.find_first_of("()") != std::string::npos) {
-        LiC_msglog(LOG_DEBUG, kReadFn, msgBuf, "'(' or ')' mismatched or used inside the value for keyword <%s>", k);
+        LiC_msglog(LOG_DEBUG, kReadFn, msgBuf,
+                   "'(' or ')' mismatched or used inside the value for keyword <%s>", k);
         return false;
     }
     *out = trimmed(value);
@@ -85,13 +87,15 @@ bool readPair(confKeyEnt *keyList, const char *word, char *msgBuf) {
         return false;
     }
     if (eq == std::string::npos) {
-        LiC_msglog(LOG_DEBUG, kReadFn, msgBuf, "Key-value string missing '=' after keyword <%s>", key.c_str());
+        LiC_msglog(LOG_DEBUG, kReadFn, msgBuf, "Key-value string missing '=' after keyword <%s>",
+                   key.c_str());
         return false;
     }
     std::string value;
     if (!readValue(key, pair.substr(eq + 1), msgBuf, &value)) return false;
     if (keyList[index].val != nullptr) {
-        LiC_msglog(LOG_DEBUG, kReadFn, msgBuf, "Key-value string contains duplicate keyword <%s>", key.c_str());
+        LiC_msglog(LOG_DEBUG, kReadFn, msgBuf, "Key-value string contains duplicate keyword <%s>",
+                   key.c_str());
         return false;
     }
     if (putValue(keyList, key.c_str(), value.c_str()) != 0) {
@@ -208,9 +212,12 @@ int LiC_checkQueueFairShare(const char *value, char *msgBuf, int *code) {
                     text = true;
                     continue;
                 }
-                if (c == '[') opened++;
-                else closedCount++;
-                if (text && ((prev == '[' && c == '[') || (prev == ']' && c == '[') || (prev == ']' && c == ']'))) {
+                if (c == '[')
+                    opened++;
+                else
+                    closedCount++;
+                if (text &&
+                    ((prev == '[' && c == '[') || (prev == ']' && c == '[') || (prev == ']' && c == ']'))) {
                     reason = -3;
                     break;
                 }

@@ -28,26 +28,35 @@ const int LiC_ObjectActions[LIVECONF_NUM_OBJECT_TYPES][LIVECONF_NUM_ACTIONS] = {
 namespace {
 
 // Key-action rows.
-#define KA_NONE {0, 0, 0, 0, 0, 0, 0}
-#define KA_DEL {0, 0, 0, 0, 1, 0, 0}
-#define KA_ALL {1, 1, 1, 1, 1, 0, 0}
-#define KA_UCD {0, 0, 1, 1, 1, 0, 0}
-#define KA_UPD {0, 0, 1, 0, 0, 0, 0}
-#define KA_UC {0, 0, 1, 1, 0, 0, 0}
-#define KA_CRE {0, 0, 0, 1, 0, 0, 0}
-#define KA_CD {0, 0, 0, 1, 1, 0, 0}
-#define KA_ARU {1, 1, 1, 0, 0, 0, 0}
+#define KA_NONE \
+    { 0, 0, 0, 0, 0, 0, 0 }
+#define KA_DEL \
+    { 0, 0, 0, 0, 1, 0, 0 }
+#define KA_ALL \
+    { 1, 1, 1, 1, 1, 0, 0 }
+#define KA_UCD \
+    { 0, 0, 1, 1, 1, 0, 0 }
+#define KA_UPD \
+    { 0, 0, 1, 0, 0, 0, 0 }
+#define KA_UC \
+    { 0, 0, 1, 1, 0, 0, 0 }
+#define KA_CRE \
+    { 0, 0, 0, 1, 0, 0, 0 }
+#define KA_CD \
+    { 0, 0, 0, 1, 1, 0, 0 }
+#define KA_ARU \
+    { 1, 1, 1, 0, 0, 0, 0 }
 
 const confKeyEnt kLimitKeys[] = {
-    {"NAME", nullptr, 0},          {"QUEUES", nullptr, 0},         {"PER_QUEUE", nullptr, 0},
-    {"USERS", nullptr, 0},         {"PER_USER", nullptr, 0},       {"HOSTS", nullptr, 0},
-    {"PER_HOST", nullptr, 0},      {"PROJECTS", nullptr, 0},       {"PER_PROJECT", nullptr, 0},
-    {"LIC_PROJECTS", nullptr, 0},  {"PER_LIC_PROJECT", nullptr, 0}, {"CLUSTERS", nullptr, 0},
-    {"PER_CLUSTER", nullptr, 0},   {"SLOTS", nullptr, 0x10},       {"SLOTS_PER_PROCESSOR", nullptr, 0x10},
-    {"MEM", nullptr, 0x30},        {"MEM_PERCENTAGE", nullptr, 0}, {"TMP", nullptr, 0x30},
-    {"TMP_PERCENTAGE", nullptr, 0}, {"SWP", nullptr, 0x30},        {"SWP_PERCENTAGE", nullptr, 0},
-    {"JOBS", nullptr, 0x10},       {"FWD_SLOTS", nullptr, 0x10},   {"LICENSE", nullptr, 0x6},
-    {"RESOURCE", nullptr, 0x6},    {nullptr, nullptr, 0},
+    {"NAME", nullptr, 0},           {"QUEUES", nullptr, 0},          {"PER_QUEUE", nullptr, 0},
+    {"USERS", nullptr, 0},          {"PER_USER", nullptr, 0},        {"HOSTS", nullptr, 0},
+    {"PER_HOST", nullptr, 0},       {"PROJECTS", nullptr, 0},        {"PER_PROJECT", nullptr, 0},
+    {"LIC_PROJECTS", nullptr, 0},   {"PER_LIC_PROJECT", nullptr, 0}, {"CLUSTERS", nullptr, 0},
+    {"PER_CLUSTER", nullptr, 0},    {"SLOTS", nullptr, 0x10},        {"SLOTS_PER_PROCESSOR", nullptr, 0x10},
+    {"MEM", nullptr, 0x30},         {"MEM_PERCENTAGE", nullptr, 0},  {"TMP", nullptr, 0x30},
+    {"TMP_PERCENTAGE", nullptr, 0}, {"SWP", nullptr, 0x30},          {"SWP_PERCENTAGE", nullptr, 0},
+    {"JOBS", nullptr, 0x10},        {"FWD_SLOTS", nullptr, 0x10},    {"LICENSE", nullptr, 0x6},
+    {"RESOURCE", nullptr, 0x6},     {nullptr, nullptr, 0},
 };
 const liveKeyActions kLimitActions[] = {
     KA_DEL, KA_ALL, KA_ALL, KA_ALL, KA_ALL, KA_ALL, KA_ALL, KA_ALL, KA_ALL, KA_ALL, KA_ALL, KA_ALL, KA_ALL,
@@ -55,22 +64,22 @@ const liveKeyActions kLimitActions[] = {
 };
 
 const confKeyEnt kQueueKeys[] = {
-    {"QUEUE_NAME", nullptr, 0}, {"UJOB_LIMIT", nullptr, 0x10}, {"PJOB_LIMIT", nullptr, 0x10},
-    {"QJOB_LIMIT", nullptr, 0x10}, {"HJOB_LIMIT", nullptr, 0x10}, {"FAIRSHARE", nullptr, 0x95},
-    {"USERS", nullptr, 0}, {"ADMINISTRATORS", nullptr, 0}, {nullptr, nullptr, 0},
+    {"QUEUE_NAME", nullptr, 0},    {"UJOB_LIMIT", nullptr, 0x10},  {"PJOB_LIMIT", nullptr, 0x10},
+    {"QJOB_LIMIT", nullptr, 0x10}, {"HJOB_LIMIT", nullptr, 0x10},  {"FAIRSHARE", nullptr, 0x95},
+    {"USERS", nullptr, 0},         {"ADMINISTRATORS", nullptr, 0}, {nullptr, nullptr, 0},
 };
 const liveKeyActions kQueueActions[] = {KA_NONE, KA_UPD, KA_UPD, KA_UPD, KA_UPD, KA_ARU, KA_NONE, KA_NONE};
 
 const confKeyEnt kUserKeys[] = {
-    {"USER_NAME", nullptr, 0}, {"MAX_JOBS", nullptr, 0x10}, {"JL/P", nullptr, 0x10},
+    {"USER_NAME", nullptr, 0},        {"MAX_JOBS", nullptr, 0x10}, {"JL/P", nullptr, 0x10},
     {"MAX_PEND_JOBS", nullptr, 0x10}, {nullptr, nullptr, 0},
 };
 const liveKeyActions kUserActions[] = {KA_NONE, KA_UPD, KA_UPD, KA_UPD};
 
 const confKeyEnt kUserGroupKeys[] = {
-    {"USER_NAME", nullptr, 0}, {"MAX_JOBS", nullptr, 0x10}, {"JL/P", nullptr, 0x10},
-    {"MAX_PEND_JOBS", nullptr, 0x10}, {"GROUP_NAME", nullptr, 0}, {"GROUP_MEMBER", nullptr, 0},
-    {"USER_SHARES", nullptr, 0x96}, {"GROUP_ADMIN", nullptr, 0x8050}, {nullptr, nullptr, 0},
+    {"USER_NAME", nullptr, 0},        {"MAX_JOBS", nullptr, 0x10},      {"JL/P", nullptr, 0x10},
+    {"MAX_PEND_JOBS", nullptr, 0x10}, {"GROUP_NAME", nullptr, 0},       {"GROUP_MEMBER", nullptr, 0},
+    {"USER_SHARES", nullptr, 0x96},   {"GROUP_ADMIN", nullptr, 0x8050}, {nullptr, nullptr, 0},
 };
 const liveKeyActions kUserGroupActions[] = {KA_DEL, KA_UCD, KA_UCD, KA_UCD, KA_DEL, KA_ALL, KA_ALL, KA_CD};
 
@@ -82,34 +91,37 @@ const confKeyEnt kHostKeys[] = {
     {"model", nullptr, 0},     {"type", nullptr, 0},   {"server", nullptr, 0},  {"RESOURCES", nullptr, 0},
     {nullptr, nullptr, 0},
 };
-const liveKeyActions kHostActions[] = {KA_NONE, KA_UC, KA_UC, KA_UC, KA_UC, KA_UC, KA_UC,
-                                       KA_UC,   KA_UC, KA_UC, KA_UC, KA_UC, KA_UC, KA_UC,
+const liveKeyActions kHostActions[] = {KA_NONE, KA_UC,   KA_UC,  KA_UC,  KA_UC,   KA_UC, KA_UC,
+                                       KA_UC,   KA_UC,   KA_UC,  KA_UC,  KA_UC,   KA_UC, KA_UC,
                                        KA_UC,   KA_NONE, KA_CRE, KA_CRE, KA_NONE, KA_CRE};
 
 const confKeyEnt kHostGroupKeys[] = {
-    {"GROUP_NAME", nullptr, 0}, {"GROUP_MEMBER", nullptr, 0}, {"CONDENSE", nullptr, 0},
+    {"GROUP_NAME", nullptr, 0}, {"GROUP_MEMBER", nullptr, 0},     {"CONDENSE", nullptr, 0},
     {"GROUP_TYPE", nullptr, 0}, {"GROUP_ADMIN", nullptr, 0x8040}, {nullptr, nullptr, 0},
 };
 const liveKeyActions kHostGroupActions[] = {KA_NONE, KA_ARU, KA_NONE, KA_NONE, KA_NONE};
 
 const confKeyEnt kGuarPoolKeys[] = {
-    {"NAME", nullptr, 0}, {"DISTRIBUTION", nullptr, 0x1e}, {nullptr, nullptr, 0},
+    {"NAME", nullptr, 0},
+    {"DISTRIBUTION", nullptr, 0x1e},
+    {nullptr, nullptr, 0},
 };
 const liveKeyActions kGuarPoolActions[] = {KA_NONE, KA_ARU};
 
 const confKeyEnt kSlaKeys[] = {
-    {"NAME", nullptr, 0}, {"ACCESS_CONTROL", nullptr, 0}, {"AUTO_ATTACH", nullptr, 0},
+    {"NAME", nullptr, 0},       {"ACCESS_CONTROL", nullptr, 0}, {"AUTO_ATTACH", nullptr, 0},
     {"USER_GROUP", nullptr, 0}, {nullptr, nullptr, 0},
 };
 const confKeyEnt kAdvRsvKeys[] = {{"NAME", nullptr, 0}, {"-g", nullptr, 0}, {nullptr, nullptr, 0}};
 const confKeyEnt kARPolicyKeys[] = {
-    {"NAME", nullptr, 0}, {"USERS", nullptr, 0}, {"HOSTS", nullptr, 0}, {"TIME_WINDOW", nullptr, 0},
-    {nullptr, nullptr, 0},
+    {"NAME", nullptr, 0},        {"USERS", nullptr, 0}, {"HOSTS", nullptr, 0},
+    {"TIME_WINDOW", nullptr, 0}, {nullptr, nullptr, 0},
 };
-const confKeyEnt kHpKeys[] = {{"HPART_NAME", nullptr, 0}, {"USER_SHARES", nullptr, 0x5}, {nullptr, nullptr, 0}};
+const confKeyEnt kHpKeys[] = {
+    {"HPART_NAME", nullptr, 0}, {"USER_SHARES", nullptr, 0x5}, {nullptr, nullptr, 0}};
 const confKeyEnt kComputeUnitKeys[] = {
     {"GROUP_NAME", nullptr, 0}, {"GROUP_MEMBER", nullptr, 0}, {"CONDENSE", nullptr, 0},
-    {"GROUP_TYPE", nullptr, 0}, {"ADMIN", nullptr, 0x40}, {nullptr, nullptr, 0},
+    {"GROUP_TYPE", nullptr, 0}, {"ADMIN", nullptr, 0x40},     {nullptr, nullptr, 0},
 };
 
 template <size_t N>
@@ -200,9 +212,14 @@ void LiC_freeLiveConfReq(liveConfRequest *req) {
 
 const char *LiC_dumpObjectType(int kind) {
     static const char *const kTexts[LIVECONF_NUM_OBJECT_TYPES] = {
-        "user",  "usergroup",   "host",  "hostgroup",    "hostpartition",       "queue",
-        "limit", "application", "computeunit", "gpool", "serviceclass", "advance reservation",
-        "resourceMap", "resource reservation", "host",
+        "user",          "usergroup",
+        "host",          "hostgroup",
+        "hostpartition", "queue",
+        "limit",         "application",
+        "computeunit",   "gpool",
+        "serviceclass",  "advance reservation",
+        "resourceMap",   "resource reservation",
+        "host",
     };
     return kind >= 0 && kind < LIVECONF_NUM_OBJECT_TYPES ? kTexts[kind] : "unknown";
 }
@@ -227,7 +244,8 @@ const char *LiC_dumpActions(int action, int kind) {
 }
 
 int LiC_getObjectActions(int kind, int action) {
-    if (kind < 0 || kind >= LIVECONF_NUM_OBJECT_TYPES || action < 0 || action >= LIVECONF_ACT_DISABLE) return 0;
+    if (kind < 0 || kind >= LIVECONF_NUM_OBJECT_TYPES || action < 0 || action >= LIVECONF_ACT_DISABLE)
+        return 0;
     if (action == LIVECONF_ACT_DELETE2) action = LIVECONF_ACT_DELETE;
     return LiC_ObjectActions[kind][action];
 }
@@ -258,7 +276,8 @@ void LiC_dump_liveconfigReq(const liveConfRequest *req) {
     }
     auto text = [](const char *s) { return s != nullptr ? s : "(null)"; };
     vq_syslog(LOG_DEBUG, "%s: recieving a Live Reconfig request", fn);
-    vq_syslog(LOG_DEBUG, "%s: identity = %s (%s)", fn, text(req->identity), LiC_dumpObjectType(req->object_type));
+    vq_syslog(LOG_DEBUG, "%s: identity = %s (%s)", fn, text(req->identity),
+              LiC_dumpObjectType(req->object_type));
     vq_syslog(LOG_DEBUG, "%s: action = %s", fn, LiC_dumpActions(req->actions, req->object_type));
     vq_syslog(LOG_DEBUG, "%s: key-value string = %s", fn, text(req->key_value));
     vq_syslog(LOG_DEBUG, "%s: comments string = %s", fn, text(req->comments));

@@ -129,8 +129,10 @@ int vqb_liveconfig(liveConfRequest *req, char **msgText) {
 done:
     req->actions = action;
     if (count) {
-        if (vqberrno == VQBE_LIVE_TEXT) result = 0;
-        else if (*msgText != nullptr) result = messagesIn(*msgText);
+        if (vqberrno == VQBE_LIVE_TEXT)
+            result = 0;
+        else if (*msgText != nullptr)
+            result = messagesIn(*msgText);
     }
     LiC_setRetErrCode(keyList, *msgText);
     LiC_compactMsgText(msgText);
@@ -151,14 +153,17 @@ void LiC_setRetErrCode(confKeyEnt *keyList, const char *msgText) {
 }
 
 int LiC_isDelUGReq(const liveConfRequest *req) {
-    return req != nullptr && req->actions == LIVECONF_ACT_DELETE && req->object_type == LIVECONF_OBJ_USERGROUP;
+    return req != nullptr && req->actions == LIVECONF_ACT_DELETE &&
+           req->object_type == LIVECONF_OBJ_USERGROUP;
 }
 
 int LiC_isDelHostReq(const liveConfRequest *req) {
     return req != nullptr && req->actions == LIVECONF_ACT_DELETE && req->object_type == LIVECONF_OBJ_HOST;
 }
 
-int LiC_isConfirmNeededReq(const liveConfRequest *req) { return LiC_isDelUGReq(req) || LiC_isDelHostReq(req); }
+int LiC_isConfirmNeededReq(const liveConfRequest *req) {
+    return LiC_isDelUGReq(req) || LiC_isDelHostReq(req);
+}
 
 void LiC_setInvokeLevel(int level) { gInvokeLevel = level; }
 int LiC_getInvokeLevel(void) { return gInvokeLevel; }

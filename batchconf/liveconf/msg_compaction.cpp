@@ -16,10 +16,11 @@ struct pluralRow {
 };
 
 const pluralRow kPlurals[] = {
-    {"Unknown user <%s> cannot join the group", {"Unknown users <%s> cannot join the group", nullptr, nullptr}},
+    {"Unknown user <%s> cannot join the group",
+     {"Unknown users <%s> cannot join the group", nullptr, nullptr}},
     {"The user <%s> is not permitted in <%s> because the reserved word <%s> is already specified.",
-     {"The users <%s> are not permitted in <%s> because the reserved word <%s> is already specified.", nullptr,
-      nullptr}},
+     {"The users <%s> are not permitted in <%s> because the reserved word <%s> is already specified.",
+      nullptr, nullptr}},
     {"<%s> is not a direct member of host group <%s>",
      {"<%s> are not direct members of host group <%s>", nullptr, nullptr}},
 };
@@ -120,7 +121,8 @@ void LiC_compactMsgText(char **textp) {
         size_t start = 0;
         for (;;) {
             size_t semi = all.find(';', start);
-            std::string piece = trimmed(all.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
+            std::string piece =
+                trimmed(all.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
             if (mergeInto(list, parse(piece))) dropped = true;
             if (semi == std::string::npos) break;
             start = semi + 1;

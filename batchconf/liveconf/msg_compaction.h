@@ -10,8 +10,8 @@
 struct liveConfMsgEntry {
     char *msgTemplate;  // the message with up to three "<...>" turned into "<%s>"
     int templateLen;
-    char **args;        // the bracketed texts in order, null-ended
-    int mergePos;       // 0, or the 1-based position merged into
+    char **args;   // the bracketed texts in order, null-ended
+    int mergePos;  // 0, or the 1-based position merged into
 };
 
 // Frees the entry with its template and arguments. Null does nothing.

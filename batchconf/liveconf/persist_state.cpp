@@ -47,7 +47,8 @@ const failText kFailTexts[] = {
     {1, "Live reconfiguration disabled due to error writing configuration file", kActAccess1, kActAccess2},
     {0, "", "", ""},
     {0, "Live reconfiguration cannot create", kActAccess1, kActAccess2},
-    {1, "Live reconfiguration disabled due to manual change in configuration file", kActRestart1, kActRestart2},
+    {1, "Live reconfiguration disabled due to manual change in configuration file", kActRestart1,
+     kActRestart2},
     {1, "Live reconfiguration disabled by incomplete operation.", kActRestart1, kActRestart2},
     {1, "Live reconfiguration disabled by primary VQD administrator", kActRestart1, kActRestart2},
     {1,
@@ -100,7 +101,8 @@ void LiC_setPersistFail(int code, const char *name) {
     const char *failure = LiC_getPersistDefErrMsg();
     const char *action = LiC_getPersistDefActMsg();
     if (name != nullptr)
-        snprintf(LiC_Psis_persistFailMsg, sizeof LiC_Psis_persistFailMsg, "%s <%s>.\n%s", failure, name, action);
+        snprintf(LiC_Psis_persistFailMsg, sizeof LiC_Psis_persistFailMsg, "%s <%s>.\n%s", failure, name,
+                 action);
     else
         snprintf(LiC_Psis_persistFailMsg, sizeof LiC_Psis_persistFailMsg, "%s\n%s", failure, action);
 }
@@ -131,7 +133,7 @@ void LiC_resetPersistState(void) {
 }
 
 void LiC_mySleep(float seconds) {
-    struct timeval tv{};
+    struct timeval tv {};
     if (seconds >= 1.0f) {
         tv.tv_sec = static_cast<time_t>(seconds);
     } else if (seconds > 0.0f) {
@@ -141,13 +143,16 @@ void LiC_mySleep(float seconds) {
 }
 
 int LiC_toUpperString(char *text) {
-    for (char *p = text; p != nullptr && *p; p++) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+    for (char *p = text; p != nullptr && *p; p++)
+        *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
     return 0;
 }
 
 char *LiC_trim(char *text) {
     if (text == nullptr || *text == '\0') return text;
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\b' || c == '\f' || c == '\\' || c == '\n'; };
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\b' || c == '\f' || c == '\\' || c == '\n';
+    };
     while (*text && blank(*text)) text++;
     size_t n = strlen(text);
     while (n > 0 && blank(text[n - 1])) text[--n] = '\0';

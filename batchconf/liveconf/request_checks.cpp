@@ -89,12 +89,14 @@ int LiC_parseCheckKeyValues(liveConfRequest *req, confKeyEnt **keyList, int mode
     bool empty = req->key_value == nullptr || req->key_value[0] == '\0';
     switch (req->actions) {
         case LIVECONF_ACT_UPDATE:
-            if ((req->object_type == LIVECONF_OBJ_USERGROUP || req->object_type == LIVECONF_OBJ_HOSTGROUP) && empty)
+            if ((req->object_type == LIVECONF_OBJ_USERGROUP || req->object_type == LIVECONF_OBJ_HOSTGROUP) &&
+                empty)
                 return 0;
             break;
         case LIVECONF_ACT_CREATE:
             if (req->identity != nullptr && strchr(req->identity, '#') != nullptr) {
-                LiC_msglog(LOG_DEBUG, fn, msgBuf, "Cannot create or add an object with special character \"#\" ");
+                LiC_msglog(LOG_DEBUG, fn, msgBuf,
+                           "Cannot create or add an object with special character \"#\" ");
                 vqberrno = VQBE_LIVE_REJECTED;
                 return -1;
             }
@@ -137,8 +139,8 @@ int LiC_parseCheckKeyValues(liveConfRequest *req, confKeyEnt **keyList, int mode
         return -1;
     }
     char *fairshare = keys[Q_FAIRSHARE].val;
-    if (req->object_type == LIVECONF_OBJ_QUEUE && fairshare != nullptr && strncmp(fairshare, "USER_SHARES", 11) != 0 &&
-        strncasecmp(fairshare, "USER_SHARES", 11) == 0)
+    if (req->object_type == LIVECONF_OBJ_QUEUE && fairshare != nullptr &&
+        strncmp(fairshare, "USER_SHARES", 11) != 0 && strncasecmp(fairshare, "USER_SHARES", 11) == 0)
         memcpy(fairshare, "USER_SHARES", 11);
     bool allPass = true;
     for (int i = 0; keys[i].key != nullptr; i++)
@@ -159,8 +161,8 @@ int LiC_checkIdentity(liveConfRequest *req, char *msgBuf) {
     if (req == nullptr || req->identity == nullptr || msgBuf == nullptr) return -1;
     if (strcmp(req->identity, "-") == 0) {
         vqberrno = VQBE_LIVE_REJECTED;
-        LiC_msglog(LOG_DEBUG, "LiC_checkIdentity", msgBuf, "<%s> is not a vaild value for object <%s>", req->identity,
-                   LiC_dumpObjectType(req->object_type));
+        LiC_msglog(LOG_DEBUG, "LiC_checkIdentity", msgBuf, "<%s> is not a vaild value for object <%s>",
+                   req->identity, LiC_dumpObjectType(req->object_type));
         return -1;
     }
     return 0;
@@ -276,7 +278,8 @@ int LiC_parseCheckKeyValues4Queue(liveConfRequest *req, confKeyEnt *keyList, cha
     }
     for (int i = 0; i < n; i++)
         if (shares[i] == INT_MAX) {
-            LiC_msglog(LOG_DEBUG, fn, msgBuf, " <%s>: Share value of user <%s> isn't a positive integer between 1 and %d",
+            LiC_msglog(LOG_DEBUG, fn, msgBuf,
+                       " <%s>: Share value of user <%s> isn't a positive integer between 1 and %d",
                        keyList[Q_FAIRSHARE].key, names[i], kMaxInt);
             result = -1;
         }
@@ -317,7 +320,8 @@ LiC_guarDistEnt *LiC_checkGuarPoolDistribution(confKeyEnt *keyList, char *msgBuf
         if (vqerrno != 0) parts.clear();
     }
     if (parts.empty()) {
-        LiC_msglog(LOG_DEBUG, fn, msgBuf, "<%s> in <%s> has missing or mismatched square brackets", value, key);
+        LiC_msglog(LOG_DEBUG, fn, msgBuf, "<%s> in <%s> has missing or mismatched square brackets", value,
+                   key);
         return nullptr;
     }
     auto *dist = static_cast<LiC_guarDistEnt *>(calloc(parts.size(), sizeof(LiC_guarDistEnt)));
@@ -406,7 +410,8 @@ struct group *LiC_isANewUnixusergroup(const char *name) {
     vqbTimingStart_(&t, 2);
     struct passwd *pw = getpwvqduserEnh(name);
     vqbTimingEnd_(&t, 2, "parseShares_getpwnam");
-    if (!slash && (pw != nullptr || strcmp(name, "default") == 0 || strcmp(name, "others") == 0)) return nullptr;
+    if (!slash && (pw != nullptr || strcmp(name, "default") == 0 || strcmp(name, "others") == 0))
+        return nullptr;
     vqbTimingStart_(&t, 2);
     struct group *g = mygetgrnam(lookup.c_str());
     vqbTimingEnd_(&t, 2, slash ? "parseShares_getprnam" : "parseShares_getgrnam");

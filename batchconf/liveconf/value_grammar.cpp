@@ -207,17 +207,39 @@ private:
     bool normalItem(const char **item) {
         *item = val_;
         switch (tok_) {
-            case LIC_TOK_NORMALWORD: label("str_value:NORMALWORD"); break;
-            case LIC_TOK_EXCLWORD: label("str_value:EXCLWORD"); break;
-            case LIC_TOK_ALL: label("str_value:ALL"); break;
-            case LIC_TOK_ALLREMOTE: label("str_value:ALLREMOTE"); break;
-            case LIC_TOK_OTHERS: label("str_value:OTHERS"); break;
-            case LIC_TOK_RANGE: label("str_value:RANGE"); break;
-            case LIC_TOK_STAR: label("str_value:STAR"); break;
-            case LIC_TOK_INTVAL: label("num_value:INTVAL"); break;
-            case LIC_TOK_FLOATVAL: label("num_value:FLOATVAL"); break;
-            case LIC_TOK_HOSTRESVAL: label("normal_item:HOSTRESVAL"); break;
-            case LIC_TOK_GRPADMRS: label("normal_item:GRPADMRS"); break;
+            case LIC_TOK_NORMALWORD:
+                label("str_value:NORMALWORD");
+                break;
+            case LIC_TOK_EXCLWORD:
+                label("str_value:EXCLWORD");
+                break;
+            case LIC_TOK_ALL:
+                label("str_value:ALL");
+                break;
+            case LIC_TOK_ALLREMOTE:
+                label("str_value:ALLREMOTE");
+                break;
+            case LIC_TOK_OTHERS:
+                label("str_value:OTHERS");
+                break;
+            case LIC_TOK_RANGE:
+                label("str_value:RANGE");
+                break;
+            case LIC_TOK_STAR:
+                label("str_value:STAR");
+                break;
+            case LIC_TOK_INTVAL:
+                label("num_value:INTVAL");
+                break;
+            case LIC_TOK_FLOATVAL:
+                label("num_value:FLOATVAL");
+                break;
+            case LIC_TOK_HOSTRESVAL:
+                label("normal_item:HOSTRESVAL");
+                break;
+            case LIC_TOK_GRPADMRS:
+                label("normal_item:GRPADMRS");
+                break;
             case LIC_TOK_PERCENTAGE:
                 label("normal_item:PERCENTAGE");
                 LiC_setValType(0x20);
@@ -261,9 +283,12 @@ private:
             LiC_error("yacc stack overflow");
             return false;
         }
-        if (tok_ == LIC_TOK_RANGE) label("rang: RANGE");
-        else if (tok_ == LIC_TOK_INTVAL) label("rang: INTVAL");
-        else return false;
+        if (tok_ == LIC_TOK_RANGE)
+            label("rang: RANGE");
+        else if (tok_ == LIC_TOK_INTVAL)
+            label("rang: INTVAL");
+        else
+            return false;
         next();
         if (accept(',')) {
             if (!rang()) return false;
@@ -314,8 +339,8 @@ void LiC_checkValueForActions(liveConfRequest *req, confKeyEnt *keyList, int pos
     const char *action = LiC_dumpActions(req->actions, req->object_type);
     for (const valueItem &i : gGram.items) {
         if (isOneOf(i.text, "all", "allremote")) {
-            LiC_msglog(LOG_DEBUG, "LiC_checkValueForActions", msgBuf, "<%s> cannot contain \"%s\" with <%s>", key,
-                       i.text.c_str(), action);
+            LiC_msglog(LOG_DEBUG, "LiC_checkValueForActions", msgBuf, "<%s> cannot contain \"%s\" with <%s>",
+                       key, i.text.c_str(), action);
             LiC_error("action");
         } else if (i.text[0] == '!' || i.text[0] == '~') {
             LiC_msglog(LOG_DEBUG, "LiC_checkValueForActions", msgBuf,

@@ -18,8 +18,8 @@ namespace {
 
 struct scannerState {
     LIC_BUFFER_STATE current = nullptr;
-    std::string token;                // the current token's text
-    std::vector<char *> copies;       // token copies handed out
+    std::string token;           // the current token's text
+    std::vector<char *> copies;  // token copies handed out
 };
 scannerState gScan;
 

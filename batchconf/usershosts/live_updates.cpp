@@ -22,6 +22,17 @@ const char kMallocFailed[] = "%s: %s(%d) failed, %m.";
 
 bool same(const char *a, const char *b) { return a != nullptr && b != nullptr && strcmp(a, b) == 0; }
 
+// The first working record of the record's name takes its fields (texts and
+// arrays then shared with the given record).
+template <typename T, typename NameOf>
+void replaceFirstNamed(T **table, int count, const T *rec, NameOf nameOf) {
+    for (int i = 0; table != nullptr && i < count; i++)
+        if (table[i] != nullptr && same(nameOf(table[i]), nameOf(rec))) {
+            *table[i] = *rec;
+            return;
+        }
+}
+
 }  // namespace
 
 int LiC_updateNewHost(const char *hostName) {
@@ -119,26 +130,16 @@ groupInfoEnt *LiC_addGroupInfoEnt(const char *name) {
 }
 
 int LiC_updateUsergroups(const groupInfoEnt *group) {
-    if (group == nullptr) return 0;
-    for (int i = 0; i < usersReader_.numofugroups; i++) {
-        groupInfoEnt *w = usersReader_.usergroups[i];
-        if (w != nullptr && same(w->group, group->group)) {
-            *w = *group;
-            break;
-        }
-    }
+    if (group != nullptr)
+        replaceFirstNamed(usersReader_.usergroups, usersReader_.numofugroups, group,
+                          [](const groupInfoEnt *g) -> const char * { return g->group; });
     return 0;
 }
 
 int LiC_updateHostparts(const hostPartInfoEnt *part) {
-    if (part == nullptr) return 0;
-    for (int i = 0; i < hostsReader_.numofhparts; i++) {
-        hostPartInfoEnt *w = hostsReader_.hpartList[i];
-        if (w != nullptr && same(w->hostPart, part->hostPart)) {
-            *w = *part;
-            break;
-        }
-    }
+    if (part != nullptr)
+        replaceFirstNamed(hostsReader_.hpartList, hostsReader_.numofhparts, part,
+                          [](const hostPartInfoEnt *p) -> const char * { return p->hostPart; });
     return 0;
 }
 

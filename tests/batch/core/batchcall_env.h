@@ -18,10 +18,12 @@
 #include "base/conf/env_file.h"
 #include "base/runtime/os_shim.h"
 #include "base/runtime/sysconf_dir.h"
+#include "base/wire/user_identity.h"
 #include "batch/core/batch_errno.h"
 #include "batch/core/vqb_init.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/xdr_bytes.h"
 
 // Skips the rest of a test that needs the master-name plug-in stand-in when
 // this build has none.
@@ -132,6 +134,45 @@ public:
     vqtest::EnvGuard env;
     std::string libDir;
 };
+
+// Settings of a library that finds its master through the test information
+// daemon: the test hubd's port (and a test noded's when given), the
+// information daemon's port and short time-outs.
+inline std::string masterConf(int hubdPort, int kioPort, int nodedPort = 0) {
+    return "VQB_HBD_PORT=" + std::to_string(hubdPort) +
+           (nodedPort ? "\nVQB_NBD_PORT=" + std::to_string(nodedPort) : std::string()) +
+           "\nVQD_KIO_PORT=" + std::to_string(kioPort) +
+           "\nVQB_API_RECVTIMEOUT=5\nVQD_API_RECVTIMEOUT=2\nVQD_API_CONNTIMEOUT=2\n";
+}
+
+// Names the local host "hlocal" (127.0.0.3) beside the given hosts file
+// lines, and clears the external-authentication settings; then starts the
+// library.
+inline bool startAsLocalHost(BatchEnv &env, const std::string &hostsLines) {
+    env.dir.write("hosts", hostsLines + "127.0.0.3 hlocal\n");
+    for (const char *k : {"VQD_IDGATE_SERVER", "VQD_IDGATE_CLIENT", "VQD_IDGATE_CLUSTERNAME", "VQD_ZQ"})
+        env.env.unset(k);
+    env.env.set("VIRTUAL_HOSTNAME", "hlocal");
+    return env.init();
+}
+
+// What a test hubd received after the handshake: its one request.
+inline std::vector<uint8_t> requestAfterHandshake(vqtest::TestPeer &hubd) {
+    hubd.stop();
+    auto reqs = hubd.requests();
+    EXPECT_EQ(reqs.size(), 2u);
+    if (reqs.size() < 2) return {};
+    EXPECT_EQ(reqs[0].bytes, vqtest::hexBytes(kHandshakeHex));
+    return reqs[1].bytes;
+}
+
+// The plain authentication block of the caller: uid, gid, user name, kind 0,
+// the filler as an element (length word 8, value 0), options 2.
+inline vqtest::Bytes plainAuth() {
+    char user[64] = "";
+    EXPECT_EQ(getVQDUser_(user, sizeof user), 0);
+    return vqtest::Wire().w(getuid()).w(getgid()).s(user).w(0).w(8).w(0).w(2).b;
+}
 
 // Bytes as a vector.
 inline std::vector<uint8_t> bytesOf(const char *p, size_t n) {

@@ -27,6 +27,7 @@ using bctest::BatchEnv;
 using bctest::handshakeBlock;
 using bctest::hdrHex;
 using bctest::kHandshakeHex;
+using bctest::plainAuth;
 using bctest::replyBlock;
 using vqtest::hexBytes;
 using vqtest::hexText;
@@ -41,13 +42,6 @@ Bytes controlBody(int op, const std::string &name, const std::string &message) {
     return Wire().w(static_cast<uint32_t>(op)).s(name).s(message).b;
 }
 
-// The plain authentication block of the caller: uid, gid, user name, kind 0,
-// the filler as an element (length word 8, value 0), options 2.
-Bytes plainAuth() {
-    char user[64] = "";
-    EXPECT_EQ(getVQDUser_(user, sizeof user), 0);
-    return Wire().w(getuid()).w(getgid()).s(user).w(0).w(8).w(0).w(2).b;
-}
 
 // A whole request: the 16-byte header (version 27, the reserved field),
 // the block and the body.
@@ -76,27 +70,12 @@ protected:
     void start(const std::string &hubdScript, const std::string &nodedScript = "") {
         ASSERT_TRUE(hubd.start(hubdScript));
         ASSERT_TRUE(noded.start(nodedScript));
-        env = std::make_unique<BatchEnv>("VQB_HBD_PORT=" + std::to_string(hubd.port()) +
-                                             "\nVQB_NBD_PORT=" + std::to_string(noded.port()) +
-                                             "\nVQD_KIO_PORT=" + std::to_string(kioPort_) +
-                                             "\nVQB_API_RECVTIMEOUT=5\nVQD_API_RECVTIMEOUT=2\nVQD_API_CONNTIMEOUT=2\n",
-                                         false);
-        env->dir.write("hosts", "127.0.0.1 localhost\n127.0.0.1 h1\n127.0.0.3 hlocal\n");
-        for (const char *k : {"VQD_IDGATE_SERVER", "VQD_IDGATE_CLIENT", "VQD_IDGATE_CLUSTERNAME", "VQD_ZQ"})
-            env->env.unset(k);
-        env->env.set("VIRTUAL_HOSTNAME", "hlocal");
-        ASSERT_TRUE(env->init());
+        env = std::make_unique<BatchEnv>(bctest::masterConf(hubd.port(), kioPort_, noded.port()), false);
+        ASSERT_TRUE(bctest::startAsLocalHost(*env, "127.0.0.1 localhost\n127.0.0.1 h1\n"));
     }
 
     // What the test hubd received after the handshake, one request.
-    Bytes masterRequest() {
-        hubd.stop();
-        auto reqs = hubd.requests();
-        EXPECT_EQ(reqs.size(), 2u);
-        if (reqs.size() < 2) return {};
-        EXPECT_EQ(reqs[0].bytes, hexBytes(kHandshakeHex));
-        return reqs[1].bytes;
-    }
+    Bytes masterRequest() { return bctest::requestAfterHandshake(hubd); }
 
     static std::string envOf(const char *name) {
         const char *v = getenv(name);

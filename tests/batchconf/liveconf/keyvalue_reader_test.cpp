@@ -36,8 +36,10 @@ TEST(KeyValueReader, StoresPairsInAnyCaseAndSkipsEmptyPairs) {
         EXPECT_STREQ(r.msg, "");
         ASSERT_NE(r.val(1), nullptr) << c.text;
         EXPECT_STREQ(r.val(1), c.maxJobs);
-        if (c.jlp == nullptr) EXPECT_EQ(r.val(2), nullptr);
-        else EXPECT_STREQ(r.val(2), c.jlp);
+        if (c.jlp == nullptr)
+            EXPECT_EQ(r.val(2), nullptr);
+        else
+            EXPECT_STREQ(r.val(2), c.jlp);
     }
     Read none(nullptr);
     EXPECT_EQ(vqberrno, 0);
@@ -61,7 +63,9 @@ TEST(KeyValueReader, RefusesMalformedPairsWithTheirMessage) {
         // Line breaks and other control characters never reach a file.
         {"MAX_JOBS=1\nEnd User", "Key-value string contains a control character after keyword <MAX_JOBS>"},
         {"MAX_JOBS=1\r", "Key-value string contains a control character after keyword <MAX_JOBS>"},
-        {"MAX_JOBS=a\x01" "b", "Key-value string contains a control character after keyword <MAX_JOBS>"},
+        {"MAX_JOBS=a\x01"
+         "b",
+         "Key-value string contains a control character after keyword <MAX_JOBS>"},
     };
     for (const Case &c : cases) {
         Read r(c.text);
@@ -126,8 +130,12 @@ TEST(KeyValueReader, FairShareBrackets) {
         const char *value;
         int code;
     } cases[] = {
-        {"USER_SHARES[[u1, 1] [u2, 2]]", 1}, {"USER_SHARES [[u1,1]]   ", 1}, {"USER_SHARES[[u1,1]] x", -2},
-        {"USER_SHARES[x [u1,1]]", -3},       {"USER_SHARES[[u1,1]", -4},     {"USER_SHARES u1", -1},
+        {"USER_SHARES[[u1, 1] [u2, 2]]", 1},
+        {"USER_SHARES [[u1,1]]   ", 1},
+        {"USER_SHARES[[u1,1]] x", -2},
+        {"USER_SHARES[x [u1,1]]", -3},
+        {"USER_SHARES[[u1,1]", -4},
+        {"USER_SHARES u1", -1},
         {"USER", -1},
     };
     for (const Case &c : cases) {
@@ -137,8 +145,8 @@ TEST(KeyValueReader, FairShareBrackets) {
         char msg[4096] = "";
         LiC_checkQueueFairShare(c.value, msg, &code);
         std::string want = c.code == 1 ? ""
-                           : std::string(c.code == -4 ? " <" : "<") + c.value +
-                                 "> in FAIRSHARE has missing or mismatched square brackets";
+                                       : std::string(c.code == -4 ? " <" : "<") + c.value +
+                                             "> in FAIRSHARE has missing or mismatched square brackets";
         EXPECT_EQ(msg, want);
     }
     EXPECT_EQ(LiC_checkQueueFairShare(nullptr, nullptr, nullptr), 1);

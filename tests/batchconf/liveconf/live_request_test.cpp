@@ -16,8 +16,9 @@ liveConfRequest request(int action, int kind, const char *identity = "x") {
 }
 
 TEST(LiveRequest, SupportedActionsFollowTheTableAndCode5ReadsDelete) {
-    const char *rows[] = {"0010000", "1111100", "0011000", "1110000", "0000000", "1110000", "1111100", "0000000",
-                          "0000000", "1110000", "1111100", "0011100", "1111100", "1111100", "1111100"};
+    const char *rows[] = {"0010000", "1111100", "0011000", "1110000", "0000000",
+                          "1110000", "1111100", "0000000", "0000000", "1110000",
+                          "1111100", "0011100", "1111100", "1111100", "1111100"};
     for (int kind = 0; kind < LIVECONF_NUM_OBJECT_TYPES; kind++)
         for (int action = 0; action < 5; action++)
             EXPECT_EQ(LiC_getObjectActions(kind, action), rows[kind][action] - '0') << kind << "/" << action;
@@ -67,15 +68,32 @@ TEST(LiveRequest, KeyListsHaveTheirKeysTypesAndNoValues) {
         confKeyEnt *(*init)(void);
         std::vector<std::pair<const char *, int>> keys;
     } cases[] = {
-        {LiC_init_user_keylist, {{"USER_NAME", 0}, {"MAX_JOBS", 0x10}, {"JL/P", 0x10}, {"MAX_PEND_JOBS", 0x10}}},
+        {LiC_init_user_keylist,
+         {{"USER_NAME", 0}, {"MAX_JOBS", 0x10}, {"JL/P", 0x10}, {"MAX_PEND_JOBS", 0x10}}},
         {LiC_init_queue_keylist,
-         {{"QUEUE_NAME", 0}, {"UJOB_LIMIT", 0x10}, {"PJOB_LIMIT", 0x10}, {"QJOB_LIMIT", 0x10}, {"HJOB_LIMIT", 0x10},
-          {"FAIRSHARE", 0x95}, {"USERS", 0}, {"ADMINISTRATORS", 0}}},
+         {{"QUEUE_NAME", 0},
+          {"UJOB_LIMIT", 0x10},
+          {"PJOB_LIMIT", 0x10},
+          {"QJOB_LIMIT", 0x10},
+          {"HJOB_LIMIT", 0x10},
+          {"FAIRSHARE", 0x95},
+          {"USERS", 0},
+          {"ADMINISTRATORS", 0}}},
         {LiC_init_usergroup_keylist,
-         {{"USER_NAME", 0}, {"MAX_JOBS", 0x10}, {"JL/P", 0x10}, {"MAX_PEND_JOBS", 0x10}, {"GROUP_NAME", 0},
-          {"GROUP_MEMBER", 0}, {"USER_SHARES", 0x96}, {"GROUP_ADMIN", 0x8050}}},
+         {{"USER_NAME", 0},
+          {"MAX_JOBS", 0x10},
+          {"JL/P", 0x10},
+          {"MAX_PEND_JOBS", 0x10},
+          {"GROUP_NAME", 0},
+          {"GROUP_MEMBER", 0},
+          {"USER_SHARES", 0x96},
+          {"GROUP_ADMIN", 0x8050}}},
         {LiC_init_hostgroup_keylist,
-         {{"GROUP_NAME", 0}, {"GROUP_MEMBER", 0}, {"CONDENSE", 0}, {"GROUP_TYPE", 0}, {"GROUP_ADMIN", 0x8040}}},
+         {{"GROUP_NAME", 0},
+          {"GROUP_MEMBER", 0},
+          {"CONDENSE", 0},
+          {"GROUP_TYPE", 0},
+          {"GROUP_ADMIN", 0x8040}}},
         {LiC_init_guarpool_keylist, {{"NAME", 0}, {"DISTRIBUTION", 0x1e}}},
         {LiC_init_sla_keylist, {{"NAME", 0}, {"ACCESS_CONTROL", 0}, {"AUTO_ATTACH", 0}, {"USER_GROUP", 0}}},
         {LiC_init_AdvRsv_keylist, {{"NAME", 0}, {"-g", 0}}},
@@ -100,12 +118,15 @@ TEST(LiveRequest, KeyListsHaveTheirKeysTypesAndNoValues) {
 }
 
 TEST(LiveRequest, LongKeyListsKeepTheirPositions) {
-    const char *limit[] = {"NAME", "QUEUES", "PER_QUEUE", "USERS", "PER_USER", "HOSTS", "PER_HOST", "PROJECTS",
-                           "PER_PROJECT", "LIC_PROJECTS", "PER_LIC_PROJECT", "CLUSTERS", "PER_CLUSTER", "SLOTS",
-                           "SLOTS_PER_PROCESSOR", "MEM", "MEM_PERCENTAGE", "TMP", "TMP_PERCENTAGE", "SWP",
-                           "SWP_PERCENTAGE", "JOBS", "FWD_SLOTS", "LICENSE", "RESOURCE"};
-    const char *host[] = {"HOST_NAME", "MXJ", "JL/U", "EXIT_RATE", "io", "it", "ls", "mem", "pg", "r15s",
-                          "r1m", "r15m", "swp", "tmp", "ut", "hostname", "model", "type", "server", "RESOURCES"};
+    const char *limit[] = {
+        "NAME",           "QUEUES",   "PER_QUEUE",           "USERS",        "PER_USER",        "HOSTS",
+        "PER_HOST",       "PROJECTS", "PER_PROJECT",         "LIC_PROJECTS", "PER_LIC_PROJECT", "CLUSTERS",
+        "PER_CLUSTER",    "SLOTS",    "SLOTS_PER_PROCESSOR", "MEM",          "MEM_PERCENTAGE",  "TMP",
+        "TMP_PERCENTAGE", "SWP",      "SWP_PERCENTAGE",      "JOBS",         "FWD_SLOTS",       "LICENSE",
+        "RESOURCE"};
+    const char *host[] = {"HOST_NAME", "MXJ",      "JL/U",  "EXIT_RATE", "io",     "it",       "ls",
+                          "mem",       "pg",       "r15s",  "r1m",       "r15m",   "swp",      "tmp",
+                          "ut",        "hostname", "model", "type",      "server", "RESOURCES"};
     confKeyEnt *l = LiC_init_limit_keylist();
     confKeyEnt *h = LiC_init_host_keylist();
     for (int i = 0; i < 25; i++) EXPECT_STREQ(l[i].key, limit[i]);
@@ -117,10 +138,10 @@ TEST(LiveRequest, LongKeyListsKeepTheirPositions) {
     int n = 0;
     const liveKeyActions *ka = LiC_getLimitKeyActions(&n);
     EXPECT_EQ(n, 25);
-    EXPECT_EQ(ka[0][4], 1);    // NAME: delete only
+    EXPECT_EQ(ka[0][4], 1);  // NAME: delete only
     EXPECT_EQ(ka[0][2], 0);
-    EXPECT_EQ(ka[13][0], 0);   // SLOTS: no addmember
-    EXPECT_EQ(ka[24][0], 1);   // RESOURCE: addmember
+    EXPECT_EQ(ka[13][0], 0);  // SLOTS: no addmember
+    EXPECT_EQ(ka[24][0], 1);  // RESOURCE: addmember
     LiC_getHostKeyActions(&n);
     EXPECT_EQ(n, 20);
     LiC_freeKeyList(l);

@@ -24,6 +24,7 @@ using bctest::BatchEnv;
 using bctest::handshakeBlock;
 using bctest::hdrHex;
 using bctest::kHandshakeHex;
+using bctest::plainAuth;
 using bctest::replyBlock;
 using vqtest::Bytes;
 using vqtest::hexBytes;
@@ -32,16 +33,10 @@ using vqtest::Wire;
 
 namespace {
 
-Bytes plainAuth() {
-    char user[64] = "";
-    EXPECT_EQ(getVQDUser_(user, sizeof user), 0);
-    return Wire().w(getuid()).w(getgid()).s(user).w(0).w(8).w(0).w(2).b;
-}
-
 // Header (code 136, version 27), authentication block, then the body:
 // actions, object_type, identity, key_value, comments, seq_number.
-Bytes request136(int action, int kind, const std::string &id, const std::string &kv, const std::string &comments,
-                 int seq) {
+Bytes request136(int action, int kind, const std::string &id, const std::string &kv,
+                 const std::string &comments, int seq) {
     Bytes auth = plainAuth();
     Bytes body = Wire().w(action).w(kind).s(id).s(kv).s(comments).w(seq).b;
     return vqtest::cat({hexBytes(hdrHex(136, static_cast<unsigned>(auth.size() + body.size()))), auth, body});
@@ -69,31 +64,19 @@ protected:
 
     void start(const std::string &script) {
         ASSERT_TRUE(hubd.start(script));
-        env = std::make_unique<BatchEnv>("VQB_HBD_PORT=" + std::to_string(hubd.port()) +
-                                             "\nVQD_KIO_PORT=" + std::to_string(kioPort_) +
-                                             "\nVQB_API_RECVTIMEOUT=5\nVQD_API_RECVTIMEOUT=2\nVQD_API_CONNTIMEOUT=2\n",
-                                         false);
-        env->dir.write("hosts", "127.0.0.1 localhost\n127.0.0.3 hlocal\n");
-        for (const char *k : {"VQD_IDGATE_SERVER", "VQD_IDGATE_CLIENT", "VQD_IDGATE_CLUSTERNAME", "VQD_ZQ"})
-            env->env.unset(k);
-        env->env.set("VIRTUAL_HOSTNAME", "hlocal");
-        ASSERT_TRUE(env->init());
+        env = std::make_unique<BatchEnv>(bctest::masterConf(hubd.port(), kioPort_), false);
+        ASSERT_TRUE(bctest::startAsLocalHost(*env, "127.0.0.1 localhost\n"));
     }
 
-    Bytes sent() {
-        hubd.stop();
-        auto reqs = hubd.requests();
-        EXPECT_EQ(reqs.size(), 2u);
-        if (reqs.size() < 2) return {};
-        EXPECT_EQ(reqs[0].bytes, hexBytes(kHandshakeHex));
-        return reqs[1].bytes;
-    }
+    Bytes sent() { return bctest::requestAfterHandshake(hubd); }
 
-    int send(int action, int kind, const char *id, const char *kv, const char *comments = nullptr, int seq = 0) {
+    int send(int action, int kind, const char *id, const char *kv, const char *comments = nullptr,
+             int seq = 0) {
         id_ = id ? id : "";
         kv_ = kv ? kv : "";
-        liveConfRequest req{action, kind, id ? id_.data() : nullptr, kv ? kv_.data() : nullptr,
-                            const_cast<char *>(comments), seq};
+        liveConfRequest req{
+            action, kind, id ? id_.data() : nullptr, kv ? kv_.data() : nullptr, const_cast<char *>(comments),
+            seq};
         int r = vqb_liveconfig(&req, &msg);
         EXPECT_EQ(req.actions, action);
         return r;
@@ -135,8 +118,10 @@ TEST_F(LiveSend, ReplyCodesAndTexts) {
         msg = nullptr;
         EXPECT_EQ(send(2, 0, "u1", "MAX_JOBS=1"), c.result) << c.reply;
         EXPECT_EQ(vqberrno, c.err) << c.reply;
-        if (c.text == nullptr) EXPECT_EQ(msg, nullptr);
-        else EXPECT_STREQ(msg, c.text);
+        if (c.text == nullptr)
+            EXPECT_EQ(msg, nullptr);
+        else
+            EXPECT_STREQ(msg, c.text);
     }
 }
 
@@ -160,10 +145,12 @@ TEST(LiveSendChecks, RefusedRequestsAreNotSent) {
         int result, err;
         const char *text;
     } cases[] = {
-        {3, 0, "u1", "MAX_JOBS=1", 1, 431, "Live reconfiguration does not support <create> for the object <user> "},
+        {3, 0, "u1", "MAX_JOBS=1", 1, 431,
+         "Live reconfiguration does not support <create> for the object <user> "},
         {2, 0, "-", "MAX_JOBS=1", -1, 431, "<-> is not a vaild value for object <user>"},
         {2, 0, "u1", "MAX_JOBS=2147483647;MAX_PEND_JOBS=x", 2, 431,
-         "<x> is not valid value for the key <MAX_PEND_JOBS>; <2147483647> for keyword <MAX_JOBS> must be a valid "
+         "<x> is not valid value for the key <MAX_PEND_JOBS>; <2147483647> for keyword <MAX_JOBS> must be a "
+         "valid "
          "value between 0 and 2147483646"},
         {2, 0, "u1", "NOPE=1", 1, 431, "Key-value string contains unknown keyword <NOPE>"},
     };
@@ -192,8 +179,8 @@ TEST(LiveSendRules, SettlingTheErrorNumber) {
         const char *text;
         int after;
     } cases[] = {
-        {0, true, "m", 430}, {0, false, "m", 431}, {453, true, "m", 453}, {431, true, "m", 431},
-        {432, false, "m", 432}, {0, true, "", 0}, {430, false, "m", 430},
+        {0, true, "m", 430},    {0, false, "m", 431}, {453, true, "m", 453},  {431, true, "m", 431},
+        {432, false, "m", 432}, {0, true, "", 0},     {430, false, "m", 430},
     };
     for (const Case &c : cases) {
         confKeyEnt *keys = LiC_init_user_keylist();
@@ -215,7 +202,8 @@ TEST(LiveSendRules, Compaction) {
          "Unknown users <a b> cannot join the group"},
         {"x <1>;x <1>", "x <1>"},
         {"m <a> <b>; m <c> <d>", "m <a> <b>; m <c> <d>"},
-        {"<h1> is not a direct member of host group <g>; <h2> is not a direct member of host group <g>; other",
+        {"<h1> is not a direct member of host group <g>; <h2> is not a direct member of host group <g>; "
+         "other",
          "<h1 h2> are not direct members of host group <g>; other"},
         {"k <a> <z>; k <b> <z>; k <c> <y>", "k <a b> <z>; k <c> <y>"},
         {"k <a> <z>; k <a> <y>; k <b> <y>", "k <a> <z y>; k <b> <y>"},

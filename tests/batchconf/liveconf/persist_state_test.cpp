@@ -32,23 +32,30 @@ TEST_F(Persist, TextsPerCodeAndCaller) {
         const char *name, *message;
     } cases[] = {
         {2, 1, 1, "/d",
-         "Live reconfiguration disabled because VQD_LIVE_CONFDIR parameter is not defined in vqd.conf. </d>.\n"
+         "Live reconfiguration disabled because VQD_LIVE_CONFDIR parameter is not defined in vqd.conf. "
+         "</d>.\n"
          "You must configure VQD_LIVE_CONFDIR and run vqctl kiorestart or vqctl reconfig to use qzlive."},
         {1, 1, 1, nullptr,
          "Live reconfiguration disabled because of internal persistence failure.\n"
          "You must run vqctl kiorestart or vqctl reconfig to use qzlive."},
         {4, 2, 0, "/w",
          "Live reconfiguration cannot access </w>.\n"
-         "You must make VQD_LIVE_CONFDIR accessible and run qzctl hbdrestart or qzctl reconfig to use qzlive."},
+         "You must make VQD_LIVE_CONFDIR accessible and run qzctl hbdrestart or qzctl reconfig to use "
+         "qzlive."},
         {11, 1, 1, nullptr,
-         "Live reconfiguration disabled because request was made to reorder user group, but vqb.users contains "
+         "Live reconfiguration disabled because request was made to reorder user group, but vqb.users "
+         "contains "
          "time-based configuration.\n"},
         {12, 2, 1, nullptr,
-         "Live reconfiguration disabled because request was made to reorder host group, but vqb.hosts contains "
-         "time-based configuration.\nTo complete this request, remove time-based configuration from vqb.hosts and "
-         "run qzctl hbdrestart or qzctl reconfig. After removing time-based configuration, run qzlive again."},
+         "Live reconfiguration disabled because request was made to reorder host group, but vqb.hosts "
+         "contains "
+         "time-based configuration.\nTo complete this request, remove time-based configuration from "
+         "vqb.hosts and "
+         "run qzctl hbdrestart or qzctl reconfig. After removing time-based configuration, run qzlive "
+         "again."},
         {6, 2, 0, nullptr, "\n"},
-        {3, 0, 0, nullptr, "Live reconfiguration disabled because VQD_LIVE_CONFDIR directory does not exist.\n"},
+        {3, 0, 0, nullptr,
+         "Live reconfiguration disabled because VQD_LIVE_CONFDIR directory does not exist.\n"},
         {40, 2, 0, nullptr, "\n"},
     };
     for (const Case &c : cases) {

@@ -22,7 +22,8 @@ struct Outcome {
 };
 
 Outcome run(int action, int kind, const char *identity, const char *kv) {
-    liveConfRequest req{action, kind, identity ? strdup(identity) : nullptr, kv ? strdup(kv) : nullptr, nullptr, 0};
+    liveConfRequest req{action,  kind, identity ? strdup(identity) : nullptr, kv ? strdup(kv) : nullptr,
+                        nullptr, 0};
     confKeyEnt *keys = nullptr;
     char msg[4096] = "";
     vqberrno = 0;
@@ -45,8 +46,8 @@ TEST(RequestChecks, PerKindAndAction) {
         {2, 1, "ug1", "", 0, ""},
         {2, 3, "hg1", nullptr, 0, ""},
         {2, 5, "q1", "", -1, "Key-value string required."},
-        {2, 0, "u1", "MAX_JOBS=2147483647",
-         -1, "<2147483647> for keyword <MAX_JOBS> must be a valid value between 0 and 2147483646"},
+        {2, 0, "u1", "MAX_JOBS=2147483647", -1,
+         "<2147483647> for keyword <MAX_JOBS> must be a valid value between 0 and 2147483646"},
         {2, 0, "u1", "MAX_JOBS=2147483646;MAX_PEND_JOBS=0", 0, ""},
         {2, 0, "u1", "MAX_JOBS=-1", -1, "<-1> is not valid value for the key <MAX_JOBS>"},
         {2, 0, "u1", "JL/P=x", -1, "<x> is not valid value for the key <JL/P>"},
@@ -67,7 +68,8 @@ TEST(RequestChecks, PerKindAndAction) {
         {2, 9, "p1", "DISTRIBUTION=[p1, 50%] [p2, 30]", 0, ""},
         {2, 9, "p1", "DISTRIBUTION=[p1, 150%]", -1, "<[p1, 150%]> in <DISTRIBUTION> cannot exceed 100%"},
         {2, 5, "q1", "UJOB_LIMIT=x;HJOB_LIMIT=2147483647", -1,
-         "<x> is not valid value for the key <UJOB_LIMIT>; HJOB_LIMIT value <2147483647> is not a non-negative "
+         "<x> is not valid value for the key <UJOB_LIMIT>; HJOB_LIMIT value <2147483647> is not a "
+         "non-negative "
          "integer between 0 and 2147483646"},
         {2, 5, "q1", "PJOB_LIMIT=2147483648", -1,
          "PJOB_LIMIT value <2147483648> is not a non-negative float number between 0.00 and 2147483648.00"},
@@ -206,7 +208,9 @@ TEST(HostChecks, LengthsNumbersAndThresholds) {
         {1, "2147483647", "<2147483647> is not a valid value for the key <MXJ>"},
     };
     for (const Case &c : cases) {
-        auto both = [](confKeyEnt *k, char *m) { return LiC_checkHostBaseParams(k, m) + LiC_checkHostBatchParams(k, m); };
+        auto both = [](confKeyEnt *k, char *m) {
+            return LiC_checkHostBaseParams(k, m) + LiC_checkHostBatchParams(k, m);
+        };
         EXPECT_EQ(hostCheck(c.pos, c.value.c_str(), both), c.msg) << c.value;
     }
     // Blanks inside a threshold pair: the checker alone sees them (the value
@@ -234,7 +238,8 @@ TEST(LimitChecks, NumbersPercentagesAndDroppedEmptyValues) {
         {2, "JOBS=x", "JOBS value <x> is not a integer between 0 and 2147483646"},
         {2, "SLOTS_PER_PROCESSOR=0.5", ""},
         {2, "SLOTS_PER_PROCESSOR=!", ""},
-        {2, "SLOTS_PER_PROCESSOR=y", "SLOTS_PER_PROCESSOR value <y> is not a float between 0.00 and 2147483647.00"},
+        {2, "SLOTS_PER_PROCESSOR=y",
+         "SLOTS_PER_PROCESSOR value <y> is not a float between 0.00 and 2147483647.00"},
         {2, "MEM_PERCENTAGE=101", "<MEM_PERCENTAGE> value exceeds 100%"},
         {2, "SLOTS=-", ""},
     };
@@ -257,8 +262,10 @@ TEST(LimitChecks, NumbersPercentagesAndDroppedEmptyValues) {
         liveConfRequest req{action, 6, const_cast<char *>("L1"), nullptr, nullptr, 0};
         char msg[4096] = "";
         LiC_parseCheckKeyValues4Limit(&req, keys, msg, 1);
-        if (action == 2) EXPECT_STREQ(keys[13].val, "");
-        else EXPECT_EQ(keys[13].val, nullptr);
+        if (action == 2)
+            EXPECT_STREQ(keys[13].val, "");
+        else
+            EXPECT_EQ(keys[13].val, nullptr);
         LiC_freeKeyList(keys);
     }
 }
