@@ -92,6 +92,22 @@ inline std::string kioClusterScript(int kioPort) {
            hex16(kioPort) + " 00 00\n";
 }
 
+// Starts the information daemon of kioClusterScript on a port of its own
+// (TCP and UDP), stored in *port. false (with a test failure) when it did not
+// come up.
+inline bool startClusterKio(vqtest::TestPeer &kio, int *port) {
+    *port = vqtest::reservedPort();
+    if (*port <= 0) {
+        ADD_FAILURE() << "no port for the information daemon";
+        return false;
+    }
+    vqtest::PeerOptions o;
+    o.tcp = true;
+    o.udp = true;
+    o.port = *port;
+    return kio.start(kioClusterScript(*port), o);
+}
+
 // A started batch library. The constructor writes vqd.conf (VQB_SHAREDIR,
 // VQD_LIBDIR with the plug-in stand-in as libvqbmname.so, plus `conf`),
 // points VQD_ENVDIR at it, installs the recording sleeper and runs vqb_init.

@@ -54,17 +54,8 @@ Bytes request(int code, const Bytes &body, int reserved0 = 0) {
 
 class Control : public ::testing::Test {
 protected:
-    void SetUp() override {
-        int kioPort = vqtest::reservedPort();
-        ASSERT_GT(kioPort, 0);
-        vqtest::PeerOptions o;
-        o.tcp = true;
-        o.udp = true;
-        o.port = kioPort;
-        // Cluster "clA"; master "localhost".
-        ASSERT_TRUE(kio.start(bctest::kioClusterScript(kioPort), o));
-        kioPort_ = kioPort;
-    }
+    // Cluster "clA"; master "localhost".
+    void SetUp() override { ASSERT_TRUE(bctest::startClusterKio(kio, &kioPort_)); }
 
     // Starts the test hubd and noded with their scripts and the library.
     void start(const std::string &hubdScript, const std::string &nodedScript = "") {

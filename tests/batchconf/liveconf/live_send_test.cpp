@@ -50,16 +50,8 @@ std::string textReply(int status, const std::string &text) {
 
 class LiveSend : public ::testing::Test {
 protected:
-    void SetUp() override {
-        int kioPort = vqtest::reservedPort();
-        ASSERT_GT(kioPort, 0);
-        vqtest::PeerOptions o;
-        o.tcp = true;
-        o.udp = true;
-        o.port = kioPort;
-        ASSERT_TRUE(kio.start(bctest::kioClusterScript(kioPort), o));
-        kioPort_ = kioPort;
-    }
+    // Cluster "clA"; master "localhost".
+    void SetUp() override { ASSERT_TRUE(bctest::startClusterKio(kio, &kioPort_)); }
     void TearDown() override { free(msg); }
 
     void start(const std::string &script) {
