@@ -138,9 +138,9 @@ int LiC_parseCheckKeyValues(liveConfRequest *req, confKeyEnt **keyList, int mode
         vqberrno = VQBE_LIVE_REJECTED;
         return -1;
     }
-    char *fairshare = keys[Q_FAIRSHARE].val;
-    if (req->object_type == LIVECONF_OBJ_QUEUE && fairshare != nullptr &&
-        strncmp(fairshare, "USER_SHARES", 11) != 0 && strncasecmp(fairshare, "USER_SHARES", 11) == 0)
+    char *fairshare = req->object_type == LIVECONF_OBJ_QUEUE ? keys[Q_FAIRSHARE].val : nullptr;
+    if (fairshare != nullptr && strncmp(fairshare, "USER_SHARES", 11) != 0 &&
+        strncasecmp(fairshare, "USER_SHARES", 11) == 0)
         memcpy(fairshare, "USER_SHARES", 11);
     bool allPass = true;
     for (int i = 0; keys[i].key != nullptr; i++)
