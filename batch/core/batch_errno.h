@@ -84,6 +84,10 @@ enum vqbErrNum {
     VQBE_JR_DB_LIB = 379,          // "Jobrelay database library internal error"
     VQBE_JR_NO_DB = 380,           // "Jobrelay could not access the database"
     VQBE_JR_NO_HBD = 381,          // "Jobrelay could not access the hubd"
+    VQBE_LIVE_PARTIAL = 430,       // "qzlive request partially succeeded"
+    VQBE_LIVE_REJECTED = 431,      // "qzlive request rejected"
+    VQBE_LIVE_TEXT = 432,          // "" (the daemon's reply text says it all)
+    VQBE_HBD_RESTARTING = 453,     // "hubd is restarting. Cannot process reconfig command"
     VQBE_QUERY_NO_MATCH = 463,     // "No matching job found"
     VQBE_EMBEDDED_CMD = 473,       // "This command cannot be embedded within qzpost."
     VQBE_BAD_GRL_CLUSTER = 607,    // "Unknown GRL cluster name"

@@ -42,3 +42,36 @@ enum liveConfAction : int32_t {
 
 // Number of actions (0 to 6).
 #define LIVECONF_NUM_ACTIONS 7
+
+// One live reconfiguration request. Every text is owned by the record and
+// may be null.
+struct liveConfRequest {
+    int32_t actions;      // a liveConfAction code
+    int32_t object_type;  // a liveConfObjectType code
+    char *identity;       // the object's name
+    char *key_value;      // the change: KEY=VALUE pairs separated by ';'
+    char *comments;       // the requester's comment
+    int32_t seq_number;   // set by the requester, carried as is
+};
+
+// One object a live reconfiguration request touched, as the history keeps it.
+struct liveConfResult {
+    int32_t object;      // a liveConfObjectType code
+    char *identity;      // the object's name
+    int32_t actions;     // the action recorded for the object
+    char *keyValues;     // the pairs applied, "KEY=VALUE" joined by "; "
+    char *impactedFile;  // the configuration file that was changed
+};
+
+// One live reconfiguration history record. Everything it points to is owned
+// by the record's holder.
+struct qzliveHistRec {
+    char *version;             // history format version
+    int64_t time;              // time of the request
+    char *user;                // the requester
+    liveConfRequest *request;  // the request
+    int32_t numResult;         // entries of results
+    liveConfResult *results;
+    int32_t done;  // whether the request was carried out
+    char *reserved;
+};

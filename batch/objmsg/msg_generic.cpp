@@ -50,10 +50,10 @@ bool_t codeEnum(XDR *xdrs, E *field) {
 
 void releaseLiveConfTexts(liveConfRequest *req) {
     free(req->identity);
-    free(req->keyValue);
+    free(req->key_value);
     free(req->comments);
     req->identity = nullptr;
-    req->keyValue = nullptr;
+    req->key_value = nullptr;
     req->comments = nullptr;
 }
 
@@ -161,11 +161,11 @@ bool_t xdr_liveConfRequest(XDR *xdrs, liveConfRequest *req, VQDHeader *) {
     }
     if (xdrs->x_op == XDR_DECODE) {
         req->identity = nullptr;
-        req->keyValue = nullptr;
+        req->key_value = nullptr;
         req->comments = nullptr;
     }
-    bool_t ok = codeEnum(xdrs, &req->action) && codeEnum(xdrs, &req->objectType) &&
-                xdr_VAR_stringA(xdrs, &req->identity) && xdr_VAR_stringA(xdrs, &req->keyValue) &&
+    bool_t ok = codeEnum(xdrs, &req->actions) && codeEnum(xdrs, &req->object_type) &&
+                xdr_VAR_stringA(xdrs, &req->identity) && xdr_VAR_stringA(xdrs, &req->key_value) &&
                 xdr_VAR_stringA(xdrs, &req->comments) && xdr_int32_t(xdrs, &req->seq_number);
     if (!ok && xdrs->x_op == XDR_DECODE) releaseLiveConfTexts(req);
     return ok;
@@ -173,7 +173,7 @@ bool_t xdr_liveConfRequest(XDR *xdrs, liveConfRequest *req, VQDHeader *) {
 
 int xdrsize_liveConfRequest(const liveConfRequest *req) {
     if (req == nullptr) return 0;
-    return 20 + textSize(req->identity) + textSize(req->keyValue) + textSize(req->comments);
+    return 20 + textSize(req->identity) + textSize(req->key_value) + textSize(req->comments);
 }
 
 bool_t xdr_var_string4hdr(XDR *xdrs, char **text, VQDHeader *hdr) {

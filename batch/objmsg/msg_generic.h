@@ -83,16 +83,8 @@ bool_t xdr_controlReq(XDR *xdrs, controlReq *req, VQDHeader *hdr);
 
 // ---- liveConfRequest ----
 
-struct liveConfRequest {
-    liveConfAction action;          // what to do to the object
-    liveConfObjectType objectType;  // the kind of object
-    char *identity;                 // the object's name
-    char *keyValue;                 // the change: KEY=VALUE pairs separated by ';'
-    char *comments;                 // the administrator's comment
-    int32_t seq_number;             // passed on as the requester set it
-};
-
-// Wire: action and objectType (XDR enums), identity, keyValue and comments
+// The record is liveConfRequest (batch/objmsg/live_conf_types.h).
+// Wire: actions and object_type (XDR enums), identity, key_value and comments
 // (strings; a null text is sent as the empty text), seq_number. No field
 // depends on the protocol version.
 // Decoding allocates the three texts (writing over what the record held); a
@@ -100,7 +92,7 @@ struct liveConfRequest {
 // nulls the three texts.
 bool_t xdr_liveConfRequest(XDR *xdrs, liveConfRequest *req, VQDHeader *hdr);
 
-// Buffer estimate: 0 for null; else 20, plus for each of identity, keyValue
+// Buffer estimate: 0 for null; else 20, plus for each of identity, key_value
 // and comments ((length + 1) with the two low bits cleared) + 8 (8 for null).
 int xdrsize_liveConfRequest(const liveConfRequest *req);
 

@@ -38,6 +38,7 @@ struct hostConf {
 
 // Working tables of the hosts reader.
 struct hostsReaderState {
+    hostConf *hConf;         // the bundle; null before the first read
     hostInfoEnt **hostList;  // the batch hosts, in the order first added
     int numofhosts;
     int hostCapacity;
@@ -47,7 +48,6 @@ struct hostsReaderState {
     groupInfoEnt *hostgroups[MAX_HOST_GROUPS];
     int numofhgroups;
     clusterConf cConf;  // the remembered cluster configuration
-    hostConf *hConf;    // the bundle; null before the first read
 };
 
 extern hostsReaderState hostsReader_;

@@ -12,6 +12,7 @@
 #include "batchconf/usershosts/group_members.h"
 #include "batchconf/usershosts/host_patterns.h"
 #include "batchconf/usershosts/hosts_reader.h"
+#include "batchconf/usershosts/live_updates.h"
 #include "batchconf/usershosts/token_lists.h"
 
 namespace {
@@ -28,7 +29,7 @@ int memberTest(const char *name, groupInfoEnt *group, int kind, int allCounts, b
                bool userException, std::set<groupInfoEnt *> &path) {
     if (!name || !group || !group->memberList || !name[0] || name[0] == '~') return 0;
     if (allCounts == 1 && strcmp(group->memberList, "all") == 0) {
-        if (kind != 1 || !userException || !findUserGroup(name)) return 1;
+        if (kind != 1 || !userException || !LiC_isUserGroupWord(name)) return 1;
     }
     path.insert(group);
     tokenWords w(group->memberList);

@@ -122,6 +122,22 @@ inline int startKioPeer(vqtest::TestPeer &kio) {
     return kio.start(kioClusterScript(port), o) ? port : 0;
 }
 
+// Starts the information daemon of kioClusterScript on a port of its own
+// (TCP and UDP), stored in *port. false (with a test failure) when it did not
+// come up.
+inline bool startClusterKio(vqtest::TestPeer &kio, int *port) {
+    *port = vqtest::reservedPort();
+    if (*port <= 0) {
+        ADD_FAILURE() << "no port for the information daemon";
+        return false;
+    }
+    vqtest::PeerOptions o;
+    o.tcp = true;
+    o.udp = true;
+    o.port = *port;
+    return kio.start(kioClusterScript(*port), o);
+}
+
 // A started batch library. The constructor writes vqd.conf (VQB_SHAREDIR,
 // VQD_LIBDIR with the plug-in stand-in as libvqbmname.so, plus `conf`),
 // points VQD_ENVDIR at it, installs the recording sleeper and runs vqb_init.
@@ -202,6 +218,37 @@ protected:
     vqtest::TestPeer kio, hubd;
     std::unique_ptr<BatchEnv> env;
 };
+
+// Settings of a library that finds its master through the test information
+// daemon: the test hubd's port (and a test noded's when given), the
+// information daemon's port and short time-outs.
+inline std::string masterConf(int hubdPort, int kioPort, int nodedPort = 0) {
+    return "VQB_HBD_PORT=" + std::to_string(hubdPort) +
+           (nodedPort ? "\nVQB_NBD_PORT=" + std::to_string(nodedPort) : std::string()) +
+           "\nVQD_KIO_PORT=" + std::to_string(kioPort) +
+           "\nVQB_API_RECVTIMEOUT=5\nVQD_API_RECVTIMEOUT=2\nVQD_API_CONNTIMEOUT=2\n";
+}
+
+// Names the local host "hlocal" (127.0.0.3) beside the given hosts file
+// lines, and clears the external-authentication settings; then starts the
+// library.
+inline bool startAsLocalHost(BatchEnv &env, const std::string &hostsLines) {
+    env.dir.write("hosts", hostsLines + "127.0.0.3 hlocal\n");
+    for (const char *k : {"VQD_IDGATE_SERVER", "VQD_IDGATE_CLIENT", "VQD_IDGATE_CLUSTERNAME", "VQD_ZQ"})
+        env.env.unset(k);
+    env.env.set("VIRTUAL_HOSTNAME", "hlocal");
+    return env.init();
+}
+
+// What a test hubd received after the handshake: its one request.
+inline std::vector<uint8_t> requestAfterHandshake(vqtest::TestPeer &hubd) {
+    hubd.stop();
+    auto reqs = hubd.requests();
+    EXPECT_EQ(reqs.size(), 2u);
+    if (reqs.size() < 2) return {};
+    EXPECT_EQ(reqs[0].bytes, vqtest::hexBytes(kHandshakeHex));
+    return reqs[1].bytes;
+}
 
 // Bytes as a vector.
 inline std::vector<uint8_t> bytesOf(const char *p, size_t n) {

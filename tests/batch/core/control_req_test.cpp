@@ -44,43 +44,19 @@ Bytes controlBody(int op, const std::string &name, const std::string &message) {
 
 class Control : public ::testing::Test {
 protected:
-    void SetUp() override {
-        int kioPort = vqtest::reservedPort();
-        ASSERT_GT(kioPort, 0);
-        vqtest::PeerOptions o;
-        o.tcp = true;
-        o.udp = true;
-        o.port = kioPort;
-        // Cluster "clA"; master "localhost".
-        ASSERT_TRUE(kio.start(bctest::kioClusterScript(kioPort), o));
-        kioPort_ = kioPort;
-    }
+    // Cluster "clA"; master "localhost".
+    void SetUp() override { ASSERT_TRUE(bctest::startClusterKio(kio, &kioPort_)); }
 
     // Starts the test hubd and noded with their scripts and the library.
     void start(const std::string &hubdScript, const std::string &nodedScript = "") {
         ASSERT_TRUE(hubd.start(hubdScript));
         ASSERT_TRUE(noded.start(nodedScript));
-        env = std::make_unique<BatchEnv>("VQB_HBD_PORT=" + std::to_string(hubd.port()) +
-                                             "\nVQB_NBD_PORT=" + std::to_string(noded.port()) +
-                                             "\nVQD_KIO_PORT=" + std::to_string(kioPort_) +
-                                             "\nVQB_API_RECVTIMEOUT=5\nVQD_API_RECVTIMEOUT=2\nVQD_API_CONNTIMEOUT=2\n",
-                                         false);
-        env->dir.write("hosts", "127.0.0.1 localhost\n127.0.0.1 h1\n127.0.0.3 hlocal\n");
-        for (const char *k : {"VQD_IDGATE_SERVER", "VQD_IDGATE_CLIENT", "VQD_IDGATE_CLUSTERNAME", "VQD_ZQ"})
-            env->env.unset(k);
-        env->env.set("VIRTUAL_HOSTNAME", "hlocal");
-        ASSERT_TRUE(env->init());
+        env = std::make_unique<BatchEnv>(bctest::masterConf(hubd.port(), kioPort_, noded.port()), false);
+        ASSERT_TRUE(bctest::startAsLocalHost(*env, "127.0.0.1 localhost\n127.0.0.1 h1\n"));
     }
 
     // What the test hubd received after the handshake, one request.
-    Bytes masterRequest() {
-        hubd.stop();
-        auto reqs = hubd.requests();
-        EXPECT_EQ(reqs.size(), 2u);
-        if (reqs.size() < 2) return {};
-        EXPECT_EQ(reqs[0].bytes, hexBytes(kHandshakeHex));
-        return reqs[1].bytes;
-    }
+    Bytes masterRequest() { return bctest::requestAfterHandshake(hubd); }
 
     static std::string envOf(const char *name) {
         const char *v = getenv(name);

@@ -293,16 +293,16 @@ TEST(LiveConfRequest, DecodesAtEveryVersionAndFrees) {
         char stale[] = "stale";
         liveConfRequest req{LIVECONF_ACT_ADDMEMBER, LIVECONF_OBJ_USER, stale, stale, stale, 0};
         ASSERT_TRUE(decode(xdr_liveConfRequest, &req, hexBytes(kLiveConfHex), version)) << version;
-        EXPECT_EQ(req.action, LIVECONF_ACT_CREATE);
-        EXPECT_EQ(req.objectType, LIVECONF_OBJ_LIMIT);
+        EXPECT_EQ(req.actions, LIVECONF_ACT_CREATE);
+        EXPECT_EQ(req.object_type, LIVECONF_OBJ_LIMIT);
         EXPECT_STREQ(req.identity, "L1");
-        EXPECT_STREQ(req.keyValue, "SLOTS=4");
+        EXPECT_STREQ(req.key_value, "SLOTS=4");
         ASSERT_NE(req.comments, nullptr);
         EXPECT_STREQ(req.comments, "");
         EXPECT_EQ(req.seq_number, 7);
         release(xdr_liveConfRequest, &req, version);
         EXPECT_EQ(req.identity, nullptr);
-        EXPECT_EQ(req.keyValue, nullptr);
+        EXPECT_EQ(req.key_value, nullptr);
         EXPECT_EQ(req.comments, nullptr);
     }
 }
@@ -315,7 +315,7 @@ TEST(LiveConfRequest, AFailedDecodeLeavesNoText) {
         liveConfRequest req{};
         EXPECT_FALSE(decode(xdr_liveConfRequest, &req, Bytes(full.begin(), full.begin() + cut), 27)) << cut;
         EXPECT_EQ(req.identity, nullptr) << cut;
-        EXPECT_EQ(req.keyValue, nullptr) << cut;
+        EXPECT_EQ(req.key_value, nullptr) << cut;
         EXPECT_EQ(req.comments, nullptr) << cut;
     }
     liveConfRequest huge{};

@@ -1,0 +1,3 @@
+#include "batchconf/paramsqueues/queue_conf.h"
+
+queueConf *qConf = nullptr;
