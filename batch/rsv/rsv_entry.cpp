@@ -115,7 +115,8 @@ char *RsvId_new(RsvTimeTbl *tbl, const addRsvRequest *req) {
     std::vector<int> used(static_cast<size_t>(max), 0);
     if (logclass & LC_ADVRSV)
         vq_syslog(LOG_DEBUG,
-                  _i18n_msg_get(vq_catd, 37, 6120, "%s: the max advance reservation for one user or user gropu is %d"),
+                  _i18n_msg_get(vq_catd, 37, 6120,
+                                "%s: the max advance reservation for one user or user gropu is %d"),
                   "RsvId_new", max);
 
     int isNew = 0;

@@ -69,24 +69,30 @@ int vqb_parseRsvExecOption(const char *text, rsvExecCmd **out) {
     if (eq == std::string::npos) rc = E_SYNTAX;
     if (rc == 0) {
         const char *command = skipBlanks(copy.c_str() + eq + 1);
-        if (*command == '\0') rc = E_SYNTAX;
-        else if ((cmd->command = strdup(command)) == nullptr) rc = E_NOMEM;
+        if (*command == '\0')
+            rc = E_SYNTAX;
+        else if ((cmd->command = strdup(command)) == nullptr)
+            rc = E_NOMEM;
     }
     std::string events = rc == 0 ? copy.substr(0, eq) : std::string();
     int count = 1;
     for (char c : events) count += c == ',';
     if (rc == 0) {
         cmd->events = static_cast<rsvExecEvent *>(calloc(static_cast<size_t>(count), sizeof(rsvExecEvent)));
-        if (cmd->events == nullptr) rc = E_NOMEM;
-        else cmd->numEvents = count;
+        if (cmd->events == nullptr)
+            rc = E_NOMEM;
+        else
+            cmd->numEvents = count;
     }
     const char *p = events.c_str();
     for (int i = 0; rc == 0 && i < count; i++) {
         rc = readEvent(&p, &cmd->events[i]);
         if (rc != 0) break;
         if (i < count - 1) {
-            if (*p != ',') rc = E_SYNTAX;
-            else p++;
+            if (*p != ',')
+                rc = E_SYNTAX;
+            else
+                p++;
         } else if (*p != '\0') {
             rc = E_SYNTAX;
         }
@@ -112,7 +118,8 @@ rsvExecCmd *vqb_dupRsvExecCmd(const rsvExecCmd *cmd) {
         return nullptr;
     }
     if (cmd->numEvents < 1 || cmd->events == nullptr) return copy;
-    copy->events = static_cast<rsvExecEvent *>(calloc(static_cast<size_t>(cmd->numEvents), sizeof(rsvExecEvent)));
+    copy->events =
+        static_cast<rsvExecEvent *>(calloc(static_cast<size_t>(cmd->numEvents), sizeof(rsvExecEvent)));
     if (copy->events == nullptr) {
         vqb_freeRsvExecCmd(&copy);
         vqberrno = E_NOMEM;
@@ -125,8 +132,10 @@ rsvExecCmd *vqb_dupRsvExecCmd(const rsvExecCmd *cmd) {
         to.hasShift = from.hasShift;
         if (from.hasShift) {
             int err = 0;
-            if (from.type != RSV_EXEC_PRE && from.type != RSV_EXEC_POST) err = E_EVENT_TYPE;
-            else if ((to.shift = static_cast<int32_t *>(malloc(sizeof(int32_t)))) == nullptr) err = E_NOMEM;
+            if (from.type != RSV_EXEC_PRE && from.type != RSV_EXEC_POST)
+                err = E_EVENT_TYPE;
+            else if ((to.shift = static_cast<int32_t *>(malloc(sizeof(int32_t)))) == nullptr)
+                err = E_NOMEM;
             if (err != 0) {
                 to.hasShift = 0;  // the partial copy stays releasable
                 vqb_freeRsvExecCmd(&copy);

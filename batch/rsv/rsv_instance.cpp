@@ -100,7 +100,8 @@ void RsvTimeWindow_getCurrentInstance(const char *window, namedList *disabled, t
                                       time_t *end) {
     const char *name = "RsvTimeWindow_getCurrentInstanceAtTime";
     if (window == nullptr) {
-        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 37, 6118, "%s: function called with timeWindow == NULL"), name);
+        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 37, 6118, "%s: function called with timeWindow == NULL"),
+                  name);
         vqberrno = E_INTERNAL;
         return;
     }
@@ -118,13 +119,15 @@ void RsvTimeWindow_getCurrentInstance(const char *window, namedList *disabled, t
     if (end != nullptr) *end = static_cast<time_t>(b + length);
 }
 
-void RsvEnt_getCurrentInstanceAtTime(const RsvEnt *ent, int useDisabled, time_t t, time_t *begin, time_t *end) {
+void RsvEnt_getCurrentInstanceAtTime(const RsvEnt *ent, int useDisabled, time_t t, time_t *begin,
+                                     time_t *end) {
     traceEntering("RsvEnt_getCurrentInstanceAtTime");
     if (ent == nullptr) {
         vqberrno = E_INTERNAL;
         return;
     }
-    namedList *disabled = useDisabled && (ent->options & RSV_OPT_RECURRING) ? ent->disabledDurations : nullptr;
+    namedList *disabled =
+        useDisabled && (ent->options & RSV_OPT_RECURRING) ? ent->disabledDurations : nullptr;
     RsvTimeWindow_getCurrentInstance(ent->timeWindow, disabled, t, begin, end);
 }
 
@@ -201,7 +204,8 @@ void setCalendarTimeDuration(const time_t *begin, const time_t *end, char **text
     free(*text);
     *text = nullptr;
     size_t size = first.size() + second.size() + 5;
-    auto *out = static_cast<char *>(RsvMod_calloc(static_cast<long long>(size), 1, "setCalendarTimeDuration"));
+    auto *out =
+        static_cast<char *>(RsvMod_calloc(static_cast<long long>(size), 1, "setCalendarTimeDuration"));
     if (out == nullptr) return;
     snprintf(out, size, "%s - %s", first.c_str(), second.c_str());
     *text = out;

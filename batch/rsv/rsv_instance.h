@@ -15,7 +15,8 @@ struct namedList;
 // when useDisabled is set and the entry is recurring. A null entry sets
 // batch error 52. Null outputs are not written.
 void RsvEnt_getCurrentInstance(const RsvEnt *ent, int useDisabled, time_t *begin, time_t *end);
-void RsvEnt_getCurrentInstanceAtTime(const RsvEnt *ent, int useDisabled, time_t t, time_t *begin, time_t *end);
+void RsvEnt_getCurrentInstanceAtTime(const RsvEnt *ent, int useDisabled, time_t t, time_t *begin,
+                                     time_t *end);
 // The instance of the window in progress at `t`, or the first after it,
 // skipping instances that begin on a day of `disabled` (may be null). A null
 // or dash-less window is logged and sets batch error 52.

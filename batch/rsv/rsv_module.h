@@ -22,15 +22,15 @@ struct RsvHostView {
 };
 
 struct RsvMod {
-    void *(*allocMem)(int size, const char *caller);                // slot 0
-    void *(*callocMem)(int count, int size, const char *caller);    // slot 1
-    void (*unused)(void);                                           // slot 2
-    char *(*dupString)(const char *text);                           // slot 3
-    void *(*getJob)(int64_t jobId);                                 // slot 4
-    const RsvHostView *(*getHost)(const char *host);                // slot 5
-    char *(*getHostName)(const char *host);                         // slot 6
-    void *(*getNameTable)(void);                                    // slot 7
-    int (*getMaxRsvIds)(void);                                      // slot 8
+    void *(*allocMem)(int size, const char *caller);              // slot 0
+    void *(*callocMem)(int count, int size, const char *caller);  // slot 1
+    void (*unused)(void);                                         // slot 2
+    char *(*dupString)(const char *text);                         // slot 3
+    void *(*getJob)(int64_t jobId);                               // slot 4
+    const RsvHostView *(*getHost)(const char *host);              // slot 5
+    char *(*getHostName)(const char *host);                       // slot 6
+    void *(*getNameTable)(void);                                  // slot 7
+    int (*getMaxRsvIds)(void);                                    // slot 8
 };
 
 // Copies all nine slots of `mod` into the module's table (null clears it).

@@ -18,7 +18,7 @@ const char *const kWeekEdge = "0:0:0";
 
 // A parsed end of a window.
 struct Point {
-    int day = 0;       // 0 for a daily point, else 1 Monday to 7 Sunday
+    int day = 0;  // 0 for a daily point, else 1 Monday to 7 Sunday
     int hour = 0;
     int minute = 0;
     int interval = 0;  // rounded down for a begin, up for an end
@@ -259,8 +259,8 @@ void ResPlanner_bookRecurring(ResPlanner *planner, RsvTimeTbl *tbl, const char *
     }
 }
 
-int ResPlannerList_walk(ResPlannerList *list, RsvTimeTbl *tbl, const char *host, const char *window, int recurring,
-                        RSV_SLOT_OP_T op, int64_t amount, int keep, const RsvEnt *ent) {
+int ResPlannerList_walk(ResPlannerList *list, RsvTimeTbl *tbl, const char *host, const char *window,
+                        int recurring, RSV_SLOT_OP_T op, int64_t amount, int keep, const RsvEnt *ent) {
     if (list == nullptr || window == nullptr) return 0;
     int count = 0;
     tmDay *weeks = recurring ? ResPlannerList_getWeeks(list, &count) : RsvTimeWindow_getWeeks(window, &count);

@@ -21,9 +21,9 @@ struct RsvTimeTbl;
 #define RSV_INTERVALS 144
 
 struct ResPlanner : listEntry {
-    char *title;                               // "Resource Weekly Planner for host <host>"
-    tmDay week[2];                             // Sunday and Saturday; all 0 when undated
-    int32_t slots[RSV_DAYS][RSV_INTERVALS];    // reserved slots per interval
+    char *title;                             // "Resource Weekly Planner for host <host>"
+    tmDay week[2];                           // Sunday and Saturday; all 0 when undated
+    int32_t slots[RSV_DAYS][RSV_INTERVALS];  // reserved slots per interval
 };
 
 // A host's planners, undated first, in the order they were made.
@@ -78,5 +78,5 @@ void ResPlanner_bookRecurring(ResPlanner *planner, RsvTimeTbl *tbl, const char *
 // for a recurring window; for a one-time window the weeks it touches, making
 // the missing planners (with the host's recurring bookings) and keeping them
 // in the list when `keep` is set. The number of weeks visited.
-int ResPlannerList_walk(ResPlannerList *list, RsvTimeTbl *tbl, const char *host, const char *window, int recurring,
-                        RSV_SLOT_OP_T op, int64_t amount, int keep, const RsvEnt *ent);
+int ResPlannerList_walk(ResPlannerList *list, RsvTimeTbl *tbl, const char *host, const char *window,
+                        int recurring, RSV_SLOT_OP_T op, int64_t amount, int keep, const RsvEnt *ent);

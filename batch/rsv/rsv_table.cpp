@@ -16,12 +16,13 @@ const int E_INTERNAL = 52;
 
 // Books (or unbooks, or peaks) one allocation of the entry into the host's
 // planners.
-void walkAlloc(RsvTimeTbl *tbl, const RsvEnt *ent, const char *host, RSV_SLOT_OP_T op, int64_t amount, int keep,
-               const RsvEnt *forDays, const char *window) {
+void walkAlloc(RsvTimeTbl *tbl, const RsvEnt *ent, const char *host, RSV_SLOT_OP_T op, int64_t amount,
+               int keep, const RsvEnt *forDays, const char *window) {
     ResPlannerList *list = RsvTimeTbl_getPlannerList(tbl, host);
     if (list == nullptr) return;
-    ResPlannerList_walk(list, tbl, host, window, (ent != nullptr && (ent->options & RSV_OPT_RECURRING)) ? 1 : 0, op,
-                        amount, keep, forDays);
+    ResPlannerList_walk(list, tbl, host, window,
+                        (ent != nullptr && (ent->options & RSV_OPT_RECURRING)) ? 1 : 0, op, amount, keep,
+                        forDays);
 }
 
 }  // namespace
@@ -78,7 +79,8 @@ void RsvTimeTbl_restoreEntry(RsvTimeTbl *tbl, RsvEnt *ent) {
     }
     for (int32_t i = 0; ent->alloc != nullptr && i < ent->numAlloc; i++) {
         const ResAlloc &a = ent->alloc[i];
-        if (a.hostName != nullptr) walkAlloc(tbl, ent, a.hostName, Rsv_bookSlot, a.numSlots, 1, ent, ent->timeWindow);
+        if (a.hostName != nullptr)
+            walkAlloc(tbl, ent, a.hostName, Rsv_bookSlot, a.numSlots, 1, ent, ent->timeWindow);
         if (ent->rsvId != nullptr) {
             int isNew = 0;
             hashEnt *h = h_addEnt_(&tbl->rsvTab, ent->rsvId, &isNew);
@@ -100,9 +102,10 @@ void RsvTimeTbl_checkHost(RsvTimeTbl *tbl, const char *host) {
                         static_cast<int64_t>(reinterpret_cast<intptr_t>(&peak)), 0, nullptr);
     if (peak > rec->maxJobs)
         vq_syslog(LOG_WARNING,
-                  _i18n_msg_get(vq_catd, 37, 6100,
-                                "%s: host <%s> has been over-reserved by advance reservations, some jobs may not be "
-                                "able to start.  Use qzbook(1) command to check the reservations\n"),
+                  _i18n_msg_get(
+                      vq_catd, 37, 6100,
+                      "%s: host <%s> has been over-reserved by advance reservations, some jobs may not be "
+                      "able to start.  Use qzbook(1) command to check the reservations\n"),
                   "RsvTimeTbl_checkHost", host);
 }
 

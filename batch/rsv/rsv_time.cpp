@@ -75,7 +75,9 @@ int64_t Rsv_timeToOccurFromGivenTime(const char *text, time_t given, int mode) {
     return static_cast<int64_t>(mktime(&t));
 }
 
-int64_t Rsv_time2occur(const char *text, int mode) { return Rsv_timeToOccurFromGivenTime(text, vq_time_(), mode); }
+int64_t Rsv_time2occur(const char *text, int mode) {
+    return Rsv_timeToOccurFromGivenTime(text, vq_time_(), mode);
+}
 
 int64_t RsvTimeWindow_getDuration(const char *window) {
     if (window == nullptr) return 0;

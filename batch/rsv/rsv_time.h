@@ -13,10 +13,10 @@
 struct RsvEnt;
 
 // Occurrence modes of Rsv_timeToOccurFromGivenTime.
-#define RSV_OCCUR_NONE 0      // the parsed day as it stands
-#define RSV_OCCUR_NEXT 1      // the next occurrence; an equal minute is today
-#define RSV_OCCUR_AFTER 2     // strictly after the given day
-#define RSV_OCCUR_ON_DAY 3    // on the given day
+#define RSV_OCCUR_NONE 0    // the parsed day as it stands
+#define RSV_OCCUR_NEXT 1    // the next occurrence; an equal minute is today
+#define RSV_OCCUR_AFTER 2   // strictly after the given day
+#define RSV_OCCUR_ON_DAY 3  // on the given day
 
 // The time of the point `text` (day:hour:minute, hour:minute or hour)
 // chosen by `mode` from `given`, exact to the minute; a text that is no time

@@ -154,15 +154,18 @@ void buildWeeklyPlanners(int count, rsvInfoEnt *entries) {
         ent->rsvId = info.rsvId;
         int numHosts = info.rsvHosts != nullptr && info.numRsvHosts > 0 ? info.numRsvHosts : 0;
         ent->numAlloc = numHosts;
-        ent->alloc = numHosts > 0 ? static_cast<ResAlloc *>(callocMem(numHosts, sizeof(ResAlloc), "buildWeeklyPlanners"))
-                                  : nullptr;
+        ent->alloc =
+            numHosts > 0
+                ? static_cast<ResAlloc *>(callocMem(numHosts, sizeof(ResAlloc), "buildWeeklyPlanners"))
+                : nullptr;
         for (int h = 0; h < numHosts; h++) {
             const hostRsvInfoEnt &host = info.rsvHosts[h];
             const char *name = host.host != nullptr ? host.host : "";
             h_addEnt_(&g_state.reserved, name, nullptr);
             ent->alloc[h].hostName = const_cast<char *>(name);
             ent->alloc[h].numSlots = host.numRsvProcs;
-            hashEnt *chosen = sel.allHosts ? h_addEnt_(&sel.selected, name, nullptr) : h_getEnt_(&sel.selected, name);
+            hashEnt *chosen =
+                sel.allHosts ? h_addEnt_(&sel.selected, name, nullptr) : h_getEnt_(&sel.selected, name);
             if (chosen == nullptr) continue;
             auto *rec = static_cast<rsvHostRec *>(chosen->hData);
             if (rec == nullptr) {
@@ -208,13 +211,15 @@ void printWeeklyPlanners(int rowsWithReservationsOnly) {
         if (list != nullptr) {
             listEntry *e = list->forw;
             if (list->numEnts > 1) e = e->forw;
-            for (; e != list; e = e->forw) printPlanner(static_cast<const ResPlanner *>(e), rowsWithReservationsOnly);
+            for (; e != list; e = e->forw)
+                printPlanner(static_cast<const ResPlanner *>(e), rowsWithReservationsOnly);
         }
         h_delEnt_(&sel.selected, chosen);
     }
     if (!h_TabEmpty_(&sel.selected)) {
         printf("\nNo reservations use hosts: ");
-        for (hashEnt *h = h_firstEnt_(&sel.selected, &it); h != nullptr; h = h_nextEnt_(&it)) printf("%s ", h->keyname);
+        for (hashEnt *h = h_firstEnt_(&sel.selected, &it); h != nullptr; h = h_nextEnt_(&it))
+            printf("%s ", h->keyname);
     }
     printf("\n");
 }

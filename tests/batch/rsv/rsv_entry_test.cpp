@@ -20,7 +20,8 @@ void put(RsvTimeTbl *tbl, const char *name, const char *id) {
     h_addEnt_(&tbl->rsvTab, id, nullptr)->hData = ent;
 }
 
-std::string newId(RsvTimeTbl *tbl, const char *name, int options = RSV_OPT_USER, const char *rsvName = nullptr) {
+std::string newId(RsvTimeTbl *tbl, const char *name, int options = RSV_OPT_USER,
+                  const char *rsvName = nullptr) {
     addRsvRequest req{};
     req.options = options;
     req.name = const_cast<char *>(name);
@@ -146,13 +147,15 @@ TEST_F(RsvEntryTest, IdentifierMaximum) {
     put(tbl, "alice", "alice#1");
     RsvId_setCur("alice#1");
     EXPECT_EQ(newId(tbl, "alice"), "(null)");
-    EXPECT_TRUE(log.has("RsvId_new: Too many reservations for <alice> in the system; can't accept any new "
-                        "reservatoin for the moment"));
+    EXPECT_TRUE(
+        log.has("RsvId_new: Too many reservations for <alice> in the system; can't accept any new "
+                "reservatoin for the moment"));
     EXPECT_EQ(RsvId_getCur("alice"), 1);
 }
 
 TEST_F(RsvEntryTest, RestoreReplaceAndHostChecks) {
-    RsvEnt *ent = rsvtest::entry("alice#7", RSV_OPT_USER | RSV_OPT_RECURRING, "1:8:0-1:12:0", {"hostA", "hostB"}, 6);
+    RsvEnt *ent =
+        rsvtest::entry("alice#7", RSV_OPT_USER | RSV_OPT_RECURRING, "1:8:0-1:12:0", {"hostA", "hostB"}, 6);
     RsvTimeTbl_restoreEntry(tbl, ent);
     EXPECT_EQ(RsvTimeTbl_getEntry(tbl, "alice#7"), ent);
     EXPECT_EQ(RsvId_getCur("alice"), 7);
@@ -179,10 +182,12 @@ TEST_F(RsvEntryTest, RestoreReplaceAndHostChecks) {
     repl->alloc[0].hostName[4] = 'C';  // the replacement names hostC
     vqtest::SyslogRecorder log;
     RsvTimeTbl_checkEntries(tbl);
-    EXPECT_TRUE(log.has("RsvTimeTbl_checkEntries: host <hostC> reserved by reservation <alice#7> not longer exists. "
-                        "Configuration changed?"));
-    EXPECT_TRUE(log.has("RsvTimeTbl_checkHost: host <hostA> has been over-reserved by advance reservations, some "
-                        "jobs may not be able to start.  Use qzbook(1) command to check the reservations"));
+    EXPECT_TRUE(
+        log.has("RsvTimeTbl_checkEntries: host <hostC> reserved by reservation <alice#7> not longer exists. "
+                "Configuration changed?"));
+    EXPECT_TRUE(
+        log.has("RsvTimeTbl_checkHost: host <hostA> has been over-reserved by advance reservations, some "
+                "jobs may not be able to start.  Use qzbook(1) command to check the reservations"));
     EXPECT_FALSE(log.has("host <hostB> has been over-reserved"));
     log.clear();
     rsvtest::hosts()["hostA"].maxJobs = 6;

@@ -27,7 +27,9 @@ TEST(RsvExecOption, ParsesEventsAndCommand) {
         {"post[shift=15]=/bin/cmd", "/bin/cmd", {{2, true, 15}}},
         {"pre [ shift = -30 ] , post=/bin/x", "/bin/x", {{1, true, -30}, {2, false, 0}}},
         {"pre,post=/bin/cmd", "/bin/cmd", {{1, false, 0}, {2, false, 0}}},
-        {"pre[shift=-30],post = /usr/local/bin/rsvcmd -v", "/usr/local/bin/rsvcmd -v", {{1, true, -30}, {2, false, 0}}},
+        {"pre[shift=-30],post = /usr/local/bin/rsvcmd -v",
+         "/usr/local/bin/rsvcmd -v",
+         {{1, true, -30}, {2, false, 0}}},
         {"pre[shift=2147483646]=/bin/cmd", "/bin/cmd", {{1, true, 2147483646}}},
     };
     for (const Case &c : cases) {
@@ -57,9 +59,10 @@ TEST(RsvExecOption, ParsesEventsAndCommand) {
 }
 
 TEST(RsvExecOption, RefusesBadTexts) {
-    for (const char *text : {"pre,=/bin/cmd", "pre post=/bin/cmd", "start=/bin/cmd", "pre[shft=5]=/bin/cmd",
-                             "pre[shift=5=/bin/cmd", "pre[shift=abc]=/bin/cmd", "pre=", "pre=   ", "/bin/cmd",
-                             "pre[shift=2147483647]=/bin/cmd", "pre[shift=5=]", "pre[shift=5 x]=/bin/cmd", ",pre=/x"}) {
+    for (const char *text :
+         {"pre,=/bin/cmd", "pre post=/bin/cmd", "start=/bin/cmd", "pre[shft=5]=/bin/cmd",
+          "pre[shift=5=/bin/cmd", "pre[shift=abc]=/bin/cmd", "pre=", "pre=   ", "/bin/cmd",
+          "pre[shift=2147483647]=/bin/cmd", "pre[shift=5=]", "pre[shift=5 x]=/bin/cmd", ",pre=/x"}) {
         rsvExecCmd *cmd = nullptr;
         EXPECT_EQ(vqb_parseRsvExecOption(text, &cmd), 306) << text;
         EXPECT_EQ(cmd, nullptr) << text;

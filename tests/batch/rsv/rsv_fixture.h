@@ -48,7 +48,9 @@ inline const RsvHostView *getHost(const char *name) {
 }
 inline int getMaxRsvIds() { return maxIds(); }
 
-inline void *callocHook(int count, int size, const char *) { return calloc(count ? count : 1, size ? size : 1); }
+inline void *callocHook(int count, int size, const char *) {
+    return calloc(count ? count : 1, size ? size : 1);
+}
 inline char *dupHook(const char *text) { return strdup(text ? text : ""); }
 
 // Installs the hooks: allocation, copies, hosts and the maximum.
@@ -85,8 +87,8 @@ inline void disable(RsvEnt *ent, tmDay from, tmDay to) {
 }
 
 // A new entry with identifier `id` holding `slots` on each named host.
-inline RsvEnt *entry(const char *id, int options, const char *window, std::initializer_list<const char *> onHosts,
-                     int slots, const char *name = "alice") {
+inline RsvEnt *entry(const char *id, int options, const char *window,
+                     std::initializer_list<const char *> onHosts, int slots, const char *name = "alice") {
     RsvEnt *ent = RsvEnt_new(options, name, window);
     ent->rsvId = strdup(id);
     ent->numAlloc = static_cast<int32_t>(onHosts.size());

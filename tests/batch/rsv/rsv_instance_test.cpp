@@ -104,9 +104,9 @@ TEST_F(RsvInstanceTest, DaysAndTexts) {
         tmDay a, b;
         int orEqual, expected;
     } cmps[] = {
-        {day(2024, 1, 1), day(2024, 1, 1), 0, 0},      {day(2024, 1, 1), day(2024, 1, 1), 1, 1},
-        {day(2023, 12, 31), day(2024, 1, 1), 0, 1},    {day(2024, 1, 1), day(2023, 12, 31), 1, 0},
-        {day(2024, 2, 1), day(2024, 1, 31), 0, 0},     {day(2024, 1, 30), day(2024, 1, 31), 0, 1},
+        {day(2024, 1, 1), day(2024, 1, 1), 0, 0},   {day(2024, 1, 1), day(2024, 1, 1), 1, 1},
+        {day(2023, 12, 31), day(2024, 1, 1), 0, 1}, {day(2024, 1, 1), day(2023, 12, 31), 1, 0},
+        {day(2024, 2, 1), day(2024, 1, 31), 0, 0},  {day(2024, 1, 30), day(2024, 1, 31), 0, 1},
     };
     for (const Cmp &c : cmps) EXPECT_EQ(tmDay_earlierThan(&c.a, &c.b, c.orEqual), c.expected);
 

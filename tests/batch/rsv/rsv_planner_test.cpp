@@ -21,7 +21,8 @@ struct Range {
 };
 
 // Checks every interval of the planner: `amount` inside the ranges, 0 elsewhere.
-void expectBooked(const ResPlanner *p, const std::vector<Range> &ranges, int amount, const std::string &what) {
+void expectBooked(const ResPlanner *p, const std::vector<Range> &ranges, int amount,
+                  const std::string &what) {
     int want[RSV_DAYS][RSV_INTERVALS] = {};
     for (const Range &r : ranges)
         for (int i = r.from; i < r.to; i++) want[r.day][i] += amount;
@@ -46,7 +47,8 @@ TEST(ResPlanner, WindowsBookTheirIntervals) {
     } cases[] = {
         {"1:8:0-1:12:0", {{1, 48, 72}}},
         {"1:8:05-1:12:01", {{1, 48, 73}}},
-        {"22:0-6:0", [] {
+        {"22:0-6:0",
+         [] {
              auto r = everyDay(132, 144);
              auto m = everyDay(0, 36);
              r.insert(r.end(), m.begin(), m.end());
@@ -54,7 +56,8 @@ TEST(ResPlanner, WindowsBookTheirIntervals) {
          }()},
         {"8:0-17:0", everyDay(48, 102)},
         {"5:20:0-1:6:0", {{5, 120, 144}, {6, 0, 144}, {0, 0, 144}, {1, 0, 36}}},
-        {"7:9:5-0:0:0", {{0, 54, 144}, {1, 0, 144}, {2, 0, 144}, {3, 0, 144}, {4, 0, 144}, {5, 0, 144}, {6, 0, 144}}},
+        {"7:9:5-0:0:0",
+         {{0, 54, 144}, {1, 0, 144}, {2, 0, 144}, {3, 0, 144}, {4, 0, 144}, {5, 0, 144}, {6, 0, 144}}},
         {"0:0:0-3:10:0", {{0, 0, 144}, {1, 0, 144}, {2, 0, 144}, {3, 0, 60}}},
         {"0:0:0-0:0:0", everyDay(0, 144)},
         {"0:0:0-6:24:0", everyDay(0, 144)},
@@ -97,13 +100,15 @@ TEST(ResPlanner, DisabledDaysOfADatedWeek) {
 
     // Weekly Friday 20:00 to Monday 6:00 with the previous Friday disabled:
     // Sunday and Monday belong to that instance and stay free.
-    RsvEnt *weekly = rsvtest::entry("alice#1", RSV_OPT_USER | RSV_OPT_RECURRING, "5:20:0-1:6:0", {"hostA"}, 1);
+    RsvEnt *weekly =
+        rsvtest::entry("alice#1", RSV_OPT_USER | RSV_OPT_RECURRING, "5:20:0-1:6:0", {"hostA"}, 1);
     rsvtest::disable(weekly, rsvtest::day(2024, 1, 5), rsvtest::day(2024, 1, 5));
     ResPlanner *q = ResPlanner_new("hostA", week);
     ResPlanner_applyWindow(q, weekly->timeWindow, Rsv_bookSlot, 1, weekly);
     expectBooked(q, {{5, 120, 144}, {6, 0, 144}}, 1, "weekly");
     // This week's Friday disabled instead: only the previous instance's part.
-    RsvEnt *weekly2 = rsvtest::entry("alice#2", RSV_OPT_USER | RSV_OPT_RECURRING, "5:20:0-1:6:0", {"hostA"}, 1);
+    RsvEnt *weekly2 =
+        rsvtest::entry("alice#2", RSV_OPT_USER | RSV_OPT_RECURRING, "5:20:0-1:6:0", {"hostA"}, 1);
     rsvtest::disable(weekly2, rsvtest::day(2024, 1, 12), rsvtest::day(2024, 1, 12));
     ResPlanner *r = ResPlanner_new("hostA", week);
     ResPlanner_applyWindow(r, weekly2->timeWindow, Rsv_bookSlot, 1, weekly2);
@@ -151,7 +156,8 @@ TEST(ResPlanner, OneTimeWindowsInWeeks) {
 TEST(ResPlanner, RestoreBooksAndUnbookingClears) {
     rsvtest::installHooks();
     RsvTimeTbl *tbl = RsvTimeTbl_new(nullptr);
-    RsvEnt *weekly = rsvtest::entry("alice#0", RSV_OPT_USER | RSV_OPT_RECURRING, "1:8:0-1:12:0", {"hostA"}, 2);
+    RsvEnt *weekly =
+        rsvtest::entry("alice#0", RSV_OPT_USER | RSV_OPT_RECURRING, "1:8:0-1:12:0", {"hostA"}, 2);
     RsvTimeTbl_restoreEntry(tbl, weekly);
     ResPlannerList *list = RsvTimeTbl_getPlannerList(tbl, "hostA");
     ASSERT_EQ(list->numEnts, 1);

@@ -44,7 +44,8 @@ TEST(RsvTime, NextOccurrenceOfPoints) {
         {"4294967296", wed, 1, 4294967296LL},
     };
     for (const OccurCase &c : cases)
-        EXPECT_EQ(Rsv_timeToOccurFromGivenTime(c.point, c.given, c.mode), c.expected) << c.point << " mode " << c.mode;
+        EXPECT_EQ(Rsv_timeToOccurFromGivenTime(c.point, c.given, c.mode), c.expected)
+            << c.point << " mode " << c.mode;
     EXPECT_EQ(Rsv_timeToOccurFromGivenTime(nullptr, wed, 1), -1);
 }
 

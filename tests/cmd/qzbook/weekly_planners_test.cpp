@@ -60,7 +60,8 @@ TEST(QzbookPlanners, RecurringReservationRows) {
     EXPECT_EQ(z.err, "");
     EXPECT_EQ(z.status, 0);
     std::string rows;
-    for (int m = 0; m < 60; m += 10) rows += "9:" + std::string(m == 0 ? "00" : std::to_string(m)) + "\t\t0\t4\t0\t0\t0\t0\t0\n";
+    for (int m = 0; m < 60; m += 10)
+        rows += "9:" + std::string(m == 0 ? "00" : std::to_string(m)) + "\t\t0\t4\t0\t0\t0\t0\t0\n";
     EXPECT_EQ(planners(z.out), "\nHOST: localhost (MXJ = 8)\nWeekly Planner\n" + kGridHead + rows + "\n\n");
 
     qzt::Result p = c.run("qzbook", {"-p", "all"}, {"TZ=UTC"});
@@ -77,20 +78,24 @@ TEST(QzbookPlanners, OneTimeWeeksAndUnusedHosts) {
     // Thursday 11 January 2024 10:00-11:00 and Monday 22 January 0:00-0:30 UTC,
     // 2 slots each on localhost.
     progtest::Cluster c;
-    ASSERT_TRUE(c.start(47, 0,
-                        reply({reservation("user1#0", 0x1, "1704967200-1704970800", {host("localhost", 2)}),
-                               reservation("user1#1", 0x1, "1705881600-1705883400", {host("localhost", 2)})})));
+    ASSERT_TRUE(
+        c.start(47, 0,
+                reply({reservation("user1#0", 0x1, "1704967200-1704970800", {host("localhost", 2)}),
+                       reservation("user1#1", 0x1, "1705881600-1705883400", {host("localhost", 2)})})));
     qzt::Result r = c.run("qzbook", {"-z", "localhost far@c2"}, {"TZ=UTC"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(planners(r.out), "\nHOST: localhost (MXJ = 8)\n"
-                               "Week: 1/7/2024 - 1/13/2024\n" + kGridHead +
-                                   "10:00\t\t0\t0\t0\t0\t2\t0\t0\n10:10\t\t0\t0\t0\t0\t2\t0\t0\n"
-                                   "10:20\t\t0\t0\t0\t0\t2\t0\t0\n10:30\t\t0\t0\t0\t0\t2\t0\t0\n"
-                                   "10:40\t\t0\t0\t0\t0\t2\t0\t0\n10:50\t\t0\t0\t0\t0\t2\t0\t0\n\n"
-                                   "Week: 1/21/2024 - 1/27/2024\n" + kGridHead +
-                                   "0:00\t\t0\t2\t0\t0\t0\t0\t0\n0:10\t\t0\t2\t0\t0\t0\t0\t0\n"
-                                   "0:20\t\t0\t2\t0\t0\t0\t0\t0\n\n"
-                                   "\nNo reservations use hosts: far@c2 \n");
+    EXPECT_EQ(planners(r.out),
+              "\nHOST: localhost (MXJ = 8)\n"
+              "Week: 1/7/2024 - 1/13/2024\n" +
+                  kGridHead +
+                  "10:00\t\t0\t0\t0\t0\t2\t0\t0\n10:10\t\t0\t0\t0\t0\t2\t0\t0\n"
+                  "10:20\t\t0\t0\t0\t0\t2\t0\t0\n10:30\t\t0\t0\t0\t0\t2\t0\t0\n"
+                  "10:40\t\t0\t0\t0\t0\t2\t0\t0\n10:50\t\t0\t0\t0\t0\t2\t0\t0\n\n"
+                  "Week: 1/21/2024 - 1/27/2024\n" +
+                  kGridHead +
+                  "0:00\t\t0\t2\t0\t0\t0\t0\t0\n0:10\t\t0\t2\t0\t0\t0\t0\t0\n"
+                  "0:20\t\t0\t2\t0\t0\t0\t0\t0\n\n"
+                  "\nNo reservations use hosts: far@c2 \n");
     EXPECT_EQ(r.out.find("Weekly Planner"), std::string::npos);
 
     // All hosts selected: the closing line is only the line end.
@@ -105,19 +110,20 @@ TEST(QzbookPlanners, HostLinesAndDisabledDates) {
     // one-time Tuesday 9 January 9:00-9:10 on hostA makes a dated week there,
     // in which the disabled Wednesday 10 January is left out.
     progtest::Cluster c;
-    ASSERT_TRUE(c.start(
-        47, 0,
-        reply({reservation("user1#0", 0x9, "3:9:0-3:9:30",
-                           {host("hostA", 1, 0), host("hostB", 1, 2147483647), host("hostC", 1, 16)},
-                           {"Wed Jan 10 2024", "Mon Xyz 15 2024-Tue Jan 16 2024", "Mon Jan 15"}),
-               reservation("user1#1", 0x1, "1704790800-1704791400", {host("hostA", 3, 0)})})));
+    ASSERT_TRUE(
+        c.start(47, 0,
+                reply({reservation("user1#0", 0x9, "3:9:0-3:9:30",
+                                   {host("hostA", 1, 0), host("hostB", 1, 2147483647), host("hostC", 1, 16)},
+                                   {"Wed Jan 10 2024", "Mon Xyz 15 2024-Tue Jan 16 2024", "Mon Jan 15"}),
+                       reservation("user1#1", 0x1, "1704790800-1704791400", {host("hostA", 3, 0)})})));
     qzt::Result r = c.run("qzbook", {"-z", "all"}, {"TZ=UTC"});
     EXPECT_EQ(r.status, 0);
     const std::string wed = "\t\t0\t0\t0\t1\t0\t0\t0\n";
-    EXPECT_NE(r.out.find("\nHOST: hostA\nWeek: 1/7/2024 - 1/13/2024\n" + kGridHead + "9:00\t\t0\t0\t3\t0\t0\t0\t0\n\n"),
+    EXPECT_NE(r.out.find("\nHOST: hostA\nWeek: 1/7/2024 - 1/13/2024\n" + kGridHead +
+                         "9:00\t\t0\t0\t3\t0\t0\t0\t0\n\n"),
               std::string::npos);
-    EXPECT_NE(r.out.find("\nHOST: hostB (MXJ = INFINITE)\nWeekly Planner\n" + kGridHead + "9:00" + wed + "9:10" + wed +
-                         "9:20" + wed + "\n"),
+    EXPECT_NE(r.out.find("\nHOST: hostB (MXJ = INFINITE)\nWeekly Planner\n" + kGridHead + "9:00" + wed +
+                         "9:10" + wed + "9:20" + wed + "\n"),
               std::string::npos);
     EXPECT_NE(r.out.find("\nHOST: hostC (MXJ = 16)\nWeekly Planner\n"), std::string::npos);
 }
