@@ -10,6 +10,7 @@
 
 namespace {
 
+using progtest::countedReply;
 using vqtest::Wire;
 
 // host, numRsvProcs, numJobSlots, hostCpus, hostMaxJobs, numUsedProcs
@@ -32,13 +33,6 @@ Wire reservation(const char *id, int options, const char *window, std::initializ
     return e;
 }
 
-vqtest::Bytes reply(std::initializer_list<Wire> entries) {
-    Wire r;
-    r.w(static_cast<uint32_t>(entries.size()));
-    for (const Wire &e : entries) r.elem(e);
-    return r.b;
-}
-
 const std::string kGridHead = "Hour:Min\tSun\tMon\tTue\tWed\tThu\tFri\tSat\n" + std::string(70, '-') + "\n";
 
 // The part of the output from the first host line on ("" without one).
@@ -55,7 +49,8 @@ size_t countOf(const std::string &text, const std::string &part) {
 
 TEST(QzbookPlanners, RecurringReservationRows) {
     progtest::Cluster c;
-    ASSERT_TRUE(c.start(47, 0, reply({reservation("user1#0", 0x9, "1:9:0-1:10:0", {host("localhost", 4)})})));
+    ASSERT_TRUE(
+        c.start(47, 0, countedReply({reservation("user1#0", 0x9, "1:9:0-1:10:0", {host("localhost", 4)})})));
     qzt::Result z = c.run("qzbook", {"-z", "localhost"}, {"TZ=UTC"});
     EXPECT_EQ(z.err, "");
     EXPECT_EQ(z.status, 0);
@@ -78,10 +73,10 @@ TEST(QzbookPlanners, OneTimeWeeksAndUnusedHosts) {
     // Thursday 11 January 2024 10:00-11:00 and Monday 22 January 0:00-0:30 UTC,
     // 2 slots each on localhost.
     progtest::Cluster c;
-    ASSERT_TRUE(
-        c.start(47, 0,
-                reply({reservation("user1#0", 0x1, "1704967200-1704970800", {host("localhost", 2)}),
-                       reservation("user1#1", 0x1, "1705881600-1705883400", {host("localhost", 2)})})));
+    ASSERT_TRUE(c.start(
+        47, 0,
+        countedReply({reservation("user1#0", 0x1, "1704967200-1704970800", {host("localhost", 2)}),
+                      reservation("user1#1", 0x1, "1705881600-1705883400", {host("localhost", 2)})})));
     qzt::Result r = c.run("qzbook", {"-z", "localhost far@c2"}, {"TZ=UTC"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(planners(r.out),
@@ -110,12 +105,12 @@ TEST(QzbookPlanners, HostLinesAndDisabledDates) {
     // one-time Tuesday 9 January 9:00-9:10 on hostA makes a dated week there,
     // in which the disabled Wednesday 10 January is left out.
     progtest::Cluster c;
-    ASSERT_TRUE(
-        c.start(47, 0,
-                reply({reservation("user1#0", 0x9, "3:9:0-3:9:30",
-                                   {host("hostA", 1, 0), host("hostB", 1, 2147483647), host("hostC", 1, 16)},
-                                   {"Wed Jan 10 2024", "Mon Xyz 15 2024-Tue Jan 16 2024", "Mon Jan 15"}),
-                       reservation("user1#1", 0x1, "1704790800-1704791400", {host("hostA", 3, 0)})})));
+    ASSERT_TRUE(c.start(
+        47, 0,
+        countedReply({reservation("user1#0", 0x9, "3:9:0-3:9:30",
+                                  {host("hostA", 1, 0), host("hostB", 1, 2147483647), host("hostC", 1, 16)},
+                                  {"Wed Jan 10 2024", "Mon Xyz 15 2024-Tue Jan 16 2024", "Mon Jan 15"}),
+                      reservation("user1#1", 0x1, "1704790800-1704791400", {host("hostA", 3, 0)})})));
     qzt::Result r = c.run("qzbook", {"-z", "all"}, {"TZ=UTC"});
     EXPECT_EQ(r.status, 0);
     const std::string wed = "\t\t0\t0\t0\t1\t0\t0\t0\n";
