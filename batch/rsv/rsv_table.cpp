@@ -14,15 +14,13 @@ namespace {
 
 const int E_INTERNAL = 52;
 
-// Books (or unbooks, or peaks) one allocation of the entry into the host's
-// planners.
-void walkAlloc(RsvTimeTbl *tbl, const RsvEnt *ent, const char *host, RSV_SLOT_OP_T op, int64_t amount,
-               int keep, const RsvEnt *forDays, const char *window) {
-    ResPlannerList *list = RsvTimeTbl_getPlannerList(tbl, host);
+// Books one allocation of the entry into the host's planners, keeping the
+// planners the walk makes; the entry's disabled days are skipped.
+void bookAlloc(RsvTimeTbl *tbl, const RsvEnt *ent, const ResAlloc &alloc) {
+    ResPlannerList *list = RsvTimeTbl_getPlannerList(tbl, alloc.hostName);
     if (list == nullptr) return;
-    ResPlannerList_walk(list, tbl, host, window,
-                        (ent != nullptr && (ent->options & RSV_OPT_RECURRING)) ? 1 : 0, op, amount, keep,
-                        forDays);
+    ResPlannerList_walk(list, tbl, alloc.hostName, ent->timeWindow,
+                        (ent->options & RSV_OPT_RECURRING) ? 1 : 0, Rsv_bookSlot, alloc.numSlots, 1, ent);
 }
 
 }  // namespace
@@ -79,8 +77,7 @@ void RsvTimeTbl_restoreEntry(RsvTimeTbl *tbl, RsvEnt *ent) {
     }
     for (int32_t i = 0; ent->alloc != nullptr && i < ent->numAlloc; i++) {
         const ResAlloc &a = ent->alloc[i];
-        if (a.hostName != nullptr)
-            walkAlloc(tbl, ent, a.hostName, Rsv_bookSlot, a.numSlots, 1, ent, ent->timeWindow);
+        if (a.hostName != nullptr) bookAlloc(tbl, ent, a);
         if (ent->rsvId != nullptr) {
             int isNew = 0;
             hashEnt *h = h_addEnt_(&tbl->rsvTab, ent->rsvId, &isNew);
