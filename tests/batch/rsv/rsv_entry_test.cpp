@@ -76,8 +76,10 @@ TEST_F(RsvEntryTest, NewEntryAndRelease) {
     EXPECT_EQ(listSearchEntry(ent->rsvJobs, &other, jobListRsvId_equal, 0), nullptr);
     rsvtest::disable(ent, rsvtest::day(2024, 1, 1), rsvtest::day(2024, 1, 2));
     ent->description = strdup("maintenance");
-    // The entry's one size routine sees the record's fields.
-    EXPECT_GT(xdrsize_RsvEnt(ent), 48u);
+    // The entry's one size routine reads this record: 48, the seven texts
+    // (12 + 8 + 12 + 16 + 8 + 20 + 8), two hosts (2 x 28), one disabled
+    // duration (12) and the command (16 + 4 + 8 + 4).
+    EXPECT_EQ(xdrsize_RsvEnt(ent), 48u + 84 + 56 + 12 + 32);
     RsvEnt_destroy(ent);
     EXPECT_EQ(ent->alloc, nullptr);
     EXPECT_EQ(ent->execCmd, nullptr);
