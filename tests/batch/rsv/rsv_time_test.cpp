@@ -5,6 +5,7 @@
 
 #include "batch/rsv/rsv_entry.h"
 #include "tests/batch/rsv/rsv_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -47,6 +48,22 @@ TEST(RsvTime, NextOccurrenceOfPoints) {
         EXPECT_EQ(Rsv_timeToOccurFromGivenTime(c.point, c.given, c.mode), c.expected)
             << c.point << " mode " << c.mode;
     EXPECT_EQ(Rsv_timeToOccurFromGivenTime(nullptr, wed, 1), -1);
+}
+
+TEST(RsvTime, DaylightSavingFlagOfTheGivenTime) {
+    vqtest::EnvGuard env;
+    env.set("TZ", "America/New_York");
+    tzset();
+    // From Saturday 9 March 2024 12:00 EST the Sunday noon after the change
+    // is built with standard time: 17:00 UTC, one day later to the second.
+    const time_t saturdayNoon = 1710003600;
+    EXPECT_EQ(Rsv_timeToOccurFromGivenTime("7:12:0", saturdayNoon, 1), saturdayNoon + 86400);
+    tmDay week[2];
+    Rsv_getWeek(saturdayNoon + 86400, week);
+    EXPECT_EQ(week[0].mday, 10);
+    EXPECT_EQ(week[0].month, 2);
+    env.set("TZ", "UTC");
+    tzset();
 }
 
 TEST(RsvTime, DurationsAndTimeLeft) {
