@@ -1,5 +1,6 @@
 // qzbook: lists the advance reservations of the batch system in short, long
-// or wide form, or the reservation policies with -c.
+// or wide form, with the weekly planners of chosen hosts after the list (-p,
+// -z), or the reservation policies with -c.
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "batch/rsv/rsv_query.h"
 #include "batchconf/usershosts/condensed_hosts.h"
 #include "cmd/qzbook/rsv_print.h"
+#include "cmd/qzbook/weekly_planners.h"
 #include "cmd/support/version.h"
 
 namespace {
@@ -30,12 +32,6 @@ const int E_NO_POLICY = 208;
 
 // Longest policy name an operand may give.
 const size_t kPolicyNameMax = 60;
-
-// What the weekly planners know of a selected host.
-struct rsvHostRec {
-    int hostCpus;
-    int hostMaxJobs;
-};
 
 struct Options {
     bool longForm = false, wide = false, policy = false, planner = false, onlyReserved = false, version = false;
@@ -164,9 +160,8 @@ int main(int argc, char **argv) {
     }
     _i18n_end(vq_catd);
 
-    hashTable selected;
-    h_initTab_(&selected, 37);
-    bool allHosts = false;
+    PlannerSelection &sel = plannerSelection();
+    h_initTab_(&sel.selected, 37);
     Options o;
     int wideCount = 0;
     int c;
@@ -185,7 +180,7 @@ int main(int argc, char **argv) {
                 o.planner = true;
                 if (c == 'z') o.onlyReserved = true;
                 o.plannerCount++;
-                selectHosts(argv[0], optarg, &selected, &allHosts);
+                selectHosts(argv[0], optarg, &sel.selected, &sel.allHosts);
                 break;
             case 'c':
                 if (o.planner) usage(argv[0]);
@@ -245,7 +240,11 @@ int main(int argc, char **argv) {
     } else {
         printRsvList(numRsvs, rsvs, o.longForm ? 1 : 0);
     }
+    if (numRsvs > 0 && o.planner) {
+        buildWeeklyPlanners(numRsvs, rsvs);
+        printWeeklyPlanners(o.onlyReserved ? 1 : 0);
+    }
     releaseReservations(rsvs, numRsvs);
-    h_freeTab_(&selected, free);
+    h_freeTab_(&sel.selected, free);
     return 0;
 }

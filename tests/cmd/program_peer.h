@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,14 @@ inline std::string hexOf(const vqtest::Bytes &b) {
         out += buf;
     }
     return out;
+}
+
+// A reply body of a count followed by each entry as an element.
+inline vqtest::Bytes countedReply(std::initializer_list<vqtest::Wire> entries) {
+    vqtest::Wire r;
+    r.w(static_cast<uint32_t>(entries.size()));
+    for (const vqtest::Wire &e : entries) r.elem(e);
+    return r.b;
 }
 
 // The master's reply: status, version 27, the body's length, then the body.

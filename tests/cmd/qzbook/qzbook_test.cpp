@@ -11,6 +11,7 @@
 
 namespace {
 
+using progtest::countedReply;
 using vqtest::Wire;
 
 const std::string kHeader = "RSVID        TYPE      USER       NCPUS          RSV_HOSTS     TIME_WINDOW\n";
@@ -39,20 +40,13 @@ Wire reservation(const char *id = "user1#0", int options = 0x1) {
     return e;
 }
 
-vqtest::Bytes reply(std::initializer_list<Wire> entries) {
-    Wire r;
-    r.w(static_cast<uint32_t>(entries.size()));
-    for (const Wire &e : entries) r.elem(e);
-    return r.b;
-}
-
 const std::string kShortRows =
     "user1#0      user     user1       1/4            hostA:1/2    2024/12/31/22/0-2025/1/1/2/0        \n"
     "                                                 hostB:0/2\n";
 
 TEST(Qzbook, ShortListing) {
     progtest::Cluster c;
-    ASSERT_TRUE(c.start(47, 0, reply({reservation()})));
+    ASSERT_TRUE(c.start(47, 0, countedReply({reservation()})));
     qzt::Result r = c.run("qzbook", {}, {"TZ=UTC"});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
@@ -61,7 +55,7 @@ TEST(Qzbook, ShortListing) {
 
 TEST(Qzbook, LongListingWithJobsAndDetails) {
     progtest::Cluster c;
-    ASSERT_TRUE(c.start(47, 0, reply({reservation(), reservation("user1@c2", 0x1)})));
+    ASSERT_TRUE(c.start(47, 0, countedReply({reservation(), reservation("user1@c2", 0x1)})));
     qzt::Result r = c.run("qzbook", {"-l"}, {"TZ=UTC"});
     EXPECT_EQ(r.status, 0);
     const std::string details =
@@ -75,7 +69,7 @@ TEST(Qzbook, LongListingWithJobsAndDetails) {
 
 TEST(Qzbook, WideListingSizesColumns) {
     progtest::Cluster c;
-    ASSERT_TRUE(c.start(47, 0, reply({reservation("a-very-long-reservation-id")})));
+    ASSERT_TRUE(c.start(47, 0, countedReply({reservation("a-very-long-reservation-id")})));
     qzt::Result r = c.run("qzbook", {"-w"}, {"TZ=UTC"});
     EXPECT_EQ(r.status, 0);
     // Every piece carries its blank: NCPUS widens to d(1) + d(4) + 4 = 6 and

@@ -1,0 +1,131 @@
+#include "batch/rsv/rsv_table.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/runtime/i18n.h"
+#include "base/runtime/log.h"
+#include "base/runtime/log_mask.h"
+#include "batch/core/batch_errno.h"
+#include "batch/rsv/rsv_planner.h"
+
+namespace {
+
+const int E_INTERNAL = 52;
+
+// Books one allocation of the entry into the host's planners, keeping the
+// planners the walk makes; the entry's disabled days are skipped.
+void bookAlloc(RsvTimeTbl *tbl, const RsvEnt *ent, const ResAlloc &alloc) {
+    ResPlannerList *list = RsvTimeTbl_getPlannerList(tbl, alloc.hostName);
+    if (list == nullptr) return;
+    ResPlannerList_walk(list, tbl, alloc.hostName, ent->timeWindow,
+                        (ent->options & RSV_OPT_RECURRING) ? 1 : 0, Rsv_bookSlot, alloc.numSlots, 1, ent);
+}
+
+}  // namespace
+
+RsvTimeTbl *RsvTimeTbl_new(const char *statePath) {
+    auto *tbl = static_cast<RsvTimeTbl *>(RsvMod_calloc(1, sizeof(RsvTimeTbl), "RsvTimeTbl_new"));
+    if (tbl == nullptr) return nullptr;
+    h_initTab_(&tbl->rsvTab, 37);
+    h_initTab_(&tbl->plannerTab, 37);
+    if (statePath == nullptr) {
+        tbl->stateFile = RsvMod_dup("");
+        tbl->idFile = RsvMod_dup("");
+        return tbl;
+    }
+    tbl->stateFile = RsvMod_dup(statePath);
+    // The identifier path is sized from the state path, which may be of any
+    // length.
+    std::string ids(statePath);
+    size_t dot = ids.rfind('.');
+    if (dot == std::string::npos) {
+        ids.clear();
+    } else {
+        ids.resize(dot + 1);
+        ids += "ids";
+    }
+    tbl->idFile = RsvMod_dup(ids.c_str());
+    return tbl;
+}
+
+RsvEnt *RsvTimeTbl_getEntry(RsvTimeTbl *tbl, const char *rsvId) {
+    if (tbl == nullptr || rsvId == nullptr) return nullptr;
+    hashEnt *e = h_getEnt_(&tbl->rsvTab, rsvId);
+    return e == nullptr ? nullptr : static_cast<RsvEnt *>(e->hData);
+}
+
+int RsvTimeTbl_replaceEntry(RsvTimeTbl *tbl, const char *rsvId, RsvEnt *ent) {
+    if (tbl == nullptr || rsvId == nullptr) return -1;
+    hashEnt *e = h_getEnt_(&tbl->rsvTab, rsvId);
+    if (e == nullptr) return -1;
+    auto *old = static_cast<RsvEnt *>(e->hData);
+    if (old != ent) {
+        RsvEnt_destroy(old);
+        free(old);
+    }
+    e->hData = ent;
+    return 0;
+}
+
+void RsvTimeTbl_restoreEntry(RsvTimeTbl *tbl, RsvEnt *ent) {
+    if (tbl == nullptr || ent == nullptr) {
+        if (logclass & (LC_RESOURCE | LC_TRACE))
+            vq_syslog(LOG_DEBUG, "%s: input parameters are NULL", "RsvTimeTbl_restoreEntry");
+        return;
+    }
+    for (int32_t i = 0; ent->alloc != nullptr && i < ent->numAlloc; i++) {
+        const ResAlloc &a = ent->alloc[i];
+        if (a.hostName != nullptr) bookAlloc(tbl, ent, a);
+        if (ent->rsvId != nullptr) {
+            int isNew = 0;
+            hashEnt *h = h_addEnt_(&tbl->rsvTab, ent->rsvId, &isNew);
+            if (h != nullptr && isNew) h->hData = ent;
+        }
+    }
+    RsvId_setCur(ent->rsvId);
+}
+
+void RsvTimeTbl_checkHost(RsvTimeTbl *tbl, const char *host) {
+    const RsvMod *mod = RsvMod_get();
+    if (tbl == nullptr || host == nullptr || mod->getHost == nullptr) return;
+    const RsvHostView *rec = mod->getHost(host);
+    if (rec == nullptr) return;
+    ResPlannerList *list = RsvTimeTbl_getPlannerList(tbl, host);
+    if (list == nullptr) return;
+    int32_t peak = 0;
+    ResPlannerList_walk(list, tbl, host, "0:0:0-6:24:0", 1, Rsv_peakSlot,
+                        static_cast<int64_t>(reinterpret_cast<intptr_t>(&peak)), 0, nullptr);
+    if (peak > rec->maxJobs)
+        vq_syslog(LOG_WARNING,
+                  _i18n_msg_get(
+                      vq_catd, 37, 6100,
+                      "%s: host <%s> has been over-reserved by advance reservations, some jobs may not be "
+                      "able to start.  Use qzbook(1) command to check the reservations\n"),
+                  "RsvTimeTbl_checkHost", host);
+}
+
+void RsvTimeTbl_checkEntries(RsvTimeTbl *tbl) {
+    const RsvMod *mod = RsvMod_get();
+    if (tbl == nullptr) return;
+    if (mod->getHost == nullptr) {
+        vqberrno = E_INTERNAL;
+        return;
+    }
+    hashIter it;
+    for (hashEnt *h = h_firstEnt_(&tbl->rsvTab, &it); h != nullptr; h = h_nextEnt_(&it)) {
+        auto *ent = static_cast<RsvEnt *>(h->hData);
+        for (int32_t i = 0; ent != nullptr && ent->alloc != nullptr && i < ent->numAlloc; i++) {
+            const char *host = ent->alloc[i].hostName;
+            if (host != nullptr && mod->getHost(host) == nullptr)
+                vq_syslog(LOG_ERR,
+                          _i18n_msg_get(vq_catd, 37, 6101,
+                                        "%s: host <%s> reserved by reservation <%s> not longer exists. "
+                                        "Configuration changed?"),
+                          "RsvTimeTbl_checkEntries", host, ent->rsvId ? ent->rsvId : "");
+        }
+    }
+    for (hashEnt *h = h_firstEnt_(&tbl->plannerTab, &it); h != nullptr; h = h_nextEnt_(&it))
+        RsvTimeTbl_checkHost(tbl, h->keyname);
+}
