@@ -47,10 +47,22 @@ struct Options {
     exit(255);
 }
 
+// True when a blank-separated word of the text is exactly "all".
+bool hasAllWord(const char *text) {
+    std::string copy(text);
+    char *cursor = copy.data();
+    while (char *word = getNextWord_(&cursor)) {
+        if (strcmp(word, "all") == 0) return true;
+    }
+    return false;
+}
+
 // Enters the hosts of a -p or -z argument in the selected-host table; sets
-// *allHosts when the argument holds "all". Ends the program on a bad host.
+// *allHosts when one of its words is "all" (a host name that merely holds
+// the letters, such as "smallhost", is a host). Ends the program on a bad
+// host.
 void selectHosts(const char *prog, const char *arg, hashTable *selected, bool *allHosts) {
-    if (strstr(arg, "all") != nullptr) {
+    if (hasAllWord(arg)) {
         *allHosts = true;
         return;
     }

@@ -144,8 +144,13 @@ TEST(Qzbook, PlannerHostsMustResolve) {
     EXPECT_EQ(bad.status, 255);
     qzt::Result range = c.run("qzbook", {"-p", "h[3-1]"});
     EXPECT_EQ(range.err, "qzbook: h[3-1]: The start index cannot be greater than the end index\n");
-    qzt::Result smallhost = c.run("qzbook", {"-p", "smallhost"});  // holds "all": every host
-    EXPECT_EQ(smallhost.out, "No reservation found\n");
+    // "smallhost" holds the letters of "all" but is a host name like any other.
+    qzt::Result smallhost = c.run("qzbook", {"-p", "smallhost"});
+    EXPECT_EQ(smallhost.err, "qzbook: smallhost: Bad host name\n");
+    EXPECT_EQ(smallhost.status, 255);
+    qzt::Result all = c.run("qzbook", {"-p", "hostA all"});
+    EXPECT_EQ(all.out, "No reservation found\n");
+    EXPECT_EQ(all.status, 0);
     qzt::Result remote = c.run("qzbook", {"-p", "far@c2"});  // another cluster's host, as written
     EXPECT_EQ(remote.status, 0);
 }
