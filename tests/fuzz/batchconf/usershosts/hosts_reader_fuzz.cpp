@@ -23,14 +23,11 @@
 #include "batchconf/usershosts/implicit_groups.h"
 #include "batchconf/usershosts/posix_regex_hooks.h"
 #include "tests/batchconf/usershosts/hosts_cluster.h"
-#include "tests/fuzz/fuzz_file.h"
+#include "tests/fuzz/fuzz_quiet_log.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 namespace {
 
-void quietOpen(const char *, int, int) {}
-void quietSend(int, const char *) {}
-void quietClose(void) {}
-int quietMask(int) { return 0; }
 
 const char *const kNames[4] = {"hostA", "hostB", "host1", "node7"};
 hostsfix::testCluster *g_cluster = nullptr;
@@ -39,9 +36,7 @@ void setUp() {
     static bool done = false;
     if (done) return;
     done = true;
-    syslogSeam log{quietOpen, quietSend, quietClose, quietMask};
-    vq_setSyslogSeam_(&log);
-    vq_setlogmask((1 << 11) - 1);
+    fuzzlog::quietSyslog();
     ns_setIgnoreHostNameCheck();
     g_cluster = new hostsfix::testCluster(kNames);
 }
@@ -63,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         setRegCompFunc(nullptr);
         setRegExecFunc(nullptr);
     }
-    const char *path = fuzzScratchPath("hostsfuzz");
-    if (!fuzzWriteScratch(path, data + 1, size - 1)) return 0;
+    const char *path = fuzzfile::scratchPath("hostsfuzz");
+    if (!fuzzfile::writeScratch(path, data + 1, size - 1)) return 0;
     confHandle *conf = vq_getconf(path);
     if (!conf) return 0;
     hostConf *hc = vqb_readhost(conf, g_cluster->info, options, &g_cluster->cc);
