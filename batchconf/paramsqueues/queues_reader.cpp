@@ -136,10 +136,9 @@ int queueYesNo_(const char *value) {
 
 queueInfoEnt *vqb_getQueueData(const char *name) {
     if (name == nullptr) return nullptr;
-    const queuesReaderState &st = queuesReader_;
-    for (int i = 0; i < st.numQueues; i++)
-        if (st.queues[i]->name != nullptr && strcmp(st.queues[i]->name, name) == 0) return st.queues[i];
-    return nullptr;
+    const auto &byName = queuesReader_.byName;
+    auto it = byName.find(name);
+    return it != byName.end() ? it->second : nullptr;
 }
 
 int addQueue(queueInfoEnt *queue, const char *fileName, int lineNum) {
@@ -170,11 +169,13 @@ int addQueue(queueInfoEnt *queue, const char *fileName, int lineNum) {
     initQueueRecord(entry);
     *entry = *queue;
     st.queues[st.numQueues++] = entry;
+    if (entry->name != nullptr) st.byName.emplace(entry->name, entry);
     return 1;
 }
 
 void freeWorkQueue(int freeEntries) {
     queuesReaderState &st = queuesReader_;
+    st.byName.clear();
     for (int i = 0; i < st.numQueues; i++) {
         if (freeEntries == 1) freeQueueRecord(st.queues[i]);
         free(st.queues[i]);

@@ -8,6 +8,9 @@
 // below live in module state, and a read runs in one thread at a time.
 #pragma once
 
+#include <string_view>
+#include <unordered_map>
+
 #include "batch/objmsg/queue_info_ent.h"
 
 struct confHandle;
@@ -30,6 +33,8 @@ struct queuesReaderState {
     queueInfoEnt **queues;
     int numQueues;
     int capacity;
+    // The records by name, so that a look-up does not walk the table.
+    std::unordered_map<std::string_view, queueInfoEnt *> byName;
 };
 extern queuesReaderState queuesReader_;
 
