@@ -30,8 +30,10 @@ int bracketReason(const char *value) {
             if (!blank(*p)) text = true;
             continue;
         }
-        if (*p == '[') open++;
-        else close++;
+        if (*p == '[')
+            open++;
+        else
+            close++;
         if (text && ((prev == '[' && *p == '[') || (prev == ']' && *p == '[') || (prev == ']' && *p == ']')))
             return -3;
         if (open == close) closed = true;

@@ -82,9 +82,8 @@ int checkRequeEValues(queueInfoEnt *queue, const char *value, const char *fileNa
 int nqsQueuesStep_(queueStepCtx &c) {
     if (!c.has(QK_NQS_QUEUES)) return QSTEP_NEXT;
     if (maxNqsQueues == 0) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5056, "%s: No nqs queue is allowed. Queue %s will be ignored."), "do_Queues",
-                  c.q->name);
+        vq_syslog(LOG_ERR, CONF_MSG(13, 5056, "%s: No nqs queue is allowed. Queue %s will be ignored."),
+                  "do_Queues", c.q->name);
         return QSTEP_DROP;
     }
     int n = parseNqsQueues(c.q, c.val(QK_NQS_QUEUES), c.fname, c.lineNum);

@@ -70,34 +70,38 @@ int copyPreemptionQueues(char *text, std::string &out, queueInfoEnt *queue, int 
     while ((word = getNextWord_(&cursor)) != nullptr) {
         std::string name = word;
         if (preemptive && !stripQueuePreference(name.data())) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5423, "%s: Bad format queue name  <%s> in PREEMPTION for queue <%s>; ignored"),
-                      kCopy, word, queue->name);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5423, "%s: Bad format queue name  <%s> in PREEMPTION for queue <%s>; ignored"),
+                kCopy, word, queue->name);
             vqberrno = 98;
             continue;
         }
         const queueInfoEnt *other = vqb_getQueueData(name.c_str());
         if (other == nullptr) {
-            vq_syslog(LOG_ERR, CONF_MSG(13, 5420, "%s: Bad queue name <%s> in PREEMPTION for queue <%s>; ignored"),
+            vq_syslog(LOG_ERR,
+                      CONF_MSG(13, 5420, "%s: Bad queue name <%s> in PREEMPTION for queue <%s>; ignored"),
                       kCopy, word, queue->name);
             vqberrno = 98;
             continue;
         }
         if (preemptive && other->priority >= queue->priority) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5421,
-                               "%s: The priority of queue <%s> is <%d>, which is equal to or greater than <%d> -- "
-                               "the priority of the preemptive queue <%s>; The queue name will be ignored."),
-                      kCopy, other->name, other->priority, queue->priority, queue->name);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5421,
+                         "%s: The priority of queue <%s> is <%d>, which is equal to or greater than <%d> -- "
+                         "the priority of the preemptive queue <%s>; The queue name will be ignored."),
+                kCopy, other->name, other->priority, queue->priority, queue->name);
             vqberrno = 98;
             continue;
         }
         if (!preemptive && other->priority <= queue->priority) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5422,
-                               "%s: The priority of queue <%s> is <%d>, which is equal to or less than <%d> -- "
-                               "the priority of the preemptable queue <%s>; The queue name will be ignored."),
-                      kCopy, other->name, other->priority, queue->priority, queue->name);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5422,
+                         "%s: The priority of queue <%s> is <%d>, which is equal to or less than <%d> -- "
+                         "the priority of the preemptable queue <%s>; The queue name will be ignored."),
+                kCopy, other->name, other->priority, queue->priority, queue->name);
             vqberrno = 98;
             continue;
         }
@@ -122,9 +126,10 @@ int checkPreemptQueues(queueInfoEnt *queue) {
         if (at == nullptr) continue;
         int len = static_cast<int>(strlen(key));
         if (checkPreemptKeyword(value, at, len) < 0) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5465, "%s: Invalid keyword <%s> specified in <%s> for PREEMPTION in queue <%s>"),
-                      kCheck, key, value, queue->name);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5465, "%s: Invalid keyword <%s> specified in <%s> for PREEMPTION in queue <%s>"),
+                kCheck, key, value, queue->name);
             continue;
         }
         out += key;
@@ -138,11 +143,12 @@ int checkPreemptQueues(queueInfoEnt *queue) {
         queue->attributes |= i == 0 ? Q_ATTRIB_PREEMPTIVE : Q_ATTRIB_PREEMPTABLE;
         out += " ";
         if (countOf(value, key) > 1)
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5418,
-                               "%s: More than one <%s> is specified in PREEMPTION for queue <%s>; Only last one "
-                               "will be used"),
-                      kCheck, key, queue->name);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5418,
+                         "%s: More than one <%s> is specified in PREEMPTION for queue <%s>; Only last one "
+                         "will be used"),
+                kCheck, key, queue->name);
     }
     char *text = nullptr;
     if (!out.empty()) {

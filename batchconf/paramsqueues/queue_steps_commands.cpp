@@ -42,16 +42,18 @@ struct copyRow {
 
 const copyRow kCommands[] = {
     {QK_ADMINISTRATORS, &queueInfoEnt::admins, 0, nullptr, 0, 0, nullptr},
-    {QK_PRE_EXEC, &queueInfoEnt::preCmd, 5346, QTEXT("PRE_EXEC cannot be specified for an NQS queue; ignored"), 4095,
-     5344, QTEXT("PRE_EXEC of the queue <%s> is too long <%s>; ignoring")},
-    {QK_POST_EXEC, &queueInfoEnt::postCmd, 5349, QTEXT("POST_EXEC cannot be specified for an NQS queue; ignored"),
-     4095, 5347, QTEXT("POST_EXEC of the queue <%s> is too long <%s>; ignoring")},
+    {QK_PRE_EXEC, &queueInfoEnt::preCmd, 5346,
+     QTEXT("PRE_EXEC cannot be specified for an NQS queue; ignored"), 4095, 5344,
+     QTEXT("PRE_EXEC of the queue <%s> is too long <%s>; ignoring")},
+    {QK_POST_EXEC, &queueInfoEnt::postCmd, 5349,
+     QTEXT("POST_EXEC cannot be specified for an NQS queue; ignored"), 4095, 5347,
+     QTEXT("POST_EXEC of the queue <%s> is too long <%s>; ignoring")},
 };
 const copyRow kConditions[] = {
     {QK_RESUME_COND, &queueInfoEnt::resumeCond, 5357,
      QTEXT("RESUME_COND cannot be specified for an NQS queue; ignored"), 0, 0, nullptr},
-    {QK_STOP_COND, &queueInfoEnt::stopCond, 5360, QTEXT("STOP_COND cannot be specified for an NQS queue; ignored"), 0,
-     0, nullptr},
+    {QK_STOP_COND, &queueInfoEnt::stopCond, 5360,
+     QTEXT("STOP_COND cannot be specified for an NQS queue; ignored"), 0, 0, nullptr},
     {QK_JOB_STARTER, &queueInfoEnt::jobStarter, 0, nullptr, 0, 0, nullptr},
 };
 const copyRow kExtsched[] = {
@@ -72,7 +74,8 @@ bool copySteps(queueStepCtx &c, const copyRow (&rows)[N]) {
         if (!c.has(r.key) || nqsRefused(c, r.nqsNum, r.nqsText)) continue;
         const char *v = c.val(r.key);
         if (r.tooLong != 0 && strlen(v) >= r.tooLong) {
-            vq_syslog(LOG_ERR, CONF_MSG(13, r.longNum, r.longText), "do_Queues", c.fname, *c.lineNum, c.q->name, v);
+            vq_syslog(LOG_ERR, CONF_MSG(13, r.longNum, r.longText), "do_Queues", c.fname, *c.lineNum,
+                      c.q->name, v);
             vqberrno = 98;
             continue;
         }
@@ -175,7 +178,8 @@ int thresholdStep(queueStepCtx &c) {
         free(q->loadStop);
         q->loadSched = static_cast<float *>(malloc(static_cast<size_t>(n) * sizeof(float)));
         q->loadStop = static_cast<float *>(malloc(static_cast<size_t>(n) * sizeof(float)));
-        if (q->loadSched == nullptr || q->loadStop == nullptr) return queueNoMem_(n * static_cast<int>(sizeof(float)));
+        if (q->loadSched == nullptr || q->loadStop == nullptr)
+            return queueNoMem_(n * static_cast<int>(sizeof(float)));
         getThresh(c.info, c.keys, q->loadSched, q->loadStop, c.fname, c.lineNum, " in section Queue ending");
     }
     q->numLoadIndices = n;
@@ -194,22 +198,25 @@ int apsStep(queueStepCtx &c) {
         return QSTEP_NEXT;
     }
     if (hostsReader_.numofhparts > 0) {
-        QWARN(c, 5403,
-              "Absolute Priority Scheduling policy cannot be specified when a host partition is defined in the "
-              "system. Ignoring <%s>",
-              "APS_PRIORITY");
+        QWARN(
+            c, 5403,
+            "Absolute Priority Scheduling policy cannot be specified when a host partition is defined in the "
+            "system. Ignoring <%s>",
+            "APS_PRIORITY");
         return QSTEP_NEXT;
     }
     if (c.val(QK_SLOT_SHARE) != nullptr && my_atoi(c.val(QK_SLOT_SHARE), 101, 0) != INT_MAX) {
-        QWARN(c, 5404,
-              "Absolute Priority Scheduling policy cannot be specified when queue-level fairshare is defined. "
-              "Ignoring <%s>",
-              "APS_PRIORITY");
+        QWARN(
+            c, 5404,
+            "Absolute Priority Scheduling policy cannot be specified when queue-level fairshare is defined. "
+            "Ignoring <%s>",
+            "APS_PRIORITY");
         return QSTEP_NEXT;
     }
     if (c.val(QK_DISPATCH_ORDER) != nullptr && strcasecmp(c.val(QK_DISPATCH_ORDER), "queue") == 0) {
         QWARN(c, 5407,
-              "Absolute Priority Scheduling policy cannot be specified when DISPATCH_ORDER in queue is defined. "
+              "Absolute Priority Scheduling policy cannot be specified when DISPATCH_ORDER in queue is "
+              "defined. "
               "Ignoring <%s>",
               "APS_PRIORITY");
         return QSTEP_NEXT;
@@ -267,7 +274,8 @@ int queueStepsCommands_(queueStepCtx &c) {
         q->chunkJobSize = my_atoi(c.val(QK_CHUNK_JOB_SIZE), INT_MAX, 1);
         if (q->chunkJobSize == INT_MAX) {
             q->chunkJobSize = -1;
-            QWARN(c, 5463, "CHUNK_JOB_SIZE value <%s> should be greater than 1; ignored", c.val(QK_CHUNK_JOB_SIZE));
+            QWARN(c, 5463, "CHUNK_JOB_SIZE value <%s> should be greater than 1; ignored",
+                  c.val(QK_CHUNK_JOB_SIZE));
         }
     }
     if (!copySteps(c, kExtsched)) return QSTEP_DROP;
@@ -279,16 +287,18 @@ int queueStepsCommands_(queueStepCtx &c) {
     if (c.has(QK_SJOB_LIMIT)) {
         q->sJobLimit = my_atoi(c.val(QK_SJOB_LIMIT), INT_MAX, -1);
         if (q->sJobLimit == INT_MAX)
-            QWARN(c, 5293, "SJOB_LIMIT value <%s> is not an integer between 0 and %d; ignored", c.val(QK_SJOB_LIMIT),
-                  INT_MAX - 1);
+            QWARN(c, 5293, "SJOB_LIMIT value <%s> is not an integer between 0 and %d; ignored",
+                  c.val(QK_SJOB_LIMIT), INT_MAX - 1);
     }
     if (const char *cpu = c.val(QK_CPU_REQ)) {
         if (c.has(QK_RES_REQ)) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5496,
-                               "%s: File <%s> in section Queue ending at line %d: CPU_REQ cannot coexist with REQ_REQ "
-                               "in the same queue"),
-                      "do_Queues", c.fname, *c.lineNum);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(
+                    13, 5496,
+                    "%s: File <%s> in section Queue ending at line %d: CPU_REQ cannot coexist with REQ_REQ "
+                    "in the same queue"),
+                "do_Queues", c.fname, *c.lineNum);
             vqberrno = 98;
             return QSTEP_DROP;
         }

@@ -87,7 +87,8 @@ int limitSteps(queueStepCtx &c) {
         int v = my_atoi(c.val(r.key), INT_MAX, r.lo - 1);
         q->limits[r.entry] = v;
         if (v == INT_MAX) {
-            vq_syslog(LOG_ERR, CONF_MSG(13, r.num, r.text), "do_Queues", c.fname, *c.lineNum, c.val(r.key), INT_MAX);
+            vq_syslog(LOG_ERR, CONF_MSG(13, r.num, r.text), "do_Queues", c.fname, *c.lineNum, c.val(r.key),
+                      INT_MAX);
             vqberrno = 98;
         }
     }
@@ -174,7 +175,8 @@ void backlogStep(queueStepCtx &c, int key, int32_t *field, bool slots) {
     if (c.val(QK_RCVJOBS_FROM) == nullptr) {
         if (slots)
             QWARN(c, 6290,
-                  "IMPT_SLOTBKLG must be set on a receive queue. IMPT_SLOTBKLG value <%s> cannot apply to a local "
+                  "IMPT_SLOTBKLG must be set on a receive queue. IMPT_SLOTBKLG value <%s> cannot apply to a "
+                  "local "
                   "or send queue. Line ignored.",
                   v);
         else
@@ -228,7 +230,8 @@ int queueStepsLimits_(queueStepCtx &c) {
         } else {
             q->procJobLimit = my_atof(c.val(QK_PJOB_LIMIT), kFloatUnset, -1.0f);
             if (q->procJobLimit == kFloatUnset)
-                QWARN(c, 5287, "PJOB_LIMIT value <%s> is not a positive float number between 0 and %f; ignored",
+                QWARN(c, 5287,
+                      "PJOB_LIMIT value <%s> is not a positive float number between 0 and %f; ignored",
                       c.val(QK_PJOB_LIMIT), static_cast<double>(kFloatUnset));
         }
     }
@@ -252,7 +255,8 @@ int queueStepsLimits_(queueStepCtx &c) {
         else if (!queueCopy_(&q->defaultHostSpec, spec))
             return QSTEP_DROP;
     }
-    if (parseCpuAndRunLimit(c.keys, q, c.fname, c.lineNum, "do_Queues", c.info, c.options) == 0 && vqberrno == 55)
+    if (parseCpuAndRunLimit(c.keys, q, c.fname, c.lineNum, "do_Queues", c.info, c.options) == 0 &&
+        vqberrno == 55)
         return QSTEP_DROP;
     if (c.nqs() && q->limits[9] != INT_MAX) {
         q->limits[9] = INT_MAX;
@@ -280,13 +284,16 @@ int queueStepsSwitches_(queueStepCtx &c) {
                 q->attributes |= Q_ATTRIB_RERUNNABLE;
             else
                 q->attributes &= ~Q_ATTRIB_RERUNNABLE;
-            if (yn < 0) QWARN(c, 5445, " options for RERUNNABLE of the queue <%s> is not y|yes|n|no; ignoring", q->name);
+            if (yn < 0)
+                QWARN(c, 5445, " options for RERUNNABLE of the queue <%s> is not y|yes|n|no; ignoring",
+                      q->name);
         }
     }
     if (const char *v = c.val(QK_USE_PAM_CREDS)) {
         q->usePamCreds = queueYesNo_(v);
         if (q->usePamCreds < 0)
-            QWARN(c, 6210, " options for USE_PAM_CREDS of the queue <%s> is not y|yes|n|no; ignoring", q->name);
+            QWARN(c, 6210, " options for USE_PAM_CREDS of the queue <%s> is not y|yes|n|no; ignoring",
+                  q->name);
     }
     if (c.has(QK_EXCLUSIVE))
         checkCU_exclusive(c.fname, c.lineNum, q, &c.key(QK_EXCLUSIVE), Q_ATTRIB_EXCLUSIVE, "EXCLUSIVE");
@@ -295,8 +302,8 @@ int queueStepsSwitches_(queueStepCtx &c) {
                         "IGNORE_DEADLINE");
     if (c.val(QK_EXCL_RMTJOB) != nullptr)
         QWARN(c, 5150, "EXCL_RMTJOB is obsolete. This parameter will be ignored.");
-    addBinaryAttributes(c.fname, c.lineNum, q, c.key(QK_ENQUE_INTERACTIVE_AHEAD), Q_ATTRIB_ENQUE_INTERACTIVE_AHEAD,
-                        "ENQUE_INTERACTIVE_AHEAD");
+    addBinaryAttributes(c.fname, c.lineNum, q, c.key(QK_ENQUE_INTERACTIVE_AHEAD),
+                        Q_ATTRIB_ENQUE_INTERACTIVE_AHEAD, "ENQUE_INTERACTIVE_AHEAD");
     if (c.val(QK_FL_FAST_SCHEDULE) != nullptr)
         QWARN(c, 5150, "FL_FAST_SCHEDULE is obsolete. This parameter will be ignored.");
 

@@ -75,23 +75,28 @@ void lendBorrow(queueStepCtx &c, int key, int bit, int num, const char *text) {
 
 void partitionSteps(queueStepCtx &c) {
     queueInfoEnt *q = c.q;
-    partitionInt(c, QK_HOST_REALLOCATION_WAIT_TIME, &q->hostReallocWaitTime, 60,
-                 PTEXT("HOST_REALLOCATION_WAIT_TIME value <%s> is invalid. Valid values are 0 or a positive integer. "
-                       "The wait time will be 60 seconds."));
-    lendBorrow(c, QK_LEND_HOSTS, 0x1, 5299,
-               "%s: File %s in section Queue ending at line %d:  For service partition<%s>, LEND_HOSTS<%s> is "
-               "invalid. Valid values are y|yes|n|no; Lending will be disabled");
-    lendBorrow(c, QK_BORROW_HOSTS, 0x2, 5301,
-               "%s: File %s in section Queue ending at line %d:  For service partition<%s>, BORROW_HOSTS<%s> is "
-               "invalid. Valid values are y|yes|n|no; Borrowing will be disabled");
+    partitionInt(
+        c, QK_HOST_REALLOCATION_WAIT_TIME, &q->hostReallocWaitTime, 60,
+        PTEXT("HOST_REALLOCATION_WAIT_TIME value <%s> is invalid. Valid values are 0 or a positive integer. "
+              "The wait time will be 60 seconds."));
+    lendBorrow(
+        c, QK_LEND_HOSTS, 0x1, 5299,
+        "%s: File %s in section Queue ending at line %d:  For service partition<%s>, LEND_HOSTS<%s> is "
+        "invalid. Valid values are y|yes|n|no; Lending will be disabled");
+    lendBorrow(
+        c, QK_BORROW_HOSTS, 0x2, 5301,
+        "%s: File %s in section Queue ending at line %d:  For service partition<%s>, BORROW_HOSTS<%s> is "
+        "invalid. Valid values are y|yes|n|no; Borrowing will be disabled");
     if (c.has(QK_MAX_CPU_LEND)) {
         q->maxCpuLend = my_atoi(c.val(QK_MAX_CPU_LEND), INT_MAX, -1);
         if (q->maxCpuLend == INT_MAX) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5303,
-                               PTEXT("MAX_CPU_LEND value <%s> is invalid. Valid values are 0 or a positive integer. "
-                                     "There will be no lending limit.")),
-                      "do_Queues", c.fname, *c.lineNum, q->name, c.val(QK_MAX_CPU_LEND));
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(
+                    13, 5303,
+                    PTEXT("MAX_CPU_LEND value <%s> is invalid. Valid values are 0 or a positive integer. "
+                          "There will be no lending limit.")),
+                "do_Queues", c.fname, *c.lineNum, q->name, c.val(QK_MAX_CPU_LEND));
             vqberrno = 98;
         }
     }
@@ -101,11 +106,13 @@ void partitionSteps(queueStepCtx &c) {
     } else {
         q->attributes |= Q_ATTRIB_PARTITION_BATCH;
         if (type != nullptr && strcasecmp(type, "BATCH") != 0)
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5379,
-                               QTEXT("<%s> is not a recognized partition type. ignored. The partition will be BATCH "
-                                     "type by default.")),
-                      "do_Queues", c.fname, *c.lineNum, type);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(
+                    13, 5379,
+                    QTEXT("<%s> is not a recognized partition type. ignored. The partition will be BATCH "
+                          "type by default.")),
+                "do_Queues", c.fname, *c.lineNum, type);
     }
     if (c.has(QK_INTERRUPTIBLE_BACKFILL)) {
         int v = my_atoi(c.val(QK_INTERRUPTIBLE_BACKFILL), INT_MAX, 0);
@@ -116,7 +123,8 @@ void partitionSteps(queueStepCtx &c) {
             q->interruptibleBackfill = v;
             if (q->limits[9] == INT_MAX || !(q->attributes & Q_ATTRIB_BACKFILL))
                 QWARN(c, 5198,
-                      "INTERRUPTIBLE_BACKFILL policy requires both BACKFILL and RUNLIMIT parameters to be defined; "
+                      "INTERRUPTIBLE_BACKFILL policy requires both BACKFILL and RUNLIMIT parameters to be "
+                      "defined; "
                       "ignored");
             else
                 q->attributes |= Q_ATTRIB_INTERRUPTIBLE_BACKFILL;
@@ -125,15 +133,18 @@ void partitionSteps(queueStepCtx &c) {
     if (c.has(QK_JOB_SCHEDULING_INTERVAL)) {
         if (!online(q)) {
             QWARN(c, 5376,
-                  "For Non Tarvo service partition<%s>, partition level JOB_SCHEDULING_INTERVAL is not supported; "
+                  "For Non Tarvo service partition<%s>, partition level JOB_SCHEDULING_INTERVAL is not "
+                  "supported; "
                   "ignored.",
                   q->name);
         } else {
             int ms = millis(c.val(QK_JOB_SCHEDULING_INTERVAL), 1);
             if (ms < 0)
                 QWARN(c, 5375,
-                      "For service partition<%s>, JOB_SCHEDULING_INTERVAL value <%s> is not positive; ignored. The "
-                      "partition will use the cluster level JOB_SCHEDULING_INTERVAL configured in vqb.params, or 5 "
+                      "For service partition<%s>, JOB_SCHEDULING_INTERVAL value <%s> is not positive; "
+                      "ignored. The "
+                      "partition will use the cluster level JOB_SCHEDULING_INTERVAL configured in "
+                      "vqb.params, or 5 "
                       "seconds by default.",
                       q->name, c.val(QK_JOB_SCHEDULING_INTERVAL));
             else
@@ -147,45 +158,59 @@ void partitionSteps(queueStepCtx &c) {
             q->taskStopGracePeriod = ms;
         } else if (online(q)) {
             q->taskStopGracePeriod = 250;
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5296,
-                               PTEXT("QLY_TASK_STOP_GRACE_PERIOD value <%s> is invalid. Valid values are 0 or a "
-                                     "positive integer. The grace period of stopping quillary task granularity will "
-                                     "be 250 ms by default.")),
-                      "do_Queues", c.fname, *c.lineNum, q->name, c.val(QK_QLY_TASK_STOP_GRACE_PERIOD));
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(
+                    13, 5296,
+                    PTEXT("QLY_TASK_STOP_GRACE_PERIOD value <%s> is invalid. Valid values are 0 or a "
+                          "positive integer. The grace period of stopping quillary task granularity will "
+                          "be 250 ms by default.")),
+                "do_Queues", c.fname, *c.lineNum, q->name, c.val(QK_QLY_TASK_STOP_GRACE_PERIOD));
             vqberrno = 98;
         } else {
             q->taskStopGracePeriod = INT_MAX;
             QWARN(c, 5472,
-                  "For batch partition<%s>, QLY_TASK_STOP_GRACE_PERIOD value <%s> is invalid. Valid values are 0 or a "
-                  "positive integer. The grace period of stopping quillary batch job will be INFINIT by default.",
+                  "For batch partition<%s>, QLY_TASK_STOP_GRACE_PERIOD value <%s> is invalid. Valid values "
+                  "are 0 or a "
+                  "positive integer. The grace period of stopping quillary batch job will be INFINIT by "
+                  "default.",
                   q->name, c.val(QK_QLY_TASK_STOP_GRACE_PERIOD));
         }
     }
-    partitionInt(c, QK_MIN_SWM, &q->minSwm, 0,
-                 PTEXT("MIN_SWM value <%s> is invalid. Valid values are 0 or a positive integer. The number of minimum "
-                       "SWM will be 0 ms by default."));
-    partitionInt(c, QK_MAX_SWM, &q->maxSwm, 0,
-                 PTEXT("MAX_SWM value <%s> is invalid. Valid values are 0 or a positive integer. The number of maximum "
-                       "SWM will be 0 ms by default."));
+    partitionInt(
+        c, QK_MIN_SWM, &q->minSwm, 0,
+        PTEXT(
+            "MIN_SWM value <%s> is invalid. Valid values are 0 or a positive integer. The number of minimum "
+            "SWM will be 0 ms by default."));
+    partitionInt(
+        c, QK_MAX_SWM, &q->maxSwm, 0,
+        PTEXT(
+            "MAX_SWM value <%s> is invalid. Valid values are 0 or a positive integer. The number of maximum "
+            "SWM will be 0 ms by default."));
     bool reset = true;
     if ((c.val(QK_MIN_SWM) == nullptr) != (c.val(QK_MAX_SWM) == nullptr))
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5296,
-                           PTEXT("one of the MIN_SWM value and MAX_SWM value is not set. Reset both of them to 0.")),
-                  "do_Queues", c.fname, *c.lineNum, q->name);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(
+                13, 5296,
+                PTEXT("one of the MIN_SWM value and MAX_SWM value is not set. Reset both of them to 0.")),
+            "do_Queues", c.fname, *c.lineNum, q->name);
     else if (q->maxSwm < q->minSwm)
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5296,
-                           PTEXT("MAX_SWM value <%d> should not less than MIN_SWM value <%d>. Reset both of them to "
-                                 "0.")),
-                  "do_Queues", c.fname, *c.lineNum, q->name, q->maxSwm, q->minSwm);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(
+                13, 5296,
+                PTEXT("MAX_SWM value <%d> should not less than MIN_SWM value <%d>. Reset both of them to "
+                      "0.")),
+            "do_Queues", c.fname, *c.lineNum, q->name, q->maxSwm, q->minSwm);
     else if (q->maxSwm > 0 && q->minSwm == 0)
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5296,
-                           PTEXT("MIN_SWM value <%d> should not be 0 if the MAX_SWM value <%d> is great then 0. Reset "
-                                 "both of them to 0.")),
-                  "do_Queues", c.fname, *c.lineNum, q->name, q->minSwm, q->maxSwm);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(
+                13, 5296,
+                PTEXT("MIN_SWM value <%d> should not be 0 if the MAX_SWM value <%d> is great then 0. Reset "
+                      "both of them to 0.")),
+            "do_Queues", c.fname, *c.lineNum, q->name, q->minSwm, q->maxSwm);
     else
         reset = false;
     if (reset) {
@@ -201,12 +226,15 @@ bool instancePreemption(queueStepCtx &c) {
     const char *v = c.val(QK_SERVICE_INSTANCE_PREEMPTION);
     if (!c.has(QK_SERVICE_INSTANCE_PREEMPTION)) return queueCopy_(&q->serviceInstancePreemption, "RANDOM");
     if (!online(q)) {
-        QWARN(c, 5380, "For service partition <%s>, SERVICE_INSTANCE_PREEMPTION parameter not supported.", q->name);
+        QWARN(c, 5380, "For service partition <%s>, SERVICE_INSTANCE_PREEMPTION parameter not supported.",
+              q->name);
         return true;
     }
-    if (strcmp(v, "RANDOM") == 0 || strcmp(v, "RECENT") == 0) return queueCopy_(&q->serviceInstancePreemption, v);
+    if (strcmp(v, "RANDOM") == 0 || strcmp(v, "RECENT") == 0)
+        return queueCopy_(&q->serviceInstancePreemption, v);
     QWARN(c, 5339,
-          "For service partition<%s>, SERVICE_INSTANCE_PREEMPTION value <%s> should %s, or %s, set to default value "
+          "For service partition<%s>, SERVICE_INSTANCE_PREEMPTION value <%s> should %s, or %s, set to "
+          "default value "
           "<%s>.",
           q->name, v, "RANDOM", "RECENT", "RANDOM");
     return queueCopy_(&q->serviceInstancePreemption, "RANDOM");
@@ -339,8 +367,8 @@ int poolSteps(queueStepCtx &c) {
     if (const char *v = c.val(QK_DISPATCH_ORDER)) {
         if (strcasecmp(v, "QUEUE") == 0) {
             q->attributes |= Q_ATTRIB_FS_DISPATCH_ORDER_QUEUE;
-            vq_syslog(LOG_DEBUG, "%s: queue %s defines Q_ATTRIB_FS_DISPATCH_ORDER_QUEUE 0x%x", "do_Queues", q->name,
-                      Q_ATTRIB_FS_DISPATCH_ORDER_QUEUE);
+            vq_syslog(LOG_DEBUG, "%s: queue %s defines Q_ATTRIB_FS_DISPATCH_ORDER_QUEUE 0x%x", "do_Queues",
+                      q->name, Q_ATTRIB_FS_DISPATCH_ORDER_QUEUE);
         } else {
             QWARN(c, 5478, "<%s> is not supported for DISPATCH_ORDER; ignored", v);
         }
@@ -386,7 +414,8 @@ int lastSteps(queueStepCtx &c) {
     if (c.has(QK_MAX_PROTOCOL_INSTANCES)) {
         q->maxProtocolInstances = my_atoi(c.val(QK_MAX_PROTOCOL_INSTANCES), INT_MAX, 0);
         if (q->maxProtocolInstances == INT_MAX)
-            QWARN(c, 6302, "MAX_PROTOCOL_INSTANCES value <%s> is not a positive integer between 1 and %d; ignored",
+            QWARN(c, 6302,
+                  "MAX_PROTOCOL_INSTANCES value <%s> is not a positive integer between 1 and %d; ignored",
                   c.val(QK_MAX_PROTOCOL_INSTANCES), INT_MAX - 1);
     }
     if (c.has(QK_NETWORK_REQ)) {
@@ -398,11 +427,12 @@ int lastSteps(queueStepCtx &c) {
             freeNetworkReq(&req);
         }
         if (!ok) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5293,
-                               "%s: File %s in sectionQueue ending at line %d: Invalid NETWORK_REQ string <%s>; "
-                               "ignored"),
-                      "do_Queues", c.fname, *c.lineNum, v);
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5293,
+                         "%s: File %s in sectionQueue ending at line %d: Invalid NETWORK_REQ string <%s>; "
+                         "ignored"),
+                "do_Queues", c.fname, *c.lineNum, v);
             vqberrno = 98;
         } else {
             char *copy = strdup(v);
@@ -436,15 +466,17 @@ int queueStepsPartition_(queueStepCtx &c) {
     factorStep(c, {QK_FWD_PEND_JOB_FACTOR, &queueInfoEnt::fwdPendJobFactor, 6289,
                    QTEXT("FWD_PEND_JOB_FACTOR <%s> is not a positive number; Parameter ignored.")});
     if (c.val(QK_SLA_GUARANTEES_IGNORE) != nullptr)
-        addBinaryAttributes2(c.fname, c.lineNum, q, c.key(QK_SLA_GUARANTEES_IGNORE), Q_ATTRIB2_SLA_GUARANTEES_IGNORE,
-                             "SLA_GUARANTEES_IGNORE");
+        addBinaryAttributes2(c.fname, c.lineNum, q, c.key(QK_SLA_GUARANTEES_IGNORE),
+                             Q_ATTRIB2_SLA_GUARANTEES_IGNORE, "SLA_GUARANTEES_IGNORE");
     if (q->preemption != nullptr && q->exclusiveCuName != nullptr) {
-        vq_syslog(LOG_WARNING,
-                  CONF_MSG(13, 6258,
-                           "%s: File %s in section Queue: Both EXCLUSIVE=CU and PREEMPTION are configured in the queue "
-                           "<%s>. No change needs to be made, however note that CU-level exclusive jobs cannot preempt "
-                           "or be preempted."),
-                  "do_Queues", c.fname, q->name);
+        vq_syslog(
+            LOG_WARNING,
+            CONF_MSG(
+                13, 6258,
+                "%s: File %s in section Queue: Both EXCLUSIVE=CU and PREEMPTION are configured in the queue "
+                "<%s>. No change needs to be made, however note that CU-level exclusive jobs cannot preempt "
+                "or be preempted."),
+            "do_Queues", c.fname, q->name);
         vqberrno = 98;
     }
     limitSteps(c, kPoolLimits);
@@ -454,7 +486,8 @@ int queueStepsPartition_(queueStepCtx &c) {
         else if (strcasecmp(v, "n") == 0)
             q->usePriorityInPool = 0;
         else
-            QWARN(c, 5369, " USE_PRIORITY_IN_POOL value <%s> is not one of valid values y|Y|n|N. Parameter ignored.",
+            QWARN(c, 5369,
+                  " USE_PRIORITY_IN_POOL value <%s> is not one of valid values y|Y|n|N. Parameter ignored.",
                   v);
     }
     limitSteps(c, kPreemptLimits);

@@ -34,6 +34,33 @@ const int kPatternGroup = 4;
 
 bool hostPartitionsRead() { return hostsReader_.numofhparts > 0; }
 
+// HOSTS none on a queue that forwards nowhere: the section is dropped.
+int noneWithoutSend(queueStepCtx &c) {
+    vq_syslog(
+        LOG_ERR,
+        CONF_MSG(13, 5307,
+                 "%s: File %s in section Queue at line %d: \"none\" specified but the queue does not have "
+                 "any SNDJOBS_TO specification, queue ignored"),
+        "do_Queues", c.fname, *c.lineNum);
+    vqberrno = 98;
+    return QSTEP_DROP;
+}
+
+// The remote list of SNDJOBS_TO (send 1) or RCVJOBS_FROM into *field: 1
+// stored, 0 refused (batch error left by the parser), -1 memory ran out
+// (logged).
+int remoteList(queueStepCtx &c, const char *v, char **field, int send) {
+    char *list = parseRemoteQ(c.q, v, c.fname, *c.lineNum, kSection, c.options, send);
+    if (list != nullptr) {
+        free(*field);
+        *field = list;
+        return 1;
+    }
+    if (vqberrno != 55) return 0;
+    vq_syslog(LOG_ERR, CONF_MSG(33, 6, "%s: %s(%s) failed, %m."), "do_Queues", "parseRemoteQ", v);
+    return -1;
+}
+
 // USERS: the admitted names, one blank, then the excluded names each led by
 // "~".
 int usersStep(queueStepCtx &c) {
@@ -45,10 +72,12 @@ int usersStep(queueStepCtx &c) {
     excluded.resize(strlen(excluded.c_str()));
     char *in = nullptr;
     if (!searchAll(admitted.c_str()))
-        in = parseGroups(admitted.c_str(), c.fname, c.lineNum, kGroupContext, IMPLICIT_USERS, c.options, nullptr);
+        in = parseGroups(admitted.c_str(), c.fname, c.lineNum, kGroupContext, IMPLICIT_USERS, c.options,
+                         nullptr);
     char *out = nullptr;
     if (!excluded.empty())
-        out = parseGroups(excluded.c_str(), c.fname, c.lineNum, kGroupContext, IMPLICIT_USERS, c.options, nullptr);
+        out = parseGroups(excluded.c_str(), c.fname, c.lineNum, kGroupContext, IMPLICIT_USERS, c.options,
+                          nullptr);
     // Sized from what the group parser returned, not from the value.
     std::string list = in != nullptr ? in : "";
     list += " ";
@@ -83,13 +112,7 @@ int hostsStep(queueStepCtx &c) {
         return QSTEP_NEXT;
     }
     if (strcmp(v, "none") == 0 && c.val(QK_SNDJOBS_TO) == nullptr) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5307,
-                           "%s: File %s in section Queue at line %d: \"none\" specified but the queue does not have "
-                           "any SNDJOBS_TO specification, queue ignored"),
-                  "do_Queues", c.fname, *c.lineNum);
-        vqberrno = 98;
-        return QSTEP_DROP;
+        return noneWithoutSend(c);
     }
     if (strchr(v, '~') != nullptr && !(c.options & 8)) {
         std::string words = v;
@@ -100,11 +123,12 @@ int hostsStep(queueStepCtx &c) {
             w++;
             groupInfoEnt *g = isHostName(w) ? nullptr : findHostGroup(w);
             if (g != nullptr && (g->flags & kPatternGroup)) {
-                vq_syslog(LOG_ERR,
-                          CONF_MSG(13, 5493,
-                                   "%s: File %s at line %d: not operator (~) cannot be used with group <%s> which "
-                                   "defines regular expression; ignoring the queue"),
-                          "do_Queues", c.fname, *c.lineNum, w);
+                vq_syslog(
+                    LOG_ERR,
+                    CONF_MSG(13, 5493,
+                             "%s: File %s at line %d: not operator (~) cannot be used with group <%s> which "
+                             "defines regular expression; ignoring the queue"),
+                    "do_Queues", c.fname, *c.lineNum, w);
                 vqberrno = 98;
                 return QSTEP_DROP;
             }
@@ -114,11 +138,13 @@ int hostsStep(queueStepCtx &c) {
         char *resolved = nullptr;
         int r = resolveBatchNegHosts(v, &resolved, 1, &q->hostsText, 0);
         if (r > 0) {
-            vq_syslog(LOG_DEBUG, "resolveBatchNegHosts: for do_Queues the string is replaced with '%s'", resolved);
+            vq_syslog(LOG_DEBUG, "resolveBatchNegHosts: for do_Queues the string is replaced with '%s'",
+                      resolved);
         } else if (r == 0) {
             vq_syslog(LOG_WARNING,
-                      CONF_MSG(13, 5460, "%s: File %s at line %d: there are no hosts found to exclude, replaced with "
-                                         "'%s'"),
+                      CONF_MSG(13, 5460,
+                               "%s: File %s at line %d: there are no hosts found to exclude, replaced with "
+                               "'%s'"),
                       "do_Queues", c.fname, *c.lineNum, resolved != nullptr ? resolved : "");
         } else {
             if (r == -1) return queueNoMem_(0);
@@ -135,7 +161,8 @@ int hostsStep(queueStepCtx &c) {
         v = resolved;
         if (v == nullptr) return QSTEP_NEXT;
     }
-    char *list = parseGroups(v, c.fname, c.lineNum, kGroupContext, IMPLICIT_QUEUE_HOSTS, c.options, &q->hostsText);
+    char *list =
+        parseGroups(v, c.fname, c.lineNum, kGroupContext, IMPLICIT_QUEUE_HOSTS, c.options, &q->hostsText);
     if (list != nullptr) {
         free(q->hostList);
         q->hostList = list;
@@ -202,7 +229,8 @@ void fairshareStep(queueStepCtx &c, std::string &shareText) {
         }
     if (hostPartitionsRead()) {
         QWARN(c, 5319,
-              "Fairshare policy cannot be specified when a host partition is defined in the system; ignoring <%s>",
+              "Fairshare policy cannot be specified when a host partition is defined in the system; ignoring "
+              "<%s>",
               "FAIRSHARE");
         return;
     }
@@ -217,16 +245,25 @@ void fairshareStep(queueStepCtx &c, std::string &shareText) {
     }
     const char *t = shareText.c_str();
     switch (code) {
-    case -1: QWARN(c, 5320, "<%s> in FAIRSHARE parameter doesn't have '[' at beginning; ignoring FAIRSHARE", t); break;
-    case -2: QWARN(c, 5321, "<%s> in FAIRSHARE parameter syntax error; ignoring FAIRSHARE", t); break;
-    case -3:
-        QWARN(c, 5324, "<%s> in FAIRSHARE parameter user share must in square brackets; ignoring FAIRSHARE", t);
-        break;
-    case -4:
-        QWARN(c, 5326,
-              "<%s> in FAIRSHARE parameter doesn't have the correct pairs of square brackets; ignoring FAIRSHARE", t);
-        break;
-    default: break;
+        case -1:
+            QWARN(c, 5320, "<%s> in FAIRSHARE parameter doesn't have '[' at beginning; ignoring FAIRSHARE",
+                  t);
+            break;
+        case -2:
+            QWARN(c, 5321, "<%s> in FAIRSHARE parameter syntax error; ignoring FAIRSHARE", t);
+            break;
+        case -3:
+            QWARN(c, 5324,
+                  "<%s> in FAIRSHARE parameter user share must in square brackets; ignoring FAIRSHARE", t);
+            break;
+        case -4:
+            QWARN(c, 5326,
+                  "<%s> in FAIRSHARE parameter doesn't have the correct pairs of square brackets; ignoring "
+                  "FAIRSHARE",
+                  t);
+            break;
+        default:
+            break;
     }
 }
 
@@ -269,40 +306,31 @@ int sndJobsStep(queueStepCtx &c) {
     queueInfoEnt *q = c.q;
     if (c.options == 0) return queueCopy_(&q->sndJobsTo, v) ? QSTEP_NEXT : QSTEP_DROP;
     const char *hosts = q->hostList;
-    if (hosts != nullptr && (hasRemoteMember(hosts) || searchAllRemote(hosts) || searchAllRemoteInGroups(hosts))) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5907,
-                           "%s: file %s line %d HOSTS specifies remote hosts: ignored %s parameter for queue <%s>."),
-                  "do_Queues", c.fname, *c.lineNum, "SNDJOBS_TO", q->name);
+    if (hosts != nullptr &&
+        (hasRemoteMember(hosts) || searchAllRemote(hosts) || searchAllRemoteInGroups(hosts))) {
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(
+                13, 5907,
+                "%s: file %s line %d HOSTS specifies remote hosts: ignored %s parameter for queue <%s>."),
+            "do_Queues", c.fname, *c.lineNum, "SNDJOBS_TO", q->name);
         vqberrno = 98;
         return QSTEP_NEXT;
     }
-    char *list = parseRemoteQ(q, v, c.fname, *c.lineNum, kSection, c.options, 1);
-    if (list != nullptr) {
-        free(q->sndJobsTo);
-        q->sndJobsTo = list;
-        return QSTEP_NEXT;
-    }
-    if (vqberrno == 55) {
-        vq_syslog(LOG_ERR, CONF_MSG(33, 6, "%s: %s(%s) failed, %m."), "do_Queues", "parseRemoteQ", v);
-        return QSTEP_DROP;
-    }
+    int r = remoteList(c, v, &q->sndJobsTo, 1);
+    if (r != 0) return r > 0 ? QSTEP_NEXT : QSTEP_DROP;
     if (hosts != nullptr && strcmp(hosts, "none") == 0) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5307,
-                           "%s: File %s in section Queue at line %d: \"none\" specified but the queue does not have "
-                           "any SNDJOBS_TO specification, queue ignored"),
-                  "do_Queues", c.fname, *c.lineNum);
-        vqberrno = 98;
-        return QSTEP_DROP;
+        return noneWithoutSend(c);
     }
     if (vqberrno == 98)
         vq_syslog(LOG_ERR, CONF_MSG(13, 5329, "%s: No vqd.shared is read; ignored the <%s> for queue <%s>."),
                   "do_Queues", v, q->name);
     else
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5330, "%s: No valid remote queues specified in SNDJOBS_TO <%s> for queue <%s>; ignored."),
-                  "do_Queues", v, q->name);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5330,
+                     "%s: No valid remote queues specified in SNDJOBS_TO <%s> for queue <%s>; ignored."),
+            "do_Queues", v, q->name);
     vqberrno = 98;
     return QSTEP_NEXT;
 }
@@ -314,32 +342,27 @@ int rcvJobsStep(queueStepCtx &c) {
     if (c.options == 0) return queueCopy_(&q->rcvJobsFrom, v) ? QSTEP_NEXT : QSTEP_DROP;
     const char *hosts = c.val(QK_HOSTS);
     if (hosts != nullptr && strstr(hosts, "none") != nullptr) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5331,
-                           "%s: file %s line %d queue %s does not have any local host attempts to receive jobs from "
-                           "remote queues <%s>; RCVJOBS_FROM specification ignored"),
-                  "do_Queues", c.fname, *c.lineNum, q->name, v);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(
+                13, 5331,
+                "%s: file %s line %d queue %s does not have any local host attempts to receive jobs from "
+                "remote queues <%s>; RCVJOBS_FROM specification ignored"),
+            "do_Queues", c.fname, *c.lineNum, q->name, v);
         vqberrno = 98;
         return QSTEP_NEXT;
     }
-    char *list = parseRemoteQ(q, v, c.fname, *c.lineNum, kSection, c.options, 0);
-    if (list != nullptr) {
-        free(q->rcvJobsFrom);
-        q->rcvJobsFrom = list;
-        return QSTEP_NEXT;
-    }
-    if (vqberrno == 55) {
-        vq_syslog(LOG_ERR, CONF_MSG(33, 6, "%s: %s(%s) failed, %m."), "do_Queues", "parseRemoteQ", v);
-        return QSTEP_DROP;
-    }
+    int r = remoteList(c, v, &q->rcvJobsFrom, 0);
+    if (r != 0) return r > 0 ? QSTEP_NEXT : QSTEP_DROP;
     if (vqberrno == 98)
         vq_syslog(LOG_ERR, CONF_MSG(13, 5333, "%s: No vqd.shared is read; ignored the <%s> for queue <%s>."),
                   "do_Queues", v, q->name);
     else
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5334,
-                           "%s: No valid remote clusters specified in RCVJOBS_FROM <%s> for queue <%s>; ignored."),
-                  "do_Queues", v, q->name);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5334,
+                     "%s: No valid remote clusters specified in RCVJOBS_FROM <%s> for queue <%s>; ignored."),
+            "do_Queues", v, q->name);
     vqberrno = 98;
     return QSTEP_NEXT;
 }

@@ -29,29 +29,127 @@ queuesReaderState queuesReader_;
 int maxNqsQueues = 0;
 int numNqsQueues = 0;
 
-const char *const queueKeyNames_[QK_COUNT] = {
-    "QUEUE_NAME", "PRIORITY", "NICE", "UJOB_LIMIT", "PJOB_LIMIT", "RUN_WINDOW", "CPULIMIT", "FILELIMIT",
-    "DATALIMIT", "STACKLIMIT", "CORELIMIT", "MEMLIMIT", "RUNLIMIT", "USERS", "HOSTS", "EXCLUSIVE",
-    "DESCRIPTION", "MIG", "QJOB_LIMIT", "POLICIES", "NQS_QUEUES", "DISPATCH_WINDOW", "USER_SHARES",
-    "DEFAULT_HOST_SPEC", "SNDJOBS_TO", "RCVJOBS_FROM", "PROCLIMIT", "ADMINISTRATORS", "PRE_EXEC", "POST_EXEC",
-    "REQUEUE_EXIT_VALUES", "HJOB_LIMIT", "RES_REQ", "SLOT_RESERVE", "RESUME_COND", "STOP_COND", "JOB_STARTER",
-    "SWAPLIMIT", "PROCESSLIMIT", "JOB_CONTROLS", "TERMINATE_WHEN", "PREEMPTION", "NEW_JOB_SCHED_DELAY",
-    "MAX_RSCHED_TIME", "INTERACTIVE", "JOB_ACCEPT_INTERVAL", "BACKFILL", "IGNORE_DEADLINE", "CHKPNT",
-    "RERUNNABLE", "EXCL_RMTJOB", "ENQUE_INTERACTIVE_AHEAD", "FL_FAST_SCHEDULE", "IMPT_JOBBKLG",
-    "CHUNK_JOB_SIZE", "RESOURCE_RESERVE", "DEFAULT_EXTSCHED", "MANDATORY_EXTSCHED", "THREADLIMIT",
-    "VX_RES_REQ", "JOB_WARNING_ACTION", "JOB_ACTION_WARNING_TIME", "FAIRSHARE_QUEUES", "DISPATCH_ORDER",
-    "SLOT_SHARE", "SLOT_POOL", "JOB_OVERRUN", "JOB_UNDERRUN", "JOB_IDLE", "FAIRSHARE", "CPU_REQ", "LEND_HOSTS",
-    "BORROW_HOSTS", "MAX_CPU_LEND", "HOST_REALLOCATION_WAIT_TIME", "JOB_SCHEDULING_INTERVAL",
-    "QLY_TASK_STOP_GRACE_PERIOD", "MIN_SWM", "MAX_SWM", "SJOB_LIMIT", "PARTITION_TYPE",
-    "INTERRUPTIBLE_BACKFILL", "SERVICE_INSTANCE_PREEMPTION", "APS_PRIORITY", "QUEUE_GROUP", "MAX_JOB_PREEMPT",
-    "MAX_PREEXEC_RETRY", "MAX_JOB_REQUEUE", "SLOT_RESERVE_JLU_QLIMIT", "THRESHOLD_JOBS_DISPATCHED_PER_SESSION",
-    "USE_PAM_CREDS", "REMOTE_MAX_PREEXEC_RETRY", "LOCAL_MAX_PREEXEC_RETRY", "RESRSV_LIMIT", "RUN_TIME_FACTOR",
-    "CPU_TIME_FACTOR", "RUN_JOB_FACTOR", "COMMITTED_RUN_TIME_FACTOR", "FAIRSHARE_ADJUSTMENT_FACTOR",
-    "HIST_HOURS", "ENABLE_HIST_RUN_TIME", "RUN_TIME_DECAY", "MAX_SLOTS_IN_POOL", "USE_PRIORITY_IN_POOL",
-    "NO_PREEMPT_INTERVAL", "MAX_TOTAL_TIME_PREEMPT", "SLA_GUARANTEES_IGNORE", "MOCK_PARAM_A", "MOCK_PARAM_B",
-    "MOCK_PARAM_C", "PREEMPT_DELAY", "DISPATCH_BY_QUEUE", "ABS_CLUSTER_PREFERENCE", "FWD_PEND_JOB_FACTOR",
-    "IMPT_SLOTBKLG", "JOB_ORDER_BY_MEM", "VC_IGNORE_MACHINE_TTL", "SUCCESS_EXIT_VALUES",
-    "MAX_PROTOCOL_INSTANCES", "NETWORK_REQ", "HOSTLIMIT_PER_JOB"};
+const char *const queueKeyNames_[QK_COUNT] = {"QUEUE_NAME",
+                                              "PRIORITY",
+                                              "NICE",
+                                              "UJOB_LIMIT",
+                                              "PJOB_LIMIT",
+                                              "RUN_WINDOW",
+                                              "CPULIMIT",
+                                              "FILELIMIT",
+                                              "DATALIMIT",
+                                              "STACKLIMIT",
+                                              "CORELIMIT",
+                                              "MEMLIMIT",
+                                              "RUNLIMIT",
+                                              "USERS",
+                                              "HOSTS",
+                                              "EXCLUSIVE",
+                                              "DESCRIPTION",
+                                              "MIG",
+                                              "QJOB_LIMIT",
+                                              "POLICIES",
+                                              "NQS_QUEUES",
+                                              "DISPATCH_WINDOW",
+                                              "USER_SHARES",
+                                              "DEFAULT_HOST_SPEC",
+                                              "SNDJOBS_TO",
+                                              "RCVJOBS_FROM",
+                                              "PROCLIMIT",
+                                              "ADMINISTRATORS",
+                                              "PRE_EXEC",
+                                              "POST_EXEC",
+                                              "REQUEUE_EXIT_VALUES",
+                                              "HJOB_LIMIT",
+                                              "RES_REQ",
+                                              "SLOT_RESERVE",
+                                              "RESUME_COND",
+                                              "STOP_COND",
+                                              "JOB_STARTER",
+                                              "SWAPLIMIT",
+                                              "PROCESSLIMIT",
+                                              "JOB_CONTROLS",
+                                              "TERMINATE_WHEN",
+                                              "PREEMPTION",
+                                              "NEW_JOB_SCHED_DELAY",
+                                              "MAX_RSCHED_TIME",
+                                              "INTERACTIVE",
+                                              "JOB_ACCEPT_INTERVAL",
+                                              "BACKFILL",
+                                              "IGNORE_DEADLINE",
+                                              "CHKPNT",
+                                              "RERUNNABLE",
+                                              "EXCL_RMTJOB",
+                                              "ENQUE_INTERACTIVE_AHEAD",
+                                              "FL_FAST_SCHEDULE",
+                                              "IMPT_JOBBKLG",
+                                              "CHUNK_JOB_SIZE",
+                                              "RESOURCE_RESERVE",
+                                              "DEFAULT_EXTSCHED",
+                                              "MANDATORY_EXTSCHED",
+                                              "THREADLIMIT",
+                                              "VX_RES_REQ",
+                                              "JOB_WARNING_ACTION",
+                                              "JOB_ACTION_WARNING_TIME",
+                                              "FAIRSHARE_QUEUES",
+                                              "DISPATCH_ORDER",
+                                              "SLOT_SHARE",
+                                              "SLOT_POOL",
+                                              "JOB_OVERRUN",
+                                              "JOB_UNDERRUN",
+                                              "JOB_IDLE",
+                                              "FAIRSHARE",
+                                              "CPU_REQ",
+                                              "LEND_HOSTS",
+                                              "BORROW_HOSTS",
+                                              "MAX_CPU_LEND",
+                                              "HOST_REALLOCATION_WAIT_TIME",
+                                              "JOB_SCHEDULING_INTERVAL",
+                                              "QLY_TASK_STOP_GRACE_PERIOD",
+                                              "MIN_SWM",
+                                              "MAX_SWM",
+                                              "SJOB_LIMIT",
+                                              "PARTITION_TYPE",
+                                              "INTERRUPTIBLE_BACKFILL",
+                                              "SERVICE_INSTANCE_PREEMPTION",
+                                              "APS_PRIORITY",
+                                              "QUEUE_GROUP",
+                                              "MAX_JOB_PREEMPT",
+                                              "MAX_PREEXEC_RETRY",
+                                              "MAX_JOB_REQUEUE",
+                                              "SLOT_RESERVE_JLU_QLIMIT",
+                                              "THRESHOLD_JOBS_DISPATCHED_PER_SESSION",
+                                              "USE_PAM_CREDS",
+                                              "REMOTE_MAX_PREEXEC_RETRY",
+                                              "LOCAL_MAX_PREEXEC_RETRY",
+                                              "RESRSV_LIMIT",
+                                              "RUN_TIME_FACTOR",
+                                              "CPU_TIME_FACTOR",
+                                              "RUN_JOB_FACTOR",
+                                              "COMMITTED_RUN_TIME_FACTOR",
+                                              "FAIRSHARE_ADJUSTMENT_FACTOR",
+                                              "HIST_HOURS",
+                                              "ENABLE_HIST_RUN_TIME",
+                                              "RUN_TIME_DECAY",
+                                              "MAX_SLOTS_IN_POOL",
+                                              "USE_PRIORITY_IN_POOL",
+                                              "NO_PREEMPT_INTERVAL",
+                                              "MAX_TOTAL_TIME_PREEMPT",
+                                              "SLA_GUARANTEES_IGNORE",
+                                              "MOCK_PARAM_A",
+                                              "MOCK_PARAM_B",
+                                              "MOCK_PARAM_C",
+                                              "PREEMPT_DELAY",
+                                              "DISPATCH_BY_QUEUE",
+                                              "ABS_CLUSTER_PREFERENCE",
+                                              "FWD_PEND_JOB_FACTOR",
+                                              "IMPT_SLOTBKLG",
+                                              "JOB_ORDER_BY_MEM",
+                                              "VC_IGNORE_MACHINE_TTL",
+                                              "SUCCESS_EXIT_VALUES",
+                                              "MAX_PROTOCOL_INSTANCES",
+                                              "NETWORK_REQ",
+                                              "HOSTLIMIT_PER_JOB"};
 
 namespace {
 
@@ -78,29 +176,33 @@ int dropSection(confKeyEnt *keys, queueInfoEnt *q) {
 // The checks of QUEUE_NAME; false (logged, batch error 98) when refused.
 bool acceptName(const char *name, const char *fname, int lineNum) {
     if (name == nullptr) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5279,
-                           "%s: File %s in section Queue ending at line %d: Queue name is not given; ignoring "
-                           "section"),
-                  kFn, fname, lineNum);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5279,
+                     "%s: File %s in section Queue ending at line %d: Queue name is not given; ignoring "
+                     "section"),
+            kFn, fname, lineNum);
     } else if (strcmp(name, "default") == 0) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5280,
-                           "%s: File %s in section Queue ending at line %d: Queue name <%s> is a reserved word; "
-                           "ignoring the queue section"),
-                  kFn, fname, lineNum, name);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5280,
+                     "%s: File %s in section Queue ending at line %d: Queue name <%s> is a reserved word; "
+                     "ignoring the queue section"),
+            kFn, fname, lineNum, name);
     } else if (strlen(name) >= QUEUE_NAME_BUF) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5283,
-                           "%s: File %s in section Queue ending at line %d: Queue name <%s> too long; ignoring "
-                           "section"),
-                  kFn, fname, lineNum, name);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5283,
+                     "%s: File %s in section Queue ending at line %d: Queue name <%s> too long; ignoring "
+                     "section"),
+            kFn, fname, lineNum, name);
     } else if (vqb_getQueueData(name) != nullptr) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5281,
-                           "%s: File %s in section Queue ending at line %d: Duplicate queue name <%s>; ignoring "
-                           "section"),
-                  kFn, fname, lineNum, name);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5281,
+                     "%s: File %s in section Queue ending at line %d: Duplicate queue name <%s>; ignoring "
+                     "section"),
+            kFn, fname, lineNum, name);
     } else {
         return true;
     }
@@ -223,9 +325,10 @@ int do_Queues(confHandle *conf, const char *fileName, int *lineNum, vqInfo *vqab
                                      "%s: File %s at line %d: Vertical Queue section not implented yet; use "
                                      "horizontal format; ignoring section"));
     if (readHvalues_conf(keys.data(), line, conf, fileName, lineNum, 0, "Queue") < 0) {
-        vq_syslog(LOG_ERR,
-                  CONF_MSG(13, 5278, "%s: File %s at line %d: Incorrect section; ignoring this Queue section"),
-                  kFn, fileName, *lineNum);
+        vq_syslog(
+            LOG_ERR,
+            CONF_MSG(13, 5278, "%s: File %s at line %d: Incorrect section; ignoring this Queue section"), kFn,
+            fileName, *lineNum);
         vqberrno = E_IGNORED;
         freekeyval(keys.data());
         return 0;

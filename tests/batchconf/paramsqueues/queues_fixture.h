@@ -45,7 +45,8 @@ protected:
 
     // A Queue section of the name and the lines.
     static std::string section(const std::string &name, const std::string &lines) {
-        return "Begin Queue\nQUEUE_NAME = " + name + "\n" + lines + (lines.empty() ? "" : "\n") + "End Queue\n";
+        return "Begin Queue\nQUEUE_NAME = " + name + "\n" + lines + (lines.empty() ? "" : "\n") +
+               "End Queue\n";
     }
 
     // Reads one queue q1 holding the lines; null when it was not accepted.

@@ -81,7 +81,8 @@ TEST_F(QueuesFile, NamesDifferingInCaseAreDifferentQueues) {
 
 TEST_F(QueuesFile, TableGrowsAndSecondReadReusesTheHolder) {
     std::string text;
-    for (int i = 0; i < 6; i++) text += section("q" + std::to_string(i), "DESCRIPTION = queue " + std::to_string(i));
+    for (int i = 0; i < 6; i++)
+        text += section("q" + std::to_string(i), "DESCRIPTION = queue " + std::to_string(i));
     queueConf *first = read(text);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->numQueues, 6);
@@ -121,39 +122,44 @@ void runCases(QueuesFile *t, const std::vector<keywordCase> &cases,
     }
 }
 
-#define CASES(...) runCases(this, {__VA_ARGS__}, [&](const std::string &l) { return one(l); }, &QueuesFile::logged)
+#define CASES(...) \
+    runCases(      \
+        this, {__VA_ARGS__}, [&](const std::string &l) { return one(l); }, &QueuesFile::logged)
 
 TEST_F(QueuesFile, PrioritiesAndLimits) {
-    CASES({"", [](const queueInfoEnt &q) { EXPECT_EQ(q.priority, 1); }, ""},
-          {"PRIORITY = -", [](const queueInfoEnt &q) { EXPECT_EQ(q.priority, 1); }, ""},
-          {"PRIORITY = 0", [](const queueInfoEnt &q) { EXPECT_EQ(q.priority, INT_MAX); }, "Priority value <0>"},
-          {"PRIORITY = 2147483646", [](const queueInfoEnt &q) { EXPECT_EQ(q.priority, INT_MAX - 1); }, ""},
-          {"NICE = 32767", [](const queueInfoEnt &q) { EXPECT_NE(q.nice, 32767 - 65536); }, "Nice value <32767>"},
-          {"NICE = -32766", [](const queueInfoEnt &q) { EXPECT_EQ(q.nice, -32766); }, ""},
-          {"PJOB_LIMIT = -1", [](const queueInfoEnt &) {}, "between 0 and 2147483648.000000; ignored"},
-          {"PJOB_LIMIT = 0.5", [](const queueInfoEnt &q) { EXPECT_FLOAT_EQ(q.procJobLimit, 0.5f); }, ""},
-          {"JOB_IDLE = 1", [](const queueInfoEnt &q) { EXPECT_EQ(q.idleFactor, 2147483648.0f); },
-           "JOB_IDLE value <1> is not a positive float between 0 and 1"},
-          {"UJOB_LIMIT = 0\nHJOB_LIMIT = 7",
-           [](const queueInfoEnt &q) {
-               EXPECT_EQ(q.userJobLimit, 0);
-               EXPECT_EQ(q.hostJobLimit, 7);
-           },
-           ""},
-          {"FILELIMIT = 0\nCORELIMIT = 0",
-           [](const queueInfoEnt &q) {
-               EXPECT_EQ(q.limits[1], INT_MAX);
-               EXPECT_EQ(q.limits[4], 0);
-           },
-           "FILELIMIT value <0>"},
-          {"MEMLIMIT = 10 20",
-           [](const queueInfoEnt &q) {
-               EXPECT_EQ(q.defLimits[5], 10);
-               EXPECT_EQ(q.limits[5], 20);
-           },
-           ""},
-          {"RUN_WINDOW = 8:00-18:00 bad", [](const queueInfoEnt &q) { EXPECT_STREQ(q.runWindow, "8:00-18:00"); },
-           "Bad time expression <bad>"});
+    CASES(
+        {"", [](const queueInfoEnt &q) { EXPECT_EQ(q.priority, 1); }, ""},
+        {"PRIORITY = -", [](const queueInfoEnt &q) { EXPECT_EQ(q.priority, 1); }, ""},
+        {"PRIORITY = 0", [](const queueInfoEnt &q) { EXPECT_EQ(q.priority, INT_MAX); }, "Priority value <0>"},
+        {"PRIORITY = 2147483646", [](const queueInfoEnt &q) { EXPECT_EQ(q.priority, INT_MAX - 1); }, ""},
+        {"NICE = 32767", [](const queueInfoEnt &q) { EXPECT_NE(q.nice, 32767 - 65536); },
+         "Nice value <32767>"},
+        {"NICE = -32766", [](const queueInfoEnt &q) { EXPECT_EQ(q.nice, -32766); }, ""},
+        {"PJOB_LIMIT = -1", [](const queueInfoEnt &) {}, "between 0 and 2147483648.000000; ignored"},
+        {"PJOB_LIMIT = 0.5", [](const queueInfoEnt &q) { EXPECT_FLOAT_EQ(q.procJobLimit, 0.5f); }, ""},
+        {"JOB_IDLE = 1", [](const queueInfoEnt &q) { EXPECT_EQ(q.idleFactor, 2147483648.0f); },
+         "JOB_IDLE value <1> is not a positive float between 0 and 1"},
+        {"UJOB_LIMIT = 0\nHJOB_LIMIT = 7",
+         [](const queueInfoEnt &q) {
+             EXPECT_EQ(q.userJobLimit, 0);
+             EXPECT_EQ(q.hostJobLimit, 7);
+         },
+         ""},
+        {"FILELIMIT = 0\nCORELIMIT = 0",
+         [](const queueInfoEnt &q) {
+             EXPECT_EQ(q.limits[1], INT_MAX);
+             EXPECT_EQ(q.limits[4], 0);
+         },
+         "FILELIMIT value <0>"},
+        {"MEMLIMIT = 10 20",
+         [](const queueInfoEnt &q) {
+             EXPECT_EQ(q.defLimits[5], 10);
+             EXPECT_EQ(q.limits[5], 20);
+         },
+         ""},
+        {"RUN_WINDOW = 8:00-18:00 bad",
+         [](const queueInfoEnt &q) { EXPECT_STREQ(q.runWindow, "8:00-18:00"); },
+         "Bad time expression <bad>"});
 }
 
 TEST_F(QueuesFile, SwitchesCheckpointAndBacklogs) {
@@ -165,9 +171,11 @@ TEST_F(QueuesFile, SwitchesCheckpointAndBacklogs) {
            },
            ""},
           {"CHKPNT = /ckpt", [](const queueInfoEnt &q) { EXPECT_EQ(q.chkpntPeriod, 0); }, ""},
-          {"RERUNNABLE = maybe", [](const queueInfoEnt &q) { EXPECT_FALSE(q.attributes & Q_ATTRIB_RERUNNABLE); },
+          {"RERUNNABLE = maybe",
+           [](const queueInfoEnt &q) { EXPECT_FALSE(q.attributes & Q_ATTRIB_RERUNNABLE); },
            "RERUNNABLE of the queue <q1> is not y|yes|n|no"},
-          {"RERUNNABLE = Yes", [](const queueInfoEnt &q) { EXPECT_TRUE(q.attributes & Q_ATTRIB_RERUNNABLE); }, ""},
+          {"RERUNNABLE = Yes", [](const queueInfoEnt &q) { EXPECT_TRUE(q.attributes & Q_ATTRIB_RERUNNABLE); },
+           ""},
           {"USE_PAM_CREDS = x", [](const queueInfoEnt &q) { EXPECT_EQ(q.usePamCreds, -1); }, "USE_PAM_CREDS"},
           {"EXCL_RMTJOB = y", [](const queueInfoEnt &) {}, "EXCL_RMTJOB is obsolete."},
           {"INTERACTIVE = only",
@@ -186,50 +194,54 @@ TEST_F(QueuesFile, SwitchesCheckpointAndBacklogs) {
 }
 
 TEST_F(QueuesFile, UsersFairShareAndForwarding) {
-    CASES({"USERS = all", [](const queueInfoEnt &q) { EXPECT_STREQ(q.userList, " "); }, ""},
-          {"FAIRSHARE = USER_SHARES[[u1, 10] [default, 1]]",
-           [](const queueInfoEnt &q) {
-               EXPECT_TRUE(q.attributes & Q_ATTRIB_FAIRSHARE);
-               EXPECT_STREQ(q.userShares, "[u1, 10] [default, 1] ");
-           },
-           ""},
-          {"POLICIES = FAIRSHARE PREEMPTIVE\nUSER_SHARES = [u1, 3]",
-           [](const queueInfoEnt &q) {
-               EXPECT_EQ(q.attributes & (Q_ATTRIB_FAIRSHARE | Q_ATTRIB_PREEMPTIVE),
-                         Q_ATTRIB_FAIRSHARE | Q_ATTRIB_PREEMPTIVE);
-               EXPECT_STREQ(q.userShares, "[u1, 3] ");
-           },
-           ""},
-          {"POLICIES = FOO", [](const queueInfoEnt &q) { EXPECT_EQ(q.attributes & 0x4d, 0); },
-           "POLICIES value <FOO> unrecognizable"},
-          {"USER_SHARES = [u1, 10]", [](const queueInfoEnt &q) { EXPECT_EQ(q.userShares, nullptr); },
-           "Fairshare policy is not defined; ignoring <USER_SHARES>"},
-          {"FAIRSHARE = USER_SHARES[x [u1,1]]", [](const queueInfoEnt &q) { EXPECT_EQ(q.userShares, nullptr); },
-           "user share must in square brackets"},
-          {"FAIRSHARE = USER_SHARES[[u1,1]", [](const queueInfoEnt &) {}, "correct pairs of square brackets"},
-          {"FAIRSHARE = x USER_SHARES[[u1,1]]", [](const queueInfoEnt &) {}, "USER_SHARES must follow the equal sign"},
-          {"SNDJOBS_TO = rq@c2\nMAX_RSCHED_TIME = infinit 30",
-           [](const queueInfoEnt &q) {
-               EXPECT_EQ(q.maxRschedTime, INT_MAX);
-               EXPECT_EQ(q.maxRschedWaitTime, 30);
-           },
-           ""},
-          {"SNDJOBS_TO = rq@c2\nMAX_RSCHED_TIME = 20",
-           [](const queueInfoEnt &q) {
-               EXPECT_EQ(q.maxRschedTime, 20);
-               EXPECT_EQ(q.maxRschedWaitTime, -1);
-           },
-           ""},
-          {"SNDJOBS_TO = rq@c2\nMAX_RSCHED_TIME = 1 2 3",
-           [](const queueInfoEnt &q) {
-               EXPECT_EQ(q.maxRschedTime, 0);
-               EXPECT_EQ(q.maxRschedWaitTime, -1);
-           },
-           "Invalid value <1 2 3> for MAX_RSCHED_TIME"},
-          {"MAX_RSCHED_TIME = 20", [](const queueInfoEnt &) {}, "MAX_RSCHED_TIME cannot be specified for a queue without"},
-          {"ABS_CLUSTER_PREFERENCE = y", [](const queueInfoEnt &q) { EXPECT_EQ(q.absClusterPreference, -1); },
-           "ABS_CLUSTER_PREFERENCE cannot be specified for a queue without SNDJOBS_TO"},
-          {"HOSTS = none\nSNDJOBS_TO = rq@c2", [](const queueInfoEnt &q) { EXPECT_STREQ(q.sndJobsTo, "rq@c2"); }, ""});
+    CASES(
+        {"USERS = all", [](const queueInfoEnt &q) { EXPECT_STREQ(q.userList, " "); }, ""},
+        {"FAIRSHARE = USER_SHARES[[u1, 10] [default, 1]]",
+         [](const queueInfoEnt &q) {
+             EXPECT_TRUE(q.attributes & Q_ATTRIB_FAIRSHARE);
+             EXPECT_STREQ(q.userShares, "[u1, 10] [default, 1] ");
+         },
+         ""},
+        {"POLICIES = FAIRSHARE PREEMPTIVE\nUSER_SHARES = [u1, 3]",
+         [](const queueInfoEnt &q) {
+             EXPECT_EQ(q.attributes & (Q_ATTRIB_FAIRSHARE | Q_ATTRIB_PREEMPTIVE),
+                       Q_ATTRIB_FAIRSHARE | Q_ATTRIB_PREEMPTIVE);
+             EXPECT_STREQ(q.userShares, "[u1, 3] ");
+         },
+         ""},
+        {"POLICIES = FOO", [](const queueInfoEnt &q) { EXPECT_EQ(q.attributes & 0x4d, 0); },
+         "POLICIES value <FOO> unrecognizable"},
+        {"USER_SHARES = [u1, 10]", [](const queueInfoEnt &q) { EXPECT_EQ(q.userShares, nullptr); },
+         "Fairshare policy is not defined; ignoring <USER_SHARES>"},
+        {"FAIRSHARE = USER_SHARES[x [u1,1]]", [](const queueInfoEnt &q) { EXPECT_EQ(q.userShares, nullptr); },
+         "user share must in square brackets"},
+        {"FAIRSHARE = USER_SHARES[[u1,1]", [](const queueInfoEnt &) {}, "correct pairs of square brackets"},
+        {"FAIRSHARE = x USER_SHARES[[u1,1]]", [](const queueInfoEnt &) {},
+         "USER_SHARES must follow the equal sign"},
+        {"SNDJOBS_TO = rq@c2\nMAX_RSCHED_TIME = infinit 30",
+         [](const queueInfoEnt &q) {
+             EXPECT_EQ(q.maxRschedTime, INT_MAX);
+             EXPECT_EQ(q.maxRschedWaitTime, 30);
+         },
+         ""},
+        {"SNDJOBS_TO = rq@c2\nMAX_RSCHED_TIME = 20",
+         [](const queueInfoEnt &q) {
+             EXPECT_EQ(q.maxRschedTime, 20);
+             EXPECT_EQ(q.maxRschedWaitTime, -1);
+         },
+         ""},
+        {"SNDJOBS_TO = rq@c2\nMAX_RSCHED_TIME = 1 2 3",
+         [](const queueInfoEnt &q) {
+             EXPECT_EQ(q.maxRschedTime, 0);
+             EXPECT_EQ(q.maxRschedWaitTime, -1);
+         },
+         "Invalid value <1 2 3> for MAX_RSCHED_TIME"},
+        {"MAX_RSCHED_TIME = 20", [](const queueInfoEnt &) {},
+         "MAX_RSCHED_TIME cannot be specified for a queue without"},
+        {"ABS_CLUSTER_PREFERENCE = y", [](const queueInfoEnt &q) { EXPECT_EQ(q.absClusterPreference, -1); },
+         "ABS_CLUSTER_PREFERENCE cannot be specified for a queue without SNDJOBS_TO"},
+        {"HOSTS = none\nSNDJOBS_TO = rq@c2",
+         [](const queueInfoEnt &q) { EXPECT_STREQ(q.sndJobsTo, "rq@c2"); }, ""});
 }
 
 TEST_F(QueuesFile, CommandsThresholdsAndSchedulingOptions) {
@@ -243,14 +255,16 @@ TEST_F(QueuesFile, CommandsThresholdsAndSchedulingOptions) {
           {"MIG = 35791394", [](const queueInfoEnt &q) { EXPECT_EQ(q.migThreshold, INT_MAX); },
            "Invalid value <35791394> for MIG"},
           {"MIG = 0", [](const queueInfoEnt &q) { EXPECT_EQ(q.migThreshold, 0); }, ""},
-          {"RES_REQ = select[mem>100]  ", [](const queueInfoEnt &q) { EXPECT_STREQ(q.resReq, "select[mem>100]"); }, ""},
+          {"RES_REQ = select[mem>100]  ",
+           [](const queueInfoEnt &q) { EXPECT_STREQ(q.resReq, "select[mem>100]"); }, ""},
           {"SLOT_RESERVE = MAX_RESERVE_TIME[5]\nRESOURCE_RESERVE = MAX_RESERVE_TIME[9]",
            [](const queueInfoEnt &q) {
                EXPECT_EQ(q.resvHoldTime, 9);
                EXPECT_TRUE(q.attributes & Q_ATTRIB_RESOURCE_RESERVE);
            },
            "RESOURCE_RESERVE has been specified; ignoring SLOT_RESERVE"},
-          {"CHUNK_JOB_SIZE = 1", [](const queueInfoEnt &q) { EXPECT_EQ(q.chunkJobSize, -1); }, "CHUNK_JOB_SIZE"},
+          {"CHUNK_JOB_SIZE = 1", [](const queueInfoEnt &q) { EXPECT_EQ(q.chunkJobSize, -1); },
+           "CHUNK_JOB_SIZE"},
           {"r15s = 0.5/2.0\nmem = 100",
            [](const queueInfoEnt &q) {
                ASSERT_EQ(q.numLoadIndices, 2);
@@ -284,7 +298,8 @@ TEST_F(QueuesFile, ServicePartitionsAndFactors) {
                EXPECT_STREQ(q.serviceInstancePreemption, "RANDOM");
            },
            ""},
-          {"JOB_SCHEDULING_INTERVAL = 10", [](const queueInfoEnt &q) { EXPECT_EQ(q.jobSchedInterval, INT_MAX); },
+          {"JOB_SCHEDULING_INTERVAL = 10",
+           [](const queueInfoEnt &q) { EXPECT_EQ(q.jobSchedInterval, INT_MAX); },
            "partition level JOB_SCHEDULING_INTERVAL is not supported"},
           {"PARTITION_TYPE = online\nJOB_SCHEDULING_INTERVAL = 10\nMIN_SWM = 3\nMAX_SWM = 8",
            [](const queueInfoEnt &q) {
@@ -300,11 +315,13 @@ TEST_F(QueuesFile, ServicePartitionsAndFactors) {
           {"PARTITION_TYPE = online\nJOB_SCHEDULING_INTERVAL = 2147484",
            [](const queueInfoEnt &q) { EXPECT_EQ(q.jobSchedInterval, INT_MAX); },
            "JOB_SCHEDULING_INTERVAL value <2147484> is not positive"},
-          {"QLY_TASK_STOP_GRACE_PERIOD = 3000000", [](const queueInfoEnt &q) { EXPECT_EQ(q.taskStopGracePeriod, INT_MAX); },
+          {"QLY_TASK_STOP_GRACE_PERIOD = 3000000",
+           [](const queueInfoEnt &q) { EXPECT_EQ(q.taskStopGracePeriod, INT_MAX); },
            "For batch partition<q1>, QLY_TASK_STOP_GRACE_PERIOD value <3000000> is invalid"},
           {"MIN_SWM = 2", [](const queueInfoEnt &q) { EXPECT_EQ(q.minSwm + q.maxSwm, 0); },
            "one of the MIN_SWM value and MAX_SWM value is not set"},
-          {"MIN_SWM = 3\nMAX_SWM = 2", [](const queueInfoEnt &) {}, "MAX_SWM value <2> should not less than MIN_SWM"},
+          {"MIN_SWM = 3\nMAX_SWM = 2", [](const queueInfoEnt &) {},
+           "MAX_SWM value <2> should not less than MIN_SWM"},
           {"LEND_HOSTS = YES", [](const queueInfoEnt &q) { EXPECT_EQ(q.lendBorrowFlags, 1); }, ""},
           {"LEND_HOSTS = maybe", [](const queueInfoEnt &q) { EXPECT_EQ(q.lendBorrowFlags, 0); },
            "LEND_HOSTS<maybe> is invalid"},
@@ -325,7 +342,8 @@ TEST_F(QueuesFile, ServicePartitionsAndFactors) {
                EXPECT_EQ(q.histHours, 5.0f);
            },
            ""},
-          {"HIST_HOURS = 2.5", [](const queueInfoEnt &q) { EXPECT_EQ(q.histHours, -1.0f); }, "HIST_HOURS <2.5>"},
+          {"HIST_HOURS = 2.5", [](const queueInfoEnt &q) { EXPECT_EQ(q.histHours, -1.0f); },
+           "HIST_HOURS <2.5>"},
           {"INTERRUPTIBLE_BACKFILL = 30",
            [](const queueInfoEnt &q) {
                EXPECT_EQ(q.interruptibleBackfill, 30);
@@ -352,7 +370,8 @@ TEST_F(QueuesFile, PartitionTypeRefusalLeavesBatchErrorAlone) {
 TEST_F(QueuesFile, NqsQueuesCountAgainstTheProcessLimit) {
     maxNqsQueues = 3;
     numNqsQueues = 2;
-    queueConf *qc = read(section("two", "NQS_QUEUES = a@hostA b@hostB") + section("one", "NQS_QUEUES = a@hostA"));
+    queueConf *qc =
+        read(section("two", "NQS_QUEUES = a@hostA b@hostB") + section("one", "NQS_QUEUES = a@hostA"));
     ASSERT_NE(qc, nullptr);
     EXPECT_EQ(logged("Nqs queue two will be ignored.(MAX:3 Exist:2 Queue:2)"), 1);
     const queueInfoEnt *q = find(qc, "one");
@@ -397,14 +416,16 @@ TEST_F(QueuesFile, PreemptionListsResolveAcrossQueues) {
         const char *message;
     } cases[] = {
         {"PREEMPTIVE", "PREEMPTIVE ", Q_ATTRIB_PREEMPTIVE, ""},
-        {"PREEMPTIVE[low+2 high]", "PREEMPTIVE[low+2]  ", Q_ATTRIB_PREEMPTIVE, "The priority of queue <high> is <40>"},
+        {"PREEMPTIVE[low+2 high]", "PREEMPTIVE[low+2]  ", Q_ATTRIB_PREEMPTIVE,
+         "The priority of queue <high> is <40>"},
         {"PREEMPTABLE[low]  PREEMPTIVE[low bad]", nullptr, 0, "Bad queue name <bad>"},
         {"PREEMPTABLE[high]  PREEMPTIVE[low later+3]", "PREEMPTIVE[low later+3]  PREEMPTABLE[high]  ",
          Q_ATTRIB_PREEMPTIVE | Q_ATTRIB_PREEMPTABLE, ""},
         {"PREEMPTIVE[low+x]", nullptr, 0, "Bad format queue name  <low+x>"},
         {"PREEMPTABLE[high+2]", nullptr, 0, "Bad queue name <high+2>"},
         {"XPREEMPTIVE[low]", nullptr, 0, "Invalid keyword <PREEMPTIVE> specified in <XPREEMPTIVE[low]>"},
-        {"PREEMPTIVE[high] PREEMPTIVE[low]", "PREEMPTIVE[low]  ", Q_ATTRIB_PREEMPTIVE, "More than one <PREEMPTIVE>"},
+        {"PREEMPTIVE[high] PREEMPTIVE[low]", "PREEMPTIVE[low]  ", Q_ATTRIB_PREEMPTIVE,
+         "More than one <PREEMPTIVE>"},
         {"PREEMPTIVE[low", nullptr, 0, "Missing <]> in <PREEMPTION>"},
         {"PREEMPTIVE[q1]", nullptr, 0, "The priority of queue <q1> is <10>"},
     };
@@ -458,8 +479,12 @@ TEST(QueueFairShareText, BracketChecksAndTrim) {
         int ok;
         int code;
     } cases[] = {
-        {"USER_SHARES[[u1, 1] [u2, 2]]", 1, 1}, {"USER_SHARES [[u1,1]]  ", 1, 1}, {"USER_SHARES[[u1,1]] x", 0, -2},
-        {"USER_SHARES[x [u1,1]]", 0, -3},       {"USER_SHARES[[u1,1]", 0, -4},      {"USER_SHARES u1", 0, -1},
+        {"USER_SHARES[[u1, 1] [u2, 2]]", 1, 1},
+        {"USER_SHARES [[u1,1]]  ", 1, 1},
+        {"USER_SHARES[[u1,1]] x", 0, -2},
+        {"USER_SHARES[x [u1,1]]", 0, -3},
+        {"USER_SHARES[[u1,1]", 0, -4},
+        {"USER_SHARES u1", 0, -1},
         {"USER", 0, -1},
     };
     for (const auto &c : cases) {
