@@ -517,3 +517,37 @@ TEST(ResReqText, DashBlanksAndTrim) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QueuesFile, HostExclusionsResolveUnlessOption8) {
+    struct {
+        const char *hosts;
+        int options;
+        const char *hostList;
+        const char *hostsText;
+    } cases[] = {
+        // hostD is no server, so no batch host.
+        {"all ~hostB", 1, "hostA hostC ", "all ~hostB "},
+        {"all ~hostB", 8, "all ~hostB ", nullptr},
+        {"hostA hostC", 1, "hostA hostC ", nullptr},
+    };
+    for (const auto &c : cases) {
+        queueConf *qc = read(section("q1", std::string("HOSTS = ") + c.hosts), c.options);
+        const queueInfoEnt *q = find(qc, "q1");
+        ASSERT_NE(q, nullptr) << c.hosts;
+        EXPECT_STREQ(q->hostList, c.hostList) << c.hosts << " " << c.options;
+        if (c.hostsText != nullptr)
+            EXPECT_STREQ(q->hostsText, c.hostsText) << c.hosts;
+        else
+            EXPECT_EQ(q->hostsText, nullptr) << c.hosts;
+    }
+    // Excluding every host drops the queue unless CPU_REQ is given.
+    EXPECT_EQ(one("HOSTS = all ~hostA ~hostB ~hostC ~hostD"), nullptr);
+    EXPECT_EQ(logged("No valid hosts or host group specified in HOSTS for <q1>"), 1);
+    const queueInfoEnt *q = one("HOSTS = all ~hostA ~hostB ~hostC ~hostD\nCPU_REQ = 2");
+    ASSERT_NE(q, nullptr);
+    EXPECT_STREQ(q->hostList, "none");
+}
+
+}  // namespace
