@@ -196,6 +196,8 @@ TEST_F(QueuesFile, SwitchesCheckpointAndBacklogs) {
 TEST_F(QueuesFile, UsersFairShareAndForwarding) {
     CASES(
         {"USERS = all", [](const queueInfoEnt &q) { EXPECT_STREQ(q.userList, " "); }, ""},
+        {"USERS = u1 ~u2", [](const queueInfoEnt &q) { EXPECT_STREQ(q.userList, "u1 ~u2"); }, ""},
+        {"USERS = ~u2", [](const queueInfoEnt &q) { EXPECT_STREQ(q.userList, " ~u2"); }, ""},
         {"FAIRSHARE = USER_SHARES[[u1, 10] [default, 1]]",
          [](const queueInfoEnt &q) {
              EXPECT_TRUE(q.attributes & Q_ATTRIB_FAIRSHARE);
