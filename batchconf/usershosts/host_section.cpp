@@ -56,11 +56,6 @@ const char *const kColumns[K_COUNT] = {"HOST_NAME", "MXJ",       "RUN_WINDOW",  
 
 enum lineKind { LINE_DEFAULT, LINE_HOST, LINE_TYPE, LINE_MODEL };
 
-int loadIndexCount(const vqInfo *info) {
-    int n = info->countB;
-    return n < 0 ? 0 : (n > info->nRes ? info->nRes : n);
-}
-
 bool isModel(const vqInfo *info, const char *name) {
     for (int i = 0; i < info->nModels && i < KIO_MAX_MODELS; i++)
         if (strcmp(info->hostModels[i], name) == 0) return true;

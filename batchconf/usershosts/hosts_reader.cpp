@@ -23,6 +23,7 @@
 #include "batchconf/usershosts/host_presets.h"
 #include "batchconf/usershosts/host_record.h"
 #include "batchconf/usershosts/host_section.h"
+#include "batchconf/usershosts/reordered_info.h"
 #include "batchconf/usershosts/section_timing.h"
 #include "batchconf/usershosts/users_reader.h"
 #include "batchconf/usershosts/vm_addon.h"
@@ -35,34 +36,6 @@ const char *kReader = "vqb_readhost";
 const int E_NOMEM = 55;
 const int E_READ = 97;
 const int E_IGNORED = 98;
-
-// The information record with its resource table reordered: the dynamic
-// resources (the load indices) first, then the others, each in table order.
-struct reorderedInfo {
-    vqInfo *info = nullptr;
-    ~reorderedInfo() {
-        if (info) free(info->resTable);
-        free(info);
-    }
-};
-
-bool reorderInfo(const vqInfo *from, reorderedInfo &out) {
-    out.info = static_cast<vqInfo *>(malloc(sizeof(vqInfo)));
-    size_t size = static_cast<size_t>(from->nRes > 0 ? from->nRes : 0) * sizeof(resItem);
-    resItem *table = static_cast<resItem *>(malloc(size ? size : 1));
-    if (!out.info || !table) {
-        vq_syslog(LOG_ERR, MSG_FAILED_SIZE, kReader, "malloc", static_cast<int>(size));
-        free(table);
-        return false;
-    }
-    memcpy(out.info, from, sizeof(vqInfo));
-    int at = 0;
-    for (int pass = 0; pass < 2; pass++)
-        for (int i = 0; i < from->nRes; i++)
-            if (((from->resTable[i].flags & 2) != 0) == (pass == 0)) table[at++] = from->resTable[i];
-    out.info->resTable = table;
-    return true;
-}
 
 hostConf *failRead(void) {
     vqberrno = E_READ;
@@ -219,7 +192,7 @@ hostConf *vqb_readhost(confHandle *conf, vqInfo *info, int options, clusterConf 
         }
     }
     reorderedInfo ordered;
-    if (!reorderInfo(info, ordered)) {
+    if (!reorderInfo(info, ordered, kReader)) {
         vqberrno = E_READ;
         return nullptr;
     }

@@ -15,12 +15,6 @@ const int E_IGNORED = 98;
 // Load index of the CPU utilisation, a fraction from 0.0 to 1.0.
 const int kUtIndex = 3;
 
-// The number of load indices of the information record.
-int loadIndexCount(const vqInfo *info) {
-    int n = info->countB;
-    return n < 0 ? 0 : (n > info->nRes ? info->nRes : n);
-}
-
 bool decreasing(const vqInfo *info, int i) { return info->resTable[i].orderKind != 0; }
 
 const char *msg(int num, const char *text) { return _i18n_msg_get(vq_catd, 13, num, text); }
@@ -74,6 +68,11 @@ void swapThresholds(const Where &at, int num, const char *text, float *sched, fl
 }
 
 }  // namespace
+
+int loadIndexCount(const vqInfo *info) {
+    int n = info->countB;
+    return n < 0 ? 0 : (n > info->nRes ? info->nRes : n);
+}
 
 void initThresh(const vqInfo *info, float *loadSched, float *loadStop) {
     if (info == nullptr || loadSched == nullptr || loadStop == nullptr) return;

@@ -10,6 +10,10 @@ struct confKeyEnt;
 #define THRESH_NONE_INCR 2147483648.0f
 #define THRESH_NONE_DECR -2147483648.0f
 
+// The number of load indices of the record: the first entries of its
+// (reordered) resource table.
+int loadIndexCount(const vqInfo *info);
+
 // Sets both arrays (one float per load index of `info`) to each index's
 // no-threshold value; nothing for a null record.
 void initThresh(const vqInfo *info, float *loadSched, float *loadStop);
