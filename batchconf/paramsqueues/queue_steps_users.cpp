@@ -12,7 +12,7 @@
 #include "base/conf/line_reader.h"
 #include "base/runtime/str_util.h"
 #include "batch/objmsg/msg_usergroup.h"
-#include "batchconf/liveconf/key_value_reader.h"
+#include "batchconf/liveconf/keyvalue_reader.h"
 #include "batchconf/paramsqueues/queue_steps.h"
 #include "batchconf/paramsqueues/remote_queues.h"
 #include "batchconf/paramsqueues/share_list.h"

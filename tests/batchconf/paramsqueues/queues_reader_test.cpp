@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "batchconf/liveconf/key_value_reader.h"
+#include "batchconf/liveconf/keyvalue_reader.h"
 #include "batch/submit/resreq_text.h"
 #include "tests/batchconf/paramsqueues/queues_fixture.h"
 
