@@ -385,6 +385,7 @@ queueConf *vqb_readqueue(confHandle *conf, vqInfo *vqabout, int options, sharedC
     queuesReaderState &st = queuesReader_;
     if (st.holder == nullptr) {
         st.holder = static_cast<queueConf *>(calloc(1, sizeof(queueConf)));
+        qConf = st.holder;
         if (st.holder == nullptr) {
             vq_syslog(LOG_ERR, MSG_FAILED_SIZE, kReader, "malloc", static_cast<int>(sizeof(queueConf)));
             vqberrno = E_READ;

@@ -8,6 +8,8 @@
 // below live in module state, and a read runs in one thread at a time.
 #pragma once
 
+#include "batchconf/paramsqueues/queue_conf.h"
+
 #include <string_view>
 #include <unordered_map>
 
@@ -18,13 +20,10 @@ struct vqInfo;
 struct sharedConf;
 struct clusterConf;
 
-// The result of a read: the accepted queues in file order. The holder
-// belongs to the reader; the records' contents belong to the caller until the
-// next read, which frees them.
-struct queueConf {
-    int numQueues;
-    queueInfoEnt *queues;
-};
+// The result of a read (queueConf, batchconf/paramsqueues/queue_conf.h): the
+// accepted queues in file order. The holder belongs to the reader and is also
+// the process-wide qConf; the records' contents belong to the caller until
+// the next read, which frees them.
 
 // The working queue table of a read: heap records, one per accepted section,
 // sharing their texts with the result's records.
