@@ -142,9 +142,12 @@ int readtaskfile_(const char *path, hashTable *localRemovals, hashTable *remoteR
             const char *w = getNextWord_(&cur);
             if (w == nullptr || strcasecmp(w, "begin") != 0) return failWith(9, fp);
             w = getNextWord_(&cur);
-            if (w && strcasecmp(w, "remotetasks") == 0) state = Remote;
-            else if (w && strcasecmp(w, "localtasks") == 0) state = Local;
-            else return failWith(9, fp);
+            if (w && strcasecmp(w, "remotetasks") == 0)
+                state = Remote;
+            else if (w && strcasecmp(w, "localtasks") == 0)
+                state = Local;
+            else
+                return failWith(9, fp);
             continue;
         }
         auto next = [&]() -> const char * {
@@ -188,11 +191,14 @@ int writetaskfile_(const char *path, hashTable *localRemovals, hashTable *remote
     int rc = replaceFile(path, [&](FILE *fp) {
         bool ok = fputs("Begin LocalTasks\n", fp) >= 0;
         for (const std::string &t : sortedTexts(localTasks)) ok = ok && fprintf(fp, "+ %s\n", t.c_str()) >= 0;
-        for (const std::string &t : sortedTexts(localRemovals)) ok = ok && fprintf(fp, "- %s\n", t.c_str()) >= 0;
+        for (const std::string &t : sortedTexts(localRemovals))
+            ok = ok && fprintf(fp, "- %s\n", t.c_str()) >= 0;
         ok = ok && fputs("End LocalTasks\n\n", fp) >= 0;
         ok = ok && fputs("Begin RemoteTasks\n", fp) >= 0;
-        for (const std::string &t : sortedTexts(remoteTasks)) ok = ok && fprintf(fp, "+ \"%s\"\n", t.c_str()) >= 0;
-        for (const std::string &t : sortedTexts(remoteRemovals)) ok = ok && fprintf(fp, "- %s\n", t.c_str()) >= 0;
+        for (const std::string &t : sortedTexts(remoteTasks))
+            ok = ok && fprintf(fp, "+ \"%s\"\n", t.c_str()) >= 0;
+        for (const std::string &t : sortedTexts(remoteRemovals))
+            ok = ok && fprintf(fp, "- %s\n", t.c_str()) >= 0;
         return ok && fputs("End RemoteTasks\n\n", fp) >= 0;
     });
     if (rc < 0) {
@@ -223,8 +229,7 @@ int inittasklists_(void) {
     if (home) files.push_back(std::string(home) + "/.vqdtask");
     for (const std::string &f : files) {
         if (f.size() > kPathMax || access(f.c_str(), R_OK) != 0) continue;
-        if (readtaskfile_(f.c_str(), nullptr, nullptr, &ltask_table, &rtask_table, 0) == 0)
-            ts.listok = true;
+        if (readtaskfile_(f.c_str(), nullptr, nullptr, &ltask_table, &rtask_table, 0) == 0) ts.listok = true;
     }
     if (ts.listok) return 0;
     vqerrno = 9;
@@ -250,9 +255,7 @@ int vq_eligible(const char *task, char *resreq, int mode) {
     return (mode == 2 || e) ? 1 : 0;
 }
 
-char *vq_resreq(const char *task) {
-    return vq_eligible(task, ts.resreqBuf, 1) == 1 ? ts.resreqBuf : nullptr;
-}
+char *vq_resreq(const char *task) { return vq_eligible(task, ts.resreqBuf, 1) == 1 ? ts.resreqBuf : nullptr; }
 
 int vq_insertrtask(const char *task) {
     if (!loaded() || task == nullptr) return -1;

@@ -10,5 +10,4 @@
 // keeps the old one's permission bits, or 0666 less the umask. 0, or -1 with
 // errno (the temporary file is removed and path left as it was); *step (when
 // given) names the call that failed: "fopen" or "fwrite".
-int replaceFile(const char *path, const std::function<bool(FILE *)> &write,
-                const char **step = nullptr);
+int replaceFile(const char *path, const std::function<bool(FILE *)> &write, const char **step = nullptr);

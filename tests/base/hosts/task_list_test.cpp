@@ -102,14 +102,16 @@ TEST_F(TaskFiles, WriteExactFormatAndReadBack) {
     inserttask_("cc/type==any", &rt_);
     std::string path = dir_.file("out.task");
     ASSERT_EQ(writetaskfile_(path.c_str(), nullptr, nullptr, &lt_, &rt_), 0);
-    EXPECT_EQ(slurp(path), "Begin LocalTasks\n+ ls\nEnd LocalTasks\n\nBegin RemoteTasks\n"
-                           "+ \"cc/type==any\"\nEnd RemoteTasks\n\n");
+    EXPECT_EQ(slurp(path),
+              "Begin LocalTasks\n+ ls\nEnd LocalTasks\n\nBegin RemoteTasks\n"
+              "+ \"cc/type==any\"\nEnd RemoteTasks\n\n");
     inserttask_("b", &lt_);
     inserttask_("a", &lt_);
     inserttask_("old", &lr_);
     ASSERT_EQ(writetaskfile_(path.c_str(), &lr_, nullptr, &lt_, &rt_), 0);
-    EXPECT_EQ(slurp(path), "Begin LocalTasks\n+ a\n+ b\n+ ls\n- old\nEnd LocalTasks\n\n"
-                           "Begin RemoteTasks\n+ \"cc/type==any\"\nEnd RemoteTasks\n\n");
+    EXPECT_EQ(slurp(path),
+              "Begin LocalTasks\n+ a\n+ b\n+ ls\n- old\nEnd LocalTasks\n\n"
+              "Begin RemoteTasks\n+ \"cc/type==any\"\nEnd RemoteTasks\n\n");
     hashTable l{}, r{};
     h_initTab_(&l, 0);
     h_initTab_(&r, 0);
@@ -143,13 +145,15 @@ protected:
         vqtest::PeerOptions o;
         o.udp = true;
         o.port = port;
-        ASSERT_TRUE(peer_.start("request udp op 4\nreply 00 01 req:2:2 1a 00 00 00 00 00 00 08 00 00 00 00 "
-                                "00 00 00 03 63 6c 41 00\n",
-                                o));
+        ASSERT_TRUE(
+            peer_.start("request udp op 4\nreply 00 01 req:2:2 1a 00 00 00 00 00 00 08 00 00 00 00 "
+                        "00 00 00 03 63 6c 41 00\n",
+                        o));
         env_.set("HOME", home_.path());
         conf_.write("vqd.conf", "VQD_CONFDIR=" + conf_.path() + "\nVQD_SERVERDIR=/srv\nVQD_ENABLE_RUK=N\n");
-        conf_.write("vqd.task", "Begin RemoteTasks\n+ \"cc/type==any && mem>100\"\n+ ld\nEnd RemoteTasks\n"
-                                "Begin LocalTasks\nvi\nld\nEnd LocalTasks\n");
+        conf_.write("vqd.task",
+                    "Begin RemoteTasks\n+ \"cc/type==any && mem>100\"\n+ ld\nEnd RemoteTasks\n"
+                    "Begin LocalTasks\nvi\nld\nEnd LocalTasks\n");
         conf_.write("vqd.task.clA", "Begin LocalTasks\nclonly\nEnd LocalTasks\n");
     }
     // The start-up reads the configuration once per process, so every case
