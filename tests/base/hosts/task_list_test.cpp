@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string slurp(const std::string &path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 class TaskFiles : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -102,14 +95,14 @@ TEST_F(TaskFiles, WriteExactFormatAndReadBack) {
     inserttask_("cc/type==any", &rt_);
     std::string path = dir_.file("out.task");
     ASSERT_EQ(writetaskfile_(path.c_str(), nullptr, nullptr, &lt_, &rt_), 0);
-    EXPECT_EQ(slurp(path),
+    EXPECT_EQ(vqtest::readFile(path).value_or(""),
               "Begin LocalTasks\n+ ls\nEnd LocalTasks\n\nBegin RemoteTasks\n"
               "+ \"cc/type==any\"\nEnd RemoteTasks\n\n");
     inserttask_("b", &lt_);
     inserttask_("a", &lt_);
     inserttask_("old", &lr_);
     ASSERT_EQ(writetaskfile_(path.c_str(), &lr_, nullptr, &lt_, &rt_), 0);
-    EXPECT_EQ(slurp(path),
+    EXPECT_EQ(vqtest::readFile(path).value_or(""),
               "Begin LocalTasks\n+ a\n+ b\n+ ls\n- old\nEnd LocalTasks\n\n"
               "Begin RemoteTasks\n+ \"cc/type==any\"\nEnd RemoteTasks\n\n");
     hashTable l{}, r{};

@@ -21,13 +21,6 @@
 
 namespace {
 
-std::string slurp(const std::string &path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 void setParam(confParamEnt *table, int pos, const char *v) {
     free(table[pos].paramValue);
     table[pos].paramValue = v ? strdup(v) : nullptr;
@@ -81,7 +74,7 @@ protected:
         return verifyIdgate_(&a, reinterpret_cast<struct sockaddr *>(&from_));
     }
     int childCount() {
-        std::string p = slurp(dir_.file("pids"));
+        std::string p = vqtest::readFile(dir_.file("pids")).value_or("");
         int n = 0;
         for (size_t i = 0; (i = p.find("pid", i)) != std::string::npos; ++i) ++n;
         return n;
@@ -95,17 +88,17 @@ TEST_F(IdgateVerify, RequestLineCredentialAndAnswers) {
     EXPECT_EQ(verify("a b", "xyz"), 0);
     EXPECT_EQ(verify("bad", "q"), -1);
     EXPECT_EQ(verify("ok", ""), 0);  // the same child serves every request
-    EXPECT_EQ(slurp(dir_.file("lines")),
+    EXPECT_EQ(vqtest::readFile(dir_.file("lines")).value_or(""),
               "7 8 a|b 127.0.0.1 4321 3 NULL srv NULL NULL\n"
               "7 8 bad 127.0.0.1 4321 1 NULL srv NULL NULL\n"
               "7 8 ok 127.0.0.1 4321 0 NULL srv NULL NULL\n");
-    EXPECT_EQ(slurp(dir_.file("data")), "xyzq");
+    EXPECT_EQ(vqtest::readFile(dir_.file("data")).value_or(""), "xyzq");
     EXPECT_EQ(childCount(), 1);
 }
 
 TEST_F(IdgateVerify, DeadChildIsReplaced) {
     EXPECT_EQ(verify("u1", "c"), 0);
-    std::string pids = slurp(dir_.file("pids"));
+    std::string pids = vqtest::readFile(dir_.file("pids")).value_or("");
     pid_t pid = static_cast<pid_t>(atoi(pids.c_str() + 4));
     ASSERT_GT(pid, 0);
     kill(pid, SIGKILL);
