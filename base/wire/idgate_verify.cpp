@@ -133,6 +133,7 @@ int createPipes(char *const argv[], int *writeFd, int *readFd) {
         return -1;
     }
     uid_t uid = pw->pw_uid;
+    freepw(pw);
     int in[2], out[2];
     if (pipe(in) < 0) {
         vq_syslog(LOG_ERR, msg(33, 2, "%s: %s() failed, %m."), fname, "pipe(in)");

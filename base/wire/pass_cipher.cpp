@@ -75,7 +75,7 @@ char *desEncrypt(const char *plain) {
     size_t len = strlen(plain);
     size_t blocks = len / 8 + 1;
     Secret buf(blocks * 8);
-    memcpy(buf.b.data(), plain, len);
+    if (len > 0) memcpy(buf.b.data(), plain, len);
     memset(buf.b.data() + len, kFill, blocks * 8 - len);
     my_deskey(cs.desKey, 1);
     for (size_t i = 0; i < blocks; ++i) my_descrypt(buf.b.data() + 8 * i, buf.b.data() + 8 * i);
@@ -88,7 +88,7 @@ char *aesEncrypt(const char *plain, const unsigned char *key) {
     size_t len = strlen(plain);
     size_t blocks = (len + 15) / 16;
     Secret buf(blocks * 16);
-    memcpy(buf.b.data(), plain, len);
+    if (len > 0) memcpy(buf.b.data(), plain, len);
     memset(buf.b.data() + len, kFill, blocks * 16 - len);
     aes_ctx ctx;
     if (aes_mode_set_key(&ctx, key, 128, AES_MODE_CBC, cs.aesIv) < 0) return nullptr;

@@ -85,7 +85,7 @@ TEST(BlockCipher, ChainingModesInvert) {
 
 TEST(BlockCipher, BufferMode) {
     unsigned char key[16] = {1, 2, 3};
-    unsigned char data[16] = "fifteen chars..";
+    unsigned char data[32] = "thirty-one characters of data..";
     struct {
         int len, outLen;
     } cases[] = {{16, 48}, {0, 32}, {5, 32}, {31, 48}};
@@ -96,7 +96,7 @@ TEST(BlockCipher, BufferMode) {
         EXPECT_EQ(encLen, c.outLen);
         ASSERT_EQ(aes_cbc_decrypt(enc, encLen, &dec, &decLen, key), 0);
         EXPECT_EQ(decLen, c.len);
-        EXPECT_EQ(memcmp(dec, data, static_cast<size_t>(std::min(c.len, 16))), 0);
+        EXPECT_EQ(memcmp(dec, data, static_cast<size_t>(c.len)), 0);
         free(enc);
         free(dec);
     }
