@@ -88,7 +88,8 @@ char *aesEncrypt(const char *plain, const unsigned char *key) {
     size_t len = strlen(plain);
     size_t blocks = (len + 15) / 16;
     Secret buf(blocks * 16);
-    if (len > 0) memcpy(buf.b.data(), plain, len);
+    if (len == 0) return strdup("");
+    memcpy(buf.b.data(), plain, len);
     memset(buf.b.data() + len, kFill, blocks * 16 - len);
     aes_ctx ctx;
     if (aes_mode_set_key(&ctx, key, 128, AES_MODE_CBC, cs.aesIv) < 0) return nullptr;
