@@ -25,7 +25,6 @@ namespace {
 
 const char kTmpMnt[] = "/tmp_mnt";
 constexpr size_t kTmpMntLen = sizeof(kTmpMnt) - 1;
-constexpr int kNoDomain = 12;  // the map service's "no domain" code
 
 struct AutomountState {
     std::string netRoot = "/net/";
@@ -196,7 +195,7 @@ int getMap_(void) {
     cb.data = nullptr;
     return yp_all(domain, "auto.master", &cb);
 #else
-    return kNoDomain;
+    return 12;  // the map service's "no domain" code
 #endif
 }
 
