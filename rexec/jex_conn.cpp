@@ -10,6 +10,7 @@
 
 #include "base/conf/env_file.h"
 #include "base/conf/env_startup.h"
+#include "base/hosts/sock_pool.h"
 #include "base/hosts/kio_call.h"
 #include "base/hosts/name_service.h"
 #include "base/runtime/log.h"
@@ -40,11 +41,6 @@ constexpr int kMaxSN = 65535;
 struct JexState {
     bool inited = false;
     struct sockaddr_storage jex_addr_ = {};
-    // Privileged socket pool of root callers. This client does not open one:
-    // CreateSockIdgate_ gives root callers their privileged source ports.
-    bool rootuid_ = false;
-    int totsockets_ = 0;
-    int currentsocket_ = 20;
     // Kept credentials of vq_pjm_connect.
     vqdAuth pjmAuth = {};
     bool pjmWantCreds = true;
@@ -92,7 +88,7 @@ int connectHost(const char *host, int option, bool pjm) {
         return -1;
     }
     bool noAuthKey = param(GP_VQD_AUTH) == nullptr;
-    if ((pjm || (gJex.rootuid_ && noAuthKey)) && ai->ai_family != getMyAddressFamily()) {
+    if ((pjm || (rootuid_ && noAuthKey)) && ai->ai_family != getMyAddressFamily()) {
         ns_freeaddrinfo(ai);
         return -1;
     }
@@ -107,12 +103,12 @@ int connectHost(const char *host, int option, bool pjm) {
     ns_freeaddrinfo(ai);
 
     int sock;
-    if (gJex.rootuid_ && noAuthKey) {
-        if (gJex.currentsocket_ > gJex.totsockets_ + 19) {
+    if (rootuid_ && noAuthKey) {
+        if (currentsocket_ > totsockets_ + 19) {
             vqerrno = 40;
             return -1;
         }
-        sock = gJex.currentsocket_++;
+        sock = currentsocket_++;
     } else if ((sock = CreateSockIdgate_(family, SOCK_STREAM)) < 0) {
         return -1;
     }

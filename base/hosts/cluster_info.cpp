@@ -758,4 +758,3 @@ int free4hostinfo(void) {
 }
 
 int cleanupHostCache(void) { return 0; }
-int cleanupTaskTabs(void) { return 0; }

@@ -198,6 +198,5 @@ clusterInfo *expandSCinfo(clusterInfoReply *reply);
 // blocks and the cluster-name list (loaded again by the next test). 0.
 int free4hostinfo(void);
 
-// Clean-up calls of other parts of the host naming layer, each returning 0.
+// Clean-up of the older host look-up layer's entry cache; 0.
 int cleanupHostCache(void);
-int cleanupTaskTabs(void);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/runtime/clock.h"
+#include "base/runtime/file_replace.h"
 #include "base/runtime/log.h"
 #include "base/conf/line_reader.h"
 #include "base/runtime/log_mask.h"
@@ -353,14 +354,6 @@ void loadName(nsState *st, const char *name, const char *official, const struct 
 hashTable *regTable(nsState *st) {
     initRegHostHashTable(st);
     return &st->regHosts.regHostsCacheFileMap;
-}
-
-mode_t newFileMode(const char *path) {
-    struct stat sb;
-    if (stat(path, &sb) == 0) return sb.st_mode & 07777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
 }
 
 }  // namespace
@@ -771,43 +764,24 @@ int dumpRegHostsCacheFile(nsState *st) {
     static const char *const me = "dumpRegHostsCacheFile";
     const char *path = getRegHostsCacheFilePath(st);
     if (path == nullptr) return -1;
-    // The new contents go to a file beside the old one, which is replaced
-    // only once they are safely on disk: readers never see a partial file.
-    std::string tmp = std::string(path) + ".XXXXXX";
-    std::vector<char> tmpName(tmp.begin(), tmp.end());
-    tmpName.push_back('\0');
-    mode_t mode = newFileMode(path);
-    int fd = mkstemp(tmpName.data());
-    if (fd < 0) {
-        nsTracef(st, LOG_DEBUG, "%s: %s(%s) failed, %s.", me, "fopen", path, strerror(errno));
-        return -1;
-    }
-    FILE *fp = fdopen(fd, "w");
-    if (fp == nullptr) {
-        nsTracef(st, LOG_DEBUG, "%s: %s(%s) failed, %s.", me, "fopen", path, strerror(errno));
-        close(fd);
-        unlink(tmpName.data());
-        return -1;
-    }
-    bool ok = fchmod(fd, mode) == 0;
-    if (st->regHosts.tableMade) {
-        hashIter iter;
-        for (hashEnt *e = h_firstEnt_(&st->regHosts.regHostsCacheFileMap, &iter);
-             e != nullptr && ok; e = h_nextEnt_(&iter)) {
-            if (e->hData == nullptr) continue;
-            ok = fprintf(fp, "%s\t%s\n", e->keyname, static_cast<char *>(e->hData)) >= 0;
-        }
-    }
-    ok = ok && fflush(fp) == 0 && fsync(fd) == 0;
-    int saved = errno;
-    ok = fclose(fp) == 0 && ok;
-    if (ok && rename(tmpName.data(), path) != 0) {
-        saved = errno;
-        ok = false;
-    }
-    if (!ok) {
-        nsTracef(st, LOG_DEBUG, "%s: %s(%s) failed, %s.", me, "fwrite", path, strerror(saved));
-        unlink(tmpName.data());
+    // Readers never see a partial file: the new contents replace it whole.
+    const char *step = "fopen";
+    int rc = replaceFile(
+        path,
+        [st](FILE *fp) {
+            if (!st->regHosts.tableMade) return true;
+            hashIter iter;
+            for (hashEnt *e = h_firstEnt_(&st->regHosts.regHostsCacheFileMap, &iter); e != nullptr;
+                 e = h_nextEnt_(&iter)) {
+                if (e->hData == nullptr) continue;
+                if (fprintf(fp, "%s\t%s\n", e->keyname, static_cast<char *>(e->hData)) < 0)
+                    return false;
+            }
+            return true;
+        },
+        &step);
+    if (rc < 0) {
+        nsTracef(st, LOG_DEBUG, "%s: %s(%s) failed, %s.", me, step, path, strerror(errno));
         return -1;
     }
     return 0;

@@ -441,6 +441,10 @@ int chanCleanup_(void) {
     return 0;
 }
 
+int *chanAcceptFds_(void) { return ch.fds; }
+
+void chanSetAcceptDup_(void) { ch.acceptdup = 1; }
+
 int findAFreeChannel(void) {
     if (ch.channels == nullptr) return -1;
     int id = 0;

@@ -38,6 +38,11 @@
 // Option bit of the client sockets and the opens: bind a privileged source
 // port.
 #define CHOPT_PRIVPORT 1
+// Server side: no queues (chanOpenSock_), non-blocking descriptor
+// (chanOpenSock_), SO_REUSEADDR before binding (server sockets).
+#define CHOPT_NOQUEUES 4
+#define CHOPT_NONBLOCK 0x10
+#define CHOPT_REUSEADDR 0x40
 
 // Why the queued-mode engine gave up on a channel (`chanerr`).
 #define CHERR_WRITE 2
@@ -187,6 +192,11 @@ int chanData_(chanEntry **table);
 int chanIndex_(void);
 // The number of slots of the table (0 when there is none).
 int getChanMaxSize_(void);
+// The descriptor reservations of the relocating accepts (one entry per slot,
+// -1 when free), or null without a table; and the mark that makes chanClose_
+// free a closed socket's reservation. For the server side of the table.
+int *chanAcceptFds_(void);
+void chanSetAcceptDup_(void);
 // 0 when the channel is free, inactive or its socket still answers as a
 // socket; -1 with vqerrno 83 (id) or cherrno 9.
 int checkChan_(int chfd);
