@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "base/wire/xdr_prim.h"
-#include "batch/core/job_id.h"
 #include "batch/jobmsg/msg_codec.h"
 
 namespace {
@@ -46,17 +45,6 @@ bool_t codeList(XDR *xdrs, VQDHeader *hdr, int32_t *count, T **arr, uint64_t min
     return TRUE;
 }
 
-// The job number and index of a job id; a decode joins them.
-bool_t codeJobId(XDR *xdrs, int64_t *jobId) {
-    if (xdrs->x_op == XDR_FREE) return TRUE;
-    int num = 0;
-    int idx = 0;
-    jobId64To32(*jobId, &num, &idx);
-    if (!xdr_int(xdrs, &num) || !xdr_int(xdrs, &idx)) return FALSE;
-    if (xdrs->x_op == XDR_DECODE) jobId32To64(jobId, num, idx);
-    return TRUE;
-}
-
 template <typename T, int (*Size)(const T *)>
 int listSize(int32_t n, const T *arr) {
     int size = 0;
@@ -84,7 +72,7 @@ int xdrsize_qlyJobProgress(const qlyJobProgress *pr) { return xdrsize_string_(pr
 bool_t xdr_qlyJobStatusUpdateReq(XDR *xdrs, qlyJobStatusUpdateReq *req, VQDHeader *hdr) {
     if (xdrs->x_op == XDR_DECODE) *req = qlyJobStatusUpdateReq{};
     // The id is joined last on decode: codeJobId reads both words first.
-    return codeJobId(xdrs, &req->jobId) && xdr_int(xdrs, &req->flags) &&
+    return xdr_jobIdWords_(xdrs, &req->jobId) && xdr_int(xdrs, &req->flags) &&
            xdr_qlyJobInfo(xdrs, &req->jobInfo, hdr) &&
            codeList<xdr_qlyJobStatus>(xdrs, hdr, &req->numStatus, &req->statusList, kStatusElemBytes) &&
            xdr_qlyJobProgress(xdrs, &req->progress, hdr);
@@ -112,7 +100,7 @@ int xdrsize_qlyJobUpdateAck(const qlyJobUpdateAck *ack) { return 4 + xdrsize_str
 
 bool_t xdr_qlyJobStatusUpdateReply(XDR *xdrs, qlyJobStatusUpdateReply *rep, VQDHeader *hdr) {
     if (xdrs->x_op == XDR_DECODE) *rep = qlyJobStatusUpdateReply{};
-    if (!codeJobId(xdrs, &rep->jobId)) return FALSE;
+    if (!xdr_jobIdWords_(xdrs, &rep->jobId)) return FALSE;
     for (qlyJobUpdateAck &ack : rep->acks) {
         if (xdrs->x_op == XDR_FREE) {
             xdr_qlyJobUpdateAck(xdrs, &ack, hdr);

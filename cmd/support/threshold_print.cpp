@@ -244,18 +244,16 @@ void prtLimit(int limit, const char *hostSpec, float cpuFactor) {
 
 void prtResourceLimit(const int *limits, const char *hostSpec, float cpuFactor, const int *procLimits,
                       const int *hostLimits) {
-    if (isSet(limits, kCpu)) {
-        printf("\n");
-        printf(" %-24s", msg(1402, "CPULIMIT"));
-        printf("\n");
-        prtLimit(limits[kCpu], hostSpec, cpuFactor);
-        printf("\n");
-    }
-    if (isSet(limits, kRun)) {
-        printf("\n");
-        printf(" %-24s", msg(1403, "RUNLIMIT"));
-        printf("\n");
-        prtLimit(limits[kRun], hostSpec, cpuFactor);
+    // CPU and run time, in minutes of the host-spec host.
+    const struct {
+        int idx;
+        int num;
+        const char *label;
+    } times[] = {{kCpu, 1402, "CPULIMIT"}, {kRun, 1403, "RUNLIMIT"}};
+    for (const auto &t : times) {
+        if (!isSet(limits, t.idx)) continue;
+        printf("\n %-24s\n", msg(t.num, t.label));
+        prtLimit(limits[t.idx], hostSpec, cpuFactor);
         printf("\n");
     }
     if (procLimits != nullptr) {
