@@ -177,13 +177,14 @@ krb5_error_code buildTgsPrincipal(krb5_context ctx, krb5_principal client, krb5_
                                          realm.data, 0);
 }
 
-// Reads a whole file opened by name; the name is our own private file.
+// Reads the whole private cache file back; a link or a file of another
+// owner under that name is refused.
 int readCacheFile(const char *path, lenData *out) {
     int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat sb;
     int rc = -1;
-    if (fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size <= INT32_MAX) {
+    if (fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_uid == geteuid() && sb.st_size <= INT32_MAX) {
         const size_t size = static_cast<size_t>(sb.st_size);
         if (size == 0) {
             *out = lenData{0, nullptr};
