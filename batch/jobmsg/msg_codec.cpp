@@ -7,6 +7,7 @@
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "base/wire/xdr_prim.h"
+#include "batch/core/job_id.h"
 
 bool_t xdr_VAR_stringA(XDR *xdrs, char **text) {
     if (xdrs == nullptr || text == nullptr) return FALSE;
@@ -86,4 +87,14 @@ void jobmsgLogFail2_(const char *codec, const char *step, const char *what) {
 
 void jobmsgLogNoMem_(const char *codec, const char *step) {
     vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, JOBMSG_NL_SETN, 55, "%s: %s() failed, %m."), codec, step);
+}
+
+bool_t xdr_jobIdWords_(XDR *xdrs, int64_t *jobId) {
+    if (xdrs->x_op == XDR_FREE) return TRUE;
+    int num = 0;
+    int idx = 0;
+    jobId64To32(*jobId, &num, &idx);
+    if (!xdr_int(xdrs, &num) || !xdr_int(xdrs, &idx)) return FALSE;
+    if (xdrs->x_op == XDR_DECODE) jobId32To64(jobId, num, idx);
+    return TRUE;
 }

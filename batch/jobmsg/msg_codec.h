@@ -51,6 +51,10 @@ int xdrsize_string_(const char *text);
 // every version).
 int jobmsgCarries_(const XDR *xdrs, const VQDHeader *hdr, int version);
 
+// A job id as its number and index, both always on the wire; a decode
+// joins them. Freeing does nothing.
+bool_t xdr_jobIdWords_(XDR *xdrs, int64_t *jobId);
+
 // The array-index word of a job id where it is gated: written always, read
 // from version 8 on; an older message gives 0.
 bool_t xdr_jobIndex_(XDR *xdrs, int *arrayIdx, const VQDHeader *hdr);

@@ -10,16 +10,6 @@
 
 namespace {
 
-// A job id as its number and index, both always on the wire.
-bool_t codeId(XDR *xdrs, int64_t *id) {
-    int num = 0;
-    int idx = 0;
-    jobId64To32(*id, &num, &idx);
-    if (!xdr_int(xdrs, &num) || !xdr_int(xdrs, &idx)) return FALSE;
-    if (xdrs->x_op == XDR_DECODE) jobId32To64(id, num, idx);
-    return TRUE;
-}
-
 void releaseDependency(jobDependency *dep) {
     if (dep->jobs != nullptr)
         for (int i = 0; i < dep->numJobs; i++) free(dep->jobs[i].text);
@@ -49,7 +39,8 @@ T *decodedArray(XDR *xdrs, int n, bool *tooMany) {
 
 bool_t xdr_jobDepRequest(XDR *xdrs, jobDepRequest *req, VQDHeader *) {
     if (xdrs->x_op == XDR_FREE) return TRUE;
-    return codeId(xdrs, &req->jobId) && xdr_int(xdrs, &req->options) && xdr_int(xdrs, &req->options2);
+    return xdr_jobIdWords_(xdrs, &req->jobId) && xdr_int(xdrs, &req->options) &&
+           xdr_int(xdrs, &req->options2);
 }
 
 bool_t xdr_jobDepJob(XDR *xdrs, jobDepJob *job, VQDHeader *) {
@@ -58,7 +49,8 @@ bool_t xdr_jobDepJob(XDR *xdrs, jobDepJob *job, VQDHeader *) {
         job->text = nullptr;
         return TRUE;
     }
-    return codeId(xdrs, &job->jobId) && xdr_var_string(xdrs, &job->text) && xdr_int(xdrs, &job->value);
+    return xdr_jobIdWords_(xdrs, &job->jobId) && xdr_var_string(xdrs, &job->text) &&
+           xdr_int(xdrs, &job->value);
 }
 
 bool_t xdr_jobDepLink(XDR *xdrs, jobDepLink *link, VQDHeader *) {
@@ -69,9 +61,10 @@ bool_t xdr_jobDepLink(XDR *xdrs, jobDepLink *link, VQDHeader *) {
         link->text2 = nullptr;
         return TRUE;
     }
-    return codeId(xdrs, &link->jobId) && xdr_var_string(xdrs, &link->text) && xdr_int(xdrs, &link->value1) &&
-           xdr_int(xdrs, &link->value2) && xdr_int(xdrs, &link->value4) && xdr_int(xdrs, &link->value3) &&
-           xdr_var_string(xdrs, &link->text2) && codeId(xdrs, &link->linkedJobId);
+    return xdr_jobIdWords_(xdrs, &link->jobId) && xdr_var_string(xdrs, &link->text) &&
+           xdr_int(xdrs, &link->value1) && xdr_int(xdrs, &link->value2) && xdr_int(xdrs, &link->value4) &&
+           xdr_int(xdrs, &link->value3) && xdr_var_string(xdrs, &link->text2) &&
+           xdr_jobIdWords_(xdrs, &link->linkedJobId);
 }
 
 bool_t xdr_jobDependency(XDR *xdrs, jobDependency *dep, VQDHeader *hdr) {
@@ -132,7 +125,7 @@ int xdrsize_jobDependency(const jobDependency *dep) {
 bool_t xdr_longId(XDR *xdrs, longId *id, VQDHeader *hdr) {
     if (id == nullptr || hdr == nullptr) return FALSE;
     if (xdrs->x_op == XDR_FREE) return TRUE;
-    return codeId(xdrs, id);
+    return xdr_jobIdWords_(xdrs, id);
 }
 
 int xdrsize_longId(const longId *) { return 8; }

@@ -158,7 +158,7 @@ bool_t xdr_vxActionInfoEnt(XDR *xdrs, vxActionInfoEnt *act, VQDHeader *hdr) {
 
 unsigned xdrsize_vxProvisionItem(const vxActionInfoEnt *act) {
     if (act == nullptr) return 0;
-    return textSize(act->text1) + textSize(act->text2) + textSize(act->text3) + textSize(act->text4) + 32;
+    return textSize(act->text1) + textSize(act->text2) + textSize(act->text3) + textSize(act->text4) + 24;
 }
 
 bool_t xdr_vxProvisionInfoEnt(XDR *xdrs, vxProvisionInfoEnt *ent, VQDHeader *hdr) {

@@ -147,7 +147,7 @@ unsigned xdrsize_vxInfo(const vxInfo *info);
 // Wire: value1, value2, value3, kind1, text1, text2, text3, kind2, text4.
 // FALSE at once for a null stream, record or header.
 bool_t xdr_vxActionInfoEnt(XDR *xdrs, vxActionInfoEnt *act, VQDHeader *hdr);
-// S of each of the four texts + 32.
+// S of each of the four texts + 24.
 unsigned xdrsize_vxProvisionItem(const vxActionInfoEnt *act);
 
 // Wire: text1, text2, text3, time1, time2, kind, numNames and the names,

@@ -94,8 +94,10 @@ TEST(ProvisionReply, ActionsRequestsAndTheirFailures) {
     vqtest::Encoded e = encodeAt(27, xdr_vxProvisionReply, &r);
     ASSERT_TRUE(e.ok);
     EXPECT_EQ(hexText(e.bytes), hexText(in));
-    // S of four texts + 32.
-    EXPECT_EQ(xdrsize_vxProvisionItem(&q.actions[0]), 4 * 8 + 32u);
+    // S of four texts + 24; all four null gives 56.
+    EXPECT_EQ(xdrsize_vxProvisionItem(&q.actions[0]), 4 * 8 + 24u);
+    vxActionInfoEnt blank{};
+    EXPECT_EQ(xdrsize_vxProvisionItem(&blank), 56u);
     EXPECT_GE(xdrsize_vxProvisionReply(&r), e.bytes.size());
     releaseAt(27, xdr_vxProvisionReply, &r);
     EXPECT_EQ(r.requests, nullptr);
