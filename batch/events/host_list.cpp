@@ -97,7 +97,8 @@ int writeHostList(FILE *fp, int count, char **hosts) {
 }
 
 int uncompressHostListV_(int *count, char ***hosts, float recordVersion) {
-    if (count == nullptr || *count < 0 || hosts == nullptr || (*count > 0 && *hosts == nullptr)) return kBadArg;
+    if (count == nullptr || *count < 0 || hosts == nullptr || (*count > 0 && *hosts == nullptr))
+        return kBadArg;
     if (*count == 0 || !eventAfter_(recordVersion, 5.1)) return 0;
     // The expanded count must stay an int.
     long long total = 0;

@@ -136,7 +136,8 @@ struct Reader {
             }
         }
         if (got < 5) {
-            eventAppendErr_(c.ctx, "%s offset[%d:%d] host name mem swap utime stime", "", c.column(), got + 1);
+            eventAppendErr_(c.ctx, "%s offset[%d:%d] host name mem swap utime stime", "", c.column(),
+                            got + 1);
             return kBad;
         }
         if ((h->host = strdup(name.c_str())) == nullptr) return kNoMem;
@@ -198,7 +199,8 @@ struct Reader {
             b->num_network = 0;
             return kBad;
         }
-        b->networks = static_cast<jobNetwork *>(calloc(static_cast<size_t>(b->num_network), sizeof(jobNetwork)));
+        b->networks =
+            static_cast<jobNetwork *>(calloc(static_cast<size_t>(b->num_network), sizeof(jobNetwork)));
         if (b->networks == nullptr) {
             b->num_network = 0;
             return kNoMem;
@@ -236,10 +238,11 @@ struct Reader {
         int took = 0;
         int got = str2vqdRu(rest.c_str(), &b->vqdRusage, &took);
         if (got != 19) {
-            eventAppendErr_(c.ctx,
-                            "%s offset[%d:%d]: vqdRusage 19 fields: utime stime maxrss ixrss ismrss idrss isrss "
-                            "minflt majflt nswap inblock oublock ioch msgsnd msgrcv nsignals nvcsw nivcsw exutime",
-                            "", c.column(), got < 0 ? 1 : got + 1);
+            eventAppendErr_(
+                c.ctx,
+                "%s offset[%d:%d]: vqdRusage 19 fields: utime stime maxrss ixrss ismrss idrss isrss "
+                "minflt majflt nswap inblock oublock ioch msgsnd msgrcv nsignals nvcsw nivcsw exutime",
+                "", c.column(), got < 0 ? 1 : got + 1);
             return kBad;
         }
         c.advance(static_cast<size_t>(took) + 1);
@@ -556,10 +559,29 @@ void free_jobFinishLog(jobFinishLog *b) {
     b->askedHosts = nullptr;
     freeHostList(b->numExHosts, b->execHosts);
     b->execHosts = nullptr;
-    for (char **s : {&b->mailUser, &b->projectName, &b->loginShell, &b->rsvId, &b->sla, &b->additionalInfo,
-                     &b->warningAction, &b->chargedSAAP, &b->licenseProject, &b->app, &b->cwd, &b->inFile,
-                     &b->errFile, &b->outFile, &b->inFileSpool, &b->commandSpool, &b->jobFile, &b->jobName,
-                     &b->command, &b->postExecCmd, &b->jgroup, &b->requeueEValues, &b->notifyCmd,
+    for (char **s : {&b->mailUser,
+                     &b->projectName,
+                     &b->loginShell,
+                     &b->rsvId,
+                     &b->sla,
+                     &b->additionalInfo,
+                     &b->warningAction,
+                     &b->chargedSAAP,
+                     &b->licenseProject,
+                     &b->app,
+                     &b->cwd,
+                     &b->inFile,
+                     &b->errFile,
+                     &b->outFile,
+                     &b->inFileSpool,
+                     &b->commandSpool,
+                     &b->jobFile,
+                     &b->jobName,
+                     &b->command,
+                     &b->postExecCmd,
+                     &b->jgroup,
+                     &b->requeueEValues,
+                     &b->notifyCmd,
                      &b->jobDescription})
         drop(*s);
     freeSubmitExt(&b->submitExt);

@@ -35,7 +35,7 @@ struct jobFinishLog {
     time_t beginTime;
     time_t termTime;
     time_t startTime;
-    time_t endTime;              // the record's event time
+    time_t endTime;               // the record's event time
     char queue[EVENT_QUEUE_LEN];  // 1 to 59 characters
     char *resReq;
     char fromHost[EVENT_HOST_LEN];  // 1 to 255 characters
@@ -103,7 +103,7 @@ struct jobFinishLog {
     int32_t runTime;
     char *subcwd;
     int32_t num_network;
-    struct jobNetwork *networks;  // or absent
+    struct jobNetwork *networks;       // or absent
     struct AffinityJobData *affinity;  // or absent
 };
 

@@ -31,7 +31,8 @@ bool copySubtask(AffinitySubtaskData *dst, const AffinitySubtaskData *src) {
         const AffinityPUData &from = src->pus[i];
         dst->pus[i].numIds = from.numIds;
         if (from.numIds <= 0 || from.ids == nullptr) continue;
-        dst->pus[i].ids = static_cast<uint16_t *>(malloc(static_cast<size_t>(from.numIds) * sizeof(uint16_t)));
+        dst->pus[i].ids =
+            static_cast<uint16_t *>(malloc(static_cast<size_t>(from.numIds) * sizeof(uint16_t)));
         if (dst->pus[i].ids == nullptr) return false;
         memcpy(dst->pus[i].ids, from.ids, static_cast<size_t>(from.numIds) * sizeof(uint16_t));
     }
@@ -67,7 +68,8 @@ void freeupAffinityHostData(AffinityHostData *host) {
     free(host->hostName);
     host->hostName = nullptr;
     host->hostRef = nullptr;
-    for (int i = 0; host->tasks != nullptr && i < host->numTasks; i++) freeupAffinityTaskData(&host->tasks[i]);
+    for (int i = 0; host->tasks != nullptr && i < host->numTasks; i++)
+        freeupAffinityTaskData(&host->tasks[i]);
     free(host->tasks);
     host->tasks = nullptr;
     host->numTasks = 0;
@@ -75,7 +77,8 @@ void freeupAffinityHostData(AffinityHostData *host) {
 
 void freeupAffinityResReqData(AffinityResReqData *entry) {
     if (entry == nullptr) return;
-    for (int i = 0; entry->hosts != nullptr && i < entry->numHosts; i++) freeupAffinityHostData(&entry->hosts[i]);
+    for (int i = 0; entry->hosts != nullptr && i < entry->numHosts; i++)
+        freeupAffinityHostData(&entry->hosts[i]);
     free(entry->hosts);
     free(entry);
 }

@@ -43,24 +43,36 @@ int decimal(const char *s) { return static_cast<int>(strtol(s, nullptr, 10)); }
 // The type code of a letter; -1 for none. `withNone` accepts "o".
 int typeOfLetter(char c, bool withNone) {
     switch (c) {
-        case 'c': return 4;
-        case 'n': return 2;
-        case 's': return 3;
-        case 't': return 5;
-        case 'o': return withNone ? 0 : -1;
-        default: return -1;
+        case 'c':
+            return 4;
+        case 'n':
+            return 2;
+        case 's':
+            return 3;
+        case 't':
+            return 5;
+        case 'o':
+            return withNone ? 0 : -1;
+        default:
+            return -1;
     }
 }
 
 // Codes without a letter print as "?", which does not read back.
 char letterOfType(int code) {
     switch (code) {
-        case 0: return 'o';
-        case 2: return 'n';
-        case 3: return 's';
-        case 4: return 'c';
-        case 5: return 't';
-        default: return '?';
+        case 0:
+            return 'o';
+        case 2:
+            return 'n';
+        case 3:
+            return 's';
+        case 4:
+            return 'c';
+        case 5:
+            return 't';
+        default:
+            return '?';
     }
 }
 
@@ -152,15 +164,16 @@ int parseAffinityAlloc4Subtask(char *text, AffinitySubtaskData *sub) {
     const char *after = colon + 1;
     size_t rest = strlen(after);
     if ((sub->puType = typeOfLetter(after[0], false)) < 0) {
-        logMsg(7410, "%s: incorrect processor unit type <%c>. Type must be one of 'n', 's', 'c' or 't'", kRoutine,
-               after[0]);
+        logMsg(7410, "%s: incorrect processor unit type <%c>. Type must be one of 'n', 's', 'c' or 't'",
+               kRoutine, after[0]);
         return -1;
     }
     char excl = rest >= 3 ? after[2] : '\0';
     if (rest < 3 || (sub->exclType = typeOfLetter(excl, true)) < 0) {
-        logMsg(7411,
-               "%s: incorrect exclusive processor unit type <%c>. Type must be one of 'n', 's', 'c', 't' or 'o'",
-               kRoutine, excl);
+        logMsg(
+            7411,
+            "%s: incorrect exclusive processor unit type <%c>. Type must be one of 'n', 's', 'c', 't' or 'o'",
+            kRoutine, excl);
         return -1;
     }
     sub->count = rest >= 4 ? decimal(after + 4) : 0;
@@ -306,7 +319,8 @@ AffinityJobData *parseAffinityAllocField(char *text) {
         if (o == nullptr) break;
         char *c = strchr(o, '}');
         if (c == nullptr) {
-            logMsg(6146, "%s: cannot find the matching '}' in the affinity allocation string <%s>.", kRoutine, o);
+            logMsg(6146, "%s: cannot find the matching '}' in the affinity allocation string <%s>.", kRoutine,
+                   o);
             ok = false;
             break;
         }
@@ -321,7 +335,8 @@ AffinityJobData *parseAffinityAllocField(char *text) {
             rc = parseAffinityAlloc4Resreq(o + 1, entry);
         }
         if (rc != 0) {
-            logMsg(6147, "%s: parsing failed for the substring <%s> in the affinity allocation.", kRoutine, o);
+            logMsg(6147, "%s: parsing failed for the substring <%s> in the affinity allocation.", kRoutine,
+                   o);
             ok = false;
             break;
         }

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 struct md5Context {
-    uint32_t state[4];  // digest state words A, B, C, D
-    uint32_t count[2];  // number of input bits, low word first (modulo 2^64)
+    uint32_t state[4];         // digest state words A, B, C, D
+    uint32_t count[2];         // number of input bits, low word first (modulo 2^64)
     unsigned char buffer[64];  // input not yet processed
 };
 

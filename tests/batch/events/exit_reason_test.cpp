@@ -19,8 +19,9 @@ TEST(ExitReason, Texts) {
         {21, "TERM_THREADLIMIT: job killed after reaching VQD thread limit"},
         {22, "TERM_SLURM: job terminated abnormally in SLURM"},
         {24, "TERM_CTRL_PID: job terminated after control PID died"},
-        {25, "TERM_CWD_NOTEXIST: Current working directory is not accessible or does not exist on the "
-             "execution host"},
+        {25,
+         "TERM_CWD_NOTEXIST: Current working directory is not accessible or does not exist on the "
+         "execution host"},
         {26, "TERM_REMOVE_HUNG_JOB: hung job removed from the VQD system"},
         {0, "TERM_UNKNOWN: job exited, reason unknown"},
         {4, "TERM_UNKNOWN: job exited, reason unknown"},

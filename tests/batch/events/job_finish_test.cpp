@@ -19,7 +19,9 @@ struct Group {
 };
 const Group kGroups[] = {
     {0, " 101 500 0 2 1700000000 1700000010 0 1700000020"},
-    {0, " \"alice\" \"normal\" \"select[mem>1]\" \"\" \"\" \"hostA\" \"/home/alice\" \"\" \"out.txt\" \"\" \"job.sh\""},
+    {0,
+     " \"alice\" \"normal\" \"select[mem>1]\" \"\" \"\" \"hostA\" \"/home/alice\" \"\" \"out.txt\" \"\" "
+     "\"job.sh\""},
     {0, " 1 \"hostC\""},
     {0, " 2 \"hostB\" \"hostB\""},
     {0, " 64 1.0 \"myjob\" \"sleep \"\"10\"\"\""},
@@ -125,9 +127,10 @@ TEST(JobFinish, VersionGates) {
     const struct {
         const char *ver;
         double num;
-    } versions[] = {{"2.1", 2.1}, {"2.5", 2.5}, {"3.0", 3.0},   {"4.0", 4.0},   {"5.0", 5.0},
-                    {"6.0", 6.0}, {"7.0", 7.0}, {"7.02", 7.02}, {"7.03", 7.03}, {"7.04", 7.04},
-                    {"7.05", 7.05}, {"7.06", 7.06}, {"8.0", 8.0}, {"8.3", 8.3}, {"9.1", 9.1}, {"9.11", 9.11}};
+    } versions[] = {{"2.1", 2.1},   {"2.5", 2.5},   {"3.0", 3.0},   {"4.0", 4.0},
+                    {"5.0", 5.0},   {"6.0", 6.0},   {"7.0", 7.0},   {"7.02", 7.02},
+                    {"7.03", 7.03}, {"7.04", 7.04}, {"7.05", 7.05}, {"7.06", 7.06},
+                    {"8.0", 8.0},   {"8.3", 8.3},   {"9.1", 9.1},   {"9.11", 9.11}};
     for (const auto &v : versions) {
         SCOPED_TRACE(v.ver);
         Read r(v.ver, bodyOf(v.num));
@@ -219,11 +222,13 @@ TEST(JobFinish, BadBodies) {
         {with("\"hostA\"", "\"\""), 46, "]: fromHost"},
         {with(" 2 \"hostB\" \"hostB\"", " -1"), 35, "JOB_FINISH 1700000100"},
         {" 101 500 0 2 1700000000", 46,
-         "offset[32:6]: First 8 fields: jobId userId options numProcessors submitTime beginTime termTime startTime"},
+         "offset[32:6]: First 8 fields: jobId userId options numProcessors submitTime beginTime termTime "
+         "startTime"},
         {with(" 64 1.0", " 64 x"), 46, ": jStatus hostFactor"},
         {with(" 1 hostB 100 200 3 4 0", " 1 " + longHost + " 100 200 3 4 0"), 46,
          ":1] host name mem swap utime stime"},
-        {with(" 1 hostB 100 200 3 4 0", " 1 hostB 100 200 3 4 1 " + longKey + " v"), 46, ":1] hostExtendInfo"},
+        {with(" 1 hostB 100 200 3 4 0", " 1 hostB 100 200 3 4 1 " + longKey + " v"), 46,
+         ":1] hostExtendInfo"},
         {with(" 1 hostB 100 200 3 4 0", " 1 hostB 100 200 3 4 1 k v"), 0, "JOB_FINISH 1700000100"},
         {with("{c;1;[512.00;hostB(0;/0/0/0:c:o:1;)]}", "{c;1;}"), 46, "JOB_FINISH 1700000100"},
         {with(" 1 \"net1\" 2", " 1 \"net1\" x"), 46, "] num_window"},
@@ -258,7 +263,8 @@ TEST(JobFinish, EndedLineNamesTheStringAtItsLength) {
 
 TEST(JobFinish, CompressedHostsExpandAfter51) {
     std::string body = bodyOf(9.11);
-    body.replace(body.find(" 2 \"hostB\" \"hostB\""), strlen(" 2 \"hostB\" \"hostB\""), " 2 \"3*hostB\" \"hostD\"");
+    body.replace(body.find(" 2 \"hostB\" \"hostB\""), strlen(" 2 \"hostB\" \"hostB\""),
+                 " 2 \"3*hostB\" \"hostD\"");
     Read r("9.11", body);
     ASSERT_EQ(r.rc, 0) << r.err();
     ASSERT_EQ(r.b.numExHosts, 4);

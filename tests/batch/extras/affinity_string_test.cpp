@@ -107,7 +107,8 @@ TEST(AffinityString, ParsePrintTable) {
 
 TEST(AffinityString, SeventeenHosts) {
     std::string text = "{c;1;";
-    for (int i = 0; i < 17; i++) text += "[1.00;h" + std::to_string(i) + "(0;/" + std::to_string(i) + ":c:o:1;)]";
+    for (int i = 0; i < 17; i++)
+        text += "[1.00;h" + std::to_string(i) + "(0;/" + std::to_string(i) + ":c:o:1;)]";
     text += "}";
     Tree t = parse(text);
     ASSERT_NE(t, nullptr);
@@ -134,26 +135,32 @@ TEST(AffinityString, Failures) {
         {"{c}", "parseAffinityAlloc4Resreq: cannot find the delimiter ';' in the string <>.", true},
         {"{c;1;}", "parseAffinityAlloc4Resreq: cannot find the delimiter '[' in the string <;>.", true},
         {"{x;1;[1;h(0;/0:c:o:1;)]}",
-         "parseAffinityAlloc4Resreq: the first character <x> in the string <x;1;[1;h(0;/0:c:o:1;)]> must be one of "
+         "parseAffinityAlloc4Resreq: the first character <x> in the string <x;1;[1;h(0;/0:c:o:1;)]> must be "
+         "one of "
          "'n', 's', 'c' or 't'.",
          true},
         {"{c;1;[1;h(0;/0:o:o:1;)]}",
-         "parseAffinityAlloc4Subtask: incorrect processor unit type <o>. Type must be one of 'n', 's', 'c' or 't'",
+         "parseAffinityAlloc4Subtask: incorrect processor unit type <o>. Type must be one of 'n', 's', 'c' "
+         "or 't'",
          true},
         {"{c;1;[1;h(0;/0:c:x:1;)]}",
          "parseAffinityAlloc4Subtask: incorrect exclusive processor unit type <x>.", true},
         {"{c;1;[1;h(0;;)]}", "parseAffinityAlloc4Subtask: input string is NULL or zero-length", true},
         {"{c;1;[1;h(0;//0:c:o:1;)]}", nullptr, true},
-        {"{c;1;[1;h(0;/0;)]}", "parseAffinityAlloc4Subtask: cannot find the delimiter ':' in the string </0>", true},
-        {"{c;1;[1;h0;/0:c:o:1;)]}", "parseAffinityAlloc4Host: cannot find the delimiter '(' in the string <h0;", true},
+        {"{c;1;[1;h(0;/0;)]}", "parseAffinityAlloc4Subtask: cannot find the delimiter ':' in the string </0>",
+         true},
+        {"{c;1;[1;h0;/0:c:o:1;)]}",
+         "parseAffinityAlloc4Host: cannot find the delimiter '(' in the string <h0;", true},
         {"{c;1;[1;h(0;/0:c:o:1;]}", "parseAffinityAlloc4Host: cannot find the matching delimiter ')'", true},
-        {"{c;1;[1;h(0;/0:c:o:1;)}", "parseAffinityAlloc4Resreq: cannot find the matching delimiter ']'", true},
-        {"{c;1;[1h(0/0:c:o:1)]}", "parseAffinityAlloc4Host: cannot find the delimiter ';' in the string <1h(0/0:c:o:1)>.",
+        {"{c;1;[1;h(0;/0:c:o:1;)}", "parseAffinityAlloc4Resreq: cannot find the matching delimiter ']'",
          true},
-        {"{c;1;[1;h(0/0:c:o:1)]}", "parseAffinityAlloc4Task: cannot find the delimiter ';' in the string <0/0:c:o:1>.",
-         true},
+        {"{c;1;[1h(0/0:c:o:1)]}",
+         "parseAffinityAlloc4Host: cannot find the delimiter ';' in the string <1h(0/0:c:o:1)>.", true},
+        {"{c;1;[1;h(0/0:c:o:1)]}",
+         "parseAffinityAlloc4Task: cannot find the delimiter ';' in the string <0/0:c:o:1>.", true},
         {"c;1", "parseAffinityAllocField: cannot find '{' in the affinity allocation string <c;1>.", false},
-        {"{}{c;1", "parseAffinityAllocField: cannot find the matching '}' in the affinity allocation string <{c;1>.",
+        {"{}{c;1",
+         "parseAffinityAllocField: cannot find the matching '}' in the affinity allocation string <{c;1>.",
          false},
         {"", "parseAffinityAllocField: input string is NULL or zero-length", false},
     };
@@ -181,8 +188,9 @@ TEST(AffinityString, Failures) {
 TEST(AffinityString, FailingGroupNamedFromItsBrace) {
     vqtest::SyslogRecorder rec;
     EXPECT_EQ(parse("{}{c;1;[1.00;h(0;/0:c:o:1)]}tail"), nullptr);
-    EXPECT_TRUE(rec.has("parseAffinityAllocField: parsing failed for the substring <{c;1;[1.00;h(0;/0:c:o:1)]}tail> "
-                        "in the affinity allocation."));
+    EXPECT_TRUE(
+        rec.has("parseAffinityAllocField: parsing failed for the substring <{c;1;[1.00;h(0;/0:c:o:1)]}tail> "
+                "in the affinity allocation."));
 }
 
 }  // namespace

@@ -115,7 +115,8 @@ Bytes statusBody() {
 
 TEST_F(DaemonRequests, StatusFillsMatchingKeysOnly) {
     Bytes body = statusBody();
-    startMaster(handshakeBlock() + replyBlock(0, vqtest::hexText(std::vector<uint8_t>(body.begin(), body.end())),
+    startMaster(handshakeBlock() + replyBlock(0,
+                                              vqtest::hexText(std::vector<uint8_t>(body.begin(), body.end())),
                                               static_cast<unsigned>(body.size())));
     hbdStatusInfo info{};
     info.numOkHosts = 77;
