@@ -12,6 +12,7 @@
 
 #include "base/wire/user_identity.h"
 #include "batch/core/batch_errno.h"
+#include "batch/events/event_read_rules.h"
 #include "batch/events/event_types.h"
 
 float version;
@@ -24,107 +25,6 @@ constexpr int kNoMem = 55;
 float versionOf(const char *text, eventParseCtx *ctx);
 constexpr int kLibCall = 53;
 
-// The read position in a record line.
-struct Cursor {
-    const char *pos;
-    const char *end;
-    eventParseCtx *ctx;
-
-    int column() const { return static_cast<int>(pos - ctx->lineStart) + 1; }
-    void advance(size_t n) { pos = static_cast<size_t>(end - pos) > n ? pos + n : end; }
-};
-
-void appendErr(eventParseCtx *ctx, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-void appendErr(eventParseCtx *ctx, const char *fmt, ...) {
-    size_t used = strnlen(ctx->errMsg, sizeof ctx->errMsg);
-    if (used + 1 >= sizeof ctx->errMsg) return;
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(ctx->errMsg + used, sizeof ctx->errMsg - used, fmt, ap);
-    va_end(ap);
-}
-
-// One "%d" conversion: blanks, an optional sign, digits. The number of
-// characters taken, 0 when nothing converts.
-size_t scanInt(const char *p, const char *end, int32_t *out) {
-    const char *s = p;
-    while (s < end && isspace(static_cast<unsigned char>(*s))) s++;
-    bool neg = false;
-    if (s < end && (*s == '-' || *s == '+')) neg = *s++ == '-';
-    if (s >= end || !isdigit(static_cast<unsigned char>(*s))) return 0;
-    long long v = 0;
-    while (s < end && isdigit(static_cast<unsigned char>(*s))) {
-        if (v < (1LL << 40)) v = v * 10 + (*s - '0');
-        s++;
-    }
-    if (neg) v = -v;
-    if (v > INT32_MAX) v = INT32_MAX;
-    if (v < INT32_MIN) v = INT32_MIN;
-    *out = static_cast<int32_t>(v);
-    return static_cast<size_t>(s - p);
-}
-
-// A group of numbers read as one scan; on failure the group's names go into
-// the error text with the column where the group begins.
-bool readInts(Cursor *c, int32_t *const *fields, int n, const char *names) {
-    const char *p = c->pos;
-    for (int i = 0; i < n; i++) {
-        size_t took = scanInt(p, c->end, fields[i]);
-        if (took == 0) {
-            appendErr(c->ctx, "%s offset[%d:%d]: %s", "", c->column(), i + 1, names);
-            return false;
-        }
-        p += took;
-    }
-    c->advance(static_cast<size_t>(p - c->pos) + 1);
-    return true;
-}
-
-// A quoted text into a field of `cap` bytes holding minLen to cap - 1
-// characters.
-bool readStr(Cursor *c, char *dest, size_t cap, size_t minLen, const char *name) {
-    if (c->pos >= c->end) {
-        appendErr(c->ctx, "%s offset[%d:1]: %s", "", c->column(), name);
-        return false;
-    }
-    const char *q = static_cast<const char *>(memchr(c->pos, '"', static_cast<size_t>(c->end - c->pos)));
-    size_t n = 0;
-    bool closed = false;
-    const char *p = q != nullptr ? q + 1 : c->end;
-    for (; p < c->end; p++) {
-        if (*p == '"') {
-            if (p + 1 < c->end && p[1] == '"') {
-                if (n + 1 < cap) dest[n] = '"';
-                n++;
-                p++;
-                continue;
-            }
-            closed = true;
-            break;
-        }
-        if (n + 1 < cap) dest[n] = *p;
-        n++;
-    }
-    if (!closed || n + 1 > cap || n < minLen) {
-        appendErr(c->ctx, "%s offset[%d:1]: %s", "", c->column(), name);
-        dest[0] = '\0';
-        return false;
-    }
-    dest[n] = '\0';
-    // Past the closing quote and the blank after it.
-    c->advance(static_cast<size_t>(p - c->pos) + 2);
-    return true;
-}
-
-bool atLeast(float v, double x) {
-    double d = v;
-    return d > x || std::fabs(d - x) <= 0.00001 * std::fabs(d);
-}
-bool after(float v, double x) {
-    double d = v;
-    return d > x && std::fabs(d - x) > 0.00001 * std::fabs(d);
-}
-
 // The user name of an old record's user id: the password database is not
 // safe to read from several threads at once.
 bool userOfId(int32_t uid, char *name, int size, const char *reader) {
@@ -136,69 +36,69 @@ bool userOfId(int32_t uid, char *name, int size, const char *reader) {
 }
 
 // QUEUE_CTRL and HOST_CTRL share their layout but for the name field.
-int readCtrl(Cursor *c, int32_t *opCode, char *name, size_t nameCap, size_t nameMin, const char *nameField,
+int readCtrl(EventCursor_ *c, int32_t *opCode, char *name, size_t nameCap, size_t nameMin, const char *nameField,
              int32_t *userId, char *userName, char *message, const char *reader) {
     int32_t *op[] = {opCode};
-    if (!readInts(c, op, 1, "opCode")) return VQBE_BAD_EVENT;
-    if (!readStr(c, name, nameCap, nameMin, nameField)) return VQBE_BAD_EVENT;
+    if (!eventReadInts_(c, op, 1, "opCode")) return VQBE_BAD_EVENT;
+    if (!eventReadStr_(c, name, nameCap, nameMin, nameField)) return VQBE_BAD_EVENT;
     *userId = -1;
-    if (atLeast(c->ctx->version, 2.2)) {
+    if (eventAtLeast_(c->ctx->version, 2.2)) {
         int32_t *uid[] = {userId};
-        if (!readInts(c, uid, 1, "userId")) return VQBE_BAD_EVENT;
+        if (!eventReadInts_(c, uid, 1, "userId")) return VQBE_BAD_EVENT;
     }
-    if (after(c->ctx->version, 4.0)) {
-        if (!readStr(c, userName, EVENT_USER_LEN, 1, "userName")) return VQBE_BAD_EVENT;
+    if (eventAfter_(c->ctx->version, 4.0)) {
+        if (!eventReadStr_(c, userName, EVENT_USER_LEN, 1, "userName")) return VQBE_BAD_EVENT;
     } else if (!userOfId(*userId, userName, EVENT_USER_LEN, reader)) {
         return kLibCall;
     }
     message[0] = '\0';
-    if (atLeast(c->ctx->version, 6.0) && !readStr(c, message, EVENT_MSG_LEN, 0, "message"))
+    if (eventAtLeast_(c->ctx->version, 6.0) && !eventReadStr_(c, message, EVENT_MSG_LEN, 0, "message"))
         return VQBE_BAD_EVENT;
     return 0;
 }
 
-int readHgHostCtrl(Cursor *c, hgHostCtrlLog *b) {
+int readHgHostCtrl(EventCursor_ *c, hgHostCtrlLog *b) {
     int32_t *op[] = {&b->opCode};
-    if (!readInts(c, op, 1, "opCode")) return VQBE_BAD_EVENT;
-    if (!readStr(c, b->host, EVENT_HOST_LEN, 0, "host")) return VQBE_BAD_EVENT;
-    if (!readStr(c, b->grpname, EVENT_HOST_LEN, 0, "grpname")) return VQBE_BAD_EVENT;
+    if (!eventReadInts_(c, op, 1, "opCode")) return VQBE_BAD_EVENT;
+    if (!eventReadStr_(c, b->host, EVENT_HOST_LEN, 0, "host")) return VQBE_BAD_EVENT;
+    if (!eventReadStr_(c, b->grpname, EVENT_HOST_LEN, 0, "grpname")) return VQBE_BAD_EVENT;
     int32_t *uid[] = {&b->userId};
-    if (!readInts(c, uid, 1, "userId")) return VQBE_BAD_EVENT;
-    if (after(c->ctx->version, 4.0)) {
-        if (!readStr(c, b->userName, EVENT_USER_LEN, 1, "userName")) return VQBE_BAD_EVENT;
+    if (!eventReadInts_(c, uid, 1, "userId")) return VQBE_BAD_EVENT;
+    if (eventAfter_(c->ctx->version, 4.0)) {
+        if (!eventReadStr_(c, b->userName, EVENT_USER_LEN, 1, "userName")) return VQBE_BAD_EVENT;
     } else if (!userOfId(b->userId, b->userName, EVENT_USER_LEN, "readHostCtrl")) {
         return kLibCall;
     }
     b->message[0] = '\0';
-    if (atLeast(c->ctx->version, 6.0) && !readStr(c, b->message, EVENT_MSG_LEN, 0, "message"))
+    if (eventAtLeast_(c->ctx->version, 6.0) && !eventReadStr_(c, b->message, EVENT_MSG_LEN, 0, "message"))
         return VQBE_BAD_EVENT;
     return 0;
 }
 
-int readHbdDie(Cursor *c, hbdDieLog *b) {
-    if (!readStr(c, b->master, EVENT_HOST_LEN, 0, "master")) return VQBE_BAD_EVENT;
+int readHbdDie(EventCursor_ *c, hbdDieLog *b) {
+    if (!eventReadStr_(c, b->master, EVENT_HOST_LEN, 0, "master")) return VQBE_BAD_EVENT;
     int32_t *g[] = {&b->numRemoveJobs, &b->exitCode};
-    if (!readInts(c, g, 2, "numRemoveJobs exitCode")) return VQBE_BAD_EVENT;
+    if (!eventReadInts_(c, g, 2, "numRemoveJobs exitCode")) return VQBE_BAD_EVENT;
     b->message[0] = '\0';
-    if (atLeast(c->ctx->version, 6.0) && !readStr(c, b->message, EVENT_MSG_LEN, 0, "message"))
+    if (eventAtLeast_(c->ctx->version, 6.0) && !eventReadStr_(c, b->message, EVENT_MSG_LEN, 0, "message"))
         return VQBE_BAD_EVENT;
     return 0;
 }
 
-int readHbdStart(Cursor *c, hbdStartLog *b) {
-    if (!readStr(c, b->master, EVENT_HOST_LEN, 0, "master")) return VQBE_BAD_EVENT;
-    if (!readStr(c, b->cluster, EVENT_CLUSTER_LEN, 0, "cluster")) return VQBE_BAD_EVENT;
+int readHbdStart(EventCursor_ *c, hbdStartLog *b) {
+    if (!eventReadStr_(c, b->master, EVENT_HOST_LEN, 0, "master")) return VQBE_BAD_EVENT;
+    if (!eventReadStr_(c, b->cluster, EVENT_CLUSTER_LEN, 0, "cluster")) return VQBE_BAD_EVENT;
     int32_t *g[] = {&b->numHosts, &b->numQueues};
-    return readInts(c, g, 2, "numHosts numQueues") ? 0 : VQBE_BAD_EVENT;
+    return eventReadInts_(c, g, 2, "numHosts numQueues") ? 0 : VQBE_BAD_EVENT;
 }
 
-int readLogSwitch(Cursor *c, logSwitchLog *b) {
+int readLogSwitch(EventCursor_ *c, logSwitchLog *b) {
     int32_t *g[] = {&b->lastJobId};
-    return readInts(c, g, 1, "lastJobId") ? 0 : VQBE_BAD_EVENT;
+    return eventReadInts_(c, g, 1, "lastJobId") ? 0 : VQBE_BAD_EVENT;
 }
 
 // The body dispatch; types without a reader here keep a zeroed body.
-int readBody(Cursor *c, eventRec *rec) {
+int readBody(EventCursor_ *c, eventRec *rec) {
     eventLog &b = rec->eventLog;
     switch (rec->type) {
         case EVENT_QUEUE_CTRL: {
@@ -225,7 +125,7 @@ int readBody(Cursor *c, eventRec *rec) {
 }
 
 // A head text: NAME or VERSION.
-bool readHeadText(Cursor *c, char *dest, size_t max, bool strictRest) {
+bool readHeadText(EventCursor_ *c, char *dest, size_t max, bool strictRest) {
     if (c->pos >= c->end) return false;
     const char *q = static_cast<const char *>(memchr(c->pos, '"', static_cast<size_t>(c->end - c->pos)));
     if (q == nullptr) return false;
@@ -305,7 +205,7 @@ int eventHasBodyReader_(int type) {
 int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, int withBody) {
     ctx->errMsg[0] = '\0';
     ctx->lineStart = line;
-    Cursor c{line, line + len, ctx};
+    EventCursor_ c{line, line + len, ctx};
     char name[EVENT_NAME_MAX + 1];
     if (!readHeadText(&c, name, EVENT_NAME_MAX, ctx->badHeadTexts)) {
         if (ctx->badHeadTexts) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventName");
@@ -317,7 +217,7 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
         return VQBE_BAD_EVENT;
     }
     int32_t when = 0;
-    size_t took = scanInt(c.pos, c.end, &when);
+    size_t took = eventScanInt_(c.pos, c.end, &when);
     if (took == 0) {
         if (ctx->badHeadTexts) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventTimeStamp");
         return VQBE_BAD_EVENT;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/wire/xdr_prim.h"
+#include "batch/extras/affinity_copy.h"
 #include "batch/jobmsg/msg_codec.h"
 
 namespace {
@@ -14,28 +15,8 @@ void freePU(AffinityPUData *pu) {
     pu->ids = nullptr;
 }
 
-void freeSubtask(AffinitySubtaskData *sub) {
-    for (int i = 0; sub->pus != nullptr && i < sub->numPUs; i++) freePU(&sub->pus[i]);
-    free(sub->pus);
-    sub->pus = nullptr;
-}
-
-void freeTask(AffinityTaskData *task) {
-    for (int i = 0; task->subtasks != nullptr && i < task->numSubtasks; i++) freeSubtask(&task->subtasks[i]);
-    free(task->subtasks);
-    task->subtasks = nullptr;
-}
-
-void freeHost(AffinityHostData *host) {
-    free(host->hostName);
-    host->hostName = nullptr;
-    for (int i = 0; host->tasks != nullptr && i < host->numTasks; i++) freeTask(&host->tasks[i]);
-    free(host->tasks);
-    host->tasks = nullptr;
-}
-
 void freeResReq(AffinityResReqData *data) {
-    for (int i = 0; data->hosts != nullptr && i < data->numHosts; i++) freeHost(&data->hosts[i]);
+    for (int i = 0; data->hosts != nullptr && i < data->numHosts; i++) freeupAffinityHostData(&data->hosts[i]);
     free(data->hosts);
     data->hosts = nullptr;
 }
@@ -99,7 +80,7 @@ bool_t xdr_affinityAlloc4PU(XDR *xdrs, AffinityPUData *pu, VQDHeader *hdr) {
 bool_t xdr_affinityAlloc4SubtaskData(XDR *xdrs, AffinitySubtaskData *sub, VQDHeader *hdr) {
     constexpr const char *kName = "xdr_affinityAlloc4SubtaskData";
     if (xdrs->x_op == XDR_FREE) {
-        freeSubtask(sub);
+        freeupAffinitySubtaskData(sub);
         return TRUE;
     }
     if (!codeInt(xdrs, &sub->puType, kName) || !codeInt(xdrs, &sub->exclType, kName) ||
@@ -112,19 +93,19 @@ bool_t xdr_affinityAlloc4SubtaskData(XDR *xdrs, AffinitySubtaskData *sub, VQDHea
 bool_t xdr_affinityAlloc4TaskData(XDR *xdrs, AffinityTaskData *task, VQDHeader *hdr) {
     constexpr const char *kName = "xdr_affinityAlloc4TaskData";
     if (xdrs->x_op == XDR_FREE) {
-        freeTask(task);
+        freeupAffinityTaskData(task);
         return TRUE;
     }
     if (!codeInt(xdrs, &task->numaId, kName) || !codeInt(xdrs, &task->numSubtasks, kName)) return FALSE;
     return codeLevel<AffinitySubtaskData>(xdrs, task->numSubtasks, &task->subtasks, hdr,
-                                          xdrElemCodecOf<xdr_affinityAlloc4SubtaskData>, freeSubtask, kName,
+                                          xdrElemCodecOf<xdr_affinityAlloc4SubtaskData>, freeupAffinitySubtaskData, kName,
                                           "xdr_affinityAlloc4SubtaskData");
 }
 
 bool_t xdr_affinityAlloc4HostData(XDR *xdrs, AffinityHostData *host, VQDHeader *hdr) {
     constexpr const char *kName = "xdr_affinityAlloc4HostData";
     if (xdrs->x_op == XDR_FREE) {
-        freeHost(host);
+        freeupAffinityHostData(host);
         return TRUE;
     }
     if (xdrs->x_op == XDR_DECODE) host->hostName = nullptr;
@@ -138,7 +119,7 @@ bool_t xdr_affinityAlloc4HostData(XDR *xdrs, AffinityHostData *host, VQDHeader *
         return FALSE;
     }
     return codeLevel<AffinityTaskData>(xdrs, host->numTasks, &host->tasks, hdr,
-                                       xdrElemCodecOf<xdr_affinityAlloc4TaskData>, freeTask, kName,
+                                       xdrElemCodecOf<xdr_affinityAlloc4TaskData>, freeupAffinityTaskData, kName,
                                        "xdr_affinityAlloc4TaskData");
 }
 
@@ -157,7 +138,7 @@ bool_t xdr_affinityAlloc4ResreqData(XDR *xdrs, AffinityResReqData *data, VQDHead
     if (data->numHosts == 0) return TRUE;
     if (!codeInt(xdrs, &data->level, kName) || !codeInt(xdrs, &data->memPolicy, kName)) return FALSE;
     return codeLevel<AffinityHostData>(xdrs, data->numHosts, &data->hosts, hdr,
-                                       xdrElemCodecOf<xdr_affinityAlloc4HostData>, freeHost, kName,
+                                       xdrElemCodecOf<xdr_affinityAlloc4HostData>, freeupAffinityHostData, kName,
                                        "xdr_affinityAlloc4HostData");
 }
 

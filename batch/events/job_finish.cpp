@@ -1,0 +1,605 @@
+// JOB_FINISH record body; see batch/events/job_finish.h.
+#include "batch/events/job_finish.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/conf/line_reader.h"
+#include "batch/events/event_read_rules.h"
+#include "batch/events/host_list.h"
+#include "batch/extras/affinity_copy.h"
+#include "batch/extras/affinity_string.h"
+
+namespace {
+
+constexpr int kBad = VQBE_BAD_EVENT;
+constexpr int kBadArg = 35;
+constexpr int kWriteFail = 54;
+constexpr int kNoMem = 55;
+
+// Longest blank-delimited words of the per-host usage entries.
+constexpr size_t kHostWordMax = EVENT_HOST_LEN - 1;
+constexpr size_t kExtWordMax = 511;
+
+// Reads the body's fields with the cursor; every routine gives 0 or the
+// batch error.
+struct Reader {
+    EventCursor_ c;
+    jobFinishLog *b;
+
+    bool atLeast(double v) const { return eventAtLeast_(c.ctx->version, v); }
+
+    // A quoted string; a line that has already ended is reported at the
+    // cursor's 0-based column.
+    int text(std::string *out, const char *name) {
+        if (c.pos >= c.end) {
+            eventAppendErr_(c.ctx, "%s offset[%d:1]: %s", "", c.column() - 1, name);
+            return kBad;
+        }
+        return eventReadQStr_(&c, out, name) ? 0 : kBad;
+    }
+    int str(char **field, const char *name) {
+        std::string s;
+        if (int rc = text(&s, name)) return rc;
+        free(*field);
+        return (*field = strdup(s.c_str())) != nullptr ? 0 : kNoMem;
+    }
+    // A fixed-width field of 1 to cap - 1 characters, reported after the
+    // cursor has moved past it.
+    int fixed(char *field, size_t cap, const char *name) {
+        std::string s;
+        if (int rc = text(&s, name)) return rc;
+        if (s.empty() || s.size() + 1 > cap) {
+            eventAppendErr_(c.ctx, "%s offset[%d:1]: %s", "", c.column(), name);
+            return kBad;
+        }
+        memcpy(field, s.c_str(), s.size() + 1);
+        return 0;
+    }
+    int num(int32_t *v, const char *tail) {
+        int32_t *f[] = {v};
+        return eventReadNums_(&c, f, 1, tail) ? 0 : kBad;
+    }
+    int time32(time_t *t, const char *tail) {
+        int32_t v = 0;
+        if (int rc = num(&v, tail)) return rc;
+        *t = v;
+        return 0;
+    }
+    int num64(int64_t *v, const char *tail) {
+        size_t took = eventScanInt64_(c.pos, c.end, v);
+        if (took == 0) {
+            eventAppendErr_(c.ctx, "%s offset[%d:%d]%s", "", c.column(), 1, tail);
+            return kBad;
+        }
+        c.advance(took + 1);
+        return 0;
+    }
+    // Whether `count` entries of at least two characters each can follow.
+    bool fits(int32_t count) const { return count <= (c.end - c.pos) / 2 + 1; }
+
+    // A count and that many quoted names; entry failures cut the count.
+    int names(int32_t *count, char ***arr, const char *countTail, const char *entry) {
+        if (int rc = num(count, countTail)) return rc;
+        if (*count <= 0) return 0;
+        if (!fits(*count)) {
+            eventAppendErr_(c.ctx, "%s offset[%d:1]: %s[%d]", "", c.column(), entry, 0);
+            *count = 0;
+            return kBad;
+        }
+        if ((*arr = static_cast<char **>(calloc(static_cast<size_t>(*count), sizeof(char *)))) == nullptr) {
+            *count = 0;
+            return kNoMem;
+        }
+        for (int32_t i = 0; i < *count; i++) {
+            std::string s;
+            char name[64];
+            snprintf(name, sizeof name, "%s[%d]", entry, i);
+            if (!eventReadQStr_(&c, &s, name)) {
+                *count = i;
+                return kBad;
+            }
+            if (((*arr)[i] = strdup(s.c_str())) == nullptr) {
+                *count = i;
+                return kNoMem;
+            }
+        }
+        return 0;
+    }
+
+    // A blank-delimited word of at most `max` characters; false when none.
+    bool word(const char **p, std::string *out, size_t max) {
+        const char *s = *p;
+        while (s < c.end && *s == ' ') s++;
+        const char *w = s;
+        while (s < c.end && *s != ' ') s++;
+        if (s == w || static_cast<size_t>(s - w) > max) return false;
+        out->assign(w, static_cast<size_t>(s - w));
+        *p = s;
+        return true;
+    }
+
+    int hostUsage(hRusage *h) {
+        const char *p = c.pos;
+        std::string name;
+        int got = 0;
+        if (word(&p, &name, kHostWordMax)) {
+            got = 1;
+            int32_t *f[] = {&h->mem, &h->swap, &h->utime, &h->stime};
+            for (int32_t *v : f) {
+                size_t took = eventScanInt_(p, c.end, v);
+                if (took == 0) break;
+                p += took;
+                got++;
+            }
+        }
+        if (got < 5) {
+            eventAppendErr_(c.ctx, "%s offset[%d:%d] host name mem swap utime stime", "", c.column(),
+                            got + 1);
+            return kBad;
+        }
+        if ((h->host = strdup(name.c_str())) == nullptr) return kNoMem;
+        c.advance(static_cast<size_t>(p - c.pos) + 1);
+        PKVPs &ext = h->extendInfo;
+        if (int rc = num(&ext.count, " number of hostExtendInfo")) return rc;
+        if (ext.count <= 0) return 0;
+        if (!fits(ext.count)) {
+            eventAppendErr_(c.ctx, "%s offset[%d:%d] hostExtendInfo", "", c.column(), 1);
+            ext.count = 0;
+            return kBad;
+        }
+        ext.params = static_cast<param_entry *>(calloc(static_cast<size_t>(ext.count), sizeof(param_entry)));
+        if (ext.params == nullptr) {
+            ext.count = 0;
+            return kNoMem;
+        }
+        for (int32_t i = 0; i < ext.count; i++) {
+            const char *q = c.pos;
+            std::string key, value;
+            int words = word(&q, &key, kExtWordMax) ? (word(&q, &value, kExtWordMax) ? 2 : 1) : 0;
+            if (words < 2) {
+                eventAppendErr_(c.ctx, "%s offset[%d:%d] hostExtendInfo", "", c.column(), words + 1);
+                return kBad;
+            }
+            param_entry &e = ext.params[i];
+            if ((e.key = strdup(key.c_str())) == nullptr || (e.value = strdup(value.c_str())) == nullptr)
+                return kNoMem;
+            e.flags = PARAM_VALUE_PRESENT;
+            c.advance(static_cast<size_t>(q - c.pos) + 1);
+        }
+        return 0;
+    }
+
+    int hostUsages() {
+        if (int rc = num(&b->numhRusage, " numhRusage")) return rc;
+        if (b->numhRusage == 0) return 0;
+        if (b->numhRusage < 0) return kNoMem;
+        if (!fits(b->numhRusage)) {
+            eventAppendErr_(c.ctx, "%s offset[%d:%d] host name mem swap utime stime", "", c.column(), 1);
+            b->numhRusage = 0;
+            return kBad;
+        }
+        b->hostRusage = static_cast<hRusage *>(calloc(static_cast<size_t>(b->numhRusage), sizeof(hRusage)));
+        if (b->hostRusage == nullptr) {
+            b->numhRusage = 0;
+            return kNoMem;
+        }
+        for (int32_t i = 0; i < b->numhRusage; i++)
+            if (int rc = hostUsage(&b->hostRusage[i])) return rc;
+        return 0;
+    }
+
+    int networks() {
+        if (int rc = num(&b->num_network, " num_network")) return rc;
+        if (b->num_network <= 0) return 0;
+        if (!fits(b->num_network)) {
+            eventAppendErr_(c.ctx, "%s offset[%d:1]: %s", "", c.column(), "networkID[i]");
+            b->num_network = 0;
+            return kBad;
+        }
+        b->networks =
+            static_cast<jobNetwork *>(calloc(static_cast<size_t>(b->num_network), sizeof(jobNetwork)));
+        if (b->networks == nullptr) {
+            b->num_network = 0;
+            return kNoMem;
+        }
+        for (int32_t i = 0; i < b->num_network; i++) {
+            if (int rc = str(&b->networks[i].networkID, "networkID[i]")) return rc;
+            if (int rc = num(&b->networks[i].num_window, " num_window")) return rc;
+        }
+        return 0;
+    }
+
+    int submitExt() {
+        int32_t pairs = 0;
+        if (int rc = num(&pairs, " submitExt")) return rc;
+        for (int32_t i = 0; i < pairs; i++) {
+            int32_t key = 0;
+            std::string value;
+            if (int rc = num(&key, " key")) return rc;
+            if (int rc = text(&value, "value")) return rc;
+            add_pair2submit_ext(&b->submitExt, key, value.c_str());
+        }
+        return 0;
+    }
+
+    int affinity() {
+        std::string s;
+        if (int rc = text(&s, "affinity")) return rc;
+        if (s.empty()) return 0;
+        // The parser logs why the text does not read; nothing is appended.
+        return (b->affinity = parseAffinityAllocField(s.data())) != nullptr ? 0 : kBad;
+    }
+
+    int rusage() {
+        std::string rest(c.pos, static_cast<size_t>(c.end - c.pos));
+        int took = 0;
+        int got = str2vqdRu(rest.c_str(), &b->vqdRusage, &took);
+        if (got != 19) {
+            eventAppendErr_(
+                c.ctx,
+                "%s offset[%d:%d]: vqdRusage 19 fields: utime stime maxrss ixrss ismrss idrss isrss "
+                "minflt majflt nswap inblock oublock ioch msgsnd msgrcv nsignals nvcsw nivcsw exutime",
+                "", c.column(), got < 0 ? 1 : got + 1);
+            return kBad;
+        }
+        c.advance(static_cast<size_t>(took) + 1);
+        float cpu = static_cast<float>(b->vqdRusage.utime + b->vqdRusage.stime);
+        b->cpuTime = cpu < 0 ? 0.0f : cpu;
+        return 0;
+    }
+
+    int read(time_t eventTime);
+};
+
+// Gives up with the step's result when it is not 0.
+#define STEP(expr)                        \
+    do {                                  \
+        if (int rc_ = (expr)) return rc_; \
+    } while (0)
+
+// The empty text of a field an older record does not carry.
+int empty(char **field) { return (*field = strdup("")) != nullptr ? 0 : kNoMem; }
+
+int Reader::read(time_t eventTime) {
+    int32_t t[4];
+    int32_t *g1[] = {&b->jobId, &b->userId, &b->options, &b->numProcessors, &t[0], &t[1], &t[2], &t[3]};
+    if (!eventReadNums_(&c, g1, 8,
+                        ": First 8 fields: jobId userId options numProcessors submitTime beginTime termTime "
+                        "startTime"))
+        return kBad;
+    b->submitTime = t[0];
+    b->beginTime = t[1];
+    b->termTime = t[2];
+    b->startTime = t[3];
+    STEP(fixed(b->userName, sizeof b->userName, "userName"));
+    STEP(fixed(b->queue, sizeof b->queue, "queue"));
+    STEP(str(&b->resReq, "resReq"));
+    STEP(str(&b->dependCond, "dependCond"));
+    STEP(str(&b->preExecCmd, "preExecCmd"));
+    STEP(fixed(b->fromHost, sizeof b->fromHost, "fromHost"));
+    STEP(str(&b->cwd, "cwd"));
+    STEP(str(&b->inFile, "inFile"));
+    STEP(str(&b->outFile, "outFile"));
+    STEP(str(&b->errFile, "errFile"));
+    STEP(str(&b->jobFile, "jobFile"));
+    STEP(names(&b->numAskedHosts, &b->askedHosts, ": numAskedHosts", "askedHosts"));
+    STEP(names(&b->numExHosts, &b->execHosts, ": numExHosts", "execHosts"));
+    {
+        int n = b->numExHosts;
+        STEP(uncompressHostListV_(&n, &b->execHosts, c.ctx->version));
+        b->numExHosts = n;
+    }
+    {
+        size_t took = eventScanInt_(c.pos, c.end, &b->jStatus);
+        size_t took2 = took != 0 ? eventScanFloat_(c.pos + took, c.end, &b->hostFactor) : 0;
+        if (took2 == 0) {
+            eventAppendErr_(c.ctx, "%s offset[%d:%d]: jStatus hostFactor", "", c.column(), took == 0 ? 1 : 2);
+            return kBad;
+        }
+        c.advance(took + took2 + 1);
+    }
+    b->endTime = eventTime;
+    STEP(str(&b->jobName, "jobName"));
+    STEP(str(&b->command, "command"));
+    STEP(rusage());
+    if (atLeast(2.2)) {
+        STEP(str(&b->mailUser, "mailUser"));
+        STEP(str(&b->projectName, "projectName"));
+        STEP(num(&b->exitStatus, ": exitStatus"));
+    } else {
+        STEP(empty(&b->mailUser));
+        STEP(empty(&b->projectName));
+        b->exitStatus = 0;
+    }
+    if (atLeast(3.0)) {
+        STEP(num(&b->maxNumProcessors, ": maxNumProcessors"));
+        STEP(str(&b->loginShell, "loginShell"));
+        STEP(str(&b->timeEvent, "timeEvent"));
+        STEP(num(&b->idx, ": idx"));
+        int32_t *g[] = {&b->maxRMem, &b->maxRSwap};
+        if (!eventReadInts_(&c, g, 2, "maxRMem maxRSwap")) return kBad;
+    } else {
+        b->maxNumProcessors = b->numProcessors;
+        STEP(empty(&b->loginShell));
+        STEP(empty(&b->timeEvent));
+    }
+    if (atLeast(4.0)) {
+        STEP(str(&b->inFileSpool, "inFileSpool"));
+        STEP(str(&b->commandSpool, "commandSpool"));
+    } else {
+        STEP(empty(&b->inFileSpool));
+        STEP(empty(&b->commandSpool));
+    }
+    STEP(atLeast(5.0) ? str(&b->rsvId, "rsvId") : empty(&b->rsvId));
+    STEP(atLeast(6.0) ? str(&b->sla, "sla") : empty(&b->sla));
+    if (atLeast(6.0)) STEP(num(&b->exceptMask, ": exceptMask"));
+    if (atLeast(6.0)) {
+        STEP(str(&b->additionalInfo, "additionalInfo"));
+        STEP(num(&b->exitInfo, ": exitInfo"));
+    } else {
+        STEP(empty(&b->additionalInfo));
+    }
+    b->warningTimePeriod = -1;
+    if (atLeast(6.0)) {
+        STEP(str(&b->warningAction, "warningAction"));
+        STEP(num(&b->warningTimePeriod, ": warningTimePeriod"));
+    } else {
+        STEP(empty(&b->warningAction));
+    }
+    STEP(atLeast(6.0) ? str(&b->chargedSAAP, "chargedSAAP") : empty(&b->chargedSAAP));
+    STEP(atLeast(6.0) ? str(&b->licenseProject, "licenseProject") : empty(&b->licenseProject));
+    STEP(atLeast(7.0) ? str(&b->app, "app") : empty(&b->app));
+    b->runtimeEstimation = -1;
+    if (atLeast(7.02)) {
+        STEP(str(&b->postExecCmd, "postExecCmd"));
+        STEP(num(&b->runtimeEstimation, ": runtimeEstimation"));
+        STEP(str(&b->jgroup, "jgroup"));
+    } else {
+        STEP(empty(&b->postExecCmd));
+        STEP(empty(&b->jgroup));
+    }
+    STEP(atLeast(7.03) ? str(&b->requeueEValues, "requeueEValues") : empty(&b->requeueEValues));
+    if (atLeast(7.04)) {
+        STEP(num(&b->options2, ": options2"));
+        STEP(str(&b->notifyCmd, "notifyCmd"));
+        STEP(time32(&b->lastResizeTime, ": lastResizeTime"));
+    } else {
+        STEP(empty(&b->notifyCmd));
+    }
+    if (atLeast(7.05)) {
+        std::string longId;
+        STEP(text(&longId, "longer reservation ID"));
+        if (!longId.empty()) {
+            char *id = strdup(longId.c_str());
+            if (id == nullptr) return kNoMem;
+            free(b->rsvId);
+            b->rsvId = id;
+        }
+    }
+    if (atLeast(7.06)) {
+        STEP(str(&b->jobDescription, "jobDescription"));
+        STEP(submitExt());
+    } else {
+        STEP(empty(&b->jobDescription));
+    }
+    if (atLeast(8.0)) STEP(hostUsages());
+    if (atLeast(8.3)) {
+        STEP(num(&b->runLimit, " runLimit"));
+        STEP(num(&b->options3, " options3"));
+    }
+    if (atLeast(9.1)) {
+        STEP(num(&b->avgMem, " avgMem"));
+        STEP(str(&b->effectiveResReq, "effectiveResReq"));
+        STEP(str(&b->srcCluster, "srcCluster"));
+        STEP(num64(&b->srcJobId, " number of srcJobId"));
+        STEP(str(&b->dstCluster, "dstCluster"));
+        STEP(num64(&b->dstJobId, " number of dstJobId"));
+        STEP(time32(&b->forwardTime, " number of forwardTime"));
+        STEP(str(&b->flow_id, "flow_id"));
+        int32_t *g[] = {&b->vxJobWaitTime, &b->totalProvisionTime};
+        if (!eventReadInts_(&c, g, 2, "vxJobWaitTime totalProvisionTime")) return kBad;
+        STEP(str(&b->outdir, "outdir"));
+        STEP(num(&b->runTime, " number of runTime"));
+        STEP(str(&b->subcwd, "subcwd"));
+    } else {
+        STEP(empty(&b->effectiveResReq));
+        STEP(empty(&b->srcCluster));
+        STEP(empty(&b->dstCluster));
+        STEP(empty(&b->flow_id));
+        STEP(empty(&b->outdir));
+        STEP(empty(&b->subcwd));
+    }
+    if (atLeast(9.11)) {
+        STEP(networks());
+        STEP(affinity());
+    }
+    return 0;
+}
+
+// The writer's output; the first failed write ends it.
+struct Writer {
+    FILE *fp;
+    bool ok = true;
+
+    void put(int rc) {
+        if (rc < 0) ok = false;
+    }
+    template <typename... A>
+    void fmt(const char *f, A... args) {
+        if (ok) put(fprintf(fp, f, args...));
+    }
+    void q(const char *s) {
+        if (ok) put(addQStr(fp, s));
+    }
+};
+
+}  // namespace
+
+int readJobFinishCtx_(const char *text, const char *end, jobFinishLog *body, time_t eventTime,
+                      eventParseCtx *ctx) {
+    if (ctx->lineStart == nullptr) ctx->lineStart = text;
+    Reader r{{text, end, ctx}, body};
+    return r.read(eventTime);
+}
+
+int readJobFinish(const char *text, jobFinishLog *body, time_t eventTime) {
+    eventParseCtx ctx{};
+    ctx.version = version;
+    ctx.lineStart = text;
+    memcpy(ctx.errMsg, vqbEventErrMsg, sizeof ctx.errMsg);
+    ctx.errMsg[sizeof ctx.errMsg - 1] = '\0';
+    int rc = readJobFinishCtx_(text, text + strlen(text), body, eventTime, &ctx);
+    memcpy(vqbEventErrMsg, ctx.errMsg, sizeof vqbEventErrMsg);
+    return rc;
+}
+
+int writeJobFinish(FILE *fp, const jobFinishLog *b) {
+    if (fp == nullptr || b == nullptr) return kWriteFail;
+    Writer w{fp};
+    w.fmt(" %d %d %d %d %d %d %d %d", b->jobId, b->userId, b->options, b->numProcessors,
+          static_cast<int>(b->submitTime), static_cast<int>(b->beginTime), static_cast<int>(b->termTime),
+          static_cast<int>(b->startTime));
+    for (const char *s : {static_cast<const char *>(b->userName), static_cast<const char *>(b->queue),
+                          static_cast<const char *>(b->resReq), static_cast<const char *>(b->dependCond),
+                          static_cast<const char *>(b->preExecCmd), static_cast<const char *>(b->fromHost),
+                          static_cast<const char *>(b->cwd), static_cast<const char *>(b->inFile),
+                          static_cast<const char *>(b->outFile), static_cast<const char *>(b->errFile),
+                          static_cast<const char *>(b->jobFile)})
+        w.q(s);
+    w.fmt(" %d", b->numAskedHosts);
+    for (int i = 0; b->askedHosts != nullptr && i < b->numAskedHosts; i++) w.q(b->askedHosts[i]);
+    if (w.ok) w.put(writeHostList(fp, b->numExHosts, b->execHosts));
+    w.fmt(" %d %3.1f", b->jStatus, static_cast<double>(b->hostFactor));
+    w.q(b->jobName);
+    w.q(b->command);
+    if (w.ok) w.put(vqdRu2Str(fp, &b->vqdRusage));
+    w.q(b->mailUser);
+    w.q(b->projectName);
+    w.fmt(" %d %d", b->exitStatus, b->maxNumProcessors);
+    w.q(b->loginShell);
+    w.q(b->timeEvent);
+    w.fmt(" %d %d %d", b->idx, b->maxRMem, b->maxRSwap);
+    w.q(b->inFileSpool);
+    w.q(b->commandSpool);
+    bool longId = b->rsvId != nullptr && strlen(b->rsvId) >= 120;
+    w.q(longId ? "" : b->rsvId);
+    w.q(b->sla);
+    w.fmt(" %d", b->exceptMask);
+    w.q(b->additionalInfo);
+    w.fmt(" %d", b->exitInfo);
+    w.q(b->warningAction);
+    w.fmt(" %d", b->warningTimePeriod);
+    w.q(b->chargedSAAP);
+    w.q(b->licenseProject);
+    w.q(b->app);
+    w.q(b->postExecCmd);
+    w.fmt(" %d", b->runtimeEstimation);
+    w.q(b->jgroup);
+    w.q(b->requeueEValues);
+    w.fmt(" %d", b->options2);
+    w.q(b->notifyCmd);
+    w.fmt(" %d", static_cast<int>(b->lastResizeTime));
+    w.q(longId ? b->rsvId : "");
+    w.q(b->jobDescription);
+    const submit_ext *ext = b->submitExt;
+    w.fmt(" %d", ext != nullptr ? ext->count : 0);
+    for (int i = 0; ext != nullptr && i < ext->count; i++) {
+        w.fmt(" %d", ext->keys[i]);
+        w.q(ext->values[i]);
+    }
+    int nh = b->hostRusage != nullptr && b->numhRusage > 0 ? b->numhRusage : 0;
+    w.fmt(" %d", nh);
+    for (int i = 0; i < nh; i++) {
+        const hRusage &h = b->hostRusage[i];
+        w.fmt(" %s %d %d %d %d 0", h.host != nullptr ? h.host : "", h.mem, h.swap, h.utime, h.stime);
+    }
+    w.fmt(" %d %d %d", b->runLimit, b->options3, b->avgMem);
+    w.q(b->effectiveResReq);
+    w.q(b->srcCluster);
+    w.fmt(" %lld", static_cast<long long>(b->srcJobId));
+    w.q(b->dstCluster);
+    w.fmt(" %lld %d", static_cast<long long>(b->dstJobId), static_cast<int>(b->forwardTime));
+    w.q(b->flow_id);
+    w.fmt(" %d %d", b->vxJobWaitTime, b->totalProvisionTime);
+    w.q(b->outdir);
+    w.fmt(" %d", b->runTime);
+    w.q(b->subcwd);
+    int nn = b->networks != nullptr && b->num_network > 0 ? b->num_network : 0;
+    w.fmt(" %d", nn);
+    for (int i = 0; i < nn; i++) {
+        w.q(b->networks[i].networkID);
+        w.fmt(" %d", b->networks[i].num_window);
+    }
+    if (b->affinity == nullptr) {
+        w.q("");
+    } else if (w.ok) {
+        char *aff = convertAffinityAlloc2Str(b->affinity);
+        if (aff == nullptr) return kWriteFail;
+        w.q(aff);
+        free(aff);
+    }
+    w.fmt("\n");
+    return w.ok ? 0 : kWriteFail;
+}
+
+void free_jobFinishLog(jobFinishLog *b) {
+    if (b == nullptr) return;
+    auto drop = [](char *&s) {
+        free(s);
+        s = nullptr;
+    };
+    drop(b->resReq);
+    drop(b->dependCond);
+    drop(b->timeEvent);
+    drop(b->preExecCmd);
+    freeHostList(b->numAskedHosts, b->askedHosts);
+    b->askedHosts = nullptr;
+    freeHostList(b->numExHosts, b->execHosts);
+    b->execHosts = nullptr;
+    for (char **s : {&b->mailUser,
+                     &b->projectName,
+                     &b->loginShell,
+                     &b->rsvId,
+                     &b->sla,
+                     &b->additionalInfo,
+                     &b->warningAction,
+                     &b->chargedSAAP,
+                     &b->licenseProject,
+                     &b->app,
+                     &b->cwd,
+                     &b->inFile,
+                     &b->errFile,
+                     &b->outFile,
+                     &b->inFileSpool,
+                     &b->commandSpool,
+                     &b->jobFile,
+                     &b->jobName,
+                     &b->command,
+                     &b->postExecCmd,
+                     &b->jgroup,
+                     &b->requeueEValues,
+                     &b->notifyCmd,
+                     &b->jobDescription})
+        drop(*s);
+    freeSubmitExt(&b->submitExt);
+    freeHostRusage(b->numhRusage, &b->hostRusage);
+    b->numhRusage = 0;
+    drop(b->effectiveResReq);
+    b->runLimit = 0;
+    b->options3 = 0;
+    drop(b->flow_id);
+    drop(b->outdir);
+    drop(b->subcwd);
+    for (int i = 0; b->networks != nullptr && i < b->num_network; i++) free(b->networks[i].networkID);
+    free(b->networks);
+    b->networks = nullptr;
+    b->num_network = 0;
+    if (b->affinity != nullptr) {
+        freeupAffinityJobData(b->affinity);
+        free(b->affinity);
+        b->affinity = nullptr;
+    }
+}
