@@ -1,6 +1,9 @@
 // The option parser of the submit, modify and restart commands.
 #include "batch/submit/sub_options.h"
 
+#include <strings.h>
+
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -8,16 +11,19 @@
 #include <string>
 
 #include "base/conf/asked_hosts.h"
+#include "base/conf/line_reader.h"
 #include "base/runtime/i18n.h"
 #include "base/runtime/option_scanner.h"
 #include "base/runtime/signals.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/vq_errno.h"
 #include "batch/core/batch_errno.h"
+#include "batch/core/network_req.h"
 #include "batch/core/vqb_init.h"
 #include "batch/extras/exception_table.h"
 #include "batch/submit/be_times.h"
 #include "batch/submit/esift_methods.h"
+#include "batch/submit/extsched_check.h"
 #include "batch/submit/resreq_sections.h"
 #include "batch/submit/sub_strings.h"
 #include "batch/submit/submit_rec.h"
@@ -39,6 +45,7 @@ const char *const SUB_TMPL_RESTART = "E:w:B|f|x|N|h|m:q:b:t:c:W:F:D:S:C:M:V|G:a:
 int optionFlag = 0;
 char optionFileName[40];
 char *pFile = nullptr;
+int disableSpoolDir = 0;
 
 namespace {
 
@@ -55,6 +62,9 @@ struct ParseCtx {
     int nBlock = 0;
     int nJsdl = 0;
     int nXF = 0;
+    int nWe = 0;
+    bool outSet = false;
+    bool errSet = false;
     bool merging = false;
     bool compound = false;
     bool phased = false;
@@ -511,40 +521,529 @@ int processorsOption(ParseCtx &c, bool reset) {
     setMark(c, MARK_P);
     submit *r = c.req;
     if (reset) {
+        if (r->numProcessors != 0) {
+            say(c, "%s", M(13, 413, "You cannot modify and set default at the same time"));
+            return -1;
+        }
         r->numProcessors = r->maxNumProcessors = SUB_PROCS_RESET;
         return 0;
     }
     if (r->numProcessors != 0) return 0;
-    int lo = 0, hi = 0;
+    const int absent = 2147483647;
+    int lo = absent, hi = absent;
     char *cursor = optarg;
     if (getValPair(&cursor, &lo, &hi) != 0) {
-        say(c, "%s", M(13, 403, "Bad argument for option -n"));
-        return -1;
-    }
-    if (lo == 0 && hi == 0) {  // no number on either side
-        say(c, "%s", M(13, 403, "Bad argument for option -n"));
+        say(c, "%s", M(13, 414, "Bad argument for option -n"));
         return -1;
     }
     if (lo <= 0 || hi <= 0) {
-        say(c, "%s", M(13, 404, "The number of processors must be a positive integer"));
+        say(c, "%s", M(13, 415, "The number of processors must be a positive integer"));
         return -1;
     }
-    if (lo == 2147483647 || lo > hi) {
-        if (lo == 2147483647) lo = 1;
-        if (lo > hi) {
-            say(c, "%s", M(13, 403, "Bad argument for option -n"));
-            return -1;
-        }
+    if (lo != absent) r->numProcessors = r->maxNumProcessors = lo;
+    if (hi != absent) {
+        r->maxNumProcessors = hi;
+        if (lo == absent) r->numProcessors = 1;
     }
-    r->numProcessors = lo;
-    r->maxNumProcessors = hi;
+    if (r->numProcessors > r->maxNumProcessors) {
+        say(c, "%s", M(13, 416, "Bad argument for option -n"));
+        return -1;
+    }
     return 0;
 }
 
-int restartForce(ParseCtx &c) {
-    c.req->options |= SUB_RESTART_FORCE;
+int isLimitInRange(int value, int unit) {
+    return static_cast<float>(value) * static_cast<float>(unit) < static_cast<float>(2147483647) ? 1 : 0;
+}
+
+// The limit options: their entry, mark and messages.
+struct LimitOpt {
+    const char *name;
+    int index;
+    Mark mark;
+    int badNum;  // plain limits: not a number or not positive; time limits: bad specification
+    const char *bad;
+    int posNum;  // time limits: not positive
+    const char *pos;
+    int bigNum;
+    const char *big;
+};
+
+const LimitOpt limitOpts[] = {
+    {"c", VQ_RLIMIT_CPU, MARK_R, 421, "%s: Bad CPULIMIT specification", 423,
+     "%s: CPULIMIT value should be a positive integer", 424, "%s: CPULIMIT value is too big"},
+    {"W", VQ_RLIMIT_RUN, MARK_R, 428, "%s: Bad RUNLIMIT specification", 430,
+     "%s: RUNLIMIT value should be a positive integer", 431, "%s: RUNLIMIT value is too big"},
+    {"F", VQ_RLIMIT_FSIZE, MARK_P, 432, "%s: FILELIMIT value should be a positive integer", 0, nullptr, 0, nullptr},
+    {"D", VQ_RLIMIT_DATA, MARK_P, 433, "%s: DATALIMIT value should be a positive integer", 0, nullptr, 0, nullptr},
+    {"S", VQ_RLIMIT_STACK, MARK_P, 434, "%s: STACKLIMIT value should be a positive integer", 0, nullptr, 0,
+     nullptr},
+    {"C", VQ_RLIMIT_CORE, MARK_P, 435, "%s: CORELIMIT value should be a positive integer", 0, nullptr, 0, nullptr},
+    {"M", VQ_RLIMIT_RSS, MARK_R, 436, "%s: MEMLIMT value should be a positive integer", 0, nullptr, 0, nullptr},
+    {"v", VQ_RLIMIT_SWAP, MARK_R, 439, "%s: SWAPLIMIT value should be a positive integer", 0, nullptr, 0, nullptr},
+    {"p", VQ_RLIMIT_PROCESS, MARK_P, 438, "%s: PROCESSLIMIT value should be a positive integer", 0, nullptr, 437,
+     "%s: PROCESSLIMIT value is too big\n"},
+    {"T", VQ_RLIMIT_THREAD, MARK_P, 451, "%s: THREADLIMIT value should be a positive integer\n", 0, nullptr, 450,
+     "%s: THREADLIMIT value is too big\n"},
+};
+
+// A whole decimal number of 0 or more, within 32 bits.
+bool wholeNumber(const char *text, int *value) {
+    if (text == nullptr || *text == '\0') return false;
+    for (const char *p = text; *p != '\0'; ++p)
+        if (*p < '0' || *p > '9') return false;
+    if (!isint_(text)) return false;
+    *value = atoi(text);
+    return true;
+}
+
+// The host specification after a slash of -c, -W and -We. 0, or -1 after
+// message 420.
+int takeHostSpec(ParseCtx &c, char *arg, bool cutEmpty) {
+    char *slash = strchr(arg, '/');
+    if (slash == nullptr) return 0;
+    if (slash[1] == '\0') {
+        if (cutEmpty) *slash = '\0';
+        return 0;
+    }
+    submit *r = c.req;
+    r->options |= SUB_HOST_SPEC;
+    if (r->hostSpec != nullptr && strcmp(r->hostSpec, slash + 1) != 0) {
+        say(c, M(13, 420, "More than one host_spec is specified: <%s> and <%s>"), r->hostSpec, slash + 1);
+        return -1;
+    }
+    r->hostSpec = slash + 1;
+    *slash = '\0';
     return 0;
 }
+
+// [hours:]minutes of a time limit as minutes. 0, or -1 after the message.
+int runMinutes(ParseCtx &c, const std::string &copy, const LimitOpt &o, int *minutes) {
+    char *colon = strchr(optarg, ':');
+    if (colon != nullptr) *colon = '\0';
+    int first = 0, second = 0;
+    if (!wholeNumber(optarg, &first) || (colon != nullptr && !wholeNumber(colon + 1, &second))) {
+        say(c, M(13, o.badNum, o.bad), copy.c_str());
+        return -1;
+    }
+    long long value = colon != nullptr ? static_cast<long long>(first) * 60 + second : first;
+    const char *minutesText = colon != nullptr ? colon + 1 : optarg;
+    if (value < 0 || value > 2147483647LL) {
+        say(c, M(13, o.posNum, o.pos), copy.c_str());
+        return -1;
+    }
+    if (!isLimitInRange(static_cast<int>(value), 60)) {
+        say(c, M(13, o.bigNum, o.big), o.index >= 0 ? minutesText : copy.c_str());
+        return -1;
+    }
+    *minutes = static_cast<int>(value);
+    return 0;
+}
+
+int limitOption(ParseCtx &c, const LimitOpt &o, bool reset) {
+    setMark(c, o.mark);
+    int32_t &entry = c.req->rLimits[o.index];
+    if (reset) {
+        if (entry != -1 && entry != -2) {
+            fprintf(stderr, "%s", M(13, 406, "You cannot modify and set default at the same  time"));
+            return -1;
+        }
+        entry = -2;
+        return 0;
+    }
+    if (entry != -1) return 0;
+    if (o.index == VQ_RLIMIT_CPU || o.index == VQ_RLIMIT_RUN) {
+        std::string copy(optarg);
+        if (takeHostSpec(c, optarg, o.index == VQ_RLIMIT_CPU) < 0) return -1;
+        int minutes = 0;
+        if (runMinutes(c, copy, o, &minutes) < 0) return -1;
+        entry = minutes * 60;
+        return 0;
+    }
+    int value = 0;
+    bool number = isint_(optarg) != 0;
+    if (number) value = atoi(optarg);
+    if (!number || value < 0 || (value == 0 && o.index != VQ_RLIMIT_CORE)) {
+        say(c, M(13, o.badNum, o.bad), optarg);
+        return -1;
+    }
+    if (o.big != nullptr && !isLimitInRange(value, 1)) {
+        say(c, M(13, o.bigNum, o.big), optarg);
+        return -1;
+    }
+    entry = value;
+    return 0;
+}
+
+// The estimated run time (-We, -We+, -Wep).
+int runEstimate(ParseCtx &c, const char *name, int *seen) {
+    setMark(c, MARK_R);
+    submit *r = c.req;
+    if (strcmp(name, "Wen") == 0 && c.modify) return resetBit(c, 2, SUB3_RUNTIME_ESTIMATION);
+    r->options3 |= SUB3_RUNTIME_ESTIMATION;
+    if (c.modify && (*seen)++ > 0) {
+        say(c, "%s", M(13, 457, "You must use only one of -We, -We+, or -Wep to modify estimated run time"));
+        return -1;
+    }
+    const bool acc = strcmp(name, "We+") == 0, perc = strcmp(name, "Wep") == 0;
+    if (acc) r->options3 |= SUB3_RUNTIME_ESTIMATION_ACC;
+    if (perc) r->options3 |= SUB3_RUNTIME_ESTIMATION_PERC;
+    std::string copy(optarg);
+    char *slash = strchr(optarg, '/');
+    if (slash != nullptr && slash[1] != '\0') {
+        if (acc || perc) {
+            say(c,
+                M(13, 458,
+                  "%s: Host specification is not allowed for -We+ or -Wep. Execution host specification will be "
+                  "used"),
+                copy.c_str());
+            return -1;
+        }
+        if (takeHostSpec(c, optarg, false) < 0) return -1;
+    }
+    if (!perc) {
+        static const LimitOpt we = {"We", -1, MARK_R, 421, "%s: Bad RUNTIME specification", 422,
+                                    "%s: RUNTIME value should be a positive integer", 423,
+                                    "%s: RUNTIME value is too big"};
+        int minutes = 0;
+        if (runMinutes(c, copy, we, &minutes) < 0) return -1;
+        r->runtimeEstimation = minutes * 60;
+        return 0;
+    }
+    char *point = strchr(optarg, '.');
+    if (point != nullptr) *point = '\0';
+    auto badPart = [&](const char *part) {
+        if (strchr(part, '%') != nullptr)
+            say(c, M(13, 462, "%s: Do not include the '%%' symbol when running qzamend -Wep"), copy.c_str());
+        else
+            say(c, M(13, 461, "%s: Bad percentage specification"), copy.c_str());
+        return -1;
+    };
+    int whole = 0, hundredths = 0;
+    if (!wholeNumber(optarg, &whole)) return badPart(optarg);
+    if (point != nullptr) {
+        const char *frac = point + 1;
+        if (strlen(frac) > 2) {
+            say(c, M(13, 463, "%s: More than 2 digits after the decimal point"), copy.c_str());
+            return -1;
+        }
+        if (!wholeNumber(frac, &hundredths)) return badPart(frac);
+        if (hundredths <= 9 && frac[0] != '0') hundredths *= 10;
+    }
+    if ((whole == 0 && hundredths == 0) || whole > 100 || (whole == 100 && hundredths > 0)) {
+        say(c,
+            M(13, 459, "%s: Completion percentage must be a value greater than 0 and less than or equal to 100"),
+            copy.c_str());
+        return -1;
+    }
+    r->runtimeEstimation = static_cast<int32_t>((static_cast<uint32_t>(whole) << 24) | static_cast<uint32_t>(hundredths));
+    return 0;
+}
+
+const char *const spoolDisabled = "The SPOOL_DIR Feature is disabled";
+
+int exclusive(ParseCtx &c, const char *names) {
+    say(c, M(13, 444, "%s options are exclusive"), names);
+    return -1;
+}
+
+int fileNameTooLong(ParseCtx &c, int num) {
+    say(c, M(13, num, "%s: File name too long"), optarg);
+    return -1;
+}
+
+int inputOption(ParseCtx &c, const char *name) {
+    setMark(c, MARK_P);
+    submit *r = c.req;
+    if (strncmp(name, "is", 2) == 0) {
+        if (disableSpoolDir == 1) {
+            say(c, "%s", spoolDisabled);
+            return -1;
+        }
+        if ((r->options & SUB_IN_FILE) || (r->delOptions & SUB_IN_FILE)) return exclusive(c, "is|i");
+        if (strcmp(name, "isn") == 0) return resetBit(c, 1, SUB2_IN_FILE_SPOOL);
+        if (!allowed(c, 1, SUB2_IN_FILE_SPOOL)) return 0;
+        if (strlen(optarg) > 4095) return fileNameTooLong(c, 409);
+        r->inFile = optarg;
+        r->options2 |= SUB2_IN_FILE_SPOOL;
+        return 0;
+    }
+    if ((r->options2 & SUB2_IN_FILE_SPOOL) || (r->delOptions2 & SUB2_IN_FILE_SPOOL)) return exclusive(c, "is|i");
+    if (strcmp(name, "in") == 0) return resetBit(c, 0, SUB_IN_FILE);
+    if (!allowed(c, 0, SUB_IN_FILE)) return 0;
+    if (strlen(optarg) > 4095) return fileNameTooLong(c, 409);
+    r->inFile = optarg;
+    r->options |= SUB_IN_FILE;
+    return 0;
+}
+
+// The library's own empty error file name: the job's error output then goes
+// to its output file.
+char emptyErrFile[1] = "";
+
+int outputOption(ParseCtx &c, const char *name) {
+    setMark(c, MARK_R);
+    submit *r = c.req;
+    const bool out = name[0] == 'o';
+    if (strcmp(name, "on") == 0 || strcmp(name, "en") == 0) return resetBit(c, 0, out ? SUB_OUT_FILE : SUB_ERR_FILE);
+    if (!allowed(c, 0, out ? SUB_OUT_FILE : SUB_ERR_FILE)) return 0;
+    if (strlen(optarg) > 4095) return fileNameTooLong(c, out ? 410 : 412);
+    if (out) {
+        r->outFile = optarg;
+        r->options |= SUB_OUT_FILE;
+        r->options2 &= ~SUB2_OUT_FILE_OVERWRITE;
+        if (strcasecmp(name, "oo") == 0) r->options2 |= SUB2_OUT_FILE_OVERWRITE;
+        c.outSet = true;
+    } else {
+        r->errFile = optarg;
+        r->options |= SUB_ERR_FILE;
+        r->options2 &= ~SUB2_ERR_FILE_OVERWRITE;
+        c.errSet = true;
+    }
+    if (c.outSet && c.errSet && r->outFile != nullptr && r->errFile != nullptr &&
+        strcmp(r->outFile, r->errFile) == 0) {
+        r->options &= ~SUB_ERR_FILE;
+        r->errFile = emptyErrFile;
+    }
+    if (!out && strcasecmp(name, "eo") == 0) r->options2 |= SUB2_ERR_FILE_OVERWRITE;
+    return 0;
+}
+
+int commandOption(ParseCtx &c, const char *name) {
+    setMark(c, MARK_P);
+    submit *r = c.req;
+    if (strncmp(name, "Zs", 2) != 0) {
+        if ((r->options2 & SUB2_JOB_CMD_SPOOL) || (r->delOptions2 & SUB2_JOB_CMD_SPOOL))
+            return exclusive(c, "Zsn|Zs|Z");
+        if (strlen(optarg) >= 4096) return fileNameTooLong(c, 409);
+        r->newCommand = optarg;
+        r->options2 |= SUB2_NEW_COMMAND;
+        return 0;
+    }
+    if (disableSpoolDir == 1) {
+        say(c, "%s", spoolDisabled);
+        return -1;
+    }
+    if (r->options2 & SUB2_NEW_COMMAND) return exclusive(c, "Zsn|Zs|Z");
+    if (strcmp(name, "Zsn") == 0) return resetBit(c, 1, SUB2_JOB_CMD_SPOOL);
+    if (!allowed(c, 1, SUB2_JOB_CMD_SPOOL)) return 0;
+    if (c.modify && optarg != nullptr) {
+        if (strlen(optarg) >= 4096) return fileNameTooLong(c, 409);
+        r->newCommand = optarg;
+        r->options2 |= SUB2_NEW_COMMAND;
+    }
+    r->options2 |= SUB2_JOB_CMD_SPOOL;
+    return 0;
+}
+
+// The process-wide transfer records that -f fills.
+struct XferArray {
+    xferFile *recs = nullptr;
+    int size = 0;
+};
+XferArray xfers;
+
+int xferNoMem(ParseCtx &c, const char *call) {
+    if (sink(c)) {
+        vqberrno = VQBE_NO_MEM;
+        say(c, M(33, 4, "%s: %s() failed, %s."), "parseXF", call, vqb_sysmsg());
+    } else {
+        sub_perror(M(13, 484, "Unable to allocate memory for -f option"));
+    }
+    return -1;
+}
+
+int badXferOp(ParseCtx &c, const char *op, const char *arg) {
+    say(c, M(13, 487, "Invalid file operation \"%s\" specification in -f \"%s\""), op, arg);
+    return -1;
+}
+
+int badXferLocal(ParseCtx &c, const char *arg) {
+    say(c, M(13, 485, "Invalid local file specification in -f \"%s\""), arg);
+    return -1;
+}
+
+}  // namespace
+
+int parseXF(submit *req, const char *arg, char **errMsg) {
+    ParseCtx c;
+    c.req = req;
+    c.errMsg = errMsg;
+    if (xfers.recs == nullptr || (packMode && req->nxf == 0)) {
+        xfers.recs = static_cast<xferFile *>(calloc(10, sizeof(xferFile)));
+        if (xfers.recs == nullptr) return xferNoMem(c, "malloc");
+        xfers.size = 10;
+    }
+    req->xf = xfers.recs;
+    static const struct {
+        const char *op;
+        int code;
+    } ops[] = {{"<<", 10}, {"><", 3}, {"<>", 3}, {">>", 0}, {"<", 2}, {">", 1}};
+    const char *at = nullptr;
+    const char *op = "";
+    int code = 0;
+    for (const auto &o : ops) {
+        at = strstr(arg, o.op);
+        if (at != nullptr) {
+            op = o.op;
+            code = o.code;
+            break;
+        }
+    }
+    if (at == nullptr || code == 0) return badXferOp(c, op, arg);
+    std::string local(arg, at), remote(at + strlen(op));
+    if (local.size() > 4095 || remote.size() > 4095) return badXferOp(c, op, arg);
+    if (local.find('>') != std::string::npos || remote.find_first_of("<>") != std::string::npos)
+        return badXferOp(c, op, arg);
+    if (local.empty()) return badXferLocal(c, arg);
+    if (local.back() != ' ') return badXferOp(c, op, arg);
+    trimString(local.data());
+    local.resize(strlen(local.c_str()));
+    if (local.empty()) return badXferLocal(c, arg);
+    if (!remote.empty() && remote[0] != ' ') return badXferOp(c, op, arg);
+    trimString(remote.data());
+    remote.resize(strlen(remote.c_str()));
+    if (remote.empty()) remote = local;
+    if (req->nxf >= xfers.size) {
+        auto *grown = static_cast<xferFile *>(myrealloc(xfers.recs, sizeof(xferFile) * (xfers.size + 10)));
+        if (grown == nullptr) return xferNoMem(c, "myrealloc");
+        memset(grown + xfers.size, 0, sizeof(xferFile) * 10);
+        xfers.recs = grown;
+        xfers.size += 10;
+        req->xf = grown;
+    }
+    xferFile &rec = req->xf[req->nxf];
+    char *subFn = strdup(local.c_str()), *execFn = strdup(remote.c_str());
+    if (subFn == nullptr || execFn == nullptr) {
+        free(subFn);
+        free(execFn);
+        sub_perror(M(13, 485, "Unable to allocate memory"));
+        return -1;
+    }
+    free(rec.subFn);
+    free(rec.execFn);
+    rec.subFn = subFn;
+    rec.execFn = execFn;
+    rec.options = code;
+    ++req->nxf;
+    return 0;
+}
+
+namespace {
+
+int xferOption(ParseCtx &c, const char *name) {
+    setMark(c, MARK_P);
+    if (strcmp(name, "fn") == 0 && c.modify) return resetBit(c, 0, SUB_OTHER_FILES);
+    if (c.restart) {
+        c.req->options |= SUB_RESTART_FORCE;
+        return 0;
+    }
+    if (!allowed(c, 0, SUB_OTHER_FILES)) return 0;
+    if (parseXF(c.req, optarg, c.errMsg) < 0) return -1;
+    c.req->options |= SUB_OTHER_FILES;
+    return 0;
+}
+
+// A checkpoint period in minutes as seconds; false when it is no whole
+// number or below one second.
+bool periodSeconds(const char *text, int *seconds) {
+    int minutes = 0;
+    if (!wholeNumber(text, &minutes) || static_cast<long long>(minutes) * 60 < 1 ||
+        static_cast<long long>(minutes) * 60 > 2147483647LL)
+        return false;
+    *seconds = minutes * 60;
+    return true;
+}
+
+int checkpointOption(ParseCtx &c, const char *name) {
+    setMark(c, MARK_P);
+    submit *r = c.req;
+    if (strcmp(name, "kn") == 0 && c.modify) {
+        if (r->options & (SUB_CHKPNT_PERIOD | SUB_CHKPNT_DIR)) {
+            fprintf(stderr, "%s", M(13, 406, "You cannot modify and set default at the same time"));
+            return -1;
+        }
+        r->delOptions |= SUB_CHKPNT_PERIOD | SUB_CHKPNT_DIR;
+        return 0;
+    }
+    if (!allowed(c, 0, SUB_CHKPNT_DIR)) return 0;
+    char *p = optarg;
+    while (*p == ' ') ++p;
+    while (*p != '\0' && *p != ' ') ++p;
+    bool period = false, method = false, init = false;
+    if (*p == ' ') {
+        *p++ = '\0';
+        for (;;) {
+            while (*p == ' ') ++p;
+            if (*p == '\0') break;
+            char *w = p;
+            char *end = strchr(w, ' ');
+            if (isdigit(static_cast<unsigned char>(*w))) {
+                if (period) {
+                    say(c, M(13, 408, "%s: Bad checkpoint period value"), w);
+                    return -1;
+                }
+                if (end != nullptr) *end = '\0';
+                int sec = 0;
+                if (!periodSeconds(w, &sec)) {
+                    say(c, M(13, 408, "%s: Bad checkpoint period value"), w);
+                    return -1;
+                }
+                period = true;
+                r->chkpntPeriod = sec;
+                r->options |= SUB_CHKPNT_PERIOD;
+            } else if (strncmp(w, "method=", 7) == 0) {
+                static const char *const bad = "%s: Syntax error. Correct syntax is method=name of your checkpoint method";
+                if (method) {
+                    say(c, M(13, 445, bad), w);
+                    return -1;
+                }
+                if (end != nullptr) *end = '\0';
+                if (w[7] == '\0') {
+                    say(c, M(13, 445, bad), w);
+                    return -1;
+                }
+                method = true;
+                putEnv("VQB_ESNAP_METHOD", w + 7);
+            } else if (strncmp(w, "init=", 5) == 0) {
+                static const char *const bad = "%s: Incorrect initial checkpoint period value. Specify a positive integer";
+                if (init) {
+                    say(c, M(13, 448, bad), w);
+                    return -1;
+                }
+                if (end != nullptr) *end = '\0';
+                if (w[5] == '\0') {
+                    say(c,
+                        M(13, 449,
+                          "%s: Syntax error. Specify a positive integer for initial checkpoint period: init=<minutes>"),
+                        w);
+                    return -1;
+                }
+                int sec = 0;
+                if (!periodSeconds(w + 5, &sec)) {
+                    say(c, M(13, 448, bad), w + 5);
+                    return -1;
+                }
+                init = true;
+                r->initChkpntPeriod = sec;
+                r->options3 |= SUB3_INIT_CHKPNT_PERIOD;
+            } else {
+                say(c,
+                    M(13, 446,
+                      "%s: Syntax error. Correct syntax is qzpost -k \"chkpnt_dir "
+                      "[init=<initial_checkpoint_period>] [<checkpoint_period>] [method=<checkpoint_method>]\""),
+                    w);
+                return -1;
+            }
+            if (end == nullptr) break;
+            p = end + 1;
+        }
+    }
+    r->chkpntDir = optarg;
+    r->options |= SUB_CHKPNT_DIR;
+    return 0;
+}
+
 
 int optionFile(ParseCtx &c) {
     if (c.req->options != 0) {
@@ -557,6 +1056,107 @@ int optionFile(ParseCtx &c) {
     }
     optionFlag = 1;
     strcpy(optionFileName, optarg);
+    return 0;
+}
+
+int clustersOption(ParseCtx &c, bool reset) {
+    if (reset) return resetBit(c, 3, FL_SUB_CLUSTERS);
+    if (!allowed(c, 3, FL_SUB_CLUSTERS)) return 0;
+    c.req->options4 |= FL_SUB_CLUSTERS;
+    char **clusters = nullptr;
+    int n = 0;
+    if (getAskedClusters_(optarg, &clusters, &n) < 0) {
+        vqberrno = VQBE_VQDLIB;
+        say(c, "%s", vq_sysmsg());
+        return -1;
+    }
+    if (n == 0) return usage(c);
+    c.req->askedClusters = clusters;
+    c.req->numAskedClusters = n;
+    return 0;
+}
+
+int networkOption(ParseCtx &c, bool reset) {
+    setMark(c, MARK_P);
+    if (reset) return resetBit(c, 3, SUB4_NETWORK);
+    if (!allowed(c, 3, SUB4_NETWORK)) return 0;
+    networkReq scratch{};
+    int err = getNetworkReqFromString(optarg, &scratch);
+    freeNetworkReq(&scratch);
+    if (err != 0) {
+        vqberrno = err;
+        sub_perror(nullptr);
+        return -1;
+    }
+    c.req->options4 |= SUB4_NETWORK;
+    c.req->network = optarg;
+    return 0;
+}
+
+int vcOption(ParseCtx &c, const char *name) {
+    setMark(c, MARK_P);
+    submit *r = c.req;
+    if (strcmp(name, "vc_tmpln") == 0 && c.modify) return resetBit(c, 3, SUB4_VC_TEMPLATE | SUB4_VC_TEMPLATE_NONE);
+    if (strcmp(name, "vc_vmactionn") == 0 && c.modify) return resetBit(c, 3, SUB4_VC_PREEMPTACTION_VM);
+    if (strncmp(name, "vc_tmpl", 7) == 0) {
+        if (optarg != nullptr && allowed(c, 3, SUB4_VC_TEMPLATE_NONE)) {
+            std::string words(optarg);
+            char *cursor = words.data();
+            int n = 0;
+            bool allNone = true;
+            for (char *w; (w = getNextWord2_(&cursor)) != nullptr; ++n)
+                if (strcasecmp(w, "none") != 0) allNone = false;
+            if (n > 0 && allNone) r->options4 |= SUB4_VC_TEMPLATE_NONE;
+        }
+        if (!(r->options4 & SUB4_VC_TEMPLATE_NONE) && allowed(c, 3, SUB4_VC_TEMPLATE)) {
+            r->options4 |= SUB4_VC_TEMPLATE;
+            r->vcTmpls = optarg;
+        }
+        return 0;
+    }
+    if (strcmp(name, "vc_mtype") == 0) {
+        static const struct {
+            const char *word;
+            uint32_t bit;
+        } types[] = {{"vm", SUB4_VC_MTYPE_VM}, {"pm", SUB4_VC_MTYPE_PM}, {"any", SUB4_VC_MTYPE_ANY}};
+        for (const auto &t : types)
+            if (optarg != nullptr && strcasecmp(optarg, t.word) == 0) {
+                r->options4 |= t.bit;
+                return 0;
+            }
+        fprintf(stderr, M(13, 5560, "%s: Incorrect machine type. Specify vm or pm or any"),
+                optarg != nullptr ? optarg : "");
+        return -1;
+    }
+    if (strncmp(name, "vc_vmaction", 11) == 0) {
+        if (!allowed(c, 3, SUB4_VC_PREEMPTACTION_VM)) return 0;
+        r->options4 |= SUB4_VC_PREEMPTACTION_VM;
+        r->vcVmActions = optarg;
+        return 0;
+    }
+    if (strcmp(name, "vc_chkpntvm") == 0) {
+        if (!allowed(c, 3, SUB4_VC_CHKPNTVM)) return 0;
+        r->options4 |= SUB4_VC_CHKPNTVM;
+        add_pair2submit_ext(&r->submitExt, 1010, optarg);
+        return 0;
+    }
+    return usage(c);
+}
+
+int extschedOption(ParseCtx &c) {
+    setMark(c, MARK_R);
+    if (c.req->extsched != nullptr) return 0;
+    if (extSyntaxChk(optarg, 0) < 0) {
+        if (sink(c)) {
+            say(c, "%s", M(13, 1554, "Extsched option syntax error"));
+        } else {
+            fprintf(stderr, "%s\n", extStrError);
+            fprintf(stderr, "%s", M(13, 1554, "Extsched option syntax error"));
+        }
+        return -1;
+    }
+    c.req->extsched = optarg;
+    c.req->options2 |= SUB_EXTSCHED_PARAM;
     return 0;
 }
 
@@ -605,9 +1205,22 @@ int dispatch(ParseCtx &c, const char *name) {
     if (strcmp(name, "R") == 0 || isReset(c, name, "R")) return resReqOption(c, name[1] == 'n');
     if (strcmp(name, "m") == 0 || isReset(c, name, "m")) return hostsOption(c, name[1] == 'n');
     if (strcmp(name, "a") == 0) return esiftOption(c);
+    if (strcmp(name, "clusters") == 0 || isReset(c, name, "clusters")) return clustersOption(c, name[8] == 'n');
+    if (strcmp(name, "network") == 0 || isReset(c, name, "network")) return networkOption(c, name[7] == 'n');
+    if (strncmp(name, "vc_", 3) == 0) return vcOption(c, name);
+    if (strcmp(name, "ext") == 0 || strcmp(name, "extsched") == 0) return extschedOption(c);
     if (strcmp(name, "n") == 0 || strcmp(name, "ns") == 0 || isReset(c, name, "n"))
         return processorsOption(c, strcmp(name, "nn") == 0);
-    if (strcmp(name, "f") == 0 && c.restart) return restartForce(c);
+    if (strcmp(name, "f") == 0 || strcmp(name, "fn") == 0) return xferOption(c, name);
+    if (strcmp(name, "k") == 0 || strcmp(name, "kn") == 0) return checkpointOption(c, name);
+    if (name[0] == 'i') return inputOption(c, name);
+    if (strcmp(name, "o") == 0 || strcmp(name, "oo") == 0 || strcmp(name, "on") == 0 || strcmp(name, "e") == 0 ||
+        strcmp(name, "eo") == 0 || strcmp(name, "en") == 0)
+        return outputOption(c, name);
+    if (name[0] == 'Z') return commandOption(c, name);
+    for (const LimitOpt &o : limitOpts)
+        if (strcmp(name, o.name) == 0 || isReset(c, name, o.name)) return limitOption(c, o, name[1] == 'n');
+    if (strncmp(name, "We", 2) == 0) return runEstimate(c, name, &c.nWe);
     return usage(c);
 }
 

@@ -20,6 +20,14 @@ extern char optionFileName[40];
 // -pack: the pack file named (points into the argument vector).
 extern char *pFile;
 
+// 1 when the front end found the spool directory disabled (-is, -Zs refused).
+extern int disableSpoolDir;
+
+// Adds one transfer record for "local_file operator [remote_file]" to the
+// record's xf (a process-wide array; fresh for each pack job). 0, or -1
+// after its message (message sink as setOption_).
+int parseXF(submit *req, const char *arg, char **errMsg);
+
 // Scans argv from optind. Options whose bit is clear in the mask of their
 // word are skipped. Messages go into the buffer *errMsg points to
 // (MY_GETOPT_MSG_SIZE bytes) when errMsg is given, else to standard error;
