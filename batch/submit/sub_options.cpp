@@ -4,6 +4,8 @@
 #include <strings.h>
 
 #include <cctype>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +30,7 @@
 #include "batch/submit/sub_strings.h"
 #include "batch/submit/submit_rec.h"
 
-extern char *optarg;
+
 
 const char *const SUB_TMPL_SUBMIT =
     "help|Ep:E:T:vc_tmpln|vc_tmpl:vc_mtype:vc_vmactionn|vc_vmaction:vc_chkpntvm:ar|app:a:wa:wt:w:fid:f:k:R:mig:m:Jd:J:"
