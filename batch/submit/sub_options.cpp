@@ -25,6 +25,7 @@
 #include "batch/extras/exception_table.h"
 #include "batch/submit/be_times.h"
 #include "batch/submit/esift_methods.h"
+#include "batch/submit/resreq_checks.h"
 #include "batch/submit/extsched_check.h"
 #include "batch/submit/resreq_sections.h"
 #include "batch/submit/sub_strings.h"
@@ -392,39 +393,14 @@ void resReqError(ParseCtx &c) {
         sub_perror(nullptr);
 }
 
-int hasSlotsKeyword(const char *text) {
-    for (const char *p = strstr(text, "slots"); p != nullptr; p = strstr(p + 1, "slots")) {
-        char after = p[5];
-        bool endOk = after == '\0' || after == '=' || strchr(" \t\n\v\f\r", after) != nullptr;
-        bool startOk = p == text || strchr(" \t\n\v\f\r:|,", p[-1]) != nullptr;
-        if (endOk && startOk) return 1;
-    }
-    return 0;
-}
-
-int chkOrderExclamation(const char *text) {
-    const char *bang = strchr(text, '!');
-    return bang == nullptr || (bang == text && strchr(text + 1, '!') == nullptr) ? 1 : 0;
-}
-
 int resReqOption(ParseCtx &c, bool reset) {
     if (reset) return resetBit(c, 0, SUB_RES_REQ);
-    if (!c.compound) c.compound = strchr(optarg, '{') != nullptr && strchr(optarg, '}') != nullptr;
-    if (!c.phased) {
-        const char *r = strstr(optarg, "rusage");
-        const char *close = r != nullptr ? strchr(r, ']') : nullptr;
-        c.phased = close != nullptr && memchr(r, '(', static_cast<size_t>(close - r)) != nullptr;
-    }
+    if (!c.compound) c.compound = chkCompoundResReq(optarg) != 0;
+    if (!c.phased) c.phased = isPhasedResReq(optarg) != 0;
     if (!allowed(c, 0, SUB_RES_REQ)) return 0;
     if (c.req->resReq != nullptr) {
         c.merging = true;
-        if (c.compound || c.phased) {
-            say(c, "%s",
-                M(13, 465,
-                  c.compound ? "Compound and alternative resource requirement cannot work with multiple -R options"
-                             : "Multi-phase resource requirement cannot work with multiple -R options"));
-            return -1;
-        }
+        if (!chkRepeatedResReq(1, c.compound, c.phased, c.errMsg)) return -1;
         int rc = sortBySections(c.req->resReq, &c.merge);
         if (rc != 0) {
             resReqError(c);
@@ -433,9 +409,7 @@ int resReqOption(ParseCtx &c, bool reset) {
         free(c.req->resReq);
         c.req->resReq = nullptr;
     }
-    trimString(optarg);
-    std::string text = optarg[0] == '\0' ? "select[]" : strcmp(optarg, "-") == 0 ? "type == any" : optarg;
-    c.req->resReq = strdup(text.c_str());
+    c.req->resReq = replaceDashwithTypeEqualAny(optarg);
     char *sections[RESREQ_NSECTIONS];
     int32_t counts[RESREQ_NSECTIONS] = {};
     int rc = c.req->resReq == nullptr ? -1 : parseResReqSections(c.req->resReq, sections, counts);
@@ -453,7 +427,7 @@ int resReqOption(ParseCtx &c, bool reset) {
     std::string order = sections[RESREQ_ORDER], rusage = sections[RESREQ_RUSAGE];
     if (order != " ") {
         trimString(order.data());
-        if (!chkOrderExclamation(order.c_str())) {
+        if (!chkOrderExclamation(order.c_str(), nullptr)) {
             say(c, "%s",
                 M(33, 5949, "Specify \"!\" at the start of the order[] section for resource requirement"));
             return -1;

@@ -129,3 +129,40 @@ TEST(EsiftMethods, BuiltListQuotesArguments) {
 }
 
 }  // namespace
+
+#include "batch/submit/resreq_checks.h"
+
+namespace {
+
+TEST(ResReqChecks, SectionRules) {
+    struct Case {
+        const char *text;
+        int slots;
+        int order;  // chkOrderExclamation
+        int leading;
+    };
+    const Case cases[] = {
+        {"slots=1", 1, 1, 0},   {"mem=1:slots=2", 1, 1, 0}, {"myslots=1", 0, 1, 0},
+        {"slotsx=1", 0, 1, 0},  {"!r15s", 0, 1, 1},         {"r15s:!mem", 0, 0, 0},
+        {"!r15s:!mem", 0, 0, 0}, {"a slots", 1, 1, 0},
+    };
+    for (const Case &c : cases) {
+        int leading = -1;
+        EXPECT_EQ(hasSlotsKeyword(c.text), c.slots) << c.text;
+        EXPECT_EQ(chkOrderExclamation(c.text, &leading), c.order) << c.text;
+        if (c.order) EXPECT_EQ(leading, c.leading) << c.text;
+    }
+    EXPECT_EQ(chkCompoundResReq("{a} + {b}"), 1);
+    EXPECT_EQ(chkCompoundResReq("{a"), 0);
+    EXPECT_EQ(isPhasedResReq("rusage[mem=(10 5)]"), 1);
+    EXPECT_EQ(isPhasedResReq("rusage[mem=10] select[(a)]"), 0);
+    EXPECT_EQ(isPhasedResReq("rusage[mem=(10"), 0);
+    char dash[] = " - ", empty[] = "  ";
+    char *a = replaceDashwithTypeEqualAny(dash), *b = replaceDashwithTypeEqualAny(empty);
+    EXPECT_STREQ(a, "type == any");
+    EXPECT_STREQ(b, "select[]");
+    free(a);
+    free(b);
+}
+
+}  // namespace
