@@ -110,7 +110,8 @@ int addEsift(namedList *list, esiftNode *node) {
     listInsertEntryBefore(list, old, node);
     listRemoveEntry(list, old);
     freeEsiftNode(old);
-    if (logclass & LC_TRACE) vq_syslog(LOG_DEBUG, "addEsift: method <%s> is specified before: replace it", node->name);
+    if (logclass & LC_TRACE)
+        vq_syslog(LOG_DEBUG, "addEsift: method <%s> is specified before: replace it", node->name);
     return 0;
 }
 
@@ -158,7 +159,8 @@ int parseEsiftNameAndArgs(const char *text, namedList **list) {
             listSince = false;
             if (build) {
                 last = static_cast<esiftNode *>(calloc(1, sizeof(esiftNode)));
-                if (last == nullptr || (last->name = strndup(start, static_cast<size_t>(p - start))) == nullptr) {
+                if (last == nullptr ||
+                    (last->name = strndup(start, static_cast<size_t>(p - start))) == nullptr) {
                     free(last);
                     return fail(ESIFT_NO_MEM);
                 }

@@ -37,10 +37,11 @@ int isPhasedResReq(const char *text) {
 
 int chkRepeatedResReq(int merging, int compound, int phased, char **errMsg) {
     if (!merging || (!compound && !phased)) return 1;
-    const char *msg = _i18n_msg_get(vq_catd, 13, 465,
-                                    compound ? "Compound and alternative resource requirement cannot work with "
-                                               "multiple -R options"
-                                             : "Multi-phase resource requirement cannot work with multiple -R options");
+    const char *msg =
+        _i18n_msg_get(vq_catd, 13, 465,
+                      compound ? "Compound and alternative resource requirement cannot work with "
+                                 "multiple -R options"
+                               : "Multi-phase resource requirement cannot work with multiple -R options");
     if (errMsg != nullptr && *errMsg != nullptr)
         snprintf(*errMsg, MY_GETOPT_MSG_SIZE, "%s", msg);
     else

@@ -47,7 +47,8 @@ std::string restartJobName(const char *loggedName, uint32_t options, const char 
         }
     }
     size_t first = name.find('/');
-    if (first != std::string::npos && name.find('/', first + 1) == std::string::npos) name = name.substr(first + 1);
+    if (first != std::string::npos && name.find('/', first + 1) == std::string::npos)
+        name = name.substr(first + 1);
     return name;
 }
 

@@ -31,17 +31,21 @@
 #include "batch/submit/sub_strings.h"
 #include "batch/submit/submit_rec.h"
 
-
-
 const char *const SUB_TMPL_SUBMIT =
-    "help|Ep:E:T:vc_tmpln|vc_tmpl:vc_mtype:vc_vmactionn|vc_vmaction:vc_chkpntvm:ar|app:a:wa:wt:w:fid:f:k:R:mig:m:Jd:J:"
-    "Lp:L:ul|u:is:i:outdir:oo:o:extsched:ext:network:eo:e:Zs|ns:n:q:Q:b:tty|t:sla:sp:s:clusters:cwd:c:v:pack:p:We:W:F:"
+    "help|Ep:E:T:vc_tmpln|vc_tmpl:vc_mtype:vc_vmactionn|vc_vmaction:vc_chkpntvm:ar|app:a:wa:wt:w:fid:f:k:R:"
+    "mig:m:Jd:J:"
+    "Lp:L:ul|u:is:i:outdir:oo:o:extsched:ext:network:eo:e:Zs|ns:n:q:Q:b:tty|t:sla:sp:s:clusters:cwd:c:v:pack:"
+    "p:We:W:F:"
     "D:S:C:M:U:P:p|ISp|ISs|Ip|Is|IS|IX|I|rnc:rn|r|H|XF|x|N|B|h|V|G:K|g:jsdl_strict:jsdl:";
 const char *const SUB_TMPL_MODIFY =
-    "h|V|O|xn|x|rncn|rnc:rn|r|Bn|B|Nn|N|Epn|Ep:En|E:vc_tmpln|vc_tmpl:vc_mtype:vc_vmactionn|vc_vmaction:vc_chkpntvm:"
-    "arn|ar|apsn|aps:appn|app:a:wan|wa:wtn|wt:wn|w:fn|f:kn|k:Rn|R:mign|mig:mn|m:Jdn|Jd:Jn|J:isn|is:in|i:en|i:extsched:"
-    "ext:eo:en|e:qn|q:Qn|Q:bn|b:tn|t:slan|sla:Lpn|Lp:spn|sp:sn|s:clustersn|clusters:networkn|network:cwdn|cwd:cn|c:"
-    "Wen|We+:Wep:We:Wn|W:Fn|F:Dn|D:Sn|S:Cn|C:Mn|M:pn|p:Tn|T:outdirn|outdir:oo:on|o:nn|n:uln|ul|un|u:Pn|P:Ln|L:Gn|G:"
+    "h|V|O|xn|x|rncn|rnc:rn|r|Bn|B|Nn|N|Epn|Ep:En|E:vc_tmpln|vc_tmpl:vc_mtype:vc_vmactionn|vc_vmaction:vc_"
+    "chkpntvm:"
+    "arn|ar|apsn|aps:appn|app:a:wan|wa:wtn|wt:wn|w:fn|f:kn|k:Rn|R:mign|mig:mn|m:Jdn|Jd:Jn|J:isn|is:in|i:en|i:"
+    "extsched:"
+    "ext:eo:en|e:qn|q:Qn|Q:bn|b:tn|t:slan|sla:Lpn|Lp:spn|sp:sn|s:clustersn|clusters:networkn|network:cwdn|"
+    "cwd:cn|c:"
+    "Wen|We+:Wep:We:Wn|W:Fn|F:Dn|D:Sn|S:Cn|C:Mn|M:pn|p:Tn|T:outdirn|outdir:oo:on|o:nn|n:uln|ul|un|u:Pn|P:Ln|"
+    "L:Gn|G:"
     "Un|U:XFn|XF|Xn|X:Zsn|Zs:Z:gn|g:vn|v:";
 const char *const SUB_TMPL_RESTART = "E:w:B|f|x|N|h|m:q:b:t:c:W:F:D:S:C:M:V|G:a:g:";
 
@@ -154,8 +158,10 @@ const TextOpt textOpts[] = {
      "%s: Requeue exit values are too long"},
     {"rnc", MARK_R, 2, SUB3_RESIZE_NOTIFY_CMD, true, &submit::notifyCmd, 4095, 460,
      "%s: Notification command is too long"},
-    {"cwd", MARK_P, 2, SUB3_CWD, true, &submit::cwd, 4094, 454, "%s: current working directory name too long"},
-    {"outdir", MARK_P, 3, SUB4_OUTDIR, true, &submit::outdir, 4094, 470, "%s: output directory name too long"},
+    {"cwd", MARK_P, 2, SUB3_CWD, true, &submit::cwd, 4094, 454,
+     "%s: current working directory name too long"},
+    {"outdir", MARK_P, 3, SUB4_OUTDIR, true, &submit::outdir, 4094, 470,
+     "%s: output directory name too long"},
     {"E", MARK_P, 0, SUB_PRE_EXEC, true, &submit::preExecCmd, 0, 0, nullptr},
     {"Ep", MARK_P, 2, SUB3_POST_EXEC, true, &submit::postExecCmd, 0, 0, nullptr},
     {"w", MARK_P, 0, SUB_DEPEND_COND, true, &submit::dependCond, 0, 0, nullptr},
@@ -172,9 +178,12 @@ struct FlagOpt {
 };
 
 const FlagOpt flagOpts[] = {
-    {"B", MARK_P, 0, SUB_NOTIFY_BEGIN, false},        {"N", MARK_P, 0, SUB_NOTIFY_END, false},
-    {"x", MARK_P, 0, SUB_EXCLUSIVE, false},           {"H", MARK_NONE, 1, SUB_HOLD, false},
-    {"ul", MARK_P, 2, SUB3_USER_SHELL_LIMITS, true},  {"ar", MARK_P, 2, SUB3_AUTO_RESIZABLE, true},
+    {"B", MARK_P, 0, SUB_NOTIFY_BEGIN, false},
+    {"N", MARK_P, 0, SUB_NOTIFY_END, false},
+    {"x", MARK_P, 0, SUB_EXCLUSIVE, false},
+    {"H", MARK_NONE, 1, SUB_HOLD, false},
+    {"ul", MARK_P, 2, SUB3_USER_SHELL_LIMITS, true},
+    {"ar", MARK_P, 2, SUB3_AUTO_RESIZABLE, true},
     {"tty", MARK_NONE, 2, SUB3_INTERACTIVE_TTY, false},
 };
 
@@ -270,7 +279,8 @@ int timeOption(ParseCtx &c, time_t *field, bool reset) {
     int rc = gettimeforTodayNew(optarg, field);
     if (rc >= 0) return 0;
     if (rc == -2) {
-        say(c, M(13, 460, "%s: Time specified must be earlier than %s"), copy.c_str(), "Tue Jan 19 03:14:07 2038");
+        say(c, M(13, 460, "%s: Time specified must be earlier than %s"), copy.c_str(),
+            "Tue Jan 19 03:14:07 2038");
         return -1;
     }
     vqberrno = VQBE_BAD_TIME;
@@ -285,7 +295,8 @@ int projectOption(ParseCtx &c, bool reset) {
     setMark(c, MARK_P);
     if (reset) return resetBit(c, 0, SUB_PROJECT_NAME);
     if (strpbrk(optarg, "'\"") != nullptr) {
-        say(c, M(13, 452, "%s: Project names cannot contain single quotes ('), or double quotes (\")"), optarg);
+        say(c, M(13, 452, "%s: Project names cannot contain single quotes ('), or double quotes (\")"),
+            optarg);
         return -1;
     }
     if (!allowed(c, 0, SUB_PROJECT_NAME)) return 0;
@@ -316,7 +327,8 @@ int numberOption(ParseCtx &c, const char *name, bool reset) {
         if (v < 0 || v > 2147483647LL) {
             say(c,
                 M(13, 456,
-                  "%s: Incorrect migration threshold value. Specify a number greater than or equal to zero (0)"),
+                  "%s: Incorrect migration threshold value. Specify a number greater than or equal to zero "
+                  "(0)"),
                 optarg);
             return -1;
         }
@@ -353,7 +365,8 @@ int interactiveOption(ParseCtx &c, const char *name) {
         if (strcmp(name, "IX") == 0 && getenv("DISPLAY") == nullptr) {
             say(c, "%s",
                 M(13, 465,
-                  "You cannot submit an interactive X-window job without setting the DISPLAY environment variable. "
+                  "You cannot submit an interactive X-window job without setting the DISPLAY environment "
+                  "variable. "
                   "\nDefine DISPLAY in your environment before submitting interactive X-window job"));
             return -1;
         }
@@ -419,9 +432,11 @@ int resReqOption(ParseCtx &c, bool reset) {
         return rc;
     }
     const char *reject = vqbParams[BP_VQB_QZPOST_REJECT_COMMA].paramValue;
-    if (reject != nullptr && strcasecmp(reject, "y") == 0 && strchr(sections[RESREQ_SELECT], ',') != nullptr) {
+    if (reject != nullptr && strcasecmp(reject, "y") == 0 &&
+        strchr(sections[RESREQ_SELECT], ',') != nullptr) {
         say(c, "%s",
-            M(13, 466, "Syntax error in resource requirements. Commas are not supported in the select statement"));
+            M(13, 466,
+              "Syntax error in resource requirements. Commas are not supported in the select statement"));
         return -1;
     }
     std::string order = sections[RESREQ_ORDER], rusage = sections[RESREQ_RUSAGE];
@@ -467,22 +482,22 @@ int hostsOption(ParseCtx &c, bool reset) {
 
 int esiftOption(ParseCtx &c) {
     switch (parseEsiftNameAndArgs(optarg, nullptr)) {
-    case ESIFT_OK:
-        break;
-    case ESIFT_PAREN_MISMATCH:
-        say(c, M(13, 471, "%s: Parentheses specifying esift arguments do not match"), optarg);
-        return -1;
-    case ESIFT_PAREN_MISUSE:
-        say(c, M(13, 472, "%s: Incorrect use of esift argument parentheses"), optarg);
-        return -1;
-    case ESIFT_TOO_MANY_ARGS:
-        say(c, M(13, 473, "%s: The number of esift arguments exceeds %d"), optarg, ESIFT_MAX_ARGS);
-        return -1;
-    case ESIFT_ARG_TOO_LONG:
-        say(c, M(13, 474, "%s: Esift argument exceeds %d characters"), optarg, ESIFT_MAX_ARG_LEN);
-        return -1;
-    default:
-        return -1;
+        case ESIFT_OK:
+            break;
+        case ESIFT_PAREN_MISMATCH:
+            say(c, M(13, 471, "%s: Parentheses specifying esift arguments do not match"), optarg);
+            return -1;
+        case ESIFT_PAREN_MISUSE:
+            say(c, M(13, 472, "%s: Incorrect use of esift argument parentheses"), optarg);
+            return -1;
+        case ESIFT_TOO_MANY_ARGS:
+            say(c, M(13, 473, "%s: The number of esift arguments exceeds %d"), optarg, ESIFT_MAX_ARGS);
+            return -1;
+        case ESIFT_ARG_TOO_LONG:
+            say(c, M(13, 474, "%s: Esift argument exceeds %d characters"), optarg, ESIFT_MAX_ARG_LEN);
+            return -1;
+        default:
+            return -1;
     }
     if (packMode) {
         add_pair2submit_ext(&c.req->submitExt, SUBEXT_ESIFT_ADDITIONAL, optarg);
@@ -550,17 +565,22 @@ const LimitOpt limitOpts[] = {
      "%s: CPULIMIT value should be a positive integer", 424, "%s: CPULIMIT value is too big"},
     {"W", VQ_RLIMIT_RUN, MARK_R, 428, "%s: Bad RUNLIMIT specification", 430,
      "%s: RUNLIMIT value should be a positive integer", 431, "%s: RUNLIMIT value is too big"},
-    {"F", VQ_RLIMIT_FSIZE, MARK_P, 432, "%s: FILELIMIT value should be a positive integer", 0, nullptr, 0, nullptr},
-    {"D", VQ_RLIMIT_DATA, MARK_P, 433, "%s: DATALIMIT value should be a positive integer", 0, nullptr, 0, nullptr},
+    {"F", VQ_RLIMIT_FSIZE, MARK_P, 432, "%s: FILELIMIT value should be a positive integer", 0, nullptr, 0,
+     nullptr},
+    {"D", VQ_RLIMIT_DATA, MARK_P, 433, "%s: DATALIMIT value should be a positive integer", 0, nullptr, 0,
+     nullptr},
     {"S", VQ_RLIMIT_STACK, MARK_P, 434, "%s: STACKLIMIT value should be a positive integer", 0, nullptr, 0,
      nullptr},
-    {"C", VQ_RLIMIT_CORE, MARK_P, 435, "%s: CORELIMIT value should be a positive integer", 0, nullptr, 0, nullptr},
-    {"M", VQ_RLIMIT_RSS, MARK_R, 436, "%s: MEMLIMT value should be a positive integer", 0, nullptr, 0, nullptr},
-    {"v", VQ_RLIMIT_SWAP, MARK_R, 439, "%s: SWAPLIMIT value should be a positive integer", 0, nullptr, 0, nullptr},
-    {"p", VQ_RLIMIT_PROCESS, MARK_P, 438, "%s: PROCESSLIMIT value should be a positive integer", 0, nullptr, 437,
-     "%s: PROCESSLIMIT value is too big\n"},
-    {"T", VQ_RLIMIT_THREAD, MARK_P, 451, "%s: THREADLIMIT value should be a positive integer\n", 0, nullptr, 450,
-     "%s: THREADLIMIT value is too big\n"},
+    {"C", VQ_RLIMIT_CORE, MARK_P, 435, "%s: CORELIMIT value should be a positive integer", 0, nullptr, 0,
+     nullptr},
+    {"M", VQ_RLIMIT_RSS, MARK_R, 436, "%s: MEMLIMT value should be a positive integer", 0, nullptr, 0,
+     nullptr},
+    {"v", VQ_RLIMIT_SWAP, MARK_R, 439, "%s: SWAPLIMIT value should be a positive integer", 0, nullptr, 0,
+     nullptr},
+    {"p", VQ_RLIMIT_PROCESS, MARK_P, 438, "%s: PROCESSLIMIT value should be a positive integer", 0, nullptr,
+     437, "%s: PROCESSLIMIT value is too big\n"},
+    {"T", VQ_RLIMIT_THREAD, MARK_P, 451, "%s: THREADLIMIT value should be a positive integer\n", 0, nullptr,
+     450, "%s: THREADLIMIT value is too big\n"},
 };
 
 // A whole decimal number of 0 or more, within 32 bits.
@@ -670,7 +690,8 @@ int runEstimate(ParseCtx &c, const char *name, int *seen) {
         if (acc || perc) {
             say(c,
                 M(13, 458,
-                  "%s: Host specification is not allowed for -We+ or -Wep. Execution host specification will be "
+                  "%s: Host specification is not allowed for -We+ or -Wep. Execution host specification will "
+                  "be "
                   "used"),
                 copy.c_str());
             return -1;
@@ -678,8 +699,14 @@ int runEstimate(ParseCtx &c, const char *name, int *seen) {
         if (takeHostSpec(c, optarg, false) < 0) return -1;
     }
     if (!perc) {
-        static const LimitOpt we = {"We", -1, MARK_R, 421, "%s: Bad RUNTIME specification", 422,
-                                    "%s: RUNTIME value should be a positive integer", 423,
+        static const LimitOpt we = {"We",
+                                    -1,
+                                    MARK_R,
+                                    421,
+                                    "%s: Bad RUNTIME specification",
+                                    422,
+                                    "%s: RUNTIME value should be a positive integer",
+                                    423,
                                     "%s: RUNTIME value is too big"};
         int minutes = 0;
         if (runMinutes(c, copy, we, &minutes) < 0) return -1;
@@ -708,11 +735,13 @@ int runEstimate(ParseCtx &c, const char *name, int *seen) {
     }
     if ((whole == 0 && hundredths == 0) || whole > 100 || (whole == 100 && hundredths > 0)) {
         say(c,
-            M(13, 459, "%s: Completion percentage must be a value greater than 0 and less than or equal to 100"),
+            M(13, 459,
+              "%s: Completion percentage must be a value greater than 0 and less than or equal to 100"),
             copy.c_str());
         return -1;
     }
-    r->runtimeEstimation = static_cast<int32_t>((static_cast<uint32_t>(whole) << 24) | static_cast<uint32_t>(hundredths));
+    r->runtimeEstimation =
+        static_cast<int32_t>((static_cast<uint32_t>(whole) << 24) | static_cast<uint32_t>(hundredths));
     return 0;
 }
 
@@ -744,7 +773,8 @@ int inputOption(ParseCtx &c, const char *name) {
         r->options2 |= SUB2_IN_FILE_SPOOL;
         return 0;
     }
-    if ((r->options2 & SUB2_IN_FILE_SPOOL) || (r->delOptions2 & SUB2_IN_FILE_SPOOL)) return exclusive(c, "is|i");
+    if ((r->options2 & SUB2_IN_FILE_SPOOL) || (r->delOptions2 & SUB2_IN_FILE_SPOOL))
+        return exclusive(c, "is|i");
     if (strcmp(name, "in") == 0) return resetBit(c, 0, SUB_IN_FILE);
     if (!allowed(c, 0, SUB_IN_FILE)) return 0;
     if (strlen(optarg) > 4095) return fileNameTooLong(c, 409);
@@ -761,7 +791,8 @@ int outputOption(ParseCtx &c, const char *name) {
     setMark(c, MARK_R);
     submit *r = c.req;
     const bool out = name[0] == 'o';
-    if (strcmp(name, "on") == 0 || strcmp(name, "en") == 0) return resetBit(c, 0, out ? SUB_OUT_FILE : SUB_ERR_FILE);
+    if (strcmp(name, "on") == 0 || strcmp(name, "en") == 0)
+        return resetBit(c, 0, out ? SUB_OUT_FILE : SUB_ERR_FILE);
     if (!allowed(c, 0, out ? SUB_OUT_FILE : SUB_ERR_FILE)) return 0;
     if (strlen(optarg) > 4095) return fileNameTooLong(c, out ? 410 : 412);
     if (out) {
@@ -969,7 +1000,8 @@ int checkpointOption(ParseCtx &c, const char *name) {
                 r->chkpntPeriod = sec;
                 r->options |= SUB_CHKPNT_PERIOD;
             } else if (strncmp(w, "method=", 7) == 0) {
-                static const char *const bad = "%s: Syntax error. Correct syntax is method=name of your checkpoint method";
+                static const char *const bad =
+                    "%s: Syntax error. Correct syntax is method=name of your checkpoint method";
                 if (method) {
                     say(c, M(13, 445, bad), w);
                     return -1;
@@ -982,7 +1014,8 @@ int checkpointOption(ParseCtx &c, const char *name) {
                 method = true;
                 putEnv("VQB_ESNAP_METHOD", w + 7);
             } else if (strncmp(w, "init=", 5) == 0) {
-                static const char *const bad = "%s: Incorrect initial checkpoint period value. Specify a positive integer";
+                static const char *const bad =
+                    "%s: Incorrect initial checkpoint period value. Specify a positive integer";
                 if (init) {
                     say(c, M(13, 448, bad), w);
                     return -1;
@@ -991,7 +1024,8 @@ int checkpointOption(ParseCtx &c, const char *name) {
                 if (w[5] == '\0') {
                     say(c,
                         M(13, 449,
-                          "%s: Syntax error. Specify a positive integer for initial checkpoint period: init=<minutes>"),
+                          "%s: Syntax error. Specify a positive integer for initial checkpoint period: "
+                          "init=<minutes>"),
                         w);
                     return -1;
                 }
@@ -1007,7 +1041,8 @@ int checkpointOption(ParseCtx &c, const char *name) {
                 say(c,
                     M(13, 446,
                       "%s: Syntax error. Correct syntax is qzpost -k \"chkpnt_dir "
-                      "[init=<initial_checkpoint_period>] [<checkpoint_period>] [method=<checkpoint_method>]\""),
+                      "[init=<initial_checkpoint_period>] [<checkpoint_period>] "
+                      "[method=<checkpoint_method>]\""),
                     w);
                 return -1;
             }
@@ -1019,7 +1054,6 @@ int checkpointOption(ParseCtx &c, const char *name) {
     r->options |= SUB_CHKPNT_DIR;
     return 0;
 }
-
 
 int optionFile(ParseCtx &c) {
     if (c.req->options != 0) {
@@ -1072,7 +1106,8 @@ int networkOption(ParseCtx &c, bool reset) {
 int vcOption(ParseCtx &c, const char *name) {
     setMark(c, MARK_P);
     submit *r = c.req;
-    if (strcmp(name, "vc_tmpln") == 0 && c.modify) return resetBit(c, 3, SUB4_VC_TEMPLATE | SUB4_VC_TEMPLATE_NONE);
+    if (strcmp(name, "vc_tmpln") == 0 && c.modify)
+        return resetBit(c, 3, SUB4_VC_TEMPLATE | SUB4_VC_TEMPLATE_NONE);
     if (strcmp(name, "vc_vmactionn") == 0 && c.modify) return resetBit(c, 3, SUB4_VC_PREEMPTACTION_VM);
     if (strncmp(name, "vc_tmpl", 7) == 0) {
         if (optarg != nullptr && allowed(c, 3, SUB4_VC_TEMPLATE_NONE)) {
@@ -1141,11 +1176,14 @@ int dispatch(ParseCtx &c, const char *name) {
     if (strcmp(name, ":") == 0) return usage(c);
     if (textOption(c, name, &rc) || flagOption(c, name, &rc)) return rc;
     if (strcmp(name, "P") == 0 || isReset(c, name, "P")) return projectOption(c, name[1] == 'n');
-    if (strcmp(name, "sp") == 0 || isReset(c, name, "sp") || strcmp(name, "mig") == 0 || isReset(c, name, "mig"))
+    if (strcmp(name, "sp") == 0 || isReset(c, name, "sp") || strcmp(name, "mig") == 0 ||
+        isReset(c, name, "mig"))
         return numberOption(c, name, name[strlen(name) - 1] == 'n');
     if (strcmp(name, "s") == 0 || isReset(c, name, "s")) return signalOption(c, name[1] == 'n');
-    if (strcmp(name, "b") == 0 || isReset(c, name, "b")) return timeOption(c, &c.req->beginTime, name[1] == 'n');
-    if (strcmp(name, "t") == 0 || isReset(c, name, "t")) return timeOption(c, &c.req->termTime, name[1] == 'n');
+    if (strcmp(name, "b") == 0 || isReset(c, name, "b"))
+        return timeOption(c, &c.req->beginTime, name[1] == 'n');
+    if (strcmp(name, "t") == 0 || isReset(c, name, "t"))
+        return timeOption(c, &c.req->termTime, name[1] == 'n');
     if (strcmp(name, "fid") == 0) {
         c.req->fid = optarg;
         return 0;
@@ -1181,7 +1219,8 @@ int dispatch(ParseCtx &c, const char *name) {
     if (strcmp(name, "R") == 0 || isReset(c, name, "R")) return resReqOption(c, name[1] == 'n');
     if (strcmp(name, "m") == 0 || isReset(c, name, "m")) return hostsOption(c, name[1] == 'n');
     if (strcmp(name, "a") == 0) return esiftOption(c);
-    if (strcmp(name, "clusters") == 0 || isReset(c, name, "clusters")) return clustersOption(c, name[8] == 'n');
+    if (strcmp(name, "clusters") == 0 || isReset(c, name, "clusters"))
+        return clustersOption(c, name[8] == 'n');
     if (strcmp(name, "network") == 0 || isReset(c, name, "network")) return networkOption(c, name[7] == 'n');
     if (strncmp(name, "vc_", 3) == 0) return vcOption(c, name);
     if (strcmp(name, "ext") == 0 || strcmp(name, "extsched") == 0) return extschedOption(c);
@@ -1190,8 +1229,8 @@ int dispatch(ParseCtx &c, const char *name) {
     if (strcmp(name, "f") == 0 || strcmp(name, "fn") == 0) return xferOption(c, name);
     if (strcmp(name, "k") == 0 || strcmp(name, "kn") == 0) return checkpointOption(c, name);
     if (name[0] == 'i') return inputOption(c, name);
-    if (strcmp(name, "o") == 0 || strcmp(name, "oo") == 0 || strcmp(name, "on") == 0 || strcmp(name, "e") == 0 ||
-        strcmp(name, "eo") == 0 || strcmp(name, "en") == 0)
+    if (strcmp(name, "o") == 0 || strcmp(name, "oo") == 0 || strcmp(name, "on") == 0 ||
+        strcmp(name, "e") == 0 || strcmp(name, "eo") == 0 || strcmp(name, "en") == 0)
         return outputOption(c, name);
     if (name[0] == 'Z') return commandOption(c, name);
     for (const LimitOpt &o : limitOpts)
@@ -1218,7 +1257,8 @@ int finalChecks(ParseCtx &c) {
         free(r->resReq);
         r->resReq = merged;
     }
-    const bool array = (r->options & SUB_JOB_NAME) && r->jobName != nullptr && strchr(r->jobName, '[') != nullptr;
+    const bool array =
+        (r->options & SUB_JOB_NAME) && r->jobName != nullptr && strchr(r->jobName, '[') != nullptr;
     if ((r->options & SUB_INTERACTIVE) && array) {
         say(c, "%s", M(13, 440, "Interactive job not supported for job arrays"));
         return -1;

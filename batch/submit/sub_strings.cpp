@@ -44,8 +44,9 @@ char *wrapCommandLine(const char *command) {
     } else {
         out = "(cat <<_USER_\\SCRIPT_\n";
         out += command;
-        out += "\n\n_USER_SCRIPT_\n) > $VQB_CHKFILENAME.shell\nchmod u+x $VQB_CHKFILENAME.shell\n"
-               "$VQB_JOBFILENAME.shell\nsaveExit=$?\n/bin/rm -f $VQB_JOBFILENAME.shell\n(exit $saveExit)\n";
+        out +=
+            "\n\n_USER_SCRIPT_\n) > $VQB_CHKFILENAME.shell\nchmod u+x $VQB_CHKFILENAME.shell\n"
+            "$VQB_JOBFILENAME.shell\nsaveExit=$?\n/bin/rm -f $VQB_JOBFILENAME.shell\n(exit $saveExit)\n";
     }
     if (out.size() >= sizeof g.wrapBuf) return nullptr;
     memcpy(g.wrapBuf, out.c_str(), out.size() + 1);
@@ -73,7 +74,8 @@ char *unwrapCommandLine(const char *command) {
                 script[i] = ' ';
                 if (i == lastEnd) continue;
                 size_t next = script.find('\n', i + 1);
-                std::string line = script.substr(i + 1, next == std::string::npos ? std::string::npos : next - i - 1);
+                std::string line =
+                    script.substr(i + 1, next == std::string::npos ? std::string::npos : next - i - 1);
                 if (!trimmed(line.c_str()).empty()) script[i] = ';';
             }
             text = script;
@@ -167,7 +169,8 @@ int addExcept(submit *req, const char *text, char **errMsg) {
             errno = err;
             sprintf(*errMsg, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), "addExcept", "malloc");
         } else if (errMsg != nullptr && *errMsg != nullptr) {
-            sprintf(*errMsg, "%s", _i18n_msg_get(vq_catd, 13, 493, "Unable to allocate memory for -X option"));
+            sprintf(*errMsg, "%s",
+                    _i18n_msg_get(vq_catd, 13, 493, "Unable to allocate memory for -X option"));
         } else {
             sub_perror(_i18n_msg_get(vq_catd, 13, 493, "Unable to allocate memory for -X option"));
         }

@@ -15,8 +15,9 @@ void item(const char *text) { fprintf(stderr, "\t\t%s\n", text); }
 
 void restartUsage(bool grid) {
     fprintf(stderr, ": qzrevive [-h] [-V] [-x] [-f] [-N] [-B] [-q \"queue_name...\"] \n");
-    item(grid ? "[-m \"host_name[+[pref_level]] | host_group[+[pref_level] | cluster_name[+[pref_level] ...\"]"
-              : "[-m \"host_name[+[pref_level]] | host_group[+[pref_level] ...\"]");
+    item(grid
+             ? "[-m \"host_name[+[pref_level]] | host_group[+[pref_level] | cluster_name[+[pref_level] ...\"]"
+             : "[-m \"host_name[+[pref_level]] | host_group[+[pref_level] ...\"]");
     item("[-w 'dependency_expression'] [-b begin_time] [-t term_time]");
     item("[-wa job_warning_action] [-wt job_action_warning_time]");
     item("[-c [hour:]minute[/host_name|/host_model]]");
@@ -41,15 +42,21 @@ void modifyUsage(bool batch, bool js, bool grid) {
         item("[-k chkpnt_dir [init=initial_chkpnt_period] [chkpnt_period] | -kn] [-P project_name | -Pn]");
         item("[-L login_shell | -Ln] [-G user_group | -Gn]");
     }
-    item("[-w depend_cond | -wn] [-R res_req [-R res_req ...]| -Rn] [-J job_name | -Jn] [-Jd job_description | "
-         "-Jdn]");
+    item(
+        "[-w depend_cond | -wn] [-R res_req [-R res_req ...]| -Rn] [-J job_name | -Jn] [-Jd job_description "
+        "| "
+        "-Jdn]");
     item("[-wa job_warning_action | -wan] [-wt job_action_warning_time | -wtn]");
     item("[-q queue_name ... | -qn] [-Q requeue_exit_values | -Qn]");
     if (grid) {
-        item("[-m \"[host_name|host_group][@cluster_name][[!] | +[pref_level]] | cluster_name[+[pref_level]] ...\" | "
-             "-mn]");
+        item(
+            "[-m \"[host_name|host_group][@cluster_name][[!] | +[pref_level]] | cluster_name[+[pref_level]] "
+            "...\" | "
+            "-mn]");
     } else {
-        item("[-m \"host_name[@cluster_name][[!] | +[pref_level]] | host_group[[!] | +[pref_level]] ...\" | -mn]");
+        item(
+            "[-m \"host_name[@cluster_name][[!] | +[pref_level]] | host_group[[!] | +[pref_level]] ...\" | "
+            "-mn]");
         item("[-clusters \"all [~cluster_name] ...\" | -clustersn]");
         item("[-clusters \"cluster_name[+[pref_level]] ... [others[+[pref_level]]]\" | -clustersn]");
     }
@@ -71,15 +78,17 @@ void modifyUsage(bool batch, bool js, bool grid) {
     item("[-cwd \"current_working_directory\" | -cwdn ]");
     item("[-v swap_limit | -vn]");
     item(_i18n_msg_get(vq_catd, 13, 447, "[-a additional_esift_information]"));
-    item(_i18n_msg_get(vq_catd, 13, 468,
-                       "[-vc_tmpl none | -vc_tmpln | -vc_vmactionn]\n\t\t[-vc_tmpl any | \"VC_template_name ...\"] "
-                       "[-vc_mtype pm | -vc_mtype vm [[-vc_vmaction savevm | livemigvm | requeuejob] | "
-                       "-vc_vmactionn] | -vc_mtype any [[-vc_vmaction savevm | livemigvm | requeuejob] | "
-                       "-vc_vmactionn]] [-vc_chkpntvm \"[init=initial_chkpnt_period chkpnt_period]\"]"));
+    item(_i18n_msg_get(
+        vq_catd, 13, 468,
+        "[-vc_tmpl none | -vc_tmpln | -vc_vmactionn]\n\t\t[-vc_tmpl any | \"VC_template_name ...\"] "
+        "[-vc_mtype pm | -vc_mtype vm [[-vc_vmaction savevm | livemigvm | requeuejob] | "
+        "-vc_vmactionn] | -vc_mtype any [[-vc_vmaction savevm | livemigvm | requeuejob] | "
+        "-vc_vmactionn]] [-vc_chkpntvm \"[init=initial_chkpnt_period chkpnt_period]\"]"));
     item("[-outdir \"output_directory\" | -outdirn ]");
-    item("[-network \"[type=sn_all | sn_single][:protocol=protocol_name[(protocol_count)][,protocol_name[("
-         "protocol_count)]]...][:mode=US | IP] [:usage=shared | dedicated][:instance=Positive_Integer]\" | "
-         "-networkn]");
+    item(
+        "[-network \"[type=sn_all | sn_single][:protocol=protocol_name[(protocol_count)][,protocol_name[("
+        "protocol_count)]]...][:mode=US | IP] [:usage=shared | dedicated][:instance=Positive_Integer]\" | "
+        "-networkn]");
     item("[ jobId | \"jobId[index_list]\" ] ");
     fprintf(stderr, "       qzamend [-g job_group | -gn] [jobId] \n");
     fprintf(stderr, "       qzamend [-sla service_class | -slan] [jobId] \n");
@@ -101,7 +110,9 @@ void submitUsage(bool batch, bool js, bool grid) {
     item("[-q queue_name ...] [-R res_req [-R res_req ...]]");
     item("[-Q requeue_exit_values]");
     if (grid) {
-        item("[-m \"[host_name|host_group][@cluster_name][[!] | +[pref_level]] | cluster_name[+[pref_level]] ...\"]");
+        item(
+            "[-m \"[host_name|host_group][@cluster_name][[!] | +[pref_level]] | cluster_name[+[pref_level]] "
+            "...\"]");
     } else {
         item("[-m \"host_name[@cluster_name][[!] | +[pref_level]] | host_group[[!] | +[pref_level]] ...\"]");
         item("[-clusters \"all [~cluster_name] ...\"]");
@@ -129,13 +140,15 @@ void submitUsage(bool batch, bool js, bool grid) {
     item("[-cwd \"current_working_directory\"]");
     item("[-rnc resize_notify_command]");
     item(_i18n_msg_get(vq_catd, 13, 447, "[-a additional_esift_information]"));
-    item(_i18n_msg_get(vq_catd, 13, 467,
-                       "[-vc_tmpl none]\n\t\t[-vc_tmpl any | \"VC_template_name ...\" [-vc_mtype pm | -vc_mtype vm "
-                       "[-vc_vmaction savevm | livemigvm | requeuejob] | -vc_mtype any [-vc_vmaction savevm | "
-                       "livemigvm | requeuejob]]] [-vc_chkpntvm \"[init=initial_chkpnt_period chkpnt_period]\"]"));
+    item(_i18n_msg_get(
+        vq_catd, 13, 467,
+        "[-vc_tmpl none]\n\t\t[-vc_tmpl any | \"VC_template_name ...\" [-vc_mtype pm | -vc_mtype vm "
+        "[-vc_vmaction savevm | livemigvm | requeuejob] | -vc_mtype any [-vc_vmaction savevm | "
+        "livemigvm | requeuejob]]] [-vc_chkpntvm \"[init=initial_chkpnt_period chkpnt_period]\"]"));
     item("[-outdir \"output_directory\"]");
-    item("[-network \"[type=sn_all | sn_single][:protocol=protocol_name[(protocol_count)][,protocol_name[("
-         "protocol_count)]]...][:mode=US | IP][:usage=shared | dedicated][:instance=Positive_Integer]\"]");
+    item(
+        "[-network \"[type=sn_all | sn_single][:protocol=protocol_name[(protocol_count)][,protocol_name[("
+        "protocol_count)]]...][:mode=US | IP][:usage=shared | dedicated][:instance=Positive_Integer]\"]");
     item("[command [argument ...]]");
     fprintf(stderr, "       qzpost [-pack jobs_submission_file]\n");
     fprintf(stderr, "       qzpost [-h | -V | -help [command_option | command_sub_option]]\n");

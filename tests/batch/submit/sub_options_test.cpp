@@ -35,10 +35,10 @@ struct Parse {
         for (auto &a : args) store.push_back(a);
         for (auto &s : store) argv.push_back(s.data());
         argv.push_back(nullptr);
-        const char *tmpl = own != nullptr             ? own
-                           : (mode & SUB_RESTART)   ? SUB_TMPL_RESTART
-                           : (mode & SUB_MODIFY) ? SUB_TMPL_MODIFY
-                                                 : SUB_TMPL_SUBMIT;
+        const char *tmpl = own != nullptr         ? own
+                           : (mode & SUB_RESTART) ? SUB_TMPL_RESTART
+                           : (mode & SUB_MODIFY)  ? SUB_TMPL_MODIFY
+                                                  : SUB_TMPL_SUBMIT;
         optind = 1;
         testing::internal::CaptureStderr();
         rc = setOption_(static_cast<int>(store.size()), argv.data(), tmpl, &r, ~0u, ~0u, ~0u, ~0u,
@@ -60,7 +60,9 @@ struct MsgCase {
 
 TEST(SetOption, RefusalsCarryTheirTexts) {
     const MsgCase cases[] = {
-        {{"-c", "10/hostA", "-W", "20/hostB"}, 0, "More than one host_spec is specified: <hostA> and <hostB>"},
+        {{"-c", "10/hostA", "-W", "20/hostB"},
+         0,
+         "More than one host_spec is specified: <hostA> and <hostB>"},
         {{"-n", "8,2"}, 0, "Bad argument for option -n"},
         {{"-n", "0"}, 0, "The number of processors must be a positive integer"},
         {{"-n", "x"}, 0, "Bad argument for option -n"},
@@ -74,18 +76,26 @@ TEST(SetOption, RefusalsCarryTheirTexts) {
         {{"-s", "NOSUCH"}, 0, "NOSUCH: Illegal signal value"},
         {{"-P", "a\"b"}, 0, "a\"b: Project names cannot contain single quotes ('), or double quotes (\")"},
         {{"-P", std::string(60, 'p')}, 0, (std::string(60, 'p') + ":  project name too long").c_str()},
-        {{"-app", std::string(61, 'a')}, 0, (std::string(61, 'a') + ": Application profile name too long").c_str()},
-        {{"-mig", "-1"}, 0,
+        {{"-app", std::string(61, 'a')},
+         0,
+         (std::string(61, 'a') + ": Application profile name too long").c_str()},
+        {{"-mig", "-1"},
+         0,
          "-1: Incorrect migration threshold value. Specify a number greater than or equal to zero (0)"},
         {{"-Wep", "50%"}, SUB_MODIFY, "50%: Do not include the '%' symbol when running qzamend -Wep"},
         {{"-Wep", "50.123"}, SUB_MODIFY, "50.123: More than 2 digits after the decimal point"},
-        {{"-Wep", "0"}, SUB_MODIFY,
+        {{"-Wep", "0"},
+         SUB_MODIFY,
          "0: Completion percentage must be a value greater than 0 and less than or equal to 100"},
-        {{"-Wep", "101"}, SUB_MODIFY,
+        {{"-Wep", "101"},
+         SUB_MODIFY,
          "101: Completion percentage must be a value greater than 0 and less than or equal to 100"},
-        {{"-Wep", "10/hostA"}, SUB_MODIFY,
-         "10/hostA: Host specification is not allowed for -We+ or -Wep. Execution host specification will be used"},
-        {{"-We", "10", "-We+", "20"}, SUB_MODIFY,
+        {{"-Wep", "10/hostA"},
+         SUB_MODIFY,
+         "10/hostA: Host specification is not allowed for -We+ or -Wep. Execution host specification will be "
+         "used"},
+        {{"-We", "10", "-We+", "20"},
+         SUB_MODIFY,
          "You must use only one of -We, -We+, or -Wep to modify estimated run time"},
         {{"-r", "-rn"}, 0, "You cannot set a job to be rerunnable and not-rerunnable at the same time"},
         {{"-rn", "-r"}, 0, "You cannot set a job to be rerunnable and not-rerunnable at the same time"},
@@ -99,18 +109,25 @@ TEST(SetOption, RefusalsCarryTheirTexts) {
         {{"-f", "a >> b"}, 0, "Invalid file operation \">>\" specification in -f \"a >> b\""},
         {{"-f", "ab"}, 0, "Invalid file operation \"\" specification in -f \"ab\""},
         {{"-k", "/ckpt 30 40"}, 0, "40: Bad checkpoint period value"},
-        {{"-k", "/ckpt foo"}, 0,
+        {{"-k", "/ckpt foo"},
+         0,
          "foo: Syntax error. Correct syntax is qzpost -k \"chkpnt_dir [init=<initial_checkpoint_period>] "
          "[<checkpoint_period>] [method=<checkpoint_method>]\""},
-        {{"-k", "/ckpt init="}, 0,
+        {{"-k", "/ckpt init="},
+         0,
          "init=: Syntax error. Specify a positive integer for initial checkpoint period: init=<minutes>"},
-        {{"-R", "rusage[slots=1]"}, 0,
+        {{"-R", "rusage[slots=1]"},
+         0,
          "Specify the batch built-in resource \"slots\" in the select[] or order[] section of the resource "
          "requirement"},
-        {{"-R", "order[r15s:!mem]"}, 0, "Specify \"!\" at the start of the order[] section for resource requirement"},
-        {{"-R", "{a} select[x]", "-R", "select[y]"}, 0,
+        {{"-R", "order[r15s:!mem]"},
+         0,
+         "Specify \"!\" at the start of the order[] section for resource requirement"},
+        {{"-R", "{a} select[x]", "-R", "select[y]"},
+         0,
          "Compound and alternative resource requirement cannot work with multiple -R options"},
-        {{"-R", "rusage[mem=(1 2)]", "-R", "select[y]"}, 0,
+        {{"-R", "rusage[mem=(1 2)]", "-R", "select[y]"},
+         0,
          "Multi-phase resource requirement cannot work with multiple -R options"},
         {{"-a", "m(x)(y)"}, 0, "m(x)(y): Incorrect use of esift argument parentheses"},
         {{"-a", "m(x"}, 0, "m(x: Parentheses specifying esift arguments do not match"},
@@ -130,66 +147,83 @@ TEST(SetOption, ValuesAreStored) {
         std::function<void(const submit &)> check;
     };
     const Case cases[] = {
-        {{"-c", "1:30"}, 0,
+        {{"-c", "1:30"},
+         0,
          [](const submit &r) {
              EXPECT_EQ(r.rLimits[VQ_RLIMIT_CPU], 5400);
              EXPECT_TRUE(r.options2 & SUB2_RUNNING_JOB_CHANGE);
          }},
-        {{"-c", "10/hostA", "-W", "20/hostA"}, 0,
+        {{"-c", "10/hostA", "-W", "20/hostA"},
+         0,
          [](const submit &r) {
              EXPECT_EQ(r.rLimits[VQ_RLIMIT_CPU], 600);
              EXPECT_EQ(r.rLimits[VQ_RLIMIT_RUN], 1200);
              EXPECT_STREQ(r.hostSpec, "hostA");
          }},
         {{"-c", "10/"}, 0, [](const submit &r) { EXPECT_EQ(r.rLimits[VQ_RLIMIT_CPU], 600); }},
-        {{"-M", "100", "-M", "200", "-C", "0"}, 0,
+        {{"-M", "100", "-M", "200", "-C", "0"},
+         0,
          [](const submit &r) {
              EXPECT_EQ(r.rLimits[VQ_RLIMIT_RSS], 100);
              EXPECT_EQ(r.rLimits[VQ_RLIMIT_CORE], 0);
          }},
-        {{"-n", ",8"}, 0,
+        {{"-n", ",8"},
+         0,
          [](const submit &r) {
              EXPECT_EQ(r.numProcessors, 1);
              EXPECT_EQ(r.maxNumProcessors, 8);
          }},
-        {{"-ns", "4"}, 0,
+        {{"-ns", "4"},
+         0,
          [](const submit &r) {
              EXPECT_EQ(r.numProcessors, 4);
              EXPECT_EQ(r.maxNumProcessors, 4);
          }},
-        {{"-Wep", "50.05"}, SUB_MODIFY,
+        {{"-Wep", "50.05"},
+         SUB_MODIFY,
          [](const submit &r) {
              EXPECT_EQ(r.runtimeEstimation, 838860805);
              EXPECT_TRUE(r.options3 & SUB3_RUNTIME_ESTIMATION_PERC);
              EXPECT_TRUE(r.options3 & SUB3_RUNTIME_ESTIMATION);
          }},
-        {{"-Wep", "50.5"}, SUB_MODIFY, [](const submit &r) { EXPECT_EQ(r.runtimeEstimation, (50 << 24) | 50); }},
-        {{"-sp", "5", "-mig", "2", "-s", "KILL"}, 0,
+        {{"-Wep", "50.5"},
+         SUB_MODIFY,
+         [](const submit &r) { EXPECT_EQ(r.runtimeEstimation, (50 << 24) | 50); }},
+        {{"-sp", "5", "-mig", "2", "-s", "KILL"},
+         0,
          [](const submit &r) {
              EXPECT_EQ(r.userPriority, 5);
              EXPECT_EQ(r.migThreshold, 120);
              EXPECT_TRUE(r.options & SUB_WINDOW_SIG);
          }},
-        {{"-qn", "-q", "a"}, SUB_MODIFY,
+        {{"-qn", "-q", "a"},
+         SUB_MODIFY,
          [](const submit &r) {
              EXPECT_TRUE(r.options & SUB_QUEUE);
              EXPECT_TRUE(r.delOptions & SUB_QUEUE);
              EXPECT_STREQ(r.queue, "a");
          }},
-        {{"-XF"}, 0,
+        {{"-XF"},
+         0,
          [](const submit &r) {
              EXPECT_TRUE(r.options & SUB_INTERACTIVE);
              EXPECT_TRUE(r.options3 & SUB3_XFJOB_EXCLUSIVE);
          }},
         {{"-XF", "-I"}, 0, [](const submit &r) { EXPECT_TRUE(r.options3 & SUB3_XFJOB); }},
-        {{"-o", "out", "-e", "out"}, 0,
+        {{"-o", "out", "-e", "out"},
+         0,
          [](const submit &r) {
              EXPECT_FALSE(r.options & SUB_ERR_FILE);
              EXPECT_STREQ(r.errFile, "");
          }},
-        {{"-o", "out", "-eo", "out"}, 0, [](const submit &r) { EXPECT_TRUE(r.options2 & SUB2_ERR_FILE_OVERWRITE); }},
-        {{"-oo", "a", "-o", "b"}, 0, [](const submit &r) { EXPECT_FALSE(r.options2 & SUB2_OUT_FILE_OVERWRITE); }},
-        {{"-f", "a > b", "-f", "a <", "-f", "a << b"}, 0,
+        {{"-o", "out", "-eo", "out"},
+         0,
+         [](const submit &r) { EXPECT_TRUE(r.options2 & SUB2_ERR_FILE_OVERWRITE); }},
+        {{"-oo", "a", "-o", "b"},
+         0,
+         [](const submit &r) { EXPECT_FALSE(r.options2 & SUB2_OUT_FILE_OVERWRITE); }},
+        {{"-f", "a > b", "-f", "a <", "-f", "a << b"},
+         0,
          [](const submit &r) {
              ASSERT_EQ(r.nxf, 3);
              EXPECT_STREQ(r.xf[0].subFn, "a");
@@ -199,21 +233,25 @@ TEST(SetOption, ValuesAreStored) {
              EXPECT_EQ(r.xf[1].options, 2);
              EXPECT_EQ(r.xf[2].options, 10);
          }},
-        {{"-k", "/ckpt 30 method=blcr init=5"}, 0,
+        {{"-k", "/ckpt 30 method=blcr init=5"},
+         0,
          [](const submit &r) {
              EXPECT_STREQ(r.chkpntDir, "/ckpt");
              EXPECT_EQ(r.chkpntPeriod, 1800);
              EXPECT_EQ(r.initChkpntPeriod, 300);
              EXPECT_STREQ(getenv("VQB_ESNAP_METHOD"), "blcr");
          }},
-        {{"-R", "select[mem>100]", "-R", "order[r15s]"}, 0,
+        {{"-R", "select[mem>100]", "-R", "order[r15s]"},
+         0,
          [](const submit &r) { EXPECT_STREQ(r.resReq, " select[mem>100] order[r15s]"); }},
         {{"-R", "-"}, 0, [](const submit &r) { EXPECT_STREQ(r.resReq, "type == any"); }},
         {{"-R", " order[!r15s] "}, 0, [](const submit &r) { EXPECT_STREQ(r.resReq, "order[!r15s]"); }},
-        {{"-X", "alpha", "-X", " beta"}, SUB_MODIFY,
+        {{"-X", "alpha", "-X", " beta"},
+         SUB_MODIFY,
          [](const submit &r) { EXPECT_STREQ(r.exceptList, "alpha;beta"); }},
         {{"-g", "/grp"}, 0, [](const submit &r) { EXPECT_STREQ(r.jobGroup, "/grp"); }},
-        {{"-f"}, SUB_RESTART,
+        {{"-f"},
+         SUB_RESTART,
          [](const submit &r) {
              EXPECT_TRUE(r.options & SUB_RESTART_FORCE);
              EXPECT_EQ(r.nxf, 0);
@@ -304,11 +342,13 @@ TEST(SetOptionDeathTest, BadArgumentPrintsUsageAndExits) {
     for (int ch; (ch = fgetc(f)) != EOF;) text += static_cast<char>(ch);
     fclose(f);
     unlink(out.c_str());
-    EXPECT_EQ(text.rfind("qzrevive: illegal option -- y\nUsage: qzrevive [-h] [-V] [-x] [-f] [-N] [-B] [-q "
-                         "\"queue_name...\"] \n\t\t[-m \"host_name[+[pref_level]] | host_group[+[pref_level] ...\"]\n"
-                         "\t\t[-w 'dependency_expression'] [-b begin_time] [-t term_time]\n",
-                         0),
-              0u)
+    EXPECT_EQ(
+        text.rfind(
+            "qzrevive: illegal option -- y\nUsage: qzrevive [-h] [-V] [-x] [-f] [-N] [-B] [-q "
+            "\"queue_name...\"] \n\t\t[-m \"host_name[+[pref_level]] | host_group[+[pref_level] ...\"]\n"
+            "\t\t[-w 'dependency_expression'] [-b begin_time] [-t term_time]\n",
+            0),
+        0u)
         << text;
     EXPECT_TRUE(text.ends_with("\t\t[-a additional_esift_information]\n")) << text;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "batch/submit/esift_methods.h"
+#include "batch/submit/resreq_checks.h"
 #include "batch/submit/sub_strings.h"
 #include "batch/submit/submit_rec.h"
 
@@ -33,7 +34,7 @@ TEST(SubStrings, ValueTests) {
         int digit;
         int empty;
     };
-    const Case cases[] = {{"0", 1, 0},  {"12", 1, 0},  {" 12 ", 1, 0}, {"007", 0, 0}, {"-1", 0, 0},
+    const Case cases[] = {{"0", 1, 0},  {"12", 1, 0},  {" 12 ", 1, 0}, {"007", 0, 0},  {"-1", 0, 0},
                           {"+1", 0, 0}, {"1.5", 0, 0}, {"", 0, 1},     {" \t\n", 0, 1}};
     for (const Case &c : cases) {
         EXPECT_EQ(stringIsDigitNumber(c.text), c.digit) << c.text;
@@ -102,10 +103,12 @@ TEST(EsiftMethods, BuiltListQuotesArguments) {
         const char *args;  // null: no argument list
     };
     const Case cases[] = {
-        {"m1(x,y) m2", "m1", "'x' 'y'"}, {"m1(x,y) m2", "m2", nullptr},   {"m (x)", "m", "'x'"},
-        {"m(\\ x\\ )", "m", "' x '"},    {"m( x )", "m", "'x'"},           {"m(x\\,y)", "m", "'x,y'"},
-        {"m(x,,y)", "m", "'x' '' 'y'"},  {"m()", "m", "''"},               {"m(it's)", "m", "'it'\\''s'"},
-        {"p(1) q(2) p(3)", "p", "'3'"},  {"x\ty", "x\ty", nullptr},
+        {"m1(x,y) m2", "m1", "'x' 'y'"}, {"m1(x,y) m2", "m2", nullptr},
+        {"m (x)", "m", "'x'"},           {"m(\\ x\\ )", "m", "' x '"},
+        {"m( x )", "m", "'x'"},          {"m(x\\,y)", "m", "'x,y'"},
+        {"m(x,,y)", "m", "'x' '' 'y'"},  {"m()", "m", "''"},
+        {"m(it's)", "m", "'it'\\''s'"},  {"p(1) q(2) p(3)", "p", "'3'"},
+        {"x\ty", "x\ty", nullptr},
     };
     for (const Case &c : cases) {
         namedList *list = nullptr;
@@ -130,8 +133,6 @@ TEST(EsiftMethods, BuiltListQuotesArguments) {
 
 }  // namespace
 
-#include "batch/submit/resreq_checks.h"
-
 namespace {
 
 TEST(ResReqChecks, SectionRules) {
@@ -142,15 +143,16 @@ TEST(ResReqChecks, SectionRules) {
         int leading;
     };
     const Case cases[] = {
-        {"slots=1", 1, 1, 0},   {"mem=1:slots=2", 1, 1, 0}, {"myslots=1", 0, 1, 0},
-        {"slotsx=1", 0, 1, 0},  {"!r15s", 0, 1, 1},         {"r15s:!mem", 0, 0, 0},
-        {"!r15s:!mem", 0, 0, 0}, {"a slots", 1, 1, 0},
+        {"slots=1", 1, 1, 0}, {"mem=1:slots=2", 1, 1, 0}, {"myslots=1", 0, 1, 0},  {"slotsx=1", 0, 1, 0},
+        {"!r15s", 0, 1, 1},   {"r15s:!mem", 0, 0, 0},     {"!r15s:!mem", 0, 0, 0}, {"a slots", 1, 1, 0},
     };
     for (const Case &c : cases) {
         int leading = -1;
         EXPECT_EQ(hasSlotsKeyword(c.text), c.slots) << c.text;
         EXPECT_EQ(chkOrderExclamation(c.text, &leading), c.order) << c.text;
-        if (c.order) EXPECT_EQ(leading, c.leading) << c.text;
+        if (c.order) {
+            EXPECT_EQ(leading, c.leading) << c.text;
+        }
     }
     EXPECT_EQ(chkCompoundResReq("{a} + {b}"), 1);
     EXPECT_EQ(chkCompoundResReq("{a"), 0);

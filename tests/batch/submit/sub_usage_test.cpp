@@ -51,15 +51,16 @@ TEST(SubUsage, ChosenByModeAndSettings) {
     };
     const Case cases[] = {
         {0, 1,
-         "Usage: qzpost [-x] [-H] [-r | -rn] [-N] [-B] [-ar] [-I | -K | -Ip | -Is | -IS | -ISp | -ISs | -IX] [-tty] "
+         "Usage: qzpost [-x] [-H] [-r | -rn] [-N] [-B] [-ar] [-I | -K | -Ip | -Is | -IS | -ISp | -ISs | -IX] "
+         "[-tty] "
          "[-XF]\n\t\t[-L login_shell]",
          "\t\t[-S stack_limit]  [-v swap_limit]\n", "[-T time_event]"},
         {0, 2, "Usage: qzpost [-x] [-H]\n\t\t[-T time_event] [[-X except_handler] ...]\n",
          "[:mode=US | IP][:usage=shared", "[-L login_shell]"},
         {SUB_MODIFY, 1, "Usage: qzamend [-h] [-V] [-x | -xn]\n\t\t[-r | -rn] [-N | -Nn] [-B | -Bn]\n",
          "[:mode=US | IP] [:usage=shared", "[-O]"},
-        {SUB_MODIFY | SUB_RESTART, 1, "Usage: qzrevive [-h] [-V] [-x] [-f] [-N] [-B] [-q \"queue_name...\"] \n", "",
-         "qzamend"},
+        {SUB_MODIFY | SUB_RESTART, 1,
+         "Usage: qzrevive [-h] [-V] [-x] [-f] [-N] [-B] [-q \"queue_name...\"] \n", "", "qzamend"},
     };
     for (const Case &c : cases) {
         Printed p = usageOf(c.options, c.mode);
@@ -69,8 +70,9 @@ TEST(SubUsage, ChosenByModeAndSettings) {
         EXPECT_EQ(p.text.find(c.lacks), std::string::npos) << c.lacks;
     }
     Printed submit = usageOf(0, 1);
-    EXPECT_TRUE(submit.text.ends_with("\t\t[command [argument ...]]\n       qzpost [-pack jobs_submission_file]\n"
-                                      "       qzpost [-h | -V | -help [command_option | command_sub_option]]\n"));
+    EXPECT_TRUE(
+        submit.text.ends_with("\t\t[command [argument ...]]\n       qzpost [-pack jobs_submission_file]\n"
+                              "       qzpost [-h | -V | -help [command_option | command_sub_option]]\n"));
 }
 
 TEST(SubUsage, SinkMeansNothingPrinted) {
