@@ -1196,6 +1196,8 @@ int dispatch(ParseCtx &c, const char *name) {
         return 0;
     }
     if (strcmp(name, "h") == 0) return packRefused(c, name) < 0 ? -1 : usage(c);
+    // No help table comes with this client: -help shows the usage.
+    if (strcmp(name, "help") == 0) return packRefused(c, name) < 0 ? -1 : usage(c);
     if (strcmp(name, "V") == 0) {
         if (packRefused(c, name) < 0) return -1;
         char *argv[] = {const_cast<char *>("qzpost"), const_cast<char *>("-V"), nullptr};
