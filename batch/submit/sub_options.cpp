@@ -279,8 +279,9 @@ int timeOption(ParseCtx &c, time_t *field, bool reset) {
     int rc = gettimeforTodayNew(optarg, field);
     if (rc >= 0) return 0;
     if (rc == -2) {
+        const time_t last = 2147483647;
         say(c, M(13, 460, "%s: Time specified must be earlier than %s"), copy.c_str(),
-            "Tue Jan 19 03:14:07 2038");
+            i18n_ctime(vq_catd, 2, &last));
         return -1;
     }
     vqberrno = VQBE_BAD_TIME;
