@@ -9,6 +9,7 @@
 #include "base/runtime/str_util.h"
 #include "batch/core/batch_errno.h"
 #include "batch/extras/cleanup_registry.h"
+#include "batch/submit/sub_usage.h"
 
 namespace {
 
@@ -78,4 +79,17 @@ int vqb_catch(const char *key, vqbExceptionHandler handler) {
     return 0;
 }
 
-int mySubUsage_(void *) { return 0; }
+void vqb_throw(const char *key, void *arg) {
+    if (key == nullptr || key[0] == '\0' || g.tab == nullptr) return;
+    hashEnt *ent = h_getEnt_(g.tab, key);
+    if (ent == nullptr || ent->hData == nullptr) return;
+    vqbExceptionHandler handler = static_cast<exceptionEnt *>(ent->hData)->handler;
+    if (handler != nullptr) (void)handler(arg);
+}
+
+int mySubUsage_(void *arg) {
+    const auto *a = static_cast<const vqbBadArgs *>(arg);
+    if (a == nullptr) return 0;
+    subUsage_(a->options, a->errMsg);
+    return 0;
+}

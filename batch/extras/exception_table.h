@@ -4,6 +4,8 @@
 // "VQB_BAD_QZPOSTARGS".
 #pragma once
 
+#include <cstdint>
+
 // A handler: takes the raiser's argument record, returns an int.
 typedef int (*vqbExceptionHandler)(void *arg);
 
@@ -30,8 +32,20 @@ int destroyExceptionTab(void);
 //       exception for key <key>" on standard error)
 int vqb_catch(const char *key, vqbExceptionHandler handler);
 
-// The handler of "VQB_BAD_QZPOSTARGS", raised by the submission option parser
-// on a bad argument: it prints the submission usage. The usage texts come
-// with the submission library; until then it prints nothing and returns 0,
-// so the raiser reports the bad argument itself.
+// Raises `key`: calls the handler registered for it with `arg`. Nothing
+// happens for a null or empty key, without a table, for an unknown key or a
+// key without handler. The handler may end the process.
+void vqb_throw(const char *key, void *arg);
+
+// The argument of "VQB_BAD_QZPOSTARGS": the first option word of the record
+// being parsed and the parser's message sink (null: standard error).
+struct vqbBadArgs {
+    uint32_t options;
+    char **errMsg;
+};
+
+// The handler of "VQB_BAD_QZPOSTARGS" (arg: a vqbBadArgs), raised by the
+// submission option parser on a bad argument. Without a sink it prints the
+// usage of the submit, modify or restart command and ends the process with
+// status 255; with one it returns 0 and the parser reports the failure.
 int mySubUsage_(void *arg);

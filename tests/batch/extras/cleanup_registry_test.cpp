@@ -114,3 +114,33 @@ TEST(ExceptionTable, DestroyedByItsOwnCallOrByTheCleanup) {
     EXPECT_EQ(vqb_catch("K", handler), -1);
     EXPECT_EQ(vqberrno, 53);
 }
+
+namespace {
+std::vector<void *> thrown;
+int recordThrow(void *arg) {
+    thrown.push_back(arg);
+    return 0;
+}
+}  // namespace
+
+TEST(ExceptionTable, ThrowCallsTheLastHandlerOfItsKeyOnly) {
+    int token = 0;
+    thrown.clear();
+    vqb_throw("K", &token);  // no table yet
+    ASSERT_EQ(bExceptionTabInit(), 0);
+    vqb_throw("K", &token);  // unknown key
+    vqb_throw("", &token);
+    vqb_throw(nullptr, &token);
+    ASSERT_EQ(vqb_catch("K", handler), 0);
+    ASSERT_EQ(vqb_catch("K", recordThrow), 0);
+    ASSERT_EQ(vqb_catch("NULL", nullptr), 0);
+    vqb_throw("NULL", &token);  // no handler: ignored
+    vqb_throw("K", &token);
+    EXPECT_EQ(thrown, std::vector<void *>{&token});
+    // The usage handler with a sink prints nothing and gives control back.
+    char buf[16] = {};
+    char *sink = buf;
+    vqbBadArgs args{0, &sink};
+    EXPECT_EQ(mySubUsage_(&args), 0);
+    EXPECT_EQ(destroyExceptionTab(), 0);
+}

@@ -1,0 +1,361 @@
+// The option parser of the submit, modify and restart commands, driven with
+// argument lists as the front ends pass them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/runtime/option_scanner.h"
+#include "batch/core/vqb_init.h"
+#include "batch/extras/exception_table.h"
+#include "batch/submit/sub_options.h"
+#include "batch/submit/submit_rec.h"
+
+namespace {
+
+// One parse of `args` (after the command name) into a fresh record.
+struct Parse {
+    submit r;
+    std::vector<std::string> store;
+    std::vector<char *> argv;
+    char buf[MY_GETOPT_MSG_SIZE] = {};
+    char *sinkPtr = buf;
+    std::string err;  // standard error of the call
+    int rc = 0;
+
+    Parse(std::vector<std::string> args, uint32_t mode = 0, bool useSink = true, const char *own = nullptr) {
+        initSubmit(&r);
+        r.options = mode;
+        store.push_back("qzpost");
+        for (auto &a : args) store.push_back(a);
+        for (auto &s : store) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        const char *tmpl = own != nullptr         ? own
+                           : (mode & SUB_RESTART) ? SUB_TMPL_RESTART
+                           : (mode & SUB_MODIFY)  ? SUB_TMPL_MODIFY
+                                                  : SUB_TMPL_SUBMIT;
+        optind = 1;
+        testing::internal::CaptureStderr();
+        rc = setOption_(static_cast<int>(store.size()), argv.data(), tmpl, &r, ~0u, ~0u, ~0u, ~0u,
+                        useSink ? &sinkPtr : nullptr);
+        err = testing::internal::GetCapturedStderr();
+    }
+    ~Parse() {
+        free(r.resReq);
+        free(r.exceptList);
+    }
+    std::string msg() const { return buf; }
+};
+
+struct MsgCase {
+    std::vector<std::string> args;
+    uint32_t mode;
+    std::string msg;  // expected sink text
+};
+
+TEST(SetOption, RefusalsCarryTheirTexts) {
+    const MsgCase cases[] = {
+        {{"-c", "10/hostA", "-W", "20/hostB"},
+         0,
+         "More than one host_spec is specified: <hostA> and <hostB>"},
+        {{"-n", "8,2"}, 0, "Bad argument for option -n"},
+        {{"-n", "0"}, 0, "The number of processors must be a positive integer"},
+        {{"-n", "x"}, 0, "Bad argument for option -n"},
+        {{"-T", "2147483647"}, 0, "2147483647: THREADLIMIT value is too big\n"},
+        {{"-c", "35791395"}, 0, "35791395: CPULIMIT value is too big"},
+        {{"-c", "-5"}, 0, "-5: Bad CPULIMIT specification"},
+        {{"-W", "10/"}, 0, "10/: Bad RUNLIMIT specification"},
+        {{"-F", "0"}, 0, "0: FILELIMIT value should be a positive integer"},
+        {{"-sp", "0"}, 0, "0: Illegal job priority"},
+        {{"-sp", "abc"}, 0, "abc: Illegal job priority"},
+        {{"-s", "NOSUCH"}, 0, "NOSUCH: Illegal signal value"},
+        {{"-P", "a\"b"}, 0, "a\"b: Project names cannot contain single quotes ('), or double quotes (\")"},
+        {{"-P", std::string(60, 'p')}, 0, (std::string(60, 'p') + ":  project name too long").c_str()},
+        {{"-app", std::string(61, 'a')},
+         0,
+         (std::string(61, 'a') + ": Application profile name too long").c_str()},
+        {{"-mig", "-1"},
+         0,
+         "-1: Incorrect migration threshold value. Specify a number greater than or equal to zero (0)"},
+        {{"-Wep", "50%"}, SUB_MODIFY, "50%: Do not include the '%' symbol when running qzamend -Wep"},
+        {{"-Wep", "50.123"}, SUB_MODIFY, "50.123: More than 2 digits after the decimal point"},
+        {{"-Wep", "0"},
+         SUB_MODIFY,
+         "0: Completion percentage must be a value greater than 0 and less than or equal to 100"},
+        {{"-Wep", "101"},
+         SUB_MODIFY,
+         "101: Completion percentage must be a value greater than 0 and less than or equal to 100"},
+        {{"-Wep", "10/hostA"},
+         SUB_MODIFY,
+         "10/hostA: Host specification is not allowed for -We+ or -Wep. Execution host specification will be "
+         "used"},
+        {{"-We", "10", "-We+", "20"},
+         SUB_MODIFY,
+         "You must use only one of -We, -We+, or -Wep to modify estimated run time"},
+        {{"-r", "-rn"}, 0, "You cannot set a job to be rerunnable and not-rerunnable at the same time"},
+        {{"-rn", "-r"}, 0, "You cannot set a job to be rerunnable and not-rerunnable at the same time"},
+        {{"-J", "a[1-5]", "-I"}, 0, "Interactive job not supported for job arrays"},
+        {{"-J", "a[1-5]", "-K"}, 0, "Job array doesn't support -K option"},
+        {{"-XF", "-r"}, 0, "ssh X11 forwarding job cannot be rerunnable"},
+        {{"-i", "in", "-is", "in"}, 0, "is|i options are exclusive"},
+        {{"-is", "in", "-i", "in"}, 0, "is|i options are exclusive"},
+        {{"-f", "a>b"}, 0, "Invalid file operation \">\" specification in -f \"a>b\""},
+        {{"-f", " > b"}, 0, "Invalid local file specification in -f \" > b\""},
+        {{"-f", "a >> b"}, 0, "Invalid file operation \">>\" specification in -f \"a >> b\""},
+        {{"-f", "ab"}, 0, "Invalid file operation \"\" specification in -f \"ab\""},
+        {{"-k", "/ckpt 30 40"}, 0, "40: Bad checkpoint period value"},
+        {{"-k", "/ckpt foo"},
+         0,
+         "foo: Syntax error. Correct syntax is qzpost -k \"chkpnt_dir [init=<initial_checkpoint_period>] "
+         "[<checkpoint_period>] [method=<checkpoint_method>]\""},
+        {{"-k", "/ckpt init="},
+         0,
+         "init=: Syntax error. Specify a positive integer for initial checkpoint period: init=<minutes>"},
+        {{"-R", "rusage[slots=1]"},
+         0,
+         "Specify the batch built-in resource \"slots\" in the select[] or order[] section of the resource "
+         "requirement"},
+        {{"-R", "order[r15s:!mem]"},
+         0,
+         "Specify \"!\" at the start of the order[] section for resource requirement"},
+        {{"-R", "{a} select[x]", "-R", "select[y]"},
+         0,
+         "Compound and alternative resource requirement cannot work with multiple -R options"},
+        {{"-R", "rusage[mem=(1 2)]", "-R", "select[y]"},
+         0,
+         "Multi-phase resource requirement cannot work with multiple -R options"},
+        {{"-a", "m(x)(y)"}, 0, "m(x)(y): Incorrect use of esift argument parentheses"},
+        {{"-a", "m(x"}, 0, "m(x: Parentheses specifying esift arguments do not match"},
+        {{"-b", "bad"}, 0, "bad: Bad time specification"},
+    };
+    for (const MsgCase &c : cases) {
+        Parse p(c.args, c.mode);
+        EXPECT_NE(p.rc, 0) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(p.msg(), c.msg) << c.args[0] << " " << c.args[1];
+    }
+}
+
+TEST(SetOption, ValuesAreStored) {
+    struct Case {
+        std::vector<std::string> args;
+        uint32_t mode;
+        std::function<void(const submit &)> check;
+    };
+    const Case cases[] = {
+        {{"-c", "1:30"},
+         0,
+         [](const submit &r) {
+             EXPECT_EQ(r.rLimits[VQ_RLIMIT_CPU], 5400);
+             EXPECT_TRUE(r.options2 & SUB2_RUNNING_JOB_CHANGE);
+         }},
+        {{"-c", "10/hostA", "-W", "20/hostA"},
+         0,
+         [](const submit &r) {
+             EXPECT_EQ(r.rLimits[VQ_RLIMIT_CPU], 600);
+             EXPECT_EQ(r.rLimits[VQ_RLIMIT_RUN], 1200);
+             EXPECT_STREQ(r.hostSpec, "hostA");
+         }},
+        {{"-c", "10/"}, 0, [](const submit &r) { EXPECT_EQ(r.rLimits[VQ_RLIMIT_CPU], 600); }},
+        {{"-M", "100", "-M", "200", "-C", "0"},
+         0,
+         [](const submit &r) {
+             EXPECT_EQ(r.rLimits[VQ_RLIMIT_RSS], 100);
+             EXPECT_EQ(r.rLimits[VQ_RLIMIT_CORE], 0);
+         }},
+        {{"-n", ",8"},
+         0,
+         [](const submit &r) {
+             EXPECT_EQ(r.numProcessors, 1);
+             EXPECT_EQ(r.maxNumProcessors, 8);
+         }},
+        {{"-ns", "4"},
+         0,
+         [](const submit &r) {
+             EXPECT_EQ(r.numProcessors, 4);
+             EXPECT_EQ(r.maxNumProcessors, 4);
+         }},
+        {{"-Wep", "50.05"},
+         SUB_MODIFY,
+         [](const submit &r) {
+             EXPECT_EQ(r.runtimeEstimation, 838860805);
+             EXPECT_TRUE(r.options3 & SUB3_RUNTIME_ESTIMATION_PERC);
+             EXPECT_TRUE(r.options3 & SUB3_RUNTIME_ESTIMATION);
+         }},
+        {{"-Wep", "50.5"},
+         SUB_MODIFY,
+         [](const submit &r) { EXPECT_EQ(r.runtimeEstimation, (50 << 24) | 50); }},
+        {{"-sp", "5", "-mig", "2", "-s", "KILL"},
+         0,
+         [](const submit &r) {
+             EXPECT_EQ(r.userPriority, 5);
+             EXPECT_EQ(r.migThreshold, 120);
+             EXPECT_TRUE(r.options & SUB_WINDOW_SIG);
+         }},
+        {{"-qn", "-q", "a"},
+         SUB_MODIFY,
+         [](const submit &r) {
+             EXPECT_TRUE(r.options & SUB_QUEUE);
+             EXPECT_TRUE(r.delOptions & SUB_QUEUE);
+             EXPECT_STREQ(r.queue, "a");
+         }},
+        {{"-XF"},
+         0,
+         [](const submit &r) {
+             EXPECT_TRUE(r.options & SUB_INTERACTIVE);
+             EXPECT_TRUE(r.options3 & SUB3_XFJOB_EXCLUSIVE);
+         }},
+        {{"-XF", "-I"}, 0, [](const submit &r) { EXPECT_TRUE(r.options3 & SUB3_XFJOB); }},
+        {{"-o", "out", "-e", "out"},
+         0,
+         [](const submit &r) {
+             EXPECT_FALSE(r.options & SUB_ERR_FILE);
+             EXPECT_STREQ(r.errFile, "");
+         }},
+        {{"-o", "out", "-eo", "out"},
+         0,
+         [](const submit &r) { EXPECT_TRUE(r.options2 & SUB2_ERR_FILE_OVERWRITE); }},
+        {{"-oo", "a", "-o", "b"},
+         0,
+         [](const submit &r) { EXPECT_FALSE(r.options2 & SUB2_OUT_FILE_OVERWRITE); }},
+        {{"-f", "a > b", "-f", "a <", "-f", "a << b"},
+         0,
+         [](const submit &r) {
+             ASSERT_EQ(r.nxf, 3);
+             EXPECT_STREQ(r.xf[0].subFn, "a");
+             EXPECT_STREQ(r.xf[0].execFn, "b");
+             EXPECT_EQ(r.xf[0].options, 1);
+             EXPECT_STREQ(r.xf[1].execFn, "a");
+             EXPECT_EQ(r.xf[1].options, 2);
+             EXPECT_EQ(r.xf[2].options, 10);
+         }},
+        {{"-k", "/ckpt 30 method=blcr init=5"},
+         0,
+         [](const submit &r) {
+             EXPECT_STREQ(r.chkpntDir, "/ckpt");
+             EXPECT_EQ(r.chkpntPeriod, 1800);
+             EXPECT_EQ(r.initChkpntPeriod, 300);
+             EXPECT_STREQ(getenv("VQB_ESNAP_METHOD"), "blcr");
+         }},
+        {{"-R", "select[mem>100]", "-R", "order[r15s]"},
+         0,
+         [](const submit &r) { EXPECT_STREQ(r.resReq, " select[mem>100] order[r15s]"); }},
+        {{"-R", "-"}, 0, [](const submit &r) { EXPECT_STREQ(r.resReq, "type == any"); }},
+        {{"-R", " order[!r15s] "}, 0, [](const submit &r) { EXPECT_STREQ(r.resReq, "order[!r15s]"); }},
+        {{"-X", "alpha", "-X", " beta"},
+         SUB_MODIFY,
+         [](const submit &r) { EXPECT_STREQ(r.exceptList, "alpha;beta"); }},
+        {{"-g", "/grp"}, 0, [](const submit &r) { EXPECT_STREQ(r.jobGroup, "/grp"); }},
+        {{"-f"},
+         SUB_RESTART,
+         [](const submit &r) {
+             EXPECT_TRUE(r.options & SUB_RESTART_FORCE);
+             EXPECT_EQ(r.nxf, 0);
+         }},
+        {{"-bn"}, SUB_MODIFY, [](const submit &r) { EXPECT_EQ(r.beginTime, -2); }},
+    };
+    for (const Case &c : cases) {
+        Parse p(c.args, c.mode);
+        EXPECT_EQ(p.rc, 0) << c.args[0] << ": " << p.msg();
+        c.check(p.r);
+    }
+}
+
+TEST(SetOption, ResetAfterSetGoesToStandardErrorEvenWithASink) {
+    Parse q({"-q", "a", "-qn"}, SUB_MODIFY);
+    EXPECT_EQ(q.rc, -1);
+    EXPECT_EQ(q.err, "You cannot modify and set default at the same time");
+    Parse m({"-M", "100", "-Mn"}, SUB_MODIFY);
+    EXPECT_EQ(m.rc, -1);
+    EXPECT_EQ(m.err, "You cannot modify and set default at the same  time");
+    Parse b({"-b", "10:00", "-bn"}, SUB_MODIFY);
+    EXPECT_EQ(b.rc, -1);
+    EXPECT_EQ(b.msg(), "You cannot modify and set default at the same time");
+}
+
+TEST(SetOption, MasksSkipWhatTheCommandLineSet) {
+    submit r;
+    initSubmit(&r);
+    std::string a0 = "f", a1 = "-q", a2 = "other", a3 = "-P", a4 = "x'y";
+    char *argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+    r.options = SUB_QUEUE;
+    r.queue = const_cast<char *>("normal");
+    optind = 1;
+    EXPECT_EQ(setOption_(3, argv, SUB_TMPL_SUBMIT, &r, ~r.options, ~0u, ~0u, ~0u, nullptr), 0);
+    EXPECT_STREQ(r.queue, "normal");
+    // A quoted project name is refused before the mask is looked at.
+    char *argv2[] = {a0.data(), a3.data(), a4.data(), nullptr};
+    r.options |= SUB_PROJECT_NAME;
+    optind = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(setOption_(3, argv2, SUB_TMPL_SUBMIT, &r, ~r.options, ~0u, ~0u, ~0u, nullptr), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Project names cannot contain"), std::string::npos);
+}
+
+TEST(SetOption, OverlongOptionFileNameIsRefused) {
+    Parse ok({"-O", "opts"}, 0, true, "O:");
+    EXPECT_EQ(ok.rc, 0);
+    EXPECT_EQ(optionFlag, 1);
+    EXPECT_STREQ(optionFileName, "opts");
+    Parse longName({"-O", std::string(40, 'o')}, 0, true, "O:");
+    EXPECT_EQ(longName.rc, -1);
+    EXPECT_STREQ(optionFileName, "opts");
+}
+
+TEST(SetOption, OverlongTransferSidesAreRefused) {
+    Parse p({"-f", std::string(4096, 'a') + " > b"});
+    EXPECT_EQ(p.rc, -1);
+    EXPECT_EQ(p.r.nxf, 0);
+}
+
+// With the handler registered, a bad argument prints the restart usage and
+// ends the program; with a sink the parser gets control back.
+TEST(SetOptionDeathTest, BadArgumentPrintsUsageAndExits) {
+    ASSERT_EQ(bExceptionTabInit(), 0);
+    ASSERT_EQ(vqb_catch("VQB_BAD_QZPOSTARGS", mySubUsage_), 0);
+    unsetenv("VQD_ZQ");
+    vqbMode_ = 1;
+    // The usage goes to standard error: run the parse in a child and read it.
+    std::string out = "/tmp/sub_usage_" + std::to_string(getpid());
+    pid_t pid = fork();
+    if (pid == 0) {
+        freopen(out.c_str(), "w", stderr);
+        submit r;
+        initSubmit(&r);
+        r.options = SUB_RESTART;
+        std::string a0 = "qzrevive", a1 = "-y";
+        char *argv[] = {a0.data(), a1.data(), nullptr};
+        optind = 1;
+        setOption_(2, argv, SUB_TMPL_RESTART, &r, ~0u, ~0u, ~0u, ~0u, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    FILE *f = fopen(out.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::string text;
+    for (int ch; (ch = fgetc(f)) != EOF;) text += static_cast<char>(ch);
+    fclose(f);
+    unlink(out.c_str());
+    EXPECT_EQ(
+        text.rfind(
+            "qzrevive: illegal option -- y\nUsage: qzrevive [-h] [-V] [-x] [-f] [-N] [-B] [-q "
+            "\"queue_name...\"] \n\t\t[-m \"host_name[+[pref_level]] | host_group[+[pref_level] ...\"]\n"
+            "\t\t[-w 'dependency_expression'] [-b begin_time] [-t term_time]\n",
+            0),
+        0u)
+        << text;
+    EXPECT_TRUE(text.ends_with("\t\t[-a additional_esift_information]\n")) << text;
+
+    Parse withSink({"-y"}, SUB_RESTART, true);
+    EXPECT_EQ(withSink.rc, -1);
+    EXPECT_EQ(withSink.err, "");
+    destroyExceptionTab();
+}
+
+}  // namespace
