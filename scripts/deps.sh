@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  libtirpc-dev libxml2-dev libssl-dev zlib1g-dev
+  libtirpc-dev libxml2-dev libssl-dev zlib1g-dev libnsl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
 )

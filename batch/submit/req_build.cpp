@@ -13,7 +13,7 @@
 
 #include "base/conf/line_reader.h"
 #include "base/hosts/name_service.h"
-#include "base/hosts/task_eligible.h"
+#include "base/hosts/task_list.h"
 #include "base/runtime/admin_hosts.h"
 #include "base/runtime/signals.h"
 #include "base/runtime/units.h"
