@@ -12,6 +12,7 @@
 #include "base/conf/line_reader.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "batchconf/liveconf/file_snapshots.h"
 #include "batchconf/liveconf/item_values.h"
 #include "batchconf/liveconf/model_writer.h"
 #include "batchconf/liveconf/persist_state.h"
@@ -79,6 +80,7 @@ int LiC_createConfMappingRoot(void) {
 void LiC_confMappingFree(void) {
     confMappingFile *root = LiC_Psis_confMappingFile;
     LiC_resetLineReader();
+    LiC_freeConfCheckSum();
     if (!root) return;
     listDestroy(root->listOfLineList, LiC_freeFileLineEntry);
     listDestroy(root->listOfOperationTable, LiC_freeOperationEntry);

@@ -6,6 +6,7 @@
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "batchconf/liveconf/item_values.h"
+#include "batchconf/liveconf/work_dir.h"
 
 int LiC_Psis_writeFailed = 0;
 
@@ -23,7 +24,7 @@ void traceInt(const char *fmt, int value) {
 void writeText(const char *text, FILE *out) {
     if (!text) return;
     size_t n = strlen(text);
-    if (fwrite(text, 1, n, out) != n) LiC_Psis_writeFailed = 1;
+    if (LiC_Psis_fwrite(text, 1, n, out) != n) LiC_Psis_writeFailed = 1;
 }
 
 void walk(namedList *list, void (*each)(listEntry *, FILE *), FILE *out) {

@@ -15,6 +15,7 @@
 
 void (*LiC_Psis_chToManagerUser)(void) = nullptr;
 void (*LiC_Psis_chToBatchUser)(void) = nullptr;
+size_t (*LiC_Psis_fwrite)(const void *, size_t, size_t, FILE *) = fwrite;
 
 namespace {
 
@@ -106,6 +107,59 @@ int LiC_isDirWritable(const char *dir) {
     return 0;
 }
 
+int LiC_replaceFile(const char *path, int (*fill)(FILE *out, void *arg), void *arg) {
+    if (!path || !fill) return -1;
+    std::string tmp = std::string(path) + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) return -1;
+    FILE *out = fdopen(fd, "w");
+    if (!out) {
+        close(fd);
+        unlink(tmp.c_str());
+        return -1;
+    }
+    int rc = fill(out, arg);
+    if (fflush(out) != 0 || fsync(fileno(out)) != 0) rc = -1;
+    if (fclose(out) != 0) rc = -1;
+    if (rc == 0) {
+        // Keep the mode of the file being replaced; a new file gets 0644.
+        struct stat st;
+        fchmodat(AT_FDCWD, tmp.c_str(), stat(path, &st) == 0 ? (st.st_mode & 07777) : 0644, 0);
+        if (rename(tmp.c_str(), path) != 0) rc = -1;
+    }
+    if (rc != 0) unlink(tmp.c_str());
+    return rc;
+}
+
+namespace {
+
+struct CopyJob {
+    FILE *in;
+    off_t size;
+};
+
+int copyBlocks(FILE *out, void *arg) {
+    auto *job = static_cast<CopyJob *>(arg);
+    off_t left = job->size;
+    char buf[8192];
+    while (left > 0) {
+        size_t want = left < static_cast<off_t>(sizeof(buf)) ? static_cast<size_t>(left) : sizeof(buf);
+        size_t got = fread(buf, 1, want, job->in);
+        if (got == 0) {
+            copyFailed("fread");
+            return -1;
+        }
+        if (LiC_Psis_fwrite(buf, 1, got, out) != got) {
+            copyFailed("fwrite");
+            return -1;
+        }
+        left -= static_cast<off_t>(got);
+    }
+    return 0;
+}
+
+}  // namespace
+
 int LiC_copyFile(const char *src, const char *dst) {
     if (!src || !dst) return -1;
     FILE *in = fopen(src, "r");
@@ -115,34 +169,9 @@ int LiC_copyFile(const char *src, const char *dst) {
         fclose(in);
         return -1;
     }
-    FILE *out = fopen(dst, "w");
-    if (!out) {
-        fclose(in);
-        return -1;
-    }
-    int rc = 0;
-    off_t left = st.st_size;
-    char buf[8192];
-    while (left > 0) {
-        size_t want = left < static_cast<off_t>(sizeof(buf)) ? static_cast<size_t>(left) : sizeof(buf);
-        size_t got = fread(buf, 1, want, in);
-        if (got == 0) {
-            copyFailed("fread");
-            rc = -1;
-            break;
-        }
-        if (fwrite(buf, 1, got, out) != got) {
-            copyFailed("fwrite");
-            rc = -1;
-            break;
-        }
-        left -= static_cast<off_t>(got);
-    }
+    CopyJob job{in, st.st_size};
+    int rc = LiC_replaceFile(dst, copyBlocks, &job);
     fclose(in);
-    if (fclose(out) != 0) {
-        copyFailed("fclose");
-        rc = -1;
-    }
     if (rc == 0) {
         struct utimbuf times = {st.st_atime, st.st_mtime};
         if (utime(dst, &times) != 0) copyFailed("utime");

@@ -4,6 +4,8 @@
 // keeps the source's times.
 #pragma once
 
+#include <cstdio>
+
 // Switches to the manager user / back to the batch user around directory
 // work; NULL hooks do nothing (the daemon installs them).
 extern void (*LiC_Psis_chToManagerUser)(void);
@@ -26,3 +28,13 @@ int LiC_mkDir(const char *dir);
 // 0 when the whole source was copied to the destination (which then gets the
 // source's access and modification times), else -1.
 int LiC_copyFile(const char *src, const char *dst);
+
+// Every write of the engine's files goes through this seam (fwrite by
+// default), so that tests can make writes fall short.
+extern size_t (*LiC_Psis_fwrite)(const void *data, size_t size, size_t count, FILE *out);
+
+// Writes a file whole or not at all: fill() writes into a temporary file in
+// the target's directory (0 on success), which is flushed to disk and renamed
+// over the target. On any failure the target is left as it was and the
+// temporary file removed. 0 or -1.
+int LiC_replaceFile(const char *path, int (*fill)(FILE *out, void *arg), void *arg);
