@@ -28,6 +28,15 @@ itemInfoEntry *newInfo(int kind, const char *text, size_t len) {
     return e;
 }
 
+// A line whose condition did not hold and that is not a comment (the section
+// builder stores such lines with the comment kind).
+bool wasOutOfTime(const orgLine *o) {
+    if (o->flag != 0 || o->kind == LINE_BEGIN || o->kind == LINE_END) return false;
+    const char *t = o->text;
+    while (*t && (isBlankChar(*t) || *t == '\\' || *t == '\n')) t++;
+    return *t != '#';
+}
+
 }  // namespace
 
 int LiC_getCharType(const char *text, int pos, int *len, char format) {
@@ -280,7 +289,11 @@ struct itemElement *LiC_createItemElementH(const char *, struct lineEntry *line,
     bool started = false;
     for (listEntry *p = orgLines ? orgLines->forw : nullptr; p && p != orgLines; p = p->forw) {
         auto *o = static_cast<orgLine *>(p);
-        if (o->kind == LINE_ITEM || (started && o->kind == LINE_OUTOFTIME)) {
+        // A line of a block that does not hold was collected into the item
+        // like an item line; it is kept verbatim even before the first item
+        // line, so that no line of the file is lost.
+        if (wasOutOfTime(o)) started = true;
+        if (o->kind == LINE_ITEM) {
             started = true;
             listEntry *last = el->itemInfoList->back;
             if (LiC_fillListWithOneItem(o->text, el->itemInfoList, sec, 0, nameBuf) != 0) {

@@ -252,6 +252,16 @@ TEST_F(LineModel, InactiveConditionalLinesAreKeptAndMarkTheFile) {
               "# head\n# night shift\nBegin User\nUSER_NAME MAX_JOBS\nu9 1\nu1 1\nEnd User\n");
 }
 
+TEST_F(LineModel, InactiveLinesAtTheTopOfAHorizontalSectionAreKept) {
+    // The first lines after Begin lie in a block that does not hold.
+    ASSERT_EQ(LiC_lineListenerFunc(kQueues, "Begin Queue", 1), 0);
+    ASSERT_EQ(LiC_lineListenerFunc(kQueues, "PRIORITY = 5", 0), 0);
+    ASSERT_EQ(LiC_lineListenerFunc(kQueues, "", 0), 0);
+    feed(kQueues, "QUEUE_NAME = q\nEnd Queue\n");
+    EXPECT_EQ(written(kQueues), "Begin Queue\nPRIORITY = 5\n\nQUEUE_NAME = q\nEnd Queue\n");
+    EXPECT_NE(item("q@Queue"), nullptr);
+}
+
 TEST_F(LineModel, ShortWriteIsReported) {
     feed(kUsers, kUsersFile);
     FILE *full = fopen("/dev/full", "w");
