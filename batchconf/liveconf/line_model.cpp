@@ -12,14 +12,13 @@
 #include "base/conf/line_reader.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
-#include "batchconf/liveconf/file_snapshots.h"
 #include "batchconf/liveconf/item_values.h"
 #include "batchconf/liveconf/model_writer.h"
 #include "batchconf/liveconf/persist_state.h"
 
 struct confMappingFile *LiC_Psis_confMappingFile = nullptr;
 void (*LiC_Psis_getName4LimitV)(const char *, int, char *) = nullptr;
-int LiC_Psis_newStart = 1;
+int LiC_Psis_newStart = 0;
 
 namespace {
 
@@ -77,17 +76,15 @@ int LiC_createConfMappingRoot(void) {
     return 0;
 }
 
-void LiC_confMappingFree(void) {
+void LiC_freeConfMappingRoot(void) {
     confMappingFile *root = LiC_Psis_confMappingFile;
     LiC_resetLineReader();
-    LiC_freeConfCheckSum();
     if (!root) return;
     listDestroy(root->listOfLineList, LiC_freeFileLineEntry);
     listDestroy(root->listOfOperationTable, LiC_freeOperationEntry);
     LiC_freeItemTable(&root->itemTable);
     free(root);
     LiC_Psis_confMappingFile = nullptr;
-    LiC_Psis_newStart = 1;
 }
 
 void LiC_resetLineReader(void) {
@@ -95,9 +92,17 @@ void LiC_resetLineReader(void) {
     rs = LineReaderState();
 }
 
-int LiC_registerLineList(struct fileLineEntry *entry) {
-    if (!LiC_Psis_confMappingFile || !entry) return -1;
-    return listInsertEntryAtBack(LiC_Psis_confMappingFile->listOfLineList, entry) < 0 ? -1 : 0;
+int LiC_registerLineList(int fileId, struct namedList *lineList) {
+    if (!LiC_Psis_confMappingFile || !lineList) return -1;
+    auto *entry = static_cast<fileLineEntry *>(calloc(1, sizeof(fileLineEntry)));
+    if (!entry) return -1;
+    entry->fileId = fileId;
+    entry->lineList = lineList;
+    if (listInsertEntryAtBack(LiC_Psis_confMappingFile->listOfLineList, entry) < 0) {
+        free(entry);
+        return -1;
+    }
+    return 0;
 }
 
 int LiC_registerOperation(struct operationEntry *entry) {

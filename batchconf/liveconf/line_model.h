@@ -94,12 +94,13 @@ extern void (*LiC_Psis_getName4LimitV)(const char *sectionName, int newStart, ch
 extern int LiC_Psis_newStart;
 
 // Creates the empty root (no-op when it exists); 0, or -1 on allocation
-// failure. LiC_confMappingFree releases it with the whole model.
+// failure. LiC_confMappingFree (conf_mapping.h) releases it.
 int LiC_createConfMappingRoot(void);
-void LiC_confMappingFree(void);
-// Registers a file (the entry takes the line list) / an object kind (the
-// engine takes the record). 0, or -1 without a root or record.
-int LiC_registerLineList(struct fileLineEntry *entry);
+// Releases the root with the whole model and the reader's state.
+void LiC_freeConfMappingRoot(void);
+// Registers a file (its entry takes the line list) / an object kind (the
+// engine takes the record). 0, or -1 without a root, list or record.
+int LiC_registerLineList(int fileId, struct namedList *lineList);
 int LiC_registerOperation(struct operationEntry *entry);
 // Object kind of the section (name compared without case), -1 for none.
 int LiC_getObjectType(const char *sectionName);

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "batchconf/liveconf/conf_mapping.h"
 #include "batchconf/liveconf/line_model.h"
 #include "batchconf/liveconf/model_writer.h"
 #include "batchconf/liveconf/persist_state.h"
@@ -32,6 +33,7 @@ std::string slurp(const std::string &path) {
 
 std::string gConfDir;
 const char *confPath(const char *name) {
+    if (!name) return nullptr;  // the engine is being released
     static std::string path;
     path = gConfDir + "/" + name;
     return path.c_str();
@@ -49,13 +51,9 @@ protected:
         LiC_resetPersistState();
         gConfDir = conf.path();
         LiC_Psis_whichFileReading = confPath;
-        LiC_Psis_confWorkingDir = strdup(work.path().c_str());
         conf.write("vqb.users", kUsers);
-        ASSERT_EQ(LiC_createConfMappingRoot(), 0);
-        auto *f = static_cast<fileLineEntry *>(calloc(1, sizeof(fileLineEntry)));
-        f->fileId = 1;
-        f->lineList = listCreate("lineList");
-        LiC_registerLineList(f);
+        ASSERT_EQ(LiC_confMappingInit(work.path().c_str(), 1, "hbd"), 0);
+        ASSERT_EQ(LiC_registerLineList(1, listCreate("lineList")), 0);
         op = static_cast<operationEntry *>(calloc(1, sizeof(operationEntry)));
         op->objectType = 0;
         op->sectionName = strdup("User");
@@ -70,8 +68,6 @@ protected:
     void TearDown() override {
         LiC_Psis_fwrite = fwrite;
         LiC_confMappingFree();
-        free(LiC_Psis_confWorkingDir);
-        LiC_Psis_confWorkingDir = nullptr;
         LiC_Psis_whichFileReading = nullptr;
         LiC_resetPersistState();
     }
@@ -168,6 +164,30 @@ TEST(WorkDir, CopyKeepsContentAndTimes) {
     }
     EXPECT_EQ(LiC_copyFile(d.file("src").c_str(), d.file("no/dst").c_str()), -1);
     EXPECT_EQ(LiC_copyFile(nullptr, "x"), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ConfMapping, InitialisationPerCaller) {
+    LiC_resetPersistState();
+    vqtest::TempDir d;
+    // The information daemon's engine does not check the directory: -1.
+    EXPECT_EQ(LiC_confMappingInit(d.path().c_str(), 1, "kio"), -1);
+    EXPECT_NE(LiC_Psis_confMappingFile, nullptr);
+    EXPECT_STREQ(LiC_Psis_confWorkingDir, d.path().c_str());
+    EXPECT_EQ(LiC_confMappingFree(), 0);
+    EXPECT_EQ(LiC_Psis_confMappingFile, nullptr);
+    // No directory: failure 2.
+    EXPECT_EQ(LiC_confMappingInit("", 1, "hbd"), -1);
+    EXPECT_EQ(LiC_Psis_persistFailFlag, 2);
+    LiC_resetPersistState();
+    LiC_confMappingFree();
+    // Hooks: both change-user hooks or neither.
+    EXPECT_EQ(LiC_registerChUserFunc([] {}, nullptr), -1);
+    EXPECT_EQ(LiC_Psis_chToManagerUser, nullptr);
+    confMappingCaller = LIC_CALLER_NONE;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/conf/cond_reader.h"
+#include "batchconf/liveconf/conf_mapping.h"
 #include "batchconf/liveconf/item_values.h"
 #include "batchconf/liveconf/model_writer.h"
 #include "batchconf/liveconf/persist_state.h"
@@ -38,10 +39,7 @@ protected:
         LiC_resetPersistState();
     }
     static void addFile(int id) {
-        auto *f = static_cast<fileLineEntry *>(calloc(1, sizeof(fileLineEntry)));
-        f->fileId = id;
-        f->lineList = listCreate("lineList");
-        ASSERT_EQ(LiC_registerLineList(f), 0);
+        ASSERT_EQ(LiC_registerLineList(id, listCreate("lineList")), 0);
     }
     static void addKind(int type, const char *sec, int fileId, const char *file) {
         auto *op = static_cast<operationEntry *>(calloc(1, sizeof(operationEntry)));

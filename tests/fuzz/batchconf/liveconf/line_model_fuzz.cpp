@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "batchconf/liveconf/conf_mapping.h"
 #include "batchconf/liveconf/line_model.h"
 #include "batchconf/liveconf/model_writer.h"
 #include "batchconf/liveconf/persist_state.h"
@@ -30,10 +31,7 @@ std::string loadAndWrite(const std::string &text) {
     LiC_resetPersistState();
     LiC_confMappingFree();
     if (LiC_createConfMappingRoot() != 0) abort();
-    auto *f = static_cast<fileLineEntry *>(calloc(1, sizeof(fileLineEntry)));
-    f->fileId = 1;
-    f->lineList = listCreate("lineList");
-    LiC_registerLineList(f);
+    LiC_registerLineList(1, listCreate("lineList"));
     addKind(0, "User", 1);
     addKind(5, "Queue", 1);
     LiC_Psis_getName4LimitV = nameRow;
