@@ -12,8 +12,10 @@ int LiC_Psis_enableThread = 1;
 
 int LiC_confMappingInit(const char *workingDir, int enableThread, const char *caller) {
     static const char fn[] = "LiC_confMappingInit";
-    if (caller && strcmp(caller, "kio") == 0) confMappingCaller = LIC_CALLER_KIO;
-    else if (caller && strcmp(caller, "hbd") == 0) confMappingCaller = LIC_CALLER_HBD;
+    if (caller && strcmp(caller, "kio") == 0)
+        confMappingCaller = LIC_CALLER_KIO;
+    else if (caller && strcmp(caller, "hbd") == 0)
+        confMappingCaller = LIC_CALLER_HBD;
     if (!LiC_ConfCheckSum.slotPtr) h_initTab_(&LiC_ConfCheckSum, 23);
     LiC_Psis_enableThread = enableThread;
     if (LiC_createConfMappingRoot() != 0) {
@@ -64,7 +66,8 @@ struct operationEntry *LiC_getObjectConf(int objectType) {
     if (!LiC_Psis_confMappingFile) return nullptr;
     namedList *ops = LiC_Psis_confMappingFile->listOfOperationTable;
     for (listEntry *p = ops->forw; p != ops; p = p->forw)
-        if (static_cast<operationEntry *>(p)->objectType == objectType) return static_cast<operationEntry *>(p);
+        if (static_cast<operationEntry *>(p)->objectType == objectType)
+            return static_cast<operationEntry *>(p);
     return nullptr;
 }
 

@@ -41,7 +41,8 @@ void groupToZero(const std::string &path) {
 int writeLines(FILE *out, void *arg) {
     auto *list = static_cast<namedList *>(arg);
     LiC_Psis_writeFailed = 0;
-    for (listEntry *p = list->forw; p != list; p = p->forw) LiC_displayLineEntry(static_cast<lineEntry *>(p), out);
+    for (listEntry *p = list->forw; p != list; p = p->forw)
+        LiC_displayLineEntry(static_cast<lineEntry *>(p), out);
     return LiC_Psis_writeFailed ? -1 : 0;
 }
 
@@ -94,8 +95,8 @@ int LiC_CheckObjectConfControlSum(void) {
     toAdmin();
     int failed = 0;
     hashIter iter;
-    for (hashEnt *e = LiC_ConfCheckSum.slotPtr ? h_firstEnt_(&LiC_ConfCheckSum, &iter) : nullptr; e && !failed;
-         e = h_nextEnt_(&iter)) {
+    for (hashEnt *e = LiC_ConfCheckSum.slotPtr ? h_firstEnt_(&LiC_ConfCheckSum, &iter) : nullptr;
+         e && !failed; e = h_nextEnt_(&iter)) {
         auto *cs = static_cast<confCheckSumEntry *>(e->hData);
         const char *path = e->keyname;
         if (!LiC_isFileExist(path)) {

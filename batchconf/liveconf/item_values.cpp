@@ -43,35 +43,41 @@ int LiC_getCharType(const char *text, int pos, int *len, char format) {
     *len = 1;
     char c = text[pos];
     switch (c) {
-    case ' ': return INFO_BLANK;
-    case '\t': return INFO_TAB;
-    case '\n': return INFO_NEWLINE;
-    case '#': {
-        const char *end = strchr(text + pos, '\r');
-        if (!end) end = strchr(text + pos, '\n');
-        if (!end) return 0;
-        *len = static_cast<int>(end - (text + pos));
-        return INFO_COMMENT;
-    }
-    case '(':
-    case '[': {
-        char close = c == '(' ? ')' : ']';
-        int depth = 0;
-        for (int i = pos; text[i]; i++) {
-            if (text[i] == c) depth++;
-            else if (text[i] == close && --depth == 0) {
-                *len = i - pos + 1;
-                return INFO_GROUP;
-            }
+        case ' ':
+            return INFO_BLANK;
+        case '\t':
+            return INFO_TAB;
+        case '\n':
+            return INFO_NEWLINE;
+        case '#': {
+            const char *end = strchr(text + pos, '\r');
+            if (!end) end = strchr(text + pos, '\n');
+            if (!end) return 0;
+            *len = static_cast<int>(end - (text + pos));
+            return INFO_COMMENT;
         }
-        return 0;
-    }
-    case '=': return format == 'V' ? INFO_WORD : INFO_EQUAL;
-    case '\\': {
-        char n = text[pos + 1];
-        return (n == '\0' || n == '\n' || isBlankChar(n)) ? INFO_CONTINUE : INFO_WORD;
-    }
-    default: return INFO_WORD;
+        case '(':
+        case '[': {
+            char close = c == '(' ? ')' : ']';
+            int depth = 0;
+            for (int i = pos; text[i]; i++) {
+                if (text[i] == c)
+                    depth++;
+                else if (text[i] == close && --depth == 0) {
+                    *len = i - pos + 1;
+                    return INFO_GROUP;
+                }
+            }
+            return 0;
+        }
+        case '=':
+            return format == 'V' ? INFO_WORD : INFO_EQUAL;
+        case '\\': {
+            char n = text[pos + 1];
+            return (n == '\0' || n == '\n' || isBlankChar(n)) ? INFO_CONTINUE : INFO_WORD;
+        }
+        default:
+            return INFO_WORD;
     }
 }
 
@@ -202,8 +208,10 @@ int LiC_fillListWithOneItem(const char *text, struct namedList *list, struct sec
             }
         } else if (format == 'H') {
             if (cls == INFO_NEWLINE) {
-                if (contPending) contPending = false;
-                else lineStart = true;
+                if (contPending)
+                    contPending = false;
+                else
+                    lineStart = true;
             } else if (cls == INFO_CONTINUE) {
                 contPending = true;
             } else if (isValue) {
@@ -254,8 +262,10 @@ void LiC_freeItemInfoEntry(void *entry) {
     auto *e = static_cast<itemInfoEntry *>(entry);
     if (!e) return;
     free(e->titleName);
-    if (e->multiValue) listDestroy(static_cast<namedList *>(e->data), LiC_freeItemInfoEntry);
-    else free(e->data);
+    if (e->multiValue)
+        listDestroy(static_cast<namedList *>(e->data), LiC_freeItemInfoEntry);
+    else
+        free(e->data);
     free(e);
 }
 

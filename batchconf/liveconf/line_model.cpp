@@ -159,7 +159,8 @@ int LiC_readFileByConf(int fileId, struct confHandle *conf, struct confNode *nod
     for (; node; node = node->fwPtr) {
         bool holds = node->cond && LiC_checkCond(conf, node->cond);
         int rc;
-        if (node->leftPtr && (rc = LiC_readFileByConf(fileId, conf, node->leftPtr, holds ? 1 : 0)) != 0) return rc;
+        if (node->leftPtr && (rc = LiC_readFileByConf(fileId, conf, node->leftPtr, holds ? 1 : 0)) != 0)
+            return rc;
         bool elseHolds = node->cond && !holds;
         if (node->rightPtr && (rc = LiC_readFileByConf(fileId, conf, node->rightPtr, elseHolds ? 1 : 0)) != 0)
             return rc;
@@ -275,8 +276,12 @@ static lineEntry *newLineEntry(int kind, const char *text) {
     return e;
 }
 
-struct lineEntry *LiC_createCommentsEntry(const char *text) { return newLineEntry(LINE_COMMENT, text); }
-struct lineEntry *LiC_createEmptyEntry(const char *text) { return newLineEntry(LINE_EMPTY, text); }
+struct lineEntry *LiC_createCommentsEntry(const char *text) {
+    return newLineEntry(LINE_COMMENT, text);
+}
+struct lineEntry *LiC_createEmptyEntry(const char *text) {
+    return newLineEntry(LINE_EMPTY, text);
+}
 
 sectionLineEntry *LiC_createSectionLineEntry(const char *text, int kind) {
     lineEntry *e = newLineEntry(kind, text);
@@ -291,10 +296,13 @@ int LiC_putLineEntry(struct namedList *list, int kind, const char *text) {
         return -1;
     }
     lineEntry *e = nullptr;
-    if (kind == LINE_COMMENT || kind == LINE_OUTOFTIME) e = LiC_createCommentsEntry(text);
-    else if (kind == LINE_EMPTY) e = LiC_createEmptyEntry(text);
+    if (kind == LINE_COMMENT || kind == LINE_OUTOFTIME)
+        e = LiC_createCommentsEntry(text);
+    else if (kind == LINE_EMPTY)
+        e = LiC_createEmptyEntry(text);
     if (!e) {
-        vq_syslog(LOG_ERR, "%s: lineEntry by LiC_createCommentsEntry or LiC_createEmptyEntry or is NULL.", fn);
+        vq_syslog(LOG_ERR, "%s: lineEntry by LiC_createCommentsEntry or LiC_createEmptyEntry or is NULL.",
+                  fn);
         return -1;
     }
     listInsertEntryAtBack(list, e);
@@ -397,8 +405,8 @@ struct lineEntry *LiC_createSectionEntry(struct namedList *orgLines, struct file
     return se;
 }
 
-struct lineEntry *LiC_createItemEntry(const char *text, int kind, struct section *sec, struct namedList *orgLines,
-                                      int fileId) {
+struct lineEntry *LiC_createItemEntry(const char *text, int kind, struct section *sec,
+                                      struct namedList *orgLines, int fileId) {
     static const char fn[] = "LiC_createItemEntry";
     lineEntry *line = newLineEntry(LINE_ITEM, nullptr);
     if (!line) {
@@ -499,7 +507,7 @@ char *LiC_putItemToTable(const char *name, const char *sectionName, struct itemE
     if (!ent) return nullptr;
     ent->hData = elem;
     if (classOn())
-        vq_syslog(LOG_DEBUG3, "%s: Item key=<%s> with address <%p> inserted into item table.", fn, key.c_str(),
-                  static_cast<void *>(elem));
+        vq_syslog(LOG_DEBUG3, "%s: Item key=<%s> with address <%p> inserted into item table.", fn,
+                  key.c_str(), static_cast<void *>(elem));
     return strdup(key.c_str());
 }

@@ -68,8 +68,8 @@ struct section {
 };
 
 struct itemElement {
-    struct section *section;       // not owned
-    struct lineEntry *lineEntry;   // not owned
+    struct section *section;      // not owned
+    struct lineEntry *lineEntry;  // not owned
     struct namedList *itemInfoList;
 };
 

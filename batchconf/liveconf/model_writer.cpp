@@ -44,8 +44,10 @@ void infoEach(listEntry *p, FILE *out) {
         if (e->titleName) trace("Item title name:%s", e->titleName);
         if (!e->multiValue) trace("Item data:%s", static_cast<char *>(e->data));
     }
-    if (e->multiValue) LiC_displayItemInfoList(static_cast<namedList *>(e->data), out);
-    else if (out) writeText(static_cast<char *>(e->data), out);
+    if (e->multiValue)
+        LiC_displayItemInfoList(static_cast<namedList *>(e->data), out);
+    else if (out)
+        writeText(static_cast<char *>(e->data), out);
 }
 
 }  // namespace
@@ -66,35 +68,37 @@ void LiC_displaySection(struct section *sec, FILE *out) {
 void LiC_displayLineEntry(struct lineEntry *entry, FILE *out) {
     if (!entry) return;
     switch (entry->name) {
-    case LINE_SECTION:
-        if (!out) {
-            trace("Section Entry:%s", "");
-            traceInt("name:%d", entry->name);
-        }
-        LiC_displaySection(static_cast<section *>(entry->data), out);
-        return;
-    case LINE_ITEM: {
-        if (!out) {
-            traceInt("item name:%d", entry->name);
-            trace("item data:%s", static_cast<char *>(entry->data));
+        case LINE_SECTION:
+            if (!out) {
+                trace("Section Entry:%s", "");
+                traceInt("name:%d", entry->name);
+            }
+            LiC_displaySection(static_cast<section *>(entry->data), out);
+            return;
+        case LINE_ITEM: {
+            if (!out) {
+                traceInt("item name:%d", entry->name);
+                trace("item data:%s", static_cast<char *>(entry->data));
+                return;
+            }
+            hashTable *table = LiC_getItemTable();
+            hashEnt *ent =
+                table && entry->data ? h_getEnt_(table, static_cast<char *>(entry->data)) : nullptr;
+            if (ent && ent->hData)
+                LiC_displayItemInfoList(static_cast<itemElement *>(ent->hData)->itemInfoList, out);
             return;
         }
-        hashTable *table = LiC_getItemTable();
-        hashEnt *ent = table && entry->data ? h_getEnt_(table, static_cast<char *>(entry->data)) : nullptr;
-        if (ent && ent->hData) LiC_displayItemInfoList(static_cast<itemElement *>(ent->hData)->itemInfoList, out);
-        return;
-    }
-    default:
-        if (!out) {
-            trace(entry->name == LINE_COMMENT ? "Comments Entry:%s"
-                  : entry->name == LINE_EMPTY ? "EmptyLine Entry:%s"
-                                              : "Common Entry:%s",
-                  "");
-            traceInt("name:%d", entry->name);
-            trace("data:%s", static_cast<char *>(entry->data));
-        } else {
-            writeText(static_cast<char *>(entry->data), out);
-        }
+        default:
+            if (!out) {
+                trace(entry->name == LINE_COMMENT ? "Comments Entry:%s"
+                      : entry->name == LINE_EMPTY ? "EmptyLine Entry:%s"
+                                                  : "Common Entry:%s",
+                      "");
+                traceInt("name:%d", entry->name);
+                trace("data:%s", static_cast<char *>(entry->data));
+            } else {
+                writeText(static_cast<char *>(entry->data), out);
+            }
     }
 }
 
@@ -147,8 +151,10 @@ void LiC_freeSection(struct section *sec) {
 void LiC_freeLineEntry(void *entry) {
     auto *e = static_cast<lineEntry *>(entry);
     if (!e) return;
-    if (e->name == LINE_SECTION) LiC_freeSection(static_cast<section *>(e->data));
-    else free(e->data);
+    if (e->name == LINE_SECTION)
+        LiC_freeSection(static_cast<section *>(e->data));
+    else
+        free(e->data);
     free(e);
 }
 

@@ -75,11 +75,12 @@ TEST(ItemValues, HorizontalLineTokens) {
     EXPECT_EQ(p.text(), line);
     EXPECT_STREQ(p.name, "a1");
     std::vector<Tok> want = {
-        {INFO_KEY, "QUEUE_NAME", ""}, {INFO_BLANK, " ", ""},      {INFO_EQUAL, "=", ""}, {INFO_BLANK, " ", ""},
-        {INFO_VALUE, "a1", ""},       {INFO_BLANK, " ", ""},      {INFO_VALUE, "a2", ""}, {INFO_BLANK, " ", ""},
-        {INFO_COMMENT, "# note", ""}, {INFO_NEWLINE, "\n", ""},   {INFO_KEY, "USERS", ""}, {INFO_EQUAL, "=", ""},
-        {INFO_VALUE, "x", ""},        {INFO_CONTINUE, "\\", ""},  {INFO_NEWLINE, "\n", ""}, {INFO_BLANK, " ", ""},
-        {INFO_VALUE, "y", ""},        {INFO_NEWLINE, "\n", ""},
+        {INFO_KEY, "QUEUE_NAME", ""}, {INFO_BLANK, " ", ""},     {INFO_EQUAL, "=", ""},
+        {INFO_BLANK, " ", ""},        {INFO_VALUE, "a1", ""},    {INFO_BLANK, " ", ""},
+        {INFO_VALUE, "a2", ""},       {INFO_BLANK, " ", ""},     {INFO_COMMENT, "# note", ""},
+        {INFO_NEWLINE, "\n", ""},     {INFO_KEY, "USERS", ""},   {INFO_EQUAL, "=", ""},
+        {INFO_VALUE, "x", ""},        {INFO_CONTINUE, "\\", ""}, {INFO_NEWLINE, "\n", ""},
+        {INFO_BLANK, " ", ""},        {INFO_VALUE, "y", ""},     {INFO_NEWLINE, "\n", ""},
     };
     EXPECT_EQ(tokens(p.list), want);
 }
@@ -137,10 +138,17 @@ TEST(ItemValues, CharacterClasses) {
         int cls;
         int len;
     } cases[] = {
-        {"a\\b", 1, 'H', INFO_WORD, 1},  {"a\\ b", 1, 'H', INFO_CONTINUE, 1}, {"a\\", 1, 'H', INFO_CONTINUE, 1},
-        {"=", 0, 'V', INFO_WORD, 1},     {"=", 0, 'H', INFO_EQUAL, 1},        {"# c\n", 0, 'H', INFO_COMMENT, 3},
-        {"# c", 0, 'H', 0, 1},           {"([)]", 0, 'H', INFO_GROUP, 3},     {"(a", 0, 'H', 0, 1},
-        {"\t", 0, 'H', INFO_TAB, 1},     {"\n", 0, 'H', INFO_NEWLINE, 1},
+        {"a\\b", 1, 'H', INFO_WORD, 1},
+        {"a\\ b", 1, 'H', INFO_CONTINUE, 1},
+        {"a\\", 1, 'H', INFO_CONTINUE, 1},
+        {"=", 0, 'V', INFO_WORD, 1},
+        {"=", 0, 'H', INFO_EQUAL, 1},
+        {"# c\n", 0, 'H', INFO_COMMENT, 3},
+        {"# c", 0, 'H', 0, 1},
+        {"([)]", 0, 'H', INFO_GROUP, 3},
+        {"(a", 0, 'H', 0, 1},
+        {"\t", 0, 'H', INFO_TAB, 1},
+        {"\n", 0, 'H', INFO_NEWLINE, 1},
     };
     for (const auto &c : cases) {
         int len = 0;

@@ -38,9 +38,7 @@ protected:
         LiC_Psis_getName4LimitV = nullptr;
         LiC_resetPersistState();
     }
-    static void addFile(int id) {
-        ASSERT_EQ(LiC_registerLineList(id, listCreate("lineList")), 0);
-    }
+    static void addFile(int id) { ASSERT_EQ(LiC_registerLineList(id, listCreate("lineList")), 0); }
     static void addKind(int type, const char *sec, int fileId, const char *file) {
         auto *op = static_cast<operationEntry *>(calloc(1, sizeof(operationEntry)));
         op->objectType = type;
@@ -134,7 +132,8 @@ TEST_F(LineModel, HorizontalSectionIsOneItemAndBareEndGetsItsName) {
     std::vector<std::pair<int, std::string>> roles;
     for (listEntry *p = q->itemInfoList->forw; p != q->itemInfoList; p = p->forw) {
         auto *e = static_cast<itemInfoEntry *>(p);
-        if (e->name == INFO_KEY || e->name == INFO_VALUE) roles.emplace_back(e->name, static_cast<char *>(e->data));
+        if (e->name == INFO_KEY || e->name == INFO_VALUE)
+            roles.emplace_back(e->name, static_cast<char *>(e->data));
     }
     std::vector<std::pair<int, std::string>> want = {{INFO_KEY, "QUEUE_NAME"}, {INFO_VALUE, "normal"},
                                                      {INFO_KEY, "USERS"},      {INFO_VALUE, "u1"},
@@ -147,9 +146,9 @@ TEST_F(LineModel, LineKinds) {
         const char *text;
         int kind;
     } cases[] = {
-        {"# c\n", LINE_COMMENT},      {"  \\ # c\n", LINE_COMMENT}, {"\n", LINE_EMPTY},
-        {" \t\n", LINE_EMPTY},        {"BEGIN Host\n", LINE_BEGIN}, {"beginning x\n", LINE_ITEM},
-        {"  end User\n", LINE_END},   {"End\n", LINE_END},         {"x = 1\n", LINE_ITEM},
+        {"# c\n", LINE_COMMENT},    {"  \\ # c\n", LINE_COMMENT}, {"\n", LINE_EMPTY},
+        {" \t\n", LINE_EMPTY},      {"BEGIN Host\n", LINE_BEGIN}, {"beginning x\n", LINE_ITEM},
+        {"  end User\n", LINE_END}, {"End\n", LINE_END},          {"x = 1\n", LINE_ITEM},
     };
     for (const auto &c : cases) {
         LiC_resetLineReader();
@@ -172,14 +171,13 @@ TEST_F(LineModel, ContinuationTest) {
     struct Case {
         const char *line;
         bool continues;
-    } cases[] = {{"a \\", true},  {"a \\ \t", true}, {"a \\b", false}, {"a \\ # c", false},
-                 {"", false},     {"a", false},      {"\\", true}};
+    } cases[] = {{"a \\", true}, {"a \\ \t", true}, {"a \\b", false}, {"a \\ # c", false},
+                 {"", false},    {"a", false},      {"\\", true}};
     for (const auto &c : cases) EXPECT_EQ(LiC_slashCheck(c.line) != nullptr, c.continues) << c.line;
 }
 
 TEST_F(LineModel, DuplicateNamesAreKeyedByKind) {
-    feed(kUsers,
-         "Begin User\nUSER_NAME MAX_JOBS\nu1 1\nu1 2\nEnd User\n");
+    feed(kUsers, "Begin User\nUSER_NAME MAX_JOBS\nu1 1\nu1 2\nEnd User\n");
     // Users: the later row takes the plain key, the earlier is re-keyed.
     itemElement *later = item("u1@User");
     ASSERT_NE(later, nullptr);
