@@ -1,0 +1,30 @@
+// Writing and releasing the line model. The display routines have two
+// modes: with no output file they log a description of each entry (debug
+// level 3, live-reconfiguration class); with an output file they write the
+// text each entry stands for, unchanged, and set LiC_Psis_writeFailed on a
+// short write (writing goes on).
+#pragma once
+
+#include <cstdio>
+
+#include "batchconf/liveconf/line_model.h"
+
+extern int LiC_Psis_writeFailed;
+
+void LiC_displayLineEntry(struct lineEntry *entry, FILE *out);
+void LiC_displaySection(struct section *sec, FILE *out);
+void LiC_displayItemInfoList(struct namedList *list, FILE *out);
+void LiC_displayItemTable(struct hashTable *table);
+void LiC_displayFileLineList(int fileId);
+// Writes a file's whole model; 0, or -1 when the file is not registered or
+// a write fell short.
+int LiC_writeFileLineList(int fileId, FILE *out);
+
+void LiC_freeOrgLineList(void *entry);
+void LiC_freeSectionLineEntry(void *entry);
+void LiC_freeSection(struct section *sec);
+void LiC_freeLineEntry(void *entry);
+void LiC_freeItemInTable(void *element);
+void LiC_freeFileLineEntry(void *entry);
+void LiC_freeItemTable(struct hashTable *table);
+void LiC_freeOperationEntry(void *entry);

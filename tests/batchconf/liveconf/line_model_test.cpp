@@ -1,0 +1,271 @@
+// The engine's line model: files fed line by line come back unchanged when
+// written, sections and items are recognised, items are keyed and found,
+// and conditional blocks that do not hold are kept.
+#include "batchconf/liveconf/line_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/conf/cond_reader.h"
+#include "batchconf/liveconf/conf_mapping.h"
+#include "batchconf/liveconf/item_values.h"
+#include "batchconf/liveconf/model_writer.h"
+#include "batchconf/liveconf/persist_state.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr int kUsers = 1;
+constexpr int kQueues = 3;
+
+class LineModel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LiC_resetPersistState();
+        ASSERT_EQ(LiC_createConfMappingRoot(), 0);
+        addFile(kUsers);
+        addFile(kQueues);
+        addKind(0, "User", kUsers, "vqb.users");
+        addKind(5, "Queue", kQueues, "vqb.queues");
+    }
+    void TearDown() override {
+        LiC_confMappingFree();
+        LiC_Psis_getName4LimitV = nullptr;
+        LiC_resetPersistState();
+    }
+    static void addFile(int id) { ASSERT_EQ(LiC_registerLineList(id, listCreate("lineList")), 0); }
+    static void addKind(int type, const char *sec, int fileId, const char *file) {
+        auto *op = static_cast<operationEntry *>(calloc(1, sizeof(operationEntry)));
+        op->objectType = type;
+        op->sectionName = strdup(sec);
+        op->fileId = fileId;
+        op->fileName = strdup(file);
+        ASSERT_EQ(LiC_registerOperation(op), 0);
+    }
+    // Feeds text as physical lines with flag 1.
+    static void feed(int fileId, const std::string &text) {
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t nl = text.find('\n', start);
+            std::string line = text.substr(start, nl - start);
+            ASSERT_EQ(LiC_lineListenerFunc(fileId, line.c_str(), 1), 0);
+            start = nl + 1;
+        }
+    }
+    static std::string written(int fileId) {
+        char *buf = nullptr;
+        size_t size = 0;
+        FILE *out = open_memstream(&buf, &size);
+        EXPECT_EQ(LiC_writeFileLineList(fileId, out), 0);
+        fclose(out);
+        std::string s(buf, size);
+        free(buf);
+        return s;
+    }
+    static itemElement *item(const char *key) {
+        hashEnt *e = h_getEnt_(LiC_getItemTable(), key);
+        return e ? static_cast<itemElement *>(e->hData) : nullptr;
+    }
+};
+
+const char kUsersFile[] =
+    "# users of the cluster\n"
+    "\n"
+    "Begin User\n"
+    "USER_NAME     MAX_JOBS   JL/P   # limits\n"
+    "u1            10         -\n"
+    "u2            (5)        2\n"
+    "# a comment row\n"
+    "default       \\\n"
+    "    1  1\n"
+    "   \n"
+    "End User\n"
+    "\n"
+    "Begin UserGroup\n"
+    "GROUP_NAME   GROUP_MEMBER\n"
+    "g1           (u1 u2)\n"
+    "End UserGroup\n";
+
+TEST_F(LineModel, UneditedFileWritesBackByteForByte) {
+    feed(kUsers, kUsersFile);
+    EXPECT_EQ(written(kUsers), kUsersFile);
+    ASSERT_NE(item("u1@User"), nullptr);
+    ASSERT_NE(item("u2@User"), nullptr);
+    ASSERT_NE(item("default@User"), nullptr);
+    // UserGroup is not a kind of this daemon's file: its keys carry "_".
+    EXPECT_NE(item("g1_@UserGroup"), nullptr);
+    fileLineEntry *f = LiC_getFileLineListEntry(kUsers);
+    ASSERT_EQ(f->lineList->numEnts, 5);  // comment, empty, section, empty, section
+    auto *sec = static_cast<section *>(static_cast<lineEntry *>(f->lineList->forw->forw->forw)->data);
+    EXPECT_STREQ(sec->name, "User");
+    EXPECT_EQ(sec->format, 'V');
+    EXPECT_EQ(sec->titleNum, 3);
+    EXPECT_EQ(sec->itemNum, 3);
+}
+
+TEST_F(LineModel, HorizontalSectionIsOneItemAndBareEndGetsItsName) {
+    const char text[] =
+        "Begin Queue\n"
+        "QUEUE_NAME = normal\n"
+        "# between keys\n"
+        "\n"
+        "USERS = u1 u2 \\\n"
+        "        u3\n"
+        "End\n"
+        "End\n";
+    feed(kQueues, text);
+    EXPECT_EQ(written(kQueues),
+              "Begin Queue\n"
+              "QUEUE_NAME = normal\n"
+              "# between keys\n"
+              "\n"
+              "USERS = u1 u2 \\\n"
+              "        u3\n"
+              "End Queue\n");
+    itemElement *q = item("normal@Queue");
+    ASSERT_NE(q, nullptr);
+    std::vector<std::pair<int, std::string>> roles;
+    for (listEntry *p = q->itemInfoList->forw; p != q->itemInfoList; p = p->forw) {
+        auto *e = static_cast<itemInfoEntry *>(p);
+        if (e->name == INFO_KEY || e->name == INFO_VALUE)
+            roles.emplace_back(e->name, static_cast<char *>(e->data));
+    }
+    std::vector<std::pair<int, std::string>> want = {{INFO_KEY, "QUEUE_NAME"}, {INFO_VALUE, "normal"},
+                                                     {INFO_KEY, "USERS"},      {INFO_VALUE, "u1"},
+                                                     {INFO_VALUE, "u2"},       {INFO_VALUE, "u3"}};
+    EXPECT_EQ(roles, want);
+}
+
+TEST_F(LineModel, LineKinds) {
+    struct Case {
+        const char *text;
+        int kind;
+    } cases[] = {
+        {"# c\n", LINE_COMMENT},    {"  \\ # c\n", LINE_COMMENT}, {"\n", LINE_EMPTY},
+        {" \t\n", LINE_EMPTY},      {"BEGIN Host\n", LINE_BEGIN}, {"beginning x\n", LINE_ITEM},
+        {"  end User\n", LINE_END}, {"End\n", LINE_END},          {"x = 1\n", LINE_ITEM},
+    };
+    for (const auto &c : cases) {
+        LiC_resetLineReader();
+        EXPECT_EQ(LiC_lineTypeCheck(c.text), c.kind) << c.text;
+    }
+    // The line after a Begin line is a title unless a physical line has '='
+    // before its first '#'.
+    struct After {
+        const char *text;
+        int kind;
+    } after[] = {{"NAME  MAX # a=b\n", LINE_TITLE}, {"A \\\nB=1\n", LINE_ITEM}, {"X=1\n", LINE_ITEM}};
+    for (const auto &c : after) {
+        LiC_lineTypeCheck("Begin X\n");
+        EXPECT_EQ(LiC_lineTypeCheck(c.text), c.kind) << c.text;
+    }
+    LiC_resetLineReader();
+}
+
+TEST_F(LineModel, ContinuationTest) {
+    struct Case {
+        const char *line;
+        bool continues;
+    } cases[] = {{"a \\", true}, {"a \\ \t", true}, {"a \\b", false}, {"a \\ # c", false},
+                 {"", false},    {"a", false},      {"\\", true}};
+    for (const auto &c : cases) EXPECT_EQ(LiC_slashCheck(c.line) != nullptr, c.continues) << c.line;
+}
+
+TEST_F(LineModel, DuplicateNamesAreKeyedByKind) {
+    feed(kUsers, "Begin User\nUSER_NAME MAX_JOBS\nu1 1\nu1 2\nEnd User\n");
+    // Users: the later row takes the plain key, the earlier is re-keyed.
+    itemElement *later = item("u1@User");
+    ASSERT_NE(later, nullptr);
+    EXPECT_STREQ(static_cast<char *>(later->lineEntry->data), "u1@User");
+    EXPECT_EQ(LiC_getItemTable()->numEnts, 2);
+    feed(kQueues, "Begin Queue\nQUEUE_NAME=q\nEnd Queue\nBegin Queue\nQUEUE_NAME=q\nPRIORITY=2\nEnd Queue\n");
+    // Queues: the first keeps the plain key.
+    itemElement *first = item("q@Queue");
+    ASSERT_NE(first, nullptr);
+    char *text = LiC_getStringFromItemInfoList(first->itemInfoList);
+    EXPECT_STREQ(text, "QUEUE_NAME=q\n");
+    free(text);
+}
+
+TEST_F(LineModel, RowsThatDoNotParseStayVerbatim) {
+    const char text[] =
+        "Begin User\n"
+        "USER_NAME MAX_JOBS\n"
+        "u1 1 extra\n"
+        "u2 (unbalanced\n"
+        "-  3\n"
+        "End User\n";
+    feed(kUsers, text);
+    EXPECT_EQ(written(kUsers), text);
+    EXPECT_EQ(LiC_getItemTable()->numEnts, 0);
+    // With a name hook, an unnamed row is named by it.
+    LiC_resetLineReader();
+    LiC_Psis_getName4LimitV = [](const char *, int, char *buf) { strcpy(buf, "auto1"); };
+    feed(kUsers, "Begin User\nUSER_NAME MAX_JOBS\n-  3\nEnd User\n");
+    EXPECT_NE(item("auto1@User"), nullptr);
+}
+
+TEST_F(LineModel, TooLongNameFailsPersistence) {
+    std::string ok(4280 - 4, 'a');  // with "User": 4280
+    std::string bad(4281 - 4, 'a');
+    auto *el = static_cast<itemElement *>(calloc(1, sizeof(itemElement)));
+    char *key = LiC_putItemToTable(ok.c_str(), "User", el, kUsers);
+    ASSERT_NE(key, nullptr);
+    free(key);
+    EXPECT_EQ(LiC_putItemToTable(bad.c_str(), "User", el, kUsers), nullptr);
+    EXPECT_EQ(LiC_Psis_persistFailFlag, 1);
+}
+
+TEST_F(LineModel, InactiveConditionalLinesAreKeptAndMarkTheFile) {
+    vqtest::TempDir dir;
+    std::string path = dir.write("vqb.users",
+                                 "# head\n"
+                                 "#if night\n"
+                                 "# night shift\n"
+                                 "#endif\n"
+                                 "Begin User\n"
+                                 "USER_NAME MAX_JOBS\n"
+                                 "#if night\n"
+                                 "u9 1\n"
+                                 "#else\n"
+                                 "u1 1\n"
+                                 "#endif\n"
+                                 "End User\n");
+    confHandle *conf = vq_getconf(path.c_str());
+    ASSERT_NE(conf, nullptr);
+    ASSERT_EQ(LiC_readFileByConf(kUsers, conf, conf->confhandle->rootNode, 1), 0);
+    vq_freeconf(conf);
+    EXPECT_EQ(LiC_getTimebaseFlag(kUsers), 1);
+    EXPECT_NE(item("u1@User"), nullptr);
+    EXPECT_NE(item("#NO_NAME_OUTOFTIME@User"), nullptr);
+    // Every text line of both branches is written back.
+    EXPECT_EQ(written(kUsers),
+              "# head\n# night shift\nBegin User\nUSER_NAME MAX_JOBS\nu9 1\nu1 1\nEnd User\n");
+}
+
+TEST_F(LineModel, InactiveLinesAtTheTopOfAHorizontalSectionAreKept) {
+    // The first lines after Begin lie in a block that does not hold.
+    ASSERT_EQ(LiC_lineListenerFunc(kQueues, "Begin Queue", 1), 0);
+    ASSERT_EQ(LiC_lineListenerFunc(kQueues, "PRIORITY = 5", 0), 0);
+    ASSERT_EQ(LiC_lineListenerFunc(kQueues, "", 0), 0);
+    feed(kQueues, "QUEUE_NAME = q\nEnd Queue\n");
+    EXPECT_EQ(written(kQueues), "Begin Queue\nPRIORITY = 5\n\nQUEUE_NAME = q\nEnd Queue\n");
+    EXPECT_NE(item("q@Queue"), nullptr);
+}
+
+TEST_F(LineModel, ShortWriteIsReported) {
+    feed(kUsers, kUsersFile);
+    FILE *full = fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    setvbuf(full, nullptr, _IONBF, 0);
+    EXPECT_EQ(LiC_writeFileLineList(kUsers, full), -1);
+    EXPECT_EQ(LiC_Psis_writeFailed, 1);
+    fclose(full);
+}
+
+}  // namespace
