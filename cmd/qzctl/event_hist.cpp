@@ -1,6 +1,8 @@
 // qhist, hhist, hbdhist and hist.
 #include "cmd/qzctl/event_hist.h"
 
+#include "base/wire/time_spec.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -321,11 +323,16 @@ int sysHist(int argc, char **argv, int kind) {
                 file = optarg;
                 filter.file = file.data();
                 break;
-            case 't':
-                // The time window needs the interval parser of the base library.
-                vqerrno = 74;
-                vq_perror(optarg);
-                return -1;
+            case 't': {
+                time_t window[2];
+                if (getBEtime(optarg, 't', window) < 0) {
+                    vq_perror(optarg);
+                    return -1;
+                }
+                filter.start = window[0];
+                filter.end = window[1];
+                break;
+            }
             default:
                 return -2;
         }
