@@ -86,7 +86,11 @@ int64_t RsvTimeWindow_getDuration(const char *window) {
     if (dash == std::string::npos) return 0;
     std::string begin = copy.substr(0, dash), end = copy.substr(dash + 1);
     int64_t b = Rsv_time2occur(begin.c_str(), RSV_OCCUR_NEXT);
-    return Rsv_timeToOccurFromGivenTime(end.c_str(), static_cast<time_t>(b), RSV_OCCUR_NEXT) - b;
+    int64_t e = Rsv_timeToOccurFromGivenTime(end.c_str(), static_cast<time_t>(b), RSV_OCCUR_NEXT);
+    // Times far outside any calendar give no duration rather than a wrapped one.
+    int64_t d;
+    if (__builtin_sub_overflow(e, b, &d)) return 0;
+    return d;
 }
 
 int64_t RsvEnt_getDuration(const RsvEnt *ent) { return ent == nullptr ? 0 : ent->duration; }
@@ -95,7 +99,10 @@ int64_t RsvEnt_getLeftTime(const RsvEnt *ent) {
     if (ent == nullptr || ent->timeWindow == nullptr) return 0;
     const char *dash = strchr(ent->timeWindow, '-');
     if (dash == nullptr) return 0;
-    return Rsv_time2occur(dash + 1, RSV_OCCUR_NEXT) - static_cast<int64_t>(vq_time_());
+    int64_t left;
+    if (__builtin_sub_overflow(Rsv_time2occur(dash + 1, RSV_OCCUR_NEXT), static_cast<int64_t>(vq_time_()), &left))
+        return 0;
+    return left;
 }
 
 void Rsv_getWeek(time_t t, tmDay week[2]) {
