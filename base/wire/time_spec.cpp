@@ -1,4 +1,4 @@
-// Begin and end time specifications.
+// Begin and end time expressions.
 #include "base/wire/time_spec.h"
 
 #include <climits>

@@ -3,7 +3,7 @@
 // times (seconds since the epoch, local time zone). A single time names its
 // whole period; a comma separates begin and end; "." stands for now and "@"
 // for today, each optionally followed by "-" and an amount to count back.
-// Every failure gives -1 with vqerrno 74 ("Bad time specification").
+// Every failure gives -1 with vqerrno 74, the bad time text error.
 #pragma once
 
 #include <ctime>

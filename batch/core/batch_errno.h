@@ -49,7 +49,7 @@ enum vqbErrNum {
     VQBE_BAD_GROUP = 28,           // "No such user/host group or cluster name"
     VQBE_NOVQD_HOST = 34,          // "Request from non-VQD host rejected"
     VQBE_BAD_ARG = 35,             // "Bad argument"
-    VQBE_BAD_TIME = 36,            // "Bad time specification"
+    VQBE_BAD_TIME = 36,            // a bad time text
     VQBE_START_TIME = 37,          // "Start time is later than termination time"
     VQBE_BAD_JOBNAME = 42,         // "Bad job name"
     VQBE_EOF = 47,                 // "End of file"

@@ -17,7 +17,7 @@
 #define QUEUE_LIMIT_COUNT 12
 // Entries of the TERMINATE_WHEN signal map.
 #define QUEUE_SIGMAP_COUNT 30
-// Bytes of the name and host-specification buffers of a decoded queue.
+// Bytes of the name and host-name buffers of a decoded queue.
 #define QUEUE_NAME_BUF 60
 
 // Bits of `attributes`.

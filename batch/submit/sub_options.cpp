@@ -553,7 +553,7 @@ struct LimitOpt {
     const char *name;
     int index;
     Mark mark;
-    int badNum;  // plain limits: not a number or not positive; time limits: bad specification
+    int badNum;  // plain limits: not a number or not positive; time limits: bad description
     const char *bad;
     int posNum;  // time limits: not positive
     const char *pos;
@@ -594,7 +594,7 @@ bool wholeNumber(const char *text, int *value) {
     return true;
 }
 
-// The host specification after a slash of -c, -W and -We. 0, or -1 after
+// The host list after a slash of -c, -W and -We. 0, or -1 after
 // message 420.
 int takeHostSpec(ParseCtx &c, char *arg, bool cutEmpty) {
     char *slash = strchr(arg, '/');

@@ -21,17 +21,17 @@ extern float maxFactor;
 
 // Reads CPULIMIT (entry load-index count + 6 of the key list) and RUNLIMIT
 // (+ 12) into limits and defLimits entries 0 and 9, finds the CPU factor
-// (the limit words' host specification, then with option 0x4 the queue's and
+// (the limit words' host list, then with option 0x4 the queue's and
 // the parameters' DEFAULT_HOST_SPEC, then with 0x4 and 0x1 the fastest host)
 // and, unless option 0x8, normalises the limits by it (0x4) or clears them
 // when no factor is found. Returns 1; batch error 55 when the host
-// specification could not be copied, 98 after a refused value.
+// description could not be copied, 98 after a refused value.
 int parseCpuAndRunLimit(confKeyEnt *keyList, queueInfoEnt *queue, const char *fileName, int *lineNum,
                         const char *fn, vqInfo *info, int options);
 
 // One limit word [hour:]minute[/host_spec]: *limit gets the seconds, or -1
 // when the word gave no valid time; *hostSpec a new copy of the word's host
-// specification (an earlier one there is freed), or null when the word has
+// description (an earlier one there is freed), or null when the word has
 // none or it differs from `heldSpec` (5382). The word is cut in place.
 // -1 for a null word, else 0.
 int readLimitWord(char *word, int *limit, char **hostSpec, const char *heldSpec, const char *keyword,
@@ -40,7 +40,7 @@ int readLimitWord(char *word, int *limit, char **hostSpec, const char *heldSpec,
 // Tests *hostSpec as a host model, then as a batch host, when options is not
 // 0 and no factor is set yet: *factor is set when found; otherwise the text
 // is freed and nulled with 5384 (kind 0) or, for the parameters' default
-// host specification (kind 1), 5383, and that parameter is freed and cleared.
+// host list (kind 1), 5383, and that parameter is freed and cleared.
 void chkHostSpec(char **hostSpec, float **factor, int kind, const char *fileName, int *lineNum,
                  const char *fn, vqInfo *info, int options);
 

@@ -1,8 +1,8 @@
 // The batch parameter record the queue value parsers consult: the default
-// host specification (CPU and run limits), the APS bound spareFactor and
+// host list (CPU and run limits), the APS bound spareFactor and
 // maxUserPriority (APS factors). The queues reader hands over the record the
 // parameters reader filled last; without one the parsers use the
-// parameters' defaults (no default host specification, bound 1000000.0,
+// parameters' defaults (no default host list, bound 1000000.0,
 // no user priority).
 #pragma once
 

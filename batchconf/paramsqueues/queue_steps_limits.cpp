@@ -1,5 +1,5 @@
 // The first keyword steps of a Queue section: priority, nice value and job
-// limits, windows, the default host specification, CPU and run limits,
+// limits, windows, the default host list, CPU and run limits,
 // warning actions, the resource limits; then checkpointing, the switches,
 // the import backlogs and the scheduling delays.
 #include <strings.h>

@@ -15,7 +15,7 @@
 #define CONDHOST_E_NO_INDEX 341     // an integer must follow '['
 #define CONDHOST_E_NO_END 342       // an end index must follow '-'
 #define CONDHOST_E_COMMA 343        // integers before and after ','
-#define CONDHOST_E_SPEC 344         // incorrect specification
+#define CONDHOST_E_SPEC 344         // incorrect description
 #define CONDHOST_E_ORDER 345        // start above end
 #define CONDHOST_E_DIGITS 346       // index of 10 digits or more
 #define CONDHOST_E_WIDTH 347        // end index narrower than the start

@@ -117,7 +117,7 @@ bool remoteCluster(const char *cluster) {
     return local == nullptr || strcmp(cluster, local) != 0;
 }
 
-// The first word of the host specification names a cluster.
+// The first word of the host list names a cluster.
 bool firstWordIsCluster(const char *host) {
     std::string copy = host;
     char *cursor = copy.data();

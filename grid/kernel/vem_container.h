@@ -1,4 +1,4 @@
-// Container records: the specification of what a container runs and under
+// Container records: the description of what a container runs and under
 // which limits, the container as the kernel daemon reports it with its
 // resource usage, the container information reply, and the name tables of
 // limits, container states and exit reasons.
@@ -78,13 +78,13 @@ struct vem_container_info_reply {
 
 // Zero and null fields, all sixteen limit values -1; releases nothing.
 void vem_init_containerSpec(vem_container_spec *spec);
-// A new initialised specification, or null with error 2.
+// A new initialised description, or null with error 2.
 vem_container_spec *vem_create_containerSpec(void);
 void vem_free_containerSpec(vem_container_spec *spec);
 
 bool_t xdr_vem_rlimit(XDR *xdrs, vem_rlimit *limit, vemHeader *hdr);
 int xdrsize_vem_rlimit(const vem_rlimit *limit);
-// Works on the place of the pointer: decoding makes a new specification and
+// Works on the place of the pointer: decoding makes a new description and
 // stores it only on success (a sender's limit count above 8 fails); freeing
 // releases it and nulls the pointer.
 bool_t xdr_vem_container_spec(XDR *xdrs, vem_container_spec **spec, vemHeader *hdr);

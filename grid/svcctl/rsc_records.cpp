@@ -109,7 +109,7 @@ bool_t xdr_rsc_service_instance_def(XDR *xdrs, rsc_service_instance_def *r, vemH
         clearInstanceDef(r);
         return TRUE;
     }
-    // A definition without specification travels with a fresh one.
+    // A definition without description travels with a fresh one.
     vem_container_spec fresh;
     vem_init_containerSpec(&fresh);
     vem_container_spec *spec = &fresh;

@@ -1,4 +1,4 @@
-// Begin and end time specifications of the commands' time options.
+// Begin and end time expressions of the commands' time options.
 #include "base/wire/time_spec.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +89,7 @@ TEST_F(TimeSpec, NowTodayAndRelative) {
     EXPECT_LE(iv[0], iv[1] - 5400);
 }
 
-TEST_F(TimeSpec, BadSpecifications) {
+TEST_F(TimeSpec, BadTexts) {
     const char *bad[] = {
         "1/2/3", "2/30",    "13/5", "5//6", "2005/3/4/5",    "2,1",    "1,2,3", "5.6", "a",
         "1 2",   "10:30/5", "24:",  ":60",  "2005/3/4/10::", ".-1/0,", "",      "1/0", "1/:3"};

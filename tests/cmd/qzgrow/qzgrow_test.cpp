@@ -1,5 +1,5 @@
 // qzgrow run as a program against the test cluster, and its host
-// specification parser.
+// description parser.
 #include <cstdlib>
 #include <string>
 #include <vector>

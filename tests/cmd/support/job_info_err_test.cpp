@@ -112,7 +112,7 @@ TEST_F(JobInfoErr, SummaryListingTakesTheIdentifierAsText) {
         {"12[3]", nullptr, 0x1000, "Job array <12[3]> is not found\n"},
         {"12", nullptr, 0x1000, "Job <12> is not a job array\n"},
         {"12", "clB", 0, "Job <12> is not found in cluster <clB>\n"},
-        // The whole specification decides here.
+        // The whole description decides here.
         {"12", "clB hostB", 0, "Job <12> is not found on host/group <clB hostB>\n"},
         {nullptr, nullptr, 0x2, "No DONE/EXIT job found\n"},
     };

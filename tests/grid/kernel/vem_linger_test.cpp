@@ -27,7 +27,7 @@ struct Corekd {
 };
 
 // One linger information entry: three words, a text, one text, the linger
-// (with one tag, a fresh specification, no texts).
+// (with one tag, a fresh description, no texts).
 Wire lingerInfo(const char *host) {
     Wire spec;
     spec.w(0).w(0).w(0).w(0).w(0).w(0).w(0).w(0);

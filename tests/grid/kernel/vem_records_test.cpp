@@ -1,5 +1,5 @@
 // The container, allocation and linger records against byte vectors written
-// from their wire tables: the fresh specification, limit counts, the
+// from their wire tables: the fresh description, limit counts, the
 // sub-demand placeholders of the API level, and the name tables.
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ using vqtest::decode;
 using gridtest::encode;
 using gridtest::hdrOf;
 
-// A specification with empty texts and the given limits (all -1).
+// A description with empty texts and the given limits (all -1).
 Wire specWire(int limitCount) {
     Wire w;
     w.w(0).w(0).w(0).w(0).w(0).w(0).w(0).w(static_cast<uint32_t>(limitCount));
