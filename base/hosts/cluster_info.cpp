@@ -756,5 +756,3 @@ int free4hostinfo(void) {
     g_ci.clNameListLoaded = false;
     return 0;
 }
-
-int cleanupHostCache(void) { return 0; }

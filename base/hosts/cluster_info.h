@@ -198,5 +198,3 @@ clusterInfo *expandSCinfo(clusterInfoReply *reply);
 // blocks and the cluster-name list (loaded again by the next test). 0.
 int free4hostinfo(void);
 
-// Clean-up of the older host look-up layer's entry cache; 0.
-int cleanupHostCache(void);

@@ -395,16 +395,13 @@ int initializeHostCache(nsState *st) {
 
 // ---- Normal form and list helpers ----
 
-char *unifyOfficialName(nsState *st, const char *name) {
+char *unifyNameWithStripList_(const char *packedList, const char *name) {
     if (name == nullptr) return nullptr;
     char *out = strdup(name);
-    if (out == nullptr) {
-        nsLogf(st, LOG_ERR, "%s: strdup(%s) failed, %s", "unifyOfficialName", name, strerror(errno));
-        return nullptr;
-    }
+    if (out == nullptr) return nullptr;
     size_t len = strlen(out);
-    if (st->myStripDomain != nullptr) {
-        for (const char *s = st->myStripDomain; *s != '\0'; s += 1 + static_cast<unsigned char>(*s)) {
+    if (packedList != nullptr) {
+        for (const char *s = packedList; *s != '\0'; s += 1 + static_cast<unsigned char>(*s)) {
             size_t slen = static_cast<unsigned char>(*s);
             if (slen >= len || strncasecmp(out + len - slen, s + 1, slen) != 0) continue;
             size_t cut = len - slen;
@@ -414,6 +411,14 @@ char *unifyOfficialName(nsState *st, const char *name) {
         }
     }
     for (char *c = out; *c != '\0'; ++c) *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+    return out;
+}
+
+char *unifyOfficialName(nsState *st, const char *name) {
+    if (name == nullptr) return nullptr;
+    char *out = unifyNameWithStripList_(st->myStripDomain, name);
+    if (out == nullptr)
+        nsLogf(st, LOG_ERR, "%s: strdup(%s) failed, %s", "unifyOfficialName", name, strerror(errno));
     return out;
 }
 char *unifyOfficialName(const char *name) { return unifyOfficialName(&gDefault, name); }

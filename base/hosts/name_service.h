@@ -288,6 +288,9 @@ int initializeHostCache(nsState *st);
 // when memory runs out (logged).
 char *unifyOfficialName(const char *name);
 char *unifyOfficialName(nsState *st, const char *name);
+// The same normal form with a given packed strip-domain list (null: none);
+// null only when memory runs out (nothing logged) or for a null name.
+char *unifyNameWithStripList_(const char *packedList, const char *name);
 
 // The name-cache key of a host: its characters before the first '.', at most
 // NS_HOSTNAME_AREA - 1 of them, into key (NS_HOSTNAME_AREA bytes).

@@ -33,8 +33,18 @@ int defaultGetnameinfo(const struct sockaddr *sa, socklen_t salen, char *host, s
     return getnameinfo(sa, salen, host, hostlen, serv, servlen, flags);
 }
 
+struct hostent *defaultGethostbyname(const char *name) { return gethostbyname(name); }
+
+struct hostent *defaultGethostbyaddr(const void *addr, socklen_t len, int type) {
+    return gethostbyaddr(addr, len, type);
+}
+
+const nsResolverSeam kSystemResolver = {my_getaddrinfo_, defaultGetnameinfo};
+const nsHostentSeam kSystemHostent = {defaultGethostbyname, defaultGethostbyaddr};
+
 struct ResolverModule {
-    nsResolverSeam seam = {my_getaddrinfo_, defaultGetnameinfo};
+    nsResolverSeam seam = kSystemResolver;
+    nsHostentSeam hostent = kSystemHostent;
 };
 
 ResolverModule rm;
@@ -91,6 +101,21 @@ int writeNoSigpipe(int fd, const char *buf, int len) {
     return cc;
 }
 
+// The older host layer's answer to one request: '1' when the hostent look-up
+// of the name, or of the dotted IPv4 address, succeeds.
+char hostentAnswer(nsState *st, const char *text, const char *rest) {
+    static const char *const me = "resolveHostByDNS";
+    if (strncmp(text, "NAME", 4) == 0) {
+        if (rm.hostent.gethostbyname(rest) != nullptr) return '1';
+        nsLogf(st, LOG_ERR, "%s: gethostbyname(%s) failed", me, rest);
+        return '0';
+    }
+    in_addr_t addr = inet_addr(rest);
+    if (rm.hostent.gethostbyaddr(&addr, sizeof(addr), AF_INET) != nullptr) return '1';
+    nsLogf(st, LOG_ERR, "%s: gethostbyaddr(%s) failed", me, rest);
+    return '0';
+}
+
 // The child: answers requests until its request pipe ends. Never returns.
 [[noreturn]] void childLoop(nsState *st, int in, int out) {
     static const char *const me = "resolveHostByDNS";
@@ -120,7 +145,9 @@ int writeNoSigpipe(int fd, const char *buf, int len) {
         nsTracef(st, LOG_DEBUG, "%s: got host <%s>", me, text);
         char answer = '0';
         char *rest = n >= 4 ? text + 4 : text + n;
-        if (strncmp(text, "NAME", 4) == 0) {
+        if (st->child.hostentRequests) {
+            answer = hostentAnswer(st, text, rest);
+        } else if (strncmp(text, "NAME", 4) == 0) {
             struct addrinfo *res = nullptr;
             if (rm.seam.getaddrinfo(rest, -1, AI_CANONNAME, AF_UNSPEC, SOCK_STREAM, &res) == 0) {
                 answer = '1';
@@ -211,11 +238,20 @@ bool startChild(nsState *st) {
 }  // namespace
 
 void nb_setResolverSeam_(const nsResolverSeam *seam) {
-    rm.seam = nsResolverSeam{my_getaddrinfo_, defaultGetnameinfo};
+    rm.seam = kSystemResolver;
     if (seam == nullptr) return;
     if (seam->getaddrinfo != nullptr) rm.seam.getaddrinfo = seam->getaddrinfo;
     if (seam->getnameinfo != nullptr) rm.seam.getnameinfo = seam->getnameinfo;
 }
+
+void nb_setHostentSeam_(const nsHostentSeam *seam) {
+    rm.hostent = kSystemHostent;
+    if (seam == nullptr) return;
+    if (seam->gethostbyname != nullptr) rm.hostent.gethostbyname = seam->gethostbyname;
+    if (seam->gethostbyaddr != nullptr) rm.hostent.gethostbyaddr = seam->gethostbyaddr;
+}
+
+const nsHostentSeam *nb_getHostentSeam_(void) { return &rm.hostent; }
 
 const nsResolverSeam *nb_getResolverSeam_(void) { return &rm.seam; }
 
@@ -271,7 +307,11 @@ int resolveHostByDNS(nsState *st, const char *text, int isName, int timeoutMs) {
     limit.tv_usec = (timeoutMs % 1000) * 1000;
     int r = my_rd_select_(c->replyFd, timeoutMs < 0 ? nullptr : &limit);
     if (r == 0) {
-        nsLogf(st, LOG_ERR, "%s: failed to resolve host <%s>: communication  timeout", me, text);
+        // The older host layer's line has one blank where the name service's has two.
+        nsLogf(st, LOG_ERR,
+               c->hostentRequests ? "%s: failed to resolve host <%s>: communication timeout"
+                                  : "%s: failed to resolve host <%s>: communication  timeout",
+               me, text);
         stopChild(c);
         return 2;
     }

@@ -31,6 +31,10 @@ struct nsResolverChild {
     int connected = 0;             // 1 while the child is usable
     int requestFd = -1;            // parent's end of the request pipe (write)
     int replyFd = -1;              // parent's end of the reply pipe (read)
+    // 1: the child answers with the seam's hostent look-ups (gethostbyname,
+    // gethostbyaddr of an IPv4 address) instead of getaddrinfo/getnameinfo,
+    // as the older host look-up layer's child does.
+    int hostentRequests = 0;
 };
 
 // Longest request text the child accepts ("NAME"/"ADDR" and the name).
@@ -47,10 +51,22 @@ struct nsResolverSeam {
                        socklen_t hostlen, char *serv, socklen_t servlen, int flags);
 };
 
+// The hostent look-ups of the older host look-up layer, used by its guard's
+// child and for its own look-ups. A replacement's answer lives in storage of
+// its own, as the system's does.
+struct nsHostentSeam {
+    struct hostent *(*gethostbyname)(const char *name);
+    struct hostent *(*gethostbyaddr)(const void *addr, socklen_t len, int type);
+};
+
 // Installs the resolver (null restores my_getaddrinfo_ and getnameinfo). The table is copied; a null member keeps that default.
 void nb_setResolverSeam_(const nsResolverSeam *seam);
 // The resolver in force.
 const nsResolverSeam *nb_getResolverSeam_(void);
+// The same for the hostent look-ups (null restores gethostbyname and
+// gethostbyaddr; a null member keeps that default).
+void nb_setHostentSeam_(const nsHostentSeam *seam);
+const nsHostentSeam *nb_getHostentSeam_(void);
 
 // Look-up by name behind the guard, then the resolver's own look-up (as
 // my_getaddrinfo_) and its code; EAI_NONAME when the guard says no. The guard

@@ -7,6 +7,7 @@
 
 #include "base/wire/channel.h"
 #include "base/hosts/cluster_info.h"
+#include "base/hosts/host_entry_cache.h"
 #include "base/hosts/task_list.h"
 #include "base/conf/env_file.h"
 #include "base/hosts/kio_call.h"
