@@ -206,6 +206,8 @@ int initHostNSCache(void) {
     hostNSCache &t = hostNSCache_;
     if (t.slots != nullptr) return 0;
     t.longTtl = HOST_CACHE_TTL;
+    // DHCP mode and the strip-domain list come from the environment start-up.
+    initenv_(nullptr, nullptr);
     flgDHCP = genParams_[GP_VQD_DHCP_ENV].paramValue != nullptr || genParams_[GP_RUK_DHCP_ENV].paramValue != nullptr;
     if (flgDHCP && trace()) vq_syslog(LOG_DEBUG, "%s: Enable DHCP support", "initHostNSCache");
     t.shortTtl = flgDHCP ? 0 : HOST_CACHE_TTL;

@@ -1,0 +1,163 @@
+// The older layer's hash cache of the hosts file and its line scans.
+#include "base/hosts/hosts_file_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/hosts/hostent_util.h"
+#include "tests/base/hosts/older_layer_fixture.h"
+
+namespace {
+
+using hefake::addrsOf;
+using hefake::aliasesOf;
+using hefake::ip;
+using Strings = std::vector<std::string>;
+
+class HostsFileCache : public OlderLayer {};
+
+const char *kHosts =
+    "10.1.1.1 hostA a1\n"
+    "10.2.2.2 hostA a2 a1\n"
+    "10.3.3.3 a2 extra   # hostA's alias as an official name\n"
+    "10.4.4.4\n"
+    "10.5.5.5 HostCaps\n"
+    "10.6.6.6 rack node[1-3]\n"
+    "10.7.7.7 blade[1-2]\n"
+    "10.8.8.8 cont \\\n"
+    "   contalias\n";
+
+TEST_F(HostsFileCache, CacheMergesLinesOfOneHost) {
+    configure(kHosts);
+    struct hostent *a = my_gethostbyname("hostA");
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a->h_name, "hostA");
+    EXPECT_EQ(a->h_addrtype, AF_INET);
+    EXPECT_EQ(a->h_length, 4);
+    // Both lines of hostA, and the line whose official name is its alias.
+    EXPECT_EQ(addrsOf(a), (Strings{"10.1.1.1", "10.2.2.2", "10.3.3.3"}));
+    EXPECT_EQ(aliasesOf(a), (Strings{"a1", "a2", "extra"}));
+    EXPECT_EQ(getHashCacheEnt("a2"), a);
+    EXPECT_EQ(getHashCacheEnt("extra"), a);
+    EXPECT_TRUE(log.has("mkHashCache(): Host alias a1 has duplicate definition"));
+    EXPECT_TRUE(log.has("mkHashCache(): host hostA addr 10.1.1.1 added to hashCache"));
+    // Range words: aliases expand, an official name stays literal.
+    EXPECT_STREQ(getHashCacheEnt("node2")->h_name, "rack");
+    EXPECT_NE(getHashCacheEnt("blade[1-2]"), nullptr);
+    EXPECT_EQ(getHashCacheEnt("blade1"), nullptr);
+    // The cache reads continued lines; keys keep their case.
+    EXPECT_STREQ(getHashCacheEnt("contalias")->h_name, "cont");
+    EXPECT_EQ(getHashCacheEnt("hostcaps"), nullptr);
+}
+
+TEST_F(HostsFileCache, LineScanFindsWhatTheCacheMisses) {
+    configure(kHosts);
+    // Case and a domain part are ignored by the scan.
+    struct hostent *caps = my_gethostbyname("hostcaps.example.com");
+    ASSERT_NE(caps, nullptr);
+    EXPECT_STREQ(caps->h_name, "HostCaps");
+    EXPECT_EQ(addrsOf(caps), Strings{"10.5.5.5"});
+    struct hostent *blade = my_gethostbyname("blade2");
+    ASSERT_NE(blade, nullptr);
+    EXPECT_STREQ(blade->h_name, "blade[1-2]");
+    EXPECT_EQ(my_gethostbyname("nosuch"), nullptr);
+    EXPECT_TRUE(log.has("my_gethostbyname(): host <nosuch> not in hostfile"));
+}
+
+TEST_F(HostsFileCache, DisableKeyWithAnyValueTurnsTheCacheOff) {
+    configure(kHosts);
+    env.set("VQD_HOST_CACHE_DISABLE", "n");
+    struct hostent *a = my_gethostbyname("hostA");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(getHashCacheEnt("hostA"), nullptr);
+    // Without the cache the first line naming the host answers, alone.
+    EXPECT_EQ(addrsOf(a), Strings{"10.1.1.1"});
+    EXPECT_EQ(aliasesOf(a), Strings{"a1"});
+}
+
+TEST_F(HostsFileCache, LookUpByAddress) {
+    configure("10.4.4.4\n10.9.9.9 h9 alias9 # comment h9x\n10.9.9.9 second\n" + std::string(kHosts));
+    in_addr_t want = ip("10.9.9.9");
+    struct hostent *h = my_gethostbyaddr(&want);
+    ASSERT_NE(h, nullptr);
+    EXPECT_STREQ(h->h_name, "h9");
+    EXPECT_EQ(aliasesOf(h), Strings{"alias9"});
+    EXPECT_EQ(addrsOf(h), Strings{"10.9.9.9"});
+    // A line holding only an address is no answer.
+    want = ip("10.4.4.4");
+    EXPECT_EQ(my_gethostbyaddr(&want), nullptr);
+    EXPECT_EQ(my_gethostbyaddr(nullptr), nullptr);
+}
+
+TEST_F(HostsFileCache, TinyFileAndMissingFile) {
+    configure("1.2.3.4 a\n");
+    ASSERT_NE(my_gethostbyname("a"), nullptr);
+    EXPECT_NE(getHashCacheEnt("a"), nullptr);
+    ::unlink(dir.file("hosts").c_str());
+    EXPECT_NE(my_gethostbyname("a"), nullptr);  // the cache stays
+    EXPECT_EQ(my_gethostbyname("b"), nullptr);
+    EXPECT_TRUE(log.has("my_gethostbyname(): failed to open " + dir.file("hosts")));
+}
+
+TEST_F(HostsFileCache, FilterOrdersCachedAddressesAndPicksScannedLines) {
+    configure("10.1.0.1 dual\n10.9.9.9 dual\n10.2.0.1 dual\n10.9.9.9 none\n");
+    filter({"10.2.*", "10.1.*"});
+    struct hostent *d = my_gethostbyname("dual");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(addrsOf(d), (Strings{"10.2.0.1", "10.1.0.1"}));
+    // The hash cache keeps the record of a host whose addresses all fail.
+    struct hostent *none = my_gethostbyname("none");
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(addrsOf(none).empty());
+}
+
+TEST_F(HostsFileCache, FilteredScanTakesTheBestLine) {
+    configure("10.1.0.1 dual\n10.2.0.1 dual\n10.9.9.9 none\n");
+    env.set("VQD_HOST_CACHE_DISABLE", "y");
+    filter({"172.16.*", "10.2.*", "10.1.*"});
+    struct hostent *d = my_gethostbyname("dual");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(addrsOf(d), Strings{"10.2.0.1"});
+    EXPECT_TRUE(log.has("my_gethostbyname(): set IP address 10.2.0.1 for host dual to match VQD_HOST_NET_FILTER"));
+    // In the file, but no address passes.
+    EXPECT_EQ(my_gethostbyname("none"), nullptr);
+}
+
+TEST_F(HostsFileCache, InsertNewAddrKeepsFilterOrder) {
+    configure("");
+    auto addr = [](const char *text) {
+        char *a = static_cast<char *>(malloc(4));
+        in_addr_t v = ip(text);
+        memcpy(a, &v, 4);
+        return a;
+    };
+    auto texts = [](char **list) {
+        struct hostent he {};
+        he.h_addr_list = list;
+        return addrsOf(&he);
+    };
+    // Without a filter: appended in arrival order.
+    char **plain = insertNewAddr(nullptr, 0, addr("10.3.0.1"));
+    plain = insertNewAddr(plain, 1, addr("10.1.0.1"));
+    EXPECT_EQ(texts(plain), (Strings{"10.3.0.1", "10.1.0.1"}));
+
+    filter({"10.1.*", "10.2.*", "10.3.*"});
+    char **list = nullptr;
+    int n = 0;
+    for (const char *a : {"10.3.0.1", "10.1.0.1", "10.2.0.1", "10.1.0.2", "10.9.0.1"}) {
+        list = insertNewAddr(list, n, addr(a));
+        ASSERT_NE(list, nullptr);
+        n = hostentListCount(list);
+    }
+    EXPECT_EQ(texts(list), (Strings{"10.1.0.1", "10.1.0.2", "10.2.0.1", "10.3.0.1"}));
+    for (char **lists : {plain, list}) {
+        for (char **p = lists; *p != nullptr; ++p) free(*p);
+        free(lists);
+    }
+}
+
+}  // namespace
