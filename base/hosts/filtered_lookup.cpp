@@ -25,7 +25,7 @@ int libHostLookupTimeout = -1;
 namespace {
 
 // Bounds of the filtered answer.
-const int kNameArea = 128;    // 127 characters and the terminator
+const int kNameArea = 128;  // 127 characters and the terminator
 const int kMaxAliases = 35;
 
 // The filtered answer of filteredGetHostByName.
@@ -149,7 +149,8 @@ int matchAddrWithVqdHostNetFilter(const char *text) {
             return i;
         }
     }
-    if (classOn(LC_COMM)) vq_syslog(LOG_DEBUG, "%s: Cannot find a match of %s in VQD_HOST_NET_FILTER", me, text);
+    if (classOn(LC_COMM))
+        vq_syslog(LOG_DEBUG, "%s: Cannot find a match of %s in VQD_HOST_NET_FILTER", me, text);
     return -1;
 }
 

@@ -47,7 +47,8 @@ std::string dotted(const void *addr) {
 char *unifyHostName(const char *name) {
     char *out = unifyNameWithStripList_(stripDomains_, name);
     if (out == nullptr && name != nullptr) {
-        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 23, 6153, "%s: strdup for hname failed"), "unifyOfficialName");
+        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 23, 6153, "%s: strdup for hname failed"),
+                  "unifyOfficialName");
         vqerrno = 23;
     }
     return out;
@@ -56,9 +57,9 @@ char *unifyHostName(const char *name) {
 // What one look-up asks for: a name or an address.
 struct Query {
     bool byName;
-    std::string name;      // by name: the name asked
-    unsigned char addr[4]; // by address
-    std::string text;      // the name, or the dotted address, for the log
+    std::string name;       // by name: the name asked
+    unsigned char addr[4];  // by address
+    std::string text;       // the name, or the dotted address, for the log
 };
 
 bool matchesName(const hostNSCacheEnt &e, const char *name) {
@@ -110,7 +111,8 @@ hostNSCacheEnt *moveHostEntToCache(const Search &s, const hostNSCacheEnt &fresh)
 }
 
 int load(const Query &q, int options, hostNSCacheEnt *entry) {
-    return q.byName ? loadHostEntByName(q.name.c_str(), options, entry) : loadHostEntByAddr(q.addr, options, entry);
+    return q.byName ? loadHostEntByName(q.name.c_str(), options, entry)
+                    : loadHostEntByAddr(q.addr, options, entry);
 }
 
 void logExit(const char *me, int level, const hostNSCacheEnt *e) {
@@ -141,8 +143,8 @@ hostNSCacheEnt *getHostNSEnt(const Query &q, int options, const char *me, int le
         }
         int ttl = (e->attributes & (HOST_ATTR_LONG_TTL | HOST_ATTR_FIXED)) ? t.longTtl : t.shortTtl;
         time_t age = now - e->loadTime;
-        bool renew = (options & HOST_OPT_FORCE_RENEW) || (flgDHCP && age > ttl && (options & HOST_OPT_DHCP_RENEW)) ||
-                     (!flgDHCP && age > ttl);
+        bool renew = (options & HOST_OPT_FORCE_RENEW) ||
+                     (flgDHCP && age > ttl && (options & HOST_OPT_DHCP_RENEW)) || (!flgDHCP && age > ttl);
         if (!renew || load(q, options, e) == 0) {
             e->lastUse = now;
         } else if (e->he.h_name == nullptr) {
@@ -150,10 +152,11 @@ hostNSCacheEnt *getHostNSEnt(const Query &q, int options, const char *me, int le
             logExit(me, level, nullptr);
             return nullptr;
         } else if (!q.byName) {
-            vq_syslog(LOG_WARNING,
-                      _i18n_msg_get(vq_catd, 23, 6156,
-                                    "%s: failed to update expired cache for host <%s>.  Keeping old cache entry."),
-                      me, e->he.h_name);
+            vq_syslog(
+                LOG_WARNING,
+                _i18n_msg_get(vq_catd, 23, 6156,
+                              "%s: failed to update expired cache for host <%s>.  Keeping old cache entry."),
+                me, e->he.h_name);
         }
         logExit(me, level, e);
         return e;
@@ -187,7 +190,8 @@ bool copyWithAddr(const struct hostent *hp, const void *addr, struct hostent *ou
     int n = hostentListCount(out->h_addr_list);
     size_t len = out->h_length > 4 ? static_cast<size_t>(out->h_length) : 4;
     auto *copy = static_cast<char *>(calloc(1, len));
-    auto **list = copy != nullptr ? static_cast<char **>(realloc(out->h_addr_list, sizeof(char *) * (n + 2))) : nullptr;
+    auto **list =
+        copy != nullptr ? static_cast<char **>(realloc(out->h_addr_list, sizeof(char *) * (n + 2))) : nullptr;
     if (list == nullptr) {
         free(copy);
         freeHostentFields(out);
@@ -208,7 +212,8 @@ int initHostNSCache(void) {
     t.longTtl = HOST_CACHE_TTL;
     // DHCP mode and the strip-domain list come from the environment start-up.
     initenv_(nullptr, nullptr);
-    flgDHCP = genParams_[GP_VQD_DHCP_ENV].paramValue != nullptr || genParams_[GP_RUK_DHCP_ENV].paramValue != nullptr;
+    flgDHCP = genParams_[GP_VQD_DHCP_ENV].paramValue != nullptr ||
+              genParams_[GP_RUK_DHCP_ENV].paramValue != nullptr;
     if (flgDHCP && trace()) vq_syslog(LOG_DEBUG, "%s: Enable DHCP support", "initHostNSCache");
     t.shortTtl = flgDHCP ? 0 : HOST_CACHE_TTL;
     t.slots = static_cast<hostNSCacheEnt *>(calloc(HOST_CACHE_SLOTS, sizeof(hostNSCacheEnt)));
@@ -238,7 +243,8 @@ hostNSCacheEnt *getHostNSEntByAddr(const void *addr, int options) {
     static const char *const me = "getHostNSEntByAddr";
     std::string text = dotted(addr);
     if (trace())
-        vq_syslog(LOG_DEBUG2, "%s: Enter this routine, hostAddr = %s, options = %d", me, text.c_str(), options);
+        vq_syslog(LOG_DEBUG2, "%s: Enter this routine, hostAddr = %s, options = %d", me, text.c_str(),
+                  options);
     if (addr == nullptr) {
         vqerrno = 3;
         vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 23, 6152, "Exiting %s: hostAddr == NULL, %M"), me);
@@ -356,7 +362,8 @@ struct hostent *setHostEntry_(const struct hostent *hp) {
     if (hp == nullptr || hp->h_name == nullptr) return nullptr;
     hostNSCacheEnt *slot = getHostNSEntByName(hp->h_name, HOST_OPT_NO_FILL);
     if (slot == nullptr) {
-        if (trace()) vq_syslog(LOG_DEBUG, "%s: getHostNSEntByName() failed for host: <%s>, %M", me, hp->h_name);
+        if (trace())
+            vq_syslog(LOG_DEBUG, "%s: getHostNSEntByName() failed for host: <%s>, %M", me, hp->h_name);
         return nullptr;
     }
     char *unified = unifyHostName(hp->h_name);

@@ -31,10 +31,10 @@ struct hostNSCacheEnt {
 
 // The table.
 struct hostNSCache {
-    hostNSCacheEnt *slots;   // nSlots entries, allocated zeroed on first use
-    int nSlots;              // 6000 once allocated
-    int longTtl;             // seconds (86400)
-    int shortTtl;            // seconds (86400; 0 in DHCP mode)
+    hostNSCacheEnt *slots;  // nSlots entries, allocated zeroed on first use
+    int nSlots;             // 6000 once allocated
+    int longTtl;            // seconds (86400)
+    int shortTtl;           // seconds (86400; 0 in DHCP mode)
     time_t lastAttribRefresh;
 };
 
@@ -43,15 +43,15 @@ struct hostNSCache {
 #define HOST_CACHE_TTL 86400
 
 // Look-up options (bit values).
-#define HOST_OPT_FILE_ONLY 1      // no DNS when the hosts file has no answer
-#define HOST_OPT_DHCP_RENEW 2     // in DHCP mode, an expired entry may be renewed
-#define HOST_OPT_FORCE_RENEW 4    // renew even when not expired
-#define HOST_OPT_NO_FILL 8        // return a found entry unchanged, else reserve a zeroed slot
+#define HOST_OPT_FILE_ONLY 1    // no DNS when the hosts file has no answer
+#define HOST_OPT_DHCP_RENEW 2   // in DHCP mode, an expired entry may be renewed
+#define HOST_OPT_FORCE_RENEW 4  // renew even when not expired
+#define HOST_OPT_NO_FILL 8      // return a found entry unchanged, else reserve a zeroed slot
 
 // Attribute bits of the host-attribute hook.
-#define HOST_ATTR_LONG_TTL 1      // 1 or 8: the long time-to-live
-#define HOST_ATTR_DHCP_CLIENT 2   // may exist without an address
-#define HOST_ATTR_FIXED 8         // also forbids an address-less entry
+#define HOST_ATTR_LONG_TTL 1     // 1 or 8: the long time-to-live
+#define HOST_ATTR_DHCP_CLIENT 2  // may exist without an address
+#define HOST_ATTR_FIXED 8        // also forbids an address-less entry
 
 extern hostNSCache hostNSCache_;
 // DHCP mode, decided when the table is allocated.

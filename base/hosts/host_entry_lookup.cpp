@@ -45,7 +45,9 @@ void traceLine(const char *fmt, Args... args) {
     if (trace()) vq_syslog(LOG_DEBUG, fmt, args...);
 }
 
-bool hasAddr(const hostNSCacheEnt *e) { return e->he.h_addr_list != nullptr && e->he.h_addr_list[0] != nullptr; }
+bool hasAddr(const hostNSCacheEnt *e) {
+    return e->he.h_addr_list != nullptr && e->he.h_addr_list[0] != nullptr;
+}
 
 // The entry by name with the given options, or null after the failure line.
 hostNSCacheEnt *byName(const char *me, const char *name, int options) {
@@ -57,7 +59,8 @@ hostNSCacheEnt *byName(const char *me, const char *name, int options) {
 
 hostNSCacheEnt *byAddr(const char *me, const void *addr, int options) {
     hostNSCacheEnt *e = getHostNSEntByAddr(addr, options);
-    if (e == nullptr) traceLine("%s: getHostNSEntByAddr() failed for host <%s>: %M", me, dotted(addr).c_str());
+    if (e == nullptr)
+        traceLine("%s: getHostNSEntByAddr() failed for host <%s>: %M", me, dotted(addr).c_str());
     return e;
 }
 
@@ -77,7 +80,9 @@ char *firstAddr(const char *me, hostNSCacheEnt *e, const char *name) {
 
 }  // namespace
 
-struct hostent *Gethostbyname_(const char *name) { return Gethostbyname_ex_(name, 0); }
+struct hostent *Gethostbyname_(const char *name) {
+    return Gethostbyname_ex_(name, 0);
+}
 
 struct hostent *Gethostbyname_ex_(const char *name, int options) {
     static const char *const me = "Gethostbyname_ex_";
@@ -87,7 +92,8 @@ struct hostent *Gethostbyname_ex_(const char *name, int options) {
     }
     std::string lower = name != nullptr ? name : "";
     for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    hostNSCacheEnt *e = getHostNSEntByName(name != nullptr ? lower.c_str() : nullptr, options | HOST_OPT_DHCP_RENEW);
+    hostNSCacheEnt *e =
+        getHostNSEntByName(name != nullptr ? lower.c_str() : nullptr, options | HOST_OPT_DHCP_RENEW);
     if (e == nullptr) {
         const char *fmt = "%s: getHostNSEntByName() failed for host: <%s>, %M";
         if (vqerrno == 23)
@@ -110,8 +116,9 @@ char *getHostOfficialByName_(const char *name) {
     hostNSCacheEnt *e = getHostNSEntByName(name, 0);
     if (e == nullptr) {
         const char *n = name != nullptr ? name : "NULL";
-        traceLine("%s:getHostNSEntByName() : Couldn't get the official name for <%s>. Maybe <%s> is not a host: %M",
-                  "getHostOfficialByName_", n, n);
+        traceLine(
+            "%s:getHostNSEntByName() : Couldn't get the official name for <%s>. Maybe <%s> is not a host: %M",
+            "getHostOfficialByName_", n, n);
         return nullptr;
     }
     return e->he.h_name;

@@ -46,8 +46,8 @@ struct LineAnswer {
 };
 
 struct HostsCache {
-    bool first = true;                  // building not tried yet
-    hashTable hostTab = {};             // name -> hostent (not owned)
+    bool first = true;                         // building not tried yet
+    hashTable hostTab = {};                    // name -> hostent (not owned)
     struct hostent **hostTabHDataV = nullptr;  // the records, owned
     int hostTabHDataC = 0;
     int hostTabHDataS = 0;
@@ -124,8 +124,8 @@ bool hasFilter() { return vqdHostNetFilter_.numPatterns > 0 && vqdHostNetFilter_
 struct hostent *newRecord() {
     HostsCache &c = hc();
     if (c.hostTabHDataC == c.hostTabHDataS) {
-        auto **grown = static_cast<struct hostent **>(
-            realloc(c.hostTabHDataV, sizeof(struct hostent *) * static_cast<size_t>(c.hostTabHDataS + kRecordStep)));
+        auto **grown = static_cast<struct hostent **>(realloc(
+            c.hostTabHDataV, sizeof(struct hostent *) * static_cast<size_t>(c.hostTabHDataS + kRecordStep)));
         if (grown == nullptr) return nullptr;
         c.hostTabHDataV = grown;
         c.hostTabHDataS += kRecordStep;
@@ -155,7 +155,8 @@ bool addAliases(struct hostent *rec, char *const *words, int nWords) {
         // A range word stands for at most as many names as the name cache loads.
         for (int n = 0; n < NS_RANGE_LOAD_MAX && nextAlphaNumericRange(name, words[i]) != nullptr; ++n) {
             if (h_getEnt_(&c.hostTab, name) != nullptr) {
-                if (trace()) vq_syslog(LOG_DEBUG, "%s: Host alias %s has duplicate definition", "mkHashCache()", name);
+                if (trace())
+                    vq_syslog(LOG_DEBUG, "%s: Host alias %s has duplicate definition", "mkHashCache()", name);
                 continue;
             }
             char *copy = strdup(name);
@@ -207,7 +208,8 @@ bool cacheLine(const char *addrText, char *const *names, int nNames) {
         return addAliases(rec, names + 1, nNames - 1);
     }
     struct hostent *rec = newRecord();
-    if (rec == nullptr || (rec->h_name = strdup(names[0])) == nullptr || !addAliases(rec, names + 1, nNames - 1)) {
+    if (rec == nullptr || (rec->h_name = strdup(names[0])) == nullptr ||
+        !addAliases(rec, names + 1, nNames - 1)) {
         free(addr);
         return false;
     }
@@ -220,7 +222,8 @@ bool cacheLine(const char *addrText, char *const *names, int nNames) {
     ent = h_addEnt_(&c.hostTab, names[0], nullptr);
     if (ent == nullptr) return false;
     ent->hData = rec;
-    if (trace()) vq_syslog(LOG_DEBUG, "%s: host %s addr %s added to hashCache", "mkHashCache()", names[0], addrText);
+    if (trace())
+        vq_syslog(LOG_DEBUG, "%s: host %s addr %s added to hashCache", "mkHashCache()", names[0], addrText);
     return true;
 }
 
@@ -315,7 +318,8 @@ void mkHashCache(void) {
     if (!hostsPath(&path, &key)) return;
     struct stat sb;
     if (stat(path.c_str(), &sb) != 0) {
-        if (errno != ENOENT) vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), me, "stat");
+        if (errno != ENOENT)
+            vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), me, "stat");
         return;
     }
     long long asked = static_cast<long long>(sb.st_size) / kBytesPerBucket;
@@ -336,8 +340,7 @@ void mkHashCache(void) {
             vqerrno = 23;
             freeHostTabHData();
             // The reader keeps its buffers until the end of its input.
-            while (getNextLine_(fp.get(), 1) != nullptr) {
-            }
+            while (getNextLine_(fp.get(), 1) != nullptr) {}
             return;
         }
     }

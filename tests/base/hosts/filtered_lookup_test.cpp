@@ -50,14 +50,16 @@ TEST_F(FilteredLookup, FilterPositions) {
     const struct {
         const char *addr;
         int pos;
-    } cases[] = {{"10.1.2.3", 0},  {"192.168.1.7", 2}, {"172.16.0.9", 2}, {"192.168.1.21", -1},
-                 {"8.8.8.8", -1},  {"", -1}};
+    } cases[] = {{"10.1.2.3", 0},      {"192.168.1.7", 2}, {"172.16.0.9", 2},
+                 {"192.168.1.21", -1}, {"8.8.8.8", -1},    {"", -1}};
     for (const auto &c : cases) EXPECT_EQ(matchAddrWithVqdHostNetFilter(c.addr), c.pos) << c.addr;
     EXPECT_EQ(matchAddrWithVqdHostNetFilter(nullptr), -1);
     EXPECT_TRUE(log.has("matchAddrWithVqdHostNetFilter: VQD_HOST_NET_FILTER[1] is NULL"));
-    EXPECT_TRUE(log.has("matchAddrWithVqdHostNetFilter: 192.168.1.7 matched the filter 192.168.1.1-20 172.16.*, "
-                        "preferencial order is 2"));
-    EXPECT_TRUE(log.has("matchAddrWithVqdHostNetFilter: Cannot find a match of 8.8.8.8 in VQD_HOST_NET_FILTER"));
+    EXPECT_TRUE(
+        log.has("matchAddrWithVqdHostNetFilter: 192.168.1.7 matched the filter 192.168.1.1-20 172.16.*, "
+                "preferencial order is 2"));
+    EXPECT_TRUE(
+        log.has("matchAddrWithVqdHostNetFilter: Cannot find a match of 8.8.8.8 in VQD_HOST_NET_FILTER"));
 }
 
 TEST_F(FilteredLookup, FilterKeepsTheBestAddressAlone) {
@@ -73,15 +75,17 @@ TEST_F(FilteredLookup, FilterKeepsTheBestAddressAlone) {
     EXPECT_STREQ(h->h_name, "multi.example.org");
     EXPECT_EQ(aliasesOf(h), Strings{"m1"});
     EXPECT_EQ(addrsOf(h), Strings{"10.1.0.7"});
-    EXPECT_TRUE(log.has("filteredGetHostByName(): set IP address 10.1.0.7 for host multi.example.org to match "
-                        "VQD_HOST_NET_FILTER"));
+    EXPECT_TRUE(
+        log.has("filteredGetHostByName(): set IP address 10.1.0.7 for host multi.example.org to match "
+                "VQD_HOST_NET_FILTER"));
     filter({"172.16.*", "192.168.*"});
     EXPECT_EQ(addrsOf(filteredGetHostByName("multi")), Strings{"192.168.1.5"});
 
     filter({"172.16.*"});
     EXPECT_EQ(filteredGetHostByName("multi"), nullptr);
-    EXPECT_TRUE(log.has("filteredGetHostByName(): host multi.example.org does not contain an IP to match "
-                        "VQD_HOST_NET_FILTER"));
+    EXPECT_TRUE(
+        log.has("filteredGetHostByName(): host multi.example.org does not contain an IP to match "
+                "VQD_HOST_NET_FILTER"));
     EXPECT_EQ(filteredGetHostByName("nosuch"), nullptr);
 }
 

@@ -178,7 +178,8 @@ TEST_F(HostEntryCache, DhcpClientsWithoutAddress) {
     configure("10.0.0.1 hostA\n", "VQD_DHCP_ENV=y\n");
     env.set("DISABLE_HNAME_SERVER", "1");
     getHostAttribFuncP = testHook;
-    hookAnswers() = {{"laptop", HOST_ATTR_DHCP_CLIENT}, {"fixed", HOST_ATTR_DHCP_CLIENT | HOST_ATTR_FIXED},
+    hookAnswers() = {{"laptop", HOST_ATTR_DHCP_CLIENT},
+                     {"fixed", HOST_ATTR_DHCP_CLIENT | HOST_ATTR_FIXED},
                      {"hosta", HOST_ATTR_LONG_TTL}};
     EXPECT_EQ(Gethostbyname_("Laptop"), nullptr);
     EXPECT_TRUE(log.has("Gethostbyname_ex_: host <laptop> is a DHCP client without addr"));

@@ -31,7 +31,7 @@ struct Host {
 struct Resolver {
     std::map<std::string, Host> byName;
     std::map<std::string, Host> byAddr;  // dotted address -> host
-    std::string callLog;                  // file receiving "<pid> <what>" lines; none when empty
+    std::string callLog;                 // file receiving "<pid> <what>" lines; none when empty
     // Storage of the last answer, as the system keeps it.
     std::string name;
     std::vector<std::string> aliasText;

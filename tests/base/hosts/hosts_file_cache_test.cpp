@@ -122,7 +122,8 @@ TEST_F(HostsFileCache, FilteredScanTakesTheBestLine) {
     struct hostent *d = my_gethostbyname("dual");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(addrsOf(d), Strings{"10.2.0.1"});
-    EXPECT_TRUE(log.has("my_gethostbyname(): set IP address 10.2.0.1 for host dual to match VQD_HOST_NET_FILTER"));
+    EXPECT_TRUE(
+        log.has("my_gethostbyname(): set IP address 10.2.0.1 for host dual to match VQD_HOST_NET_FILTER"));
     // In the file, but no address passes.
     EXPECT_EQ(my_gethostbyname("none"), nullptr);
 }

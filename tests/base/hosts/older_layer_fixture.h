@@ -21,10 +21,11 @@
 class OlderLayer : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char *k : {"VQD_ENVDIR", "RUK_ENVDIR", "VQD_CONFDIR", "VQD_SERVERDIR", "VQD_ENABLE_RUK",
-                              "RUK_CONFDIR", "VQD_HOST_CACHE_DISABLE", "RUK_HOST_CACHE_DISABLE", "VQD_DHCP_ENV",
-                              "RUK_DHCP_ENV", "VQD_STRIP_DOMAIN", "RUK_STRIP_DOMAIN", "RUK_PREFERRED_IP_MASK",
-                              "VQD_HOST_NET_FILTER", "VIRTUAL_HOSTNAME", "DISABLE_HNAME_SERVER"})
+        for (const char *k :
+             {"VQD_ENVDIR", "RUK_ENVDIR", "VQD_CONFDIR", "VQD_SERVERDIR", "VQD_ENABLE_RUK", "RUK_CONFDIR",
+              "VQD_HOST_CACHE_DISABLE", "RUK_HOST_CACHE_DISABLE", "VQD_DHCP_ENV", "RUK_DHCP_ENV",
+              "VQD_STRIP_DOMAIN", "RUK_STRIP_DOMAIN", "RUK_PREFERRED_IP_MASK", "VQD_HOST_NET_FILTER",
+              "VIRTUAL_HOSTNAME", "DISABLE_HNAME_SERVER"})
             env.unset(k);
         env.set("VQD_ENVDIR", dir.path());
         hefake::install();
