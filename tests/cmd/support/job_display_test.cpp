@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "base/hosts/kio_msg_host.h"
+#include "base/runtime/units.h"
 #include "batch/submit/submit_rec.h"
 #include "tests/cmd/support/job_record.h"
+#include "tests/support/peer_fixture.h"
 
 namespace {
 
@@ -121,6 +123,101 @@ TEST(LongDisplay, EndsWhenTheClusterCannotBeAsked) {
     env.set("VQD_ENVDIR", dir.path() + "/none");
     JobRecord r;
     EXPECT_EXIT(displayLong(&r.job, nullptr, 0.0f), testing::ExitedWithCode(255), "vq_info: ");
+}
+
+// The information daemon answers the cluster table: one resource "r15s", no
+// host types or models.
+class LongDisplayPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char *k : {"VQD_SERVER_HOSTS", "VQD_MASTER_LIST", "RUK_MASTER_LIST", "RUK_KIO_PORT",
+                              "VQD_STRICT_CHECKING", "VQD_SECURE_COMM", "VQD_KIO_API_NTRIES", "RUK_ENVDIR"})
+            env_.unset(k);
+        conf_.write("vqd.conf", "VQD_CONFDIR=" + conf_.path() + "\nVQD_SERVERDIR=/srv\nVQD_ENABLE_RUK=N\n");
+        env_.set("VQD_ENVDIR", conf_.path());
+        env_.set("VQD_API_RECVTIMEOUT", "2");
+        env_.set("VQD_API_CONNTIMEOUT", "2");
+        env_.set("VIRTUAL_HOSTNAME", "hA");
+        port_ = vqtest::reservedPort();
+        ASSERT_GT(port_, 0);
+        env_.set("VQD_KIO_PORT", std::to_string(port_));
+        char port[8];
+        snprintf(port, sizeof port, "%02x %02x", (port_ >> 8) & 0xff, port_ & 0xff);
+        const std::string master = "00 01 req:2:2 1a 00 00 00 00 00 00 20 00 00 00 00"
+                                   " 00 00 00 09 6c 6f 63 61 6c 68 6f 73 74 00 00 00"
+                                   " 00 00 00 04 7f 00 00 01"
+                                   " 00 00 00 02 " + std::string(port) + " 00 00";
+        const std::string table = "00 01 req:2:2 1a 00 00 00 00 00 00 34 00 00 00 00"
+                                  " 00 00 00 01"                          // one resource
+                                  " 00 00 00 20"                          // its element: 28 bytes
+                                  " 00 00 00 04 72 31 35 73 00 00 00 00"  // "r15s", ""
+                                  " 00 00 00 00 00 00 00 00 00 00 00 06 00 00 00 00"
+                                  " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";  // no types or models
+        vqtest::PeerOptions o;
+        o.udp = true;
+        o.port = port_;
+        ASSERT_TRUE(peer_.start("request udp op 5 repeat\nreply " + master + "\nrequest tcp op 8\nreply " + table +
+                                    "\n",
+                                o));
+    }
+    vqtest::TempDir conf_;
+    vqtest::EnvGuard env_;
+    vqtest::TestPeer peer_;
+    int port_ = 0;
+};
+
+TEST_F(LongDisplayPeer, AnArrayParentEndsWithItsCounters) {
+    vqbMode_ = 0;
+    JobRecord r;
+    r.job.jobType = JOBINFO_TYPE_ARRAY;
+    r.job.submitTime = 60;
+    r.job.jStatus = 4;
+    r.job.startTime = 120;
+    r.job.jobPid = 9;
+    r.execHosts({"hA"});
+    r.job.cpuTime = 3.0f;
+    r.job.maxMem = 100;
+    int32_t counters[8] = {10, 2, 0, 3, 0, 0, 1, 4};
+    memcpy(r.job.counter, counters, sizeof counters);
+    r.job.combinedResReq = r.s("select[a]");
+    EXPECT_EQ(out([&] { displayLong(&r.job, nullptr, 0.0f); }),
+              "\nJob <101>, User <alice>, Status <EXIT>, Queue <normal>, Command <sleep 10>\n"
+              "Thu Jan  1 00:01:00: Submitted from host <hostS>, CWD <$HOME>;\n"
+              "Thu Jan  1 00:02:00: Started on <hA>;\n"
+              "\n COUNTERS:\n NJOBS PEND DONE RUN EXIT SSUSP USUSP PSUSP\n"
+              "    10    2   4    3    1     0     0     0\n");
+}
+
+TEST_F(LongDisplayPeer, ARunningJobFromHeaderToResourceRequirements) {
+    vqbMode_ = 0;
+    unifiedUnit = 0;
+    JobRecord r;
+    r.job.jobId = 202;
+    r.job.jStatus = 4;
+    r.job.submitTime = 60;
+    r.job.startTime = 120;
+    r.job.jobPid = 9;
+    r.execHosts({"hA"});
+    r.job.cpuTime = 3.0f;
+    r.job.runRusage.mem = 2048;
+    r.job.auxTime3 = 180;
+    r.job.maxMem = 2048;
+    r.job.avgMem = 500;
+    r.job.exceptMask = 0x2 | 0x80;
+    r.job.combinedResReq = r.s("select[a]");
+    r.job.forceRunTime = 150;
+    r.job.forceRunUser = r.s("admin");
+    EXPECT_EQ(out([&] { displayLong(&r.job, nullptr, 0.0f); }),
+              "\nJob <202>, User <alice>, Status <RUN>, Queue <normal>, Command <sleep 10>\n"
+              "Thu Jan  1 00:01:00: Submitted from host <hostS>, CWD <$HOME>;\n"
+              "Thu Jan  1 00:02:30: Job <202> is in qzforce processing by <admin>;\n"
+              "Thu Jan  1 00:02:00: Started on <hA>;\n"
+              "Thu Jan  1 00:03:00: Resource usage collected.\n"
+              "                     MEM: 2 Mbytes\n"
+              "\n MEMORY USAGE:\n"
+              " MAX MEM: 2 Mbytes;  AVG MEM: 500 Kbytes\n"
+              "\n EXCEPTION STATUS:  overrun  idle \n"
+              "\n RESOURCE REQUIREMENT DETAILS:\n Combined: select[a]\n Effective: -\n");
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ struct JobRecord {
         job.pendDetailValue = -1;
         job.runRusage.mem = -1;
         job.runRusage.swap = -1;
+        for (int &l : job.submit.rLimits) l = -1;
         job.submit.command = s("sleep 10");
         job.submit.queue = s("normal");
         job.fromHost = s("hostS");

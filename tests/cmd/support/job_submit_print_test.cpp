@@ -77,7 +77,6 @@ TEST(JobSubDetails, OptionPieces) {
     JobRecord r;
     r.job.jobId = 4242;
     submit &s = r.job.submit;
-    for (int &l : s.rLimits) l = -1;
     s.options = SUB_NOTIFY_BEGIN | SUB_NOTIFY_END | SUB_CHKPNT_DIR | SUB_RESTART;
     s.chkpntPeriod = 119;
     s.chkpntDir = r.s("/ckpt/old/7");
@@ -97,13 +96,11 @@ TEST(JobSubDetails, ProcessorRangesAndHosts) {
     } cases[] = {{2, 2, ", 2 Processors Requested"}, {1, 4, ", 1-4 Processors Requested"}, {1, 1, ""}};
     for (const Case &c : cases) {
         JobRecord r;
-        for (int &l : r.job.submit.rLimits) l = -1;
         r.job.submit.numProcessors = c.lo;
         r.job.submit.maxNumProcessors = c.hi;
         EXPECT_EQ(out([&] { prtSubDetails(&r.job, nullptr, 0.0f); }), std::string(c.piece) + ";\n");
     }
     JobRecord r;
-    for (int &l : r.job.submit.rLimits) l = -1;
     r.job.submit.askedHosts = r.names({"h1", "h2"});
     r.job.submit.numAskedHosts = 2;
     r.job.submit.options4 = SUB4_VC_TEMPLATE | SUB4_VC_MTYPE_PM;
