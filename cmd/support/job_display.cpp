@@ -61,18 +61,20 @@ vqInfo *fetchInfo(int level) {
 }
 
 // An array element shows its own index instead of the array's index list.
-void rewriteElementName(jobInfoEnt *job) {
+// The record's name is rewritten in place when the new name fits in it (the
+// text may be a buffer of the job stream that no one may reallocate); the
+// rewritten name is what prints either way.
+std::string elementName(jobInfoEnt *job) {
+    char *name = job->submit.jobName;
     int num = 0, index = 0;
     jobId64To32(job->jobId, &num, &index);
-    char *name = job->submit.jobName;
-    if (index == 0 || name == nullptr) return;
+    if (index == 0 || name == nullptr) return jdStr(name);
     char *bracket = strchr(name, '[');
-    if (bracket == nullptr) return;
-    std::string rewritten = std::string(name, static_cast<size_t>(bracket - name)) + strFormat("[%d]", index);
-    char *copy = strdup(rewritten.c_str());
-    if (copy == nullptr) return;
-    free(job->submit.jobName);
-    job->submit.jobName = copy;
+    if (bracket == nullptr) return name;
+    const std::string rewritten =
+        std::string(name, static_cast<size_t>(bracket - name)) + strFormat("[%d]", index);
+    if (rewritten.size() <= strlen(name)) memcpy(name, rewritten.c_str(), rewritten.size() + 1);
+    return rewritten;
 }
 
 std::string interactivePiece(const submit &s) {
@@ -162,10 +164,8 @@ void prtHeader(jobInfoEnt *job, int showStatus, int continued) {
     const submit &s = job->submit;
     if (!continued) {
         jdPrt(strFormat("\n%s <%s>,", jdMsg(33, 2800, "Job"), vqb_jobid2str(job->jobId)));
-        if (s.options & SUB_JOB_NAME) {
-            rewriteElementName(job);
-            jdPrt(strFormat(msg8(552, " Job Name <%s>,").c_str(), jdStr(job->submit.jobName)));
-        }
+        if (s.options & SUB_JOB_NAME)
+            jdPrt(strFormat(msg8(552, " Job Name <%s>,").c_str(), elementName(job).c_str()));
     } else {
         jdPrt(",");
     }

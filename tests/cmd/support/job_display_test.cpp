@@ -24,10 +24,10 @@ TEST(JobStatusWord, FollowsTheStatusTable) {
         int provState;
         const char *word;
     } cases[] = {
-        {0, 0, 0, "NULL"},      {1, 0, 0, "PEND"},      {2, 0, 0, "PSUSP"},       {4, 0, 0, "RUN"},
-        {4, 0, 1, "PROV"},      {8, 0, 0, "SSUSP"},     {16, 0, 0, "USUSP"},      {32, 0, 0, "EXIT"},
-        {32, 0x2, 0, "ZOMBI"},  {64, 0, 0, "DONE"},     {192, 0, 0, "DONE"},      {320, 0, 0, "DONE"},
-        {576, 0, 0, "DONE"},    {516, 0, 0, "WAIT"},    {0x10000, 0, 0, "UNKWN"}, {128, 0, 0, "ERROR"},
+        {0, 0, 0, "NULL"},     {1, 0, 0, "PEND"},   {2, 0, 0, "PSUSP"},       {4, 0, 0, "RUN"},
+        {4, 0, 1, "PROV"},     {8, 0, 0, "SSUSP"},  {16, 0, 0, "USUSP"},      {32, 0, 0, "EXIT"},
+        {32, 0x2, 0, "ZOMBI"}, {64, 0, 0, "DONE"},  {192, 0, 0, "DONE"},      {320, 0, 0, "DONE"},
+        {576, 0, 0, "DONE"},   {516, 0, 0, "WAIT"}, {0x10000, 0, 0, "UNKWN"}, {128, 0, 0, "ERROR"},
     };
     for (const Case &c : cases) {
         JobRecord r;
@@ -44,8 +44,9 @@ TEST(JobStatusWord, ArrayParentsGoByTheirCounters) {
         int counters[8];
         const char *word;
     } cases[] = {
-        {{4, 1, 0, 0, 0, 0, 1, 2}, "EXIT"}, {{3, 3, 0, 0, 0, 0, 0, 0}, "PEND"}, {{3, 0, 0, 0, 0, 0, 0, 3}, "DONE"},
-        {{2, 0, 0, 2, 0, 0, 0, 0}, "RUN"},  {{2, 0, 0, 0, 2, 0, 0, 0}, "SSUSP"}, {{2, 0, 0, 0, 0, 2, 0, 0}, "USUSP"},
+        {{4, 1, 0, 0, 0, 0, 1, 2}, "EXIT"},  {{3, 3, 0, 0, 0, 0, 0, 0}, "PEND"},
+        {{3, 0, 0, 0, 0, 0, 0, 3}, "DONE"},  {{2, 0, 0, 2, 0, 0, 0, 0}, "RUN"},
+        {{2, 0, 0, 0, 2, 0, 0, 0}, "SSUSP"}, {{2, 0, 0, 0, 0, 2, 0, 0}, "USUSP"},
         {{2, 0, 2, 0, 0, 0, 0, 0}, "PSUSP"}, {{3, 1, 0, 2, 0, 0, 0, 0}, "-"},
     };
     for (const Case &c : cases) {
@@ -88,11 +89,16 @@ TEST(JobHeader, AnArrayElementShowsItsOwnIndex) {
     vqbMode_ = 0;
     r.job.jobId = (int64_t{7} << 32) | 101;
     r.job.submit.options = SUB_JOB_NAME;
-    r.job.submit.jobName = strdup("arr[1-10]");
+    r.job.submit.jobName = r.s("arr[1-10]");
     std::string text = out([&] { prtHeader(&r.job, 0, 0); });
     EXPECT_NE(text.find("\nJob <101[7]>, Job Name <arr[7]>, User <alice>,"), std::string::npos) << text;
     EXPECT_STREQ(r.job.submit.jobName, "arr[7]");
-    free(r.job.submit.jobName);
+    // A longer element name prints but leaves the record's text as it was.
+    r.job.jobId = (int64_t{12345} << 32) | 101;
+    r.job.submit.jobName = r.s("a[1]");
+    text = out([&] { prtHeader(&r.job, 0, 0); });
+    EXPECT_NE(text.find(" Job Name <a[12345]>,"), std::string::npos) << text;
+    EXPECT_STREQ(r.job.submit.jobName, "a[1]");
 }
 
 TEST(LoadIndexTable, ResourcesThenTheJobsFurtherIndices) {
@@ -143,22 +149,24 @@ protected:
         env_.set("VQD_KIO_PORT", std::to_string(port_));
         char port[8];
         snprintf(port, sizeof port, "%02x %02x", (port_ >> 8) & 0xff, port_ & 0xff);
-        const std::string master = "00 01 req:2:2 1a 00 00 00 00 00 00 20 00 00 00 00"
-                                   " 00 00 00 09 6c 6f 63 61 6c 68 6f 73 74 00 00 00"
-                                   " 00 00 00 04 7f 00 00 01"
-                                   " 00 00 00 02 " + std::string(port) + " 00 00";
-        const std::string table = "00 01 req:2:2 1a 00 00 00 00 00 00 34 00 00 00 00"
-                                  " 00 00 00 01"                          // one resource
-                                  " 00 00 00 20"                          // its element: 28 bytes
-                                  " 00 00 00 04 72 31 35 73 00 00 00 00"  // "r15s", ""
-                                  " 00 00 00 00 00 00 00 00 00 00 00 06 00 00 00 00"
-                                  " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";  // no types or models
+        const std::string master =
+            "00 01 req:2:2 1a 00 00 00 00 00 00 20 00 00 00 00"
+            " 00 00 00 09 6c 6f 63 61 6c 68 6f 73 74 00 00 00"
+            " 00 00 00 04 7f 00 00 01"
+            " 00 00 00 02 " +
+            std::string(port) + " 00 00";
+        const std::string table =
+            "00 01 req:2:2 1a 00 00 00 00 00 00 34 00 00 00 00"
+            " 00 00 00 01"                          // one resource
+            " 00 00 00 20"                          // its element: 28 bytes
+            " 00 00 00 04 72 31 35 73 00 00 00 00"  // "r15s", ""
+            " 00 00 00 00 00 00 00 00 00 00 00 06 00 00 00 00"
+            " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";  // no types or models
         vqtest::PeerOptions o;
         o.udp = true;
         o.port = port_;
-        ASSERT_TRUE(peer_.start("request udp op 5 repeat\nreply " + master + "\nrequest tcp op 8\nreply " + table +
-                                    "\n",
-                                o));
+        ASSERT_TRUE(peer_.start(
+            "request udp op 5 repeat\nreply " + master + "\nrequest tcp op 8\nreply " + table + "\n", o));
     }
     vqtest::TempDir conf_;
     vqtest::EnvGuard env_;

@@ -22,7 +22,8 @@ TEST(JobForwarding, Sentences) {
     r.job.dstCluster = r.s("c2");
     r.job.srcCluster = r.s("c0");
     r.job.srcJobId = 9;
-    EXPECT_EQ(out([&] { prtJobForward(&r.job); }), "Thu Jan  1 00:01:00: Job <101> forwarded to cluster <c2>;\n");
+    EXPECT_EQ(out([&] { prtJobForward(&r.job); }),
+              "Thu Jan  1 00:01:00: Job <101> forwarded to cluster <c2>;\n");
     r.job.dstJobId = 77;
     EXPECT_EQ(out([&] { prtJobForward(&r.job); }),
               "Thu Jan  1 00:01:00: Job <101> forwarded to cluster <c2> as Job <77>;\n");
@@ -62,12 +63,14 @@ TEST(JobExternalMessages, PlaceholdersAndLongDescriptions) {
     jobExternalMsgReply *list[2] = {nullptr, &m};
     r.job.externalMsg = list;
     r.job.numExternalMsg = 2;
-    const std::string head = " MSG_ID FROM       POST_TIME      MESSAGE                             ATTACHMENT \n";
+    const std::string head =
+        " MSG_ID FROM       POST_TIME      MESSAGE                             ATTACHMENT \n";
     const char *dash = " %-6d %-10s %-14s %-35s %-10s\n";
     char p0[128], p1[128];
     snprintf(p0, sizeof p0, dash, 0, "    -", "       -", "                 -", "    -");
     snprintf(p1, sizeof p1, dash, 1, "    -", "       -", "                 -", "    -");
-    const std::string row = " 2      bob        Jan  1 00:01   01234567890123456789012345678901234     Y     \n";
+    const std::string row =
+        " 2      bob        Jan  1 00:01   01234567890123456789012345678901234     Y     \n";
     EXPECT_EQ(out([&] { prtExternalMsgs(&r.job); }), head + p0 + p1 + row);
     vqtest::EnvGuard env;
     env.set("VQB_LONG_MSGLIST", "");

@@ -34,7 +34,8 @@ TEST(JobFinish, ExitedWithAnExitCode) {
     std::string text = out([&] { prtJobFinish(&r.job, nullptr, &c.info); });
     // 79 characters: the line printer, which started on a fresh line, breaks
     // before the closing line feed.
-    EXPECT_EQ(text.substr(0, 80), "Thu Jan  1 00:00:00: Exited with exit code 3. The CPU time used is 1.0 seconds.\n");
+    EXPECT_EQ(text.substr(0, 80),
+              "Thu Jan  1 00:00:00: Exited with exit code 3. The CPU time used is 1.0 seconds.\n");
     EXPECT_EQ(text.find("Completed"), std::string::npos);
 }
 
@@ -44,15 +45,18 @@ TEST(JobFinish, OutcomesAndCompletion) {
         int status, exitStatus, exitInfo, reasons;
         const char *text;
     } cases[] = {
-        {32, 0x0009, 0, 0, "Thu Jan  1 00:00:00: Exited by signal 9. The CPU time used is unknown.\n"
-                           "Thu Jan  1 00:00:00: Completed <exit>.\n"},
-        {32, 0x0009, 5, 0, "Thu Jan  1 00:00:00: Exited by VQD signal TERM_RUNLIMIT. The CPU time used is u\n"
-                           "                     nknown.\n"
-                           "Thu Jan  1 00:00:00: Completed <exit>; TERM_RUNLIMIT: job killed after reaching\n"
-                           "                      VQD run time limit.\n"},
+        {32, 0x0009, 0, 0,
+         "Thu Jan  1 00:00:00: Exited by signal 9. The CPU time used is unknown.\n"
+         "Thu Jan  1 00:00:00: Completed <exit>.\n"},
+        {32, 0x0009, 5, 0,
+         "Thu Jan  1 00:00:00: Exited by VQD signal TERM_RUNLIMIT. The CPU time used is u\n"
+         "                     nknown.\n"
+         "Thu Jan  1 00:00:00: Completed <exit>; TERM_RUNLIMIT: job killed after reaching\n"
+         "                      VQD run time limit.\n"},
         {32, 0, -1, 0, "Thu Jan  1 00:00:00: Exited The CPU time used is unknown.\n"},
-        {32, 0x0100, 0, 0x2, "Thu Jan  1 00:00:00: Termination request issued; the job will be killed once th\n"
-                             "                     e host is ok;"},
+        {32, 0x0100, 0, 0x2,
+         "Thu Jan  1 00:00:00: Termination request issued; the job will be killed once th\n"
+         "                     e host is ok;"},
         {64, 0, -1, 0, "Thu Jan  1 00:00:00: Done successfully. The CPU time used is unknown.\n"},
     };
     for (const Case &k : cases) {
@@ -62,7 +66,8 @@ TEST(JobFinish, OutcomesAndCompletion) {
         r.job.exitInfo = k.exitInfo;
         r.job.reasons = k.reasons;
         r.execHosts({"hA"});
-        EXPECT_EQ(out([&] { prtJobFinish(&r.job, nullptr, &c.info); }), k.text) << k.status << " " << k.exitInfo;
+        EXPECT_EQ(out([&] { prtJobFinish(&r.job, nullptr, &c.info); }), k.text)
+            << k.status << " " << k.exitInfo;
     }
 }
 

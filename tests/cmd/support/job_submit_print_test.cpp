@@ -32,7 +32,10 @@ TEST(JobFileNames, DirectoryForms) {
     struct Case {
         const char *cwd;
         const char *shown;
-    } cases[] = {{"work/a", "$HOME/work/a"}, {"", "$HOME"}, {"/abs", "/abs"}, {"\\share", "\\share"},
+    } cases[] = {{"work/a", "$HOME/work/a"},
+                 {"", "$HOME"},
+                 {"/abs", "/abs"},
+                 {"\\share", "\\share"},
                  {"C:\\dir", "C:\\dir"}};
     for (const Case &c : cases) {
         JobRecord r;
@@ -116,8 +119,9 @@ TEST(JobTimeEvent, LastRemainAndNext) {
     EXPECT_EQ(out([&] { prtTimeEvent(&r.job); }), "");
     r.job.lastEventTime = 60;
     r.job.timeRemaining = 90;
-    EXPECT_EQ(out([&] { prtTimeEvent(&r.job); }),
-              " Last time event <Thu Jan  1 00:01:00 1970>\n Remain <1.50> minutes\n Next time event <none>\n");
+    EXPECT_EQ(
+        out([&] { prtTimeEvent(&r.job); }),
+        " Last time event <Thu Jan  1 00:01:00 1970>\n Remain <1.50> minutes\n Next time event <none>\n");
 }
 
 }  // namespace

@@ -20,15 +20,19 @@ TEST(JobUsage, AmountsInKilobytesAndUnits) {
         int unit;
         int mem;
         const char *text;
-    } cases[] = {{0, 1024, "MEM: 1024 Kbytes"}, {0, 1025, "MEM: 1 Mbytes"},   {3, 100, "MEM: 100 Gbytes"},
-                 {3, 1536, "MEM: 1.5 Tbytes"},  {3, 3072, "MEM: 3 Tbytes"}};
+    } cases[] = {{0, 1024, "MEM: 1024 Kbytes"},
+                 {0, 1025, "MEM: 1 Mbytes"},
+                 {3, 100, "MEM: 100 Gbytes"},
+                 {3, 1536, "MEM: 1.5 Tbytes"},
+                 {3, 3072, "MEM: 3 Tbytes"}};
     for (const Case &c : cases) {
         unifiedUnit = c.unit;
         JobRecord r;
         r.job.jStatus = 4;
         r.job.runRusage.mem = c.mem;
         std::string text = out([&] { prtJobRusage(&r.job); });
-        EXPECT_EQ(text, "Thu Jan  1 00:00:00: Resource usage collected.\n" + kIndent + c.text + "\n") << c.mem;
+        EXPECT_EQ(text, "Thu Jan  1 00:00:00: Resource usage collected.\n" + kIndent + c.text + "\n")
+            << c.mem;
     }
     unifiedUnit = 0;
 }
@@ -42,18 +46,18 @@ TEST(JobUsage, ZeroMemoryAndSwapLeaveTheLineOpen) {
     r.job.runRusage.utime = 3;
     r.job.runRusage.stime = 2;
     r.job.idleFactor = 0.5f;
-    EXPECT_EQ(out([&] { prtJobRusage(&r.job); }), "Thu Jan  1 00:00:00: Resource usage collected.\n" + kIndent +
-                                                       "The CPU time used is 5 seconds.\n" + kIndent +
-                                                       "IDLE_FACTOR(cputime/runtime):   0.50\n" + kIndent +
-                                                       "MEM: 0 Kbytes;  SWAP: 0 Kbytes");
+    EXPECT_EQ(out([&] { prtJobRusage(&r.job); }), "Thu Jan  1 00:00:00: Resource usage collected.\n" +
+                                                      kIndent + "The CPU time used is 5 seconds.\n" +
+                                                      kIndent + "IDLE_FACTOR(cputime/runtime):   0.50\n" +
+                                                      kIndent + "MEM: 0 Kbytes;  SWAP: 0 Kbytes");
 }
 
 TEST(JobUsage, PendingAndFinishedJobs) {
     JobRecord r;
     r.job.jStatus = 1;
     r.job.runRusage.utime = 4;
-    EXPECT_EQ(out([&] { prtJobRusage(&r.job); }),
-              "Thu Jan  1 00:00:00: Resource usage collected.\n" + kIndent + "The CPU time used is 4 seconds.\n");
+    EXPECT_EQ(out([&] { prtJobRusage(&r.job); }), "Thu Jan  1 00:00:00: Resource usage collected.\n" +
+                                                      kIndent + "The CPU time used is 4 seconds.\n");
     r.job.jStatus = 64;
     EXPECT_EQ(out([&] { prtJobRusage(&r.job); }), "");
 }
@@ -76,15 +80,15 @@ TEST(JobUsage, ProcessGroupsAndHosts) {
     r.job.numhRusage = 1;
     EXPECT_EQ(out([&] { prtJobRusage(&r.job); }),
               "Thu Jan  1 00:00:00: Resource usage collected.\n" + kIndent + "MEM: 2 Mbytes\n" + kIndent +
-                  "PGID: 10;  PIDs: 11 12 \n" + kIndent + "PGID: 20;  PIDs: 21 \n\n" + kIndent + "HOST: hA\n" +
-                  kIndent + "MEM: 512 Kbytes;  SWAP: 64 Kbytes; CPU_TIME: 8 seconds\n" + kIndent +
-                  "GPU: NULL\n\n");
+                  "PGID: 10;  PIDs: 11 12 \n" + kIndent + "PGID: 20;  PIDs: 21 \n\n" + kIndent +
+                  "HOST: hA\n" + kIndent + "MEM: 512 Kbytes;  SWAP: 64 Kbytes; CPU_TIME: 8 seconds\n" +
+                  kIndent + "GPU: NULL\n\n");
     // The short process form counts processes per group.
     jdtest::setParam(BP_VQB_SHORT_PROCINFO, "Y");
     r.job.numhRusage = 0;
-    EXPECT_EQ(out([&] { prtJobRusage(&r.job); }), "Thu Jan  1 00:00:00: Resource usage collected.\n" + kIndent +
-                                                       "MEM: 2 Mbytes\n" + kIndent +
-                                                       "PGID(s):  10:2 PIDs, 20:1 PID\n");
+    EXPECT_EQ(out([&] { prtJobRusage(&r.job); }), "Thu Jan  1 00:00:00: Resource usage collected.\n" +
+                                                      kIndent + "MEM: 2 Mbytes\n" + kIndent +
+                                                      "PGID(s):  10:2 PIDs, 20:1 PID\n");
     // Different hosts: no process groups, still the host usage.
     jdtest::setParam(BP_VQB_SHORT_PROCINFO, nullptr);
     r.execHosts({"hA", "hB"});
