@@ -136,6 +136,55 @@ TEST(JobAffinity, RowsPerCpuId) {
               "                                          2             \n");
 }
 
+TEST(JobResize, RequestAndHosts) {
+    struct Case {
+        int lo, hi;
+        const char *range;
+    } cases[] = {{2, 4, "2-4 Processors Requested"},
+                 {4, 4, "4 Processors Requested"},
+                 {1, 1, "1 Processor Requested"}};
+    for (const Case &c : cases) {
+        JobRecord r;
+        r.job.reqProcessors = c.lo;
+        r.job.maxReqProcessors = c.hi;
+        r.job.resizeReqTime = 60;
+        EXPECT_EQ(out([&] { prtResizeRequest(&r.job); }),
+                  std::string("\n RESIZE REQUEST:\n Thu Jan  1 00:01:00: ") + c.range + ";\n");
+    }
+    JobRecord r;
+    char **hosts = r.names({"hA", "hA", "hB"});
+    jdtest::setParam(BP_VQB_SHORT_HOSTLIST, "1");
+    EXPECT_EQ(out([&] { prtJobResizeHosts(3, hosts); }), " 3 Hosts/Processors <2*hA> <1*hB>");
+    EXPECT_EQ(out([&] { prtJobResizeHosts(0, hosts); }), "");
+}
+
+TEST(JobProvisioning, SavedRestoringAndCheckpoint) {
+    jdtest::setParam(BP_VQB_VC_QZLIST_DISABLE_HV_NAME, nullptr);
+    JobRecord r;
+    vxInfo vx{};
+    r.job.vxInfoPtr = &vx;
+    vx.vmHosts = r.names({"vm1", "vm1"});
+    vx.numVmHosts = 2;
+    vx.reqId = r.s("R9");
+    vx.provStartTime = 60;
+    vx.provEndTime = 120;
+    r.execHosts({"hA"});
+    vx.flag = 0x8;
+    EXPECT_EQ(out([&] { prtJobVXVMSaved(&r.job); }),
+              "Thu Jan  1 00:02:00: Job virtual machine image saved, <vm1>, waiting for re-sch\n"
+              "                     eduled;\n");
+    vx.flag = 0x10;
+    EXPECT_EQ(out([&] { prtJobVXRestoringVM(&r.job); }),
+              "Thu Jan  1 00:01:00: Restoring job virtual machine  <vm1> on host <hA>, waiting\n"
+              "                      for request <R9> complete;\n");
+    vx.flag = 0x800 | 0x2000;
+    EXPECT_EQ(out([&] { prtJobVXCheckpoint(&r.job); }),
+              "Thu Jan  1 00:01:00: VC job virtual machine is being restored from the last che\n"
+              "                     ckpoint;\n");
+    vx.flag = 0;
+    EXPECT_EQ(out([&] { prtJobVXCheckpoint(&r.job); }), "");
+}
+
 TEST(JobHosts, ClusterSuffixesAreCut) {
     JobRecord r;
     char **names = r.names({"a@c1", "b", "c@c2@x"});
