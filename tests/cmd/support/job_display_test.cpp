@@ -228,4 +228,30 @@ TEST_F(LongDisplayPeer, ARunningJobFromHeaderToResourceRequirements) {
               "\n RESOURCE REQUIREMENT DETAILS:\n Combined: select[a]\n Effective: -\n");
 }
 
+TEST_F(LongDisplayPeer, CpuTimesAreNormalisedAndThresholdsFollow) {
+    vqbMode_ = 1;
+    JobRecord r;
+    r.job.jStatus = 64;
+    r.job.submitTime = 60;
+    r.job.startTime = 120;
+    r.job.endTime = 180;
+    r.execHosts({"hA"});
+    r.job.submit.hostSpec = r.s("hS");
+    r.job.submit.projectName = r.s("p");
+    r.job.cpuTime = 4.0f;
+    float sched[1] = {2147483648.0f};
+    float stop[1] = {2147483648.0f};
+    r.job.loadSched = sched;
+    r.job.loadStop = stop;
+    r.job.nIdx = 1;
+    std::string text = out([&] { displayLong(&r.job, nullptr, 2.0f); });
+    // The first execution host is not the host specification: factor 1.0.
+    EXPECT_NE(text.find("Thu Jan  1 00:03:00: Done successfully. The CPU time used is 2.0 seconds.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" Project <p>,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n SCHEDULING PARAMETERS:\n"), std::string::npos) << text;
+    EXPECT_FLOAT_EQ(r.job.cpuTime, 2.0f);
+}
+
 }  // namespace
