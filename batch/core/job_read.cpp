@@ -229,6 +229,7 @@ bool fillEntry(jobInfoReply *r, jobInfoEnt *e, int version, jobInfoHeadExt *cond
     e->loadIdxNames = oldNames;
     e->forceRunUser = forceUser;
     e->runRusage = keep;
+    e->pendDetailValue = -1;  // pending reasons number the local hosts
 
     e->jobId = r->jobId;
     e->user = r->user;

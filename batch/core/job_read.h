@@ -20,6 +20,7 @@
 #include "base/wire/xdr_usage.h"
 #include "batch/core/network_req.h"
 #include "batch/core/vx_info.h"
+#include "batch/jobmsg/job_affinity_host.h"
 #include "batch/jobmsg/msg_jobinfo.h"
 #include "batch/jobmsg/msg_jobinfo_head.h"
 #include "batch/submit/submit_rec.h"
@@ -120,6 +121,20 @@ struct jobInfoEnt {
     networkAlloc *networkAllocs;
     int32_t numInfoGroups;
     jobInfoGroup *infoGroups;
+    // Members the job displays read that the stream does not fill yet (the
+    // event-log readers and later replies do): the predicted start time, the
+    // exception bits (0x2 overrun, 0x4 underrun, 0x80 idle), the time of the
+    // pending resize request (reqProcessors and maxReqProcessors hold its
+    // processor range), the remote cluster whose hosts the pending reasons
+    // number (-1: the local cluster) with the detail reason text, and the
+    // affinity allocation.
+    time_t predictStartTime;
+    int32_t exceptMask;
+    time_t resizeReqTime;
+    int32_t pendDetailValue;
+    char *detailReason;
+    int32_t numAffinityHosts;
+    jobAffinityHost *affinityHosts;
 };
 
 // The network requirement text of the last record.

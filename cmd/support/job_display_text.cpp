@@ -1,0 +1,48 @@
+// Shared pieces of the long job display; see cmd/support/job_display_text.h.
+#include "cmd/support/job_display_text.h"
+
+#include <cstdlib>
+#include <strings.h>
+
+#include "base/runtime/i18n.h"
+#include "batch/core/name_list.h"
+#include "batch/core/vqb_init.h"
+#include "cmd/support/column_print.h"
+#include "cmd/support/str_format.h"
+
+const char *jdMsg(int set, int num, const char *text) { return _i18n_msg_get(vq_catd, set, num, text); }
+
+std::string jdDispTime(time_t t) { return jdStr(i18n_ctime(vq_catd, vqbDisplayYear ? 1 : 3, &t)); }
+
+std::string jdFullTime(time_t t) { return jdStr(i18n_ctime(vq_catd, 1, &t)); }
+
+void jdPrt(const std::string &piece) { prtLine(piece.c_str()); }
+
+bool jdShortHostList(void) {
+    const char *v = vqbParams[BP_VQB_SHORT_HOSTLIST].paramValue;
+    return v != nullptr && v[0] == '1' && v[1] == '\0';
+}
+
+bool jdParamIsY(int pos) {
+    const char *v = vqbParams[pos].paramValue;
+    return v != nullptr && strcasecmp(v, "y") == 0;
+}
+
+bool jdHideHypervisors(void) { return jdParamIsY(BP_VQB_VC_QZLIST_DISABLE_HV_NAME); }
+
+nameCountList *jdCompress(char **names, int count, bool second) {
+    nameCountList *list = second ? vqb_compressStrList2(names, count) : vqb_compressStrList(names, count);
+    if (list == nullptr) exit(99);
+    return list;
+}
+
+std::string jdHostPieces(char **names, int count, const nameCountList *compressed) {
+    std::string out;
+    if (compressed != nullptr) {
+        for (int i = 0; i < compressed->count; i++)
+            out += strFormat(" <%d*%s>", compressed->counts[i], jdStr(compressed->names[i]));
+        return out;
+    }
+    for (int i = 0; i < count && names != nullptr; i++) out += strFormat(" <%s>", jdStr(names[i]));
+    return out;
+}
