@@ -111,8 +111,9 @@ jobInfoHeadExt *vqb_queryjobinfo_ext_2(jobInfoQuery *query, const char *cluster)
     vqb_closejobinfo();
     vqbTiming tm;
     vqbTimingStart_(&tm, 0);
-    const int cc = vqbExchange_(VQB_ROUTE_MASTER, cluster, &hdr, &auth, query, xdrElemCodecOf<xdr_jobInfoQuery>,
-                                size, &gState, decodeReply, &vqbJobInfoChan_);
+    const int cc =
+        vqbExchange_(VQB_ROUTE_MASTER, cluster, &hdr, &auth, query, xdrElemCodecOf<xdr_jobInfoQuery>, size,
+                     &gState, decodeReply, &vqbJobInfoChan_);
     vqbTimingEnd_(&tm, 0, "callmaster");
     if (cc == 0) return &gState.ext;
 

@@ -92,9 +92,9 @@ protected:
 };
 
 TEST_F(QueryText, QuerySendsColumnsAndTextAndFetchesToTheEnd) {
-    start(queryBlock(Wire().add(head2()).w(9).b,
-                     packet(27, 1, defaultRecord(101, {"hostA", "hostB"})) +
-                         packet(27, 0, defaultRecord(102, {"hostC"})) + kEndPacket));
+    start(queryBlock(Wire().add(head2()).w(9).b, packet(27, 1, defaultRecord(101, {"hostA", "hostB"})) +
+                                                     packet(27, 0, defaultRecord(102, {"hostC"})) +
+                                                     kEndPacket));
     int64_t cols[10];
     std::copy(kDefault.begin(), kDefault.end(), cols);
     char text[] = "user=(ann) ";
@@ -162,7 +162,8 @@ TEST_F(QueryText, NoMatchingJob) {
     EXPECT_EQ(vqb_queryjobinfo_2(&query, nullptr), -1);
     auto q = queries();
     ASSERT_EQ(q.size(), 3u);
-    for (const Bytes &b : q) EXPECT_EQ(hexText(b), hexText(bctest::request(91, queryBody({0, 1}, " options=4 "))));
+    for (const Bytes &b : q)
+        EXPECT_EQ(hexText(b), hexText(bctest::request(91, queryBody({0, 1}, " options=4 "))));
 }
 
 TEST_F(QueryText, CountsAndFailuresCloseTheSession) {
@@ -209,7 +210,7 @@ TEST_F(QueryText, ExtendedHeaderOnlyFromVersion24) {
 
 TEST_F(QueryText, BadColumnClosesTheSession) {
     start(queryBlock(Wire().add(head2()).w(0).b, packet(27, 1, Wire().w(101).w(0).w(4).b) +
-                                                    packet(27, 0, Wire().w(102).w(0).b) + kEndPacket));
+                                                     packet(27, 0, Wire().w(102).w(0).b) + kEndPacket));
     int64_t cols[] = {0, 1};
     char text[] = "";
     ASSERT_EQ(vqb_queryjobinfo(2, cols, text), 2) << vqb_sysmsg();

@@ -277,8 +277,8 @@ TEST(JobColumns, AskedUnsupportedField) {
         const int64_t *cols;
         int limit;
         int want;
-    } cases[] = {{2, ids, 65, 1}, {1, ids, 65, 0}, {2, ids, 0, 0}, {0, ids, 65, 0}, {2, nullptr, 65, 0},
-                 {2, ids, 3, 1},  {2, ids, 71, 0}};
+    } cases[] = {{2, ids, 65, 1},     {1, ids, 65, 0}, {2, ids, 0, 0}, {0, ids, 65, 0},
+                 {2, nullptr, 65, 0}, {2, ids, 3, 1},  {2, ids, 71, 0}};
     for (const Case &c : cases)
         EXPECT_EQ(askedUnsuptField(c.n, c.cols, c.limit), c.want) << c.n << " " << c.limit;
 }
