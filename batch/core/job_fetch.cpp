@@ -69,15 +69,7 @@ void releasePrevious(jobInfoReply *r) {
     for (char **p : {&r->execHome, &r->execCwd, &r->execUsername, &r->auxText1, &r->auxText2, &r->auxText3,
                      &r->additionalInfo, &r->execRusage, &r->dstCluster, &r->srcCluster, &r->outdir})
         releaseText(p);
-    for (int i = 0; r->externalMsg != nullptr && i < r->numExternalMsg; i++) {
-        if (r->externalMsg[i] == nullptr) continue;
-        free(r->externalMsg[i]->desc);
-        free(r->externalMsg[i]->userName);
-        free(r->externalMsg[i]);
-    }
-    free(r->externalMsg);
-    r->externalMsg = nullptr;
-    r->numExternalMsg = 0;
+    jobInfoReplyFreeExtMsgs_(r);
     for (int i = 0; r->loadIdxNames != nullptr && i < r->numLoadIdxNames; i++) free(r->loadIdxNames[i]);
     free(r->loadIdxNames);
     r->loadIdxNames = nullptr;

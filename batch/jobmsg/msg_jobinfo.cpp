@@ -544,6 +544,8 @@ bool_t freeRecord(jobInfoReply *r, VQDHeader *hdr) {
 
 }  // namespace
 
+void jobInfoReplyFreeExtMsgs_(jobInfoReply *reply) { freeExternalMsgs(reply, reply->numExternalMsg); }
+
 bool_t jobInfoHostNames_(XDR *xdrs, int32_t *count, char ***names) {
     return codeHostNamesImpl(xdrs, count, names) ? TRUE : FALSE;
 }

@@ -175,5 +175,8 @@ bool_t jobInfoHostUsage_(XDR *xdrs, jobInfoReply *reply, VQDHeader *hdr);
 // The provisioning record: a presence word, then the record when it is not 0.
 bool_t jobInfoVxInfo_(XDR *xdrs, jobInfoReply *reply, VQDHeader *hdr);
 
+// Releases the record's external messages (count 0, null array).
+void jobInfoReplyFreeExtMsgs_(jobInfoReply *reply);
+
 // Releases the library buffers shared by decoded records.
 void jobInfoReplyCleanup_(void);

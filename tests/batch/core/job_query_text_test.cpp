@@ -22,6 +22,7 @@
 using bctest::handshakeBlock;
 using bctest::hdrHex;
 using bctest::kHandshakeHex;
+using bctest::replyLine;
 using vqtest::Bytes;
 using vqtest::hexBytes;
 using vqtest::hexText;
@@ -29,22 +30,7 @@ using vqtest::Wire;
 
 namespace {
 
-// A packet: header with status 0, the given version and flags, then the body.
-std::string packet(unsigned version, unsigned flags, const Bytes &body) {
-    char h[64];
-    snprintf(h, sizeof h, "0000 0000 %02x00 0000 %08zx %08x ", version, body.size(), flags);
-    return "reply " + std::string(h) + hexText(body) + "\n";
-}
-
-// A reply of the given status and version carrying `body`.
-std::string replyAt(int status, unsigned version, const Bytes &body) {
-    char h[64];
-    snprintf(h, sizeof h, "%04x 0000 %02x00 0000 %08zx 00000000 ", static_cast<unsigned>(status) & 0xffffu,
-             version, body.size());
-    return "reply " + std::string(h) + hexText(body) + "\n";
-}
-
-const std::string kEndPacket = "reply " + hdrHex(0) + "\n";
+using bctest::kEndPacket;
 
 // A header naming jobs 101 and 102 on host "h1", no named lists.
 Bytes head2() { return Wire().w(2).w(1).w(101).w(102).s("h1").w(0).w(0).w(0).b; }
@@ -80,20 +66,15 @@ protected:
     void start(const std::string &hubdScript) { startMaster(hubdScript, {{"VQB_NTRIES", "1"}}); }
     // The query block: the header reply at `version`, then the packets.
     std::string queryBlock(const Bytes &head, const std::string &packets = "", unsigned version = 27) {
-        return handshakeBlock() + "request\n" + replyAt(0, version, head) + packets;
+        return handshakeBlock() + "request\n" + replyLine(0, version, 0, head) + packets;
     }
-    std::vector<Bytes> queries() {
-        hubd.stop();
-        std::vector<Bytes> out;
-        for (const auto &r : hubd.requests())
-            if (r.bytes != hexBytes(kHandshakeHex)) out.push_back(r.bytes);
-        return out;
-    }
+    // The requests the test hubd received, handshakes left out.
+    std::vector<Bytes> queries() { return bctest::requestsPastHandshakes(hubd); }
 };
 
 TEST_F(QueryText, QuerySendsColumnsAndTextAndFetchesToTheEnd) {
-    start(queryBlock(Wire().add(head2()).w(9).b, packet(27, 1, defaultRecord(101, {"hostA", "hostB"})) +
-                                                     packet(27, 0, defaultRecord(102, {"hostC"})) +
+    start(queryBlock(Wire().add(head2()).w(9).b, replyLine(0, 27, 1, defaultRecord(101, {"hostA", "hostB"})) +
+                                                     replyLine(0, 27, 0, defaultRecord(102, {"hostC"})) +
                                                      kEndPacket));
     int64_t cols[10];
     std::copy(kDefault.begin(), kDefault.end(), cols);
@@ -167,9 +148,9 @@ TEST_F(QueryText, NoMatchingJob) {
 }
 
 TEST_F(QueryText, CountsAndFailuresCloseTheSession) {
-    start(handshakeBlock() + "request\n" + replyAt(0, 27, Wire().add(head2()).w(0).b) + handshakeBlock() +
-          "request\n" + replyAt(16, 27, {}) + handshakeBlock() + "request\n" +
-          replyAt(0, 27, Wire().w(5).b));  // a header cut short
+    start(handshakeBlock() + "request\n" + replyLine(0, 27, 0, Wire().add(head2()).w(0).b) +
+          handshakeBlock() + "request\n" + replyLine(16, 27, 0, {}) + handshakeBlock() + "request\n" +
+          replyLine(0, 27, 0, Wire().w(5).b));  // a header cut short
     int64_t cols[] = {1};
     char text[] = "";
     EXPECT_EQ(vqb_queryjobinfo(1, cols, text), 2);
@@ -209,8 +190,8 @@ TEST_F(QueryText, ExtendedHeaderOnlyFromVersion24) {
 }
 
 TEST_F(QueryText, BadColumnClosesTheSession) {
-    start(queryBlock(Wire().add(head2()).w(0).b, packet(27, 1, Wire().w(101).w(0).w(4).b) +
-                                                     packet(27, 0, Wire().w(102).w(0).b) + kEndPacket));
+    start(queryBlock(Wire().add(head2()).w(0).b, replyLine(0, 27, 1, Wire().w(101).w(0).w(4).b) +
+                                                     replyLine(0, 27, 0, Wire().w(102).w(0).b) + kEndPacket));
     int64_t cols[] = {0, 1};
     char text[] = "";
     ASSERT_EQ(vqb_queryjobinfo(2, cols, text), 2) << vqb_sysmsg();
@@ -235,7 +216,8 @@ TEST_F(QueryText, FetchKeepsWhatTheStreamReadWouldChange) {
     Wire usage;
     usage.w(102).w(0).w(0x40).w(300).w(400).w(static_cast<uint32_t>(-5)).w(7).w(0).w(0);
     const Bytes v27 = usage.b;
-    start(queryBlock(Wire().add(head2()).w(0).b, packet(4, 1, v4) + packet(27, 0, v27) + kEndPacket));
+    start(queryBlock(Wire().add(head2()).w(0).b,
+                     replyLine(0, 4, 1, v4) + replyLine(0, 27, 0, v27) + kEndPacket));
     int64_t cols4[] = {0, 1, 55};
     int64_t cols27[] = {0, 1, 58};
     char text[] = "";
