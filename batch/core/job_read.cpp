@@ -35,17 +35,8 @@ struct ReaderState {
     jobInfoReply reply{};
     submitReq subReq{};
     char user[JOBINFO_USER_LEN] = "";
-    char netReq[JOBINFO_NETREQ_LEN] = "";
-    jobInfoEnt ent{};
-    VQDHeader hdr{};         // header of the last packet read
-    xferFile *xf = nullptr;  // the record's transfer list
-    int xfHeld = 0;
-    // Usage lists the record keeps from call to call.
-    int32_t npids = 0;
-    pidInfo *pidList = nullptr;
-    int32_t npgids = 0;
-    int32_t *pgidList = nullptr;
-    int32_t nthreads = 0;
+    jobEntStore_ store{};
+    VQDHeader hdr{};  // header of the last packet read
     // Resource requirements by application profile and by queue.
     hashTable appTab{};
     hashTable queueTab{};
@@ -101,23 +92,24 @@ void expandKeyed(hashTable *tab, const char *key, char **text) {
     ent->hData = copy;
 }
 
-// Step 9: the usage, with the record's own process lists.
-void copyUsage(jobInfoReply *r, jobInfoEnt *e) {
+// Step 9: the usage, with the record's own process lists. The stream read
+// reports no memory or swap for a finished job.
+void copyUsage(jobInfoReply *r, jobInfoEnt *e, jobEntStore_ *st, bool columnForm) {
     jRusage &ru = e->runRusage;
-    ru.npids = gState.npids;
-    ru.pidInfo = gState.pidList;
-    ru.npgids = gState.npgids;
-    ru.pgid = gState.pgidList;
-    ru.nthreads = gState.nthreads;
+    ru.npids = st->npids;
+    ru.pidInfo = st->pidList;
+    ru.npgids = st->npgids;
+    ru.pgid = st->pgidList;
+    ru.nthreads = st->nthreads;
     copyJUsage(&ru, &r->runRusage);
-    if (e->jStatus & (0x20 | 0x40)) ru.mem = ru.swap = 0;
+    if (!columnForm && (e->jStatus & (0x20 | 0x40))) ru.mem = ru.swap = 0;
     if (ru.utime < 0) ru.utime = 0;
     if (ru.stime < 0) ru.stime = 0;
-    gState.npids = ru.npids;
-    gState.pidList = ru.pidInfo;
-    gState.npgids = ru.npgids;
-    gState.pgidList = ru.pgid;
-    gState.nthreads = ru.nthreads;
+    st->npids = ru.npids;
+    st->pidList = ru.pidInfo;
+    st->npgids = ru.npgids;
+    st->pgidList = ru.pgid;
+    st->nthreads = ru.nthreads;
     free(r->runRusage.pidInfo);
     free(r->runRusage.pgid);
     r->runRusage.pidInfo = nullptr;
@@ -126,25 +118,23 @@ void copyUsage(jobInfoReply *r, jobInfoEnt *e) {
 }
 
 // The transfer list of the submission in the record's own form.
-bool copyTransfers(const submitReq *q, struct submit *s) {
+bool copyTransfers(const submitReq *q, struct submit *s, jobEntStore_ *st) {
     s->nxf = 0;
     s->xf = nullptr;
     if (q->nxf <= 0 || q->xf == nullptr) return true;
-    if (q->nxf > gState.xfHeld) {
-        auto *grown =
-            static_cast<xferFile *>(realloc(gState.xf, static_cast<size_t>(q->nxf) * sizeof(xferFile)));
+    if (q->nxf > st->xfHeld) {
+        auto *grown = static_cast<xferFile *>(realloc(st->xf, static_cast<size_t>(q->nxf) * sizeof(xferFile)));
         if (grown == nullptr) return false;
-        gState.xf = grown;
-        gState.xfHeld = q->nxf;
+        st->xf = grown;
+        st->xfHeld = q->nxf;
     }
-    for (int i = 0; i < q->nxf; i++)
-        gState.xf[i] = xferFile{q->xf[i].subFn, q->xf[i].execFn, q->xf[i].options};
+    for (int i = 0; i < q->nxf; i++) st->xf[i] = xferFile{q->xf[i].subFn, q->xf[i].execFn, q->xf[i].options};
     s->nxf = q->nxf;
-    s->xf = gState.xf;
+    s->xf = st->xf;
     return true;
 }
 
-void fillSubmit(const submitReq *q, struct submit *s, int version) {
+void fillSubmit(const submitReq *q, struct submit *s, int version, jobEntStore_ *st, bool columnForm) {
     *s = submit{};
     s->options = q->options;
     s->options2 = static_cast<uint32_t>(q->options2);
@@ -155,7 +145,9 @@ void fillSubmit(const submitReq *q, struct submit *s, int version) {
     s->askedHosts = q->askedHosts;
     s->resReq = q->resReq;
     memcpy(s->rLimits, q->rLimits, sizeof s->rLimits);
-    if ((unifiedUnit == 0 || unifiedUnit == -1) && version < kLimitUnitVersion) convertRLimit(s->rLimits, 1);
+    // The column fetch converts whatever unit the cluster configured.
+    if ((columnForm || unifiedUnit == 0 || unifiedUnit == -1) && version < kLimitUnitVersion)
+        convertRLimit(s->rLimits, 1);
     s->hostSpec = q->hostSpec;
     s->numProcessors = q->numProcessors;
     s->dependCond = q->dependCond;
@@ -169,7 +161,7 @@ void fillSubmit(const submitReq *q, struct submit *s, int version) {
     s->command = q->command;
     s->chkpntPeriod = q->chkpntPeriod;
     s->chkpntDir = q->chkpntDir;
-    copyTransfers(q, s);
+    copyTransfers(q, s, st);
     s->preExecCmd = q->preExecCmd;
     s->mailUser = q->mailUser;
     s->projectName = q->projectName;
@@ -188,39 +180,41 @@ void fillSubmit(const submitReq *q, struct submit *s, int version) {
     s->app = q->app;
     s->postExecCmd = q->postExecCmd;
     s->runtimeEstimation = q->runtimeEstimation;
-    s->requeueEValues = q->requeueEValues;
-    s->initChkpntPeriod = q->initChkpntPeriod;
-    s->migThreshold = q->migThreshold;
-    s->notifyCmd = q->notifyCmd;
+    if (!columnForm) {
+        s->requeueEValues = q->requeueEValues;
+        s->initChkpntPeriod = q->initChkpntPeriod;
+        s->migThreshold = q->migThreshold;
+        s->fid = q->flow_id;
+    }
+    if (!columnForm || version >= 21) s->notifyCmd = q->notifyCmd;
     s->numAskedClusters = q->numAskedClusters;
     s->askedClusters = q->askedClusters;
-    s->fid = q->flow_id;
     s->outdir = q->outdir;
     if (version >= 23) {
         s->jobDescription = q->jobDescription;
         s->submitExt = q->submitExt;
     }
     s->options4 = version >= 25 ? static_cast<uint32_t>(q->options4) : 0;
-    if (version >= 26) {
+    if (!columnForm && version >= 26) {
         s->vcTmpls = q->vcTmpls;
         s->vcVmActions = q->vcVmActions;
     }
 }
 
 // Step 14.
-void fillNetwork(const submitReq *q, struct submit *s, int version) {
-    gState.netReq[0] = '\0';
+void fillNetwork(const submitReq *q, struct submit *s, int version, jobEntStore_ *st) {
+    st->netReq[0] = '\0';
     if (version >= 27 && (q->options4 & SUB4_NETWORK)) {
         char *text = getNetworkReqAsString(&q->network);
-        if (text != nullptr) snprintf(gState.netReq, sizeof gState.netReq, "%s", text);
+        if (text != nullptr) snprintf(st->netReq, sizeof st->netReq, "%s", text);
     }
-    networkReqStringPtr = gState.netReq;
-    if (version >= 27) s->network = gState.netReq;
+    if (version >= 27) s->network = st->netReq;
 }
 
-// Step 8 and on: the entry from the decoded records. False (vqberrno 55)
-// when the load-index name array cannot be had.
-bool fillEntry(jobInfoReply *r, jobInfoEnt *e, int version, jobInfoHeadExt *cond) {
+}  // namespace
+
+bool jobReadFillEntry_(jobInfoReply *r, jobInfoEnt *e, int version, jobInfoHeadExt *cond, jobEntStore_ *st,
+                       bool columnForm) {
     const submitReq *q = r->subReq;
     char **oldNames = e->loadIdxNames;
     char *forceUser = e->forceRunUser;
@@ -255,18 +249,19 @@ bool fillEntry(jobInfoReply *r, jobInfoEnt *e, int version, jobInfoHeadExt *cond
     e->nIdx = r->nIdx;
     e->loadSched = r->loadSched;
     e->loadStop = r->loadStop;
-    fillSubmit(q, &e->submit, version);
+    fillSubmit(q, &e->submit, version, st, columnForm);
     e->exitStatus = r->exitStatus;
     e->execUid = r->execUid;
     e->execHome = r->execHome;
     e->execCwd = r->execCwd;
     e->execUsername = r->execUsername;
     e->auxTime3 = r->auxTime3;
-    copyUsage(r, e);
+    copyUsage(r, e, st, columnForm);
     e->jobType = r->jobType;
     e->auxText1 = r->auxText1;
     e->auxText2 = r->auxText2;
-    memcpy(e->counter, r->counter, sizeof(int32_t) * (version >= 19 ? JOBINFO_NUM_COUNTERS : 8));
+    memcpy(e->counter, r->counter,
+           sizeof(int32_t) * (columnForm || version >= 19 ? JOBINFO_NUM_COUNTERS : 8));
     e->auxShort = r->auxShort;
     e->jobPriority = r->jobPriority;
     e->numExternalMsg = r->numExternalMsg;
@@ -275,32 +270,45 @@ bool fillEntry(jobInfoReply *r, jobInfoEnt *e, int version, jobInfoHeadExt *cond
     if (version >= 12) e->auxText3 = r->auxText3;
     e->idleFactor = version >= 13 ? r->idleFactor : -1.0f;
     e->auxInt4 = version >= 13 ? r->auxInt4 : -1;
-    if (version >= 13) {
-        extractForcedRun(r, e);
+    if (columnForm) {
+        // The column fetch keeps the text as received.
+        if (version >= 13) e->additionalInfo = r->additionalInfo;
     } else {
-        free(e->forceRunUser);
-        e->forceRunUser = nullptr;
+        if (version >= 13) {
+            extractForcedRun(r, e);
+        } else {
+            free(e->forceRunUser);
+            e->forceRunUser = nullptr;
+        }
+        e->additionalInfo = r->additionalInfo;
     }
-    e->additionalInfo = r->additionalInfo;
     e->exitInfo = version >= 23 ? r->exitInfo : -1;
-    if (version >= 22) e->chargedSAAP = r->chargedSAAP;
+    if (!columnForm && version >= 22) e->chargedSAAP = r->chargedSAAP;
     if (version >= 14) e->execRusage = r->execRusage;
     if (version >= 15) e->auxTime4 = r->auxTime4;
-    e->auxFloat1 = r->auxFloat1;
-    e->apsPriority = r->apsPriority;
-    e->apsAdminFactor = r->apsAdminFactor;
-    if (version >= 21) {
+    if (columnForm) {
         e->auxInt5 = r->auxInt5;
-        e->numReserveItem = r->numReserveItem;
-        e->reserveItems = r->numReserveItem > 0 ? r->reserveItems : nullptr;
-    }
-    e->reqProcessors = r->reqProcessors;
-    e->maxReqProcessors = r->maxReqProcessors;
-    e->auxTime5 = r->auxTime5;
-    e->runHostsTime = r->runHostsTime;
-    if (version >= 24) {
-        e->numhRusage = r->numhRusage;
-        e->hRusage = r->hRusage;
+        if (version >= 21) {
+            e->reqProcessors = r->reqProcessors;
+            e->maxReqProcessors = r->maxReqProcessors;
+        }
+    } else {
+        e->auxFloat1 = r->auxFloat1;
+        e->apsPriority = r->apsPriority;
+        e->apsAdminFactor = r->apsAdminFactor;
+        if (version >= 21) {
+            e->auxInt5 = r->auxInt5;
+            e->numReserveItem = r->numReserveItem;
+            e->reserveItems = r->numReserveItem > 0 ? r->reserveItems : nullptr;
+        }
+        e->reqProcessors = r->reqProcessors;
+        e->maxReqProcessors = r->maxReqProcessors;
+        e->auxTime5 = r->auxTime5;
+        e->runHostsTime = r->runHostsTime;
+        if (version >= 24) {
+            e->numhRusage = r->numhRusage;
+            e->hRusage = r->hRusage;
+        }
     }
     if (version >= 26) {
         e->maxMem = r->maxMem;
@@ -320,8 +328,10 @@ bool fillEntry(jobInfoReply *r, jobInfoEnt *e, int version, jobInfoHeadExt *cond
         e->numNetworkAlloc = r->numNetworkAlloc;
         e->networkAllocs = r->networkAllocs;
     }
-    e->numInfoGroups = r->numInfoGroups;
-    e->infoGroups = r->infoGroups;
+    if (!columnForm) {
+        e->numInfoGroups = r->numInfoGroups;
+        e->infoGroups = r->infoGroups;
+    }
 
     // Step 11: the record's own array of the reply's names.
     free(e->loadIdxNames);
@@ -330,8 +340,8 @@ bool fillEntry(jobInfoReply *r, jobInfoEnt *e, int version, jobInfoHeadExt *cond
         e->loadIdxNames =
             static_cast<char **>(calloc(static_cast<size_t>(r->numLoadIdxNames), sizeof(char *)));
         if (e->loadIdxNames == nullptr) {
-            vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), "vqb_readjobinfo_cond",
-                      "calloc");
+            vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."),
+                      columnForm ? "vqb_fetchjobinfo_ext" : "vqb_readjobinfo_cond", "calloc");
             vqberrno = VQBE_NO_MEM;
             return false;
         }
@@ -339,26 +349,32 @@ bool fillEntry(jobInfoReply *r, jobInfoEnt *e, int version, jobInfoHeadExt *cond
         e->numLoadIdxNames = r->numLoadIdxNames;
     }
 
-    if (version >= 26) {
-        expandKeyed(&gState.appTab, q->app, &r->appKeyedText);
-        expandKeyed(&gState.queueTab, q->queue, &r->queueKeyedText);
+    if (!columnForm) {
+        if (version >= 26) {
+            expandKeyed(&gState.appTab, q->app, &r->appKeyedText);
+            expandKeyed(&gState.queueTab, q->queue, &r->queueKeyedText);
+        }
+        e->appResReq = r->appKeyedText;
+        e->queueResReq = r->queueKeyedText;
+        e->combinedResReq = r->combinedResReq;
     }
-    e->appResReq = r->appKeyedText;
-    e->queueResReq = r->queueKeyedText;
-    e->combinedResReq = r->combinedResReq;
     e->effectiveResReq = r->effectiveResReq;
 
     if (cond != nullptr && cond->groupReply != nullptr) {
         replaceHostsWithGroups(r->numExHosts, r->execHosts, cond);
-        replaceHostsWithGroups(r->numRunHosts, r->runHosts, cond);
+        if (!columnForm) replaceHostsWithGroups(r->numRunHosts, r->runHosts, cond);
     }
     e->numExHosts = r->numExHosts;
     e->execHosts = r->execHosts;
-    e->numRunHosts = r->numRunHosts;
-    e->runHosts = r->runHosts;
-    fillNetwork(q, &e->submit, version);
+    if (!columnForm) {
+        e->numRunHosts = r->numRunHosts;
+        e->runHosts = r->runHosts;
+    }
+    fillNetwork(q, &e->submit, version, st);
     return true;
 }
+
+namespace {
 
 bool firstCallSetup() {
     if (allocSubmitReqBuffers_(&gState.subReq) < 0) {
@@ -369,7 +385,7 @@ bool firstCallSetup() {
     gState.reply.numExHosts = 0;
     gState.reply.numNetworkAlloc = 0;
     gState.subReq.numAskedHosts = gState.subReq.numAskedClusters = gState.subReq.nxf = 0;
-    networkReqStringPtr = gState.netReq;
+    networkReqStringPtr = gState.store.netReq;
     gState.firstCall = false;
     return true;
 }
@@ -408,8 +424,9 @@ jobInfoEnt *jobReadDecode_(char *body, u_int len, VQDHeader *hdr, jobInfoHeadExt
     }
     // From here a failure leaves the session open.
     *sessionOk = true;
-    if (!fillEntry(r, &gState.ent, hdr->version, cond)) return nullptr;
-    return &gState.ent;
+    if (!jobReadFillEntry_(r, &gState.store.ent, hdr->version, cond, &gState.store, false)) return nullptr;
+    networkReqStringPtr = gState.store.netReq;
+    return &gState.store.ent;
 }
 
 jobInfoEnt *vqb_readjobinfo_cond(int *more, jobInfoHeadExt *cond) {
@@ -417,13 +434,7 @@ jobInfoEnt *vqb_readjobinfo_cond(int *more, jobInfoHeadExt *cond) {
     char *body = nullptr;
     VQDHeader hdr{};
     if (readNextPacket(&body, _vqb_recvtimeout, &hdr, vqbJobInfoChan_) < 0) {
-        const int err = vqberrno;
-        // An empty packet has closed the channel already.
-        if (err == VQBE_EOF) vqbJobInfoChan_ = -1;
-        // The end of the stream, unless the read timed out.
-        const bool timedOut = err == VQBE_VQDLIB && vqerrno == 12;
-        endSession();
-        vqberrno = (gState.hdr.flags == 0 && !timedOut) ? VQBE_EOF : err;
+        vqberrno = jobReadRecvFailure_(gState.hdr.flags);
         return nullptr;
     }
     gState.hdr = hdr;
@@ -440,6 +451,16 @@ jobInfoEnt *vqb_readjobinfo_cond(int *more, jobInfoHeadExt *cond) {
     }
     if (more != nullptr) *more = static_cast<int>(gState.hdr.flags);
     return e;
+}
+
+int jobReadRecvFailure_(unsigned lastFlags) {
+    const int err = vqberrno;
+    // An empty packet has closed the channel already.
+    if (err == VQBE_EOF) vqbJobInfoChan_ = -1;
+    // The end of the stream, unless the read timed out.
+    const bool timedOut = err == VQBE_VQDLIB && vqerrno == 12;
+    endSession();
+    return (lastFlags == 0 && !timedOut) ? VQBE_EOF : err;
 }
 
 jobInfoEnt *vqb_readjobinfo(int *more) { return vqb_readjobinfo_cond(more, nullptr); }
@@ -470,12 +491,17 @@ int free4readjobinfo(void) {
     gState.reply.subReq = nullptr;
     jobInfoReplyRelease_(&gState.reply);
     xdr_jobInfoReply(&x, &gState.reply, &hdr);
-    free(gState.pidList);
-    free(gState.pgidList);
-    free(gState.xf);
-    free(gState.ent.loadIdxNames);
-    free(gState.ent.forceRunUser);
+    jobEntStoreRelease_(&gState.store);
     jobReadFreeCaches_();
     gState = ReaderState{};
     return 0;
+}
+
+void jobEntStoreRelease_(jobEntStore_ *st) {
+    free(st->pidList);
+    free(st->pgidList);
+    free(st->xf);
+    free(st->ent.loadIdxNames);
+    free(st->ent.forceRunUser);
+    *st = jobEntStore_{};
 }

@@ -160,6 +160,37 @@ int free4readjobinfo(void);
 // *sessionOk tells whether the stream may go on.
 jobInfoEnt *jobReadDecode_(char *body, u_int len, VQDHeader *hdr, jobInfoHeadExt *cond, bool *sessionOk);
 
+// What a reader keeps beside its returned record from call to call: the
+// record, the usage process lists it hands out, the transfer list in the
+// record's form and the network requirement text.
+struct jobEntStore_ {
+    jobInfoEnt ent;
+    char netReq[JOBINFO_NETREQ_LEN];
+    xferFile *xf;
+    int xfHeld;
+    int32_t npids;
+    pidInfo *pidList;
+    int32_t npgids;
+    int32_t *pgidList;
+    int32_t nthreads;
+};
+
+// Fills `e` from a decoded record and its submission request (the record's
+// subReq) under the packet's version: defaults of older masters, limits of
+// masters below version 5 in kilobytes, the usage through the store's
+// lists, the load-index names, host names rewritten by cond's group reply,
+// the network requirement text in the store. `columnForm`: the narrower
+// rules of the column fetch (batch/core/job_fetch.h). False with vqberrno
+// 55 when the load-index name array cannot be had.
+bool jobReadFillEntry_(jobInfoReply *r, jobInfoEnt *e, int version, jobInfoHeadExt *cond, jobEntStore_ *st,
+                       bool columnForm);
+// After a failed readNextPacket of the session: closes the session and
+// gives the batch error to report, 47 when the last packet read announced no
+// more records (unless the read timed out), else the read's own number.
+int jobReadRecvFailure_(unsigned lastFlags);
+// Releases what the store holds and zeroes it.
+void jobEntStoreRelease_(jobEntStore_ *st);
+
 // Empties the resource requirement tables at the open of a query.
 void jobReadResetCaches_(void);
 // Releases the tables.

@@ -102,7 +102,7 @@ void releaseNames(int32_t *count, char ***names) {
 
 // `*count` names in 256-byte buffers. Decoding refuses a count the stream
 // cannot carry and on a failure releases what it made (count 0, null).
-bool codeHostNames(XDR *xdrs, int32_t *count, char ***names) {
+bool codeHostNamesImpl(XDR *xdrs, int32_t *count, char ***names) {
     if (xdrs->x_op == XDR_DECODE) {
         int32_t n = *count;
         *names = nullptr;
@@ -111,7 +111,8 @@ bool codeHostNames(XDR *xdrs, int32_t *count, char ***names) {
             return fail("xdr_string");
         }
         if (n == 0) return true;
-        *names = static_cast<char **>(calloc(static_cast<size_t>(n), sizeof(char *)));
+        // One slot more than named: a null entry closes the array.
+        *names = static_cast<char **>(calloc(static_cast<size_t>(n) + 1, sizeof(char *)));
         if (*names == nullptr) {
             *count = 0;
             return fail("calloc");
@@ -265,7 +266,7 @@ bool codeLoadIdxNames(XDR *xdrs, jobInfoReply *r) {
 // not sent.
 bool validUsage(const hRusage &h) { return h.mem >= 0 && h.host != nullptr && strcmp(h.host, "NULL") != 0; }
 
-bool codeHostUsage(XDR *xdrs, jobInfoReply *r, VQDHeader *hdr) {
+bool codeHostUsageImpl(XDR *xdrs, jobInfoReply *r, VQDHeader *hdr) {
     if (xdrs->x_op == XDR_ENCODE) {
         int n = 0;
         for (int i = 0; r->hRusage != nullptr && i < r->numhRusage; i++) n += validUsage(r->hRusage[i]);
@@ -279,7 +280,7 @@ bool codeHostUsage(XDR *xdrs, jobInfoReply *r, VQDHeader *hdr) {
     return xdr_int(xdrs, &r->numhRusage) && codeElems<xdr_hRusage>(xdrs, hdr, &r->numhRusage, &r->hRusage, 8);
 }
 
-bool codeVxInfo(XDR *xdrs, jobInfoReply *r, VQDHeader *hdr) {
+bool codeVxInfoImpl(XDR *xdrs, jobInfoReply *r, VQDHeader *hdr) {
     int present = r->vxInfoPtr != nullptr ? 1 : 0;
     if (!xdr_int(xdrs, &present)) return false;
     if (xdrs->x_op == XDR_DECODE) {
@@ -365,7 +366,7 @@ bool codeFixedPart(XDR *xdrs, jobInfoReply *r, VQDHeader *hdr, int *jobNum) {
             if (xdrs->x_op == XDR_DECODE) r->numExHosts = 0;
             return fail("xdr_int");
         }
-    if (!codeHostNames(xdrs, &r->numExHosts, &r->execHosts)) return false;
+    if (!jobInfoHostNames_(xdrs, &r->numExHosts, &r->execHosts)) return false;
     if (!xdr_arrayElement(xdrs, r->subReq, hdr, xdrElemCodecOf<xdr_submitReq>)) {
         if (xdrs->x_op == XDR_DECODE) releaseNames(&r->numExHosts, &r->execHosts);
         return fail("xdr_arrayElement");
@@ -462,7 +463,7 @@ bool codeRecord(XDR *xdrs, jobInfoReply *r, VQDHeader *hdr) {
             !xdr_time_t(xdrs, &r->auxTime5) || !xdr_time_t(xdrs, &r->runHostsTime) ||
             !xdr_int(xdrs, &r->numRunHosts))
             return fail("xdr_int | xdr_time_t");
-        if (!codeHostNames(xdrs, &r->numRunHosts, &r->runHosts)) return false;
+        if (!jobInfoHostNames_(xdrs, &r->numRunHosts, &r->runHosts)) return false;
     } else {
         r->reqProcessors = r->maxReqProcessors = 0;
         r->auxTime5 = r->runHostsTime = 0;
@@ -479,7 +480,7 @@ bool codeRecord(XDR *xdrs, jobInfoReply *r, VQDHeader *hdr) {
     } else if (dec) {
         r->exitInfo = -1;
     }
-    if (both(hdr, 24) && !codeHostUsage(xdrs, r, hdr)) return false;
+    if (both(hdr, 24) && !jobInfoHostUsage_(xdrs, r, hdr)) return false;
     if (from(xdrs, hdr, 26)) {
         if (!xdr_int(xdrs, &r->avgMem) || !xdr_int(xdrs, &r->maxMem) || !xdr_time_t(xdrs, &r->forwardTime) ||
             !xdr_var_string(xdrs, &r->dstCluster) || !xdr_var_string2(xdrs, &r->appKeyedText) ||
@@ -495,7 +496,7 @@ bool codeRecord(XDR *xdrs, jobInfoReply *r, VQDHeader *hdr) {
     if (both(hdr, 26) && !codeIdPair(xdrs, &r->srcJobId, &r->dstJobId)) return false;
     if (from(xdrs, hdr, 26) && !xdr_var_string(xdrs, &r->srcCluster)) return false;
     if (from(xdrs, hdr, 25)) {
-        if (!codeVxInfo(xdrs, r, hdr)) return false;
+        if (!jobInfoVxInfo_(xdrs, r, hdr)) return false;
     } else {
         r->vxInfoPtr = nullptr;
     }
@@ -542,6 +543,20 @@ bool_t freeRecord(jobInfoReply *r, VQDHeader *hdr) {
 }
 
 }  // namespace
+
+void jobInfoReplyFreeExtMsgs_(jobInfoReply *reply) { freeExternalMsgs(reply, reply->numExternalMsg); }
+
+bool_t jobInfoHostNames_(XDR *xdrs, int32_t *count, char ***names) {
+    return codeHostNamesImpl(xdrs, count, names) ? TRUE : FALSE;
+}
+
+bool_t jobInfoHostUsage_(XDR *xdrs, jobInfoReply *reply, VQDHeader *hdr) {
+    return codeHostUsageImpl(xdrs, reply, hdr) ? TRUE : FALSE;
+}
+
+bool_t jobInfoVxInfo_(XDR *xdrs, jobInfoReply *reply, VQDHeader *hdr) {
+    return codeVxInfoImpl(xdrs, reply, hdr) ? TRUE : FALSE;
+}
 
 bool_t xdr_jobInfoReply(XDR *xdrs, jobInfoReply *reply, VQDHeader *hdr) {
     if (xdrs == nullptr || reply == nullptr || hdr == nullptr) return FALSE;

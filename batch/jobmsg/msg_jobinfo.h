@@ -163,5 +163,20 @@ int jobInfoReplyXdrBufLen(jobInfoReply reply);
 // Every pointer becomes null and every count 0.
 void jobInfoReplyRelease_(jobInfoReply *reply);
 
+// Pieces of the record that the column-selected form codes the same way.
+// `*count` host names in 256-byte buffers (255 characters at most); a
+// decoded array holds one more entry, a null one, after the names, and a
+// failed decode releases what it made (count 0, null array).
+bool_t jobInfoHostNames_(XDR *xdrs, int32_t *count, char ***names);
+// The host usage: encoding writes the count of valid entries (a host that is
+// set and not "NULL", mem not negative) and those entries; decoding reads the
+// count and the entries into a new array.
+bool_t jobInfoHostUsage_(XDR *xdrs, jobInfoReply *reply, VQDHeader *hdr);
+// The provisioning record: a presence word, then the record when it is not 0.
+bool_t jobInfoVxInfo_(XDR *xdrs, jobInfoReply *reply, VQDHeader *hdr);
+
+// Releases the record's external messages (count 0, null array).
+void jobInfoReplyFreeExtMsgs_(jobInfoReply *reply);
+
 // Releases the library buffers shared by decoded records.
 void jobInfoReplyCleanup_(void);

@@ -143,6 +143,10 @@ int64_t shortTextSize(const char *s) {
 
 }  // namespace
 
+void jobInfoHeadReleaseLists_(jobInfoHead *head) {
+    if (head != nullptr) releaseLists(head);
+}
+
 bool_t xdr_jobInfoHead(XDR *xdrs, jobInfoHead *head, VQDHeader *hdr) {
     if (xdrs == nullptr || head == nullptr || hdr == nullptr) return FALSE;
     if (xdrs->x_op == XDR_FREE) return freeHead(head);

@@ -72,6 +72,10 @@ unsigned xdrsize_jobInfoHead(const jobInfoHead *head);
 // allowance). 0 for a null reply.
 unsigned sizeofGroupInfoReply(const groupInfoReply *reply);
 
+// Releases the named lists of a header (they belong to it), leaving the
+// shared buffers alone.
+void jobInfoHeadReleaseLists_(jobInfoHead *head);
+
 // Releases the header buffers shared by decoded headers. For the library's
 // clean-up and tests.
 void jobInfoHeadCleanup_(void);

@@ -60,6 +60,17 @@ inline std::string hdrHex(int code, unsigned length = 0, unsigned flags = 0, int
     return buf;
 }
 
+// A peer script "reply" line: a reply header of the given status, version
+// and flags (reserved fields 0), then the body. Job-query streams send their
+// packets this way; the empty packet ends a stream.
+inline std::string replyLine(int status, unsigned version, unsigned flags, const vqtest::Bytes &body) {
+    char h[64];
+    snprintf(h, sizeof h, "%04x 0000 %02x00 0000 %08zx %08x ", static_cast<unsigned>(status) & 0xffffu,
+             version, body.size(), flags);
+    return "reply " + std::string(h) + vqtest::hexText(body) + "\n";
+}
+inline const std::string kEndPacket = "reply " + hdrHex(0) + "\n";
+
 // The handshake request as it must travel: code 1024, version 27, all else 0.
 inline const char *kHandshakeHex = "04 00 00 00 1b 00 00 00 00 00 00 00 00 00 00 00";
 
@@ -248,6 +259,16 @@ inline std::vector<uint8_t> requestAfterHandshake(vqtest::TestPeer &hubd) {
     if (reqs.size() < 2) return {};
     EXPECT_EQ(reqs[0].bytes, vqtest::hexBytes(kHandshakeHex));
     return reqs[1].bytes;
+}
+
+// Every request a test hubd received, handshakes left out (the peer is
+// stopped first).
+inline std::vector<vqtest::Bytes> requestsPastHandshakes(vqtest::TestPeer &hubd) {
+    hubd.stop();
+    std::vector<vqtest::Bytes> out;
+    for (const auto &r : hubd.requests())
+        if (r.bytes != vqtest::hexBytes(kHandshakeHex)) out.push_back(r.bytes);
+    return out;
 }
 
 // Bytes as a vector.

@@ -36,13 +36,10 @@ namespace {
 
 // A packet: header with status 0, the given version and flags, then the body.
 std::string packet(unsigned version, unsigned flags, const Bytes &body) {
-    char h[64];
-    snprintf(h, sizeof h, "0000 0000 %02x00 0000 %08zx %08x ", version, body.size(), flags);
-    return "reply " + std::string(h) + hexText(body) + "\n";
+    return bctest::replyLine(0, version, flags, body);
 }
 
-// The empty packet that ends a stream.
-const std::string kEndPacket = "reply " + hdrHex(0) + "\n";
+using bctest::kEndPacket;
 
 // A header of two jobs (101 and 102) and no hosts.
 Bytes twoJobHead() { return Wire().w(2).w(0).w(101).w(102).w(0).w(0).w(0).b; }
@@ -98,13 +95,7 @@ protected:
     void start(const std::string &hubdScript) { startMaster(hubdScript, {{"VQB_NTRIES", "1"}}); }
 
     // The requests the test hubd received, handshakes left out.
-    std::vector<Bytes> queries() {
-        hubd.stop();
-        std::vector<Bytes> out;
-        for (const auto &r : hubd.requests())
-            if (r.bytes != hexBytes(kHandshakeHex)) out.push_back(r.bytes);
-        return out;
-    }
+    std::vector<Bytes> queries() { return bctest::requestsPastHandshakes(hubd); }
 };
 
 TEST_F(JobQuery, ReadsAStreamToItsEnd) {
