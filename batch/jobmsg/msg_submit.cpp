@@ -290,6 +290,26 @@ bool_t codeTransfers(XDR *xdrs, submitReq *req, VQDHeader *hdr, VarStringSet *se
     return TRUE;
 }
 
+bool_t codeTicketToNetwork(XDR *xdrs, submitReq *req, VQDHeader *hdr) {
+    const bool decoding = xdrs->x_op == XDR_DECODE;
+    if (hdr == nullptr || hdr->version >= 26) {
+        if (!codeBlock(xdrs, &req->userTgt, 0)) return FALSE;
+    } else if (decoding) {
+        req->userTgt = lenData{0, nullptr};
+    }
+    if (jobmsgCarries_(xdrs, hdr, 26)) {
+        if (!xdr_var_string(xdrs, &req->subcwd)) return FALSE;
+    } else if ((req->subcwd = strdup(req->cwd)) == nullptr) {
+        return FALSE;
+    }
+    if (!varFrom(xdrs, &req->outdir, hdr, 26) || !varFrom(xdrs, &req->vcTmpls, hdr, 26) ||
+        !varFrom(xdrs, &req->vcVmActions, hdr, 26))
+        return FALSE;
+    if (jobmsgCarries_(xdrs, hdr, 27)) return xdr_networkReq(xdrs, &req->network, hdr);
+    req->network = networkReq{0, 0, 0, nullptr};
+    return TRUE;
+}
+
 }  // namespace submitfields
 
 namespace {
@@ -536,22 +556,7 @@ struct SubmitCoder {
             req->askedClusters = nullptr;
         }
         if (!varFrom(xdrs, &req->flow_id, hdr, 26)) return FALSE;
-        if (both(26)) {
-            if (!codeBlock(xdrs, &req->userTgt, 0)) return FALSE;
-        } else if (decoding) {
-            req->userTgt = lenData{0, nullptr};
-        }
-        if (carries(26)) {
-            if (!xdr_var_string(xdrs, &req->subcwd)) return FALSE;
-        } else if ((req->subcwd = strdup(req->cwd)) == nullptr) {
-            return FALSE;
-        }
-        if (!varFrom(xdrs, &req->outdir, hdr, 26) || !varFrom(xdrs, &req->vcTmpls, hdr, 26) ||
-            !varFrom(xdrs, &req->vcVmActions, hdr, 26))
-            return FALSE;
-        if (carries(27)) return xdr_networkReq(xdrs, &req->network, hdr);
-        req->network = networkReq{0, 0, 0, nullptr};
-        return TRUE;
+        return codeTicketToNetwork(xdrs, req, hdr);
     }
 };
 

@@ -27,7 +27,7 @@
 
 #include "batch/core/submit_ext.h"
 #include "batch/jobmsg/msg_codec.h"
-#include "batch/jobmsg/msg_network.h"
+#include "batch/core/network_req.h"
 #include "batch/jobmsg/submit_fields.h"
 
 using namespace submitfields;
@@ -283,22 +283,7 @@ struct RmtCoder {
         if (!varFrom(xdrs, &req->notifyCmd, hdr, 21)) return FALSE;
         if (!carries(21)) req->options3 &= ~SUB3_RESIZE_NOTIFY;
         if (!intFrom(xdrs, &req->options4, hdr, 25, 0)) return FALSE;
-        if (both(26)) {
-            if (!codeBlock(xdrs, &req->userTgt, 0)) return FALSE;
-        } else if (decoding) {
-            req->userTgt = lenData{0, nullptr};
-        }
-        if (carries(26)) {
-            if (!xdr_var_string(xdrs, &req->subcwd)) return FALSE;
-        } else if ((req->subcwd = strdup(req->cwd)) == nullptr) {
-            return FALSE;
-        }
-        if (!varFrom(xdrs, &req->outdir, hdr, 26) || !varFrom(xdrs, &req->vcTmpls, hdr, 26) ||
-            !varFrom(xdrs, &req->vcVmActions, hdr, 26))
-            return FALSE;
-        if (carries(27)) return xdr_networkReq(xdrs, &req->network, hdr);
-        req->network = networkReq{0, 0, 0, nullptr};
-        return TRUE;
+        return codeTicketToNetwork(xdrs, req, hdr);
     }
 };
 

@@ -46,6 +46,10 @@ bool_t codeLimits(XDR *xdrs, int32_t *limits);
 bool_t codeBlock(XDR *xdrs, lenData *d, size_t extra);
 // nxf and the transfer entries, long names through `set`.
 bool_t codeTransfers(XDR *xdrs, submitReq *req, VQDHeader *hdr, VarStringSet *set);
+// The tail both forms share: userTgt (26 both ways), subcwd (from 26; a
+// copy of cwd below), outdir, vcTmpls, vcVmActions (from 26), network (from
+// 27).
+bool_t codeTicketToNetwork(XDR *xdrs, submitReq *req, VQDHeader *hdr);
 
 // A buffer field takes a long value: an allocated text of at least minSize
 // bytes replaces the buffer. false when memory runs out.
