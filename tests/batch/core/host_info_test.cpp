@@ -203,6 +203,27 @@ TEST_F(HostInfo, CondensedGroups) {
     EXPECT_EQ(hexText(sent), hexText(request(5, infoBody(0x8, 0, {}))));
 }
 
+TEST_F(HostInfo, CondensedByClusterInMeshgateMode) {
+    // The local cluster clA is the Meshgate cluster: a host matches a group
+    // of its own cluster part by the name before the at-sign, or by "all".
+    const Bytes body =
+        vqtest::cat({hostReply({{"h1@c1", 0, 1, 0, 0}, {"h2", 0x20, 1, 0, 0}, {"h1", 0, 1, 0, 0}}),
+                     groupReply({{"gA@c1", "h1", 0x2}, {"gB", "all", 0x2}, {"gC@c2", "all", 0x2}})});
+    // Requests go without a handshake in this mode.
+    startMaster(replyBlock(0, hexText(body), static_cast<unsigned>(body.size())), {{"VQD_ZQ", "clA"}});
+    int n = 0;
+    condHostEnt *ents = vqb_hostinfo_cond(nullptr, &n, nullptr, 0x8);
+    ASSERT_NE(ents, nullptr) << vqb_sysmsg();
+    ASSERT_EQ(n, 2);
+    EXPECT_STREQ(ents[0].name, "gA@c1");
+    EXPECT_EQ(ents[0].numOk, 1);
+    EXPECT_STREQ(ents[1].name, "gB");
+    EXPECT_EQ(ents[1].numUnreach, 1);
+    EXPECT_EQ(ents[1].numOk, 1);
+    EXPECT_EQ(ents[1].hostEnt->maxJobs, 2);
+    freeCond(ents, n);
+}
+
 TEST(HostSort, LocalFirstThenByCluster) {
     const char *names[] = {"h1", "h3@c2", "h4@c1", "h1@c1"};
     hostInfoEnt hosts[4]{};
