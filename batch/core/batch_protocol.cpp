@@ -19,6 +19,16 @@ int vqbExchange_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, v
 int vqbExchangeEx_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, void *body,
                    vqdBodyCodec bodyCodec, int bodySize, void *reply, vqdBodyCodec replyCodec,
                    int *connectedSock, int decodeStatus) {
+    const int statuses[1] = {decodeStatus};
+    if (vqbExchangeReply_(route, target, hdr, auth, body, bodyCodec, bodySize, reply, replyCodec, connectedSock,
+                          statuses, decodeStatus != 0 ? 1 : 0) < 0)
+        return -1;
+    return vqberrno == 0 ? 0 : -1;
+}
+
+int vqbExchangeReply_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, void *body,
+                      vqdBodyCodec bodyCodec, int bodySize, void *reply, vqdBodyCodec replyCodec,
+                      int *connectedSock, const int *decodeStatuses, int numStatuses) {
     if (hdr == nullptr || bodySize < 0 || route < VQB_ROUTE_MASTER || route > VQB_ROUTE_GRL ||
         (route == VQB_ROUTE_NBD && target == nullptr)) {
         if (auth != nullptr) xdr_vqdfree(xdrElemCodecOf<xdr_vqdAuth>, auth, hdr);
@@ -72,9 +82,12 @@ int vqbExchangeEx_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth,
 
     vqberrno = hdr->opCode;  // int16: sign-extended
     const int status = vqberrno;
-    if (status != 0 && (decodeStatus == 0 || status != decodeStatus)) {
+    bool decode = status == 0;
+    for (int i = 0; !decode && decodeStatuses != nullptr && i < numStatuses; i++)
+        decode = status == decodeStatuses[i];
+    if (!decode) {
         free(replyBuf);
-        return -1;
+        return 0;
     }
     if (replyCodec != nullptr && reply != nullptr && replyBuf != nullptr && cc > 0) {
         XDR in;
@@ -88,5 +101,6 @@ int vqbExchangeEx_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth,
         }
     }
     free(replyBuf);
-    return status == 0 ? 0 : -1;
+    vqberrno = status;
+    return 0;
 }

@@ -117,3 +117,12 @@ int vqbExchange_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, v
 int vqbExchangeEx_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, void *body,
                    vqdBodyCodec bodyCodec, int bodySize, void *reply, vqdBodyCodec replyCodec,
                    int *connectedSock, int decodeStatus);
+
+// The exchange itself, for requests whose reply carries a body under more
+// than one status: 0 when a reply came (vqberrno its status; the body was
+// decoded for status 0 and for each of the numStatuses decodeStatuses), -1
+// when none came or the request could not be encoded or the reply decoded
+// (vqberrno as vqbExchange_ sets it).
+int vqbExchangeReply_(int route, const char *target, VQDHeader *hdr, vqdAuth *auth, void *body,
+                      vqdBodyCodec bodyCodec, int bodySize, void *reply, vqdBodyCodec replyCodec,
+                      int *connectedSock, const int *decodeStatuses, int numStatuses);

@@ -1,9 +1,9 @@
 // The batch view of hosts: the host query to the master batch daemon (request
-// code 5) in its plain form, and the comparator the administration command
-// sorts host records with.
+// code 5), plain or condensed into one entry per condensed host group, and
+// the comparator the administration command sorts host records with.
 //
-// Results live in the host-reply decoder's storage and are replaced by the
-// next query. Process-wide and unlocked: one thread per process.
+// Plain results live in the host-reply decoder's storage and are replaced by
+// the next query. Process-wide and unlocked: one thread per process.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +11,37 @@
 #include "batch/objmsg/msg_host.h"
 
 // Query options.
+#define HOST_INFO_CONDENSED 0x8     // one entry per condensed host group
 #define HOST_INFO_LOCAL_EXTRA 0x80  // one extra name (the local host) follows
 #define HOST_INFO_RESREQ 0x200      // a resource requirement is carried
 
 // Longest host or group name, and longest resource requirement.
 #define HOST_INFO_NAME_MAX 254
 #define HOST_INFO_RESREQ_MAX 511
+
+// One entry of the condensed view: a condensed host group with the host
+// counts of each status class and one aggregate host record, or a host that
+// belongs to no condensed group (no name, counts 0).
+struct condHostEnt {
+    char *name;              // the group's name, or null
+    int32_t numOk;           // none of the bits below nor 0x80
+    int32_t numStatus01;     // status bit 0x1
+    int32_t numStatus4171e;  // any bit of 0x4171e (and not 0x1, 0x40, 0x20)
+    int32_t numStatus10;     // bit 0x10 (and none of the above)
+    int32_t numUnreach;      // bit 0x20: host batch daemon unreachable (not 0x1, 0x40)
+    int32_t numUnavail;      // bit 0x40: host batch daemon unavailable (not 0x1)
+    hostInfoEnt *hostEnt;    // the aggregate record
+};
+
+// The query itself; `names`, *numHosts and the errors as vqb_hostinfo_ex.
+// Without HOST_INFO_CONDENSED: a new one-entry array (free it; not its
+// record) whose hostEnt points at the *numHosts records of the decoder.
+// With it: the entries, *numHosts their number; the caller owns the array,
+// each entry's name and host record, and in each record the name, the two
+// threshold arrays and the windows text; the record's other pointers are the
+// decoder's until the next host query. Null with vqberrno 0 when no host
+// matched; null with vqberrno unchanged when the Meshgate mode cannot be had.
+condHostEnt *vqb_hostinfo_cond(char **names, int *numHosts, const char *resReq, int options);
 
 // `names`: host, host-group or cluster names, or null; *numHosts on entry the
 // number of names (0: all hosts; 1 with null names: the local host). On
@@ -26,6 +51,18 @@
 // status; null with vqberrno 0 when no host matched.
 hostInfoEnt *vqb_hostinfo_ex(char **names, int *numHosts, const char *resReq, int options);
 hostInfoEnt *vqb_hostinfo(char **names, int *numHosts);
+
+// Releases the host query's storage (registered for vqb_memcleanup). 0.
+int cleanupHostInfo(void);
+
+// Fills `dest` from `src` under `name` (null: the source's name): the whole
+// record, then copies of its own of the name, the windows text and, with load
+// indices, the two threshold arrays; every other pointer stays shared with
+// the source. 0, or -1 with vqberrno 55 and `dest` owning nothing.
+int copyHostInfo(hostInfoEnt *dest, const hostInfoEnt *src, const char *name);
+
+// freeHostInfoEntExt (batch/objmsg/msg_host.h) releases what a decoded host
+// record holds apart from the decoder's storage.
 
 // Host records by name: plain names before "host@cluster" names, these by
 // their cluster part, then by the whole name.

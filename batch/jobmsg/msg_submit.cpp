@@ -33,6 +33,7 @@
 #include "batch/core/job_id.h"
 #include "batch/jobmsg/msg_codec.h"
 #include "batch/jobmsg/msg_network.h"
+#include "batch/jobmsg/submit_fields.h"
 #include "batch/objmsg/msg_generic.h"
 
 namespace {
@@ -49,13 +50,19 @@ constexpr int kHomeFirstVersion = 21;
 // The string extension keys a request carries in its set.
 bool isExtKey(int id) { return id == 1007 || id == 1008 || id == 1010 || id == 1012; }
 
+}  // namespace
+
+namespace submitfields {
+
 // ---- Texts ----
 
-bool_t fixedInBuf(XDR *xdrs, char *buf) {
+bool_t fixedInBufN(XDR *xdrs, char *buf, u_int maxLen) {
     if (buf == nullptr) return FALSE;
     if (xdrs->x_op == XDR_DECODE) buf[0] = '\0';
-    return xdr_string(xdrs, &buf, kFixedMax);
+    return xdr_string(xdrs, &buf, maxLen);
 }
+
+bool_t fixedInBuf(XDR *xdrs, char *buf) { return fixedInBufN(xdrs, buf, kFixedMax); }
 
 // A var string field that a decoder of an older message sets empty.
 bool_t varFrom(XDR *xdrs, char **field, VQDHeader *hdr, int version) {
@@ -103,6 +110,12 @@ void releaseTransfers(submitReq *req) {
     req->nxf = 0;
 }
 
+}  // namespace submitfields
+
+namespace {
+
+using namespace submitfields;
+
 // Every text the decoder allocates in a record.
 std::array<char **, 30> ownedTexts(submitReq *req) {
     return {
@@ -128,7 +141,10 @@ void releaseOwned(submitReq *req) {
     releaseNameList(&req->numAskedClusters, &req->askedClusters);
 }
 
-// The eleven buffers a decode fills in place.
+}  // namespace
+
+namespace submitfields {
+
 std::array<char **, 11> buffers(submitReq *req) {
     return {&req->fromHost, &req->jobFile,     &req->inFile,       &req->outFile,
             &req->errFile,  &req->inFileSpool, &req->commandSpool, &req->chkpntDir,
@@ -232,6 +248,72 @@ bool takeIntoBuffer(char **field, const char *value, size_t minSize) {
     return true;
 }
 
+bool applyTransferName(submitReq *req, const VarStringEntry *e) {
+    long index = -1;
+    std::string name;
+    if (!splitTransferText(e->str, &index, &name) || index < 0 || index >= req->nxf || req->xf == nullptr ||
+        name.size() > SUBMITREQ_SETENTRY_MAX) {
+        vqberrno = VQBE_XDR;
+        return false;
+    }
+    char *copy = strdup(name.c_str());
+    if (copy == nullptr) return false;
+    char **slot = e->type == SUBSET_XF_SUBFN ? &req->xf[index].subFn : &req->xf[index].execFn;
+    free(*slot);
+    *slot = copy;
+    return true;
+}
+
+bool_t codeTransfers(XDR *xdrs, submitReq *req, VQDHeader *hdr, VarStringSet *set) {
+    if (!xdr_int(xdrs, &req->nxf)) return FALSE;
+    const int n = req->nxf;
+    if (xdrs->x_op == XDR_DECODE) {
+        req->xf = nullptr;
+        if (!jobmsgCountFits_(xdrs, n, 16)) {
+            req->nxf = 0;
+            return FALSE;
+        }
+        if (n > 0) {
+            req->xf = static_cast<xFile *>(calloc(static_cast<size_t>(n), sizeof(xFile)));
+            if (req->xf == nullptr) {
+                req->nxf = 0;
+                return FALSE;
+            }
+        }
+    } else if (n < 0 || (n > 0 && req->xf == nullptr)) {
+        return FALSE;
+    }
+    for (int i = 0; i < n; i++) {
+        xFileContext ctx{i, set};
+        if (!xdr_arrayElement(xdrs, &req->xf[i], hdr, xdr_xFile, &ctx)) return FALSE;
+    }
+    return TRUE;
+}
+
+bool_t codeTicketToNetwork(XDR *xdrs, submitReq *req, VQDHeader *hdr) {
+    const bool decoding = xdrs->x_op == XDR_DECODE;
+    if (hdr == nullptr || hdr->version >= 26) {
+        if (!codeBlock(xdrs, &req->userTgt, 0)) return FALSE;
+    } else if (decoding) {
+        req->userTgt = lenData{0, nullptr};
+    }
+    if (jobmsgCarries_(xdrs, hdr, 26)) {
+        if (!xdr_var_string(xdrs, &req->subcwd)) return FALSE;
+    } else if ((req->subcwd = strdup(req->cwd)) == nullptr) {
+        return FALSE;
+    }
+    if (!varFrom(xdrs, &req->outdir, hdr, 26) || !varFrom(xdrs, &req->vcTmpls, hdr, 26) ||
+        !varFrom(xdrs, &req->vcVmActions, hdr, 26))
+        return FALSE;
+    if (jobmsgCarries_(xdrs, hdr, 27)) return xdr_networkReq(xdrs, &req->network, hdr);
+    req->network = networkReq{0, 0, 0, nullptr};
+    return TRUE;
+}
+
+}  // namespace submitfields
+
+namespace {
+
 // Applies the decoded set to the record. false (batch error 61 for a bad
 // entry) when an entry cannot be applied.
 bool applySet(submitReq *req, VarStringSet *set) {
@@ -277,21 +359,9 @@ bool applySet(submitReq *req, VarStringSet *set) {
                 if (!takeIntoBuffer(&req->chkpntDir, e->str, SUBMITREQ_CHKPNTDIR_LEN)) return false;
                 break;
             case SUBSET_XF_SUBFN:
-            case SUBSET_XF_EXECFN: {
-                long index = -1;
-                std::string name;
-                if (!splitTransferText(e->str, &index, &name) || index < 0 || index >= req->nxf ||
-                    req->xf == nullptr || name.size() > SUBMITREQ_SETENTRY_MAX) {
-                    vqberrno = VQBE_XDR;
-                    return false;
-                }
-                char *copy = strdup(name.c_str());
-                if (copy == nullptr) return false;
-                char **slot = e->type == SUBSET_XF_SUBFN ? &req->xf[index].subFn : &req->xf[index].execFn;
-                free(*slot);
-                *slot = copy;
+            case SUBSET_XF_EXECFN:
+                if (!applyTransferName(req, e)) return false;
                 break;
-            }
             default:
                 if (isExtKey(e->type)) add_pair2submit_ext(&req->submitExt, e->type, e->str);
                 break;
@@ -299,6 +369,10 @@ bool applySet(submitReq *req, VarStringSet *set) {
     }
     return true;
 }
+
+}  // namespace
+
+namespace submitfields {
 
 // Encoding: entry 24 and the extension pairs join the set before it goes out.
 bool addSetTail(submitReq *req, VarStringSet *set) {
@@ -309,6 +383,10 @@ bool addSetTail(submitReq *req, VarStringSet *set) {
         if (!add_VarStringSet(set, req->submitExt->keys[i], req->submitExt->values[i])) return false;
     return true;
 }
+
+}  // namespace submitfields
+
+namespace {
 
 // ---- Decoding preparation ----
 
@@ -389,31 +467,7 @@ struct SubmitCoder {
         return transfers() && xdr_afsTokens(xdrs, &req->afsTokens, hdr);
     }
 
-    bool_t transfers() {
-        if (!xdr_int(xdrs, &req->nxf)) return FALSE;
-        const int n = req->nxf;
-        if (decoding) {
-            req->xf = nullptr;
-            if (!jobmsgCountFits_(xdrs, n, 16)) {
-                req->nxf = 0;
-                return FALSE;
-            }
-            if (n > 0) {
-                req->xf = static_cast<xFile *>(calloc(static_cast<size_t>(n), sizeof(xFile)));
-                if (req->xf == nullptr) {
-                    req->nxf = 0;
-                    return FALSE;
-                }
-            }
-        } else if (n < 0 || (n > 0 && req->xf == nullptr)) {
-            return FALSE;
-        }
-        for (int i = 0; i < n; i++) {
-            xFileContext ctx{i, &set};
-            if (!xdr_arrayElement(xdrs, &req->xf[i], hdr, xdr_xFile, &ctx)) return FALSE;
-        }
-        return TRUE;
-    }
+    bool_t transfers() { return codeTransfers(xdrs, req, hdr, &set); }
 
     bool_t older() {
         if (!varFrom(xdrs, &req->mailUser, hdr, 3) || !varFrom(xdrs, &req->projectName, hdr, 3)) return FALSE;
@@ -502,22 +556,7 @@ struct SubmitCoder {
             req->askedClusters = nullptr;
         }
         if (!varFrom(xdrs, &req->flow_id, hdr, 26)) return FALSE;
-        if (both(26)) {
-            if (!codeBlock(xdrs, &req->userTgt, 0)) return FALSE;
-        } else if (decoding) {
-            req->userTgt = lenData{0, nullptr};
-        }
-        if (carries(26)) {
-            if (!xdr_var_string(xdrs, &req->subcwd)) return FALSE;
-        } else if ((req->subcwd = strdup(req->cwd)) == nullptr) {
-            return FALSE;
-        }
-        if (!varFrom(xdrs, &req->outdir, hdr, 26) || !varFrom(xdrs, &req->vcTmpls, hdr, 26) ||
-            !varFrom(xdrs, &req->vcVmActions, hdr, 26))
-            return FALSE;
-        if (carries(27)) return xdr_networkReq(xdrs, &req->network, hdr);
-        req->network = networkReq{0, 0, 0, nullptr};
-        return TRUE;
+        return codeTicketToNetwork(xdrs, req, hdr);
     }
 };
 

@@ -70,8 +70,10 @@ void releaseNetworks(hostInfoEnt *ent) {
     ent->numNetwork = 0;
 }
 
-// Releases the members a decode allocates for a host.
-void releaseHostExtras(hostInfoEnt *ent) {
+}  // namespace
+
+void freeHostInfoEntExt(hostInfoEnt *ent) {
+    if (ent == nullptr) return;
     free(ent->hostMessage);
     ent->hostMessage = nullptr;
     releaseNetworks(ent);
@@ -80,6 +82,8 @@ void releaseHostExtras(hostInfoEnt *ent) {
     xtree_destroy(ent->topology);
     ent->topology = nullptr;
 }
+
+namespace {
 
 void releaseVectors() {
     free(gStore.loads);
@@ -95,7 +99,7 @@ void releaseVectors() {
 void resetHeldEntries() {
     for (int i = 0; i < gStore.held; i++) {
         hostInfoEnt *e = &gStore.entries[i];
-        releaseHostExtras(e);
+        freeHostInfoEntExt(e);
         e->schedBusy = e->stopBusy = nullptr;
         e->loads = e->realLoads = e->loadSched = e->loadStop = nullptr;
     }
@@ -301,11 +305,11 @@ bool_t xdr_hostInfoEnt(XDR *xdrs, hostInfoEnt *ent, VQDHeader *hdr, int *nIdx) {
         return codeHostFixed(xdrs, ent, *nIdx) && codeHostMiddle(xdrs, ent, hdr, *nIdx) &&
                codeHostNetworks(xdrs, ent, hdr);
     case XDR_DECODE:
-        releaseHostExtras(ent);
+        freeHostInfoEntExt(ent);
         if (codeHostFixed(xdrs, ent, *nIdx) && codeHostMiddle(xdrs, ent, hdr, *nIdx) &&
             codeHostNetworks(xdrs, ent, hdr))
             return TRUE;
-        releaseHostExtras(ent);
+        freeHostInfoEntExt(ent);
         return FALSE;
     }
     return FALSE;

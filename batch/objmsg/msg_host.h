@@ -134,6 +134,11 @@ bool_t xdr_hostDataReply(XDR *xdrs, hostDataReply *reply, VQDHeader *hdr);
 // Freeing releases hostMessage, the networks and affinity, never the tree.
 bool_t xdr_hostInfoEnt(XDR *xdrs, hostInfoEnt *ent, VQDHeader *hdr, int *nIdx);
 
+// Releases the members a decoded host record holds apart from the decoder's
+// storage (message, network entries, affinity text, topology tree) and nulls
+// them (numNetwork 0); nothing for null.
+void freeHostInfoEntExt(hostInfoEnt *ent);
+
 // Wire: identifier, value1, value2, value3. Freeing releases the identifier.
 bool_t xdr_networkInfoEnt(XDR *xdrs, networkInfoEnt *ent, VQDHeader *hdr);
 
