@@ -38,13 +38,19 @@ bool acceptsMembers(const char *key, itemInfoEntry *e) {
     return false;
 }
 
-void releaseData(itemInfoEntry *e) {
-    if (e->multiValue)
-        listDestroy(static_cast<namedList *>(e->data), LiC_freeItemInfoEntry);
-    else
-        free(e->data);
-    e->data = nullptr;
-    e->multiValue = 0;
+// Inserts a tab and then a new entry of the kind after the given entry;
+// the new entry, or NULL with nothing inserted.
+itemInfoEntry *insertAfterTab(namedList *list, listEntry *after, int kind, const char *text) {
+    itemInfoEntry *tab = LiC_putTempItemEntry(INFO_BLANK, "\t", nullptr);
+    itemInfoEntry *entry = LiC_putTempItemEntry(kind, text, nullptr);
+    if (!tab || !entry) {
+        LiC_freeItemInfoEntry(tab);
+        LiC_freeItemInfoEntry(entry);
+        return nullptr;
+    }
+    listInsertEntryAfter(list, after, tab);
+    listInsertEntryAfter(list, tab, entry);
+    return entry;
 }
 
 // Lays out a key that was just added, on one line.
@@ -99,16 +105,10 @@ int addVerticalColumn(itemElement *item, const char *key, const char *value) {
     for (listEntry *p = sec->titleList->forw; p != sec->titleList; p = p->forw)
         if (info(p)->name == INFO_WORD) lastTitle = p;
     if (!lastTitle) lastTitle = sec->titleList;
-    itemInfoEntry *tab = LiC_putTempItemEntry(INFO_BLANK, "\t", nullptr);
-    itemInfoEntry *title = LiC_putTempItemEntry(INFO_WORD, key, nullptr);
-    if (!tab || !title) {
-        LiC_freeItemInfoEntry(tab);
-        LiC_freeItemInfoEntry(title);
+    if (!insertAfterTab(sec->titleList, lastTitle, INFO_WORD, key)) {
         LiC_logStepFailed(fn, "LiC_putTempItemEntry");
         return -1;
     }
-    listInsertEntryAfter(sec->titleList, lastTitle, tab);
-    listInsertEntryAfter(sec->titleList, tab, title);
     sec->titleNum++;
     bool bracket = LiC_needBracket(value) == 0;
     for (listEntry *p = sec->lineList->forw; p != sec->lineList; p = p->forw) {
@@ -145,16 +145,11 @@ int addVerticalColumn(itemElement *item, const char *key, const char *value) {
             vq_syslog(LOG_ERR, "%s: not valid value", fn);
             return -1;
         }
-        itemInfoEntry *gap = LiC_putTempItemEntry(INFO_BLANK, "\t", nullptr);
-        itemInfoEntry *cell = LiC_putTempItemEntry(INFO_VALUE, nullptr, nullptr);
-        if (!gap || !cell || !(cell->titleName = strdup(key))) {
-            LiC_freeItemInfoEntry(gap);
-            LiC_freeItemInfoEntry(cell);
+        itemInfoEntry *cell = insertAfterTab(row->itemInfoList, lastValue, INFO_VALUE, nullptr);
+        if (!cell || !(cell->titleName = strdup(key))) {
             LiC_logStepFailed(fn, "LiC_putTempItemEntry");
             return -1;
         }
-        listInsertEntryAfter(row->itemInfoList, lastValue, gap);
-        listInsertEntryAfter(row->itemInfoList, gap, cell);
         int rc = 0;
         if (row != item) {
             rc = LiC_set2DefaultValue(sec, cell, key);
@@ -337,7 +332,7 @@ int LiC_updateOneKeyInItem(struct itemElement *item, const char *key, const char
         }
         return 0;
     }
-    releaseData(first);
+    LiC_releaseItemInfoData(first);
     first->data = values;
     first->multiValue = 1;
     LiC_adjustItemInfoList(values, nullptr, nullptr, 0, 0);
