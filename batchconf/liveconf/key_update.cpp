@@ -8,6 +8,7 @@
 
 #include "base/runtime/log.h"
 #include "batchconf/liveconf/default_values.h"
+#include "batchconf/liveconf/edit_text_guard.h"
 #include "batchconf/liveconf/engine_log.h"
 #include "batchconf/liveconf/group_order.h"
 #include "batchconf/liveconf/item_lookup.h"
@@ -228,6 +229,12 @@ int LiC_addNewKeyToSection(struct itemElement *item, const char *key, const char
         return -1;
     }
     if (!*value) return 0;
+    // The key becomes a title or the start of a line: it must not change the
+    // layout of the file.
+    if (LiC_checkPlainWord(key) != 0) {
+        vq_syslog(LOG_ERR, "%s: invalid key <%.64s>", fn, key);
+        return -1;
+    }
     switch (item->section->format) {
         case 'H':
             return addHorizontalKey(item, key, value);
@@ -323,6 +330,9 @@ int LiC_updateOneKeyInItem(struct itemElement *item, const char *key, const char
             LiC_adjustItemInfoList(list, newFirst, newLast->forw, popular, start);
         return 0;
     }
+    // A column value made of a word and the group joined to it (host[1-2])
+    // is replaced whole: its later tokens go.
+    if (last != first) LiC_delEntry(list, first->forw, last->forw, LiC_freeItemInfoEntry);
     if (LiC_needBracket(val.c_str()) != 0) {
         int rc = LiC_getFirstValidValue(first, values);
         listDestroy(values, LiC_freeItemInfoEntry);

@@ -161,6 +161,14 @@ TEST_F(KeyUpdate, VerticalValues) {
     feed(kUsersFile, kUsers);
     ASSERT_EQ(update(0, "u2", "MAX_JOBS", "7"), 0);
     EXPECT_EQ(written(kUsersFile), replaced(kUsers, "(5 6)", "7"));
+    // A word with a group joined to it is one value, replaced whole.
+    TearDown();
+    SetUp();
+    feed(kUsersFile, replaced(kUsers, "(5 6)", "h[1-2]"));
+    ASSERT_EQ(update(0, "u2", "MAX_JOBS", "7"), 0);
+    EXPECT_EQ(written(kUsersFile), replaced(kUsers, "(5 6)", "7"));
+    ASSERT_EQ(update(0, "u2", "MAX_JOBS", "h[3-4]"), 0);
+    EXPECT_EQ(query(0, "u2", "MAX_JOBS"), "h[3-4]");
 }
 
 TEST_F(KeyUpdate, NewKeyBecomesAColumnOfEveryRow) {
