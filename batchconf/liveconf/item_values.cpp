@@ -6,6 +6,8 @@
 #include <string>
 
 #include "base/runtime/log.h"
+#include "batchconf/liveconf/key_update.h"
+#include "batchconf/liveconf/model_parts.h"
 #include "batchconf/liveconf/persist_state.h"
 
 namespace {
@@ -142,7 +144,7 @@ int LiC_fillListWithOneItem(const char *text, struct namedList *list, struct sec
     bool square = false;
     if (nested) {
         square = body[0] == '[';
-        if (LiC_putTempItemEntry(list, INFO_GROUP, square ? "[" : "(") < 0) return -1;
+        if (!LiC_putTempItemEntry(INFO_GROUP, square ? "[" : "(", list)) return -1;
         body = body.size() >= 2 ? body.substr(1, body.size() - 2) : std::string();
     }
     const char *t = body.c_str();
@@ -246,26 +248,25 @@ int LiC_fillListWithOneItem(const char *text, struct namedList *list, struct sec
         debugLog("%s: format error: <%s>", fn, text);
         return 1;
     }
-    if (nested && LiC_putTempItemEntry(list, INFO_GROUP, square ? "]" : ")") < 0) return -1;
+    if (nested && !LiC_putTempItemEntry(INFO_GROUP, square ? "]" : ")", list)) return -1;
     return 0;
 }
 
-int LiC_putTempItemEntry(struct namedList *list, int kind, const char *text) {
-    if (!list || !text) return -1;
-    auto *e = newInfo(kind, text, strlen(text));
-    if (!e) return -1;
-    listInsertEntryAtBack(list, e);
-    return 0;
+void LiC_releaseItemInfoData(struct itemInfoEntry *entry) {
+    if (!entry) return;
+    if (entry->multiValue)
+        listDestroy(static_cast<namedList *>(entry->data), LiC_freeItemInfoEntry);
+    else
+        free(entry->data);
+    entry->data = nullptr;
+    entry->multiValue = 0;
 }
 
 void LiC_freeItemInfoEntry(void *entry) {
     auto *e = static_cast<itemInfoEntry *>(entry);
     if (!e) return;
     free(e->titleName);
-    if (e->multiValue)
-        listDestroy(static_cast<namedList *>(e->data), LiC_freeItemInfoEntry);
-    else
-        free(e->data);
+    LiC_releaseItemInfoData(e);
     free(e);
 }
 
@@ -313,15 +314,15 @@ struct itemElement *LiC_createItemElementH(const char *, struct lineEntry *line,
                     listRemoveEntry(el->itemInfoList, b);
                     LiC_freeItemInfoEntry(b);
                 }
-                LiC_putTempItemEntry(el->itemInfoList, INFO_COMMENT, o->text);
+                LiC_putTempItemEntry(INFO_COMMENT, o->text, el->itemInfoList);
             }
         } else if (started && o->kind == LINE_COMMENT) {
             std::string s(o->text);
             if (!s.empty() && s.back() == '\n') s.pop_back();
-            LiC_putTempItemEntry(el->itemInfoList, INFO_COMMENT, s.c_str());
-            LiC_putTempItemEntry(el->itemInfoList, INFO_NEWLINE, "\n");
+            LiC_putTempItemEntry(INFO_COMMENT, s.c_str(), el->itemInfoList);
+            LiC_putTempItemEntry(INFO_NEWLINE, "\n", el->itemInfoList);
         } else if (started && o->kind == LINE_EMPTY) {
-            LiC_putTempItemEntry(el->itemInfoList, INFO_NEWLINE, "\n");
+            LiC_putTempItemEntry(INFO_NEWLINE, "\n", el->itemInfoList);
         }
     }
     return el;
@@ -355,4 +356,99 @@ char *LiC_getStringFromItemInfoList(struct namedList *list) {
         return nullptr;
     }
     return LiC_getStringFromItemInfoEntry(list->forw, list);
+}
+
+struct namedList *LiC_createBracketValue(struct section *sec, const char *value) {
+    static const char fn[] = "LiC_createBracketValue";
+    if (!sec || !value) return nullptr;
+    std::string copy(value);
+    std::string text = std::string("(") + LiC_trim(copy.data()) + ")";
+    namedList *list = listCreate("valueList");
+    if (!list) {
+        vq_syslog(LOG_ERR, "%s: %s() failed.", fn, "listCreate");
+        return nullptr;
+    }
+    if (LiC_fillListWithOneItem(text.c_str(), list, sec, 1, nullptr) != 0) {
+        vq_syslog(LOG_ERR, "%s: %s() failed.", fn, "LiC_fillListWithOneItem");
+        listDestroy(list, LiC_freeItemInfoEntry);
+        return nullptr;
+    }
+    return list;
+}
+
+int LiC_getFirstValidValue(struct itemInfoEntry *target, struct namedList *list) {
+    if (!target || !list) return -1;
+    for (listEntry *p = list->forw; p != list; p = p->forw) {
+        auto *e = static_cast<itemInfoEntry *>(p);
+        if (e->name != INFO_WORD && e->name != INFO_VALUE) continue;
+        listRemoveEntry(list, e);
+        LiC_releaseItemInfoData(target);
+        target->data = e->data;
+        target->multiValue = e->multiValue;
+        e->data = nullptr;
+        e->multiValue = 0;
+        LiC_freeItemInfoEntry(e);
+        return 0;
+    }
+    return -1;
+}
+
+struct namedList *LiC_createItemInfoFromKeyList(struct confKeyEnt *keyList, struct section *sec,
+                                                char **titleLine) {
+    static const char fn[] = "LiC_createItemInfoFromKeyList";
+    if (!keyList || !sec || !titleLine) {
+        vq_syslog(LOG_ERR, "%s: null input", fn);
+        return nullptr;
+    }
+    *titleLine = nullptr;
+    namedList *list = listCreate("itemInfoList");
+    if (!list) {
+        vq_syslog(LOG_ERR, "%s: %s() failed.", fn, "listCreate");
+        return nullptr;
+    }
+    auto fail = [&](const char *what) -> namedList * {
+        vq_syslog(LOG_ERR, "%s: %s() failed.", fn, what);
+        listDestroy(list, LiC_freeItemInfoEntry);
+        return nullptr;
+    };
+    if (sec->format != 'H' && sec->format != 'V') return list;
+    std::string title;
+    for (confKeyEnt *k = keyList; k->key; k++) {
+        if (!k->val || !*k->val) continue;
+        if (sec->format == 'H') {
+            std::string line = std::string(k->key) + "=" + k->val + "\n";
+            if (LiC_fillListWithOneItem(line.c_str(), list, sec, 0, nullptr) != 0)
+                return fail("LiC_fillListWithOneItem");
+            continue;
+        }
+        title += title.empty() ? std::string(k->key) : std::string("\t") + k->key;
+        itemInfoEntry *cell = LiC_putTempItemEntry(INFO_VALUE, nullptr, list);
+        if (!cell || !(cell->titleName = strdup(k->key))) return fail("LiC_putTempItemEntry");
+        namedList *value = LiC_createBracketValue(sec, k->val);
+        if (!value) return fail("LiC_createBracketValue");
+        if (LiC_needBracket(k->val) != 0) {
+            int rc = LiC_getFirstValidValue(cell, value);
+            listDestroy(value, LiC_freeItemInfoEntry);
+            if (rc != 0) return fail("LiC_getFirstValidValue");
+        } else {
+            cell->multiValue = 1;
+            cell->data = value;
+        }
+        if (!LiC_putTempItemEntry(INFO_BLANK, "\t", list)) return fail("LiC_putTempItemEntry");
+    }
+    if (sec->format == 'H') return list;
+    if (title.empty()) {
+        vq_syslog(LOG_ERR, "%s: not key info", fn);
+        listDestroy(list, LiC_freeItemInfoEntry);
+        return nullptr;
+    }
+    title += "\n";
+    if (!LiC_putTempItemEntry(INFO_NEWLINE, "\n", list)) return fail("LiC_putTempItemEntry");
+    if (sec->titleList) {
+        listDestroy(sec->titleList, LiC_freeItemInfoEntry);
+        sec->titleList = nullptr;
+    }
+    if (LiC_createSectionTitleList(title.c_str(), sec) != 0) return fail("listCreate");
+    if (!(*titleLine = strdup(title.c_str()))) return fail("calloc");
+    return list;
 }

@@ -4,6 +4,7 @@
 // single value without touching the spacing around it.
 #pragma once
 
+#include "base/conf/section_reader.h"
 #include "batchconf/liveconf/line_model.h"
 
 // Info kinds.
@@ -36,6 +37,21 @@ struct itemElement *LiC_createItemElementH(const char *text, struct lineEntry *l
 // New malloc'd text of the entries from first up to (not including) stop.
 char *LiC_getStringFromItemInfoEntry(struct listEntry *first, struct listEntry *stop);
 char *LiC_getStringFromItemInfoList(struct namedList *list);
-// Appends an entry to an item info list; 0 or -1.
-int LiC_putTempItemEntry(struct namedList *list, int kind, const char *text);
 void LiC_freeItemInfoEntry(void *entry);
+// Releases the entry's text or sub-list; the entry is left without data.
+void LiC_releaseItemInfoData(struct itemInfoEntry *entry);
+// A value as one group: the trimmed text in parentheses, tokenised as the
+// inside of a group into a new list "valueList" ("(", the value's tokens,
+// ")"). NULL on failure (logged).
+struct namedList *LiC_createBracketValue(struct section *sec, const char *value);
+// Moves the first word or value entry of list into target (whose former
+// text or sub-list is released) and frees the emptied entry; 0, or -1 when
+// the list holds none.
+int LiC_getFirstValidValue(struct itemInfoEntry *target, struct namedList *list);
+// The tokens of a new item made of the keys of the list that have a
+// non-empty value: KEY=VALUE lines for a horizontal section; for a vertical
+// one a row (each value followed by a tab, a value with blanks as a group)
+// whose title line, stored in *titleLine (the caller frees it), also
+// becomes the section's title list. NULL on failure (logged).
+struct namedList *LiC_createItemInfoFromKeyList(struct confKeyEnt *keyList, struct section *sec,
+                                                char **titleLine);
