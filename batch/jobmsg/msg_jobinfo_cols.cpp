@@ -223,6 +223,8 @@ bool_t xdr_colSubmitReq(XDR *xdrs, jobInfoReply *r, VQDHeader *hdr) {
     if (xdrs->x_op == XDR_DECODE) {
         // The full form fills buffers of fixed size in place; other columns
         // and the short form may have left shorter texts in their members.
+        // A repeated column would leave the transfer list of the first.
+        freeSubmitReqTransfers_(req);
         freeSubmitReqBuffers_(req);
         if (allocSubmitReqBuffers_(req) < 0) return FALSE;
     }
