@@ -26,7 +26,8 @@ bool has(const char *word, const char *part) { return strstr(word, part) != null
 // quote, or none.
 const char *wrapMark(const char *word, bool firstProcessed, const QuoteRules &r) {
     if (word[0] == '$') return "'";
-    const bool shellOps = has(word, "&") || (r.starterExtend && (has(word, "|") || has(word, ">") || has(word, "<")));
+    const bool shellOps =
+        has(word, "&") || (r.starterExtend && (has(word, "|") || has(word, ">") || has(word, "<")));
     if (!shellOps) return "";
     if (firstProcessed) return "\"";
     if (has(word, "&&")) return r.starterExtend || strcmp(word, "&&") != 0 ? "\"" : "";
@@ -82,7 +83,8 @@ int CopyCommand(char **words, int count) {
     if (words != nullptr && words[0] != nullptr) {
         bool quoteAll = false;
         const char *quote = vqbParams[BP_VQB_API_QUOTE_CMD].paramValue;
-        if (quote != nullptr && (strcasecmp(quote, "y") == 0 || strcasecmp(quote, "yes") == 0)) quoteAll = true;
+        if (quote != nullptr && (strcasecmp(quote, "y") == 0 || strcasecmp(quote, "yes") == 0))
+            quoteAll = true;
         const char *invalid = vqbParams[BP_VQB_API_QUOTE_CMD_INVALID_CHARS].paramValue;
         if (invalid != nullptr) {
             std::string tokens(invalid);

@@ -119,7 +119,8 @@ int newJobCommand(int argc, char **argv, submit *req, std::vector<char *> &sunhp
         noCommand = 0;
         if (!CopyCommand(argv + optind, argc - optind)) return -1;
     } else if (packMode) {
-        if (errMsg != nullptr) snprintf(errMsg, MY_GETOPT_MSG_SIZE, "%s", M(8, 1560, "No command is specified"));
+        if (errMsg != nullptr)
+            snprintf(errMsg, MY_GETOPT_MSG_SIZE, "%s", M(8, 1560, "No command is specified"));
         return -1;
     } else if (isatty(0)) {
         if (jsdl) {
@@ -264,7 +265,8 @@ int fillReq(int argc, char **argv, int mode, submit *req) {
             while (*value == ' ') value++;
             const char *method = strstr(value, "method=");
             if (method != nullptr && method != value) {
-                fprintf(stderr, "%s %s\n", M(8, 1580, "Checkpoint method cannot be changed with qzamend:"), value);
+                fprintf(stderr, "%s %s\n", M(8, 1580, "Checkpoint method cannot be changed with qzamend:"),
+                        value);
                 return -1;
             }
             break;
@@ -331,8 +333,8 @@ int addSecurityLabel(submit *req) {
         const size_t close = rr.find(']', body);
         // Without its closing bracket the label has no place to go.
         if (close == std::string::npos) return -1;
-        out = std::string(label) + " && (select[" + rr.substr(body, close - body) + "]) " + rr.substr(0, select) +
-              " " + rr.substr(close + 1);
+        out = std::string(label) + " && (select[" + rr.substr(body, close - body) + "]) " +
+              rr.substr(0, select) + " " + rr.substr(close + 1);
     } else {
         size_t first = std::string::npos;
         for (const char *s : kSections) first = std::min(first, rr.find(s));

@@ -52,9 +52,9 @@ const char *notSubmitted() { return M(8, 1551, "Job not submitted"); }
 bool hasText(const char *s) { return s != nullptr && s[0] != '\0'; }
 
 // Names of the twelve resource limits, by index.
-const char *const kLimitNames[] = {"CPULIMIT",  "FILELIMIT", "DATALIMIT", "STACKLIMIT",
-                                   "CORELIMIT", "MEMLIMIT",  "",          "",
-                                   "SWAPLIMIT", "RUNLIMIT",  "PROCESSLIMIT", "THREADLIMIT"};
+const char *const kLimitNames[] = {"CPULIMIT",     "FILELIMIT",  "DATALIMIT", "STACKLIMIT", "CORELIMIT",
+                                   "MEMLIMIT",     "",           "",          "SWAPLIMIT",  "RUNLIMIT",
+                                   "PROCESSLIMIT", "THREADLIMIT"};
 
 // The asked host at `index` once the record's host entries are expanded in
 // order ("hostA[1-3]" stands for three names); empty when there is none.
@@ -206,9 +206,11 @@ void prtErrMsg(submit *req, submitReply *reply) {
 void prtBETime(submit req) {
     if (entryTrace()) vq_syslog(LOG_DEBUG, "%s: Entering this routine...", "prtBETime");
     if (req.beginTime != 0)
-        fprintf(stderr, "%s %s\n", M(8, 1556, "Job will be scheduled after"), i18n_ctime(vq_catd, 1, &req.beginTime));
+        fprintf(stderr, "%s %s\n", M(8, 1556, "Job will be scheduled after"),
+                i18n_ctime(vq_catd, 1, &req.beginTime));
     if (req.termTime != 0)
-        fprintf(stderr, "%s %s\n", M(8, 1557, "Job will be terminated by"), i18n_ctime(vq_catd, 1, &req.termTime));
+        fprintf(stderr, "%s %s\n", M(8, 1557, "Job will be terminated by"),
+                i18n_ctime(vq_catd, 1, &req.termTime));
 }
 
 int tsJobResReq(submit *req) {

@@ -49,8 +49,14 @@ TEST_F(DoSub, AnswersOfTheMasterBecomeOneLine) {
         const char *out, *err;
     } cases[] = {
         {{"-q", "normal", "sleep", "10"}, 0, "Job <1234> is submitted to queue <normal>.\n", ""},
-        {{"-W", "10", "sleep", "10"}, -1, "", "RUNLIMIT: Cannot exceed queue's hard limit(s). Job not submitted.\n"},
-        {{"-W", "10", "sleep", "10"}, -1, "", "Run time limit (qzpost -W) is too large. Job not submitted.\n"},
+        {{"-W", "10", "sleep", "10"},
+         -1,
+         "",
+         "RUNLIMIT: Cannot exceed queue's hard limit(s). Job not submitted.\n"},
+        {{"-W", "10", "sleep", "10"},
+         -1,
+         "",
+         "Run time limit (qzpost -W) is too large. Job not submitted.\n"},
         {{"sleep", "10"}, -1, "", "sleep 10: No matching job found. Job not submitted.\n"},
         {{"sleep", "10"}, -1, "", "night: No such queue. Job not submitted.\n"},
         // The filter abort is printed unless the site silences it.

@@ -46,7 +46,8 @@ TEST(SubFront, RefusalPrefixes) {
         {1, "job 5: No matching job found", [](submit &, submitReply &p) { p.errorText = S("job 5"); }},
         {136, "arr: Job array does not exist", [](submit &r, submitReply &) { r.jobName = S("arr"); }},
         {1, "No matching job found", nullptr},
-        {6, "a&&: Dependency condition syntax error", [](submit &r, submitReply &) { r.dependCond = S("a&&"); }},
+        {6, "a&&: Dependency condition syntax error",
+         [](submit &r, submitReply &) { r.dependCond = S("a&&"); }},
         {18, "normal: No such queue",
          [](submit &r, submitReply &p) {
              r.options |= SUB_QUEUE;
@@ -59,7 +60,8 @@ TEST(SubFront, RefusalPrefixes) {
         {38, "CPU time limit (qzpost -c) is too large",
          [](submit &r, submitReply &) { r.rLimits[VQ_RLIMIT_CPU] = 600; }},
         {38, "CPU time limit (qzpost -c) or run time limit (qzpost -W) is too large", nullptr},
-        {39, "RUNLIMIT: Cannot exceed queue's hard limit(s)", [](submit &, submitReply &p) { p.rejectIndex = 9; }},
+        {39, "RUNLIMIT: Cannot exceed queue's hard limit(s)",
+         [](submit &, submitReply &p) { p.rejectIndex = 9; }},
         {39, ": Cannot exceed queue's hard limit(s)", [](submit &, submitReply &p) { p.rejectIndex = 6; }},
         {39, "Cannot exceed queue's hard limit(s)", [](submit &, submitReply &p) { p.rejectIndex = 12; }},
         {39, "Cannot exceed queue's hard limit(s)", [](submit &, submitReply &p) { p.rejectIndex = -1; }},
@@ -70,7 +72,8 @@ TEST(SubFront, RefusalPrefixes) {
         {95, "Bad resource requirement syntax", [](submit &r, submitReply &) { r.resReq = S("x["); }},
         {115, "hs: Bad host specification", [](submit &r, submitReply &) { r.hostSpec = S("hs"); }},
         {120, "Request aborted by esift", nullptr},
-        {229, "later: Pending job threshold reached", [](submit &, submitReply &p) { p.errorText = S("later"); }},
+        {229, "later: Pending job threshold reached",
+         [](submit &, submitReply &p) { p.errorText = S("later"); }},
         {252, "app1: No such application profile", [](submit &r, submitReply &) { r.app = S("app1"); }},
         {268, "Incorrect absolute priority value string", nullptr},
         {328, "ok as given", [](submit &, submitReply &p) { p.errorText = S("ok as given"); }},
@@ -193,7 +196,8 @@ TEST(SubFront, TsJobsAskForMsts) {
     r.resReq = S("{select[a]} + {select[b]}");
     vqtest::CaptureFd err(2);
     EXPECT_EQ(tsJobResReq(&r), -1);
-    EXPECT_EQ(err.text(), "TS jobs cannot use compound or alternative resource requirements. Job not submitted.\n");
+    EXPECT_EQ(err.text(),
+              "TS jobs cannot use compound or alternative resource requirements. Job not submitted.\n");
     EXPECT_STREQ(r.resReq, "{select[a]} + {select[b]}");
 }
 
