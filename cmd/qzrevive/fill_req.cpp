@@ -348,6 +348,7 @@ int addSecurityLabel(submit *req) {
     }
     char *text = strdup(out.c_str());
     if (text == nullptr) return -1;
+    free(req->resReq);
     req->resReq = text;
     req->options |= SUB_RES_REQ;
     return 0;

@@ -96,6 +96,8 @@ const char *cpuLimitLine(const submit *req) {
     return "CPU time limit (qzpost -c) or run time limit (qzpost -W) is too large";
 }
 
+int subRefused(submit *req, submitReply *reply);
+
 }  // namespace
 
 void prtErrMsg(submit *req, submitReply *reply) {
@@ -251,6 +253,7 @@ int tsJobResReq(submit *req) {
         fprintf(stderr, ". %s.\n", notSubmitted());
         return -1;
     }
+    free(req->resReq);
     req->resReq = text;
     req->options |= SUB_RES_REQ;
     return 0;
@@ -289,30 +292,44 @@ int do_sub(int argc, char **argv, int mode) {
         if (pFile != nullptr) return do_pack_sub(&req, mode);
         if (getenv("VQB_TSJOB") != nullptr) {
             req.options2 |= 0x10000;  // a TS job
-            if (tsJobResReq(&req) < 0) return -1;
+            if (tsJobResReq(&req) < 0) {
+                free(req.resReq);
+                return -1;
+            }
         }
     }
 
+    // What the front end allocated for the record; the library may replace
+    // the command (a spooled command) but frees none of them.
+    char *ownResReq = req.resReq;
     submitReply reply{};
     vqbTiming timing;
     vqbTimingStart_(&timing, 0);
     const int64_t jobId = vqb_submit(&req, &reply);
     vqbTimingEnd_(&timing, 0, "vqb_submit");
+    if (mode == SUB_MODE_SUBMIT) commandBuf = req.command;
+    const int rc = jobId >= 0 ? 0 : subRefused(&req, &reply);
 
-    if (jobId >= 0) {
-        // The transfer entries live in the option parser's array, which it
-        // reuses; only their texts are released here.
-        for (int i = 0; req.xf != nullptr && i < req.nxf; i++) {
-            free(req.xf[i].subFn);
-            free(req.xf[i].execFn);
-            req.xf[i].subFn = req.xf[i].execFn = nullptr;
-        }
-        req.nxf = 0;
-        return 0;
+    // The transfer entries live in the option parser's array, which it
+    // reuses; only their texts are released here.
+    for (int i = 0; req.xf != nullptr && i < req.nxf; i++) {
+        free(req.xf[i].subFn);
+        free(req.xf[i].execFn);
+        req.xf[i].subFn = req.xf[i].execFn = nullptr;
     }
+    free(ownResReq);
+    if (mode != SUB_MODE_SUBMIT) free(req.command);
+    if (mode == SUB_MODE_RESTART) free(req.chkpntDir);
+    return rc;
+}
+
+namespace {
+
+// The refusal line of a failed submission, and the result of do_sub.
+int subRefused(submit *req, submitReply *reply) {
     if (muteEsift && vqberrno == 120) return -1;
     if (getenv("QZPOST_CHK_RESREQ") != nullptr) {
-        prtErrMsg(&req, &reply);
+        prtErrMsg(req, reply);
         if (vqberrno == 328) {
             fputs(".\n", stderr);
             return 0;
@@ -320,7 +337,9 @@ int do_sub(int argc, char **argv, int mode) {
         fprintf(stderr, ". %s.\n", M(8, 1586, "Job cannot be submitted"));
         return -1;
     }
-    prtErrMsg(&req, &reply);
+    prtErrMsg(req, reply);
     fprintf(stderr, ". %s.\n", notSubmitted());
     return -1;
 }
+
+}  // namespace

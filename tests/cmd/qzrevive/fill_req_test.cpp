@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,18 +32,44 @@ struct Argv {
     char **argv() { return ptrs.data(); }
 };
 
+// The record with the texts the front end allocated for it (the command of
+// a restart or modification, the checkpoint path, the resource requirement),
+// released with it.
 struct Filled {
-    int rc;
-    submit req;
+    int rc = 0;
+    int mode = 0;
+    submit req{};
     std::string err;
+    std::unique_ptr<Argv> args;  // the record points into its words
+    Filled() = default;
+    Filled(const Filled &) = delete;
+    Filled &operator=(Filled &&o) {
+        release();
+        rc = o.rc;
+        mode = o.mode;
+        req = o.req;
+        err = o.err;
+        args = std::move(o.args);
+        o.req = submit{};
+        return *this;
+    }
+    Filled(Filled &&o) { *this = std::move(o); }
+    ~Filled() { release(); }
+    void release() {
+        free(req.resReq);
+        if (mode != SUB_MODE_SUBMIT) free(req.command);
+        if (mode == SUB_MODE_RESTART) free(req.chkpntDir);
+        req = submit{};
+    }
 };
 
 Filled fill(int mode, std::vector<std::string> args, const char *prog = "qzrevive") {
     args.insert(args.begin(), prog);
-    Argv a(args);
-    Filled f{};
+    Filled f;
+    f.args = std::make_unique<Argv>(args);
+    f.mode = mode;
     vqtest::CaptureFd err(2);
-    f.rc = fillReq(a.argc(), a.argv(), mode, &f.req);
+    f.rc = fillReq(f.args->argc(), f.args->argv(), mode, &f.req);
     f.err = err.text();
     return f;
 }
@@ -62,6 +89,8 @@ protected:
     }
     void TearDown() override {
         resetSubFront_();
+        free(commandBuf);
+        commandBuf = nullptr;
         for (int pos : {BP_VQB_32_PAREN_ESC, BP_VQB_API_QUOTE_CMD, BP_VQB_API_QUOTE_CMD_INVALID_CHARS})
             setTable(vqbParams, pos, nullptr);
     }
@@ -258,7 +287,7 @@ TEST_F(FrontEnd, SecurityLabelJoinsTheResourceRequirement) {
         env.set("VQD_JOB_SECURITY_LABEL", c.label);
         submit r;
         initSubmit(&r);
-        r.resReq = const_cast<char *>(c.resReq);
+        r.resReq = c.resReq != nullptr ? strdup(c.resReq) : nullptr;
         ASSERT_EQ(addSecurityLabel(&r), 0);
         EXPECT_STREQ(r.resReq, c.want);
         EXPECT_TRUE(r.options & SUB_RES_REQ);
@@ -267,7 +296,7 @@ TEST_F(FrontEnd, SecurityLabelJoinsTheResourceRequirement) {
     submit r;
     initSubmit(&r);
     char unclosed[] = "select[mem>1";
-    r.resReq = unclosed;
+    r.resReq = unclosed;  // left as it is
     EXPECT_EQ(addSecurityLabel(&r), -1);
     EXPECT_EQ(r.resReq, unclosed);
     env.set("VQD_JOB_SECURITY_LABEL", "   ");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "batch/core/batch_errno.h"
@@ -185,7 +186,7 @@ TEST(SubFront, TsJobsAskForMsts) {
         SCOPED_TRACE(c.want);
         submit r;
         initSubmit(&r);
-        r.resReq = const_cast<char *>(c.resReq);
+        r.resReq = c.resReq != nullptr ? strdup(c.resReq) : nullptr;
         ASSERT_EQ(tsJobResReq(&r), 0);
         EXPECT_EQ(r.resReq, c.want);
         EXPECT_TRUE(r.options & SUB_RES_REQ);
