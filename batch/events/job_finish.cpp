@@ -191,27 +191,6 @@ struct Reader {
         return 0;
     }
 
-    int networks() {
-        if (int rc = num(&b->num_network, " num_network")) return rc;
-        if (b->num_network <= 0) return 0;
-        if (!fits(b->num_network)) {
-            eventAppendErr_(c.ctx, "%s offset[%d:1]: %s", "", c.column(), "networkID[i]");
-            b->num_network = 0;
-            return kBad;
-        }
-        b->networks =
-            static_cast<jobNetwork *>(calloc(static_cast<size_t>(b->num_network), sizeof(jobNetwork)));
-        if (b->networks == nullptr) {
-            b->num_network = 0;
-            return kNoMem;
-        }
-        for (int32_t i = 0; i < b->num_network; i++) {
-            if (int rc = str(&b->networks[i].networkID, "networkID[i]")) return rc;
-            if (int rc = num(&b->networks[i].num_window, " num_window")) return rc;
-        }
-        return 0;
-    }
-
     int submitExt() {
         int32_t pairs = 0;
         if (int rc = num(&pairs, " submitExt")) return rc;
@@ -413,28 +392,11 @@ int Reader::read(time_t eventTime) {
         STEP(empty(&b->subcwd));
     }
     if (atLeast(9.11)) {
-        STEP(networks());
+        STEP(eventReadNetworks_(&c, &b->num_network, &b->networks));
         STEP(affinity());
     }
     return 0;
 }
-
-// The writer's output; the first failed write ends it.
-struct Writer {
-    FILE *fp;
-    bool ok = true;
-
-    void put(int rc) {
-        if (rc < 0) ok = false;
-    }
-    template <typename... A>
-    void fmt(const char *f, A... args) {
-        if (ok) put(fprintf(fp, f, args...));
-    }
-    void q(const char *s) {
-        if (ok) put(addQStr(fp, s));
-    }
-};
 
 }  // namespace
 
@@ -446,19 +408,15 @@ int readJobFinishCtx_(const char *text, const char *end, jobFinishLog *body, tim
 }
 
 int readJobFinish(const char *text, jobFinishLog *body, time_t eventTime) {
-    eventParseCtx ctx{};
-    ctx.version = version;
-    ctx.lineStart = text;
-    memcpy(ctx.errMsg, vqbEventErrMsg, sizeof ctx.errMsg);
-    ctx.errMsg[sizeof ctx.errMsg - 1] = '\0';
-    int rc = readJobFinishCtx_(text, text + strlen(text), body, eventTime, &ctx);
-    memcpy(vqbEventErrMsg, ctx.errMsg, sizeof vqbEventErrMsg);
-    return rc;
+    return eventReadWithModuleCtx_(
+        text, body, [eventTime](const char *t, const char *e, jobFinishLog *b, eventParseCtx *ctx) {
+            return readJobFinishCtx_(t, e, b, eventTime, ctx);
+        });
 }
 
 int writeJobFinish(FILE *fp, const jobFinishLog *b) {
     if (fp == nullptr || b == nullptr) return kWriteFail;
-    Writer w{fp};
+    EventWriter_ w{fp};
     w.fmt(" %d %d %d %d %d %d %d %d", b->jobId, b->userId, b->options, b->numProcessors,
           static_cast<int>(b->submitTime), static_cast<int>(b->beginTime), static_cast<int>(b->termTime),
           static_cast<int>(b->startTime));
