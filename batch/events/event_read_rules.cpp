@@ -12,6 +12,8 @@
 #include <mutex>
 
 #include "base/wire/user_identity.h"
+#include "batch/extras/affinity_copy.h"
+#include "batch/extras/affinity_string.h"
 
 void eventAppendErr_(eventParseCtx *ctx, const char *fmt, ...) {
     size_t used = strnlen(ctx->errMsg, sizeof ctx->errMsg);
@@ -201,17 +203,9 @@ int eventReadFixed_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, cons
 bool eventCountFits_(const EventCursor_ *c, int32_t count) { return count <= (c->end - c->pos) / 2 + 1; }
 
 int eventReadNames_(EventCursor_ *c, int32_t *count, char ***arr, const char *entry) {
-    if (*count <= 0) return 0;
-    if (!eventCountFits_(c, *count)) {
-        eventAppendErr_(c->ctx, "%s offset[%d:1]: %s[%d]", "", c->column(), entry, 0);
-        *count = 0;
-        return VQBE_BAD_EVENT;
-    }
-    *arr = static_cast<char **>(calloc(static_cast<size_t>(*count), sizeof(char *)));
-    if (*arr == nullptr) {
-        *count = 0;
-        return VQBE_EVENT_NOMEM;
-    }
+    char tail[80];
+    snprintf(tail, sizeof tail, ": %s[0]", entry);
+    if (int rc = eventAllocEntries_(c, count, arr, tail)) return rc;
     std::string &s = eventScratch_();
     for (int32_t i = 0; i < *count; i++) {
         if (c->pos >= c->end || !unquote(c, &s)) {
@@ -230,17 +224,7 @@ int eventReadNames_(EventCursor_ *c, int32_t *count, char ***arr, const char *en
 int eventReadNetworks_(EventCursor_ *c, int32_t *count, jobNetwork **arr) {
     int32_t *n[] = {count};
     if (!eventReadNums_(c, n, 1, " num_network")) return VQBE_BAD_EVENT;
-    if (*count <= 0) return 0;
-    if (!eventCountFits_(c, *count)) {
-        eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column(), "networkID[i]");
-        *count = 0;
-        return VQBE_BAD_EVENT;
-    }
-    *arr = static_cast<jobNetwork *>(calloc(static_cast<size_t>(*count), sizeof(jobNetwork)));
-    if (*arr == nullptr) {
-        *count = 0;
-        return VQBE_EVENT_NOMEM;
-    }
+    if (int rc = eventAllocEntries_(c, count, arr, ": networkID[i]")) return rc;
     for (int32_t i = 0; i < *count; i++) {
         if (int rc = eventReadDup_(c, &(*arr)[i].networkID, "networkID[i]")) return rc;
         int32_t *w[] = {&(*arr)[i].num_window};
@@ -253,4 +237,68 @@ bool eventUserOfId_(int32_t uid, char *name, int size) {
     static std::mutex lock;
     std::lock_guard<std::mutex> hold(lock);
     return getVQDUserByUid_(static_cast<uid_t>(uid), name, size) == 0;
+}
+
+int EventBodyReader_::num(int32_t *v, const char *tail) {
+    int32_t *f[] = {v};
+    return eventReadNums_(&c, f, 1, tail) ? 0 : VQBE_BAD_EVENT;
+}
+
+int EventBodyReader_::num64(int64_t *v, const char *tail) {
+    size_t took = eventScanInt64_(c.pos, c.end, v);
+    if (took == 0) {
+        eventAppendErr_(c.ctx, "%s offset[%d:%d]%s", "", c.column(), 1, tail);
+        return VQBE_BAD_EVENT;
+    }
+    c.advance(took + 1);
+    return 0;
+}
+
+int EventBodyReader_::strIf(bool present, char **field, const char *name) {
+    if (present) return eventReadDup_(&c, field, name);
+    free(*field);
+    return (*field = strdup("")) != nullptr ? 0 : VQBE_EVENT_NOMEM;
+}
+
+int EventBodyReader_::affinity(AffinityJobData **tree) {
+    std::string &s = eventScratch_();
+    if (int rc = eventReadField_(&c, &s, "affinity")) return rc;
+    if (s.empty()) return 0;
+    return (*tree = parseAffinityAllocField(s.data())) != nullptr ? 0 : VQBE_BAD_EVENT;
+}
+
+void eventWriteNetworks_(EventWriter_ &w, int32_t count, const jobNetwork *arr) {
+    int n = arr != nullptr && count > 0 ? count : 0;
+    w.fmt(" %d", n);
+    for (int i = 0; i < n; i++) {
+        w.q(arr[i].networkID);
+        w.fmt(" %d", arr[i].num_window);
+    }
+}
+
+bool eventWriteAffinity_(EventWriter_ &w, const AffinityJobData *tree) {
+    if (tree == nullptr) {
+        w.q("");
+        return true;
+    }
+    if (!w.ok) return true;
+    char *text = convertAffinityAlloc2Str(tree);
+    if (text == nullptr) return false;
+    w.q(text);
+    free(text);
+    return true;
+}
+
+void eventFreeNetworks_(int32_t *count, jobNetwork **arr) {
+    for (int i = 0; *arr != nullptr && i < *count; i++) free((*arr)[i].networkID);
+    free(*arr);
+    *arr = nullptr;
+    *count = 0;
+}
+
+void eventFreeAffinity_(AffinityJobData **tree) {
+    if (*tree == nullptr) return;
+    freeupAffinityJobData(*tree);
+    free(*tree);
+    *tree = nullptr;
 }

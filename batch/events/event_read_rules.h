@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -77,6 +78,25 @@ int eventReadFixed_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, cons
 // After a count of entries: whether that many entries of at least two
 // characters each can still follow on the line.
 bool eventCountFits_(const EventCursor_ *c, int32_t count);
+// A new zeroed array for the `count` entries that follow on the line: 0
+// with nothing made for a count of 0 or less; 46 (with "%s offset[<column>:1]
+// <tail>" appended) when the line cannot hold that many entries of two
+// characters each; 55. The count is 0 when the array is not made.
+template <typename T>
+int eventAllocEntries_(EventCursor_ *c, int32_t *count, T **arr, const char *tail) {
+    if (*count <= 0) return 0;
+    if (!eventCountFits_(c, *count)) {
+        eventAppendErr_(c->ctx, "%s offset[%d:1]%s", "", c->column(), tail);
+        *count = 0;
+        return VQBE_BAD_EVENT;
+    }
+    *arr = static_cast<T *>(calloc(static_cast<size_t>(*count), sizeof(T)));
+    if (*arr == nullptr) {
+        *count = 0;
+        return VQBE_EVENT_NOMEM;
+    }
+    return 0;
+}
 // `count` quoted names into a new array (*arr). A count the line cannot
 // hold appends "%s offset[<column>:1]: <entry>[0]" and gives 46 with the
 // count 0; a name that fails appends "<entry>[<i>]" and cuts the count to
@@ -122,3 +142,32 @@ int eventReadWithModuleCtx_(const char *text, Body *body, Reader reader) {
     eventCopyErr_(vqbEventErrMsg, ctx.errMsg);
     return rc;
 }
+
+struct AffinityJobData;
+
+// What the body readers share: the cursor, the version tests and the
+// single-field reads. Every read gives 0 or the batch error (46, 55).
+struct EventBodyReader_ {
+    EventCursor_ c;
+
+    bool atLeast(double v) const { return eventAtLeast_(c.ctx->version, v); }
+    bool after(double v) const { return eventAfter_(c.ctx->version, v); }
+    // One " %d" number; a failure appends "%s offset[<column>:1]<tail>".
+    int num(int32_t *v, const char *tail);
+    // One " %lld" number, the same way.
+    int num64(int64_t *v, const char *tail);
+    // A quoted string when `present`, else the empty text, into *field.
+    int strIf(bool present, char **field, const char *name);
+    // The quoted affinity text ("affinity"): no tree when empty; a text that
+    // does not parse gives 46 (the parser logs why).
+    int affinity(AffinityJobData **tree);
+};
+
+// Writes a network list: the count of entries written, then each entry.
+void eventWriteNetworks_(EventWriter_ &w, int32_t count, const jobNetwork *arr);
+// Writes the quoted affinity text ("" without a tree). False when the tree
+// does not print.
+bool eventWriteAffinity_(EventWriter_ &w, const AffinityJobData *tree);
+// Releases a network list and an affinity tree and leaves them absent.
+void eventFreeNetworks_(int32_t *count, jobNetwork **arr);
+void eventFreeAffinity_(AffinityJobData **tree);

@@ -48,29 +48,10 @@ bool limitsInKb(int32_t options) {
     return (unifiedUnit == 0 || unifiedUnit == -1) && (static_cast<uint32_t>(options) & kLimitsInUnit) == 0;
 }
 
-struct Reader {
-    EventCursor_ c;
+struct Reader : EventBodyReader_ {
     jobNewLog *b;
 
-    bool atLeast(double v) const { return eventAtLeast_(c.ctx->version, v); }
-    bool after(double v) const { return eventAfter_(c.ctx->version, v); }
-    int num(int32_t *v, const char *tail) {
-        int32_t *f[] = {v};
-        return eventReadNums_(&c, f, 1, tail) ? 0 : kBad;
-    }
-    int num64(int64_t *v, const char *tail) {
-        size_t took = eventScanInt64_(c.pos, c.end, v);
-        if (took == 0) {
-            eventAppendErr_(c.ctx, "%s offset[%d:%d]%s", "", c.column(), 1, tail);
-            return kBad;
-        }
-        c.advance(took + 1);
-        return 0;
-    }
     int str(char **field, const char *name) { return eventReadDup_(&c, field, name); }
-    int strIf(bool present, char **field, const char *name) {
-        return present ? str(field, name) : empty(field);
-    }
 
     int limits() {
         for (int i = 0; i < JOBNEW_NLIMITS - 1; i++) {
@@ -97,18 +78,8 @@ struct Reader {
 
     int transfers() {
         STEP(num(&b->nxf, " nxf"));
-        if (b->nxf <= 0) return 0;
         // Each entry holds two quoted names and a number.
-        if (!eventCountFits_(&c, b->nxf)) {
-            eventAppendErr_(c.ctx, "%s offset[%d:%d] nxf", "", c.column(), 1);
-            b->nxf = 0;
-            return kBad;
-        }
-        b->xf = static_cast<xFile *>(calloc(static_cast<size_t>(b->nxf), sizeof(xFile)));
-        if (b->xf == nullptr) {
-            b->nxf = 0;
-            return kNoMem;
-        }
+        STEP(eventAllocEntries_(&c, &b->nxf, &b->xf, " nxf"));
         for (int32_t i = 0; i < b->nxf; i++) {
             STEP(str(&b->xf[i].subFn, "xf[i].subFn"));
             STEP(str(&b->xf[i].execFn, "xf[i].execFn"));
@@ -320,7 +291,7 @@ int stripDigit4JobNew(const char *text, int *value, int *length) {
 
 int readJobNewCtx_(const char *text, const char *end, jobNewLog *body, eventParseCtx *ctx) {
     if (ctx->lineStart == nullptr) ctx->lineStart = text;
-    Reader r{{text, end, ctx}, body};
+    Reader r{{{text, end, ctx}}, body};
     return r.read();
 }
 

@@ -12,8 +12,6 @@
 #include "base/runtime/log.h"
 #include "batch/events/event_read_rules.h"
 #include "batch/events/host_list.h"
-#include "batch/extras/affinity_copy.h"
-#include "batch/extras/affinity_string.h"
 
 namespace {
 
@@ -26,30 +24,8 @@ constexpr int kWriteFail = 54;
         if (int rc_ = (expr)) return rc_; \
     } while (0)
 
-struct Reader {
-    EventCursor_ c;
+struct Reader : EventBodyReader_ {
     jobStartLog *b;
-
-    bool atLeast(double v) const { return eventAtLeast_(c.ctx->version, v); }
-    bool after(double v) const { return eventAfter_(c.ctx->version, v); }
-    int num(int32_t *v, const char *tail) {
-        int32_t *f[] = {v};
-        return eventReadNums_(&c, f, 1, tail) ? 0 : kBad;
-    }
-    int num64(int64_t *v, const char *tail) {
-        size_t took = eventScanInt64_(c.pos, c.end, v);
-        if (took == 0) {
-            eventAppendErr_(c.ctx, "%s offset[%d:%d]%s", "", c.column(), 1, tail);
-            return kBad;
-        }
-        c.advance(took + 1);
-        return 0;
-    }
-    int strIf(bool present, char **field, const char *name) {
-        if (present) return eventReadDup_(&c, field, name);
-        free(*field);
-        return (*field = strdup("")) != nullptr ? 0 : kNoMem;
-    }
 
     int head() {
         int32_t *g[] = {&b->jobId, &b->jStatus, &b->jobPid, &b->jobPGid};
@@ -103,14 +79,6 @@ struct Reader {
         return rc;
     }
 
-    int affinity() {
-        std::string &s = eventScratch_();
-        STEP(eventReadField_(&c, &s, "affinity"));
-        if (s.empty()) return 0;
-        // The parser logs why the text does not read; nothing is appended.
-        return (b->affinity = parseAffinityAllocField(s.data())) != nullptr ? 0 : kBad;
-    }
-
     int read() {
         STEP(head());
         STEP(hosts());
@@ -132,7 +100,7 @@ struct Reader {
         b->nextStatusNo = -1;
         if (atLeast(9.11)) {
             STEP(eventReadNetworks_(&c, &b->num_network, &b->networks));
-            STEP(affinity());
+            STEP(affinity(&b->affinity));
             STEP(num(&b->nextStatusNo, " nextStatusNo"));
         }
         return 0;
@@ -143,7 +111,7 @@ struct Reader {
 
 int readJobStartCtx_(const char *text, const char *end, jobStartLog *body, eventParseCtx *ctx) {
     if (ctx->lineStart == nullptr) ctx->lineStart = text;
-    Reader r{{text, end, ctx}, body};
+    Reader r{{{text, end, ctx}}, body};
     return r.read();
 }
 
@@ -169,20 +137,8 @@ int writeJobStartBody(FILE *fp, const jobStartLog *b, int lineEnd) {
     w.fmt(" %lld", static_cast<long long>(b->srcJobId));
     w.q(b->dstCluster);
     w.fmt(" %lld", static_cast<long long>(b->dstJobId));
-    int nn = b->networks != nullptr && b->num_network > 0 ? b->num_network : 0;
-    w.fmt(" %d", nn);
-    for (int i = 0; i < nn; i++) {
-        w.q(b->networks[i].networkID);
-        w.fmt(" %d", b->networks[i].num_window);
-    }
-    if (b->affinity == nullptr) {
-        w.q("");
-    } else if (w.ok) {
-        char *aff = convertAffinityAlloc2Str(b->affinity);
-        if (aff == nullptr) return kWriteFail;
-        w.q(aff);
-        free(aff);
-    }
+    eventWriteNetworks_(w, b->num_network, b->networks);
+    if (!eventWriteAffinity_(w, b->affinity)) return kWriteFail;
     w.fmt(" %d", b->nextStatusNo);
     if (lineEnd) w.fmt("\n");
     return w.ok ? 0 : kWriteFail;
@@ -199,13 +155,6 @@ void free_jobStartLog(jobStartLog *b) {
         free(*s);
         *s = nullptr;
     }
-    for (int i = 0; b->networks != nullptr && i < b->num_network; i++) free(b->networks[i].networkID);
-    free(b->networks);
-    b->networks = nullptr;
-    b->num_network = 0;
-    if (b->affinity != nullptr) {
-        freeupAffinityJobData(b->affinity);
-        free(b->affinity);
-        b->affinity = nullptr;
-    }
+    eventFreeNetworks_(&b->num_network, &b->networks);
+    eventFreeAffinity_(&b->affinity);
 }

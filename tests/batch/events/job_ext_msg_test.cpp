@@ -10,17 +10,12 @@
 #include <string>
 
 #include "batch/core/batch_errno.h"
-#include "batch/events/event_record.h"
-#include "batch/events/event_release.h"
+#include "tests/batch/events/parsed_line.h"
 
 namespace {
 
-struct Parsed {
-    eventRec rec{};
-    eventParseCtx ctx{};
-    int rc;
-    explicit Parsed(const std::string &line) { rc = parseEventLine_(line.c_str(), &rec, &ctx); }
-    ~Parsed() { freeLogRec(&rec); }
+struct Parsed : evtest::Parsed {
+    using evtest::Parsed::Parsed;
     const jobExternalMsgLog &b() const { return rec.eventLog.jobExternalMsgLog; }
 };
 

@@ -10,18 +10,13 @@
 #include <string>
 
 #include "base/runtime/units.h"
-#include "batch/events/event_record.h"
-#include "batch/events/event_release.h"
+#include "tests/batch/events/parsed_line.h"
 
 namespace {
 
 // A record line parsed whole; the record is released with the object.
-struct Parsed {
-    eventRec rec{};
-    eventParseCtx ctx{};
-    int rc;
-    explicit Parsed(const std::string &line) { rc = parseEventLine_(line.c_str(), &rec, &ctx); }
-    ~Parsed() { freeLogRec(&rec); }
+struct Parsed : evtest::Parsed {
+    using evtest::Parsed::Parsed;
     const jobNewLog &b() const { return rec.eventLog.jobNewLog; }
 };
 
@@ -220,11 +215,7 @@ TEST(JobNew, RefusalsAndTheirTexts) {
     const std::string upToQueue = head + ten + " \"u\"" + limits + " \"\" 1.00 18";
     const std::string upToHosts = upToQueue + " \"q\" \"\" \"h\" \"\" \"\" \"\" \"\" \"\" \"\" \"\"";
     const std::string name60(60, 'n');
-    struct Case {
-        std::string line;
-        int rc;
-        const char *text;
-    } cases[] = {
+    evtest::expectRefusals({
         {head + " 1 2 3", 46,
          "JOB_NEW 5 offset[19:4]: First 10 fields: jobId userId options numProcessors subTime beginTime "
          "termTime sigValue chkpntPeriod restartPid"},
@@ -237,12 +228,7 @@ TEST(JobNew, RefusalsAndTheirTexts) {
         // A string missing at the end of the line counts its column from 0.
         {upToHosts + " 0 \"\" \"\"", 46, "JOB_NEW 5 offset[125:1]: jobName"},
         {upToHosts + " 0 \"\" \"\" x", 46, "JOB_NEW 5 offset[127:1]: jobName"},
-    };
-    for (const Case &c : cases) {
-        Parsed p(c.line);
-        EXPECT_EQ(p.rc, c.rc) << c.line;
-        EXPECT_STREQ(p.ctx.errMsg, c.text) << c.line;
-    }
+    });
 }
 
 TEST(JobNew, StripDigit) {

@@ -9,18 +9,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "batch/events/event_record.h"
-#include "batch/events/event_release.h"
+#include "tests/batch/events/parsed_line.h"
 #include "batch/events/host_list.h"
 
 namespace {
 
-struct Parsed {
-    eventRec rec{};
-    eventParseCtx ctx{};
-    int rc;
-    explicit Parsed(const std::string &line) { rc = parseEventLine_(line.c_str(), &rec, &ctx); }
-    ~Parsed() { freeLogRec(&rec); }
+struct Parsed : evtest::Parsed {
+    using evtest::Parsed::Parsed;
     const jobStartLog &b() const { return rec.eventLog.jobStartLog; }
 };
 
@@ -69,11 +64,7 @@ TEST(JobStart, VersionsAndCompressedHosts) {
 
 TEST(JobStart, Refusals) {
     const std::string head = "\"JOB_START\" \"7.0\" 9";  // the body starts in column 21
-    struct Case {
-        std::string line;
-        int rc;
-        const char *text;
-    } cases[] = {
+    evtest::expectRefusals({
         {head + " 123 4 1234 x", 46,
          "JOB_START 9 offset[21:4]: First 6 fields: jobId jStatus jobPid jobPGid hostFactor numExHosts"},
         {head + " 123 4 1 1 1.0 0 \"\" \"\" 0 \"\" 0 \"\" 0", 46, "JOB_START 9"},
@@ -85,12 +76,7 @@ TEST(JobStart, Refusals) {
         {head + " 123 4 1 1 1.0 2 \"600000*h\" \"600000*g\" \"\" \"\" 0 \"\" 0 \"\" 0", 35, "JOB_START 9"},
         {head + " 123 4 1 1 1.0 1 \"h\" \"\" \"\" x", 46, "JOB_START 9 offset[47:1]: jFlags"},
         {head + " 123 4 1 1 1.0 1 \"h\" \"\"", 46, "JOB_START 9 offset[42:1]: queuePostCmd"},
-    };
-    for (const Case &c : cases) {
-        Parsed p(c.line);
-        EXPECT_EQ(p.rc, c.rc) << c.line;
-        EXPECT_STREQ(p.ctx.errMsg, c.text) << c.line;
-    }
+    });
 }
 
 TEST(JobStart, NewestLayoutWrittenAndReadBack) {
