@@ -12,8 +12,9 @@ TEST(EventTypes, NamesGiveCodesAndKinds) {
         int code;
         int kind;
     } cases[] = {
-        {"JOB_NEW", 1, 1},          {"QUEUE_CTRL", 6, 0},  {"JOB_STATUS2", 70, 1},  {"METRIC_LOG", 58, 0},
-        {"JOB_FANOUT_INFO", 76, 1}, {"JOB_SIGACT", 32, 1}, {"CAL_UNDELETE", 36, 0},
+        {"JOB_NEW", 1, 1},      {"QUEUE_CTRL", 6, 0},        {"JOB_STATUS2", 70, 1},
+        {"METRIC_LOG", 58, 0},  {"JOB_FANOUT_INFO", 76, 1},  {"JOB_SIGACT", 32, 1},
+        {"CAL_UNDELETE", 36, 0},
     };
     for (const auto &c : cases) {
         int kind = -1;
