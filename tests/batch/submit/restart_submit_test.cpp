@@ -176,15 +176,19 @@ TEST_F(Restart, CorruptOrMissingLogsSendNothing) {
 }
 
 TEST_F(Restart, UnreadableLogRefusedForTheUser) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
     start(answer(0, replyBody(133, 0, "night", "")));
     const std::string path = checkpoint(std::string(kJobNew) + kJobStart);
     chmod((path + "/chklog").c_str(), 0);
+    // A set-user-ID caller: the log is read with the real user's rights.
+    if (geteuid() == 0) {
+        ASSERT_EQ(setresuid(65534, 0, 0), 0);
+    }
     Record rec;
     restartOf(rec, path);
     submitReply reply{};
     EXPECT_EQ(vqb_submit(&rec.r, &reply), -1);
-    EXPECT_EQ(vqberrno, VQBE_PERMISSION);
+    EXPECT_EQ(vqberrno, VQBE_PERMISSION) << vqb_sysmsg();
+    EXPECT_TRUE(sent().empty());
 }
 
 }  // namespace
