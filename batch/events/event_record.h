@@ -110,8 +110,9 @@ struct eventRec {
 int parseEventLine_(const char *line, eventRec *rec, eventParseCtx *ctx);
 // The same over `len` characters (no terminator needed). Without
 // `withBody` only the head is read, and ctx->errMsg is written only for a
-// failure; with it, the body is zeroed and read for the types this module
-// reads bodies of.
+// failure; with it, the body is zeroed before anything else and read for the
+// types this module reads bodies of, and the caller releases it with
+// freeLogRec whatever the result.
 int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, int withBody);
 // 1 when this module reads the body of record code `type`.
 int eventHasBodyReader_(int type);
@@ -127,8 +128,10 @@ eventRec *vqb_geteventrecord(FILE *fp, int *lineNum);
 // vqbEventErrMsg empty. The reader of checkpoint logs and accounting files.
 eventRec *vqb_geteventrec(FILE *fp, int *lineNum);
 
-// Parses `line` into the caller's record. 0, or -1 with vqberrno set (not
-// touched for a null argument).
+// Parses `line` into the caller's record, which is zeroed first (release
+// what an earlier parse left in it with freeLogRec before reusing it; the
+// body of this parse is released the same way, also after a failure). 0, or
+// -1 with vqberrno set (not touched for a null argument).
 int vqb_readeventrecord(const char *line, eventRec *rec);
 
 // Turns a line as read from the file into the form the parser takes: white
