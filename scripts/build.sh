@@ -14,7 +14,7 @@ case "$kind" in
   asan)    dir=build-asan; args=(-DCMAKE_BUILD_TYPE=Debug -DVQ_WERROR=ON -DVQ_SANITIZE=ON) ;;
   fuzz)    dir=build-fuzz; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_FUZZ=ON
                                  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  main)    dir=build-main; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo); targets=(qzctl qzgrow qzbook qzzones vqpeer) ;;
+  main)    dir=build-main; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo); targets=(qzctl qzrevive qzgrow qzbook qzzones vqpeer) ;;
   *) echo "usage: $0 release|asan|fuzz|main" >&2; exit 2 ;;
 esac
 

@@ -47,6 +47,7 @@ enum vqbErrNum {
     VQBE_QUEUE_USE = 22,           // "User cannot use the queue"
     VQBE_BAD_HOST = 23,            // "Bad host name, host group name or cluster name"
     VQBE_BAD_GROUP = 28,           // "No such user/host group or cluster name"
+    VQBE_NO_CHKLOG = 32,           // "Checkpoint log is not found or is corrupted"
     VQBE_NOVQD_HOST = 34,          // "Request from non-VQD host rejected"
     VQBE_BAD_ARG = 35,             // "Bad argument"
     VQBE_BAD_TIME = 36,            // a bad time text

@@ -9,6 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#include "base/wire/user_identity.h"
+#include "batch/extras/affinity_copy.h"
+#include "batch/extras/affinity_string.h"
 
 void eventAppendErr_(eventParseCtx *ctx, const char *fmt, ...) {
     size_t used = strnlen(ctx->errMsg, sizeof ctx->errMsg);
@@ -93,34 +98,42 @@ bool eventReadInts_(EventCursor_ *c, int32_t *const *fields, int n, const char *
     return eventReadNums_(c, fields, n, tail.c_str());
 }
 
-bool eventReadQStr_(EventCursor_ *c, std::string *out, const char *name) {
+namespace {
+
+// The quoted string at the cursor into *out; the cursor moves past the
+// closing quote and the blank after it. False, with the cursor unmoved,
+// when the opening or the closing quote is missing.
+bool unquote(EventCursor_ *c, std::string *out) {
     out->clear();
-    if (c->pos >= c->end) {
-        eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column(), name);
-        return false;
-    }
     const char *q = static_cast<const char *>(memchr(c->pos, '"', static_cast<size_t>(c->end - c->pos)));
-    const char *p = q != nullptr ? q + 1 : c->end;
-    bool closed = false;
-    for (; p < c->end; p++) {
-        if (*p == '"') {
-            if (p + 1 < c->end && p[1] == '"') {
-                *out += '"';
-                p++;
-                continue;
-            }
-            closed = true;
-            break;
+    if (q == nullptr) return false;
+    const char *p = q + 1;
+    for (;;) {
+        const char *close = static_cast<const char *>(memchr(p, '"', static_cast<size_t>(c->end - p)));
+        if (close == nullptr) {
+            out->clear();
+            return false;
         }
-        *out += *p;
+        out->append(p, static_cast<size_t>(close - p));
+        if (close + 1 < c->end && close[1] == '"') {
+            *out += '"';
+            p = close + 2;
+            continue;
+        }
+        // Past the closing quote and the blank after it.
+        c->advance(static_cast<size_t>(close - c->pos) + 2);
+        return true;
     }
-    if (!closed) {
-        eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column(), name);
+}
+
+}  // namespace
+
+bool eventReadQStr_(EventCursor_ *c, std::string *out, const char *name) {
+    if (c->pos >= c->end || !unquote(c, out)) {
         out->clear();
+        eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column(), name);
         return false;
     }
-    // Past the closing quote and the blank after it.
-    c->advance(static_cast<size_t>(p - c->pos) + 2);
     return true;
 }
 
@@ -149,4 +162,143 @@ bool eventAtLeast_(float v, double x) {
 bool eventAfter_(float v, double x) {
     double d = v;
     return d > x && std::fabs(d - x) > 0.00001 * std::fabs(d);
+}
+
+std::string &eventScratch_() {
+    static thread_local std::string scratch;
+    return scratch;
+}
+
+int eventReadField_(EventCursor_ *c, std::string *out, const char *name) {
+    if (c->pos >= c->end) {
+        out->clear();
+        eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column() - 1, name);
+        return VQBE_BAD_EVENT;
+    }
+    return eventReadQStr_(c, out, name) ? 0 : VQBE_BAD_EVENT;
+}
+
+int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
+    std::string &s = eventScratch_();
+    if (int rc = eventReadField_(c, &s, name)) return rc;
+    char *copy = strdup(s.c_str());
+    if (copy == nullptr) return VQBE_EVENT_NOMEM;
+    free(*field);
+    *field = copy;
+    return 0;
+}
+
+int eventReadFixed_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, const char *name) {
+    std::string &s = eventScratch_();
+    dest[0] = '\0';
+    if (int rc = eventReadField_(c, &s, name)) return rc;
+    if (s.size() < minLen || s.size() + 1 > cap) {
+        eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column(), name);
+        return VQBE_BAD_EVENT;
+    }
+    memcpy(dest, s.c_str(), s.size() + 1);
+    return 0;
+}
+
+bool eventCountFits_(const EventCursor_ *c, int32_t count) { return count <= (c->end - c->pos) / 2 + 1; }
+
+int eventReadNames_(EventCursor_ *c, int32_t *count, char ***arr, const char *entry) {
+    char tail[80];
+    snprintf(tail, sizeof tail, ": %s[0]", entry);
+    if (int rc = eventAllocEntries_(c, count, arr, tail)) return rc;
+    std::string &s = eventScratch_();
+    for (int32_t i = 0; i < *count; i++) {
+        if (c->pos >= c->end || !unquote(c, &s)) {
+            eventAppendErr_(c->ctx, "%s offset[%d:1]: %s[%d]", "", c->column(), entry, i);
+            *count = i;
+            return VQBE_BAD_EVENT;
+        }
+        if (((*arr)[i] = strdup(s.c_str())) == nullptr) {
+            *count = i;
+            return VQBE_EVENT_NOMEM;
+        }
+    }
+    return 0;
+}
+
+int eventReadNetworks_(EventCursor_ *c, int32_t *count, jobNetwork **arr) {
+    int32_t *n[] = {count};
+    if (!eventReadNums_(c, n, 1, " num_network")) return VQBE_BAD_EVENT;
+    if (int rc = eventAllocEntries_(c, count, arr, ": networkID[i]")) return rc;
+    for (int32_t i = 0; i < *count; i++) {
+        if (int rc = eventReadDup_(c, &(*arr)[i].networkID, "networkID[i]")) return rc;
+        int32_t *w[] = {&(*arr)[i].num_window};
+        if (!eventReadNums_(c, w, 1, " num_window")) return VQBE_BAD_EVENT;
+    }
+    return 0;
+}
+
+bool eventUserOfId_(int32_t uid, char *name, int size) {
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
+    return getVQDUserByUid_(static_cast<uid_t>(uid), name, size) == 0;
+}
+
+int EventBodyReader_::num(int32_t *v, const char *tail) {
+    int32_t *f[] = {v};
+    return eventReadNums_(&c, f, 1, tail) ? 0 : VQBE_BAD_EVENT;
+}
+
+int EventBodyReader_::num64(int64_t *v, const char *tail) {
+    size_t took = eventScanInt64_(c.pos, c.end, v);
+    if (took == 0) {
+        eventAppendErr_(c.ctx, "%s offset[%d:%d]%s", "", c.column(), 1, tail);
+        return VQBE_BAD_EVENT;
+    }
+    c.advance(took + 1);
+    return 0;
+}
+
+int EventBodyReader_::strIf(bool present, char **field, const char *name) {
+    if (present) return eventReadDup_(&c, field, name);
+    free(*field);
+    return (*field = strdup("")) != nullptr ? 0 : VQBE_EVENT_NOMEM;
+}
+
+int EventBodyReader_::affinity(AffinityJobData **tree) {
+    std::string &s = eventScratch_();
+    if (int rc = eventReadField_(&c, &s, "affinity")) return rc;
+    if (s.empty()) return 0;
+    return (*tree = parseAffinityAllocField(s.data())) != nullptr ? 0 : VQBE_BAD_EVENT;
+}
+
+void eventWriteNetworks_(EventWriter_ &w, int32_t count, const jobNetwork *arr) {
+    int n = arr != nullptr && count > 0 ? count : 0;
+    w.fmt(" %d", n);
+    for (int i = 0; i < n; i++) {
+        w.q(arr[i].networkID);
+        w.fmt(" %d", arr[i].num_window);
+    }
+}
+
+bool eventWriteAffinity_(EventWriter_ &w, const AffinityJobData *tree) {
+    if (tree == nullptr) {
+        w.q("");
+        return true;
+    }
+    if (!w.ok) return true;
+    char *text = convertAffinityAlloc2Str(tree);
+    if (text == nullptr) return false;
+    w.q(text);
+    free(text);
+    return true;
+}
+
+void eventFreeNetworks_(int32_t *count, jobNetwork **arr) {
+    for (int i = 0; *arr != nullptr && i < *count; i++) free((*arr)[i].networkID);
+    free(*arr);
+    *arr = nullptr;
+    *count = 0;
+}
+
+void eventFreeAffinity_(AffinityJobData **tree) {
+    if (*tree == nullptr) return;
+    freeupAffinityJobData(*tree);
+    free(*tree);
+    *tree = nullptr;
 }

@@ -5,9 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
-#include "batch/events/event_record.h"
+#include "base/conf/line_reader.h"
+
+#include "batch/events/event_parse.h"
 
 // The read position in a record line.
 struct EventCursor_ {
@@ -20,6 +25,12 @@ struct EventCursor_ {
     // Moves on by n characters, never past the end of the line.
     void advance(size_t n) { pos = static_cast<size_t>(end - pos) > n ? pos + n : end; }
 };
+
+// Copies one error text into another (both EVENT_ERRMSG_LEN bytes).
+inline void eventCopyErr_(char *to, const char *from) {
+    memcpy(to, from, EVENT_ERRMSG_LEN);
+    to[EVENT_ERRMSG_LEN - 1] = '\0';
+}
 
 // Appends a formatted text to the context's error text, cut at its end.
 void eventAppendErr_(eventParseCtx *ctx, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -50,3 +61,113 @@ bool eventReadStr_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, const
 // 0.00001, or greater), or after x (greater and not equal).
 bool eventAtLeast_(float v, double x);
 bool eventAfter_(float v, double x);
+
+// The reused text string fields are unquoted into: one per thread, so that
+// reading a body allocates nothing but what the body keeps.
+std::string &eventScratch_();
+
+// A quoted string field into *out. A line that has already ended is
+// reported as "%s offset[<0-based column>:1]: <name>", a string without its
+// quotes at the 1-based column. 0 or 46.
+int eventReadField_(EventCursor_ *c, std::string *out, const char *name);
+// The same duplicated into *field (what was there is freed): 0, 46 or 55.
+int eventReadDup_(EventCursor_ *c, char **field, const char *name);
+// The same into a fixed field holding minLen to cap - 1 characters; a text
+// out of these bounds is reported at the column just past it. 0 or 46.
+int eventReadFixed_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, const char *name);
+// After a count of entries: whether that many entries of at least two
+// characters each can still follow on the line.
+bool eventCountFits_(const EventCursor_ *c, int32_t count);
+// A new zeroed array for the `count` entries that follow on the line: 0
+// with nothing made for a count of 0 or less; 46 (with "%s offset[<column>:1]
+// <tail>" appended) when the line cannot hold that many entries of two
+// characters each; 55. The count is 0 when the array is not made.
+template <typename T>
+int eventAllocEntries_(EventCursor_ *c, int32_t *count, T **arr, const char *tail) {
+    if (*count <= 0) return 0;
+    if (!eventCountFits_(c, *count)) {
+        eventAppendErr_(c->ctx, "%s offset[%d:1]%s", "", c->column(), tail);
+        *count = 0;
+        return VQBE_BAD_EVENT;
+    }
+    *arr = static_cast<T *>(calloc(static_cast<size_t>(*count), sizeof(T)));
+    if (*arr == nullptr) {
+        *count = 0;
+        return VQBE_EVENT_NOMEM;
+    }
+    return 0;
+}
+// `count` quoted names into a new array (*arr). A count the line cannot
+// hold appends "%s offset[<column>:1]: <entry>[0]" and gives 46 with the
+// count 0; a name that fails appends "<entry>[<i>]" and cuts the count to
+// the names held. 0, 46 or 55 (count 0 when the array cannot be made).
+int eventReadNames_(EventCursor_ *c, int32_t *count, char ***arr, const char *entry);
+// A network count (" num_network") and that many entries, each a quoted
+// networkID ("networkID[i]") and " num_window". A count of 0 or less reads
+// no entries and stays as read. 0, 46 or 55; the count is 0 when the array
+// is not made.
+int eventReadNetworks_(EventCursor_ *c, int32_t *count, jobNetwork **arr);
+// The user name of an old record's user id (the password database is read
+// under a lock). True when found.
+bool eventUserOfId_(int32_t uid, char *name, int size);
+
+// The output of a body writer; the first failed write ends it.
+struct EventWriter_ {
+    FILE *fp;
+    bool ok = true;
+
+    void put(int rc) {
+        if (rc < 0) ok = false;
+    }
+    template <typename... A>
+    void fmt(const char *f, A... args) {
+        if (ok) put(fprintf(fp, f, args...));
+    }
+    // A quoted string; null is written as "".
+    void q(const char *s) {
+        if (ok) put(addQStr(fp, s));
+    }
+};
+
+// Runs a body reader of the form reader(text, end, body, ctx) with the
+// module-wide version and error text, as the readers that take only the
+// body text do.
+template <typename Body, typename Reader>
+int eventReadWithModuleCtx_(const char *text, Body *body, Reader reader) {
+    eventParseCtx ctx{};
+    ctx.version = version;
+    ctx.lineStart = text;
+    eventCopyErr_(ctx.errMsg, vqbEventErrMsg);
+    int rc = reader(text, text + strlen(text), body, &ctx);
+    eventCopyErr_(vqbEventErrMsg, ctx.errMsg);
+    return rc;
+}
+
+struct AffinityJobData;
+
+// What the body readers share: the cursor, the version tests and the
+// single-field reads. Every read gives 0 or the batch error (46, 55).
+struct EventBodyReader_ {
+    EventCursor_ c;
+
+    bool atLeast(double v) const { return eventAtLeast_(c.ctx->version, v); }
+    bool after(double v) const { return eventAfter_(c.ctx->version, v); }
+    // One " %d" number; a failure appends "%s offset[<column>:1]<tail>".
+    int num(int32_t *v, const char *tail);
+    // One " %lld" number, the same way.
+    int num64(int64_t *v, const char *tail);
+    // A quoted string when `present`, else the empty text, into *field.
+    int strIf(bool present, char **field, const char *name);
+    // The quoted affinity text ("affinity"): no tree when empty; a text that
+    // does not parse gives 46 (the parser logs why).
+    int affinity(AffinityJobData **tree);
+};
+
+// Writes a network list: the count of entries written, then each entry.
+void eventWriteNetworks_(EventWriter_ &w, int32_t count, const jobNetwork *arr);
+// Writes the quoted affinity text ("" without a tree). False when the tree
+// does not print.
+bool eventWriteAffinity_(EventWriter_ &w, const AffinityJobData *tree);
+// Releases a network list and an affinity tree and leaves them absent.
+void eventFreeNetworks_(int32_t *count, jobNetwork **arr);
+void eventFreeAffinity_(AffinityJobData **tree);

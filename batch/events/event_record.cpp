@@ -13,6 +13,7 @@
 #include "base/wire/user_identity.h"
 #include "batch/core/batch_errno.h"
 #include "batch/events/event_read_rules.h"
+#include "batch/events/event_release.h"
 #include "batch/events/event_types.h"
 
 float version;
@@ -25,19 +26,9 @@ constexpr int kNoMem = 55;
 float versionOf(const char *text, eventParseCtx *ctx);
 constexpr int kLibCall = 53;
 
-// The user name of an old record's user id: the password database is not
-// safe to read from several threads at once.
-bool userOfId(int32_t uid, char *name, int size, const char *reader) {
-    static std::mutex lock;
-    std::lock_guard<std::mutex> hold(lock);
-    if (getVQDUserByUid_(static_cast<uid_t>(uid), name, size) == 0) return true;
-    (void)reader;
-    return false;
-}
-
 // QUEUE_CTRL and HOST_CTRL share their layout but for the name field.
-int readCtrl(EventCursor_ *c, int32_t *opCode, char *name, size_t nameCap, size_t nameMin, const char *nameField,
-             int32_t *userId, char *userName, char *message, const char *reader) {
+int readCtrl(EventCursor_ *c, int32_t *opCode, char *name, size_t nameCap, size_t nameMin,
+             const char *nameField, int32_t *userId, char *userName, char *message) {
     int32_t *op[] = {opCode};
     if (!eventReadInts_(c, op, 1, "opCode")) return VQBE_BAD_EVENT;
     if (!eventReadStr_(c, name, nameCap, nameMin, nameField)) return VQBE_BAD_EVENT;
@@ -48,7 +39,7 @@ int readCtrl(EventCursor_ *c, int32_t *opCode, char *name, size_t nameCap, size_
     }
     if (eventAfter_(c->ctx->version, 4.0)) {
         if (!eventReadStr_(c, userName, EVENT_USER_LEN, 1, "userName")) return VQBE_BAD_EVENT;
-    } else if (!userOfId(*userId, userName, EVENT_USER_LEN, reader)) {
+    } else if (!eventUserOfId_(*userId, userName, EVENT_USER_LEN)) {
         return kLibCall;
     }
     message[0] = '\0';
@@ -66,7 +57,7 @@ int readHgHostCtrl(EventCursor_ *c, hgHostCtrlLog *b) {
     if (!eventReadInts_(c, uid, 1, "userId")) return VQBE_BAD_EVENT;
     if (eventAfter_(c->ctx->version, 4.0)) {
         if (!eventReadStr_(c, b->userName, EVENT_USER_LEN, 1, "userName")) return VQBE_BAD_EVENT;
-    } else if (!userOfId(b->userId, b->userName, EVENT_USER_LEN, "readHostCtrl")) {
+    } else if (!eventUserOfId_(b->userId, b->userName, EVENT_USER_LEN)) {
         return kLibCall;
     }
     b->message[0] = '\0';
@@ -104,12 +95,12 @@ int readBody(EventCursor_ *c, eventRec *rec) {
         case EVENT_QUEUE_CTRL: {
             queueCtrlLog &q = b.queueCtrlLog;
             return readCtrl(c, &q.opCode, q.queue, EVENT_QUEUE_LEN, 1, "queue", &q.userId, q.userName,
-                            q.message, "readQueueCtrl");
+                            q.message);
         }
         case EVENT_HOST_CTRL: {
             hostCtrlLog &h = b.hostCtrlLog;
-            return readCtrl(c, &h.opCode, h.host, EVENT_HOST_LEN, 0, "host", &h.userId, h.userName, h.message,
-                            "readHostCtrl");
+            return readCtrl(c, &h.opCode, h.host, EVENT_HOST_LEN, 0, "host", &h.userId, h.userName,
+                            h.message);
         }
         case EVENT_HGHOST_CTRL:
             return readHgHostCtrl(c, &b.hgHostCtrlLog);
@@ -119,6 +110,19 @@ int readBody(EventCursor_ *c, eventRec *rec) {
             return readHbdStart(c, &b.hbdStartLog);
         case EVENT_LOG_SWITCH:
             return readLogSwitch(c, &b.logSwitchLog);
+        case EVENT_JOB_NEW:
+        case EVENT_JOB_MODIFY:
+            return readJobNewCtx_(c->pos, c->end, &b.jobNewLog, c->ctx);
+        case EVENT_JOB_START:
+        case EVENT_PRE_EXEC_START:
+        case EVENT_JOB_ROUTE:
+            return readJobStartCtx_(c->pos, c->end, &b.jobStartLog, c->ctx);
+        case EVENT_JOB_FINISH:
+            return readJobFinishCtx_(c->pos, c->end, &b.jobFinishLog, rec->eventTime, c->ctx);
+        case EVENT_JOB_EXT_MSG:
+            return readJobExternalMsgCtx_(c->pos, c->end, &b.jobExternalMsgLog, c->ctx);
+        case EVENT_JOB_ATTA_DATA:
+            return readJobAttaDataCtx_(c->pos, c->end, &b.jobExternalMsgLog, c->ctx);
         default:
             return 0;
     }
@@ -196,6 +200,14 @@ int eventHasBodyReader_(int type) {
         case EVENT_HBD_DIE:
         case EVENT_HBD_START:
         case EVENT_LOG_SWITCH:
+        case EVENT_JOB_NEW:
+        case EVENT_JOB_MODIFY:
+        case EVENT_JOB_START:
+        case EVENT_PRE_EXEC_START:
+        case EVENT_JOB_ROUTE:
+        case EVENT_JOB_FINISH:
+        case EVENT_JOB_EXT_MSG:
+        case EVENT_JOB_ATTA_DATA:
             return 1;
         default:
             return 0;
@@ -205,6 +217,9 @@ int eventHasBodyReader_(int type) {
 int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, int withBody) {
     ctx->errMsg[0] = '\0';
     ctx->lineStart = line;
+    // A body is always zeroed before anything can fail, so that the caller
+    // can release it whatever the result.
+    if (withBody) memset(&rec->eventLog, 0, sizeof rec->eventLog);
     EventCursor_ c{line, line + len, ctx};
     char name[EVENT_NAME_MAX + 1];
     if (!readHeadText(&c, name, EVENT_NAME_MAX, ctx->badHeadTexts)) {
@@ -230,7 +245,6 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
     if (rec->type < 0 || withBody) snprintf(ctx->errMsg, sizeof ctx->errMsg, "%s %d", name, when);
     if (rec->type < 0) return VQBE_UNKNOWN_EVENT;
     if (!withBody || !eventHasBodyReader_(rec->type)) return 0;
-    memset(&rec->eventLog, 0, sizeof rec->eventLog);
     return readBody(&c, rec);
 }
 
@@ -238,25 +252,41 @@ int parseEventLine_(const char *line, eventRec *rec, eventParseCtx *ctx) {
     return parseEventLineN_(line, strlen(line), rec, ctx, 1);
 }
 
-eventRec *vqb_geteventrecord(FILE *fp, int *lineNum) {
-    gReader.rec = eventRec{};
+namespace {
+
+// One sequential read of a family: the previous record released, one more
+// for the line counter, comment lines (and, when `skipBlank`, lines of
+// blanks) passed over, the line parsed into the family's record.
+eventRec *readNext(ReaderState *st, FILE *fp, int *lineNum, bool skipBlank, int badHeadTexts) {
+    freeLogRec(&st->rec);
+    st->rec = eventRec{};
     if (lineNum != nullptr) (*lineNum)++;
-    ssize_t got;
-    do {
-        got = fp != nullptr ? getline(&gReader.line, &gReader.cap, fp) : -1;
+    for (;;) {
+        ssize_t got = fp != nullptr ? getline(&st->line, &st->cap, fp) : -1;
         if (got < 0) {
             vqberrno = VQBE_EOF;
             return nullptr;
         }
-        normalizeEventLine_(gReader.line, static_cast<size_t>(got));
-    } while (gReader.line[0] == '#');
-    gReader.ctx.badHeadTexts = 1;
-    int err = parseEventLine_(gReader.line, &gReader.rec, &gReader.ctx);
-    version = gReader.ctx.version;
-    memcpy(vqbEventErrMsg, gReader.ctx.errMsg, sizeof vqbEventErrMsg);
+        size_t len = normalizeEventLine_(st->line, static_cast<size_t>(got));
+        if (st->line[0] == '#' || (skipBlank && len == 0)) continue;
+        break;
+    }
+    st->ctx.badHeadTexts = badHeadTexts;
+    int err = parseEventLine_(st->line, &st->rec, &st->ctx);
+    version = st->ctx.version;
+    memcpy(vqbEventErrMsg, st->ctx.errMsg, sizeof vqbEventErrMsg);
     vqberrno = err;
-    return err == 0 ? &gReader.rec : nullptr;
+    return err == 0 ? &st->rec : nullptr;
 }
+
+// The record of vqb_geteventrec.
+ReaderState gPlainReader;
+
+}  // namespace
+
+eventRec *vqb_geteventrecord(FILE *fp, int *lineNum) { return readNext(&gReader, fp, lineNum, false, 1); }
+
+eventRec *vqb_geteventrec(FILE *fp, int *lineNum) { return readNext(&gPlainReader, fp, lineNum, true, 0); }
 
 int vqb_readeventrecord(const char *line, eventRec *rec) {
     if (line == nullptr || rec == nullptr) return -1;

@@ -4,7 +4,8 @@
 // an open event file.
 //
 // Record types whose body reader this module does not have yet keep a zeroed
-// body and count as read.
+// body and count as read. A record's body owns what its reader allocated:
+// freeLogRec (batch/events/event_release.h) releases it.
 //
 // The line parser parseEventLine_ keeps its state (the record's version, the
 // parse-error text, the line start) in a context of the caller, so that
@@ -17,27 +18,26 @@
 #include <cstdio>
 #include <ctime>
 
-// Limits of the head and of the fixed text fields.
-#define EVENT_NAME_MAX 59
-#define EVENT_VERSION_MAX 11
-#define EVENT_ERRMSG_LEN 1024
-#define EVENT_QUEUE_LEN 60    // 1 to 59 characters
-#define EVENT_USER_LEN 60     // 1 to 59 characters
-#define EVENT_HOST_LEN 256    // 0 to 255 characters
-#define EVENT_MSG_LEN 512     // 0 to 511 characters
-#define EVENT_CLUSTER_LEN 40  // 0 to 39 characters
+#include "batch/events/event_parse.h"
+#include "batch/events/job_ext_msg.h"
+#include "batch/events/job_finish.h"
+#include "batch/events/job_new.h"
+#include "batch/events/job_start.h"
 
-// Record codes this module reads bodies of.
+// Record codes this module reads bodies of (JOB_FINISH is 10, with its body).
+#define EVENT_JOB_NEW 1
+#define EVENT_JOB_START 2
+#define EVENT_PRE_EXEC_START 14
+#define EVENT_JOB_ROUTE 16
+#define EVENT_JOB_MODIFY 17
+#define EVENT_JOB_EXT_MSG 47
+#define EVENT_JOB_ATTA_DATA 48
 #define EVENT_QUEUE_CTRL 6
 #define EVENT_HOST_CTRL 7
 #define EVENT_HBD_DIE 8
 #define EVENT_HBD_START 15
 #define EVENT_LOG_SWITCH 43
 #define EVENT_HGHOST_CTRL 52
-
-// Batch errors of the event layer.
-#define VQBE_UNKNOWN_EVENT 45
-#define VQBE_BAD_EVENT 46
 
 struct queueCtrlLog {
     int32_t opCode;  // 1 open, 2 close, 3 activate, 4 inactivate
@@ -83,6 +83,10 @@ struct logSwitchLog {
 };
 
 union eventLog {
+    struct jobNewLog jobNewLog;
+    struct jobStartLog jobStartLog;
+    struct jobFinishLog jobFinishLog;
+    struct jobExternalMsgLog jobExternalMsgLog;
     struct queueCtrlLog queueCtrlLog;
     struct hostCtrlLog hostCtrlLog;
     struct hgHostCtrlLog hgHostCtrlLog;
@@ -98,22 +102,6 @@ struct eventRec {
     union eventLog eventLog;
 };
 
-// The VERSION of the record being read, as a number, and the description of
-// the last parse failure (the record's NAME and TIME, then what failed).
-extern float version;
-extern char vqbEventErrMsg[EVENT_ERRMSG_LEN];
-
-// A parse of one line in a caller's context.
-struct eventParseCtx {
-    float version;
-    char errMsg[EVENT_ERRMSG_LEN];
-    const char *lineStart;
-    int badHeadTexts;  // 1: head failures say "bad eventName", ... (the newer readers)
-    // The last VERSION text and its number (lines mostly share it).
-    char lastVersionText[EVENT_VERSION_MAX + 1];
-    float lastVersion;
-};
-
 // Parses one record line (no line end; modified in place only by nothing:
 // the line is read only) into a zero-filled `rec`. 0, or the batch error: 45
 // unknown NAME, 46 malformed (ctx->errMsg says why), 53 user name look-up
@@ -122,15 +110,12 @@ struct eventParseCtx {
 int parseEventLine_(const char *line, eventRec *rec, eventParseCtx *ctx);
 // The same over `len` characters (no terminator needed). Without
 // `withBody` only the head is read, and ctx->errMsg is written only for a
-// failure; with it, the body is zeroed and read for the types this module
-// reads bodies of.
+// failure; with it, the body is zeroed before anything else and read for the
+// types this module reads bodies of, and the caller releases it with
+// freeLogRec whatever the result.
 int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, int withBody);
 // 1 when this module reads the body of record code `type`.
 int eventHasBodyReader_(int type);
-
-// The number a VERSION text starts with (as atof reads it), in single
-// precision; 0.0 for a null or empty text.
-float verStr2Float(const char *text);
 
 // The next record of `fp`: one more for *lineNum, comment lines ("#" first)
 // passed over, a blank line read as an empty (malformed) one. The module's
@@ -138,8 +123,15 @@ float verStr2Float(const char *text);
 // 46 (vqbEventErrMsg says why), 45, 53 or 55.
 eventRec *vqb_geteventrecord(FILE *fp, int *lineNum);
 
-// Parses `line` into the caller's record. 0, or -1 with vqberrno set (not
-// touched for a null argument).
+// The same over a file whose lines of blanks are passed over too, with its
+// own record (valid until the next call of this routine); a bad head leaves
+// vqbEventErrMsg empty. The reader of checkpoint logs and accounting files.
+eventRec *vqb_geteventrec(FILE *fp, int *lineNum);
+
+// Parses `line` into the caller's record, which is zeroed first (release
+// what an earlier parse left in it with freeLogRec before reusing it; the
+// body of this parse is released the same way, also after a failure). 0, or
+// -1 with vqberrno set (not touched for a null argument).
 int vqb_readeventrecord(const char *line, eventRec *rec);
 
 // Turns a line as read from the file into the form the parser takes: white

@@ -18,6 +18,8 @@
 #include <memory>
 #include <thread>
 
+#include "batch/events/event_release.h"
+
 namespace {
 
 constexpr off_t kBlock = 8 << 20;
@@ -81,16 +83,18 @@ void parseLine(char *p, size_t rawLen, BlockResult *r, eventParseCtx *ctx, event
     // parsed again as the line reader hands them out (white space as blanks,
     // no trailing blanks), so that texts and error columns are the same.
     int err = parseEventLineN_(p, rawLen, &rec, ctx, 0);
-    if (err != 0 || eventHasBodyReader_(rec.type)) {
+    bool withBody = err != 0 || eventHasBodyReader_(rec.type);
+    if (withBody) {
         size_t len = normalizeEventLine_(p, rawLen);
         err = parseEventLineN_(p, len, &rec, ctx, 1);
     }
     if (err != 0) {
         r->outs.push_back({r->lines, err, {ctx->errMsg}});
-        return;
+    } else {
+        eventScanOut out{r->lines, 0, {}};
+        if (filter(&rec, &out.pieces, arg)) r->outs.push_back(std::move(out));
     }
-    eventScanOut out{r->lines, 0, {}};
-    if (filter(&rec, &out.pieces, arg)) r->outs.push_back(std::move(out));
+    if (withBody) freeLogRec(&rec);
 }
 
 void scanBlock(int fd, off_t start, off_t end, off_t fileSize, Buffer *buf, eventScanFilter filter, void *arg,

@@ -100,14 +100,16 @@ int uncompressHostListV_(int *count, char ***hosts, float recordVersion) {
     if (count == nullptr || *count < 0 || hosts == nullptr || (*count > 0 && *hosts == nullptr))
         return kBadArg;
     if (*count == 0 || !eventAfter_(recordVersion, 5.1)) return 0;
-    // The expanded count must stay an int.
+    // A list that would expand beyond any cluster's size is refused, not
+    // expanded: one entry such as "9999999999*h" must not exhaust memory.
     long long total = 0;
     for (int i = 0; i < *count; i++) {
         if ((*hosts)[i] == nullptr) continue;
         const char *name;
         long long n = repeatOf((*hosts)[i], &name);
+        if (n > HOST_LIST_EXPAND_MAX) return kBadArg;
         total += n > 0 ? n : 1;
-        if (total > INT_MAX / 2) return kNoMem;
+        if (total > HOST_LIST_EXPAND_MAX) return kBadArg;
     }
     if (total < *count) total = *count;
     char **list = static_cast<char **>(calloc(static_cast<size_t>(total), sizeof(char *)));

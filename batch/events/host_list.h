@@ -19,9 +19,13 @@ int compressHostList(int count, char **hosts, int *outCount, char ***outList);
 int writeHostList(FILE *fp, int count, char **hosts);
 // Frees the first `count` present texts and the array.
 void freeHostList(int count, char **hosts);
+// Most names an expanded list may hold.
+#define HOST_LIST_EXPAND_MAX (1 << 20)
+
 // Expands "n*name" entries for records after version 5.1 (the process-wide
-// record version): 0, 35 for bad arguments, 55 for no memory (the list is
-// then unchanged).
+// record version): 0, 35 for bad arguments or a list that would expand to
+// more than HOST_LIST_EXPAND_MAX names, 55 for no memory (the list is then
+// unchanged).
 int uncompressHostList(int *count, char ***hosts);
 // The same for a record of the given version.
 int uncompressHostListV_(int *count, char ***hosts, float recordVersion);

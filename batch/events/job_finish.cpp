@@ -25,11 +25,8 @@ constexpr size_t kExtWordMax = 511;
 
 // Reads the body's fields with the cursor; every routine gives 0 or the
 // batch error.
-struct Reader {
-    EventCursor_ c;
+struct Reader : EventBodyReader_ {
     jobFinishLog *b;
-
-    bool atLeast(double v) const { return eventAtLeast_(c.ctx->version, v); }
 
     // A quoted string; a line that has already ended is reported at the
     // cursor's 0-based column.
@@ -58,55 +55,16 @@ struct Reader {
         memcpy(field, s.c_str(), s.size() + 1);
         return 0;
     }
-    int num(int32_t *v, const char *tail) {
-        int32_t *f[] = {v};
-        return eventReadNums_(&c, f, 1, tail) ? 0 : kBad;
-    }
     int time32(time_t *t, const char *tail) {
         int32_t v = 0;
         if (int rc = num(&v, tail)) return rc;
         *t = v;
         return 0;
     }
-    int num64(int64_t *v, const char *tail) {
-        size_t took = eventScanInt64_(c.pos, c.end, v);
-        if (took == 0) {
-            eventAppendErr_(c.ctx, "%s offset[%d:%d]%s", "", c.column(), 1, tail);
-            return kBad;
-        }
-        c.advance(took + 1);
-        return 0;
-    }
-    // Whether `count` entries of at least two characters each can follow.
-    bool fits(int32_t count) const { return count <= (c.end - c.pos) / 2 + 1; }
-
     // A count and that many quoted names; entry failures cut the count.
     int names(int32_t *count, char ***arr, const char *countTail, const char *entry) {
         if (int rc = num(count, countTail)) return rc;
-        if (*count <= 0) return 0;
-        if (!fits(*count)) {
-            eventAppendErr_(c.ctx, "%s offset[%d:1]: %s[%d]", "", c.column(), entry, 0);
-            *count = 0;
-            return kBad;
-        }
-        if ((*arr = static_cast<char **>(calloc(static_cast<size_t>(*count), sizeof(char *)))) == nullptr) {
-            *count = 0;
-            return kNoMem;
-        }
-        for (int32_t i = 0; i < *count; i++) {
-            std::string s;
-            char name[64];
-            snprintf(name, sizeof name, "%s[%d]", entry, i);
-            if (!eventReadQStr_(&c, &s, name)) {
-                *count = i;
-                return kBad;
-            }
-            if (((*arr)[i] = strdup(s.c_str())) == nullptr) {
-                *count = i;
-                return kNoMem;
-            }
-        }
-        return 0;
+        return eventReadNames_(&c, count, arr, entry);
     }
 
     // A blank-delimited word of at most `max` characters; false when none.
@@ -144,17 +102,7 @@ struct Reader {
         c.advance(static_cast<size_t>(p - c.pos) + 1);
         PKVPs &ext = h->extendInfo;
         if (int rc = num(&ext.count, " number of hostExtendInfo")) return rc;
-        if (ext.count <= 0) return 0;
-        if (!fits(ext.count)) {
-            eventAppendErr_(c.ctx, "%s offset[%d:%d] hostExtendInfo", "", c.column(), 1);
-            ext.count = 0;
-            return kBad;
-        }
-        ext.params = static_cast<param_entry *>(calloc(static_cast<size_t>(ext.count), sizeof(param_entry)));
-        if (ext.params == nullptr) {
-            ext.count = 0;
-            return kNoMem;
-        }
+        if (int rc = eventAllocEntries_(&c, &ext.count, &ext.params, " hostExtendInfo")) return rc;
         for (int32_t i = 0; i < ext.count; i++) {
             const char *q = c.pos;
             std::string key, value;
@@ -176,39 +124,11 @@ struct Reader {
         if (int rc = num(&b->numhRusage, " numhRusage")) return rc;
         if (b->numhRusage == 0) return 0;
         if (b->numhRusage < 0) return kNoMem;
-        if (!fits(b->numhRusage)) {
-            eventAppendErr_(c.ctx, "%s offset[%d:%d] host name mem swap utime stime", "", c.column(), 1);
-            b->numhRusage = 0;
-            return kBad;
-        }
-        b->hostRusage = static_cast<hRusage *>(calloc(static_cast<size_t>(b->numhRusage), sizeof(hRusage)));
-        if (b->hostRusage == nullptr) {
-            b->numhRusage = 0;
-            return kNoMem;
-        }
+        if (int rc =
+                eventAllocEntries_(&c, &b->numhRusage, &b->hostRusage, " host name mem swap utime stime"))
+            return rc;
         for (int32_t i = 0; i < b->numhRusage; i++)
             if (int rc = hostUsage(&b->hostRusage[i])) return rc;
-        return 0;
-    }
-
-    int networks() {
-        if (int rc = num(&b->num_network, " num_network")) return rc;
-        if (b->num_network <= 0) return 0;
-        if (!fits(b->num_network)) {
-            eventAppendErr_(c.ctx, "%s offset[%d:1]: %s", "", c.column(), "networkID[i]");
-            b->num_network = 0;
-            return kBad;
-        }
-        b->networks =
-            static_cast<jobNetwork *>(calloc(static_cast<size_t>(b->num_network), sizeof(jobNetwork)));
-        if (b->networks == nullptr) {
-            b->num_network = 0;
-            return kNoMem;
-        }
-        for (int32_t i = 0; i < b->num_network; i++) {
-            if (int rc = str(&b->networks[i].networkID, "networkID[i]")) return rc;
-            if (int rc = num(&b->networks[i].num_window, " num_window")) return rc;
-        }
         return 0;
     }
 
@@ -223,14 +143,6 @@ struct Reader {
             add_pair2submit_ext(&b->submitExt, key, value.c_str());
         }
         return 0;
-    }
-
-    int affinity() {
-        std::string s;
-        if (int rc = text(&s, "affinity")) return rc;
-        if (s.empty()) return 0;
-        // The parser logs why the text does not read; nothing is appended.
-        return (b->affinity = parseAffinityAllocField(s.data())) != nullptr ? 0 : kBad;
     }
 
     int rusage() {
@@ -413,52 +325,31 @@ int Reader::read(time_t eventTime) {
         STEP(empty(&b->subcwd));
     }
     if (atLeast(9.11)) {
-        STEP(networks());
-        STEP(affinity());
+        STEP(eventReadNetworks_(&c, &b->num_network, &b->networks));
+        STEP(affinity(&b->affinity));
     }
     return 0;
 }
-
-// The writer's output; the first failed write ends it.
-struct Writer {
-    FILE *fp;
-    bool ok = true;
-
-    void put(int rc) {
-        if (rc < 0) ok = false;
-    }
-    template <typename... A>
-    void fmt(const char *f, A... args) {
-        if (ok) put(fprintf(fp, f, args...));
-    }
-    void q(const char *s) {
-        if (ok) put(addQStr(fp, s));
-    }
-};
 
 }  // namespace
 
 int readJobFinishCtx_(const char *text, const char *end, jobFinishLog *body, time_t eventTime,
                       eventParseCtx *ctx) {
     if (ctx->lineStart == nullptr) ctx->lineStart = text;
-    Reader r{{text, end, ctx}, body};
+    Reader r{{{text, end, ctx}}, body};
     return r.read(eventTime);
 }
 
 int readJobFinish(const char *text, jobFinishLog *body, time_t eventTime) {
-    eventParseCtx ctx{};
-    ctx.version = version;
-    ctx.lineStart = text;
-    memcpy(ctx.errMsg, vqbEventErrMsg, sizeof ctx.errMsg);
-    ctx.errMsg[sizeof ctx.errMsg - 1] = '\0';
-    int rc = readJobFinishCtx_(text, text + strlen(text), body, eventTime, &ctx);
-    memcpy(vqbEventErrMsg, ctx.errMsg, sizeof vqbEventErrMsg);
-    return rc;
+    return eventReadWithModuleCtx_(
+        text, body, [eventTime](const char *t, const char *e, jobFinishLog *b, eventParseCtx *ctx) {
+            return readJobFinishCtx_(t, e, b, eventTime, ctx);
+        });
 }
 
 int writeJobFinish(FILE *fp, const jobFinishLog *b) {
     if (fp == nullptr || b == nullptr) return kWriteFail;
-    Writer w{fp};
+    EventWriter_ w{fp};
     w.fmt(" %d %d %d %d %d %d %d %d", b->jobId, b->userId, b->options, b->numProcessors,
           static_cast<int>(b->submitTime), static_cast<int>(b->beginTime), static_cast<int>(b->termTime),
           static_cast<int>(b->startTime));
@@ -527,20 +418,8 @@ int writeJobFinish(FILE *fp, const jobFinishLog *b) {
     w.q(b->outdir);
     w.fmt(" %d", b->runTime);
     w.q(b->subcwd);
-    int nn = b->networks != nullptr && b->num_network > 0 ? b->num_network : 0;
-    w.fmt(" %d", nn);
-    for (int i = 0; i < nn; i++) {
-        w.q(b->networks[i].networkID);
-        w.fmt(" %d", b->networks[i].num_window);
-    }
-    if (b->affinity == nullptr) {
-        w.q("");
-    } else if (w.ok) {
-        char *aff = convertAffinityAlloc2Str(b->affinity);
-        if (aff == nullptr) return kWriteFail;
-        w.q(aff);
-        free(aff);
-    }
+    eventWriteNetworks_(w, b->num_network, b->networks);
+    if (!eventWriteAffinity_(w, b->affinity)) return kWriteFail;
     w.fmt("\n");
     return w.ok ? 0 : kWriteFail;
 }
@@ -593,13 +472,6 @@ void free_jobFinishLog(jobFinishLog *b) {
     drop(b->flow_id);
     drop(b->outdir);
     drop(b->subcwd);
-    for (int i = 0; b->networks != nullptr && i < b->num_network; i++) free(b->networks[i].networkID);
-    free(b->networks);
-    b->networks = nullptr;
-    b->num_network = 0;
-    if (b->affinity != nullptr) {
-        freeupAffinityJobData(b->affinity);
-        free(b->affinity);
-        b->affinity = nullptr;
-    }
+    eventFreeNetworks_(&b->num_network, &b->networks);
+    eventFreeAffinity_(&b->affinity);
 }

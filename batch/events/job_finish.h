@@ -12,16 +12,10 @@
 #include "base/runtime/rusage.h"
 #include "base/wire/xdr_usage.h"
 #include "batch/core/submit_ext.h"
-#include "batch/events/event_record.h"
+#include "batch/events/event_parse.h"
 #include "batch/extras/affinity_data.h"
 
 #define EVENT_JOB_FINISH 10
-
-// One network allocation of a job.
-struct jobNetwork {
-    char *networkID;  // owned
-    int32_t num_window;
-};
 
 // Strings are owned and, after a read, present unless said otherwise.
 struct jobFinishLog {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "batch/events/event_record.h"
+#include "batch/events/event_release.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string text(reinterpret_cast<const char *>(data), size);
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         parseEventLineN_(copy, line.size(), &rec, &ctx, 0);
         size_t len = normalizeEventLine_(copy, line.size());
         parseEventLineN_(copy, len, &rec, &ctx, 1);
+        freeLogRec(&rec);
         delete[] copy;
         start = end + 1;
     }

@@ -1,0 +1,49 @@
+// What every event record body reader shares: the limits of the fixed text
+// fields, the error numbers of the event layer, the record version and
+// parse-error text of the sequential readers, and the parse context of one
+// line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Limits of the head and of the fixed text fields.
+#define EVENT_NAME_MAX 59
+#define EVENT_VERSION_MAX 11
+#define EVENT_ERRMSG_LEN 1024
+#define EVENT_QUEUE_LEN 60    // 1 to 59 characters
+#define EVENT_USER_LEN 60     // 1 to 59 characters
+#define EVENT_HOST_LEN 256    // 0 to 255 characters
+#define EVENT_MSG_LEN 512     // 0 to 511 characters
+#define EVENT_CLUSTER_LEN 40  // 0 to 39 characters
+
+// Batch errors of the event layer.
+#define VQBE_UNKNOWN_EVENT 45
+#define VQBE_BAD_EVENT 46
+#define VQBE_EVENT_NOMEM 55
+
+// One network allocation of a job.
+struct jobNetwork {
+    char *networkID;  // owned
+    int32_t num_window;
+};
+
+// The VERSION of the record being read, as a number, and the description of
+// the last parse failure (the record's NAME and TIME, then what failed).
+extern float version;
+extern char vqbEventErrMsg[EVENT_ERRMSG_LEN];
+
+// A parse of one line in a caller's context.
+struct eventParseCtx {
+    float version;
+    char errMsg[EVENT_ERRMSG_LEN];
+    const char *lineStart;
+    int badHeadTexts;  // 1: head failures say "bad eventName", ... (the newer readers)
+    // The last VERSION text and its number (lines mostly share it).
+    char lastVersionText[EVENT_VERSION_MAX + 1];
+    float lastVersion;
+};
+
+// The number a VERSION text starts with (as atof reads it), in single
+// precision; 0.0 for a null or empty text.
+float verStr2Float(const char *text);

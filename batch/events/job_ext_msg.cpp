@@ -1,0 +1,107 @@
+// Job message and attached data record bodies; see batch/events/job_ext_msg.h.
+#include "batch/events/job_ext_msg.h"
+
+#include <syslog.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/runtime/i18n.h"
+#include "base/runtime/log.h"
+#include "batch/events/event_read_rules.h"
+
+namespace {
+
+constexpr int kBad = VQBE_BAD_EVENT;
+constexpr int kLibCall = 53;
+constexpr int kWriteFail = 54;
+
+// Numbers of the group before the text fields: " %d" each, but the one at
+// `wide` (dataSize), which is 64-bit. The number converted, or -1.
+int readGroup(EventCursor_ *c, int32_t *const *fields, int n, int wide, int64_t *dataSize, const char *tail) {
+    const char *p = c->pos;
+    for (int i = 0; i < n; i++) {
+        size_t took = i == wide ? eventScanInt64_(p, c->end, dataSize) : eventScanInt_(p, c->end, fields[i]);
+        if (took == 0) {
+            eventAppendErr_(c->ctx, "%s offset[%d:%d]%s", "", c->column(), i + 1, tail);
+            return kBad;
+        }
+        p += took;
+    }
+    c->advance(static_cast<size_t>(p - c->pos) + 1);
+    return 0;
+}
+
+}  // namespace
+
+int readJobExternalMsgCtx_(const char *text, const char *end, jobExternalMsgLog *b, eventParseCtx *ctx) {
+    if (ctx->lineStart == nullptr) ctx->lineStart = text;
+    EventCursor_ c{text, end, ctx};
+    int32_t post = 0;
+    int32_t *g[] = {&b->jobId, &b->idx, &b->msgIdx, &b->userId, nullptr, &post, &b->dataStatus};
+    if (int rc = readGroup(&c, g, 7, 4, &b->dataSize,
+                           ": First 7 fields: jobId idx msgIdx userId dataSize postTime dataStatus"))
+        return rc;
+    b->postTime = post;
+    if (int rc = eventReadDup_(&c, &b->desc, "desc")) return rc;
+    if (eventAfter_(ctx->version, 4.0)) {
+        if (int rc = eventReadFixed_(&c, b->userName, sizeof b->userName, 1, "userName")) return rc;
+        if (eventAtLeast_(ctx->version, 9.1)) {
+            size_t took = eventScanInt_(c.pos, c.end, &b->options);
+            if (took == 0) {
+                eventAppendErr_(ctx, "%s offset[%d:1]: %s", "", c.column(), "options");
+                return kBad;
+            }
+            c.advance(took + 1);
+        }
+    } else if (!eventUserOfId_(b->userId, b->userName, sizeof b->userName)) {
+        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 3, "%s: %s() failed. %M."), "readJobExternalMsg",
+                  "getVQDUserByUid_");
+        return kLibCall;
+    }
+    b->nextStatusNo = -1;
+    if (eventAtLeast_(ctx->version, 9.11)) {
+        int32_t *n[] = {&b->nextStatusNo};
+        if (!eventReadNums_(&c, n, 1, " nextStatusNo")) return kBad;
+    }
+    return 0;
+}
+
+int readJobAttaDataCtx_(const char *text, const char *end, jobExternalMsgLog *b, eventParseCtx *ctx) {
+    if (ctx->lineStart == nullptr) ctx->lineStart = text;
+    EventCursor_ c{text, end, ctx};
+    int32_t *g[] = {&b->jobId, &b->idx, &b->msgIdx, nullptr, &b->dataStatus};
+    if (int rc =
+            readGroup(&c, g, 5, 3, &b->dataSize, ": First 5 fields: jobId idx msgIdx dataSize dataStatus"))
+        return rc;
+    return eventReadDup_(&c, &b->fileName, "fileName");
+}
+
+int readJobExternalMsg(const char *text, jobExternalMsgLog *body) {
+    return eventReadWithModuleCtx_(text, body, readJobExternalMsgCtx_);
+}
+
+int readJobAttaData(const char *text, jobExternalMsgLog *body) {
+    return eventReadWithModuleCtx_(text, body, readJobAttaDataCtx_);
+}
+
+int writeJobExternalMsg(FILE *fp, const jobExternalMsgLog *b) {
+    if (fp == nullptr || b == nullptr) return kWriteFail;
+    EventWriter_ w{fp};
+    w.fmt(" %d %d %d %d %lld %d %d", b->jobId, b->idx, b->msgIdx, b->userId,
+          static_cast<long long>(b->dataSize), static_cast<int>(b->postTime), b->dataStatus);
+    w.q(b->desc);
+    w.q(b->userName);
+    w.fmt(" %d %d\n", b->options, b->nextStatusNo);
+    return w.ok ? 0 : kWriteFail;
+}
+
+int writeJobAttaData(FILE *fp, const jobExternalMsgLog *b) {
+    if (fp == nullptr || b == nullptr) return kWriteFail;
+    EventWriter_ w{fp};
+    w.fmt(" %d %d %d %lld %d", b->jobId, b->idx, b->msgIdx, static_cast<long long>(b->dataSize),
+          b->dataStatus);
+    w.q(b->fileName);
+    w.fmt("\n");
+    return w.ok ? 0 : kWriteFail;
+}

@@ -1,0 +1,409 @@
+// Job submission record body; see batch/events/job_new.h.
+#include "batch/events/job_new.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/conf/line_reader.h"
+#include "base/runtime/units.h"
+#include "batch/core/limit_util.h"
+#include "batch/events/event_read_rules.h"
+
+namespace {
+
+constexpr int kBad = VQBE_BAD_EVENT;
+constexpr int kNoMem = VQBE_EVENT_NOMEM;
+constexpr int kWriteFail = 54;
+
+// Option bits that say a field is on the line.
+constexpr uint32_t kTiosPort = 0x4000000;       // options: row 36
+constexpr uint32_t kLimitsInUnit = 0x80000000;  // options: limits not in kilobytes
+constexpr int32_t kTiosPort2 = 0x4;             // options2: row 45
+constexpr int32_t kRsvId = 0x8000;
+constexpr int32_t kJobGroup = 0x40000;
+constexpr int32_t kSla = 0x80000;
+constexpr int32_t kExtsched = 0x100000;
+constexpr int32_t kWarnAction = 0x4000;
+constexpr int32_t kWarnTime = 0x2000;
+constexpr int32_t kLicense = 0x200000;
+constexpr int32_t kAskedClusters = 0x80;  // options4
+
+#define STEP(expr)                        \
+    do {                                  \
+        if (int rc_ = (expr)) return rc_; \
+    } while (0)
+
+int digitsThen(const char *p, const char *end, int *value, int *length);
+
+// The empty text of a field an older record does not carry.
+int empty(char **field) {
+    free(*field);
+    return (*field = strdup("")) != nullptr ? 0 : kNoMem;
+}
+
+// Whether the size limits travel in kilobytes (divided on reading,
+// multiplied on writing): no unit configured and the record says nothing.
+bool limitsInKb(int32_t options) {
+    return (unifiedUnit == 0 || unifiedUnit == -1) && (static_cast<uint32_t>(options) & kLimitsInUnit) == 0;
+}
+
+struct Reader : EventBodyReader_ {
+    jobNewLog *b;
+
+    int str(char **field, const char *name) { return eventReadDup_(&c, field, name); }
+
+    int limits() {
+        for (int i = 0; i < JOBNEW_NLIMITS - 1; i++) {
+            size_t took = eventScanInt_(c.pos, c.end, &b->rLimits[i]);
+            if (took == 0) {
+                eventAppendErr_(c.ctx, "%s offset[%d:%d]: rlimits[%d]", "", c.column(), 1, i);
+                return kBad;
+            }
+            c.advance(took + 1);
+        }
+        return 0;
+    }
+
+    int hostFactorUmask() {
+        size_t took = eventScanFloat_(c.pos, c.end, &b->hostFactor);
+        size_t took2 = took != 0 ? eventScanInt_(c.pos + took, c.end, &b->umask) : 0;
+        if (took2 == 0) {
+            eventAppendErr_(c.ctx, "%s offset[%d:%d]: hostFactor umask", "", c.column(), took == 0 ? 1 : 2);
+            return kBad;
+        }
+        c.advance(took + took2 + 1);
+        return 0;
+    }
+
+    int transfers() {
+        STEP(num(&b->nxf, " nxf"));
+        // Each entry holds two quoted names and a number.
+        STEP(eventAllocEntries_(&c, &b->nxf, &b->xf, " nxf"));
+        for (int32_t i = 0; i < b->nxf; i++) {
+            STEP(str(&b->xf[i].subFn, "xf[i].subFn"));
+            STEP(str(&b->xf[i].execFn, "xf[i].execFn"));
+            int value = 0, length = 0;
+            if (digitsThen(c.pos, c.end, &value, &length) != 0) {
+                eventAppendErr_(c.ctx, "%s offset[%d:%d] xf[%d].options", "", c.column(), 1, i);
+                return kBad;
+            }
+            b->xf[i].options = value;
+            c.advance(static_cast<size_t>(length) + 1);
+        }
+        return 0;
+    }
+
+    // options2 and idx are read where they stand without moving on: the
+    // next field is a quoted string, whose search for its opening quote
+    // passes over them (and over the second tiosPort).
+    int options2Idx() {
+        size_t took = eventScanInt_(c.pos, c.end, &b->options2);
+        size_t took2 = took != 0 ? eventScanInt_(c.pos + took, c.end, &b->idx) : 0;
+        if (took2 == 0) {
+            eventAppendErr_(c.ctx, "%s offset[%d:%d]: options2 idx", "", c.column(), took == 0 ? 1 : 2);
+            return kBad;
+        }
+        if (atLeast(3.1) && (b->options2 & kTiosPort2)) {
+            EventCursor_ at = c;
+            at.pos += took + took2;
+            if (at.pos < at.end && eventScanInt_(at.pos, at.end, &b->tiosPort) == 0) {
+                eventAppendErr_(c.ctx, "%s offset[%d:%d] tiosPort", "", at.column(), 1);
+                return kBad;
+            }
+        }
+        return 0;
+    }
+
+    int submitExt() {
+        int32_t pairs = 0;
+        STEP(num(&pairs, " submitExt"));
+        if (pairs <= 0) return 0;
+        if (!eventCountFits_(&c, pairs)) {
+            eventAppendErr_(c.ctx, "%s offset[%d:%d] submitExt", "", c.column(), 1);
+            return kBad;
+        }
+        std::string &value = eventScratch_();
+        for (int32_t i = 0; i < pairs; i++) {
+            int32_t key = 0;
+            STEP(num(&key, " key"));
+            STEP(eventReadField_(&c, &value, "value"));
+            add_pair2submit_ext(&b->submitExt, key, value.c_str());
+        }
+        return 0;
+    }
+
+    int read();
+};
+
+int Reader::read() {
+    int32_t t[3];
+    int32_t *g[] = {&b->jobId, &b->userId, &b->options,  &b->numProcessors, &t[0],
+                    &t[1],     &t[2],      &b->sigValue, &b->chkpntPeriod,  &b->restartPid};
+    if (!eventReadNums_(&c, g, 10,
+                        ": First 10 fields: jobId userId options numProcessors subTime beginTime termTime "
+                        "sigValue chkpntPeriod restartPid"))
+        return kBad;
+    b->subTime = t[0];
+    b->beginTime = t[1];
+    b->termTime = t[2];
+    STEP(eventReadFixed_(&c, b->userName, sizeof b->userName, 1, "userName"));
+    STEP(limits());
+    STEP(eventReadFixed_(&c, b->hostSpec, sizeof b->hostSpec, 0, "hostSpec"));
+    STEP(hostFactorUmask());
+    STEP(eventReadFixed_(&c, b->queue, sizeof b->queue, 1, "queue"));
+    STEP(str(&b->resReq, "resReq"));
+    STEP(eventReadFixed_(&c, b->fromHost, sizeof b->fromHost, 1, "fromHost"));
+    STEP(str(&b->cwd, "cwd"));
+    STEP(str(&b->chkpntDir, "chkpntDir"));
+    STEP(str(&b->inFile, "inFile"));
+    STEP(str(&b->outFile, "outFile"));
+    STEP(str(&b->errFile, "errFile"));
+    STEP(str(&b->subHomeDir, "subHomeDir"));
+    STEP(str(&b->jobFile, "jobFile"));
+    STEP(num(&b->numAskedHosts, " numAskedHosts"));
+    STEP(eventReadNames_(&c, &b->numAskedHosts, &b->askedHosts, "askedHosts"));
+    STEP(str(&b->dependCond, "dependCond"));
+    STEP(str(&b->preExecCmd, "preExecCmd"));
+    STEP(str(&b->jobName, "jobName"));
+    STEP(str(&b->command, "command"));
+    STEP(transfers());
+    STEP(strIf(atLeast(2.2), &b->mailUser, "mailUser"));
+    STEP(strIf(atLeast(2.2), &b->projectName, "projectName"));
+    if (atLeast(3.0)) {
+        if (static_cast<uint32_t>(b->options) & kTiosPort) STEP(num(&b->tiosPort, ": tiosPort"));
+        STEP(num(&b->maxNumProcessors, ": maxNumProcessors"));
+    } else {
+        b->tiosPort = 0;
+        b->maxNumProcessors = b->numProcessors;
+    }
+    STEP(strIf(atLeast(3.0), &b->schedHostType, "schedHostType"));
+    STEP(strIf(atLeast(3.0), &b->loginShell, "loginShell"));
+    STEP(strIf(after(3.0), &b->timeEvent, "timeEvent"));
+    STEP(strIf(after(3.0), &b->userGroup, "userGroup"));
+    STEP(strIf(after(3.0), &b->exceptList, "exceptList"));
+    if (after(3.0))
+        STEP(options2Idx());
+    else
+        b->idx = 0;
+    if (limitsInKb(b->options)) convertRLimit(b->rLimits, 1);
+    STEP(strIf(atLeast(4.0), &b->inFileSpool, "inFileSpool"));
+    STEP(strIf(atLeast(4.0), &b->commandSpool, "commandSpool"));
+    STEP(strIf(atLeast(4.0), &b->jobSpoolDir, "jobSpoolDir"));
+    b->userPriority = -1;
+    if (atLeast(4.0)) STEP(num(&b->userPriority, " userPriority"));
+    STEP(strIf(atLeast(5.0) && (b->options2 & kRsvId), &b->rsvId, "rsvId"));
+    const bool v6 = atLeast(6.0);
+    STEP(strIf(v6 && (b->options2 & kJobGroup), &b->jobGroup, "jobGroup"));
+    STEP(strIf(v6 && (b->options2 & kSla), &b->sla, "sla"));
+    b->rLimits[JOBNEW_LIMIT_THREAD] = -1;
+    if (v6) STEP(num(&b->rLimits[JOBNEW_LIMIT_THREAD], " rLimits[VQD_RLIMIT_THREAD]"));
+    STEP(strIf(v6 && (b->options2 & kExtsched), &b->extsched, "extsched"));
+    STEP(strIf(v6 && (b->options2 & kWarnAction), &b->warningAction, "warningAction"));
+    b->warningTimePeriod = -1;
+    if (v6 && (b->options2 & kWarnTime)) STEP(num(&b->warningTimePeriod, ": warningTimePeriod"));
+    b->SLArunLimit = -1;
+    if (v6) STEP(num(&b->SLArunLimit, ": SLArunLimit"));
+    STEP(strIf((b->options2 & kLicense) != 0, &b->licenseProject, "licenseProject"));
+    b->options3 = 0;
+    if (atLeast(7.0)) STEP(num(&b->options3, " options3"));
+    STEP(strIf(atLeast(7.0), &b->app, "app"));
+    STEP(strIf(atLeast(7.02), &b->postExecCmd, "postExecCmd"));
+    b->runtimeEstimation = -1;
+    if (atLeast(7.02)) STEP(num(&b->runtimeEstimation, " runtimeEstimation"));
+    STEP(strIf(atLeast(7.03), &b->requeueEValues, "requeueEValues"));
+    b->initChkpntPeriod = 0;
+    b->migThreshold = -1;
+    if (atLeast(7.03)) {
+        STEP(num(&b->initChkpntPeriod, " initChkpntPeriod"));
+        STEP(num(&b->migThreshold, " migThreshold"));
+    }
+    STEP(strIf(atLeast(7.04), &b->notifyCmd, "notifyCmd"));
+    STEP(strIf(atLeast(7.06), &b->jobDescription, "jobDescription"));
+    if (atLeast(7.06)) STEP(submitExt());
+    // Version 8.3 wrote no options4.
+    b->options4 = 0;
+    if (atLeast(8.02) && !(atLeast(8.3) && !after(8.3))) STEP(num(&b->options4, " options4"));
+    if (b->options4 & kAskedClusters) {
+        STEP(num(&b->numAskedClusters, " numAskedClusters"));
+        STEP(eventReadNames_(&c, &b->numAskedClusters, &b->askedClusters, "askedClusters"));
+    }
+    if (atLeast(9.1)) {
+        STEP(str(&b->srcCluster, "srcCluster"));
+        STEP(num64(&b->srcJobId, " srcJobId"));
+        STEP(str(&b->dstCluster, "dstCluster"));
+        STEP(num64(&b->dstJobId, " dstJobId"));
+        STEP(str(&b->flow_id, "flow_id"));
+        STEP(str(&b->subcwd, "subcwd"));
+        STEP(str(&b->outdir, "outdir"));
+        STEP(str(&b->vcTmpls, "vcTmpls"));
+        STEP(str(&b->vcVmActions, "vcVmActions"));
+    } else {
+        for (char **s :
+             {&b->srcCluster, &b->dstCluster, &b->flow_id, &b->outdir, &b->vcTmpls, &b->vcVmActions})
+            STEP(empty(s));
+        free(b->subcwd);
+        if ((b->subcwd = strdup(b->cwd != nullptr ? b->cwd : "")) == nullptr) return kNoMem;
+        b->srcJobId = b->dstJobId = 0;
+    }
+    if (atLeast(9.11)) {
+        int32_t *n[] = {&b->network.options, &b->network.instance, &b->network.protocolCount};
+        if (!eventReadNums_(&c, n, 3, " network options nInstance nProtocol")) return kBad;
+        STEP(str(&b->network.protocols, "protocols"));
+    } else {
+        b->network.options = b->network.instance = b->network.protocolCount = 0;
+    }
+    return 0;
+}
+
+// stripDigit4JobNew over the text from p to end.
+int digitsThen(const char *p, const char *end, int *value, int *length) {
+    const char *s = p;
+    while (s < end && *s == ' ') s++;
+    if (s == end) return -1;
+    while (s < end && *s != '"' && isdigit(static_cast<unsigned char>(*s))) s++;
+    if (s == end) return -1;
+    int32_t v = 0;
+    if (eventScanInt_(p, end, &v) == 0) v = 0;  // as atoi: no digits read as 0
+    *value = v;
+    *length = static_cast<int>(s - p);
+    return 0;
+}
+
+// Writes a string after removing its newlines (in the body itself).
+void qNoNewLine(EventWriter_ &w, char *s) {
+    if (s != nullptr) subNewLine_(s);
+    w.q(s);
+}
+
+void freeNames(int32_t *count, char ***arr) {
+    for (int32_t i = 0; *arr != nullptr && i < *count; i++) free((*arr)[i]);
+    free(*arr);
+    *arr = nullptr;
+}
+
+}  // namespace
+
+int stripDigit4JobNew(const char *text, int *value, int *length) {
+    if (text == nullptr || value == nullptr || length == nullptr) return -1;
+    return digitsThen(text, text + strlen(text), value, length);
+}
+
+int readJobNewCtx_(const char *text, const char *end, jobNewLog *body, eventParseCtx *ctx) {
+    if (ctx->lineStart == nullptr) ctx->lineStart = text;
+    Reader r{{{text, end, ctx}}, body};
+    return r.read();
+}
+
+int readJobNew(const char *text, jobNewLog *body) {
+    return eventReadWithModuleCtx_(text, body, readJobNewCtx_);
+}
+
+int writeJobNew(FILE *fp, jobNewLog *b) {
+    if (fp == nullptr || b == nullptr) return kWriteFail;
+    EventWriter_ w{fp};
+    w.fmt(" %d %d %d %d %d %d %d %d %d %d", b->jobId, b->userId, b->options, b->numProcessors,
+          static_cast<int>(b->subTime), static_cast<int>(b->beginTime), static_cast<int>(b->termTime),
+          b->sigValue, b->chkpntPeriod, b->restartPid);
+    w.q(b->userName);
+    int limits[JOBNEW_NLIMITS];
+    memcpy(limits, b->rLimits, sizeof limits);
+    if (limitsInKb(b->options)) convertRLimit(limits, 0);
+    for (int i = 0; i < JOBNEW_NLIMITS - 1; i++) w.fmt(" %d", limits[i]);
+    w.q(b->hostSpec);
+    w.fmt(" %6.2f %d", static_cast<double>(b->hostFactor), b->umask);
+    w.q(b->queue);
+    qNoNewLine(w, b->resReq);
+    w.q(b->fromHost);
+    for (const char *s : {b->cwd, b->chkpntDir, b->inFile, b->outFile, b->errFile, b->subHomeDir, b->jobFile})
+        w.q(s);
+    w.fmt(" %d", b->numAskedHosts);
+    for (int i = 0; b->askedHosts != nullptr && i < b->numAskedHosts; i++) w.q(b->askedHosts[i]);
+    qNoNewLine(w, b->dependCond);
+    qNoNewLine(w, b->preExecCmd);
+    w.q(b->jobName);
+    qNoNewLine(w, b->command);
+    w.fmt(" %d", b->nxf);
+    for (int i = 0; b->xf != nullptr && i < b->nxf; i++) {
+        w.q(b->xf[i].subFn);
+        w.q(b->xf[i].execFn);
+        w.fmt(" %d", b->xf[i].options);
+    }
+    qNoNewLine(w, b->mailUser);
+    w.q(b->projectName);
+    if (static_cast<uint32_t>(b->options) & kTiosPort) w.fmt(" %d", b->tiosPort);
+    w.fmt(" %d", b->maxNumProcessors);
+    w.q(b->schedHostType);
+    w.q(b->loginShell);
+    qNoNewLine(w, b->timeEvent);
+    w.q(b->userGroup);
+    w.q(b->exceptList);
+    w.fmt(" %d %d", b->options2, b->idx);
+    if (b->options2 & kTiosPort2) w.fmt(" %d", b->tiosPort);
+    w.q(b->inFileSpool);
+    w.q(b->commandSpool);
+    w.q(b->jobSpoolDir);
+    w.fmt(" %d", b->userPriority);
+    if (b->options2 & kRsvId) w.q(b->rsvId);
+    if (b->options2 & kJobGroup) w.q(b->jobGroup);
+    if (b->options2 & kSla) w.q(b->sla);
+    w.fmt(" %d", limits[JOBNEW_LIMIT_THREAD]);
+    if (b->options2 & kExtsched) w.q(b->extsched);
+    if (b->options2 & kWarnAction) w.q(b->warningAction);
+    if (b->options2 & kWarnTime) w.fmt(" %d", b->warningTimePeriod);
+    w.fmt(" %d", b->SLArunLimit);
+    if (b->options2 & kLicense) w.q(b->licenseProject);
+    w.fmt(" %d", b->options3);
+    w.q(b->app);
+    qNoNewLine(w, b->postExecCmd);
+    w.fmt(" %d", b->runtimeEstimation);
+    qNoNewLine(w, b->requeueEValues);
+    w.fmt(" %d %d", b->initChkpntPeriod, b->migThreshold);
+    w.q(b->notifyCmd);
+    w.q(b->jobDescription);
+    const submit_ext *ext = b->submitExt;
+    w.fmt(" %d", ext != nullptr ? ext->count : 0);
+    for (int i = 0; ext != nullptr && i < ext->count; i++) {
+        w.fmt(" %d", ext->keys[i]);
+        w.q(ext->values[i]);
+    }
+    w.fmt(" %d", b->options4);
+    w.fmt(" %d", b->numAskedClusters);
+    for (int i = 0; b->askedClusters != nullptr && i < b->numAskedClusters; i++) w.q(b->askedClusters[i]);
+    w.q(b->srcCluster);
+    w.fmt(" %lld", static_cast<long long>(b->srcJobId));
+    w.q(b->dstCluster);
+    w.fmt(" %lld", static_cast<long long>(b->dstJobId));
+    qNoNewLine(w, b->flow_id);
+    for (const char *s : {b->subcwd, b->outdir, b->vcTmpls, b->vcVmActions}) w.q(s);
+    w.fmt(" %d %d %d", b->network.options, b->network.instance, b->network.protocolCount);
+    qNoNewLine(w, b->network.protocols);
+    w.fmt("\n");
+    return w.ok ? 0 : kWriteFail;
+}
+
+void free_jobNewLog(jobNewLog *b) {
+    if (b == nullptr) return;
+    freeNames(&b->numAskedHosts, &b->askedHosts);
+    freeNames(&b->numAskedClusters, &b->askedClusters);
+    for (int32_t i = 0; b->xf != nullptr && i < b->nxf; i++) {
+        free(b->xf[i].subFn);
+        free(b->xf[i].execFn);
+    }
+    free(b->xf);
+    b->xf = nullptr;
+    for (char **s :
+         {&b->resReq,           &b->cwd,         &b->chkpntDir,      &b->inFile,        &b->outFile,
+          &b->errFile,          &b->inFileSpool, &b->commandSpool,   &b->jobSpoolDir,   &b->subHomeDir,
+          &b->jobFile,          &b->dependCond,  &b->timeEvent,      &b->jobName,       &b->command,
+          &b->preExecCmd,       &b->mailUser,    &b->projectName,    &b->schedHostType, &b->loginShell,
+          &b->userGroup,        &b->exceptList,  &b->rsvId,          &b->jobGroup,      &b->extsched,
+          &b->warningAction,    &b->sla,         &b->licenseProject, &b->app,           &b->postExecCmd,
+          &b->requeueEValues,   &b->notifyCmd,   &b->jobDescription, &b->srcCluster,    &b->dstCluster,
+          &b->flow_id,          &b->subcwd,      &b->outdir,         &b->vcTmpls,       &b->vcVmActions,
+          &b->network.protocols}) {
+        free(*s);
+        *s = nullptr;
+    }
+    freeSubmitExt(&b->submitExt);
+}

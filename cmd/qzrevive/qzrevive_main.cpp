@@ -1,0 +1,17 @@
+// qzrevive: restarts a checkpointed job from its checkpoint directory by
+// submitting it again through the submission library. Exit status 0 when
+// the job was restarted (the library prints the new job), 255 on any
+// failure.
+#include <cstdlib>
+
+#include "base/runtime/i18n.h"
+#include "base/runtime/option_scanner.h"
+#include "base/runtime/twobyte.h"
+#include "cmd/qzrevive/sub_front.h"
+
+int main(int argc, char **argv) {
+    vq_checkOptionV(argc, argv);
+    vq_convertInput(argc, argv);
+    _i18n_init(1);
+    exit(static_cast<unsigned char>(do_sub(argc, argv, SUB_MODE_RESTART)));
+}
