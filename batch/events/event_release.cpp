@@ -112,18 +112,9 @@ bool copyJobNew(jobNewLog *b) {
     }
     for (int32_t i = 0; b->xf != nullptr && i < nxf; i++)
         ok = dup(&b->xf[i].subFn) && dup(&b->xf[i].execFn) && ok;
-    for (char **s :
-         {&b->resReq,         &b->cwd,         &b->chkpntDir,      &b->inFile,        &b->outFile,
-          &b->errFile,        &b->inFileSpool, &b->commandSpool,   &b->jobSpoolDir,   &b->subHomeDir,
-          &b->jobFile,        &b->dependCond,  &b->timeEvent,      &b->jobName,       &b->command,
-          &b->preExecCmd,     &b->mailUser,    &b->projectName,    &b->schedHostType, &b->loginShell,
-          &b->userGroup,      &b->exceptList,  &b->rsvId,          &b->jobGroup,      &b->extsched,
-          &b->warningAction,  &b->sla,         &b->licenseProject, &b->app,           &b->postExecCmd,
-          &b->requeueEValues, &b->notifyCmd,   &b->jobDescription, &b->srcCluster,    &b->dstCluster,
-          &b->flow_id,        &b->subcwd,      &b->outdir,         &b->vcTmpls,       &b->vcVmActions})
-        ok = dup(s) && ok;
-    b->network.protocols = strdup(b->network.protocols != nullptr ? b->network.protocols : "");
-    ok = b->network.protocols != nullptr && ok;
+    for (char **s : jobNewStrings_(b)) ok = dup(s) && ok;
+    // The network requirement's protocols are never absent in a copy.
+    if (b->network.protocols == nullptr) ok = (b->network.protocols = strdup("")) != nullptr && ok;
     return dupSubmitExt(&b->submitExt) && ok;
 }
 
@@ -138,41 +129,8 @@ bool copyJobStart(jobStartLog *b) {
 
 bool copyJobFinish(jobFinishLog *b) {
     bool ok = dupList(b->numAskedHosts, &b->askedHosts) && dupList(b->numExHosts, &b->execHosts);
-    for (char **s : {&b->resReq,
-                     &b->cwd,
-                     &b->inFile,
-                     &b->outFile,
-                     &b->errFile,
-                     &b->inFileSpool,
-                     &b->commandSpool,
-                     &b->jobFile,
-                     &b->jobName,
-                     &b->command,
-                     &b->dependCond,
-                     &b->timeEvent,
-                     &b->preExecCmd,
-                     &b->mailUser,
-                     &b->projectName,
-                     &b->loginShell,
-                     &b->rsvId,
-                     &b->sla,
-                     &b->additionalInfo,
-                     &b->warningAction,
-                     &b->chargedSAAP,
-                     &b->licenseProject,
-                     &b->app,
-                     &b->postExecCmd,
-                     &b->jgroup,
-                     &b->requeueEValues,
-                     &b->notifyCmd,
-                     &b->jobDescription,
-                     &b->effectiveResReq,
-                     &b->srcCluster,
-                     &b->dstCluster,
-                     &b->flow_id,
-                     &b->outdir,
-                     &b->subcwd})
-        ok = dup(s) && ok;
+    for (char **s : jobFinishStrings_(b)) ok = dup(s) && ok;
+    ok = dup(&b->srcCluster) && dup(&b->dstCluster) && ok;
     ok = dupSubmitExt(&b->submitExt) && ok;
     const int32_t nh = b->numhRusage;
     if (!dupArray(nh, &b->hostRusage)) {

@@ -426,52 +426,54 @@ int writeJobFinish(FILE *fp, const jobFinishLog *b) {
 
 void free_jobFinishLog(jobFinishLog *b) {
     if (b == nullptr) return;
-    auto drop = [](char *&s) {
-        free(s);
-        s = nullptr;
-    };
-    drop(b->resReq);
-    drop(b->dependCond);
-    drop(b->timeEvent);
-    drop(b->preExecCmd);
+    for (char **s : jobFinishStrings_(b)) {
+        free(*s);
+        *s = nullptr;
+    }
     freeHostList(b->numAskedHosts, b->askedHosts);
     b->askedHosts = nullptr;
     freeHostList(b->numExHosts, b->execHosts);
     b->execHosts = nullptr;
-    for (char **s : {&b->mailUser,
-                     &b->projectName,
-                     &b->loginShell,
-                     &b->rsvId,
-                     &b->sla,
-                     &b->additionalInfo,
-                     &b->warningAction,
-                     &b->chargedSAAP,
-                     &b->licenseProject,
-                     &b->app,
-                     &b->cwd,
-                     &b->inFile,
-                     &b->errFile,
-                     &b->outFile,
-                     &b->inFileSpool,
-                     &b->commandSpool,
-                     &b->jobFile,
-                     &b->jobName,
-                     &b->command,
-                     &b->postExecCmd,
-                     &b->jgroup,
-                     &b->requeueEValues,
-                     &b->notifyCmd,
-                     &b->jobDescription})
-        drop(*s);
     freeSubmitExt(&b->submitExt);
     freeHostRusage(b->numhRusage, &b->hostRusage);
     b->numhRusage = 0;
-    drop(b->effectiveResReq);
     b->runLimit = 0;
     b->options3 = 0;
-    drop(b->flow_id);
-    drop(b->outdir);
-    drop(b->subcwd);
     eventFreeNetworks_(&b->num_network, &b->networks);
     eventFreeAffinity_(&b->affinity);
+}
+
+std::array<char **, 32> jobFinishStrings_(jobFinishLog *b) {
+    return {&b->resReq,
+            &b->dependCond,
+            &b->timeEvent,
+            &b->preExecCmd,
+            &b->mailUser,
+            &b->projectName,
+            &b->loginShell,
+            &b->rsvId,
+            &b->sla,
+            &b->additionalInfo,
+            &b->warningAction,
+            &b->chargedSAAP,
+            &b->licenseProject,
+            &b->app,
+            &b->cwd,
+            &b->inFile,
+            &b->errFile,
+            &b->outFile,
+            &b->inFileSpool,
+            &b->commandSpool,
+            &b->jobFile,
+            &b->jobName,
+            &b->command,
+            &b->postExecCmd,
+            &b->jgroup,
+            &b->requeueEValues,
+            &b->notifyCmd,
+            &b->jobDescription,
+            &b->effectiveResReq,
+            &b->flow_id,
+            &b->outdir,
+            &b->subcwd};
 }

@@ -5,6 +5,7 @@
 // always writes the newest layout.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -115,3 +116,6 @@ int writeJobFinish(FILE *fp, const jobFinishLog *body);
 // Releases what the body owns but srcCluster and dstCluster; null is
 // harmless.
 void free_jobFinishLog(jobFinishLog *body);
+// The addresses of the strings the body owns but srcCluster and dstCluster,
+// for the release and the copy of the body.
+std::array<char **, 32> jobFinishStrings_(jobFinishLog *body);

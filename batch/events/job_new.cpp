@@ -392,18 +392,21 @@ void free_jobNewLog(jobNewLog *b) {
     }
     free(b->xf);
     b->xf = nullptr;
-    for (char **s :
-         {&b->resReq,           &b->cwd,         &b->chkpntDir,      &b->inFile,        &b->outFile,
-          &b->errFile,          &b->inFileSpool, &b->commandSpool,   &b->jobSpoolDir,   &b->subHomeDir,
-          &b->jobFile,          &b->dependCond,  &b->timeEvent,      &b->jobName,       &b->command,
-          &b->preExecCmd,       &b->mailUser,    &b->projectName,    &b->schedHostType, &b->loginShell,
-          &b->userGroup,        &b->exceptList,  &b->rsvId,          &b->jobGroup,      &b->extsched,
-          &b->warningAction,    &b->sla,         &b->licenseProject, &b->app,           &b->postExecCmd,
-          &b->requeueEValues,   &b->notifyCmd,   &b->jobDescription, &b->srcCluster,    &b->dstCluster,
-          &b->flow_id,          &b->subcwd,      &b->outdir,         &b->vcTmpls,       &b->vcVmActions,
-          &b->network.protocols}) {
+    for (char **s : jobNewStrings_(b)) {
         free(*s);
         *s = nullptr;
     }
     freeSubmitExt(&b->submitExt);
+}
+
+std::array<char **, 41> jobNewStrings_(jobNewLog *b) {
+    return {&b->resReq,           &b->cwd,         &b->chkpntDir,      &b->inFile,        &b->outFile,
+            &b->errFile,          &b->inFileSpool, &b->commandSpool,   &b->jobSpoolDir,   &b->subHomeDir,
+            &b->jobFile,          &b->dependCond,  &b->timeEvent,      &b->jobName,       &b->command,
+            &b->preExecCmd,       &b->mailUser,    &b->projectName,    &b->schedHostType, &b->loginShell,
+            &b->userGroup,        &b->exceptList,  &b->rsvId,          &b->jobGroup,      &b->extsched,
+            &b->warningAction,    &b->sla,         &b->licenseProject, &b->app,           &b->postExecCmd,
+            &b->requeueEValues,   &b->notifyCmd,   &b->jobDescription, &b->srcCluster,    &b->dstCluster,
+            &b->flow_id,          &b->subcwd,      &b->outdir,         &b->vcTmpls,       &b->vcVmActions,
+            &b->network.protocols};
 }

@@ -6,6 +6,7 @@
 // the writer always writes the newest layout.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -120,3 +121,6 @@ int writeJobNew(FILE *fp, jobNewLog *body);
 int stripDigit4JobNew(const char *text, int *value, int *length);
 // Releases what the body owns; null is harmless.
 void free_jobNewLog(jobNewLog *body);
+// The addresses of the strings the body owns (network.protocols last), for
+// the release and the copy of the body.
+std::array<char **, 41> jobNewStrings_(jobNewLog *body);
