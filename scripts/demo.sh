@@ -4,8 +4,8 @@
 # loopback test peer playing the information daemon and the master batch
 # daemon. Shows a configuration check and a reconfiguration, queue and host
 # control, the history of a queue in a sample event file, the reservation
-# and policy listings, the host partitions and a job resize release, then
-# stops what it started.
+# and policy listings, the host partitions, a job resize release and the
+# restart of a checkpointed job, then stops what it started.
 #   scripts/demo.sh [BUILD_DIR]      (default build-main)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +13,7 @@ build=${1:-build-main}
 qzctl=$PWD/$build/cmd/qzctl
 bin=$PWD/$build/cmd
 peer=$PWD/$build/tests/peers/vqpeer
-for p in "$qzctl" "$bin/qzgrow" "$bin/qzbook" "$bin/qzzones" "$peer"; do
+for p in "$qzctl" "$bin/qzrevive" "$bin/qzgrow" "$bin/qzbook" "$bin/qzzones" "$peer"; do
   [ -x "$p" ] || { echo "demo: $p is not built" >&2; exit 1; }
 done
 
@@ -111,6 +111,9 @@ run "$bin/qzbook"
 run "$bin/qzbook" -c
 run "$bin/qzzones" -r
 run "$bin/qzgrow" release "hostA 2*hostB" "1234"
+# A checkpointed job restarted from its checkpoint log.
+cp -r scripts/demo/ckpt "$work/ckpt"
+run "$bin/qzrevive" -f "$work/ckpt" 123
 
 kill "$peer_pid" 2>/dev/null && wait "$peer_pid" 2>/dev/null || true
 peer_pid=
