@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/runtime/log.h"
+#include "batchconf/liveconf/attr_compare.h"
 #include "batchconf/liveconf/file_snapshots.h"
 #include "batchconf/liveconf/persist_state.h"
 #include "batchconf/liveconf/work_dir.h"
@@ -23,6 +24,7 @@ int LiC_confMappingInit(const char *workingDir, int enableThread, const char *ca
         LiC_setPersistFail(1, nullptr);
         return -1;
     }
+    if (LiC_createAttrCmpFuncList() != 0) return -1;
     if (!workingDir || !*workingDir) {
         free(LiC_Psis_confWorkingDir);
         LiC_Psis_confWorkingDir = nullptr;
@@ -71,9 +73,15 @@ struct operationEntry *LiC_getObjectConf(int objectType) {
     return nullptr;
 }
 
+const char *LiC_getObjectTypeString(int objectType) {
+    operationEntry *op = LiC_getObjectConf(objectType);
+    return op ? op->sectionName : nullptr;
+}
+
 int LiC_confMappingFree(void) {
     if (!LiC_Psis_enablePersist || !LiC_Psis_confMappingFile) return LiC_Psis_enablePersist;
     LiC_freeConfMappingRoot();
+    LiC_freeAttrCmpFuncList();
     free(LiC_Psis_confWorkingDir);
     LiC_Psis_confWorkingDir = nullptr;
     LiC_freeConfCheckSum();

@@ -17,6 +17,8 @@ int LiC_registerChUserFunc(void (*toManager)(void), void (*toBatch)(void));
 int LiC_registerwhichFileReadingFunc(const char *(*hook)(const char *fileName));
 // First registered operation entry of the object kind, or NULL.
 struct operationEntry *LiC_getObjectConf(int objectType);
+// Section name of that entry, or NULL when no entry serves the kind.
+const char *LiC_getObjectTypeString(int objectType);
 // Releases the whole engine (when persistence is enabled and the root
 // exists); the file-path hook is called with NULL. Returns the persistence
 // switch when nothing was released, else 0.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/runtime/log.h"
+#include "batchconf/liveconf/model_parts.h"
 #include "batchconf/liveconf/persist_state.h"
 
 namespace {
@@ -142,7 +143,7 @@ int LiC_fillListWithOneItem(const char *text, struct namedList *list, struct sec
     bool square = false;
     if (nested) {
         square = body[0] == '[';
-        if (LiC_putTempItemEntry(list, INFO_GROUP, square ? "[" : "(") < 0) return -1;
+        if (!LiC_putTempItemEntry(INFO_GROUP, square ? "[" : "(", list)) return -1;
         body = body.size() >= 2 ? body.substr(1, body.size() - 2) : std::string();
     }
     const char *t = body.c_str();
@@ -246,15 +247,7 @@ int LiC_fillListWithOneItem(const char *text, struct namedList *list, struct sec
         debugLog("%s: format error: <%s>", fn, text);
         return 1;
     }
-    if (nested && LiC_putTempItemEntry(list, INFO_GROUP, square ? "]" : ")") < 0) return -1;
-    return 0;
-}
-
-int LiC_putTempItemEntry(struct namedList *list, int kind, const char *text) {
-    if (!list || !text) return -1;
-    auto *e = newInfo(kind, text, strlen(text));
-    if (!e) return -1;
-    listInsertEntryAtBack(list, e);
+    if (nested && !LiC_putTempItemEntry(INFO_GROUP, square ? "]" : ")", list)) return -1;
     return 0;
 }
 
@@ -313,15 +306,15 @@ struct itemElement *LiC_createItemElementH(const char *, struct lineEntry *line,
                     listRemoveEntry(el->itemInfoList, b);
                     LiC_freeItemInfoEntry(b);
                 }
-                LiC_putTempItemEntry(el->itemInfoList, INFO_COMMENT, o->text);
+                LiC_putTempItemEntry(INFO_COMMENT, o->text, el->itemInfoList);
             }
         } else if (started && o->kind == LINE_COMMENT) {
             std::string s(o->text);
             if (!s.empty() && s.back() == '\n') s.pop_back();
-            LiC_putTempItemEntry(el->itemInfoList, INFO_COMMENT, s.c_str());
-            LiC_putTempItemEntry(el->itemInfoList, INFO_NEWLINE, "\n");
+            LiC_putTempItemEntry(INFO_COMMENT, s.c_str(), el->itemInfoList);
+            LiC_putTempItemEntry(INFO_NEWLINE, "\n", el->itemInfoList);
         } else if (started && o->kind == LINE_EMPTY) {
-            LiC_putTempItemEntry(el->itemInfoList, INFO_NEWLINE, "\n");
+            LiC_putTempItemEntry(INFO_NEWLINE, "\n", el->itemInfoList);
         }
     }
     return el;
@@ -355,4 +348,42 @@ char *LiC_getStringFromItemInfoList(struct namedList *list) {
         return nullptr;
     }
     return LiC_getStringFromItemInfoEntry(list->forw, list);
+}
+
+struct namedList *LiC_createBracketValue(struct section *sec, const char *value) {
+    static const char fn[] = "LiC_createBracketValue";
+    if (!sec || !value) return nullptr;
+    std::string copy(value);
+    std::string text = std::string("(") + LiC_trim(copy.data()) + ")";
+    namedList *list = listCreate("valueList");
+    if (!list) {
+        vq_syslog(LOG_ERR, "%s: %s() failed.", fn, "listCreate");
+        return nullptr;
+    }
+    if (LiC_fillListWithOneItem(text.c_str(), list, sec, 1, nullptr) != 0) {
+        vq_syslog(LOG_ERR, "%s: %s() failed.", fn, "LiC_fillListWithOneItem");
+        listDestroy(list, LiC_freeItemInfoEntry);
+        return nullptr;
+    }
+    return list;
+}
+
+int LiC_getFirstValidValue(struct itemInfoEntry *target, struct namedList *list) {
+    if (!target || !list) return -1;
+    for (listEntry *p = list->forw; p != list; p = p->forw) {
+        auto *e = static_cast<itemInfoEntry *>(p);
+        if (e->name != INFO_WORD && e->name != INFO_VALUE) continue;
+        listRemoveEntry(list, e);
+        if (target->multiValue)
+            listDestroy(static_cast<namedList *>(target->data), LiC_freeItemInfoEntry);
+        else
+            free(target->data);
+        target->data = e->data;
+        target->multiValue = e->multiValue;
+        e->data = nullptr;
+        e->multiValue = 0;
+        LiC_freeItemInfoEntry(e);
+        return 0;
+    }
+    return -1;
 }

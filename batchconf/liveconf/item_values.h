@@ -36,6 +36,12 @@ struct itemElement *LiC_createItemElementH(const char *text, struct lineEntry *l
 // New malloc'd text of the entries from first up to (not including) stop.
 char *LiC_getStringFromItemInfoEntry(struct listEntry *first, struct listEntry *stop);
 char *LiC_getStringFromItemInfoList(struct namedList *list);
-// Appends an entry to an item info list; 0 or -1.
-int LiC_putTempItemEntry(struct namedList *list, int kind, const char *text);
 void LiC_freeItemInfoEntry(void *entry);
+// A value as one group: the trimmed text in parentheses, tokenised as the
+// inside of a group into a new list "valueList" ("(", the value's tokens,
+// ")"). NULL on failure (logged).
+struct namedList *LiC_createBracketValue(struct section *sec, const char *value);
+// Moves the first word or value entry of list into target (whose former
+// text or sub-list is released) and frees the emptied entry; 0, or -1 when
+// the list holds none.
+int LiC_getFirstValidValue(struct itemInfoEntry *target, struct namedList *list);

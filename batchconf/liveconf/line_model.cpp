@@ -12,6 +12,7 @@
 #include "base/conf/line_reader.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "batchconf/liveconf/item_lookup.h"
 #include "batchconf/liveconf/item_values.h"
 #include "batchconf/liveconf/model_writer.h"
 #include "batchconf/liveconf/persist_state.h"
@@ -124,8 +125,6 @@ int LiC_getObjectType(const char *sectionName) {
     operationEntry *op = LiC_getOperationEntry(sectionName);
     return op ? op->objectType : -1;
 }
-
-const char *LiC_getKeyID4Section(const char *name, const char *) { return name; }
 
 struct fileLineEntry *LiC_getFileLineListEntry(int fileId) {
     if (!LiC_Psis_confMappingFile) return nullptr;
@@ -465,7 +464,8 @@ char *LiC_putItemToTable(const char *name, const char *sectionName, struct itemE
     static const char fn[] = "LiC_putItemToTable";
     hashTable *table = LiC_getItemTable();
     if (!name || !sectionName || !elem || !table) return nullptr;
-    std::string keyId = LiC_getKeyID4Section(name, sectionName);
+    char idBuf[LIC_NAME_BUF_SIZE];
+    std::string keyId = LiC_getKeyID4Section(name, sectionName, idBuf) == 0 ? idBuf : name;
     if (keyId.size() + strlen(sectionName) + 72 > LIC_NAME_BUF_SIZE) {
         vq_syslog(LOG_ERR, "%s: name <%.64s...@%s> too long", fn, keyId.c_str(), sectionName);
         LiC_setPersistFail(1, nullptr);

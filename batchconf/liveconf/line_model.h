@@ -105,8 +105,6 @@ int LiC_registerOperation(struct operationEntry *entry);
 // Object kind of the section (name compared without case), -1 for none.
 int LiC_getObjectType(const char *sectionName);
 struct operationEntry *LiC_getOperationEntry(const char *sectionName);
-// The name under which an item of the section is keyed (a static buffer).
-const char *LiC_getKeyID4Section(const char *name, const char *sectionName);
 
 int LiC_readFileByConf(int fileId, struct confHandle *conf, struct confNode *node, int flag);
 int LiC_lineListenerFunc(int fileId, const char *line, int flag);
