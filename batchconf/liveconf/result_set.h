@@ -10,7 +10,7 @@
 #include "batch/objmsg/live_conf_types.h"
 
 // Done flags of an entry.
-#define RESULT_FAILED 0x1   // a result of the request is incomplete
+#define RESULT_FAILED 0x1  // a result of the request is incomplete
 #define DONE_SUCCEEDED 0x2
 #define DONE_FAILED 0x4
 

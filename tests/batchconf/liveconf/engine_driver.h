@@ -25,6 +25,7 @@
 #include "batchconf/liveconf/history_log.h"
 #include "batchconf/liveconf/keyvalue_reader.h"
 #include "batchconf/liveconf/line_model.h"
+#include "batchconf/liveconf/mapping_request.h"
 #include "batchconf/liveconf/model_writer.h"
 #include "batchconf/liveconf/persist_state.h"
 #include "batchconf/liveconf/result_set.h"
@@ -75,7 +76,8 @@ public:
         LiC_resetHistoryState();
         for (const auto &f : files) conf.write(f.first, f.second);
         ASSERT_EQ(LiC_confMappingInit(work.path().c_str(), 0, "hbd"), 0);
-        for (int id = kUsers; id <= kResources; id++) ASSERT_EQ(LiC_registerLineList(id, listCreate("lineList")), 0);
+        for (int id = kUsers; id <= kResources; id++)
+            ASSERT_EQ(LiC_registerLineList(id, listCreate("lineList")), 0);
         kind(LIVECONF_OBJ_USER, "User", kUsers);
         kind(LIVECONF_OBJ_USERGROUP, "UserGroup", kUsers);
         kind(LIVECONF_OBJ_HOST, "Host", kHosts);
@@ -109,13 +111,25 @@ public:
     static confKeyEnt *keyList(int objectType, const char *keyValue) {
         confKeyEnt *list = nullptr;
         switch (objectType) {
-            case LIVECONF_OBJ_USER: list = LiC_init_user_keylist(); break;
-            case LIVECONF_OBJ_USERGROUP: list = LiC_init_usergroup_keylist(); break;
+            case LIVECONF_OBJ_USER:
+                list = LiC_init_user_keylist();
+                break;
+            case LIVECONF_OBJ_USERGROUP:
+                list = LiC_init_usergroup_keylist();
+                break;
             case LIVECONF_OBJ_HOST:
-            case LIVECONF_OBJ_HOST2: list = LiC_init_host_keylist(); break;
-            case LIVECONF_OBJ_HOSTGROUP: list = LiC_init_hostgroup_keylist(); break;
-            case LIVECONF_OBJ_QUEUE: list = LiC_init_queue_keylist(); break;
-            default: list = LiC_init_limit_keylist(); break;
+            case LIVECONF_OBJ_HOST2:
+                list = LiC_init_host_keylist();
+                break;
+            case LIVECONF_OBJ_HOSTGROUP:
+                list = LiC_init_hostgroup_keylist();
+                break;
+            case LIVECONF_OBJ_QUEUE:
+                list = LiC_init_queue_keylist();
+                break;
+            default:
+                list = LiC_init_limit_keylist();
+                break;
         }
         char msg[4096] = "";
         if (list && keyValue) LiC_readKeyValueString(list, keyValue, msg);
@@ -126,8 +140,12 @@ public:
     // final code. The engine's result; *final receives the final code after.
     int request(int action, int objectType, const char *identity, const char *keyValue, int finalCode = 1,
                 int *final = nullptr, confKeyEnt *keys = nullptr) {
-        liveConfRequest req{action, objectType, const_cast<char *>(identity), const_cast<char *>(keyValue),
-                            const_cast<char *>("test"), 0};
+        liveConfRequest req{action,
+                            objectType,
+                            const_cast<char *>(identity),
+                            const_cast<char *>(keyValue),
+                            const_cast<char *>("test"),
+                            0};
         if (finalCode != 4 && finalCode != 5 && finalCode != -1 && !LiC_getEntFromResultSet())
             LiC_recordReq(&req);
         confKeyEnt *list = keys ? keys : keyList(objectType, keyValue);
@@ -190,7 +208,8 @@ private:
         r.time = time;
         r.done = done;
         for (int i = 0; i < numResult; i++)
-            r.results.push_back({results[i].object, results[i].actions, results[i].identity ? results[i].identity : "",
+            r.results.push_back({results[i].object, results[i].actions,
+                                 results[i].identity ? results[i].identity : "",
                                  results[i].keyValues ? results[i].keyValues : "",
                                  results[i].impactedFile ? results[i].impactedFile : ""});
         current->history.push_back(r);

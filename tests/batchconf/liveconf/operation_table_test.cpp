@@ -19,12 +19,12 @@ std::string table(const char *prefix) {
 TEST(OperationTable, HeadRowsAndHostBlock) {
     const std::string head = "addmember rmmember  update    create    delete    \n";
     const std::string y = "Y         ", n = "-         ";
-    std::string want = head + n + n + y + n + n + "\t#user\n" +  //
-                       y + y + y + y + y + "\t#usergroup\n" +    //
-                       y + y + y + n + n + "\t#hostgroup\n" +    //
-                       y + y + y + n + n + "\t#queue\n" +        //
-                       y + y + y + y + y + "\t#limit\n" +        //
-                       y + y + y + n + n + "\t#gpool\n" +        //
+    std::string want = head + n + n + y + n + n + "\t#user\n" +                         //
+                       y + y + y + y + y + "\t#usergroup\n" +                           //
+                       y + y + y + n + n + "\t#hostgroup\n" +                           //
+                       y + y + y + n + n + "\t#queue\n" +                               //
+                       y + y + y + y + y + "\t#limit\n" +                               //
+                       y + y + y + n + n + "\t#gpool\n" +                               //
                        "\n" + "addmember rmmember  update    add       delete    \n" +  //
                        n + n + y + y + n + "\t#host\n";
     EXPECT_EQ(table(nullptr), want);

@@ -60,8 +60,8 @@ TEST(DoneFlags, FinalCodesGiveTheDoneValue) {
         int codes[2];
         int done;
     } cases[] = {
-        {{1, 0}, 1}, {{4, 0}, 1}, {{2, 0}, 2}, {{5, 0}, 2}, {{0, 3}, -1},
-        {{-1, 0}, -1}, {{1, 2}, 2},  // a failure outweighs a success
+        {{1, 0}, 1},  {{4, 0}, 1},   {{2, 0}, 2}, {{5, 0}, 2},
+        {{0, 3}, -1}, {{-1, 0}, -1}, {{1, 2}, 2},  // a failure outweighs a success
     };
     for (const Case &c : cases) {
         resultSetEnt ent{};
