@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/runtime/log.h"
+#include "batchconf/liveconf/key_update.h"
 #include "batchconf/liveconf/model_parts.h"
 #include "batchconf/liveconf/persist_state.h"
 
@@ -386,4 +387,64 @@ int LiC_getFirstValidValue(struct itemInfoEntry *target, struct namedList *list)
         return 0;
     }
     return -1;
+}
+
+struct namedList *LiC_createItemInfoFromKeyList(struct confKeyEnt *keyList, struct section *sec,
+                                                char **titleLine) {
+    static const char fn[] = "LiC_createItemInfoFromKeyList";
+    if (!keyList || !sec || !titleLine) {
+        vq_syslog(LOG_ERR, "%s: null input", fn);
+        return nullptr;
+    }
+    *titleLine = nullptr;
+    namedList *list = listCreate("itemInfoList");
+    if (!list) {
+        vq_syslog(LOG_ERR, "%s: %s() failed.", fn, "listCreate");
+        return nullptr;
+    }
+    auto fail = [&](const char *what) -> namedList * {
+        vq_syslog(LOG_ERR, "%s: %s() failed.", fn, what);
+        listDestroy(list, LiC_freeItemInfoEntry);
+        return nullptr;
+    };
+    if (sec->format != 'H' && sec->format != 'V') return list;
+    std::string title;
+    for (confKeyEnt *k = keyList; k->key; k++) {
+        if (!k->val || !*k->val) continue;
+        if (sec->format == 'H') {
+            std::string line = std::string(k->key) + "=" + k->val + "\n";
+            if (LiC_fillListWithOneItem(line.c_str(), list, sec, 0, nullptr) != 0)
+                return fail("LiC_fillListWithOneItem");
+            continue;
+        }
+        title += title.empty() ? std::string(k->key) : std::string("\t") + k->key;
+        itemInfoEntry *cell = LiC_putTempItemEntry(INFO_VALUE, nullptr, list);
+        if (!cell || !(cell->titleName = strdup(k->key))) return fail("LiC_putTempItemEntry");
+        namedList *value = LiC_createBracketValue(sec, k->val);
+        if (!value) return fail("LiC_createBracketValue");
+        if (LiC_needBracket(k->val) != 0) {
+            int rc = LiC_getFirstValidValue(cell, value);
+            listDestroy(value, LiC_freeItemInfoEntry);
+            if (rc != 0) return fail("LiC_getFirstValidValue");
+        } else {
+            cell->multiValue = 1;
+            cell->data = value;
+        }
+        if (!LiC_putTempItemEntry(INFO_BLANK, "\t", list)) return fail("LiC_putTempItemEntry");
+    }
+    if (sec->format == 'H') return list;
+    if (title.empty()) {
+        vq_syslog(LOG_ERR, "%s: not key info", fn);
+        listDestroy(list, LiC_freeItemInfoEntry);
+        return nullptr;
+    }
+    title += "\n";
+    if (!LiC_putTempItemEntry(INFO_NEWLINE, "\n", list)) return fail("LiC_putTempItemEntry");
+    if (sec->titleList) {
+        listDestroy(sec->titleList, LiC_freeItemInfoEntry);
+        sec->titleList = nullptr;
+    }
+    if (LiC_createSectionTitleList(title.c_str(), sec) != 0) return fail("listCreate");
+    if (!(*titleLine = strdup(title.c_str()))) return fail("calloc");
+    return list;
 }

@@ -4,6 +4,7 @@
 // single value without touching the spacing around it.
 #pragma once
 
+#include "base/conf/section_reader.h"
 #include "batchconf/liveconf/line_model.h"
 
 // Info kinds.
@@ -45,3 +46,10 @@ struct namedList *LiC_createBracketValue(struct section *sec, const char *value)
 // text or sub-list is released) and frees the emptied entry; 0, or -1 when
 // the list holds none.
 int LiC_getFirstValidValue(struct itemInfoEntry *target, struct namedList *list);
+// The tokens of a new item made of the keys of the list that have a
+// non-empty value: KEY=VALUE lines for a horizontal section; for a vertical
+// one a row (each value followed by a tab, a value with blanks as a group)
+// whose title line, stored in *titleLine (the caller frees it), also
+// becomes the section's title list. NULL on failure (logged).
+struct namedList *LiC_createItemInfoFromKeyList(struct confKeyEnt *keyList, struct section *sec,
+                                                char **titleLine);
