@@ -10,6 +10,7 @@
 #include "batchconf/liveconf/conf_mapping.h"
 #include "batchconf/liveconf/engine_log.h"
 #include "batchconf/liveconf/item_lookup.h"
+#include "batchconf/liveconf/key_update.h"
 #include "batchconf/liveconf/persist_state.h"
 #include "batchconf/liveconf/work_dir.h"
 
@@ -123,7 +124,7 @@ int LiC_collectResults(struct resultSetEnt *ent, const liveConfRequest *req, con
     bool create = req->actions == LIVECONF_ACT_CREATE;
     for (const confKeyEnt *k = keyList; k && k->key; k++) {
         if (!k->val) continue;
-        if (!create && strstr(k->key, "NAME")) continue;
+        if (!create && LiC_isNameKey(k->key) == 0) continue;
         char *now = nullptr;
         const char *value;
         if (create && req->object_type == LIVECONF_OBJ_HOST2) {

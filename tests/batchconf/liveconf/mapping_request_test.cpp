@@ -1,0 +1,157 @@
+// The engine's request road as the daemon drives it: the action applied to
+// the model, the object's file written to the working directory with one
+// backup, the result recorded with the final code, and failures that leave
+// no file half written.
+#include "batchconf/liveconf/mapping_request.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/batchconf/liveconf/engine_driver.h"
+
+namespace {
+
+using vqtest::EngineDriver;
+
+const char kUsers[] =
+    "# users of the cluster\n"
+    "\n"
+    "Begin UserGroup\n"
+    "GROUP_NAME   GROUP_MEMBER   # who\n"
+    "g1           (u1 u2)\n"
+    "g2           (u3 \\\n"
+    "              u4)\n"
+    "End\n";
+
+const char kQueues[] =
+    "Begin Queue\n"
+    "QUEUE_NAME = normal\n"
+    "USERS = u v w   # the users\n"
+    "End Queue\n";
+
+size_t shortWrite(const void *, size_t, size_t count, FILE *) { return count ? count - 1 : 0; }
+
+class Road : public ::testing::Test {
+protected:
+    EngineDriver d;
+    void SetUp() override { d.start({{"vqb.users", kUsers}, {"vqb.queues", kQueues}}); }
+    std::string bak() { return EngineDriver::slurp(d.work.file("vqb.users.bak")); }
+    std::string copy() { return EngineDriver::slurp(d.work.file("vqb.users")); }
+};
+
+TEST_F(Road, UneditedModelIsTheFileWithTheSectionNamedOnItsEnd) {
+    std::string want(kUsers);
+    want.replace(want.rfind("End\n"), 4, "End UserGroup\n");
+    EXPECT_EQ(EngineDriver::model(EngineDriver::kUsers), want);
+    EXPECT_EQ(EngineDriver::model(EngineDriver::kQueues), kQueues);
+}
+
+TEST_F(Road, FirstRequestBacksUpSecondWritesOnlyTheWorkingCopy) {
+    ASSERT_EQ(d.request(LIVECONF_ACT_ADDMEMBER, LIVECONF_OBJ_USERGROUP, "g1", "GROUP_MEMBER=u9"), 0);
+    EXPECT_EQ(bak(), kUsers);
+    EXPECT_NE(copy().find("g1           (u1 u2 u9)\n"), std::string::npos);
+    ASSERT_EQ(d.request(LIVECONF_ACT_RMMEMBER, LIVECONF_OBJ_USERGROUP, "g1", "GROUP_MEMBER=u1"), 0);
+    EXPECT_EQ(bak(), kUsers);
+    EXPECT_NE(copy().find("g1           (u2 u9)\n"), std::string::npos);
+    EXPECT_EQ(d.history.size(), 2u);
+    EXPECT_EQ(d.history[1].done, 1);
+}
+
+TEST_F(Road, HorizontalUpdateKeepsWhatSurroundsTheValue) {
+    ASSERT_EQ(d.request(LIVECONF_ACT_UPDATE, LIVECONF_OBJ_QUEUE, "normal", "USERS=x y"), 0);
+    EXPECT_EQ(EngineDriver::slurp(d.work.file("vqb.queues")),
+              "Begin Queue\nQUEUE_NAME = normal\nUSERS = x y   # the users\nEnd Queue\n");
+}
+
+TEST_F(Road, ShortWriteFailsTheRequestAndLeavesNoPartialFile) {
+    ASSERT_EQ(d.request(LIVECONF_ACT_ADDMEMBER, LIVECONF_OBJ_USERGROUP, "g1", "GROUP_MEMBER=u9"), 0);
+    std::string before = copy();
+    LiC_Psis_fwrite = shortWrite;
+    int final = 0;
+    EXPECT_EQ(d.request(LIVECONF_ACT_ADDMEMBER, LIVECONF_OBJ_USERGROUP, "g1", "GROUP_MEMBER=u8", 1, &final),
+              -1);
+    LiC_Psis_fwrite = fwrite;
+    EXPECT_EQ(final, 2);
+    EXPECT_EQ(LiC_checkPersistFail(), 5);
+    EXPECT_EQ(copy(), before);  // the old working copy, whole
+    EXPECT_EQ(bak(), kUsers);
+    ASSERT_EQ(d.history.size(), 2u);
+    EXPECT_EQ(d.history[1].done, 2);
+}
+
+TEST_F(Road, UnknownActionsFailAndAreRecordedAsFailed) {
+    for (int action : {LIVECONF_ACT_DELETE2, LIVECONF_ACT_DISABLE}) {
+        LiC_setPersistFail(0, nullptr);
+        int final = 1;
+        EXPECT_EQ(d.request(action, LIVECONF_OBJ_USERGROUP, "g1", "GROUP_MEMBER=u9", 1, &final), -1);
+        EXPECT_EQ(final, 2);
+        EXPECT_EQ(LiC_checkPersistFail(), 1);
+        EXPECT_EQ(d.history.back().done, 2);
+    }
+    EXPECT_FALSE(LiC_isFileExist(d.work.file("vqb.users").c_str()));
+}
+
+TEST_F(Road, TextThatWouldChangeTheLayoutIsRefused) {
+    std::string before = EngineDriver::model(EngineDriver::kUsers);
+    struct Case {
+        const char *identity, *keyValue;
+    } cases[] = {
+        {"g1\nBegin Queue", "GROUP_MEMBER=u9"},
+        {"g1", "GROUP_MEMBER=u9 # note"},
+        {"g1", "GROUP_MEMBER=u9 \\"},
+    };
+    for (const Case &c : cases) {
+        int final = 1;
+        EXPECT_EQ(
+            d.request(LIVECONF_ACT_ADDMEMBER, LIVECONF_OBJ_USERGROUP, c.identity, c.keyValue, 1, &final), -1);
+        EXPECT_EQ(final, 2);
+        EXPECT_EQ(d.history.back().done, 2);
+    }
+    // A value the key-value reader did not produce is checked too.
+    char bad[] = "u9\nEnd UserGroup";
+    confKeyEnt keys[] = {{"GROUP_MEMBER", bad, 0}, {nullptr, nullptr, 0}};
+    EXPECT_EQ(
+        d.request(LIVECONF_ACT_ADDMEMBER, LIVECONF_OBJ_USERGROUP, "g1", "GROUP_MEMBER=u9", 1, nullptr, keys),
+        -1);
+    EXPECT_EQ(EngineDriver::model(EngineDriver::kUsers), before);
+    EXPECT_EQ(LiC_checkPersistFail(), 0);  // bad input does not switch the engine off
+    EXPECT_FALSE(LiC_isFileExist(d.work.file("vqb.users").c_str()));
+}
+
+TEST_F(Road, FinalCodesDecideWhatIsDone) {
+    int final = 0;
+    ASSERT_EQ(d.request(LIVECONF_ACT_ADDMEMBER, LIVECONF_OBJ_USERGROUP, "g1", "GROUP_MEMBER=u9", 0, &final),
+              0);
+    EXPECT_TRUE(d.history.empty());  // the entry stays open
+    ASSERT_EQ(d.request(LIVECONF_ACT_ADDMEMBER, LIVECONF_OBJ_USERGROUP, "g2", "GROUP_MEMBER=u9", 3), 0);
+    EXPECT_EQ(copy().find("u4 u9"), std::string::npos);  // code 3 collects only
+    std::string written = copy();
+    ASSERT_EQ(d.request(LIVECONF_ACT_ADDMEMBER, LIVECONF_OBJ_USERGROUP, "g1", "GROUP_MEMBER=u7", 4), 0);
+    EXPECT_EQ(copy(), written);  // code 4 changes no file
+    ASSERT_EQ(d.history.size(), 1u);
+    EXPECT_EQ(d.history[0].done, 1);
+    EXPECT_EQ(d.history[0].results.size(), 2u);
+    EXPECT_EQ(LiC_getEntFromResultSet(), nullptr);
+}
+
+TEST_F(Road, DisabledEngineDoesNothing) {
+    LiC_Psis_enablePersist = 0;
+    int final = 1;
+    EXPECT_EQ(d.request(LIVECONF_ACT_ADDMEMBER, LIVECONF_OBJ_USERGROUP, "g1", "GROUP_MEMBER=u9", 1, &final),
+              0);
+    LiC_Psis_enablePersist = 1;
+    EXPECT_TRUE(d.history.empty());
+    EXPECT_FALSE(LiC_isFileExist(d.work.file("vqb.users").c_str()));
+}
+
+TEST_F(Road, OutsideEditOfTheOriginalDisables) {
+    ASSERT_EQ(d.request(LIVECONF_ACT_ADDMEMBER, LIVECONF_OBJ_USERGROUP, "g1", "GROUP_MEMBER=u9"), 0);
+    EXPECT_EQ(LiC_CheckObjectConfControlSum(), 0);
+    d.conf.write("vqb.users", std::string(kUsers) + "# edited by hand\n");
+    EXPECT_EQ(LiC_CheckObjectConfControlSum(), -1);
+    EXPECT_EQ(LiC_checkPersistFail(), 8);
+    EXPECT_NE(std::string(LiC_getPersistFailString()).find(d.conf.file("vqb.users")), std::string::npos);
+}
+
+}  // namespace
