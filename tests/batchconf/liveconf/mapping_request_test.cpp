@@ -155,3 +155,49 @@ TEST_F(Road, OutsideEditOfTheOriginalDisables) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RoadEdits, NewMemberGroupIsOrderedBeforeTheWrite) {
+    EngineDriver d;
+    d.start({{"vqb.users",
+              "Begin UserGroup\nGROUP_NAME  GROUP_MEMBER\nG           (u1)\n# between\nN           (u2)\n"
+              "M           (N)\nEnd UserGroup\n"}});
+    ASSERT_EQ(d.request(LIVECONF_ACT_ADDMEMBER, LIVECONF_OBJ_USERGROUP, "G", "GROUP_MEMBER=M"), 0);
+    EXPECT_EQ(EngineDriver::slurp(d.work.file("vqb.users")),
+              "Begin UserGroup\nGROUP_NAME  GROUP_MEMBER\nN           (u2)\n# between\nM           (N)\n"
+              "G           (u1 M)\nEnd UserGroup\n");
+}
+
+TEST(RoadEdits, RingFailsTheRequestAndWritesNothing) {
+    EngineDriver d;
+    d.start({{"vqb.users", "Begin UserGroup\nGROUP_NAME GROUP_MEMBER\nG (u1)\nM (G)\nEnd UserGroup\n"}});
+    int final = 1;
+    EXPECT_EQ(d.request(LIVECONF_ACT_ADDMEMBER, LIVECONF_OBJ_USERGROUP, "G", "GROUP_MEMBER=M", 1, &final),
+              -1);
+    EXPECT_EQ(final, 2);
+    EXPECT_FALSE(LiC_isFileExist(d.work.file("vqb.users").c_str()));
+    EXPECT_EQ(EngineDriver::model(EngineDriver::kUsers),
+              "Begin UserGroup\nGROUP_NAME GROUP_MEMBER\nG (u1)\nM (G)\nEnd UserGroup\n");
+}
+
+TEST(RoadEdits, CreatedUserJoinsTheSectionWithFewerColumns) {
+    EngineDriver d;
+    d.start({{"vqb.users",
+              "Begin User\nUSER_NAME MAX_JOBS\nu0 5\n\nEnd User\n"
+              "Begin User\nUSER_NAME MAX_JOBS JL/P\nu9 5 1\nEnd User\n"}});
+    ASSERT_EQ(d.request(LIVECONF_ACT_CREATE, LIVECONF_OBJ_USER, "u1", "USER_NAME=u1;MAX_JOBS=10"), 0);
+    std::string copy = EngineDriver::slurp(d.work.file("vqb.users"));
+    size_t row = copy.find("u1");
+    ASSERT_NE(row, std::string::npos) << copy;
+    EXPECT_LT(copy.find("u0 5\n"), row);
+    EXPECT_LT(row, copy.find("\nEnd User\nBegin User"));
+    EXPECT_EQ(copy.compare(copy.size() - 51, 51, "Begin User\nUSER_NAME MAX_JOBS JL/P\nu9 5 1\nEnd User\n"),
+              0)
+        << copy;
+    ASSERT_EQ(d.history.size(), 1u);
+    EXPECT_EQ(d.history[0].results[0].actions, LIVECONF_ACT_CREATE);
+    EXPECT_EQ(d.history[0].results[0].keyValues, "USER_NAME=u1; MAX_JOBS=10");
+}
+
+}  // namespace
