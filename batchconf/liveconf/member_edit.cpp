@@ -25,9 +25,25 @@ bool isValue(listEntry *p) {
 }
 bool isKind(listEntry *p, int kind) { return info(p)->name == kind; }
 
-bool hasValue(const confKeyEnt *k) { return k->val && *k->val; }
 bool isAdminKey(const char *key) { return strcmp(key, "GROUP_ADMIN") == 0 || strcmp(key, "ADMIN") == 0; }
 bool isGroupKey(const char *key) { return strcmp(key, "GROUP_MEMBER") == 0 || isAdminKey(key); }
+
+// The request's item, or NULL (logged) without a key list, request or item.
+itemElement *memberRequestItem(const confKeyEnt *keyList, const liveConfRequest *req, const char *fn) {
+    if (!keyList || !req) {
+        vq_syslog(LOG_ERR, "%s: null keyList or liveReq", fn);
+        return nullptr;
+    }
+    itemElement *item = LiC_findItem(req->object_type, req->identity);
+    if (!item || !item->section || !item->itemInfoList) {
+        vq_syslog(LOG_ERR, "%s: invalid hEntPtr", fn);
+        return nullptr;
+    }
+    return item;
+}
+
+// A key that carries members: it holds a value and does not name the object.
+bool isMemberKey(const confKeyEnt *k) { return LiC_isNameKey(k->key) != 0 && k->val && *k->val; }
 
 // The entry before p, blanks and tabs passed over, is a continuation.
 bool afterContinuation(namedList *list, listEntry *p) {
@@ -280,17 +296,10 @@ void LiC_cleanEmptyLine(struct namedList *list, struct listEntry *before, struct
 
 int LiC_addMember(confKeyEnt *keyList, const liveConfRequest *req) {
     static const char fn[] = "LiC_addMember";
-    if (!keyList || !req) {
-        vq_syslog(LOG_ERR, "%s: null keyList or liveReq", fn);
-        return -1;
-    }
-    itemElement *item = LiC_findItem(req->object_type, req->identity);
-    if (!item || !item->section || !item->itemInfoList) {
-        vq_syslog(LOG_ERR, "%s: invalid hEntPtr", fn);
-        return -1;
-    }
+    itemElement *item = memberRequestItem(keyList, req, fn);
+    if (!item) return -1;
     for (confKeyEnt *k = keyList; k->key; k++) {
-        if (LiC_isNameKey(k->key) == 0 || !hasValue(k)) continue;
+        if (!isMemberKey(k)) continue;
         if (isGroupKey(k->key) && LiC_orderGroup(req->identity, k->val, req->object_type, 0) != 0) {
             LiC_logStepFailed(fn, "LiC_orderGroup");
             return -1;
@@ -353,17 +362,10 @@ int LiC_addMember(confKeyEnt *keyList, const liveConfRequest *req) {
 
 int LiC_rmMember(confKeyEnt *keyList, const liveConfRequest *req) {
     static const char fn[] = "LiC_RmMember";
-    if (!keyList || !req) {
-        vq_syslog(LOG_ERR, "%s: null keyList or liveReq", fn);
-        return -1;
-    }
-    itemElement *item = LiC_findItem(req->object_type, req->identity);
-    if (!item || !item->section || !item->itemInfoList) {
-        vq_syslog(LOG_ERR, "%s: invalid hEntPtr", fn);
-        return -1;
-    }
+    itemElement *item = memberRequestItem(keyList, req, fn);
+    if (!item) return -1;
     for (confKeyEnt *k = keyList; k->key; k++) {
-        if (LiC_isNameKey(k->key) == 0 || !hasValue(k)) continue;
+        if (!isMemberKey(k)) continue;
         const char *keyWord = LiC_getKeyWord(req->object_type, k->key);
         std::string word(keyWord ? keyWord : "");
         if (LiC_rmOneKeyMemberInItem(item, word.c_str(), k->key, k->val) != 0) return -1;
