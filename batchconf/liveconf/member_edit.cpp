@@ -448,6 +448,16 @@ int LiC_rmOneKeyMemberInItem(struct itemElement *item, const char *keyWord, cons
                 LiC_freeItemInfoEntry(after);
                 after = next;
             }
+            // The last member of a line or list takes the blanks that
+            // separated it from the member before it.
+            bool lineEnd = after == m.list || isKind(after, INFO_GROUP) || isKind(after, INFO_NEWLINE);
+            listEntry *sep = before;
+            while (lineEnd && sep != m.list && (isKind(sep, INFO_BLANK) || isKind(sep, INFO_TAB)))
+                sep = sep->back;
+            if (lineEnd && sep != before && sep != m.list && isValue(sep)) {
+                LiC_delEntry(m.list, sep->forw, after, LiC_freeItemInfoEntry);
+                before = sep;
+            }
             LiC_cleanEmptyLine(m.list, before, m.first);
         }
     }

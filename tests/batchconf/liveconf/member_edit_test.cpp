@@ -149,6 +149,8 @@ TEST(MembersH, HorizontalRemovalsTidyTheLines) {
         {"u4 u5 u6", "USERS = u1 u2 u3 \\\n        u7 u8 u9\n"},
         {"u7 u8 u9", "USERS = u1 u2 u3 \\\n        u4 u5 u6\n"},
         {"u1 u2 u3", "USERS = u4 u5 u6 \\\n        u7 u8 u9\n"},
+        {"u9", "USERS = u1 u2 u3 \\\n        u4 u5 u6 \\\n        u7 u8\n"},
+        {"u3", "USERS = u1 u2 \\\n        u4 u5 u6 \\\n        u7 u8 u9\n"},
     };
     for (const Case &c : cases) {
         EngineDriver fresh;
@@ -197,6 +199,29 @@ TEST(MemberLayout, ValidEntriesAndPlaceholders) {
     EXPECT_STREQ(text, "( a)");
     free(text);
     listDestroy(l, LiC_freeItemInfoEntry);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MembersMore, RepeatedMemberGoesEveryTimeButTheLastStays) {
+    EngineDriver d;
+    d.start({{"vqb.hosts",
+              "Begin HostGroup\nGROUP_NAME GROUP_MEMBER\nhg1 (hostA hostB hostA)\nhg2 (hostA hostA)\n"
+              "End HostGroup\n"}});
+    ASSERT_EQ(rm(LIVECONF_OBJ_HOSTGROUP, "hg1", "GROUP_MEMBER", "hostA"), 0);
+    ASSERT_EQ(rm(LIVECONF_OBJ_HOSTGROUP, "hg2", "GROUP_MEMBER", "hostA"), 0);
+    EXPECT_EQ(EngineDriver::model(EngineDriver::kHosts),
+              "Begin HostGroup\nGROUP_NAME GROUP_MEMBER\nhg1 (hostB)\nhg2 -\nEnd HostGroup\n");
+}
+
+TEST(MembersMore, QueueWithoutSharesGetsABracketedShareList) {
+    EngineDriver d;
+    d.start({{"vqb.queues", "Begin Queue\nQUEUE_NAME = q\nEnd Queue\n"}});
+    ASSERT_EQ(add(LIVECONF_OBJ_QUEUE, "q", "FAIRSHARE", "[u1, 10] [u2, 5]"), 0);
+    EXPECT_EQ(EngineDriver::model(EngineDriver::kQueues),
+              "Begin Queue\nQUEUE_NAME = q\nFAIRSHARE=USER_SHARES[[u1, 10] [u2, 5]]\nEnd Queue\n");
 }
 
 }  // namespace
