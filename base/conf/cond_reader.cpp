@@ -47,6 +47,7 @@ void freeNode(confNode *node) {
             if (child != nullptr) todo.push_back(child);
         for (int i = 0; i < n->numLines; ++i) free(n->lines[i]);
         free(n->lines);
+        free(n->directives);
         free(n->cond);
         free(n->fname);
         free(n);
@@ -84,7 +85,8 @@ struct Build {
     stackRec *blockStack = nullptr;
     stackRec *ptrStack = nullptr;
     std::vector<std::pair<std::string, std::string>> macros;
-    std::vector<std::string> text;  // the text run under way
+    std::vector<std::string> text;       // the text run under way
+    std::vector<int8_t> directiveLines;  // parallel to text: 1 for a directive line
     int textStart = 0;
 
     void attachNode(confNode *node) {
@@ -135,6 +137,17 @@ struct Build {
             logNoMemory(text.size() * sizeof(char *));
             return false;
         }
+        bool anyDirective = false;
+        for (int8_t d : directiveLines) anyDirective = anyDirective || d != 0;
+        if (anyDirective) {
+            node->directives = static_cast<int8_t *>(calloc(text.size(), sizeof(int8_t)));
+            if (node->directives == nullptr) {
+                freeNode(node);
+                logNoMemory(text.size());
+                return false;
+            }
+            for (size_t i = 0; i < text.size(); ++i) node->directives[i] = directiveLines[i];
+        }
         for (const std::string &t : text) {
             node->lines[node->numLines] = strdup(t.c_str());
             if (node->lines[node->numLines] == nullptr) {
@@ -147,6 +160,7 @@ struct Build {
         node->beginLineNum = textStart;
         attachNode(node);
         text.clear();
+        directiveLines.clear();
         return true;
     }
 
@@ -309,6 +323,10 @@ char *readNextLine(confHandle *h, int *lineNum) {
             t->lineCount = 0;
             continue;
         }
+        if (t->lineCount < node->numLines && node->directives != nullptr && node->directives[t->lineCount]) {
+            t->lineCount++;
+            continue;
+        }
         if (t->lineCount < node->numLines) {
             t->curNode = node;
             if (lineNum != nullptr) *lineNum = node->beginLineNum + t->lineCount;
@@ -450,9 +468,16 @@ confHandle *vq_getconf(const char *fileName) {
         if (word.empty()) {
             if (b.text.empty()) b.textStart = b.lineNum;
             b.text.emplace_back(line);
+            b.directiveLines.push_back(0);
             continue;
         }
         std::string copy(rest);
+        // The directive line itself stays, marked, as the last line of the
+        // block it closes or precedes, so that a program rewriting the file
+        // can give every line back; the walk passes over it.
+        if (b.text.empty()) b.textStart = b.lineNum;
+        b.text.emplace_back(line);
+        b.directiveLines.push_back(1);
         ok = b.flushText() && b.directive(word, copy.c_str());
     }
     if (ok && vqerrno == 23) ok = false;

@@ -47,6 +47,10 @@ struct confNode {
     int8_t tag;    // while read: 0 then-branch, 1 else-branch, 2 closed;
                    // while walked: 3 the walk is inside the node
     char *fname;   // file the lines came from; empty for the handle's file
+    // Per line, 1 for a directive line (#define, #if, #elif, #else, #endif)
+    // kept as read for programs that rewrite the file; the walk never yields
+    // these. NULL when the block holds none.
+    int8_t *directives;
 };
 
 struct confTree {

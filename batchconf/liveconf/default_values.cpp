@@ -41,12 +41,7 @@ int LiC_set2DefaultValue(struct section *sec, struct itemInfoEntry *entry, const
     static const char fn[] = "LiC_set2DefaultValue";
     if (!sec || !entry || !key) return -1;
     const char *value = defaultFor(sec, key);
-    if (entry->multiValue)
-        listDestroy(static_cast<namedList *>(entry->data), LiC_freeItemInfoEntry);
-    else
-        free(entry->data);
-    entry->data = nullptr;
-    entry->multiValue = 0;
+    LiC_releaseItemInfoData(entry);
     if (strcmp(value, "()") == 0) {
         namedList *group = listCreate("multiValueList");
         if (!group || LiC_fillListWithOneItem(value, group, sec, 1, nullptr) != 0) {

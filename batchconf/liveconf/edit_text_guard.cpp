@@ -28,3 +28,12 @@ int LiC_checkEditText(const char *identity, const char *keyValue) {
     if (keyValue && !safeText(keyValue)) return -1;
     return 0;
 }
+
+int LiC_checkPlainWord(const char *text) {
+    if (!text || !*text) return -1;
+    for (const char *p = text; *p; p++) {
+        auto c = static_cast<unsigned char>(*p);
+        if (c <= 0x20 || c == 0x7f || strchr("()[]=#;\\", c)) return -1;
+    }
+    return 0;
+}

@@ -12,3 +12,8 @@
 // key-value text (may be NULL or empty) hold no control character and no
 // '#', and no value or identity ends in a backslash; else -1.
 int LiC_checkEditText(const char *identity, const char *keyValue);
+
+// 0 when the text is one plain word that the engine can write as a name or
+// a key without changing a file's layout: not empty, no blank, bracket,
+// '=', '#', ';', backslash or control character; else -1.
+int LiC_checkPlainWord(const char *text);

@@ -7,6 +7,7 @@
 #include "base/runtime/log.h"
 #include "batchconf/liveconf/conf_mapping.h"
 #include "batchconf/liveconf/default_values.h"
+#include "batchconf/liveconf/edit_text_guard.h"
 #include "batchconf/liveconf/engine_log.h"
 #include "batchconf/liveconf/item_lookup.h"
 #include "batchconf/liveconf/item_values.h"
@@ -195,6 +196,16 @@ int LiC_create(struct confKeyEnt *keyList, const liveConfRequest *req, char form
         return -1;
     }
     if (!req->identity || strlen(req->identity) + strlen(sectionName) + 2 > LIC_NAME_BUF_SIZE) return -1;
+    // The new object's name is written as a word of its own.
+    if (LiC_checkPlainWord(req->identity) != 0) {
+        vq_syslog(LOG_ERR, "%s: invalid name <%.64s>", fn, req->identity);
+        return -1;
+    }
+    for (confKeyEnt *k = keyList; k->key; k++)
+        if (k->val && *k->val && LiC_checkPlainWord(k->key) != 0) {
+            vq_syslog(LOG_ERR, "%s: invalid key <%.64s>", fn, k->key);
+            return -1;
+        }
     char keyId[LIC_NAME_BUF_SIZE];
     if (LiC_getKeyID4Section(req->identity, sectionName, keyId) != 0) return -1;
     std::string itemKey = std::string(keyId) + "@" + sectionName;

@@ -252,14 +252,21 @@ int LiC_fillListWithOneItem(const char *text, struct namedList *list, struct sec
     return 0;
 }
 
+void LiC_releaseItemInfoData(struct itemInfoEntry *entry) {
+    if (!entry) return;
+    if (entry->multiValue)
+        listDestroy(static_cast<namedList *>(entry->data), LiC_freeItemInfoEntry);
+    else
+        free(entry->data);
+    entry->data = nullptr;
+    entry->multiValue = 0;
+}
+
 void LiC_freeItemInfoEntry(void *entry) {
     auto *e = static_cast<itemInfoEntry *>(entry);
     if (!e) return;
     free(e->titleName);
-    if (e->multiValue)
-        listDestroy(static_cast<namedList *>(e->data), LiC_freeItemInfoEntry);
-    else
-        free(e->data);
+    LiC_releaseItemInfoData(e);
     free(e);
 }
 
@@ -375,10 +382,7 @@ int LiC_getFirstValidValue(struct itemInfoEntry *target, struct namedList *list)
         auto *e = static_cast<itemInfoEntry *>(p);
         if (e->name != INFO_WORD && e->name != INFO_VALUE) continue;
         listRemoveEntry(list, e);
-        if (target->multiValue)
-            listDestroy(static_cast<namedList *>(target->data), LiC_freeItemInfoEntry);
-        else
-            free(target->data);
+        LiC_releaseItemInfoData(target);
         target->data = e->data;
         target->multiValue = e->multiValue;
         e->data = nullptr;

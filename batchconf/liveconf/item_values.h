@@ -38,6 +38,8 @@ struct itemElement *LiC_createItemElementH(const char *text, struct lineEntry *l
 char *LiC_getStringFromItemInfoEntry(struct listEntry *first, struct listEntry *stop);
 char *LiC_getStringFromItemInfoList(struct namedList *list);
 void LiC_freeItemInfoEntry(void *entry);
+// Releases the entry's text or sub-list; the entry is left without data.
+void LiC_releaseItemInfoData(struct itemInfoEntry *entry);
 // A value as one group: the trimmed text in parentheses, tokenised as the
 // inside of a group into a new list "valueList" ("(", the value's tokens,
 // ")"). NULL on failure (logged).

@@ -8,6 +8,7 @@
 
 #include "base/runtime/log.h"
 #include "batchconf/liveconf/default_values.h"
+#include "batchconf/liveconf/edit_text_guard.h"
 #include "batchconf/liveconf/engine_log.h"
 #include "batchconf/liveconf/group_order.h"
 #include "batchconf/liveconf/item_lookup.h"
@@ -38,13 +39,19 @@ bool acceptsMembers(const char *key, itemInfoEntry *e) {
     return false;
 }
 
-void releaseData(itemInfoEntry *e) {
-    if (e->multiValue)
-        listDestroy(static_cast<namedList *>(e->data), LiC_freeItemInfoEntry);
-    else
-        free(e->data);
-    e->data = nullptr;
-    e->multiValue = 0;
+// Inserts a tab and then a new entry of the kind after the given entry;
+// the new entry, or NULL with nothing inserted.
+itemInfoEntry *insertAfterTab(namedList *list, listEntry *after, int kind, const char *text) {
+    itemInfoEntry *tab = LiC_putTempItemEntry(INFO_BLANK, "\t", nullptr);
+    itemInfoEntry *entry = LiC_putTempItemEntry(kind, text, nullptr);
+    if (!tab || !entry) {
+        LiC_freeItemInfoEntry(tab);
+        LiC_freeItemInfoEntry(entry);
+        return nullptr;
+    }
+    listInsertEntryAfter(list, after, tab);
+    listInsertEntryAfter(list, tab, entry);
+    return entry;
 }
 
 // Lays out a key that was just added, on one line.
@@ -99,16 +106,10 @@ int addVerticalColumn(itemElement *item, const char *key, const char *value) {
     for (listEntry *p = sec->titleList->forw; p != sec->titleList; p = p->forw)
         if (info(p)->name == INFO_WORD) lastTitle = p;
     if (!lastTitle) lastTitle = sec->titleList;
-    itemInfoEntry *tab = LiC_putTempItemEntry(INFO_BLANK, "\t", nullptr);
-    itemInfoEntry *title = LiC_putTempItemEntry(INFO_WORD, key, nullptr);
-    if (!tab || !title) {
-        LiC_freeItemInfoEntry(tab);
-        LiC_freeItemInfoEntry(title);
+    if (!insertAfterTab(sec->titleList, lastTitle, INFO_WORD, key)) {
         LiC_logStepFailed(fn, "LiC_putTempItemEntry");
         return -1;
     }
-    listInsertEntryAfter(sec->titleList, lastTitle, tab);
-    listInsertEntryAfter(sec->titleList, tab, title);
     sec->titleNum++;
     bool bracket = LiC_needBracket(value) == 0;
     for (listEntry *p = sec->lineList->forw; p != sec->lineList; p = p->forw) {
@@ -145,16 +146,11 @@ int addVerticalColumn(itemElement *item, const char *key, const char *value) {
             vq_syslog(LOG_ERR, "%s: not valid value", fn);
             return -1;
         }
-        itemInfoEntry *gap = LiC_putTempItemEntry(INFO_BLANK, "\t", nullptr);
-        itemInfoEntry *cell = LiC_putTempItemEntry(INFO_VALUE, nullptr, nullptr);
-        if (!gap || !cell || !(cell->titleName = strdup(key))) {
-            LiC_freeItemInfoEntry(gap);
-            LiC_freeItemInfoEntry(cell);
+        itemInfoEntry *cell = insertAfterTab(row->itemInfoList, lastValue, INFO_VALUE, nullptr);
+        if (!cell || !(cell->titleName = strdup(key))) {
             LiC_logStepFailed(fn, "LiC_putTempItemEntry");
             return -1;
         }
-        listInsertEntryAfter(row->itemInfoList, lastValue, gap);
-        listInsertEntryAfter(row->itemInfoList, gap, cell);
         int rc = 0;
         if (row != item) {
             rc = LiC_set2DefaultValue(sec, cell, key);
@@ -233,6 +229,12 @@ int LiC_addNewKeyToSection(struct itemElement *item, const char *key, const char
         return -1;
     }
     if (!*value) return 0;
+    // The key becomes a title or the start of a line: it must not change the
+    // layout of the file.
+    if (LiC_checkPlainWord(key) != 0) {
+        vq_syslog(LOG_ERR, "%s: invalid key <%.64s>", fn, key);
+        return -1;
+    }
     switch (item->section->format) {
         case 'H':
             return addHorizontalKey(item, key, value);
@@ -328,6 +330,9 @@ int LiC_updateOneKeyInItem(struct itemElement *item, const char *key, const char
             LiC_adjustItemInfoList(list, newFirst, newLast->forw, popular, start);
         return 0;
     }
+    // A column value made of a word and the group joined to it (host[1-2])
+    // is replaced whole: its later tokens go.
+    if (last != first) LiC_delEntry(list, first->forw, last->forw, LiC_freeItemInfoEntry);
     if (LiC_needBracket(val.c_str()) != 0) {
         int rc = LiC_getFirstValidValue(first, values);
         listDestroy(values, LiC_freeItemInfoEntry);
@@ -337,7 +342,7 @@ int LiC_updateOneKeyInItem(struct itemElement *item, const char *key, const char
         }
         return 0;
     }
-    releaseData(first);
+    LiC_releaseItemInfoData(first);
     first->data = values;
     first->multiValue = 1;
     LiC_adjustItemInfoList(values, nullptr, nullptr, 0, 0);

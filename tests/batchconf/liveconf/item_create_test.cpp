@@ -107,9 +107,10 @@ TEST_F(ItemCreate, FirstUserGroupGoesBeforeTheFirstSection) {
 TEST_F(ItemCreate, NewQueueSectionAtTheEnd) {
     const char queues[] = "Begin Queue\nQUEUE_NAME = normal\nEnd Queue\n";
     feed(kQueuesFile, queues);
-    ASSERT_EQ(create(5, "q2", {{"QUEUE_NAME", "q2"}, {"PRIORITY", "30"}, {"USERS", ""}, {"HOSTS", "a b"}}), 0);
-    EXPECT_EQ(written(kQueuesFile), std::string(queues) +
-                                        "\nBegin Queue\nQUEUE_NAME=q2\nPRIORITY=30\nHOSTS=a b\nEnd Queue\n");
+    ASSERT_EQ(create(5, "q2", {{"QUEUE_NAME", "q2"}, {"PRIORITY", "30"}, {"USERS", ""}, {"HOSTS", "a b"}}),
+              0);
+    EXPECT_EQ(written(kQueuesFile),
+              std::string(queues) + "\nBegin Queue\nQUEUE_NAME=q2\nPRIORITY=30\nHOSTS=a b\nEnd Queue\n");
     EXPECT_EQ(query(5, "q2", "HOSTS"), "a b");
     // A horizontal object that exists already.
     EXPECT_EQ(create(5, "q2", {{"QUEUE_NAME", "q2"}}), -1);
@@ -144,7 +145,8 @@ TEST_F(ItemCreate, DeleteSweepsNumberedRowsUpToTheFirstGap) {
         "End Host\n";
     feed(kHostsFile, hosts);
     ASSERT_EQ(remove(2, "hostA"), 0);
-    EXPECT_EQ(written(kHostsFile), "Begin Host\nHOSTNAME    MXJ\n# between\nhostA004    1\nhostB       1\nEnd Host\n");
+    EXPECT_EQ(written(kHostsFile),
+              "Begin Host\nHOSTNAME    MXJ\n# between\nhostA004    1\nhostB       1\nEnd Host\n");
     EXPECT_NE(LiC_findItem(2, "hostA004"), nullptr);
     ASSERT_EQ(remove(2, "hostA004"), 0);
     ASSERT_EQ(remove(2, "hostB"), 0);
@@ -156,6 +158,14 @@ TEST_F(ItemCreate, DeleteSweepsNumberedRowsUpToTheFirstGap) {
 
 TEST_F(ItemCreate, RequestsThatFail) {
     feed(kUsersFile, kTwoUserSections);
+    // Names and keys that would change the file's layout.
+    for (const char *bad : {"a b", "g(1)", "x=y", "a#b", "h[1]", "a;b"}) {
+        EXPECT_EQ(create(0, bad, {{"USER_NAME", "x"}}), -1) << bad;
+        EXPECT_EQ(create(0, "u7", {{bad, "1"}}), -1) << bad;
+        EXPECT_EQ(create(5, "q7", {{bad, "1"}}), -1) << bad;
+    }
+    EXPECT_EQ(written(kUsersFile), kTwoUserSections);
+    EXPECT_EQ(LiC_findItem(5, "q7"), nullptr);
     EXPECT_EQ(create(9, "x", {{"NAME", "x"}}), -1);  // no section registered
     EXPECT_EQ(LiC_create(nullptr, nullptr, 0), -1);
     EXPECT_EQ(LiC_delete(nullptr, nullptr), -1);

@@ -8,9 +8,11 @@
 
 #include <string>
 
+#include "base/conf/cond_reader.h"
 #include "batchconf/liveconf/model_parts.h"
 #include "batchconf/liveconf/value_layout.h"
 #include "tests/batchconf/liveconf/model_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -103,6 +105,30 @@ TEST_F(KeyUpdate, NewKeyGoesAfterTheNameLineWhenAnInactiveBlockSetsIt) {
         "Begin Queue\nQUEUE_NAME = night \\\n  # cont\nPRIORITY=30\nUSERS = all\nPRIORITY = 40\nEnd Queue\n");
 }
 
+TEST_F(KeyUpdate, ConditionalBlocksSurviveAnEdit) {
+    const std::string text =
+        "#define DAY day\n"
+        "Begin Queue\n"
+        "QUEUE_NAME = normal\n"
+        "#if DAY   # office hours\n"
+        "PRIORITY = 40\n"
+        "#elif night\n"
+        "PRIORITY = 10\n"
+        "#else\n"
+        "PRIORITY = 20\n"
+        "#endif\n"
+        "USERS = a b\n"
+        "End Queue\n";
+    vqtest::TempDir dir;
+    confHandle *conf = vq_getconf(dir.write("vqb.queues", text).c_str());
+    ASSERT_NE(conf, nullptr);
+    ASSERT_EQ(LiC_readFileByConf(kQueuesFile, conf, conf->confhandle->rootNode, 1), 0);
+    vq_freeconf(conf);
+    EXPECT_EQ(written(kQueuesFile), text);
+    ASSERT_EQ(update(5, "normal", "USERS", "c"), 0);
+    EXPECT_EQ(written(kQueuesFile), replaced(text, "USERS = a b", "USERS = c"));
+}
+
 const char kUsers[] =
     "Begin User\n"
     "USER_NAME   MAX_JOBS   JL/P   # limits\n"
@@ -135,6 +161,14 @@ TEST_F(KeyUpdate, VerticalValues) {
     feed(kUsersFile, kUsers);
     ASSERT_EQ(update(0, "u2", "MAX_JOBS", "7"), 0);
     EXPECT_EQ(written(kUsersFile), replaced(kUsers, "(5 6)", "7"));
+    // A word with a group joined to it is one value, replaced whole.
+    TearDown();
+    SetUp();
+    feed(kUsersFile, replaced(kUsers, "(5 6)", "h[1-2]"));
+    ASSERT_EQ(update(0, "u2", "MAX_JOBS", "7"), 0);
+    EXPECT_EQ(written(kUsersFile), replaced(kUsers, "(5 6)", "7"));
+    ASSERT_EQ(update(0, "u2", "MAX_JOBS", "h[3-4]"), 0);
+    EXPECT_EQ(query(0, "u2", "MAX_JOBS"), "h[3-4]");
 }
 
 TEST_F(KeyUpdate, NewKeyBecomesAColumnOfEveryRow) {

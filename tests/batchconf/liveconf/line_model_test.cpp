@@ -223,19 +223,21 @@ TEST_F(LineModel, TooLongNameFailsPersistence) {
 
 TEST_F(LineModel, InactiveConditionalLinesAreKeptAndMarkTheFile) {
     vqtest::TempDir dir;
-    std::string path = dir.write("vqb.users",
-                                 "# head\n"
-                                 "#if night\n"
-                                 "# night shift\n"
-                                 "#endif\n"
-                                 "Begin User\n"
-                                 "USER_NAME MAX_JOBS\n"
-                                 "#if night\n"
-                                 "u9 1\n"
-                                 "#else\n"
-                                 "u1 1\n"
-                                 "#endif\n"
-                                 "End User\n");
+    const std::string text =
+        "# head\n"
+        "#define NIGHT night  # shift\n"
+        "#if NIGHT\n"
+        "# night shift\n"
+        "#endif\n"
+        "Begin User\n"
+        "USER_NAME MAX_JOBS\n"
+        "#if night\n"
+        "u9 1\n"
+        "#else\n"
+        "u1 1\n"
+        "#endif\n"
+        "End User\n";
+    std::string path = dir.write("vqb.users", text);
     confHandle *conf = vq_getconf(path.c_str());
     ASSERT_NE(conf, nullptr);
     ASSERT_EQ(LiC_readFileByConf(kUsers, conf, conf->confhandle->rootNode, 1), 0);
@@ -243,9 +245,8 @@ TEST_F(LineModel, InactiveConditionalLinesAreKeptAndMarkTheFile) {
     EXPECT_EQ(LiC_getTimebaseFlag(kUsers), 1);
     EXPECT_NE(item("u1@User"), nullptr);
     EXPECT_NE(item("#NO_NAME_OUTOFTIME@User"), nullptr);
-    // Every text line of both branches is written back.
-    EXPECT_EQ(written(kUsers),
-              "# head\n# night shift\nBegin User\nUSER_NAME MAX_JOBS\nu9 1\nu1 1\nEnd User\n");
+    // Every line of both branches, directives included, is written back.
+    EXPECT_EQ(written(kUsers), text);
 }
 
 TEST_F(LineModel, InactiveLinesAtTheTopOfAHorizontalSectionAreKept) {
