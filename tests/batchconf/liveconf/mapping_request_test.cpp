@@ -201,3 +201,36 @@ TEST(RoadEdits, CreatedUserJoinsTheSectionWithFewerColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RoadRoundTrip, ConditionalBlocksComeBackByteForByte) {
+    const char users[] =
+        "# users\n"
+        "\n"
+        "Begin User\n"
+        "USER_NAME   MAX_JOBS   JL/P\n"
+        "#if night\n"
+        "u1          20         -\n"
+        "#else\n"
+        "u1          10         -\n"
+        "#endif\n"
+        "u2          \\\n"
+        "            5          1\n"
+        "\n"
+        "End\n";
+    EngineDriver d;
+    d.start({{"vqb.users", users}});
+    std::string want(users);
+    want.replace(want.rfind("End\n"), 4, "End User\n");
+    EXPECT_EQ(EngineDriver::model(EngineDriver::kUsers), want);
+    // An edit elsewhere in the file leaves the blocks as they were.
+    ASSERT_EQ(d.request(LIVECONF_ACT_UPDATE, LIVECONF_OBJ_USER, "u2", "MAX_JOBS=7"), 0);
+    std::string copy = EngineDriver::slurp(d.work.file("vqb.users"));
+    EXPECT_NE(copy.find("#if night\nu1          20         -\n#else\nu1          10         -\n#endif\n"),
+              std::string::npos)
+        << copy;
+    EXPECT_NE(copy.find("7"), std::string::npos) << copy;
+}
+
+}  // namespace
