@@ -16,6 +16,7 @@
 #include "batchconf/liveconf/item_values.h"
 #include "batchconf/liveconf/model_writer.h"
 #include "batchconf/liveconf/persist_state.h"
+#include "tests/batchconf/liveconf/model_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -23,53 +24,14 @@ namespace {
 constexpr int kUsers = 1;
 constexpr int kQueues = 3;
 
-class LineModel : public ::testing::Test {
+class LineModel : public vqtest::LiveModelTest {
 protected:
     void SetUp() override {
-        LiC_resetPersistState();
-        ASSERT_EQ(LiC_createConfMappingRoot(), 0);
+        LiveModelTest::SetUp();
         addFile(kUsers);
         addFile(kQueues);
         addKind(0, "User", kUsers, "vqb.users");
         addKind(5, "Queue", kQueues, "vqb.queues");
-    }
-    void TearDown() override {
-        LiC_confMappingFree();
-        LiC_Psis_getName4LimitV = nullptr;
-        LiC_resetPersistState();
-    }
-    static void addFile(int id) { ASSERT_EQ(LiC_registerLineList(id, listCreate("lineList")), 0); }
-    static void addKind(int type, const char *sec, int fileId, const char *file) {
-        auto *op = static_cast<operationEntry *>(calloc(1, sizeof(operationEntry)));
-        op->objectType = type;
-        op->sectionName = strdup(sec);
-        op->fileId = fileId;
-        op->fileName = strdup(file);
-        ASSERT_EQ(LiC_registerOperation(op), 0);
-    }
-    // Feeds text as physical lines with flag 1.
-    static void feed(int fileId, const std::string &text) {
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t nl = text.find('\n', start);
-            std::string line = text.substr(start, nl - start);
-            ASSERT_EQ(LiC_lineListenerFunc(fileId, line.c_str(), 1), 0);
-            start = nl + 1;
-        }
-    }
-    static std::string written(int fileId) {
-        char *buf = nullptr;
-        size_t size = 0;
-        FILE *out = open_memstream(&buf, &size);
-        EXPECT_EQ(LiC_writeFileLineList(fileId, out), 0);
-        fclose(out);
-        std::string s(buf, size);
-        free(buf);
-        return s;
-    }
-    static itemElement *item(const char *key) {
-        hashEnt *e = h_getEnt_(LiC_getItemTable(), key);
-        return e ? static_cast<itemElement *>(e->hData) : nullptr;
     }
 };
 

@@ -25,21 +25,13 @@ constexpr int kUsersFile = 1;
 constexpr int kHostsFile = 2;
 constexpr int kQueuesFile = 3;
 
-class LiveModel : public ::testing::Test {
+// The model's root and the helpers, with no file registered.
+class LiveModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         LiC_resetPersistState();
         ASSERT_EQ(LiC_createConfMappingRoot(), 0);
         ASSERT_EQ(LiC_createAttrCmpFuncList(), 0);
-        addFile(kUsersFile);
-        addFile(kHostsFile);
-        addFile(kQueuesFile);
-        addKind(0, "User", kUsersFile, "vqb.users");
-        addKind(1, "UserGroup", kUsersFile, "vqb.users");
-        addKind(2, "Host", kHostsFile, "vqb.hosts");
-        addKind(3, "HostGroup", kHostsFile, "vqb.hosts");
-        addKind(5, "Queue", kQueuesFile, "vqb.queues");
-        addKind(6, "Limit", kQueuesFile, "vqb.queues");
     }
     void TearDown() override {
         LiC_confMappingFree();
@@ -75,6 +67,11 @@ protected:
         free(buf);
         return s;
     }
+    // The item of an item key.
+    static itemElement *item(const char *key) {
+        hashEnt *e = h_getEnt_(LiC_getItemTable(), key);
+        return e ? static_cast<itemElement *>(e->hData) : nullptr;
+    }
     // Text of an item's tokens from first through last.
     static std::string range(itemInfoEntry *first, itemInfoEntry *last) {
         if (!first || !last) return "<none>";
@@ -95,6 +92,24 @@ protected:
         r.object_type = kind;
         r.identity = const_cast<char *>(identity);
         return r;
+    }
+};
+
+// The users, hosts and queues files of a master batch daemon with their
+// object kinds.
+class LiveModel : public LiveModelTest {
+protected:
+    void SetUp() override {
+        LiveModelTest::SetUp();
+        addFile(kUsersFile);
+        addFile(kHostsFile);
+        addFile(kQueuesFile);
+        addKind(0, "User", kUsersFile, "vqb.users");
+        addKind(1, "UserGroup", kUsersFile, "vqb.users");
+        addKind(2, "Host", kHostsFile, "vqb.hosts");
+        addKind(3, "HostGroup", kHostsFile, "vqb.hosts");
+        addKind(5, "Queue", kQueuesFile, "vqb.queues");
+        addKind(6, "Limit", kQueuesFile, "vqb.queues");
     }
 };
 
