@@ -30,6 +30,7 @@
 #include "batchconf/liveconf/persist_state.h"
 #include "batchconf/liveconf/result_set.h"
 #include "batchconf/liveconf/work_dir.h"
+#include "tests/batchconf/liveconf/model_text.h"
 #include "tests/support/test_support.h"
 
 namespace vqtest {
@@ -157,16 +158,7 @@ public:
     }
 
     // The model of a file as it would be written.
-    static std::string model(int fileId) {
-        char *buf = nullptr;
-        size_t size = 0;
-        FILE *out = open_memstream(&buf, &size);
-        LiC_writeFileLineList(fileId, out);
-        fclose(out);
-        std::string s(buf, size);
-        free(buf);
-        return s;
-    }
+    static std::string model(int fileId) { return modelText(fileId); }
 
     static std::string slurp(const std::string &path) {
         std::ifstream in(path);

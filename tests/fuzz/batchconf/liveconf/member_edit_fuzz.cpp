@@ -20,6 +20,7 @@
 #include "batchconf/liveconf/member_edit.h"
 #include "batchconf/liveconf/model_writer.h"
 #include "batchconf/liveconf/persist_state.h"
+#include "tests/batchconf/liveconf/model_text.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 
 namespace {
@@ -87,17 +88,6 @@ void loadAll() {
     }
 }
 
-std::string modelText(int fileId) {
-    char *buf = nullptr;
-    size_t size = 0;
-    FILE *out = open_memstream(&buf, &size);
-    LiC_writeFileLineList(fileId, out);
-    fclose(out);
-    std::string s(buf, size);
-    free(buf);
-    return s;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -126,10 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         LiC_addMember(keys, &req);
     else
         LiC_rmMember(keys, &req);
-    for (File &f : files) f.text = modelText(f.id);
+    for (File &f : files) f.text = vqtest::modelText(f.id);
     loadAll();
     for (const File &f : files)
-        if (modelText(f.id) != f.text) abort();
+        if (vqtest::modelText(f.id) != f.text) abort();
     LiC_confMappingFree();
     return 0;
 }
