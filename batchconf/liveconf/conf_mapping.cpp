@@ -6,6 +6,7 @@
 #include "base/runtime/log.h"
 #include "batchconf/liveconf/attr_compare.h"
 #include "batchconf/liveconf/file_snapshots.h"
+#include "batchconf/liveconf/history_log.h"
 #include "batchconf/liveconf/persist_state.h"
 #include "batchconf/liveconf/work_dir.h"
 
@@ -87,5 +88,6 @@ int LiC_confMappingFree(void) {
     LiC_freeConfCheckSum();
     LiC_setPersistFail(0, nullptr);
     if (LiC_Psis_whichFileReading) LiC_Psis_whichFileReading(nullptr);
+    LiC_setHistFailed(HIST_FAIL_NONE);
     return 0;
 }

@@ -20,6 +20,7 @@ struct operationEntry *LiC_getObjectConf(int objectType);
 // Section name of that entry, or NULL when no entry serves the kind.
 const char *LiC_getObjectTypeString(int objectType);
 // Releases the whole engine (when persistence is enabled and the root
-// exists); the file-path hook is called with NULL. Returns the persistence
-// switch when nothing was released, else 0.
+// exists); the file-path hook is called with NULL and the history failure
+// state cleared. Returns the persistence switch when nothing was released,
+// else 0.
 int LiC_confMappingFree(void);

@@ -1,0 +1,96 @@
+#include "batchconf/liveconf/mapping_request.h"
+
+#include <string>
+
+#include "base/runtime/log.h"
+#include "base/wire/auth_block.h"
+#include "batchconf/liveconf/conf_mapping.h"
+#include "batchconf/liveconf/edit_text_guard.h"
+#include "batchconf/liveconf/engine_log.h"
+#include "batchconf/liveconf/file_snapshots.h"
+#include "batchconf/liveconf/history_log.h"
+#include "batchconf/liveconf/item_create.h"
+#include "batchconf/liveconf/key_update.h"
+#include "batchconf/liveconf/member_edit.h"
+#include "batchconf/liveconf/persist_state.h"
+#include "batchconf/liveconf/result_set.h"
+
+namespace {
+
+// The identity and every value the request would write pass the engine's
+// own check.
+bool editTextSafe(const confKeyEnt *keyList, const liveConfRequest *req) {
+    if (LiC_checkEditText(req->identity, req->key_value) != 0) return false;
+    for (const confKeyEnt *k = keyList; k && k->key; k++)
+        if (k->val && LiC_checkEditText(req->identity, k->val) != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+int LiC_liveUpdate(confKeyEnt *keyList, const liveConfRequest *req, char format) {
+    if (!req) return -1;
+    switch (req->actions) {
+        case LIVECONF_ACT_ADDMEMBER:
+            return LiC_addMember(keyList, req);
+        case LIVECONF_ACT_RMMEMBER:
+            return LiC_rmMember(keyList, req);
+        case LIVECONF_ACT_UPDATE:
+            return LiC_update(keyList, req);
+        case LIVECONF_ACT_CREATE:
+            return LiC_create(keyList, req, format);
+        case LIVECONF_ACT_DELETE:
+            return LiC_delete(keyList, req);
+        default:
+            return -1;
+    }
+}
+
+int LiC_confMappingReq(confKeyEnt *keyList, int, const liveConfRequest *req, char format, int *finalCode) {
+    static const char fn[] = "LiC_confMappingReq";
+    if (!LiC_Psis_enablePersist) return 0;
+    if (!req || !finalCode) return -1;
+    int code = *finalCode;
+    bool failed = false;
+    if (code != 3 && code != 4 && code != 5) {
+        if (!editTextSafe(keyList, req)) {
+            // Refused as bad input: the engine itself stays usable.
+            vq_syslog(LOG_WARNING,
+                      "%s: identity or value with a line break, control character or comment refused", fn);
+            failed = true;
+        } else if (LiC_liveUpdate(keyList, req, format) != 0) {
+            LiC_setPersistFail(1, nullptr);
+            vq_syslog(
+                LOG_WARNING,
+                "%s: Failed to handle request. actions<%d>, object_type<%d>, identity<%s>, key_value<%s>", fn,
+                req->actions, req->object_type, req->identity ? req->identity : "",
+                req->key_value ? req->key_value : "");
+            failed = true;
+        }
+        operationEntry *op = failed ? nullptr : LiC_getObjectConf(req->object_type);
+        if (!failed && !op) {
+            LiC_logStepFailed(fn, "LiC_getObjectConf");
+            LiC_setPersistFail(1, nullptr);
+            failed = true;
+        }
+        if (!failed && LiC_dumpWorkingFile(op) != 0) {
+            std::string path = LiC_Psis_confWorkingDir
+                                   ? std::string(LiC_Psis_confWorkingDir) + "/" + op->fileName
+                                   : std::string(op->fileName);
+            vq_syslog(LOG_ERR, "%s: dump file failed. file name:<%s>", fn, path.c_str());
+            failed = true;
+        }
+        if (failed) code = 2;
+    }
+    *finalCode = code;
+    resultSetEnt *ent = LiC_getEntFromResultSet();
+    if (code != 4 && code != 5 && code != -1)
+        LiC_collectResults(ent, req, keyList, LiC_Psis_effectiveTime,
+                           LiC_callerAuth ? LiC_callerAuth->userName : nullptr);
+    int rc = failed ? -1 : 0;
+    if (code == 1 || code == 2 || code == 4 || code == 5) {
+        LiC_setQzliveDoneFlags(ent, code);
+        if (LiC_logHistroy() != 0) rc = -1;
+    }
+    return rc;
+}
