@@ -13,6 +13,7 @@
 #include "batchconf/liveconf/group_order.h"
 #include "batchconf/liveconf/item_lookup.h"
 #include "batchconf/liveconf/item_values.h"
+#include "batchconf/liveconf/member_edit.h"
 #include "batchconf/liveconf/model_parts.h"
 #include "batchconf/liveconf/persist_state.h"
 #include "batchconf/liveconf/value_layout.h"
@@ -22,22 +23,6 @@ namespace {
 itemInfoEntry *info(listEntry *p) { return static_cast<itemInfoEntry *>(p); }
 bool isValue(listEntry *p) { return info(p)->name == INFO_WORD || info(p)->name == INFO_VALUE; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\b' || c == '\f'; }
-
-// A group whose sub-list can take members: one opened by "(", one opened by
-// "[" for FAIRSHARE, or one holding a nested group (not a host range such
-// as [1-8]).
-bool acceptsMembers(const char *key, itemInfoEntry *e) {
-    if (!e || !e->multiValue || !e->data) return false;
-    auto *sub = static_cast<namedList *>(e->data);
-    for (listEntry *p = sub->forw; p != sub; p = p->forw) {
-        itemInfoEntry *s = info(p);
-        if (s->multiValue) return true;
-        if (s->name != INFO_GROUP || !s->data) continue;
-        const char *t = static_cast<char *>(s->data);
-        if (strcmp(t, "(") == 0 || (strcmp(t, "[") == 0 && strcmp(key, "FAIRSHARE") == 0)) return true;
-    }
-    return false;
-}
 
 // Inserts a tab and then a new entry of the kind after the given entry;
 // the new entry, or NULL with nothing inserted.
@@ -276,7 +261,7 @@ int LiC_updateOneKeyInItem(struct itemElement *item, const char *key, const char
     }
     namedList *list = item->itemInfoList;
     int popular, start;
-    if (acceptsMembers(key, first)) {
+    if (LiC_canEntryBeInserted(key, first) == 0) {
         auto *sub = static_cast<namedList *>(first->data);
         popular = LiC_calcPopularNumber(sub->forw, sub->back);
         start = LiC_calcStartPoint(sub->forw, sub->back);
