@@ -79,23 +79,29 @@ size_t eventScanFloat_(const char *p, const char *end, float *out) {
     return static_cast<size_t>(stop - buf);
 }
 
-bool eventReadNums_(EventCursor_ *c, int32_t *const *fields, int n, const char *tail) {
+int eventReadGroup_(EventCursor_ *c, int32_t *const *fields, int n, int wide, int64_t *wideOut,
+                    const char *tail) {
     const char *p = c->pos;
     for (int i = 0; i < n; i++) {
-        size_t took = eventScanInt_(p, c->end, fields[i]);
+        size_t took = i == wide ? eventScanInt64_(p, c->end, wideOut) : eventScanInt_(p, c->end, fields[i]);
         if (took == 0) {
             eventAppendErr_(c->ctx, "%s offset[%d:%d]%s", "", c->column(), i + 1, tail);
-            return false;
+            return VQBE_BAD_EVENT;
         }
         p += took;
     }
     c->advance(static_cast<size_t>(p - c->pos) + 1);
-    return true;
+    return 0;
+}
+
+bool eventReadNums_(EventCursor_ *c, int32_t *const *fields, int n, const char *tail) {
+    return eventReadGroup_(c, fields, n, -1, nullptr, tail) == 0;
 }
 
 bool eventReadInts_(EventCursor_ *c, int32_t *const *fields, int n, const char *names) {
-    std::string tail = std::string(": ") + names;
-    return eventReadNums_(c, fields, n, tail.c_str());
+    char tail[256];
+    snprintf(tail, sizeof tail, ": %s", names);
+    return eventReadNums_(c, fields, n, tail);
 }
 
 namespace {

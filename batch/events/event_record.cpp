@@ -119,6 +119,8 @@ int readBody(EventCursor_ *c, eventRec *rec) {
             return readJobStartCtx_(c->pos, c->end, &b.jobStartLog, c->ctx);
         case EVENT_JOB_FINISH:
             return readJobFinishCtx_(c->pos, c->end, &b.jobFinishLog, rec->eventTime, c->ctx);
+        case EVENT_JOB_ACCEPT:
+            return readJobAcceptCtx_(c->pos, c->end, &b.jobAcceptLog, c->ctx);
         case EVENT_JOB_EXT_MSG:
             return readJobExternalMsgCtx_(c->pos, c->end, &b.jobExternalMsgLog, c->ctx);
         case EVENT_JOB_ATTA_DATA:
@@ -168,15 +170,6 @@ float versionOf(const char *text, eventParseCtx *ctx) {
     return ctx->lastVersion;
 }
 
-// The module's sequential reader state.
-struct ReaderState {
-    eventRec rec;
-    eventParseCtx ctx;
-    char *line = nullptr;
-    size_t cap = 0;
-};
-ReaderState gReader;
-
 }  // namespace
 
 float verStr2Float(const char *text) {
@@ -206,6 +199,7 @@ int eventHasBodyReader_(int type) {
         case EVENT_PRE_EXEC_START:
         case EVENT_JOB_ROUTE:
         case EVENT_JOB_FINISH:
+        case EVENT_JOB_ACCEPT:
         case EVENT_JOB_EXT_MSG:
         case EVENT_JOB_ATTA_DATA:
             return 1;
@@ -222,23 +216,28 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
     if (withBody) memset(&rec->eventLog, 0, sizeof rec->eventLog);
     EventCursor_ c{line, line + len, ctx};
     char name[EVENT_NAME_MAX + 1];
-    if (!readHeadText(&c, name, EVENT_NAME_MAX, ctx->badHeadTexts)) {
-        if (ctx->badHeadTexts) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventName");
+    const int mode = ctx->badHeadTexts;
+    if (!readHeadText(&c, name, EVENT_NAME_MAX, mode != 0)) {
+        if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventName");
         return VQBE_BAD_EVENT;
     }
-    if (!readHeadText(&c, rec->version, EVENT_VERSION_MAX, ctx->badHeadTexts) ||
-        (ctx->version = versionOf(rec->version, ctx)) <= 0.0f) {
-        if (ctx->badHeadTexts) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
+    if (!readHeadText(&c, rec->version, EVENT_VERSION_MAX, mode == 1)) {
+        if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
+        return VQBE_BAD_EVENT;
+    }
+    if ((ctx->version = versionOf(rec->version, ctx)) <= 0.0f) {
+        if (mode != 0) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
         return VQBE_BAD_EVENT;
     }
     int32_t when = 0;
     size_t took = eventScanInt_(c.pos, c.end, &when);
     if (took == 0) {
-        if (ctx->badHeadTexts) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventTimeStamp");
+        if (mode != 0) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventTimeStamp");
         return VQBE_BAD_EVENT;
     }
     rec->eventTime = when;
     c.advance(took + 1);
+    ctx->bodyStart = c.pos;
     rec->type = eventTypeCode_(name);
     // The head's description, which body failures extend. A pass without
     // bodies (most lines of a file, read without a failure) leaves it out.
@@ -251,42 +250,6 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
 int parseEventLine_(const char *line, eventRec *rec, eventParseCtx *ctx) {
     return parseEventLineN_(line, strlen(line), rec, ctx, 1);
 }
-
-namespace {
-
-// One sequential read of a family: the previous record released, one more
-// for the line counter, comment lines (and, when `skipBlank`, lines of
-// blanks) passed over, the line parsed into the family's record.
-eventRec *readNext(ReaderState *st, FILE *fp, int *lineNum, bool skipBlank, int badHeadTexts) {
-    freeLogRec(&st->rec);
-    st->rec = eventRec{};
-    if (lineNum != nullptr) (*lineNum)++;
-    for (;;) {
-        ssize_t got = fp != nullptr ? getline(&st->line, &st->cap, fp) : -1;
-        if (got < 0) {
-            vqberrno = VQBE_EOF;
-            return nullptr;
-        }
-        size_t len = normalizeEventLine_(st->line, static_cast<size_t>(got));
-        if (st->line[0] == '#' || (skipBlank && len == 0)) continue;
-        break;
-    }
-    st->ctx.badHeadTexts = badHeadTexts;
-    int err = parseEventLine_(st->line, &st->rec, &st->ctx);
-    version = st->ctx.version;
-    memcpy(vqbEventErrMsg, st->ctx.errMsg, sizeof vqbEventErrMsg);
-    vqberrno = err;
-    return err == 0 ? &st->rec : nullptr;
-}
-
-// The record of vqb_geteventrec.
-ReaderState gPlainReader;
-
-}  // namespace
-
-eventRec *vqb_geteventrecord(FILE *fp, int *lineNum) { return readNext(&gReader, fp, lineNum, false, 1); }
-
-eventRec *vqb_geteventrec(FILE *fp, int *lineNum) { return readNext(&gPlainReader, fp, lineNum, true, 0); }
 
 int vqb_readeventrecord(const char *line, eventRec *rec) {
     if (line == nullptr || rec == nullptr) return -1;
