@@ -21,8 +21,6 @@ char vqbEventErrMsg[EVENT_ERRMSG_LEN];
 
 namespace {
 
-constexpr int kNoMem = 55;
-
 float versionOf(const char *text, eventParseCtx *ctx);
 constexpr int kLibCall = 53;
 

@@ -24,7 +24,7 @@ int readJobExternalMsgCtx_(const char *text, const char *end, jobExternalMsgLog 
     int32_t post = 0;
     int32_t *g[] = {&b->jobId, &b->idx, &b->msgIdx, &b->userId, nullptr, &post, &b->dataStatus};
     if (int rc = eventReadGroup_(&c, g, 7, 4, &b->dataSize,
-                           ": First 7 fields: jobId idx msgIdx userId dataSize postTime dataStatus"))
+                                 ": First 7 fields: jobId idx msgIdx userId dataSize postTime dataStatus"))
         return rc;
     b->postTime = post;
     if (int rc = eventReadDup_(&c, &b->desc, "desc")) return rc;
@@ -55,8 +55,8 @@ int readJobAttaDataCtx_(const char *text, const char *end, jobExternalMsgLog *b,
     if (ctx->lineStart == nullptr) ctx->lineStart = text;
     EventCursor_ c{text, end, ctx};
     int32_t *g[] = {&b->jobId, &b->idx, &b->msgIdx, nullptr, &b->dataStatus};
-    if (int rc =
-            eventReadGroup_(&c, g, 5, 3, &b->dataSize, ": First 5 fields: jobId idx msgIdx dataSize dataStatus"))
+    if (int rc = eventReadGroup_(&c, g, 5, 3, &b->dataSize,
+                                 ": First 5 fields: jobId idx msgIdx dataSize dataStatus"))
         return rc;
     return eventReadDup_(&c, &b->fileName, "fileName");
 }
