@@ -50,6 +50,10 @@ struct eventParseCtx {
     float lastVersion;
 };
 
+// White space of record lines: blank, tab, newline, vertical tab, form feed
+// and carriage return (bytes above 0x7F never are).
+inline bool eventIsSpace_(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // The number a VERSION text starts with (as atof reads it), in single
 // precision; 0.0 for a null or empty text.
 float verStr2Float(const char *text);

@@ -1,7 +1,7 @@
 // Event record lines; see batch/events/event_record.h.
 #include "batch/events/event_record.h"
 
-#include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -168,6 +168,15 @@ float versionOf(const char *text, eventParseCtx *ctx) {
     return ctx->lastVersion;
 }
 
+// The head's description "NAME TIME" (as "%s %d"), written for every record
+// read with its body.
+void headText(char (&out)[EVENT_ERRMSG_LEN], const char *name, int32_t when) {
+    size_t n = strlen(name);  // at most EVENT_NAME_MAX
+    memcpy(out, name, n);
+    out[n++] = ' ';
+    *std::to_chars(out + n, out + sizeof out - 1, when).ptr = '\0';
+}
+
 }  // namespace
 
 float verStr2Float(const char *text) {
@@ -177,7 +186,7 @@ float verStr2Float(const char *text) {
 
 size_t normalizeEventLine_(char *line, size_t len) {
     for (size_t i = 0; i < len; i++)
-        if (isspace(static_cast<unsigned char>(line[i]))) line[i] = ' ';
+        if (eventIsSpace_(static_cast<unsigned char>(line[i]))) line[i] = ' ';
     while (len > 0 && line[len - 1] == ' ') len--;
     line[len] = '\0';
     return len;
@@ -239,7 +248,7 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
     rec->type = eventTypeCode_(name);
     // The head's description, which body failures extend. A pass without
     // bodies (most lines of a file, read without a failure) leaves it out.
-    if (rec->type < 0 || withBody) snprintf(ctx->errMsg, sizeof ctx->errMsg, "%s %d", name, when);
+    if (rec->type < 0 || withBody) headText(ctx->errMsg, name, when);
     if (rec->type < 0) return VQBE_UNKNOWN_EVENT;
     if (!withBody || !eventHasBodyReader_(rec->type)) return 0;
     return readBody(&c, rec);

@@ -48,7 +48,8 @@ void renew(eventRec *rec) {
 
 void publish(const eventParseCtx &ctx) {
     version = ctx.version;
-    memcpy(vqbEventErrMsg, ctx.errMsg, sizeof vqbEventErrMsg);
+    memcpy(vqbEventErrMsg, ctx.errMsg, strnlen(ctx.errMsg, sizeof vqbEventErrMsg - 1) + 1);
+    vqbEventErrMsg[sizeof vqbEventErrMsg - 1] = '\0';
 }
 
 // The next line of a plain stream, normalised; lines of blanks are passed
