@@ -28,15 +28,19 @@ constexpr int kNotCopied = VQBE_LIB_INTERNAL;
 constexpr int kBaseNoMem = 23;  // vqerrno of the line readers
 
 struct Family {
+    const char *name;  // the routine named in trace lines
     eventRec rec{};
     eventParseCtx ctx{};
     char *line = nullptr;  // getline's buffer (families 1 and 2)
     size_t cap = 0;
 };
 
-Family gRec;      // vqb_geteventrec, vqb_geteventrec_ex, vqb_geteventrec2
-Family gRecord;   // vqb_geteventrecord, vqb_geteventrecordEx
-Family gBounded;  // vqb_geteventrecord2, vqb_geteventrecordEx2 (lines are the stream's)
+// vqb_geteventrec, vqb_geteventrec_ex, vqb_geteventrec2
+Family gRec{"vqb_geteventrec"};
+// vqb_geteventrecord, vqb_geteventrecordEx
+Family gRecord{"vqb_geteventrecord()"};
+// vqb_geteventrecord2, vqb_geteventrecordEx2 (the lines are the stream's)
+Family gBounded{"vqb_geteventrecord2()"};
 eventRec gByLine;
 eventRec gNewJob;
 
@@ -122,8 +126,11 @@ eventRec *readFamily(Family *f, int *lineNum, int badHeadTexts, const LineCopy &
         free(*copy.text);
         *copy.text = text;
     }
+    const bool trace = (logclass & LC_TRACE) != 0;
+    if (trace) vq_syslog(LOG_DEBUG2, "%s: line=%s", f->name, line);
     f->ctx.badHeadTexts = badHeadTexts;
     int err = parseEventLineN_(line, len, &f->rec, &f->ctx, 1);
+    if (trace && f->rec.type > 0) vq_syslog(LOG_DEBUG2, "%s: log.type=%x", f->name, f->rec.type);
     publish(f->ctx);
     vqberrno = err;
     return err == 0 ? &f->rec : nullptr;
