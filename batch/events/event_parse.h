@@ -38,11 +38,21 @@ struct eventParseCtx {
     float version;
     char errMsg[EVENT_ERRMSG_LEN];
     const char *lineStart;
-    int badHeadTexts;  // 1: head failures say "bad eventName", ... (the newer readers)
+    // How head failures are told: 0 with no text; 1 (the newer readers)
+    // "bad eventName", "bad eventVersion" or "bad eventTimeStamp", and a
+    // quoted NAME or VERSION must not end the line; 2 (a submission line
+    // given as a string) a NAME must not end the line, and only a VERSION
+    // that is no positive number and a bad TIME are told.
+    int badHeadTexts;
+    const char *bodyStart;  // where the body begins, once the head is read
     // The last VERSION text and its number (lines mostly share it).
     char lastVersionText[EVENT_VERSION_MAX + 1];
     float lastVersion;
 };
+
+// White space of record lines: blank, tab, newline, vertical tab, form feed
+// and carriage return (bytes above 0x7F never are).
+inline bool eventIsSpace_(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The number a VERSION text starts with (as atof reads it), in single
 // precision; 0.0 for a null or empty text.

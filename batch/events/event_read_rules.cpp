@@ -2,7 +2,6 @@
 // batch/events/event_read_rules.h.
 #include "batch/events/event_read_rules.h"
 
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -28,10 +27,10 @@ namespace {
 
 // Blanks, a sign and digits: the digits' start, or null when none follows.
 const char *digitsAt(const char *p, const char *end, bool *neg) {
-    while (p < end && isspace(static_cast<unsigned char>(*p))) p++;
+    while (p < end && eventIsSpace_(static_cast<unsigned char>(*p))) p++;
     *neg = false;
     if (p < end && (*p == '-' || *p == '+')) *neg = *p++ == '-';
-    return p < end && isdigit(static_cast<unsigned char>(*p)) ? p : nullptr;
+    return p < end && static_cast<unsigned char>(*p - '0') < 10 ? p : nullptr;
 }
 
 }  // namespace
@@ -41,7 +40,7 @@ size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
     const char *s = digitsAt(p, end, &neg);
     if (s == nullptr) return 0;
     long long v = 0;
-    while (s < end && isdigit(static_cast<unsigned char>(*s))) {
+    while (s < end && static_cast<unsigned char>(*s - '0') < 10) {
         if (v < (1LL << 40)) v = v * 10 + (*s - '0');
         s++;
     }
@@ -58,7 +57,7 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     if (s == nullptr) return 0;
     unsigned long long v = 0;
     const unsigned long long limit = neg ? static_cast<unsigned long long>(INT64_MAX) + 1 : INT64_MAX;
-    while (s < end && isdigit(static_cast<unsigned char>(*s))) {
+    while (s < end && static_cast<unsigned char>(*s - '0') < 10) {
         unsigned d = static_cast<unsigned>(*s - '0');
         v = v > (limit - d) / 10 ? limit : v * 10 + d;
         s++;
@@ -79,23 +78,29 @@ size_t eventScanFloat_(const char *p, const char *end, float *out) {
     return static_cast<size_t>(stop - buf);
 }
 
-bool eventReadNums_(EventCursor_ *c, int32_t *const *fields, int n, const char *tail) {
+int eventReadGroup_(EventCursor_ *c, int32_t *const *fields, int n, int wide, int64_t *wideOut,
+                    const char *tail) {
     const char *p = c->pos;
     for (int i = 0; i < n; i++) {
-        size_t took = eventScanInt_(p, c->end, fields[i]);
+        size_t took = i == wide ? eventScanInt64_(p, c->end, wideOut) : eventScanInt_(p, c->end, fields[i]);
         if (took == 0) {
             eventAppendErr_(c->ctx, "%s offset[%d:%d]%s", "", c->column(), i + 1, tail);
-            return false;
+            return VQBE_BAD_EVENT;
         }
         p += took;
     }
     c->advance(static_cast<size_t>(p - c->pos) + 1);
-    return true;
+    return 0;
+}
+
+bool eventReadNums_(EventCursor_ *c, int32_t *const *fields, int n, const char *tail) {
+    return eventReadGroup_(c, fields, n, -1, nullptr, tail) == 0;
 }
 
 bool eventReadInts_(EventCursor_ *c, int32_t *const *fields, int n, const char *names) {
-    std::string tail = std::string(": ") + names;
-    return eventReadNums_(c, fields, n, tail.c_str());
+    char tail[256];
+    snprintf(tail, sizeof tail, ": %s", names);
+    return eventReadNums_(c, fields, n, tail);
 }
 
 namespace {

@@ -49,6 +49,13 @@ bool eventReadNums_(EventCursor_ *c, int32_t *const *fields, int n, const char *
 // eventReadNums_ with the tail ": <names>".
 bool eventReadInts_(EventCursor_ *c, int32_t *const *fields, int n, const char *names);
 
+// A group of n numbers read as one scan: " %d" each, but the one at index
+// `wide` (-1 for none), which is a 64-bit " %lld" stored in *wideOut and
+// whose field entry is not used. 0, or 46 after appending
+// "%s offset[<column>:<failed value, 1-based>]<tail>".
+int eventReadGroup_(EventCursor_ *c, int32_t *const *fields, int n, int wide, int64_t *wideOut,
+                    const char *tail);
+
 // A quoted string (a doubled quote stands for one) into *out; the cursor
 // moves past the closing quote and one separator. A line that has ended, or
 // a string without its quotes, appends "%s offset[<column>:1]: <name>" and

@@ -1,7 +1,7 @@
 // Event record lines; see batch/events/event_record.h.
 #include "batch/events/event_record.h"
 
-#include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -20,8 +20,6 @@ float version;
 char vqbEventErrMsg[EVENT_ERRMSG_LEN];
 
 namespace {
-
-constexpr int kNoMem = 55;
 
 float versionOf(const char *text, eventParseCtx *ctx);
 constexpr int kLibCall = 53;
@@ -119,6 +117,8 @@ int readBody(EventCursor_ *c, eventRec *rec) {
             return readJobStartCtx_(c->pos, c->end, &b.jobStartLog, c->ctx);
         case EVENT_JOB_FINISH:
             return readJobFinishCtx_(c->pos, c->end, &b.jobFinishLog, rec->eventTime, c->ctx);
+        case EVENT_JOB_ACCEPT:
+            return readJobAcceptCtx_(c->pos, c->end, &b.jobAcceptLog, c->ctx);
         case EVENT_JOB_EXT_MSG:
             return readJobExternalMsgCtx_(c->pos, c->end, &b.jobExternalMsgLog, c->ctx);
         case EVENT_JOB_ATTA_DATA:
@@ -168,14 +168,14 @@ float versionOf(const char *text, eventParseCtx *ctx) {
     return ctx->lastVersion;
 }
 
-// The module's sequential reader state.
-struct ReaderState {
-    eventRec rec;
-    eventParseCtx ctx;
-    char *line = nullptr;
-    size_t cap = 0;
-};
-ReaderState gReader;
+// The head's description "NAME TIME" (as "%s %d"), written for every record
+// read with its body.
+void headText(char (&out)[EVENT_ERRMSG_LEN], const char *name, int32_t when) {
+    size_t n = strlen(name);  // at most EVENT_NAME_MAX
+    memcpy(out, name, n);
+    out[n++] = ' ';
+    *std::to_chars(out + n, out + sizeof out - 1, when).ptr = '\0';
+}
 
 }  // namespace
 
@@ -186,7 +186,7 @@ float verStr2Float(const char *text) {
 
 size_t normalizeEventLine_(char *line, size_t len) {
     for (size_t i = 0; i < len; i++)
-        if (isspace(static_cast<unsigned char>(line[i]))) line[i] = ' ';
+        if (eventIsSpace_(static_cast<unsigned char>(line[i]))) line[i] = ' ';
     while (len > 0 && line[len - 1] == ' ') len--;
     line[len] = '\0';
     return len;
@@ -206,6 +206,7 @@ int eventHasBodyReader_(int type) {
         case EVENT_PRE_EXEC_START:
         case EVENT_JOB_ROUTE:
         case EVENT_JOB_FINISH:
+        case EVENT_JOB_ACCEPT:
         case EVENT_JOB_EXT_MSG:
         case EVENT_JOB_ATTA_DATA:
             return 1;
@@ -222,27 +223,32 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
     if (withBody) memset(&rec->eventLog, 0, sizeof rec->eventLog);
     EventCursor_ c{line, line + len, ctx};
     char name[EVENT_NAME_MAX + 1];
-    if (!readHeadText(&c, name, EVENT_NAME_MAX, ctx->badHeadTexts)) {
-        if (ctx->badHeadTexts) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventName");
+    const int mode = ctx->badHeadTexts;
+    if (!readHeadText(&c, name, EVENT_NAME_MAX, mode != 0)) {
+        if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventName");
         return VQBE_BAD_EVENT;
     }
-    if (!readHeadText(&c, rec->version, EVENT_VERSION_MAX, ctx->badHeadTexts) ||
-        (ctx->version = versionOf(rec->version, ctx)) <= 0.0f) {
-        if (ctx->badHeadTexts) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
+    if (!readHeadText(&c, rec->version, EVENT_VERSION_MAX, mode == 1)) {
+        if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
+        return VQBE_BAD_EVENT;
+    }
+    if ((ctx->version = versionOf(rec->version, ctx)) <= 0.0f) {
+        if (mode != 0) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
         return VQBE_BAD_EVENT;
     }
     int32_t when = 0;
     size_t took = eventScanInt_(c.pos, c.end, &when);
     if (took == 0) {
-        if (ctx->badHeadTexts) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventTimeStamp");
+        if (mode != 0) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventTimeStamp");
         return VQBE_BAD_EVENT;
     }
     rec->eventTime = when;
     c.advance(took + 1);
+    ctx->bodyStart = c.pos;
     rec->type = eventTypeCode_(name);
     // The head's description, which body failures extend. A pass without
     // bodies (most lines of a file, read without a failure) leaves it out.
-    if (rec->type < 0 || withBody) snprintf(ctx->errMsg, sizeof ctx->errMsg, "%s %d", name, when);
+    if (rec->type < 0 || withBody) headText(ctx->errMsg, name, when);
     if (rec->type < 0) return VQBE_UNKNOWN_EVENT;
     if (!withBody || !eventHasBodyReader_(rec->type)) return 0;
     return readBody(&c, rec);
@@ -251,42 +257,6 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
 int parseEventLine_(const char *line, eventRec *rec, eventParseCtx *ctx) {
     return parseEventLineN_(line, strlen(line), rec, ctx, 1);
 }
-
-namespace {
-
-// One sequential read of a family: the previous record released, one more
-// for the line counter, comment lines (and, when `skipBlank`, lines of
-// blanks) passed over, the line parsed into the family's record.
-eventRec *readNext(ReaderState *st, FILE *fp, int *lineNum, bool skipBlank, int badHeadTexts) {
-    freeLogRec(&st->rec);
-    st->rec = eventRec{};
-    if (lineNum != nullptr) (*lineNum)++;
-    for (;;) {
-        ssize_t got = fp != nullptr ? getline(&st->line, &st->cap, fp) : -1;
-        if (got < 0) {
-            vqberrno = VQBE_EOF;
-            return nullptr;
-        }
-        size_t len = normalizeEventLine_(st->line, static_cast<size_t>(got));
-        if (st->line[0] == '#' || (skipBlank && len == 0)) continue;
-        break;
-    }
-    st->ctx.badHeadTexts = badHeadTexts;
-    int err = parseEventLine_(st->line, &st->rec, &st->ctx);
-    version = st->ctx.version;
-    memcpy(vqbEventErrMsg, st->ctx.errMsg, sizeof vqbEventErrMsg);
-    vqberrno = err;
-    return err == 0 ? &st->rec : nullptr;
-}
-
-// The record of vqb_geteventrec.
-ReaderState gPlainReader;
-
-}  // namespace
-
-eventRec *vqb_geteventrecord(FILE *fp, int *lineNum) { return readNext(&gReader, fp, lineNum, false, 1); }
-
-eventRec *vqb_geteventrec(FILE *fp, int *lineNum) { return readNext(&gPlainReader, fp, lineNum, true, 0); }
 
 int vqb_readeventrecord(const char *line, eventRec *rec) {
     if (line == nullptr || rec == nullptr) return -1;

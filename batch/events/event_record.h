@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "batch/events/cluster_forward.h"
 #include "batch/events/event_parse.h"
 #include "batch/events/job_ext_msg.h"
 #include "batch/events/job_finish.h"
@@ -30,6 +31,7 @@
 #define EVENT_PRE_EXEC_START 14
 #define EVENT_JOB_ROUTE 16
 #define EVENT_JOB_MODIFY 17
+#define EVENT_JOB_ACCEPT 23
 #define EVENT_JOB_EXT_MSG 47
 #define EVENT_JOB_ATTA_DATA 48
 #define EVENT_QUEUE_CTRL 6
@@ -86,6 +88,7 @@ union eventLog {
     struct jobNewLog jobNewLog;
     struct jobStartLog jobStartLog;
     struct jobFinishLog jobFinishLog;
+    struct jobAcceptLog jobAcceptLog;
     struct jobExternalMsgLog jobExternalMsgLog;
     struct queueCtrlLog queueCtrlLog;
     struct hostCtrlLog hostCtrlLog;
@@ -117,16 +120,56 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
 // 1 when this module reads the body of record code `type`.
 int eventHasBodyReader_(int type);
 
-// The next record of `fp`: one more for *lineNum, comment lines ("#" first)
-// passed over, a blank line read as an empty (malformed) one. The module's
-// record, valid until the next call, or null with vqberrno 47 at the end,
-// 46 (vqbEventErrMsg says why), 45, 53 or 55.
-eventRec *vqb_geteventrecord(FILE *fp, int *lineNum);
+// The sequential readers (batch/events/event_stream.cpp). Each family of
+// entry points keeps one record of its own; a record a family hands out
+// stays valid until the next call of the same family, which releases it
+// (also when that call fails). The caller never releases such a record.
+// Every call adds one to *lineNum (when given) before it reads, passes over
+// comment lines ("#" first) and leaves the stream open and after the line
+// it parsed. Null with vqberrno: 47 at the end, 55 no memory, 46 malformed
+// (vqbEventErrMsg says why), 45 unknown NAME, 53 user name look-up failed.
+struct fileHandler;
 
-// The same over a file whose lines of blanks are passed over too, with its
-// own record (valid until the next call of this routine); a bad head leaves
-// vqbEventErrMsg empty. The reader of checkpoint logs and accounting files.
+// Family 1, the reader of checkpoint logs and accounting files: lines of
+// blanks are passed over too, and a bad head leaves vqbEventErrMsg empty.
 eventRec *vqb_geteventrec(FILE *fp, int *lineNum);
+// The same; when `line` is given, the text of the line that was parsed is
+// copied into it, cut to lineSize - 1 characters.
+eventRec *vqb_geteventrec_ex(FILE *fp, int *lineNum, char *line, size_t lineSize);
+// The same, handing out a deep copy owned by the caller, who releases it
+// with freeLogRec and then free(). Null also with 52 for a record type that
+// is not copied (see cpEventRecord).
+eventRec *vqb_geteventrec2(FILE *fp, int *lineNum);
+
+// Family 2, the reader of the history searches: a line of blanks is read
+// as an empty (malformed) one, and a bad head says "bad eventName", "bad
+// eventVersion" or "bad eventTimeStamp" in vqbEventErrMsg.
+eventRec *vqb_geteventrecord(FILE *fp, int *lineNum);
+// The same; when `line` is given, the text *line points to is freed and
+// replaced by a new copy of the line that was parsed (the caller frees the
+// last one).
+eventRec *vqb_geteventrecordEx(FILE *fp, int *lineNum, char **line);
+
+// Family 3: family 2 over a bounded stream (_openfile_), read through the
+// stream's own buffers. Null with 455 when the stream reached its byte
+// limit.
+eventRec *vqb_geteventrecord2(struct fileHandler *handle, int *lineNum);
+eventRec *vqb_geteventrecordEx2(struct fileHandler *handle, int *lineNum, char **line);
+
+// Family 4: parses `line` as vqb_readeventrecord does into the family's
+// record and copies that into *rec: the strings and lists of the body stay
+// the family's, valid until the next call. A line beginning with "#" gives
+// 46 without being parsed. 0, or -1 with vqberrno set (not touched for a
+// null argument).
+int vqb_geteventrecbyline(const char *line, eventRec *rec);
+
+// A whole JOB_NEW or JOB_ACCEPT line given as a string (head included) into
+// the module's own record, valid until the next call, which releases it.
+// Null with vqberrno 46 (a bad VERSION or TIME also says "bad
+// eventVersion" or "bad eventTimeStamp"), 45, 55 or the body reader's
+// error; null with vqberrno untouched for a record of any other type
+// (logged).
+eventRec *vqb_getnewjob_from_string(const char *line);
 
 // Parses `line` into the caller's record, which is zeroed first (release
 // what an earlier parse left in it with freeLogRec before reusing it; the

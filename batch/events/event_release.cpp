@@ -28,6 +28,9 @@ void freeLogRec(eventRec *rec) {
             b.jobFinishLog.srcCluster = b.jobFinishLog.dstCluster = nullptr;
             free_jobFinishLog(&b.jobFinishLog);
             break;
+        case EVENT_JOB_ACCEPT:
+            free_jobAcceptLog(&b.jobAcceptLog);
+            break;
         case EVENT_JOB_EXT_MSG:
         case EVENT_JOB_ATTA_DATA:
             // Each type's reader fills one of the two; both are released.
@@ -173,6 +176,10 @@ int cpEventRecord(eventRec *to, const eventRec *from) {
             break;
         case EVENT_JOB_FINISH:
             ok = copyJobFinish(&b.jobFinishLog);
+            break;
+        case EVENT_JOB_ACCEPT:
+            ok = dup(&b.jobAcceptLog.cluster);
+            ok = dup(&b.jobAcceptLog.dstCluster) && ok;
             break;
         case EVENT_JOB_EXT_MSG:
         case EVENT_JOB_ATTA_DATA:

@@ -16,22 +16,6 @@ constexpr int kBad = VQBE_BAD_EVENT;
 constexpr int kLibCall = 53;
 constexpr int kWriteFail = 54;
 
-// Numbers of the group before the text fields: " %d" each, but the one at
-// `wide` (dataSize), which is 64-bit. The number converted, or -1.
-int readGroup(EventCursor_ *c, int32_t *const *fields, int n, int wide, int64_t *dataSize, const char *tail) {
-    const char *p = c->pos;
-    for (int i = 0; i < n; i++) {
-        size_t took = i == wide ? eventScanInt64_(p, c->end, dataSize) : eventScanInt_(p, c->end, fields[i]);
-        if (took == 0) {
-            eventAppendErr_(c->ctx, "%s offset[%d:%d]%s", "", c->column(), i + 1, tail);
-            return kBad;
-        }
-        p += took;
-    }
-    c->advance(static_cast<size_t>(p - c->pos) + 1);
-    return 0;
-}
-
 }  // namespace
 
 int readJobExternalMsgCtx_(const char *text, const char *end, jobExternalMsgLog *b, eventParseCtx *ctx) {
@@ -39,8 +23,8 @@ int readJobExternalMsgCtx_(const char *text, const char *end, jobExternalMsgLog 
     EventCursor_ c{text, end, ctx};
     int32_t post = 0;
     int32_t *g[] = {&b->jobId, &b->idx, &b->msgIdx, &b->userId, nullptr, &post, &b->dataStatus};
-    if (int rc = readGroup(&c, g, 7, 4, &b->dataSize,
-                           ": First 7 fields: jobId idx msgIdx userId dataSize postTime dataStatus"))
+    if (int rc = eventReadGroup_(&c, g, 7, 4, &b->dataSize,
+                                 ": First 7 fields: jobId idx msgIdx userId dataSize postTime dataStatus"))
         return rc;
     b->postTime = post;
     if (int rc = eventReadDup_(&c, &b->desc, "desc")) return rc;
@@ -71,8 +55,8 @@ int readJobAttaDataCtx_(const char *text, const char *end, jobExternalMsgLog *b,
     if (ctx->lineStart == nullptr) ctx->lineStart = text;
     EventCursor_ c{text, end, ctx};
     int32_t *g[] = {&b->jobId, &b->idx, &b->msgIdx, nullptr, &b->dataStatus};
-    if (int rc =
-            readGroup(&c, g, 5, 3, &b->dataSize, ": First 5 fields: jobId idx msgIdx dataSize dataStatus"))
+    if (int rc = eventReadGroup_(&c, g, 5, 3, &b->dataSize,
+                                 ": First 5 fields: jobId idx msgIdx dataSize dataStatus"))
         return rc;
     return eventReadDup_(&c, &b->fileName, "fileName");
 }

@@ -1,7 +1,7 @@
 // Parses arbitrary bytes as event record lines, one line per line end, the
 // way the history search does: the line as it stands first, then as the
-// line reader hands it out; the pass over a file must never read or write
-// outside the line.
+// line reader hands it out, then through the readers of one line given as
+// text; the pass over a file must never read or write outside the line.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -26,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         size_t len = normalizeEventLine_(copy, line.size());
         parseEventLineN_(copy, len, &rec, &ctx, 1);
         freeLogRec(&rec);
+        eventRec shallow;
+        vqb_geteventrecbyline(copy, &shallow);
+        vqb_getnewjob_from_string(copy);
         delete[] copy;
         start = end + 1;
     }

@@ -1,0 +1,254 @@
+// The sequential readers of event files and their record families; see
+// batch/events/event_record.h.
+//
+// Each family reads into one record and one line buffer of its own that are
+// reused from call to call: reading a line allocates nothing once the buffer
+// has grown to the longest line, and a body allocates only what it keeps.
+#include <syslog.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/conf/line_reader.h"
+#include "base/runtime/i18n.h"
+#include "base/runtime/log.h"
+#include "base/runtime/log_mask.h"
+#include "base/runtime/vq_errno.h"
+#include "batch/core/batch_errno.h"
+#include "batch/events/event_record.h"
+#include "batch/events/event_release.h"
+
+namespace {
+
+constexpr int kNoMem = VQBE_NO_MEM;
+constexpr int kBoundary = 455;  // the bounded stream reached its byte limit
+constexpr int kNotCopied = VQBE_LIB_INTERNAL;
+constexpr int kBaseNoMem = 23;  // vqerrno of the line readers
+
+struct Family {
+    const char *name;  // the routine named in trace lines
+    eventRec rec{};
+    eventParseCtx ctx{};
+    char *line = nullptr;  // getline's buffer (families 1 and 2)
+    size_t cap = 0;
+};
+
+// vqb_geteventrec, vqb_geteventrec_ex, vqb_geteventrec2
+Family gRec{"vqb_geteventrec"};
+// vqb_geteventrecord, vqb_geteventrecordEx
+Family gRecord{"vqb_geteventrecord()"};
+// vqb_geteventrecord2, vqb_geteventrecordEx2 (the lines are the stream's)
+Family gBounded{"vqb_geteventrecord2()"};
+eventRec gByLine;
+eventRec gNewJob;
+
+// Releases a family's record and leaves a zero-filled one.
+void renew(eventRec *rec) {
+    freeLogRec(rec);
+    *rec = eventRec{};
+}
+
+void publish(const eventParseCtx &ctx) {
+    version = ctx.version;
+    memcpy(vqbEventErrMsg, ctx.errMsg, strnlen(ctx.errMsg, sizeof vqbEventErrMsg - 1) + 1);
+    vqbEventErrMsg[sizeof vqbEventErrMsg - 1] = '\0';
+}
+
+// The next line of a plain stream, normalised; lines of blanks are passed
+// over when `skipBlank`. False with vqberrno 47 or 55.
+bool streamLine(Family *f, FILE *fp, bool skipBlank, char **line, size_t *len) {
+    for (;;) {
+        errno = 0;
+        ssize_t got = fp != nullptr ? getline(&f->line, &f->cap, fp) : -1;
+        if (got < 0) {
+            vqberrno = errno == ENOMEM ? kNoMem : VQBE_EOF;
+            return false;
+        }
+        *len = normalizeEventLine_(f->line, static_cast<size_t>(got));
+        if (skipBlank && *len == 0) continue;
+        *line = f->line;
+        return true;
+    }
+}
+
+// The next line of a bounded stream. False with vqberrno 47, 55 or 455.
+bool boundedLine(fileHandler *h, char **line, size_t *len) {
+    int count = 0;
+    int ended = 0;
+    char *got = h != nullptr ? _getNextLine3_(h, &count, 0, &ended) : nullptr;
+    if (got == nullptr) {
+        if (vqerrno == kBaseNoMem)
+            vqberrno = kNoMem;
+        else
+            vqberrno = ended || h == nullptr ? VQBE_EOF : kBoundary;
+        return false;
+    }
+    *line = got;
+    *len = strlen(got);
+    // A line of blanks comes back as one blank: read as an empty line.
+    if (*len == 1 && got[0] == ' ') *len = 0;
+    got[*len] = '\0';
+    return true;
+}
+
+// What a family's call asks besides the record.
+struct LineCopy {
+    char *buf = nullptr;  // vqb_geteventrec_ex: the caller's buffer
+    size_t size = 0;
+    char **text = nullptr;  // the Ex readers: the caller's text, replaced
+};
+
+// One sequential read: the family's record renewed, one more for the line
+// counter, comment lines passed over, the line handed to the caller as
+// asked and parsed. `next` gives the next line or sets vqberrno.
+template <typename Next>
+eventRec *readFamily(Family *f, int *lineNum, int badHeadTexts, const LineCopy &copy, Next next) {
+    renew(&f->rec);
+    if (lineNum != nullptr) (*lineNum)++;
+    char *line = nullptr;
+    size_t len = 0;
+    do {
+        if (!next(&line, &len)) return nullptr;
+    } while (line[0] == '#');
+    if (copy.buf != nullptr && copy.size > 0) {
+        size_t n = len < copy.size - 1 ? len : copy.size - 1;
+        memcpy(copy.buf, line, n);
+        copy.buf[n] = '\0';
+    }
+    if (copy.text != nullptr) {
+        char *text = strndup(line, len);
+        if (text == nullptr) {
+            vqberrno = kNoMem;
+            return nullptr;
+        }
+        free(*copy.text);
+        *copy.text = text;
+    }
+    const bool trace = (logclass & LC_TRACE) != 0;
+    if (trace) vq_syslog(LOG_DEBUG2, "%s: line=%s", f->name, line);
+    f->ctx.badHeadTexts = badHeadTexts;
+    int err = parseEventLineN_(line, len, &f->rec, &f->ctx, 1);
+    if (trace && f->rec.type > 0) vq_syslog(LOG_DEBUG2, "%s: log.type=%x", f->name, f->rec.type);
+    publish(f->ctx);
+    vqberrno = err;
+    return err == 0 ? &f->rec : nullptr;
+}
+
+eventRec *plainRead(FILE *fp, int *lineNum, const LineCopy &copy) {
+    return readFamily(&gRec, lineNum, 0, copy,
+                      [&](char **l, size_t *n) { return streamLine(&gRec, fp, true, l, n); });
+}
+
+eventRec *recordRead(FILE *fp, int *lineNum, char **text) {
+    LineCopy copy;
+    copy.text = text;
+    return readFamily(&gRecord, lineNum, 1, copy,
+                      [&](char **l, size_t *n) { return streamLine(&gRecord, fp, false, l, n); });
+}
+
+eventRec *boundedRead(fileHandler *h, int *lineNum, char **text) {
+    LineCopy copy;
+    copy.text = text;
+    return readFamily(&gBounded, lineNum, 1, copy, [&](char **l, size_t *n) { return boundedLine(h, l, n); });
+}
+
+}  // namespace
+
+eventRec *vqb_geteventrec(FILE *fp, int *lineNum) { return plainRead(fp, lineNum, LineCopy{}); }
+
+eventRec *vqb_geteventrec_ex(FILE *fp, int *lineNum, char *line, size_t lineSize) {
+    LineCopy copy;
+    copy.buf = line;
+    copy.size = lineSize;
+    return plainRead(fp, lineNum, copy);
+}
+
+eventRec *vqb_geteventrec2(FILE *fp, int *lineNum) {
+    eventRec *rec = plainRead(fp, lineNum, LineCopy{});
+    if (rec == nullptr) return nullptr;
+    auto *own = static_cast<eventRec *>(calloc(1, sizeof(eventRec)));
+    if (own == nullptr) {
+        vqberrno = kNoMem;
+        return nullptr;
+    }
+    int rc = cpEventRecord(own, rec);
+    if (rc != 0) {
+        // A copy that ran out of memory holds what it made; one of a type
+        // that is not copied holds nothing.
+        if (rc == kNoMem) freeLogRec(own);
+        free(own);
+        vqberrno = rc == kNoMem ? kNoMem : kNotCopied;
+        return nullptr;
+    }
+    return own;
+}
+
+eventRec *vqb_geteventrecord(FILE *fp, int *lineNum) { return recordRead(fp, lineNum, nullptr); }
+
+eventRec *vqb_geteventrecordEx(FILE *fp, int *lineNum, char **line) { return recordRead(fp, lineNum, line); }
+
+eventRec *vqb_geteventrecord2(fileHandler *handle, int *lineNum) {
+    return boundedRead(handle, lineNum, nullptr);
+}
+
+eventRec *vqb_geteventrecordEx2(fileHandler *handle, int *lineNum, char **line) {
+    return boundedRead(handle, lineNum, line);
+}
+
+int vqb_geteventrecbyline(const char *line, eventRec *rec) {
+    renew(&gByLine);
+    if (line == nullptr || rec == nullptr) return -1;
+    if (line[0] == '#') {
+        vqberrno = VQBE_BAD_EVENT;
+        vq_syslog(LOG_DEBUG2, "vqb_geteventrecbyline: readEventRecord fail");
+        return -1;
+    }
+    if (vqb_readeventrecord(line, &gByLine) != 0) return -1;
+    *rec = gByLine;
+    return 0;
+}
+
+eventRec *vqb_getnewjob_from_string(const char *line) {
+    static const char kFunc[] = "vqb_getnewjob_from_string";
+    renew(&gNewJob);
+    vqbEventErrMsg[0] = '\0';
+    if (line == nullptr || line[0] == '\0') {
+        vqberrno = VQBE_BAD_EVENT;
+        return nullptr;
+    }
+    const size_t len = strlen(line);
+    eventParseCtx ctx{};
+    ctx.badHeadTexts = 2;
+    int err = parseEventLineN_(line, len, &gNewJob, &ctx, 0);
+    publish(ctx);
+    if (err != 0) {
+        vqberrno = err;
+        return nullptr;
+    }
+    const bool trace = (logclass & LC_TRACE) != 0;
+    if (trace) vq_syslog(LOG_DEBUG3, "%s: log.type=%x, Event Sting = %s", kFunc, gNewJob.type, ctx.bodyStart);
+    const char *reader = nullptr;
+    eventLog &b = gNewJob.eventLog;
+    if (gNewJob.type == EVENT_JOB_NEW) {
+        reader = "readJobNew";
+        snprintf(ctx.errMsg, sizeof ctx.errMsg, "JOB_NEW %d", static_cast<int>(gNewJob.eventTime));
+        err = readJobNewCtx_(ctx.bodyStart, line + len, &b.jobNewLog, &ctx);
+    } else if (gNewJob.type == EVENT_JOB_ACCEPT) {
+        reader = "readJobAccept";
+        snprintf(ctx.errMsg, sizeof ctx.errMsg, "JOB_ACCEPT %d", static_cast<int>(gNewJob.eventTime));
+        err = readJobAcceptCtx_(ctx.bodyStart, line + len, &b.jobAcceptLog, &ctx);
+    } else {
+        vq_syslog(LOG_ERR, "%s: Unsupported Job Event in Child HBD%d", kFunc, gNewJob.type);
+        return nullptr;
+    }
+    publish(ctx);
+    if (err != 0) {
+        vqberrno = err;
+        if (trace)
+            vq_syslog(LOG_DEBUG3, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), kFunc, reader);
+        return nullptr;
+    }
+    return &gNewJob;
+}

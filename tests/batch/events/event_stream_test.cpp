@@ -1,0 +1,362 @@
+// The sequential readers and their record families: comment and blank
+// lines, the line counter, the line handed back to the caller, the bounded
+// stream's byte limit, the copying reader, the reader of one line given as
+// text, and a submission or acceptance line given as a string.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/conf/line_reader.h"
+#include "batch/core/batch_errno.h"
+#include "batch/events/event_record.h"
+#include "batch/events/event_release.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+const char kMsgA[] = "\"JOB_EXT_MSG\" \"10.1\" 1 3 0 1 0 11 1 2 \"first\" \"u\" 0 4";
+const char kMsgB[] = "\"JOB_EXT_MSG\" \"10.1\" 2 4 0 1 0 11 1 2 \"second\" \"u\" 0 4";
+const char kSwitch[] = "\"LOG_SWITCH\" \"10.1\" 3 77";
+const char kAccept[] = "\"JOB_ACCEPT\" \"9.1\" 5 12 17179869307 \"cA\" 4 8 \"cB\" 17179869308";
+
+// A file of the test's own, open for reading.
+struct File {
+    vqtest::TempDir dir;
+    std::string path;
+    FILE *fp;
+    explicit File(const std::string &text) : path(dir.write("ev", text)), fp(fopen(path.c_str(), "r")) {}
+    ~File() {
+        if (fp != nullptr) fclose(fp);
+    }
+};
+
+// The three stream families read through one call shape.
+enum Reader { Rec, Record, Bounded };
+
+struct Stream {
+    File f;
+    fileHandler *h = nullptr;
+    Reader r;
+    Stream(const std::string &text, Reader reader) : f(text), r(reader) {
+        if (r == Bounded) h = _openfile_(f.path.c_str(), "r", 0, 0, 0);
+    }
+    ~Stream() { _closefile_(h); }
+    eventRec *next(int *line) {
+        switch (r) {
+            case Rec:
+                return vqb_geteventrec(f.fp, line);
+            case Record:
+                return vqb_geteventrecord(f.fp, line);
+            default:
+                return vqb_geteventrecord2(h, line);
+        }
+    }
+};
+
+// One expected result of one call: a record of the type and time, or the
+// error (with the parse-error text, when given).
+struct Step {
+    int type;  // 0: a failure
+    int time;
+    int err;
+    const char *errMsg;
+};
+
+struct FileCase {
+    const char *name;
+    Reader reader;
+    std::string text;
+    std::vector<Step> steps;
+    int lines;  // the counter after the last step
+};
+
+TEST(EventStream, FamiliesOverFiles) {
+    const std::string two = std::string(kSwitch) + "\n" + kMsgA + "\n";
+    const FileCase cases[] = {
+        {"comments only", Rec, "#a\n#b\n", {{0, 0, 47, nullptr}}, 1},
+        {"comments only", Record, "#a\n#b\n", {{0, 0, 47, nullptr}}, 1},
+        {"comments only", Bounded, "#a\n#b", {{0, 0, 47, nullptr}}, 1},
+        {"one comment, three records",
+         Rec,
+         "#h\n" + two + kSwitch + "\n",
+         {{43, 3, 0, nullptr}, {47, 1, 0, nullptr}, {43, 3, 0, nullptr}, {0, 0, 47, nullptr}},
+         4},
+        {"a blank line is passed over",
+         Rec,
+         std::string(kSwitch) + "\n \t\n\n" + kMsgA,
+         {{43, 3, 0, nullptr}, {47, 1, 0, nullptr}},
+         2},
+        {"a blank line is malformed",
+         Record,
+         std::string(kSwitch) + "\n \t\n" + kMsgA,
+         {{43, 3, 0, nullptr}, {0, 0, 46, "bad eventName"}, {47, 1, 0, nullptr}},
+         3},
+        {"a blank line is malformed",
+         Bounded,
+         std::string(kSwitch) + "\n \t\n" + kMsgA,
+         {{43, 3, 0, nullptr}, {0, 0, 46, "bad eventName"}, {47, 1, 0, nullptr}, {0, 0, 47, nullptr}},
+         4},
+        {"comments between records",
+         Bounded,
+         "#1\n" + std::string(kSwitch) + "\n#2\n#3\n" + kMsgA,
+         {{43, 3, 0, nullptr}, {47, 1, 0, nullptr}},
+         2},
+        {"a bad head is silent", Rec, "\"LOG_SWITCH\" \"0\" 3 77\n", {{0, 0, 46, ""}}, 1},
+        {"a bad head is told", Record, "\"LOG_SWITCH\" \"0\" 3 77\n", {{0, 0, 46, "bad eventVersion"}}, 1},
+        {"a bad body, then the next line",
+         Record,
+         "\"LOG_SWITCH\" \"10.1\" 3 x\n" + two,
+         {{0, 0, 46, "LOG_SWITCH 3 offset[23:1]: lastJobId"}, {43, 3, 0, nullptr}},
+         2},
+        {"unknown record", Bounded, "\"NO_SUCH\" \"10.1\" 3\n", {{0, 0, 45, "NO_SUCH 3"}}, 1},
+    };
+    for (const FileCase &c : cases) {
+        Stream s(c.text, c.reader);
+        ASSERT_NE(s.f.fp, nullptr);
+        int line = 0;
+        for (size_t i = 0; i < c.steps.size(); i++) {
+            const Step &st = c.steps[i];
+            eventRec *r = s.next(&line);
+            SCOPED_TRACE(std::string(c.name) + " reader " + std::to_string(c.reader) + " step " +
+                         std::to_string(i));
+            if (st.type == 0) {
+                EXPECT_EQ(r, nullptr);
+                EXPECT_EQ(vqberrno, st.err);
+                if (st.errMsg != nullptr) {
+                    EXPECT_STREQ(vqbEventErrMsg, st.errMsg);
+                }
+            } else {
+                ASSERT_NE(r, nullptr);
+                EXPECT_EQ(r->type, st.type);
+                EXPECT_EQ(r->eventTime, st.time);
+            }
+        }
+        EXPECT_EQ(line, c.lines) << c.name;
+    }
+}
+
+// A family's record stays valid while other families read, and is replaced
+// by the next call of its own family.
+TEST(EventStream, EachFamilyKeepsItsRecord) {
+    File a(std::string(kMsgA) + "\n" + kMsgB + "\n");
+    File b(std::string(kMsgB) + "\n");
+    int n = 0;
+    eventRec *one = vqb_geteventrec(a.fp, &n);
+    ASSERT_NE(one, nullptr);
+    eventRec *two = vqb_geteventrecord(b.fp, &n);
+    ASSERT_NE(two, nullptr);
+    eventRec byLine{};
+    ASSERT_EQ(vqb_geteventrecbyline(kSwitch, &byLine), 0);
+    EXPECT_STREQ(one->eventLog.jobExternalMsgLog.desc, "first");
+    EXPECT_STREQ(two->eventLog.jobExternalMsgLog.desc, "second");
+    EXPECT_EQ(byLine.eventLog.logSwitchLog.lastJobId, 77);
+
+    eventRec *again = vqb_geteventrec(a.fp, &n);
+    ASSERT_EQ(again, one);
+    EXPECT_STREQ(one->eventLog.jobExternalMsgLog.desc, "second");
+    // A failed call has replaced the record too.
+    EXPECT_EQ(vqb_geteventrec(a.fp, &n), nullptr);
+    EXPECT_EQ(one->type, 0);
+    EXPECT_EQ(one->eventLog.jobExternalMsgLog.desc, nullptr);
+}
+
+TEST(EventStream, LineHandedBack) {
+    std::string longLine = std::string(kMsgA);
+    File f("#c\n   " + longLine + "\t \n" + kSwitch + "\n");
+    char buf[16];
+    int n = 0;
+    ASSERT_NE(vqb_geteventrec_ex(f.fp, &n, buf, sizeof buf), nullptr);
+    EXPECT_EQ(std::string(buf), std::string("   ") + longLine.substr(0, 12));
+    char big[256];
+    ASSERT_NE(vqb_geteventrec_ex(f.fp, &n, big, sizeof big), nullptr);
+    EXPECT_STREQ(big, kSwitch);
+
+    File g(std::string(kSwitch) + "\n\"JUNK\" \"1\" 1\n");
+    char *text = strdup("before");
+    ASSERT_NE(vqb_geteventrecordEx(g.fp, &n, &text), nullptr);
+    EXPECT_STREQ(text, kSwitch);
+    EXPECT_EQ(vqb_geteventrecordEx(g.fp, &n, &text), nullptr);
+    EXPECT_EQ(vqberrno, 45);
+    EXPECT_STREQ(text, "\"JUNK\" \"1\" 1");  // the line that failed
+    free(text);
+
+    File h(std::string(kSwitch) + "\t\n");
+    fileHandler *fh = _openfile_(h.path.c_str(), "r", 0, 0, 0);
+    ASSERT_NE(fh, nullptr);
+    text = nullptr;
+    ASSERT_NE(vqb_geteventrecordEx2(fh, &n, &text), nullptr);
+    EXPECT_STREQ(text, kSwitch);
+    free(text);
+    _closefile_(fh);
+}
+
+// The bounded stream ends with 455 at its byte limit and 47 at the end of
+// the file; a start offset skips what comes before it.
+TEST(EventStream, BoundedStreamLimit) {
+    const std::string first = std::string(kSwitch) + "\n";
+    File f(first + kMsgA + "\n" + kMsgB + "\n");
+    const int64_t one = static_cast<int64_t>(first.size());
+    struct {
+        int64_t start, limit;
+        int records;
+        int lastErr;
+    } cases[] = {
+        {0, one, 1, 455}, {0, 0, 3, 47},       {0, one + static_cast<int64_t>(strlen(kMsgA)) + 1, 2, 455},
+        {one, 0, 2, 47},  {0, 1000000, 3, 47},
+    };
+    for (const auto &c : cases) {
+        fileHandler *h = _openfile_(f.path.c_str(), "r", 0, c.start, c.limit);
+        ASSERT_NE(h, nullptr);
+        int n = 0;
+        int got = 0;
+        while (vqb_geteventrecord2(h, &n) != nullptr) got++;
+        EXPECT_EQ(got, c.records) << c.start << " " << c.limit;
+        EXPECT_EQ(vqberrno, c.lastErr) << c.start << " " << c.limit;
+        _closefile_(h);
+    }
+}
+
+TEST(EventStream, CopyingReader) {
+    File f(std::string(kAccept) + "\n" + kSwitch + "\n" + kMsgA + "\n");
+    int n = 0;
+    eventRec *own = vqb_geteventrec2(f.fp, &n);
+    ASSERT_NE(own, nullptr);
+    eventRec *again = vqb_geteventrec2(f.fp, &n);  // LOG_SWITCH is not copied
+    EXPECT_EQ(again, nullptr);
+    EXPECT_EQ(vqberrno, 52);
+    // The copy outlives the family's record.
+    EXPECT_EQ(own->type, 23);
+    EXPECT_STREQ(own->eventLog.jobAcceptLog.cluster, "cA");
+    EXPECT_STREQ(own->eventLog.jobAcceptLog.dstCluster, "cB");
+    eventRec *msg = vqb_geteventrec2(f.fp, &n);
+    ASSERT_NE(msg, nullptr);
+    EXPECT_STREQ(msg->eventLog.jobExternalMsgLog.desc, "first");
+    for (eventRec *r : {own, msg}) {
+        freeLogRec(r);
+        free(r);
+    }
+}
+
+TEST(EventStream, RecordOfOneLine) {
+    struct {
+        const char *line;
+        int rc;
+        int err;
+    } cases[] = {
+        {"#\"LOG_SWITCH\" \"10.1\" 3 77", -1, 46},
+        {"#", -1, 46},
+        {kSwitch, 0, 0},
+        {"\"LOG_SWITCH\" \"10.1\" 3", -1, 46},
+        {"\"NOPE\" \"1\" 3", -1, 45},
+        {kAccept, 0, 0},
+    };
+    for (const auto &c : cases) {
+        eventRec rec{};
+        vqberrno = 99;
+        EXPECT_EQ(vqb_geteventrecbyline(c.line, &rec), c.rc) << c.line;
+        EXPECT_EQ(vqberrno, c.err) << c.line;
+        if (c.rc == 0) {
+            EXPECT_GT(rec.type, 0) << c.line;
+        }
+    }
+    eventRec rec{};
+    vqberrno = 99;
+    EXPECT_EQ(vqb_geteventrecbyline(nullptr, &rec), -1);
+    EXPECT_EQ(vqberrno, 99);
+    // The body's strings are the family's until its next call.
+    ASSERT_EQ(vqb_geteventrecbyline(kAccept, &rec), 0);
+    EXPECT_STREQ(rec.eventLog.jobAcceptLog.cluster, "cA");
+    EXPECT_EQ(rec.eventLog.jobAcceptLog.remoteJid, 17179869307LL);
+    EXPECT_EQ(rec.eventLog.jobAcceptLog.dstJobId, 17179869308LL);
+}
+
+const char kJobNew[] =
+    "\"JOB_NEW\" \"2.1\" 1700000000 123 1000 0 1 1700000000 0 0 0 0 0 \"alice\" -1 -1 -1 -1 -1 -1 -1 -1 -1 "
+    "-1 -1 \"\" 1.00 18 \"normal\" \"\" \"hostX\" \"/home/alice\" \"\" \"\" \"\" \"\" \"/home/alice\" "
+    "\"/tmp/j\" 0 \"\" \"\" \"job1\" \"sleep 10\" 0";
+
+struct AcceptCase {
+    const char *line;
+    const char *cluster;
+    int32_t idx, jobRmtAttr;
+    const char *dstCluster;
+    int64_t dstJobId;
+};
+
+struct Refused {
+    const char *line;
+    int err;
+    const char *errMsg;  // vqbEventErrMsg after the failure
+};
+
+TEST(EventStream, SubmissionOrAcceptanceFromString) {
+    const AcceptCase accepted[] = {
+        {kAccept, "cA", 4, 8, "cB", 17179869308LL},
+        {"\"JOB_ACCEPT\" \"3.0\" 5 12 34 \"c\"", "c", 0, 0, "", 0},
+        {"\"JOB_ACCEPT\" \"3.1\" 5 12 34 \"c\" 7", "c", 7, 0, "", 0},
+        {"\"JOB_ACCEPT\" \"5.0\" 5 12 34 \"c\" 7 9", "c", 7, 9, "", 0},
+    };
+    for (const AcceptCase &c : accepted) {
+        eventRec *r = vqb_getnewjob_from_string(c.line);
+        ASSERT_NE(r, nullptr) << c.line;
+        const jobAcceptLog &b = r->eventLog.jobAcceptLog;
+        EXPECT_EQ(r->type, 23);
+        EXPECT_EQ(b.jobId, 12);
+        EXPECT_STREQ(b.cluster, c.cluster) << c.line;
+        EXPECT_EQ(b.idx, c.idx) << c.line;
+        EXPECT_EQ(b.jobRmtAttr, c.jobRmtAttr) << c.line;
+        EXPECT_STREQ(b.dstCluster, c.dstCluster) << c.line;
+        EXPECT_EQ(b.dstJobId, c.dstJobId) << c.line;
+    }
+
+    const std::string name60 = "\"" + std::string(60, 'N') + "\" \"1\" 1";
+    const Refused refused[] = {
+        {"\"JOB_ACCEPT\" \"9.1\" 5 12", 46, "JOB_ACCEPT 5 offset[22:2]: jobId remoteJid"},
+        {"\"JOB_ACCEPT\" \"9.1\" 5 12 34", 46, "JOB_ACCEPT 5 offset[26:1]: cluster"},
+        {"\"JOB_ACCEPT\" \"9.1\" 5 12 34 c", 46, "JOB_ACCEPT 5 offset[28:1]: cluster"},
+        {"\"JOB_ACCEPT\" \"9.1\" 5 12 34 \"c\" x", 46, "JOB_ACCEPT 5 offset[32:1]: idx"},
+        {"\"JOB_ACCEPT\" \"9.1\" 5 12 34 \"c\" 1 x", 46, "JOB_ACCEPT 5 offset[34:1]: jobRmtAttr"},
+        {"\"JOB_ACCEPT\" \"9.1\" 5 12 34 \"c\" 1 2", 46, "JOB_ACCEPT 5 offset[34:1]: dstCluster"},
+        {"\"JOB_ACCEPT\" \"9.1\" 5 12 34 \"c\" 1 2 \"d\"", 46, "JOB_ACCEPT 5 offset[39:1] dstJobId"},
+        {"\"JOB_NEW\" \"10.1\" 5 1 2 3", 46,
+         "JOB_NEW 5 offset[20:4]: First 10 fields: jobId userId options numProcessors subTime beginTime "
+         "termTime sigValue chkpntPeriod restartPid"},
+        // The head.
+        {"", 46, ""},
+        {"\"JOB_NEW\"", 46, ""},
+        {name60.c_str(), 46, ""},
+        {"\"JOB_NEW\" \"123456789012\" 1", 46, ""},
+        {"\"JOB_NEW\" \"0\" 1", 46, "bad eventVersion"},
+        {"\"JOB_NEW\" \"9.11\"", 46, "bad eventTimeStamp"},
+        {"\"JOB_NEW\" \"9.11\" x", 46, "bad eventTimeStamp"},
+        {"\"NOT_A_RECORD\" \"9.11\" 4", 45, "NOT_A_RECORD 4"},
+    };
+    for (const Refused &c : refused) {
+        EXPECT_EQ(vqb_getnewjob_from_string(c.line), nullptr) << c.line;
+        EXPECT_EQ(vqberrno, c.err) << c.line;
+        EXPECT_STREQ(vqbEventErrMsg, c.errMsg) << c.line;
+    }
+
+    eventRec *r = vqb_getnewjob_from_string(kJobNew);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->type, 1);
+    EXPECT_EQ(r->eventTime, 1700000000);
+    EXPECT_EQ(r->eventLog.jobNewLog.jobId, 123);
+    EXPECT_STREQ(r->eventLog.jobNewLog.queue, "normal");
+    EXPECT_STREQ(r->eventLog.jobNewLog.command, "sleep 10");
+    EXPECT_STREQ(r->eventLog.jobNewLog.subcwd, "/home/alice");
+
+    // Only submissions and acceptances: a modification is refused with the
+    // error number as it was.
+    std::string modify = kJobNew;
+    modify.replace(1, 7, "JOB_MODIFY");
+    vqberrno = 7;
+    EXPECT_EQ(vqb_getnewjob_from_string(modify.c_str()), nullptr);
+    EXPECT_EQ(vqberrno, 7);
+}
+
+}  // namespace
