@@ -22,7 +22,9 @@ int vqb_queryjobinfo2(PKVPs *list, const char *cluster) {
     initVQDHeader_(&hdr);
     hdr.opCode = BATCH_JOB_QUERY_KV;
     const int decodeAlso[] = {VQBE_QUERY_NO_MATCH};
-    vqbJobInfoChan_ = -1;
+    // One query at a time: a session still open (a stream not read to its
+    // end) is closed rather than dropped with its connection.
+    vqb_closejobinfo();
     vqbTiming tm;
     vqbTimingStart_(&tm, 0);
     int cc = vqbExchangeReply_(VQB_ROUTE_MASTER, cluster, &hdr, &auth, &out, xdrElemCodecOf<xdr_PKVPs>,

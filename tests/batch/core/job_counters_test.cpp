@@ -3,6 +3,8 @@
 // from the request table, replies are written the same way.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -46,6 +48,16 @@ std::string replyScript(int status, const Bytes &body) {
 }
 
 const Bytes kRunPend = replyList({{"Slots of run jobs", "4"}, {"Slots of PEND jobs", "2"}});
+
+// Descriptors the process holds.
+int openFds() {
+    int n = 0;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (readdir(d) != nullptr) n++;
+        closedir(d);
+    }
+    return n;
+}
 
 std::vector<int> values(const jobCounters *c) {
     return {c->runSlots,  c->ssuspSlots,   c->ususpSlots, c->unknownSlots,
@@ -214,6 +226,26 @@ TEST_F(JobCounters, KeyValueQueryEmptiesTheListOnOtherStatuses) {
     ASSERT_EQ(reqs.size(), 4u);
     // The empty list named "x".
     EXPECT_EQ(hexText(reqs[1].bytes), hexText(request(161, Wire().w(0).s("x").b)));
+}
+
+TEST_F(JobCounters, KeyValueQueryClosesASessionLeftOpen) {
+    startMaster(replyScript(0, kRunPend) + replyScript(0, kRunPend) + replyScript(0, kRunPend));
+    PKVPs list{};
+    list.name = strdup("x");
+    ASSERT_EQ(vqb_queryjobinfo2(&list, nullptr), 1) << vqb_sysmsg();
+    free_PKVPs(&list);
+    vqb_closejobinfo();
+    const int before = openFds();
+    // The caller leaves the first session open; the next query must not
+    // drop its connection without closing it.
+    list.name = strdup("x");
+    ASSERT_EQ(vqb_queryjobinfo2(&list, nullptr), 1) << vqb_sysmsg();
+    free_PKVPs(&list);
+    list.name = strdup("x");
+    ASSERT_EQ(vqb_queryjobinfo2(&list, nullptr), 1) << vqb_sysmsg();
+    free_PKVPs(&list);
+    vqb_closejobinfo();
+    EXPECT_EQ(openFds(), before);
 }
 
 }  // namespace
