@@ -177,35 +177,23 @@ TEST(JobProvisioning, SavedRestoringAndCheckpoint) {
     EXPECT_EQ(out([&] { prtJobVXRestoringVM(&r.job); }),
               "Thu Jan  1 00:01:00: Restoring job virtual machine  <vm1> on host <hA>, waiting\n"
               "                      for request <R9> complete;\n");
+    // Each machine is a piece of its own: one that starts at column 80 goes to
+    // the continuation line without its blank.
+    vx.vmHosts = r.names({"vmAAAAAAAAAAAAAAAAAAAAAxy", "vm2"});
+    EXPECT_EQ(out([&] { prtJobVXRestoringVM(&r.job); }),
+              "Thu Jan  1 00:01:00: Restoring job virtual machine  <vmAAAAAAAAAAAAAAAAAAAAAxy>\n"
+              "                     <vm2> on host <hA>, waiting for request <R9> complete;\n");
+    vx.vmHosts = r.names({"vmAAAAAAAAAAAAAAAAAAAAA", "vm2"});
+    vx.flag = 0x8;
+    EXPECT_EQ(out([&] { prtJobVXVMSaved(&r.job); }),
+              "Thu Jan  1 00:02:00: Job virtual machine image saved, <vmAAAAAAAAAAAAAAAAAAAAA>\n"
+              "                     <vm2>, waiting for re-scheduled;\n");
     vx.flag = 0x800 | 0x2000;
     EXPECT_EQ(out([&] { prtJobVXCheckpoint(&r.job); }),
               "Thu Jan  1 00:01:00: VC job virtual machine is being restored from the last che\n"
               "                     ckpoint;\n");
     vx.flag = 0;
     EXPECT_EQ(out([&] { prtJobVXCheckpoint(&r.job); }), "");
-}
-
-// The virtual machines of the image sentences are pieces of their own.
-TEST(JobProvisioning, VirtualMachinePiecesWrapOnTheirOwn) {
-    jdtest::setParam(BP_VQB_VC_QZLIST_DISABLE_HV_NAME, nullptr);
-    JobRecord r;
-    vxInfo vx{};
-    r.job.vxInfoPtr = &vx;
-    vx.vmHosts = r.names({"vmAAAAAAAAAAAAAAAAAAAAA", "vm2"});
-    vx.numVmHosts = 2;
-    vx.reqId = r.s("R9");
-    vx.provStartTime = 60;
-    vx.provEndTime = 120;
-    r.execHosts({"hA"});
-    vx.flag = 0x8;
-    EXPECT_EQ(out([&] { prtJobVXVMSaved(&r.job); }),
-              "Thu Jan  1 00:02:00: Job virtual machine image saved, <vmAAAAAAAAAAAAAAAAAAAAA>\n"
-              "                     <vm2>, waiting for re-scheduled;\n");
-    vx.vmHosts = r.names({"vmAAAAAAAAAAAAAAAAAAAAAxy", "vm2"});
-    vx.flag = 0x10;
-    EXPECT_EQ(out([&] { prtJobVXRestoringVM(&r.job); }),
-              "Thu Jan  1 00:01:00: Restoring job virtual machine  <vmAAAAAAAAAAAAAAAAAAAAAxy>\n"
-              "                     <vm2> on host <hA>, waiting for request <R9> complete;\n");
 }
 
 TEST(JobHosts, ClusterSuffixesAreCut) {
