@@ -36,13 +36,27 @@ nameCountList *jdCompress(char **names, int count, bool second) {
     return list;
 }
 
-std::string jdHostPieces(char **names, int count, const nameCountList *compressed) {
-    std::string out;
+namespace {
+
+// Each host piece of a list in turn.
+template <typename F>
+void eachHostPiece(char **names, int count, const nameCountList *compressed, F use) {
     if (compressed != nullptr) {
         for (int i = 0; i < compressed->count; i++)
-            out += strFormat(" <%d*%s>", compressed->counts[i], jdStr(compressed->names[i]));
-        return out;
+            use(strFormat(" <%d*%s>", compressed->counts[i], jdStr(compressed->names[i])));
+        return;
     }
-    for (int i = 0; i < count && names != nullptr; i++) out += strFormat(" <%s>", jdStr(names[i]));
+    for (int i = 0; i < count && names != nullptr; i++) use(strFormat(" <%s>", jdStr(names[i])));
+}
+
+}  // namespace
+
+std::string jdHostPieces(char **names, int count, const nameCountList *compressed) {
+    std::string out;
+    eachHostPiece(names, count, compressed, [&](const std::string &piece) { out += piece; });
     return out;
+}
+
+void jdPrtHostPieces(char **names, int count, const nameCountList *compressed) {
+    eachHostPiece(names, count, compressed, [](const std::string &piece) { jdPrt(piece); });
 }

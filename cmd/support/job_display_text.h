@@ -46,3 +46,6 @@ nameCountList *jdCompress(char **names, int count, bool second = false);
 // " <%d*%s>" for each distinct name of a compressed list, else " <%s>" for
 // each name.
 std::string jdHostPieces(char **names, int count, const nameCountList *compressed);
+// The same pieces handed to prtLine one by one, as the sentences print their
+// host lists: a host that starts a continuation line loses its blank there.
+void jdPrtHostPieces(char **names, int count, const nameCountList *compressed);

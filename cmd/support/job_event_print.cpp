@@ -39,17 +39,15 @@ std::string jobIdText(int64_t id) {
 }
 
 // Distinct names of a compressed list as " <name>" pieces, counts not shown.
-std::string distinctNames(char **names, int count) {
+void prtDistinctNames(char **names, int count) {
     const nameCountList *c = jdCompress(names, count);
-    std::string out;
-    for (int i = 0; i < c->count; i++) out += strFormat(" <%s>", jdStr(c->names[i]));
-    return out;
+    for (int i = 0; i < c->count; i++) jdPrt(strFormat(" <%s>", jdStr(c->names[i])));
 }
 
 // A host list in the short form when VQB_SHORT_HOSTLIST is "1" and it has two
-// or more names, else name by name.
-std::string shortOrLong(char **names, int count) {
-    return jdHostPieces(names, count, jdShortHostList() && count >= 2 ? jdCompress(names, count) : nullptr);
+// or more names, else name by name; a piece per host.
+void prtShortOrLong(char **names, int count) {
+    jdPrtHostPieces(names, count, jdShortHostList() && count >= 2 ? jdCompress(names, count) : nullptr);
 }
 
 // "MAX MEM" or "AVG MEM" in KB (or in the configured unit).
@@ -242,7 +240,7 @@ void prtJobVXVMSaved(jobInfoEnt *job) {
     if (vx == nullptr || !(vx->flag & kVxSaved) || vx->numVmHosts <= 0) return;
     jdPrt(strFormat("%s: %s", jdDispTime(vx->provEndTime).c_str(),
                     msg8(687, "Job virtual machine image saved,").c_str()));
-    jdPrt(distinctNames(vx->vmHosts, vx->numVmHosts));
+    prtDistinctNames(vx->vmHosts, vx->numVmHosts);
     jdPrt(msg8(688, ", waiting for re-scheduled"));
     jdPrt(";\n");
 }
@@ -252,12 +250,12 @@ void prtJobVXRestoringVM(jobInfoEnt *job) {
     if (vx == nullptr || !(vx->flag & kVxRestoring) || vx->numVmHosts <= 0) return;
     jdPrt(strFormat("%s: %s", jdDispTime(vx->provStartTime).c_str(),
                     msg8(689, "Restoring job virtual machine ").c_str()));
-    jdPrt(distinctNames(vx->vmHosts, vx->numVmHosts));
+    prtDistinctNames(vx->vmHosts, vx->numVmHosts);
     if (!jdHideHypervisors()) {
         jdPrt(msg8(690, " on host"));
         if (job->numExHosts > 1)
             jdPrt(strFormat(" %d %s", job->numExHosts, msg8(612, "Hosts/Processors").c_str()));
-        jdPrt(shortOrLong(job->execHosts, job->numExHosts));
+        prtShortOrLong(job->execHosts, job->numExHosts);
     }
     jdPrt(strFormat(msg8(686, ", waiting for request <%s> complete").c_str(), jdStr(vx->reqId)));
     jdPrt(";\n");

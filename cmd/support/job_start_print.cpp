@@ -36,10 +36,10 @@ std::string opening(const std::string &time, const std::string &prefix, const ch
     return strFormat("%s:%s%s%s", time.c_str(), prefix.c_str(), sep, msg8(numPrefixed, prefixed).c_str());
 }
 
-// A host list, compressed when the short form applies to it.
-std::string hostList(char **names, int count) {
+// A host list, compressed when the short form applies to it, host by host.
+void prtHostList(char **names, int count) {
     const nameCountList *c = (jdShortHostList() && count > 1) ? jdCompress(names, count) : nullptr;
-    return jdHostPieces(names, count, c);
+    jdPrtHostPieces(names, count, c);
 }
 
 std::string hostCount(int count) {
@@ -68,9 +68,9 @@ void prtStartSentence(jobInfoEnt *job, int mode, int pid, const std::string &pre
     jdPrt(line);
     if (numHosts > 1) {
         jdPrt(hostCount(numHosts));
-        jdPrt(hostList(hosts, numHosts));
+        prtHostList(hosts, numHosts);
     } else {
-        jdPrt(jdHostPieces(hosts, numHosts, nullptr));
+        jdPrtHostPieces(hosts, numHosts, nullptr);
     }
     auto labelled = [](int num, const char *label, const char *value) {
         if (jdHas(value)) jdPrt(strFormat(", %s <%s>", msg8(num, label).c_str(), value));
@@ -125,9 +125,9 @@ void prtJobStart(jobInfoEnt *job, int mode, int pid, int withJobId) {
     if (mode == 1 && job->numRunHosts != 0 && job->runHostsTime != 0) {
         hosts = job->runHosts;
         numHosts = job->numRunHosts;
-    } else if (hideHV && vx != nullptr && vx->numHosts > 0) {
-        hosts = vx->hosts;
-        numHosts = vx->numHosts;
+    } else if (hideHV && vx != nullptr && vx->numVmHosts > 0) {
+        hosts = vx->vmHosts;
+        numHosts = vx->numVmHosts;
     }
 
     std::string prefix;
@@ -151,14 +151,14 @@ void prtJobStart(jobInfoEnt *job, int mode, int pid, int withJobId) {
             jdPrt(opening(t, prefix, " ", 679, "Running on virtual machine", 680,
                           "running on virtual machine"));
         jdPrt(hostCount(vx->numVmHosts));
-        jdPrt(hostList(vx->vmHosts, vx->numVmHosts));
+        prtHostList(vx->vmHosts, vx->numVmHosts);
         jdPrt(";\n");
     }
     if (mode == 1 && job->numRunHosts != 0 && job->runHostsTime != 0 &&
         (vx == nullptr || !(vx->flag & kVxMigrating))) {
         jdPrt(opening(jdDispTime(job->runHostsTime), prefix, " ", 628, "Running on", 629, "running on"));
         jdPrt(hostCount(job->numExHosts));
-        jdPrt(hostList(job->execHosts, job->numExHosts));
+        prtHostList(job->execHosts, job->numExHosts);
         jdPrt(";\n");
     }
     if (mode == 1 && vx != nullptr && jdHas(vx->reqId) && (vx->flag & kVxSaving)) {
@@ -179,8 +179,8 @@ void prtJobReserv(jobInfoEnt *job) {
         else
             jdPrt(strFormat(msg8(619, "%s: Reserved <%d> job slot on host").c_str(), t.c_str(),
                             job->numExHosts));
-        jdPrt(jdHostPieces(job->execHosts, job->numExHosts,
-                           jdShortHostList() && job->numExHosts > 1 ? hosts : nullptr));
+        jdPrtHostPieces(job->execHosts, job->numExHosts,
+                        jdShortHostList() && job->numExHosts > 1 ? hosts : nullptr);
     }
     jdPrt(";\n");
     // Names of the distinct execution hosts, by position.
@@ -237,17 +237,17 @@ void prtJobReserv(jobInfoEnt *job) {
                 line = strFormat(several ? msg8(634, "%s: Reserved <%d> %s on host(s)").c_str()
                                          : msg8(636, "%s: Reserved <%d> %s on host").c_str(),
                                  t.c_str(), total, name);
+            jdPrt(line);
             for (int i = 0; i < item.numValues && item.values != nullptr; i++) {
                 const int v = static_cast<int>(item.values[i]);
                 if (v <= 0) continue;
                 if (((isMem || isSwp) && !haveUnit()) || isTmp)
-                    line += strFormat(" <%dMB*%s>", v, distinct(i));
+                    jdPrt(strFormat(" <%dMB*%s>", v, distinct(i)));
                 else if (isMem || isSwp)
-                    line += strFormat(" <%d%s*%s>", v, unitText(), distinct(i));
+                    jdPrt(strFormat(" <%d%s*%s>", v, unitText(), distinct(i)));
                 else
-                    line += strFormat(" <%d*%s>", v, distinct(i));
+                    jdPrt(strFormat(" <%d*%s>", v, distinct(i)));
             }
-            jdPrt(line);
             jdPrt(";\n");
         }
         return;
@@ -270,12 +270,12 @@ void prtJobReserv(jobInfoEnt *job) {
                    ? strFormat(msg8(625, "%s: Reserved <%d> %s memory on host").c_str(), t.c_str(), total,
                                unitText())
                    : strFormat(msg8(683, "%s: Reserved <%d> MB memory on host").c_str(), t.c_str(), total);
+    jdPrt(line);
     for (int i = 0; i < ru.npids; i++) {
         const int v = ru.pidInfo[i].pid;
         if (v <= 0) continue;
-        line += haveUnit() ? strFormat(" <%d%s*%s>", v, unitText(), distinct(i))
-                           : strFormat(" <%dM*%s>", v, distinct(i));
+        jdPrt(haveUnit() ? strFormat(" <%d%s*%s>", v, unitText(), distinct(i))
+                         : strFormat(" <%dM*%s>", v, distinct(i)));
     }
-    jdPrt(line);
     jdPrt(";\n");
 }

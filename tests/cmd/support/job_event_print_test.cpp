@@ -177,6 +177,17 @@ TEST(JobProvisioning, SavedRestoringAndCheckpoint) {
     EXPECT_EQ(out([&] { prtJobVXRestoringVM(&r.job); }),
               "Thu Jan  1 00:01:00: Restoring job virtual machine  <vm1> on host <hA>, waiting\n"
               "                      for request <R9> complete;\n");
+    // Each machine is a piece of its own: one that starts at column 80 goes to
+    // the continuation line without its blank.
+    vx.vmHosts = r.names({"vmAAAAAAAAAAAAAAAAAAAAAxy", "vm2"});
+    EXPECT_EQ(out([&] { prtJobVXRestoringVM(&r.job); }),
+              "Thu Jan  1 00:01:00: Restoring job virtual machine  <vmAAAAAAAAAAAAAAAAAAAAAxy>\n"
+              "                     <vm2> on host <hA>, waiting for request <R9> complete;\n");
+    vx.vmHosts = r.names({"vmAAAAAAAAAAAAAAAAAAAAA", "vm2"});
+    vx.flag = 0x8;
+    EXPECT_EQ(out([&] { prtJobVXVMSaved(&r.job); }),
+              "Thu Jan  1 00:02:00: Job virtual machine image saved, <vmAAAAAAAAAAAAAAAAAAAAA>\n"
+              "                     <vm2>, waiting for re-scheduled;\n");
     vx.flag = 0x800 | 0x2000;
     EXPECT_EQ(out([&] { prtJobVXCheckpoint(&r.job); }),
               "Thu Jan  1 00:01:00: VC job virtual machine is being restored from the last che\n"

@@ -25,6 +25,12 @@ TEST(JobStartSentence, ShortAndLongHostLists) {
     EXPECT_EQ(out([&] { prtJobStart(&r.job, 1, 123, 0); }),
               "Thu Jan  1 00:01:00: Started on 8 Hosts/Processors <hostA> <hostA> <hostA> <hos\n"
               "                     tA> <hostB> <hostB> <hostB> <hostB>;\n");
+    // Each host is a piece of its own: one that starts at column 80 goes to
+    // the continuation line without its blank.
+    r.execHosts({"hostAAAAAAAAAAAAAAAAAAAAAA", "hostB"});
+    EXPECT_EQ(out([&] { prtJobStart(&r.job, 1, 123, 0); }),
+              "Thu Jan  1 00:01:00: Started on 2 Hosts/Processors <hostAAAAAAAAAAAAAAAAAAAAAA>\n"
+              "                     <hostB>;\n");
 }
 
 TEST(JobStartSentence, OpeningsAndExecutionEnvironment) {
@@ -50,6 +56,24 @@ TEST(JobStartSentence, OpeningsAndExecutionEnvironment) {
     EXPECT_EQ(out([&] { prtJobStart(&r.job, 3, 5, 0); }),
               "Thu Jan  1 00:02:00: [3], the batch job command is started on <hostA>, Executio\n"
               "                     n CWD </w>, Execution user name <bob>;\n");
+}
+
+// With hypervisor names hidden the sentence names the virtual machines.
+TEST(JobStartSentence, HiddenHypervisorsShowTheVirtualMachines) {
+    JobRecord r;
+    r.job.jStatus = 4;
+    r.job.startTime = 60;
+    r.execHosts({"hyperA"});
+    vxInfo vx{};
+    vx.vmHosts = r.names({"vm1"});
+    vx.numVmHosts = 1;
+    r.job.vxInfoPtr = &vx;
+    jdtest::setParam(BP_VQB_VC_QZLIST_DISABLE_HV_NAME, "y");
+    EXPECT_EQ(out([&] { prtJobStart(&r.job, 1, 123, 0); }), "Thu Jan  1 00:01:00: Started on <vm1>;\n");
+    jdtest::setParam(BP_VQB_VC_QZLIST_DISABLE_HV_NAME, nullptr);
+    EXPECT_EQ(out([&] { prtJobStart(&r.job, 1, 123, 0); }),
+              "Thu Jan  1 00:01:00: Started on <hyperA>;\n"
+              "Thu Jan  1 00:01:00: Running on virtual machine <vm1>;\n");
 }
 
 TEST(JobReservation, SlotsAndResourceItems) {
@@ -79,6 +103,22 @@ TEST(JobReservation, SlotsAndResourceItems) {
     r.job.execHosts = nullptr;
     r.job.numExHosts = 0;
     EXPECT_EQ(out([&] { prtJobReserv(&r.job); }), ";\nThu Jan  1 00:01:00: Reserved <0> lic on host;\n");
+
+    // The slot hosts and the per-host amounts are pieces of their own: one
+    // that starts at column 80 goes to the continuation line without its blank.
+    r.execHosts({"hostAAAAAAAAAAAAAAAAAA", "hB"});
+    r.job.numReserveItem = 0;
+    EXPECT_EQ(out([&] { prtJobReserv(&r.job); }),
+              "Thu Jan  1 00:01:00: Reserved <2> job slots on host(s) <hostAAAAAAAAAAAAAAAAAA>\n"
+              "                     <hB>;\n");
+    r.execHosts({"hostAAAAAAAAAAAAAAAAAAAAAA", "hB"});
+    r.job.reserveItems = &items[2];  // lic: 1 and 2
+    r.job.numReserveItem = 1;
+    EXPECT_EQ(out([&] { prtJobReserv(&r.job); }),
+              "Thu Jan  1 00:01:00: Reserved <2> job slots on host(s) <hostAAAAAAAAAAAAAAAAAAA\n"
+              "                     AAA> <hB>;\n"
+              "Thu Jan  1 00:01:00: Reserved <3> lic on host(s) <1*hostAAAAAAAAAAAAAAAAAAAAAA>\n"
+              "                     <2*hB>;\n");
 }
 
 }  // namespace
