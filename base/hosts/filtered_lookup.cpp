@@ -91,15 +91,18 @@ struct hostent *timedResolve(const char *what, Call call) {
     return hp;
 }
 
-// The guard's verdict on a look-up: false when it says no (failed or timed
-// out in the child); true when the caller may ask the resolver itself.
-bool guardAllows(const char *text, int byName) {
+// A look-up behind the guard: without a time-out the resolver's own answer
+// (a child started before is stopped); else null when the guard says the
+// resolution failed or timed out, and otherwise the resolver's answer, timed.
+template <typename Call>
+struct hostent *guardedResolve(const char *text, int byName, const char *what, Call call) {
     if (libHostLookupTimeout < 0) {
         libStopResolverChild();
-        return true;
+        return call();
     }
     int r = libResolveHostByDNS(text, byName, libHostLookupTimeout);
-    return r != 1 && r != 2;
+    if (r == 1 || r == 2) return nullptr;
+    return timedResolve(what, call);
 }
 
 // Copies at most kNameArea - 1 characters.
@@ -202,8 +205,8 @@ struct hostent *nb_gethostbyname(const char *name) {
     if (classOn(LC_TRACE))
         vq_syslog(LOG_DEBUG, "%s: Entering ... for %s", "nb_gethostbyname()", name != nullptr ? name : "");
     if (name == nullptr) return nullptr;
-    if (!guardAllows(name, 1)) return nullptr;
-    return timedResolve("gethostbyname", [name] { return nb_getHostentSeam_()->gethostbyname(name); });
+    return guardedResolve(name, 1, "gethostbyname",
+                          [name] { return nb_getHostentSeam_()->gethostbyname(name); });
 }
 
 struct hostent *nb_gethostbyaddr(const void *addr) {
@@ -211,9 +214,8 @@ struct hostent *nb_gethostbyaddr(const void *addr) {
     char text[INET_ADDRSTRLEN] = "";
     inet_ntop(AF_INET, addr, text, sizeof(text));
     if (classOn(LC_TRACE)) vq_syslog(LOG_DEBUG, "%s: Entering ... for %s", "nb_gethostbyaddr()", text);
-    if (!guardAllows(text, 0)) return nullptr;
-    return timedResolve("gethostbyaddr",
-                        [addr] { return nb_getHostentSeam_()->gethostbyaddr(addr, 4, AF_INET); });
+    return guardedResolve(text, 0, "gethostbyaddr",
+                          [addr] { return nb_getHostentSeam_()->gethostbyaddr(addr, 4, AF_INET); });
 }
 
 int libResolveHostByDNS(const char *text, int byName, int timeoutMs) {

@@ -119,6 +119,10 @@ char hostentAnswer(nsState *st, const char *text, const char *rest) {
 // The child: answers requests until its request pipe ends. Never returns.
 [[noreturn]] void childLoop(nsState *st, int in, int out) {
     static const char *const me = "resolveHostByDNS";
+    // The older host look-up layer's child writes the texts of its own.
+    const bool older = st->child.hostentRequests != 0;
+    const char *readFailed =
+        older ? "%s: b_read_fix failed, cc=%d: %s" : "%s: my_b_read_fix failed, cc=%d: %s";
     for (int sig = 1; sig <= kLastSignal; ++sig) my_Signal_(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
@@ -127,19 +131,19 @@ char hostentAnswer(nsState *st, const char *text, const char *rest) {
         uint32_t word = 0;
         int cc = my_b_read_fix(in, reinterpret_cast<char *>(&word), sizeof(word));
         if (cc != static_cast<int>(sizeof(word))) {
-            nsLogf(st, LOG_ERR, "%s: my_b_read_fix failed, cc=%d: %s", me, cc, strerror(errno));
+            nsLogf(st, LOG_ERR, readFailed, me, cc, strerror(errno));
             break;
         }
         uint32_t n = ntohl(word);
         // The parent never sends more; anything else is not a request.
         if (n > NS_RESOLVER_MAX_REQUEST) {
-            nsLogf(st, LOG_ERR, "%s: my_b_read_fix failed, cc=%d: %s", me, -1, strerror(EMSGSIZE));
+            nsLogf(st, LOG_ERR, readFailed, me, -1, strerror(EMSGSIZE));
             break;
         }
         char text[NS_RESOLVER_MAX_REQUEST + 1] = {};
         cc = my_b_read_fix(in, text, static_cast<int>(n));
         if (cc != static_cast<int>(n)) {
-            nsLogf(st, LOG_ERR, "%s: my_b_read_fix failed, cc=%d: %s", me, cc, strerror(errno));
+            nsLogf(st, LOG_ERR, readFailed, me, cc, strerror(errno));
             break;
         }
         nsTracef(st, LOG_DEBUG, "%s: got host <%s>", me, text);
@@ -170,8 +174,10 @@ char hostentAnswer(nsState *st, const char *text, const char *rest) {
         }
         cc = my_b_write_fix(out, &answer, 1);
         if (cc != 1) {
-            nsLogf(st, LOG_ERR, "%s: my_b_write_fix <%s> failed, cc=%d: %s", me, text, cc,
-                   strerror(errno));
+            nsLogf(st, LOG_ERR,
+                   older ? "%s: b_write_fix <%s> failed, cc=%d: %s"
+                         : "%s: my_b_write_fix <%s> failed, cc=%d: %s",
+                   me, text, cc, strerror(errno));
             break;
         }
     }
@@ -197,21 +203,22 @@ void keepOnly(int lo, int hi) {
 bool startChild(nsState *st) {
     static const char *const me = "resolveHostByDNS";
     nsResolverChild *c = &st->child;
+    const char *failed = c->hostentRequests ? "%s: %s() failed, %s." : "%s: %s() failed, %s";
     int in[2];
     int out[2];
     if (pipe2(in, O_CLOEXEC) != 0) {
-        nsLogf(st, LOG_ERR, "%s: %s() failed, %s", me, "pipe(in)", strerror(errno));
+        nsLogf(st, LOG_ERR, failed, me, "pipe(in)", strerror(errno));
         return false;
     }
     if (pipe2(out, O_CLOEXEC) != 0) {
-        nsLogf(st, LOG_ERR, "%s: %s() failed, %s", me, "pipe(out)", strerror(errno));
+        nsLogf(st, LOG_ERR, failed, me, "pipe(out)", strerror(errno));
         close(in[0]);
         close(in[1]);
         return false;
     }
     pid_t pid = fork();
     if (pid < 0) {
-        nsLogf(st, LOG_ERR, "%s: %s() failed, %s", me, "fork", strerror(errno));
+        nsLogf(st, LOG_ERR, failed, me, "fork", strerror(errno));
         close(in[0]);
         close(in[1]);
         close(out[0]);
@@ -262,6 +269,8 @@ void nsStopResolverChild(nsState *st) {
 int resolveHostByDNS(nsState *st, const char *text, int isName, int timeoutMs) {
     static const char *const me = "resolveHostByDNS";
     nsResolverChild *c = &st->child;
+    // The older host look-up layer's guard writes the texts of its own.
+    const bool older = c->hostentRequests != 0;
     nsTracef(st, LOG_DEBUG, "%s: Entering ...", me);
     if (text == nullptr) return 3;
     std::string request = std::string(isName ? "NAME" : "ADDR") + text;
@@ -274,7 +283,10 @@ int resolveHostByDNS(nsState *st, const char *text, int isName, int timeoutMs) {
         struct timeval now = {0, 0};
         int r = my_rd_select_(c->replyFd, &now);
         if (r > 0) {
-            nsLogf(st, LOG_ERR, "%s: got exception", "my_rd_select_");
+            nsLogf(st, LOG_ERR, "%s: got exception", older ? "rd_select_" : "my_rd_select_");
+            stopChild(c);
+        } else if (r < 0 && older) {
+            nsLogf(st, LOG_ERR, "%s: %s() failed, %s.", me, "rd_select_", strerror(errno));
             stopChild(c);
         } else if (r < 0) {
             nsTracef(st, LOG_ERR, "%s: %s() failed, %s", me, "my_rd_select_", strerror(errno));
@@ -289,18 +301,26 @@ int resolveHostByDNS(nsState *st, const char *text, int isName, int timeoutMs) {
     uint32_t word = htonl(static_cast<uint32_t>(request.size()));
     int len = static_cast<int>(request.size());
     int cc = writeNoSigpipe(c->requestFd, reinterpret_cast<const char *>(&word), sizeof(word));
-    bool sent = cc == static_cast<int>(sizeof(word));
+    const bool wordSent = cc == static_cast<int>(sizeof(word));
+    bool sent = wordSent;
     if (sent) {
         cc = writeNoSigpipe(c->requestFd, request.c_str(), len);
         sent = cc == len;
     }
-    if (!sent) {
+    if (!sent && older) {
+        // The length word's line and the request text's line differ.
+        nsLogf(st, LOG_ERR,
+               wordSent ? "%s: b_write_fix <%s> failed, cc=%d, %s" : "%s: b_write_fix <%s> failed, cc=%d: %s",
+               me, request.c_str(), cc, strerror(errno));
+    } else if (!sent) {
         nsLogf(st, LOG_ERR, "%s: my_b_write_fix <%s> failed, cc=%d: %s", me, request.c_str(), cc,
                strerror(errno));
+    }
+    if (!sent) {
         stopChild(c);
         return 3;
     }
-    nsTracef(st, LOG_DEBUG, "%s: my_b_write_fix <%s> ok", me, text);
+    nsTracef(st, LOG_DEBUG, older ? "%s: b_write_fix <%s> ok" : "%s: my_b_write_fix <%s> ok", me, text);
 
     struct timeval limit;
     limit.tv_sec = timeoutMs / 1000;
@@ -309,26 +329,33 @@ int resolveHostByDNS(nsState *st, const char *text, int isName, int timeoutMs) {
     if (r == 0) {
         // The older host layer's line has one blank where the name service's has two.
         nsLogf(st, LOG_ERR,
-               c->hostentRequests ? "%s: failed to resolve host <%s>: communication timeout"
-                                  : "%s: failed to resolve host <%s>: communication  timeout",
+               older ? "%s: failed to resolve host <%s>: communication timeout"
+                     : "%s: failed to resolve host <%s>: communication  timeout",
                me, text);
         stopChild(c);
         return 2;
     }
     if (r < 0) {
-        nsLogf(st, LOG_ERR, "%s: %s() failed, %s", me, "rd_select", strerror(errno));
+        nsLogf(st, LOG_ERR, older ? "%s: %s() failed, %s." : "%s: %s() failed, %s", me, "rd_select",
+               strerror(errno));
         stopChild(c);
         return 3;
     }
     char answer = 0;
     cc = my_b_read_fix(c->replyFd, &answer, 1);
     if (cc != 1) {
-        nsLogf(st, LOG_ERR, "%s: my_b_read_fix failed, cc=%d: %s", me, cc, strerror(errno));
+        nsLogf(st, LOG_ERR,
+               older ? "%s: b_read_fix failed, cc=%d: %s" : "%s: my_b_read_fix failed, cc=%d: %s", me, cc,
+               strerror(errno));
         stopChild(c);
         return 3;
     }
     if (answer == '0') {
-        nsTracef(st, LOG_INFO, "%s: host <%s> resolution failed, in time", me, text);
+        // The older layer writes this line whatever the log class.
+        if (older)
+            nsLogf(st, LOG_INFO, "%s: host <%s> resolution failed, in time", me, text);
+        else
+            nsTracef(st, LOG_INFO, "%s: host <%s> resolution failed, in time", me, text);
         return 1;
     }
     nsTracef(st, LOG_DEBUG, "%s: host <%s> successfully resolved in time", me, text);

@@ -33,7 +33,8 @@ struct nsResolverChild {
     int replyFd = -1;              // parent's end of the reply pipe (read)
     // 1: the child answers with the seam's hostent look-ups (gethostbyname,
     // gethostbyaddr of an IPv4 address) instead of getaddrinfo/getnameinfo,
-    // as the older host look-up layer's child does.
+    // and the guard and its child write their lines in the older host
+    // look-up layer's own texts ("b_read_fix", "rd_select_", ...).
     int hostentRequests = 0;
 };
 

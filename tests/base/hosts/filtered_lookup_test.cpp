@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +37,18 @@ protected:
         libHostLookupTimeout = -1;
         timinglevel = 0;
         OlderLayer::TearDown();
+    }
+    // True when a line with exactly this text was logged.
+    static bool hasLine(const std::string &text) {
+        for (const std::string &line : vqtest::syslogSent())
+            if (line.substr(line.find(' ') + 1) == text) return true;
+        return false;
+    }
+    // True when some logged line holds the text.
+    static bool anyLineHas(const std::string &part) {
+        for (const std::string &line : vqtest::syslogSent())
+            if (line.find(part) != std::string::npos) return true;
+        return false;
     }
     // Process ids other than ours that called the resolver.
     std::set<int> childPids() {
@@ -110,6 +126,12 @@ TEST_F(FilteredLookup, WithoutTimeOutNoChildRuns) {
     ASSERT_NE(nb_gethostbyaddr(&a), nullptr);
     EXPECT_TRUE(childPids().empty());
     EXPECT_EQ(hefake::calls().size(), 2U);
+    // Only the look-up behind the guard is timed.
+    EXPECT_FALSE(log.has("L0 gethostbyname rtime "));
+    EXPECT_FALSE(log.has("L0 gethostbyaddr rtime "));
+    libHostLookupTimeout = 5000;
+    ASSERT_NE(nb_gethostbyname("fast"), nullptr);
+    ASSERT_NE(nb_gethostbyaddr(&a), nullptr);
     EXPECT_TRUE(log.has("L0 gethostbyname rtime "));
     EXPECT_TRUE(log.has("L0 gethostbyaddr rtime "));
 }
@@ -158,8 +180,36 @@ TEST_F(FilteredLookup, DeadChildIsReplaced) {
     // Wait for it to go: its reply pipe then reads end of file.
     for (int i = 0; i < 500 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) usleep(2000);
     ASSERT_NE(nb_gethostbyname("fast"), nullptr);
-    EXPECT_TRUE(log.has("got exception"));
+    EXPECT_TRUE(hasLine("rd_select_: got exception"));
     EXPECT_EQ(childPids().size(), 2U);
+}
+
+TEST_F(FilteredLookup, GuardWritesTheLayersOwnLines) {
+    libHostLookupTimeout = 5000;
+    ASSERT_NE(nb_gethostbyname("fast"), nullptr);
+    EXPECT_TRUE(hasLine("resolveHostByDNS: b_write_fix <fast> ok"));
+    // A resolution that fails in time is logged whatever the log class.
+    logclass = 0;
+    EXPECT_EQ(nb_gethostbyname("nosuch"), nullptr);
+    EXPECT_TRUE(hasLine("resolveHostByDNS: host <nosuch> resolution failed, in time"));
+
+    // No descriptor left for the pipes: the guard is not usable.
+    libStopResolverChild();
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int lowest = dup(0);
+    ASSERT_GE(lowest, 0);
+    close(lowest);
+    struct rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    int r = libResolveHostByDNS("fast", 1, 5000);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(r, 3);
+    EXPECT_TRUE(hasLine("resolveHostByDNS: pipe(in)() failed, " + std::string(strerror(EMFILE)) + "."));
+    // None of the name service's own texts.
+    EXPECT_FALSE(anyLineHas("my_b_write_fix"));
+    EXPECT_FALSE(anyLineHas("my_rd_select_"));
 }
 
 }  // namespace
