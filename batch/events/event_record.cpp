@@ -232,7 +232,8 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
         if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
         return VQBE_BAD_EVENT;
     }
-    if ((ctx->version = versionOf(rec->version, ctx)) <= 0.0f) {
+    // Written so that a VERSION reading as NaN ("nan") is refused too.
+    if (!((ctx->version = versionOf(rec->version, ctx)) > 0.0f)) {
         if (mode != 0) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
         return VQBE_BAD_EVENT;
     }
@@ -247,8 +248,9 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
     ctx->bodyStart = c.pos;
     rec->type = eventTypeCode_(name);
     // The head's description, which body failures extend. A pass without
-    // bodies (most lines of a file, read without a failure) leaves it out.
-    if (rec->type < 0 || withBody) headText(ctx->errMsg, name, when);
+    // bodies (most lines of a file, read without a failure) leaves it out;
+    // a line given as a string always has it.
+    if (rec->type < 0 || withBody || mode == 2) headText(ctx->errMsg, name, when);
     if (rec->type < 0) return VQBE_UNKNOWN_EVENT;
     if (!withBody || !eventHasBodyReader_(rec->type)) return 0;
     return readBody(&c, rec);

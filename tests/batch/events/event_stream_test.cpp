@@ -357,6 +357,8 @@ TEST(EventStream, SubmissionOrAcceptanceFromString) {
     vqberrno = 7;
     EXPECT_EQ(vqb_getnewjob_from_string(modify.c_str()), nullptr);
     EXPECT_EQ(vqberrno, 7);
+    // The head was read: its description is the record's NAME and TIME.
+    EXPECT_STREQ(vqbEventErrMsg, "JOB_MODIFY 1700000000");
 }
 
 }  // namespace
