@@ -224,7 +224,7 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
     EventCursor_ c{line, line + len, ctx};
     char name[EVENT_NAME_MAX + 1];
     const int mode = ctx->badHeadTexts;
-    if (!readHeadText(&c, name, EVENT_NAME_MAX, mode != 0)) {
+    if (!readHeadText(&c, name, EVENT_NAME_MAX, mode == 1 || mode == 2)) {
         if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventName");
         return VQBE_BAD_EVENT;
     }
@@ -233,14 +233,19 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
         return VQBE_BAD_EVENT;
     }
     // Written so that a VERSION reading as NaN ("nan") is refused too.
-    if (!((ctx->version = versionOf(rec->version, ctx)) > 0.0f)) {
+    const bool badVersion = !((ctx->version = versionOf(rec->version, ctx)) > 0.0f);
+    if (badVersion && mode != 3) {
         if (mode != 0) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
         return VQBE_BAD_EVENT;
     }
     int32_t when = 0;
     size_t took = eventScanInt_(c.pos, c.end, &when);
     if (took == 0) {
-        if (mode != 0) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventTimeStamp");
+        if (mode == 1 || mode == 2) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventTimeStamp");
+        return VQBE_BAD_EVENT;
+    }
+    if (badVersion) {  // judged after the TIME, with the head's description
+        headText(ctx->errMsg, name, when);
         return VQBE_BAD_EVENT;
     }
     rec->eventTime = when;
@@ -264,6 +269,7 @@ int vqb_readeventrecord(const char *line, eventRec *rec) {
     if (line == nullptr || rec == nullptr) return -1;
     *rec = eventRec{};
     eventParseCtx ctx{};
+    ctx.badHeadTexts = 3;
     int err = parseEventLine_(line, rec, &ctx);
     version = ctx.version;
     memcpy(vqbEventErrMsg, ctx.errMsg, sizeof vqbEventErrMsg);
