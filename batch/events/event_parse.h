@@ -42,7 +42,9 @@ struct eventParseCtx {
     // "bad eventName", "bad eventVersion" or "bad eventTimeStamp", and a
     // quoted NAME or VERSION must not end the line; 2 (a submission line
     // given as a string) a NAME must not end the line, and only a VERSION
-    // that is no positive number and a bad TIME are told.
+    // that is no positive number and a bad TIME are told; 3 (a line parsed
+    // into the caller's record) as 0, but the VERSION is judged after the
+    // TIME, and one that is no positive number leaves NAME and TIME.
     int badHeadTexts;
     const char *bodyStart;  // where the body begins, once the head is read
     // The last VERSION text and its number (lines mostly share it).

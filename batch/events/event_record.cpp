@@ -224,7 +224,7 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
     EventCursor_ c{line, line + len, ctx};
     char name[EVENT_NAME_MAX + 1];
     const int mode = ctx->badHeadTexts;
-    if (!readHeadText(&c, name, EVENT_NAME_MAX, mode != 0)) {
+    if (!readHeadText(&c, name, EVENT_NAME_MAX, mode == 1 || mode == 2)) {
         if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventName");
         return VQBE_BAD_EVENT;
     }
@@ -232,14 +232,20 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
         if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
         return VQBE_BAD_EVENT;
     }
-    if ((ctx->version = versionOf(rec->version, ctx)) <= 0.0f) {
+    // Written so that a VERSION reading as NaN ("nan") is refused too.
+    const bool badVersion = !((ctx->version = versionOf(rec->version, ctx)) > 0.0f);
+    if (badVersion && mode != 3) {
         if (mode != 0) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
         return VQBE_BAD_EVENT;
     }
     int32_t when = 0;
     size_t took = eventScanInt_(c.pos, c.end, &when);
     if (took == 0) {
-        if (mode != 0) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventTimeStamp");
+        if (mode == 1 || mode == 2) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventTimeStamp");
+        return VQBE_BAD_EVENT;
+    }
+    if (badVersion) {  // judged after the TIME, with the head's description
+        headText(ctx->errMsg, name, when);
         return VQBE_BAD_EVENT;
     }
     rec->eventTime = when;
@@ -247,8 +253,9 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
     ctx->bodyStart = c.pos;
     rec->type = eventTypeCode_(name);
     // The head's description, which body failures extend. A pass without
-    // bodies (most lines of a file, read without a failure) leaves it out.
-    if (rec->type < 0 || withBody) headText(ctx->errMsg, name, when);
+    // bodies (most lines of a file, read without a failure) leaves it out;
+    // a line given as a string always has it.
+    if (rec->type < 0 || withBody || mode == 2) headText(ctx->errMsg, name, when);
     if (rec->type < 0) return VQBE_UNKNOWN_EVENT;
     if (!withBody || !eventHasBodyReader_(rec->type)) return 0;
     return readBody(&c, rec);
@@ -262,6 +269,7 @@ int vqb_readeventrecord(const char *line, eventRec *rec) {
     if (line == nullptr || rec == nullptr) return -1;
     *rec = eventRec{};
     eventParseCtx ctx{};
+    ctx.badHeadTexts = 3;
     int err = parseEventLine_(line, rec, &ctx);
     version = ctx.version;
     memcpy(vqbEventErrMsg, ctx.errMsg, sizeof vqbEventErrMsg);

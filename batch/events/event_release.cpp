@@ -104,17 +104,21 @@ bool dupSubmitExt(submit_ext **ext) {
 }
 
 // Each copy: the body is already a copy by value; every owned part is
-// replaced by one of the copy's own. The steps all run; false when one ran
-// out of memory.
+// replaced by one of the copy's own. The steps all run, also after one has
+// failed: a part left out would still be the source's, freed twice when
+// both records are released. False when one ran out of memory.
 bool copyJobNew(jobNewLog *b) {
-    bool ok = dupList(b->numAskedHosts, &b->askedHosts) && dupList(b->numAskedClusters, &b->askedClusters);
+    bool ok = dupList(b->numAskedHosts, &b->askedHosts);
+    ok = dupList(b->numAskedClusters, &b->askedClusters) && ok;
     const int32_t nxf = b->nxf;
     if (!dupArray(nxf, &b->xf)) {
         b->nxf = 0;
         ok = false;
     }
-    for (int32_t i = 0; b->xf != nullptr && i < nxf; i++)
-        ok = dup(&b->xf[i].subFn) && dup(&b->xf[i].execFn) && ok;
+    for (int32_t i = 0; b->xf != nullptr && i < nxf; i++) {
+        ok = dup(&b->xf[i].subFn) && ok;
+        ok = dup(&b->xf[i].execFn) && ok;
+    }
     for (char **s : jobNewStrings_(b)) ok = dup(s) && ok;
     // The network requirement's protocols are never absent in a copy.
     if (b->network.protocols == nullptr) ok = (b->network.protocols = strdup("")) != nullptr && ok;
@@ -131,9 +135,11 @@ bool copyJobStart(jobStartLog *b) {
 }
 
 bool copyJobFinish(jobFinishLog *b) {
-    bool ok = dupList(b->numAskedHosts, &b->askedHosts) && dupList(b->numExHosts, &b->execHosts);
+    bool ok = dupList(b->numAskedHosts, &b->askedHosts);
+    ok = dupList(b->numExHosts, &b->execHosts) && ok;
     for (char **s : jobFinishStrings_(b)) ok = dup(s) && ok;
-    ok = dup(&b->srcCluster) && dup(&b->dstCluster) && ok;
+    ok = dup(&b->srcCluster) && ok;
+    ok = dup(&b->dstCluster) && ok;
     ok = dupSubmitExt(&b->submitExt) && ok;
     const int32_t nh = b->numhRusage;
     if (!dupArray(nh, &b->hostRusage)) {
@@ -144,7 +150,8 @@ bool copyJobFinish(jobFinishLog *b) {
         hRusage &h = b->hostRusage[i];
         PKVPs ext = h.extendInfo;
         h.extendInfo = PKVPs{};
-        ok = dup(&h.host) && dup_PKVPs(&h.extendInfo, &ext) == 1 && ok;
+        ok = dup(&h.host) && ok;
+        ok = dup_PKVPs(&h.extendInfo, &ext) == 1 && ok;
     }
     ok = dupNetworks(&b->num_network, &b->networks) && ok;
     return dupAffinity(&b->affinity) && ok;

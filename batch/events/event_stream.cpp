@@ -233,11 +233,9 @@ eventRec *vqb_getnewjob_from_string(const char *line) {
     eventLog &b = gNewJob.eventLog;
     if (gNewJob.type == EVENT_JOB_NEW) {
         reader = "readJobNew";
-        snprintf(ctx.errMsg, sizeof ctx.errMsg, "JOB_NEW %d", static_cast<int>(gNewJob.eventTime));
         err = readJobNewCtx_(ctx.bodyStart, line + len, &b.jobNewLog, &ctx);
     } else if (gNewJob.type == EVENT_JOB_ACCEPT) {
         reader = "readJobAccept";
-        snprintf(ctx.errMsg, sizeof ctx.errMsg, "JOB_ACCEPT %d", static_cast<int>(gNewJob.eventTime));
         err = readJobAcceptCtx_(ctx.bodyStart, line + len, &b.jobAcceptLog, &ctx);
     } else {
         vq_syslog(LOG_ERR, "%s: Unsupported Job Event in Child HBD%d", kFunc, gNewJob.type);

@@ -94,9 +94,9 @@ struct Reader : EventBodyReader_ {
         return 0;
     }
 
-    // options2 and idx are read where they stand without moving on: the
-    // next field is a quoted string, whose search for its opening quote
-    // passes over them (and over the second tiosPort).
+    // options2 and idx are read where they stand without moving on (but for
+    // the second tiosPort): the next field is a quoted string, whose search
+    // for its opening quote passes over them (and over the second tiosPort).
     int options2Idx() {
         size_t took = eventScanInt_(c.pos, c.end, &b->options2);
         size_t took2 = took != 0 ? eventScanInt_(c.pos + took, c.end, &b->idx) : 0;
@@ -105,10 +105,11 @@ struct Reader : EventBodyReader_ {
             return kBad;
         }
         if (atLeast(3.1) && (b->options2 & kTiosPort2)) {
-            EventCursor_ at = c;
-            at.pos += took + took2;
-            if (at.pos < at.end && eventScanInt_(at.pos, at.end, &b->tiosPort) == 0) {
-                eventAppendErr_(c.ctx, "%s offset[%d:%d] tiosPort", "", at.column(), 1);
+            // The position moves to the end of options2 and idx, not past
+            // the blank after them; tiosPort is read where it stands.
+            c.pos += took + took2;
+            if (c.pos < c.end && eventScanInt_(c.pos, c.end, &b->tiosPort) == 0) {
+                eventAppendErr_(c.ctx, "%s offset[%d:%d] tiosPort", "", c.column(), 1);
                 return kBad;
             }
         }

@@ -472,8 +472,9 @@ bool merge(const submit *req, submitReq *sreq, Logged *l, const char *dir, bool 
         sreq->jobDescription = f.options3 & SUB_JOB_DESCRIPTION ? l->jobDescription.data() : kEmpty;
         if (f.options3 & SUB_JOB_DESCRIPTION) setBits(&sreq->options3, SUB_JOB_DESCRIPTION);
     }
+    // The caller's own text stays the caller's: the request is put back as
+    // it came, and only this copy is released then.
     if (!l->subcwd.empty()) {
-        free(sreq->subcwd);
         sreq->subcwd = strdup(l->subcwd.c_str());
         if (sreq->subcwd == nullptr) return false;
     }

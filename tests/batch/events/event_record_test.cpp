@@ -31,6 +31,9 @@ TEST(EventRecordLine, HeadAndBodyFailures) {
         {"\"LOG_SWITCH\" \"10.1\" 5", 46, "LOG_SWITCH 5 offset[22:1]: lastJobId"},
         {"\"NOPE\" \"10.1\" 5", 45, "NOPE 5"},
         {"\"QUEUE_CTRL\" \"0\" 5 1", 46, "bad eventVersion"},
+        // A VERSION that is no number above 0 is refused, not a NaN compared.
+        {"\"QUEUE_CTRL\" \"nan\" 5 1 \"q\" 0 \"u\" \"\"", 46, "bad eventVersion"},
+        {"\"QUEUE_CTRL\" \"-nan\" 5 1 \"q\" 0 \"u\" \"\"", 46, "bad eventVersion"},
         {"\"QUEUE_CTRL\" \"10.1\" x", 46, "bad eventTimeStamp"},
         {"\"QUEUE_CTRL\"", 46, "bad eventName"},
         {"\"A_NAME_OF_SIXTY_CHARACTERS_XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\" \"1\" 1", 46, "bad eventName"},

@@ -263,6 +263,17 @@ TEST(EventStream, RecordOfOneLine) {
             EXPECT_GT(rec.type, 0) << c.line;
         }
     }
+    // The TIME is read before the VERSION is judged: a VERSION of 0 leaves
+    // the NAME and TIME as the description; a bad TIME leaves none.
+    eventRec one{};
+    EXPECT_EQ(vqb_readeventrecord("\"LOG_SWITCH\" \"0\" 3 77", &one), -1);
+    EXPECT_EQ(vqberrno, 46);
+    EXPECT_STREQ(vqbEventErrMsg, "LOG_SWITCH 3");
+    one = eventRec{};
+    EXPECT_EQ(vqb_readeventrecord("\"LOG_SWITCH\" \"0\" x 77", &one), -1);
+    EXPECT_EQ(vqberrno, 46);
+    EXPECT_STREQ(vqbEventErrMsg, "");
+
     eventRec rec{};
     vqberrno = 99;
     EXPECT_EQ(vqb_geteventrecbyline(nullptr, &rec), -1);
@@ -357,6 +368,8 @@ TEST(EventStream, SubmissionOrAcceptanceFromString) {
     vqberrno = 7;
     EXPECT_EQ(vqb_getnewjob_from_string(modify.c_str()), nullptr);
     EXPECT_EQ(vqberrno, 7);
+    // The head was read: its description is the record's NAME and TIME.
+    EXPECT_STREQ(vqbEventErrMsg, "JOB_MODIFY 1700000000");
 }
 
 }  // namespace

@@ -229,6 +229,14 @@ TEST(JobNew, RefusalsAndTheirTexts) {
         {upToHosts + " 0 \"\" \"\"", 46, "JOB_NEW 5 offset[125:1]: jobName"},
         {upToHosts + " 0 \"\" \"\" x", 46, "JOB_NEW 5 offset[127:1]: jobName"},
     });
+
+    // With the second tiosPort's bit (options2 0x4), the position moves to
+    // the end of options2 and idx: a line that ends there misses the next
+    // string at the end of the line (column counted from 0).
+    std::string v4 = upToHosts + " 0 \"\" \"\" \"\" \"\" 0 \"\" \"\" 1 \"\" \"\" \"\" \"\" \"\" 4 0";
+    v4.replace(11, 3, "4.0");
+    const std::string v4Text = "JOB_NEW 5 offset[" + std::to_string(v4.size()) + ":1]: inFileSpool";
+    evtest::expectRefusals({{v4, 46, v4Text.c_str()}});
 }
 
 TEST(JobNew, StripDigit) {

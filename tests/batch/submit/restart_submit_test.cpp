@@ -11,9 +11,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "batch/core/batch_errno.h"
+#include "batch/submit/req_build.h"
 #include "batch/submit/submit_entry.h"
 #include "tests/batch/submit/submit_env.h"
 
@@ -136,6 +139,35 @@ TEST_F(Restart, OwnQueueAndExternalSchedulerMessage) {
     EXPECT_STREQ(t.r.queue, "night");
     EXPECT_EQ(t.r.options2 & SUB_EXTSCHED_PARAM, 0);
     EXPECT_STREQ(t.r.extsched, "");
+}
+
+// The caller's request comes back as it was handed over, its own
+// submission directory included, while the logged one is sent.
+TEST_F(Restart, RequestHandedBackAsItCame) {
+    start(answer(0, replyBody(134, 0, "night", "")));
+    const std::string path = checkpoint(std::string(kJobNew) + kJobStart);
+    Record rec;
+    restartOf(rec, path);
+    submitReq sreq{};
+    submitReply reply{};
+    ASSERT_EQ(getCommonParams(&rec.r, &sreq, &reply), 0) << vqb_sysmsg();
+    char cwd[] = "/home/alice";
+    sreq.cwd = cwd;
+    char *own = strdup("/mine");
+    sreq.subcwd = own;
+    vqdAuth auth{};
+    putenv(const_cast<char *>("QZPOST_QUIET=1"));
+    subRestart(&rec.r, &sreq, &reply, &auth);
+    EXPECT_EQ(sreq.subcwd, own);
+    EXPECT_STREQ(sreq.subcwd, "/mine");
+    const auto reqs = sent();
+    if (!reqs.empty()) {
+        Sent s(reqs[0].bytes);
+        ASSERT_TRUE(s.ok);
+        EXPECT_STREQ(s.r.subcwd, "/home/alice");
+    }
+    free(sreq.subcwd);
+    freeNetworkReq(&sreq.network);
 }
 
 TEST_F(Restart, CorruptOrMissingLogsSendNothing) {
