@@ -151,10 +151,26 @@ public:
             LiC_recordReq(&req);
         confKeyEnt *list = keys ? keys : keyList(objectType, keyValue);
         int code = finalCode;
-        int rc = LiC_confMappingReq(list, 0, &req, 'V', &code);
+        int rc = LiC_confMappingReq(list, 0, &req, sectionFormat(objectType), &code);
         if (!keys) LiC_freeKeyList(list);
         if (final) *final = code;
         return rc;
+    }
+
+    // The format the daemon asks for when a new object needs a section of its
+    // own: the kind's own (columns for users, user groups, hosts, host groups
+    // and resource maps; KEY=VALUE lines for the others).
+    static char sectionFormat(int objectType) {
+        switch (objectType) {
+            case LIVECONF_OBJ_USER:
+            case LIVECONF_OBJ_USERGROUP:
+            case LIVECONF_OBJ_HOST:
+            case LIVECONF_OBJ_HOSTGROUP:
+            case LIVECONF_OBJ_RESOURCEMAP:
+                return 'V';
+            default:
+                return 'H';
+        }
     }
 
     // The model of a file as it would be written.

@@ -200,6 +200,16 @@ TEST(RoadEdits, CreatedUserJoinsTheSectionWithFewerColumns) {
     EXPECT_EQ(d.history[0].results[0].keyValues, "USER_NAME=u1; MAX_JOBS=10");
 }
 
+TEST(RoadEdits, CreatedQueueGetsASectionOfKeyLinesAtTheEnd) {
+    EngineDriver d;
+    d.start({{"vqb.queues", "Begin Queue\nQUEUE_NAME = normal\nEnd Queue\n"}});
+    ASSERT_EQ(d.request(LIVECONF_ACT_CREATE, LIVECONF_OBJ_QUEUE, "night", "QUEUE_NAME=night;USERS=u1 u2"), 0);
+    EXPECT_EQ(EngineDriver::slurp(d.work.file("vqb.queues")),
+              "Begin Queue\nQUEUE_NAME = normal\nEnd Queue\n"
+              "\n"
+              "Begin Queue\nQUEUE_NAME=night\nUSERS=u1 u2\nEnd Queue\n");
+}
+
 }  // namespace
 
 namespace {
