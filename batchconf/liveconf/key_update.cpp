@@ -349,6 +349,7 @@ int LiC_update(struct confKeyEnt *keyList, const liveConfRequest *req) {
         vq_syslog(LOG_ERR, "%s: nothing in keylist", fn);
         return -1;
     }
+    bool failed = false;
     for (confKeyEnt *k = keyList; k->key; k++) {
         if (LiC_isNameKey(k->key) == 0 || !k->val) continue;
         if ((strcmp(k->key, "GROUP_MEMBER") == 0 || strcmp(k->key, "GROUP_ADMIN") == 0 ||
@@ -357,7 +358,13 @@ int LiC_update(struct confKeyEnt *keyList, const liveConfRequest *req) {
             LiC_logStepFailed(fn, "LiC_orderGroup");
             return -1;
         }
-        LiC_updateOneKeyInItem(item, k->key, k->val);
+        // A key that cannot be written leaves the file behind the daemon's
+        // configuration: the other keys are still written, and the request
+        // fails so that it is recorded as failed and persistence stops.
+        if (LiC_updateOneKeyInItem(item, k->key, k->val) != 0) {
+            LiC_logStepFailed(fn, "LiC_updateOneKeyInItem");
+            failed = true;
+        }
     }
-    return 0;
+    return failed ? -1 : 0;
 }

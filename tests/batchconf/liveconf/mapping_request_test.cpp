@@ -64,6 +64,17 @@ TEST_F(Road, HorizontalUpdateKeepsWhatSurroundsTheValue) {
               "Begin Queue\nQUEUE_NAME = normal\nUSERS = x y   # the users\nEnd Queue\n");
 }
 
+TEST_F(Road, UpdateWhoseValueCannotBeWrittenFails) {
+    // A value with an open bracket, from a client that skipped the request
+    // checks: the file cannot take it, and the request must not pass for done.
+    char open[] = "(a";
+    confKeyEnt keys[] = {{"USERS", open, 0}, {nullptr, nullptr, 0}};
+    int final = 0;
+    EXPECT_EQ(d.request(LIVECONF_ACT_UPDATE, LIVECONF_OBJ_QUEUE, "normal", "USERS=(a", 1, &final, keys), -1);
+    EXPECT_EQ(final, 2);
+    EXPECT_EQ(d.history.back().done, 2);
+}
+
 TEST_F(Road, ShortWriteFailsTheRequestAndLeavesNoPartialFile) {
     ASSERT_EQ(d.request(LIVECONF_ACT_ADDMEMBER, LIVECONF_OBJ_USERGROUP, "g1", "GROUP_MEMBER=u9"), 0);
     std::string before = copy();
