@@ -308,7 +308,10 @@ int do_sub(int argc, char **argv, int mode) {
     const int64_t jobId = vqb_submit(&req, &reply);
     vqbTimingEnd_(&timing, 0, "vqb_submit");
     if (mode == SUB_MODE_SUBMIT) commandBuf = req.command;
-    const int rc = jobId >= 0 ? 0 : subRefused(&req, &reply);
+    // A master that accepts without naming a job has answered out of
+    // protocol (the library leaves vqberrno 60): the caller learns of no
+    // job, so it is a refusal, not a silent success.
+    const int rc = jobId > 0 ? 0 : subRefused(&req, &reply);
 
     // The transfer entries live in the option parser's array, which it
     // reuses; only their texts are released here.

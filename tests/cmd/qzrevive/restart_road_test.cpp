@@ -154,3 +154,16 @@ TEST(QzreviveRoad, CheckpointLogMissingSendsNothing) {
     }
     EXPECT_EQ(c.count(kSubmit), 0u);
 }
+
+TEST(QzreviveRoad, AcceptanceWithoutJobIsARefusal) {
+    // The master answers "accepted" but names no job: a protocol error that
+    // a script must see as a failure, not as a silent success.
+    Checkpoint ck;
+    Restart c;
+    ASSERT_TRUE(c.start(kSubmit, 0, subtest::replyBody(0, 0, "normal", "")));
+    qzt::Result r = c.revive({ck.path, "123"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Batch protocol error. Job not submitted.\n");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(c.count(kSubmit), 1u);
+}
