@@ -19,6 +19,7 @@
 #include "batch/core/request_auth.h"
 #include "batch/core/vqb_init.h"
 #include "batch/extras/cleanup_registry.h"
+#include "batch/jobmsg/msg_codec.h"
 #include "batch/objmsg/msg_generic.h"
 #include "batch/objmsg/msg_usergroup.h"
 
@@ -149,6 +150,14 @@ bool groupTakes(const groupInfoEnt &group, const hostInfoEnt &host, bool meshgat
             return true;
     }
     return false;
+}
+
+// Room for the encoded request: its counted names, the extra local host
+// name when one follows them, the resource requirement and 124 bytes more.
+int requestSize(const infoReq *req) {
+    int size = xdrsize_infoReq(req) + 124;
+    if (req->options & HOST_INFO_LOCAL_EXTRA) size += xdrsize_string_(req->names[req->numNames]);
+    return size;
 }
 
 void freeEntries(condHostEnt *ents, int n) {
@@ -349,7 +358,7 @@ condHostEnt *vqb_hostinfo_cond(char **names, int *numHosts, const char *resReq, 
     int cc = vqbExchangeReply_(
         VQB_ROUTE_MASTER, cluster, &hdr, &auth, &req,
         [](XDR *x, void *b, VQDHeader *h) { return xdr_infoReq(x, static_cast<infoReq *>(b), h); },
-        xdrsize_infoReq(&req) + 124, &reply, decodeHosts, nullptr, decodeAlso, 2);
+        requestSize(&req), &reply, decodeHosts, nullptr, decodeAlso, 2);
     vqbTimingEnd_(&tm, 0, "callmaster");
     if (cc < 0) {
         reply.release();

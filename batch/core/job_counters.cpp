@@ -35,13 +35,14 @@ std::string joinJobIds(const queryInfo *info) {
     return text;
 }
 
-// The source cluster of each job id, comma-separated; a missing name leaves
-// its place empty so the names stay beside their ids.
+// The source clusters of the job ids, comma-separated; a missing name adds
+// neither itself nor a separator.
 std::string joinSourceClusters(const queryInfo *info) {
     std::string text;
     for (int i = 0; i < info->jobListNum; i++) {
-        if (i > 0) text += ",";
-        if (info->sourceClusterName[i] != nullptr) text += info->sourceClusterName[i];
+        if (info->sourceClusterName[i] == nullptr) continue;
+        if (!text.empty()) text += ",";
+        text += info->sourceClusterName[i];
     }
     return text;
 }

@@ -303,11 +303,10 @@ bool_t xdr_submitReq4Rmt_pre60(XDR *xdrs, submitReq *req, VQDHeader *hdr, VarStr
     RmtCoder c{xdrs, req, hdr, set, xdrs->x_op == XDR_DECODE};
     if (c.decoding && !c.prepare()) return FALSE;
     if (c.head() && c.middle() && c.older()) return TRUE;
-    if (c.decoding) {
-        freeId_VarStringSet(set);
-        set->count = 0;
-        releaseAfterFailure(req);
-    }
+    // The set's entries go with a failure in either direction.
+    freeId_VarStringSet(set);
+    set->count = 0;
+    if (c.decoding) releaseAfterFailure(req);
     return FALSE;
 }
 

@@ -55,7 +55,7 @@
 // releases the asked hosts and the transfer entries. Freeing releases what
 // a decode made (see above); nothing is logged.
 bool_t xdr_submitReq4Rmt(XDR *xdrs, submitReq *req, VQDHeader *hdr);
-// The first part; it empties `set` first.
+// The first part; it empties `set` first, and again when it fails.
 bool_t xdr_submitReq4Rmt_pre60(XDR *xdrs, submitReq *req, VQDHeader *hdr, VarStringSet *set);
 // The extension part; the shared set travels here (from version 17).
 bool_t xdr_submitReq4Rmt_ext(XDR *xdrs, submitReq *req, VQDHeader *hdr, VarStringSet *set);

@@ -140,6 +140,24 @@ TEST_F(HostInfo, RequestsAndPlainRecords) {
     EXPECT_EQ(hexText(reqs[5].bytes), hexText(request(5, infoBody(0, 2, {"h1", "h2"}))));
 }
 
+TEST_F(HostInfo, LocalNameAsTheExtraName) {
+    // With a resource requirement the local host's name travels as the extra
+    // name; a long one fits the request as any other name does.
+    const std::string local(200, 'l');
+    const Bytes one = hostReply({{"h1", 0, 4, 1, 0}});
+    startMaster(replyScript(0, one) + replyScript(0, one), {{"VIRTUAL_HOSTNAME", local}});
+    int n = 0;
+    EXPECT_NE(vqb_hostinfo(nullptr, &n), nullptr) << vqb_sysmsg();
+    n = 0;
+    EXPECT_NE(vqb_hostinfo_ex(nullptr, &n, "r", 0), nullptr) << vqb_sysmsg();
+    EXPECT_EQ(n, 1);
+    hubd.stop();
+    auto reqs = hubd.requests();
+    ASSERT_EQ(reqs.size(), 4u);
+    EXPECT_EQ(hexText(reqs[1].bytes), hexText(request(5, infoBody(0, 0, {}))));
+    EXPECT_EQ(hexText(reqs[3].bytes), hexText(request(5, infoBody(0x280, 0, {local}, "r"))));
+}
+
 TEST_F(HostInfo, BadNamesAndRequirementsSendNothing) {
     startMaster("");
     std::string longName(255, 'h'), okName(254, 'h'), longReq(512, 'r');

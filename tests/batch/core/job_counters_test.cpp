@@ -74,11 +74,12 @@ protected:
 
 TEST_F(JobCounters, RequestListTravelsInTableOrder) {
     startMaster(replyScript(0, kRunPend));
-    char ann[] = "ann", q[] = "normal", c1[] = "c1";
-    char *clusters[] = {c1, nullptr};
-    int64_t ids[] = {12, (int64_t{2} << 32) | 13};
+    char ann[] = "ann", q[] = "normal", c1[] = "c1", c3[] = "c3";
+    // A job id without a source cluster adds neither name nor separator.
+    char *clusters[] = {c1, nullptr, c3};
+    int64_t ids[] = {12, (int64_t{2} << 32) | 13, 14};
     queryInfo info{};
-    info.jobListNum = 2;
+    info.jobListNum = 3;
     info.jobList = ids;
     info.options = 0x4;
     info.userName = ann;
@@ -103,8 +104,8 @@ TEST_F(JobCounters, RequestListTravelsInTableOrder) {
     Wire body;
     body.w(14).s(name);
     for (const auto &[k, v] :
-         std::vector<std::pair<std::string, const char *>>{{"jobListNum", "2"},
-                                                           {"jobList", "12,13[2]"},
+         std::vector<std::pair<std::string, const char *>>{{"jobListNum", "3"},
+                                                           {"jobList", "12,13[2],14"},
                                                            {"options", "4"},
                                                            {"userName", "ann"},
                                                            {"jobName", nullptr},
@@ -116,7 +117,7 @@ TEST_F(JobCounters, RequestListTravelsInTableOrder) {
                                                            {"licenseProjectName", nullptr},
                                                            {"serviceClassName", nullptr},
                                                            {"jobDescription", nullptr},
-                                                           {"sourceClusterName", "c1,"}})
+                                                           {"sourceClusterName", "c1,c3"}})
         body.add(entry(k, v));
     EXPECT_EQ(hexText(sent), hexText(request(161, body.b)));
 }

@@ -321,3 +321,27 @@ TEST(SubmitReq4Rmt, BadSetEntriesAndCutMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SubmitReq4Rmt, FailingEncodeReleasesTheSet) {
+    // A long input file joins the set; the error file then fails to code:
+    // the first part gives back the set emptied.
+    Rec q;
+    fill(q);
+    std::string longIn(300, 'i');
+    char *inFile = q.r.inFile, *errFile = q.r.errFile;
+    q.r.inFile = longIn.data();
+    q.r.errFile = nullptr;
+    VarStringSet set{};
+    VQDHeader h = header(27);
+    vqtest::Encoded e =
+        vqtest::encode([&](XDR *x) { return xdr_submitReq4Rmt_pre60(x, &q.r, &h, &set); }, 65536);
+    EXPECT_FALSE(e.ok);
+    EXPECT_EQ(set.count, 0);
+    freeId_VarStringSet(&set);
+    q.r.inFile = inFile;
+    q.r.errFile = errFile;
+}
+
+}  // namespace
