@@ -43,6 +43,27 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out);
 // One "%f" conversion (at most 63 characters of it).
 size_t eventScanFloat_(const char *p, const char *end, float *out);
 
+inline size_t eventScanOne_(const char *p, const char *end, int32_t *out) {
+    return eventScanInt_(p, end, out);
+}
+inline size_t eventScanOne_(const char *p, const char *end, float *out) {
+    return eventScanFloat_(p, end, out);
+}
+
+// Two numbers of a mixed group (" %d %f", " %f %d", " %d %d") read as one
+// scan where the cursor stands; the cursor does not move. The characters
+// taken, or 0 after appending "%s offset[<column>:<failed value>]: <names>".
+template <class A, class B>
+size_t eventScanPair_(const EventCursor_ &c, A *a, B *b, const char *names) {
+    size_t took = eventScanOne_(c.pos, c.end, a);
+    size_t took2 = took != 0 ? eventScanOne_(c.pos + took, c.end, b) : 0;
+    if (took2 == 0) {
+        eventAppendErr_(c.ctx, "%s offset[%d:%d]: %s", "", c.column(), took == 0 ? 1 : 2, names);
+        return 0;
+    }
+    return took + took2;
+}
+
 // A group of n decimal numbers read as one scan. On failure appends
 // "%s offset[<column>:<failed value, 1-based>]<tail>" and returns false.
 bool eventReadNums_(EventCursor_ *c, int32_t *const *fields, int n, const char *tail);

@@ -205,13 +205,9 @@ int Reader::read(time_t eventTime) {
         b->numExHosts = n;
     }
     {
-        size_t took = eventScanInt_(c.pos, c.end, &b->jStatus);
-        size_t took2 = took != 0 ? eventScanFloat_(c.pos + took, c.end, &b->hostFactor) : 0;
-        if (took2 == 0) {
-            eventAppendErr_(c.ctx, "%s offset[%d:%d]: jStatus hostFactor", "", c.column(), took == 0 ? 1 : 2);
-            return kBad;
-        }
-        c.advance(took + took2 + 1);
+        size_t took = eventScanPair_(c, &b->jStatus, &b->hostFactor, "jStatus hostFactor");
+        if (took == 0) return kBad;
+        c.advance(took + 1);
     }
     b->endTime = eventTime;
     STEP(str(&b->jobName, "jobName"));

@@ -66,13 +66,9 @@ struct Reader : EventBodyReader_ {
     }
 
     int hostFactorUmask() {
-        size_t took = eventScanFloat_(c.pos, c.end, &b->hostFactor);
-        size_t took2 = took != 0 ? eventScanInt_(c.pos + took, c.end, &b->umask) : 0;
-        if (took2 == 0) {
-            eventAppendErr_(c.ctx, "%s offset[%d:%d]: hostFactor umask", "", c.column(), took == 0 ? 1 : 2);
-            return kBad;
-        }
-        c.advance(took + took2 + 1);
+        size_t took = eventScanPair_(c, &b->hostFactor, &b->umask, "hostFactor umask");
+        if (took == 0) return kBad;
+        c.advance(took + 1);
         return 0;
     }
 
@@ -98,16 +94,12 @@ struct Reader : EventBodyReader_ {
     // the second tiosPort): the next field is a quoted string, whose search
     // for its opening quote passes over them (and over the second tiosPort).
     int options2Idx() {
-        size_t took = eventScanInt_(c.pos, c.end, &b->options2);
-        size_t took2 = took != 0 ? eventScanInt_(c.pos + took, c.end, &b->idx) : 0;
-        if (took2 == 0) {
-            eventAppendErr_(c.ctx, "%s offset[%d:%d]: options2 idx", "", c.column(), took == 0 ? 1 : 2);
-            return kBad;
-        }
+        size_t took = eventScanPair_(c, &b->options2, &b->idx, "options2 idx");
+        if (took == 0) return kBad;
         if (atLeast(3.1) && (b->options2 & kTiosPort2)) {
             // The position moves to the end of options2 and idx, not past
             // the blank after them; tiosPort is read where it stands.
-            c.pos += took + took2;
+            c.pos += took;
             if (c.pos < c.end && eventScanInt_(c.pos, c.end, &b->tiosPort) == 0) {
                 eventAppendErr_(c.ctx, "%s offset[%d:%d] tiosPort", "", c.column(), 1);
                 return kBad;
