@@ -205,6 +205,11 @@ int eventReadFixed_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, cons
     return 0;
 }
 
+int eventEmptyText_(char **field) {
+    free(*field);
+    return (*field = strdup("")) != nullptr ? 0 : VQBE_EVENT_NOMEM;
+}
+
 bool eventCountFits_(const EventCursor_ *c, int32_t count) { return count <= (c->end - c->pos) / 2 + 1; }
 
 int eventReadNames_(EventCursor_ *c, int32_t *count, char ***arr, const char *entry) {

@@ -106,6 +106,16 @@ int eventReadFixed_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, cons
 // After a count of entries: whether that many entries of at least two
 // characters each can still follow on the line.
 bool eventCountFits_(const EventCursor_ *c, int32_t count);
+// The empty text of a field an older record does not carry (what was there
+// is freed): 0 or 55.
+int eventEmptyText_(char **field);
+
+// Gives up with a reading step's result when it is not 0.
+#define EVENT_STEP(expr)                  \
+    do {                                  \
+        if (int rc_ = (expr)) return rc_; \
+    } while (0)
+
 // A new zeroed array for the `count` entries that follow on the line: 0
 // with nothing made for a count of 0 or less; 46 (with "%s offset[<column>:1]
 // <tail>" appended) when the line cannot hold that many entries of two

@@ -28,33 +28,9 @@ constexpr size_t kExtWordMax = 511;
 struct Reader : EventBodyReader_ {
     jobFinishLog *b;
 
-    // A quoted string; a line that has already ended is reported at the
-    // cursor's 0-based column.
-    int text(std::string *out, const char *name) {
-        if (c.pos >= c.end) {
-            eventAppendErr_(c.ctx, "%s offset[%d:1]: %s", "", c.column() - 1, name);
-            return kBad;
-        }
-        return eventReadQStr_(&c, out, name) ? 0 : kBad;
-    }
-    int str(char **field, const char *name) {
-        std::string s;
-        if (int rc = text(&s, name)) return rc;
-        free(*field);
-        return (*field = strdup(s.c_str())) != nullptr ? 0 : kNoMem;
-    }
-    // A fixed-width field of 1 to cap - 1 characters, reported after the
-    // cursor has moved past it.
-    int fixed(char *field, size_t cap, const char *name) {
-        std::string s;
-        if (int rc = text(&s, name)) return rc;
-        if (s.empty() || s.size() + 1 > cap) {
-            eventAppendErr_(c.ctx, "%s offset[%d:1]: %s", "", c.column(), name);
-            return kBad;
-        }
-        memcpy(field, s.c_str(), s.size() + 1);
-        return 0;
-    }
+    int text(std::string *out, const char *name) { return eventReadField_(&c, out, name); }
+    int str(char **field, const char *name) { return eventReadDup_(&c, field, name); }
+    int fixed(char *field, size_t cap, const char *name) { return eventReadFixed_(&c, field, cap, 1, name); }
     int time32(time_t *t, const char *tail) {
         int32_t v = 0;
         if (int rc = num(&v, tail)) return rc;
@@ -166,15 +142,6 @@ struct Reader : EventBodyReader_ {
     int read(time_t eventTime);
 };
 
-// Gives up with the step's result when it is not 0.
-#define STEP(expr)                        \
-    do {                                  \
-        if (int rc_ = (expr)) return rc_; \
-    } while (0)
-
-// The empty text of a field an older record does not carry.
-int empty(char **field) { return (*field = strdup("")) != nullptr ? 0 : kNoMem; }
-
 int Reader::read(time_t eventTime) {
     int32_t t[4];
     int32_t *g1[] = {&b->jobId, &b->userId, &b->options, &b->numProcessors, &t[0], &t[1], &t[2], &t[3]};
@@ -186,22 +153,22 @@ int Reader::read(time_t eventTime) {
     b->beginTime = t[1];
     b->termTime = t[2];
     b->startTime = t[3];
-    STEP(fixed(b->userName, sizeof b->userName, "userName"));
-    STEP(fixed(b->queue, sizeof b->queue, "queue"));
-    STEP(str(&b->resReq, "resReq"));
-    STEP(str(&b->dependCond, "dependCond"));
-    STEP(str(&b->preExecCmd, "preExecCmd"));
-    STEP(fixed(b->fromHost, sizeof b->fromHost, "fromHost"));
-    STEP(str(&b->cwd, "cwd"));
-    STEP(str(&b->inFile, "inFile"));
-    STEP(str(&b->outFile, "outFile"));
-    STEP(str(&b->errFile, "errFile"));
-    STEP(str(&b->jobFile, "jobFile"));
-    STEP(names(&b->numAskedHosts, &b->askedHosts, ": numAskedHosts", "askedHosts"));
-    STEP(names(&b->numExHosts, &b->execHosts, ": numExHosts", "execHosts"));
+    EVENT_STEP(fixed(b->userName, sizeof b->userName, "userName"));
+    EVENT_STEP(fixed(b->queue, sizeof b->queue, "queue"));
+    EVENT_STEP(str(&b->resReq, "resReq"));
+    EVENT_STEP(str(&b->dependCond, "dependCond"));
+    EVENT_STEP(str(&b->preExecCmd, "preExecCmd"));
+    EVENT_STEP(fixed(b->fromHost, sizeof b->fromHost, "fromHost"));
+    EVENT_STEP(str(&b->cwd, "cwd"));
+    EVENT_STEP(str(&b->inFile, "inFile"));
+    EVENT_STEP(str(&b->outFile, "outFile"));
+    EVENT_STEP(str(&b->errFile, "errFile"));
+    EVENT_STEP(str(&b->jobFile, "jobFile"));
+    EVENT_STEP(names(&b->numAskedHosts, &b->askedHosts, ": numAskedHosts", "askedHosts"));
+    EVENT_STEP(names(&b->numExHosts, &b->execHosts, ": numExHosts", "execHosts"));
     {
         int n = b->numExHosts;
-        STEP(uncompressHostListV_(&n, &b->execHosts, c.ctx->version));
+        EVENT_STEP(uncompressHostListV_(&n, &b->execHosts, c.ctx->version));
         b->numExHosts = n;
     }
     {
@@ -210,76 +177,78 @@ int Reader::read(time_t eventTime) {
         c.advance(took + 1);
     }
     b->endTime = eventTime;
-    STEP(str(&b->jobName, "jobName"));
-    STEP(str(&b->command, "command"));
-    STEP(rusage());
+    EVENT_STEP(str(&b->jobName, "jobName"));
+    EVENT_STEP(str(&b->command, "command"));
+    EVENT_STEP(rusage());
     if (atLeast(2.2)) {
-        STEP(str(&b->mailUser, "mailUser"));
-        STEP(str(&b->projectName, "projectName"));
-        STEP(num(&b->exitStatus, ": exitStatus"));
+        EVENT_STEP(str(&b->mailUser, "mailUser"));
+        EVENT_STEP(str(&b->projectName, "projectName"));
+        EVENT_STEP(num(&b->exitStatus, ": exitStatus"));
     } else {
-        STEP(empty(&b->mailUser));
-        STEP(empty(&b->projectName));
+        EVENT_STEP(eventEmptyText_(&b->mailUser));
+        EVENT_STEP(eventEmptyText_(&b->projectName));
         b->exitStatus = 0;
     }
     if (atLeast(3.0)) {
-        STEP(num(&b->maxNumProcessors, ": maxNumProcessors"));
-        STEP(str(&b->loginShell, "loginShell"));
-        STEP(str(&b->timeEvent, "timeEvent"));
-        STEP(num(&b->idx, ": idx"));
+        EVENT_STEP(num(&b->maxNumProcessors, ": maxNumProcessors"));
+        EVENT_STEP(str(&b->loginShell, "loginShell"));
+        EVENT_STEP(str(&b->timeEvent, "timeEvent"));
+        EVENT_STEP(num(&b->idx, ": idx"));
         int32_t *g[] = {&b->maxRMem, &b->maxRSwap};
         if (!eventReadInts_(&c, g, 2, "maxRMem maxRSwap")) return kBad;
     } else {
         b->maxNumProcessors = b->numProcessors;
-        STEP(empty(&b->loginShell));
-        STEP(empty(&b->timeEvent));
+        EVENT_STEP(eventEmptyText_(&b->loginShell));
+        EVENT_STEP(eventEmptyText_(&b->timeEvent));
     }
     if (atLeast(4.0)) {
-        STEP(str(&b->inFileSpool, "inFileSpool"));
-        STEP(str(&b->commandSpool, "commandSpool"));
+        EVENT_STEP(str(&b->inFileSpool, "inFileSpool"));
+        EVENT_STEP(str(&b->commandSpool, "commandSpool"));
     } else {
-        STEP(empty(&b->inFileSpool));
-        STEP(empty(&b->commandSpool));
+        EVENT_STEP(eventEmptyText_(&b->inFileSpool));
+        EVENT_STEP(eventEmptyText_(&b->commandSpool));
     }
-    STEP(atLeast(5.0) ? str(&b->rsvId, "rsvId") : empty(&b->rsvId));
-    STEP(atLeast(6.0) ? str(&b->sla, "sla") : empty(&b->sla));
-    if (atLeast(6.0)) STEP(num(&b->exceptMask, ": exceptMask"));
+    EVENT_STEP(atLeast(5.0) ? str(&b->rsvId, "rsvId") : eventEmptyText_(&b->rsvId));
+    EVENT_STEP(atLeast(6.0) ? str(&b->sla, "sla") : eventEmptyText_(&b->sla));
+    if (atLeast(6.0)) EVENT_STEP(num(&b->exceptMask, ": exceptMask"));
     if (atLeast(6.0)) {
-        STEP(str(&b->additionalInfo, "additionalInfo"));
-        STEP(num(&b->exitInfo, ": exitInfo"));
+        EVENT_STEP(str(&b->additionalInfo, "additionalInfo"));
+        EVENT_STEP(num(&b->exitInfo, ": exitInfo"));
     } else {
-        STEP(empty(&b->additionalInfo));
+        EVENT_STEP(eventEmptyText_(&b->additionalInfo));
     }
     b->warningTimePeriod = -1;
     if (atLeast(6.0)) {
-        STEP(str(&b->warningAction, "warningAction"));
-        STEP(num(&b->warningTimePeriod, ": warningTimePeriod"));
+        EVENT_STEP(str(&b->warningAction, "warningAction"));
+        EVENT_STEP(num(&b->warningTimePeriod, ": warningTimePeriod"));
     } else {
-        STEP(empty(&b->warningAction));
+        EVENT_STEP(eventEmptyText_(&b->warningAction));
     }
-    STEP(atLeast(6.0) ? str(&b->chargedSAAP, "chargedSAAP") : empty(&b->chargedSAAP));
-    STEP(atLeast(6.0) ? str(&b->licenseProject, "licenseProject") : empty(&b->licenseProject));
-    STEP(atLeast(7.0) ? str(&b->app, "app") : empty(&b->app));
+    EVENT_STEP(atLeast(6.0) ? str(&b->chargedSAAP, "chargedSAAP") : eventEmptyText_(&b->chargedSAAP));
+    EVENT_STEP(atLeast(6.0) ? str(&b->licenseProject, "licenseProject")
+                            : eventEmptyText_(&b->licenseProject));
+    EVENT_STEP(atLeast(7.0) ? str(&b->app, "app") : eventEmptyText_(&b->app));
     b->runtimeEstimation = -1;
     if (atLeast(7.02)) {
-        STEP(str(&b->postExecCmd, "postExecCmd"));
-        STEP(num(&b->runtimeEstimation, ": runtimeEstimation"));
-        STEP(str(&b->jgroup, "jgroup"));
+        EVENT_STEP(str(&b->postExecCmd, "postExecCmd"));
+        EVENT_STEP(num(&b->runtimeEstimation, ": runtimeEstimation"));
+        EVENT_STEP(str(&b->jgroup, "jgroup"));
     } else {
-        STEP(empty(&b->postExecCmd));
-        STEP(empty(&b->jgroup));
+        EVENT_STEP(eventEmptyText_(&b->postExecCmd));
+        EVENT_STEP(eventEmptyText_(&b->jgroup));
     }
-    STEP(atLeast(7.03) ? str(&b->requeueEValues, "requeueEValues") : empty(&b->requeueEValues));
+    EVENT_STEP(atLeast(7.03) ? str(&b->requeueEValues, "requeueEValues")
+                             : eventEmptyText_(&b->requeueEValues));
     if (atLeast(7.04)) {
-        STEP(num(&b->options2, ": options2"));
-        STEP(str(&b->notifyCmd, "notifyCmd"));
-        STEP(time32(&b->lastResizeTime, ": lastResizeTime"));
+        EVENT_STEP(num(&b->options2, ": options2"));
+        EVENT_STEP(str(&b->notifyCmd, "notifyCmd"));
+        EVENT_STEP(time32(&b->lastResizeTime, ": lastResizeTime"));
     } else {
-        STEP(empty(&b->notifyCmd));
+        EVENT_STEP(eventEmptyText_(&b->notifyCmd));
     }
     if (atLeast(7.05)) {
         std::string longId;
-        STEP(text(&longId, "longer reservation ID"));
+        EVENT_STEP(text(&longId, "longer reservation ID"));
         if (!longId.empty()) {
             char *id = strdup(longId.c_str());
             if (id == nullptr) return kNoMem;
@@ -288,41 +257,41 @@ int Reader::read(time_t eventTime) {
         }
     }
     if (atLeast(7.06)) {
-        STEP(str(&b->jobDescription, "jobDescription"));
-        STEP(submitExt());
+        EVENT_STEP(str(&b->jobDescription, "jobDescription"));
+        EVENT_STEP(submitExt());
     } else {
-        STEP(empty(&b->jobDescription));
+        EVENT_STEP(eventEmptyText_(&b->jobDescription));
     }
-    if (atLeast(8.0)) STEP(hostUsages());
+    if (atLeast(8.0)) EVENT_STEP(hostUsages());
     if (atLeast(8.3)) {
-        STEP(num(&b->runLimit, " runLimit"));
-        STEP(num(&b->options3, " options3"));
+        EVENT_STEP(num(&b->runLimit, " runLimit"));
+        EVENT_STEP(num(&b->options3, " options3"));
     }
     if (atLeast(9.1)) {
-        STEP(num(&b->avgMem, " avgMem"));
-        STEP(str(&b->effectiveResReq, "effectiveResReq"));
-        STEP(str(&b->srcCluster, "srcCluster"));
-        STEP(num64(&b->srcJobId, " number of srcJobId"));
-        STEP(str(&b->dstCluster, "dstCluster"));
-        STEP(num64(&b->dstJobId, " number of dstJobId"));
-        STEP(time32(&b->forwardTime, " number of forwardTime"));
-        STEP(str(&b->flow_id, "flow_id"));
+        EVENT_STEP(num(&b->avgMem, " avgMem"));
+        EVENT_STEP(str(&b->effectiveResReq, "effectiveResReq"));
+        EVENT_STEP(str(&b->srcCluster, "srcCluster"));
+        EVENT_STEP(num64(&b->srcJobId, " number of srcJobId"));
+        EVENT_STEP(str(&b->dstCluster, "dstCluster"));
+        EVENT_STEP(num64(&b->dstJobId, " number of dstJobId"));
+        EVENT_STEP(time32(&b->forwardTime, " number of forwardTime"));
+        EVENT_STEP(str(&b->flow_id, "flow_id"));
         int32_t *g[] = {&b->vxJobWaitTime, &b->totalProvisionTime};
         if (!eventReadInts_(&c, g, 2, "vxJobWaitTime totalProvisionTime")) return kBad;
-        STEP(str(&b->outdir, "outdir"));
-        STEP(num(&b->runTime, " number of runTime"));
-        STEP(str(&b->subcwd, "subcwd"));
+        EVENT_STEP(str(&b->outdir, "outdir"));
+        EVENT_STEP(num(&b->runTime, " number of runTime"));
+        EVENT_STEP(str(&b->subcwd, "subcwd"));
     } else {
-        STEP(empty(&b->effectiveResReq));
-        STEP(empty(&b->srcCluster));
-        STEP(empty(&b->dstCluster));
-        STEP(empty(&b->flow_id));
-        STEP(empty(&b->outdir));
-        STEP(empty(&b->subcwd));
+        EVENT_STEP(eventEmptyText_(&b->effectiveResReq));
+        EVENT_STEP(eventEmptyText_(&b->srcCluster));
+        EVENT_STEP(eventEmptyText_(&b->dstCluster));
+        EVENT_STEP(eventEmptyText_(&b->flow_id));
+        EVENT_STEP(eventEmptyText_(&b->outdir));
+        EVENT_STEP(eventEmptyText_(&b->subcwd));
     }
     if (atLeast(9.11)) {
-        STEP(eventReadNetworks_(&c, &b->num_network, &b->networks));
-        STEP(affinity(&b->affinity));
+        EVENT_STEP(eventReadNetworks_(&c, &b->num_network, &b->networks));
+        EVENT_STEP(affinity(&b->affinity));
     }
     return 0;
 }

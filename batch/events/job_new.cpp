@@ -29,18 +29,7 @@ constexpr int32_t kWarnTime = 0x2000;
 constexpr int32_t kLicense = 0x200000;
 constexpr int32_t kAskedClusters = 0x80;  // options4
 
-#define STEP(expr)                        \
-    do {                                  \
-        if (int rc_ = (expr)) return rc_; \
-    } while (0)
-
 int digitsThen(const char *p, const char *end, int *value, int *length);
-
-// The empty text of a field an older record does not carry.
-int empty(char **field) {
-    free(*field);
-    return (*field = strdup("")) != nullptr ? 0 : kNoMem;
-}
 
 // Whether the size limits travel in kilobytes (divided on reading,
 // multiplied on writing): no unit configured and the record says nothing.
@@ -73,12 +62,12 @@ struct Reader : EventBodyReader_ {
     }
 
     int transfers() {
-        STEP(num(&b->nxf, " nxf"));
+        EVENT_STEP(num(&b->nxf, " nxf"));
         // Each entry holds two quoted names and a number.
-        STEP(eventAllocEntries_(&c, &b->nxf, &b->xf, " nxf"));
+        EVENT_STEP(eventAllocEntries_(&c, &b->nxf, &b->xf, " nxf"));
         for (int32_t i = 0; i < b->nxf; i++) {
-            STEP(str(&b->xf[i].subFn, "xf[i].subFn"));
-            STEP(str(&b->xf[i].execFn, "xf[i].execFn"));
+            EVENT_STEP(str(&b->xf[i].subFn, "xf[i].subFn"));
+            EVENT_STEP(str(&b->xf[i].execFn, "xf[i].execFn"));
             int value = 0, length = 0;
             if (digitsThen(c.pos, c.end, &value, &length) != 0) {
                 eventAppendErr_(c.ctx, "%s offset[%d:%d] xf[%d].options", "", c.column(), 1, i);
@@ -110,7 +99,7 @@ struct Reader : EventBodyReader_ {
 
     int submitExt() {
         int32_t pairs = 0;
-        STEP(num(&pairs, " submitExt"));
+        EVENT_STEP(num(&pairs, " submitExt"));
         if (pairs <= 0) return 0;
         if (!eventCountFits_(&c, pairs)) {
             eventAppendErr_(c.ctx, "%s offset[%d:%d] submitExt", "", c.column(), 1);
@@ -119,8 +108,8 @@ struct Reader : EventBodyReader_ {
         std::string &value = eventScratch_();
         for (int32_t i = 0; i < pairs; i++) {
             int32_t key = 0;
-            STEP(num(&key, " key"));
-            STEP(eventReadField_(&c, &value, "value"));
+            EVENT_STEP(num(&key, " key"));
+            EVENT_STEP(eventReadField_(&c, &value, "value"));
             add_pair2submit_ext(&b->submitExt, key, value.c_str());
         }
         return 0;
@@ -140,101 +129,101 @@ int Reader::read() {
     b->subTime = t[0];
     b->beginTime = t[1];
     b->termTime = t[2];
-    STEP(eventReadFixed_(&c, b->userName, sizeof b->userName, 1, "userName"));
-    STEP(limits());
-    STEP(eventReadFixed_(&c, b->hostSpec, sizeof b->hostSpec, 0, "hostSpec"));
-    STEP(hostFactorUmask());
-    STEP(eventReadFixed_(&c, b->queue, sizeof b->queue, 1, "queue"));
-    STEP(str(&b->resReq, "resReq"));
-    STEP(eventReadFixed_(&c, b->fromHost, sizeof b->fromHost, 1, "fromHost"));
-    STEP(str(&b->cwd, "cwd"));
-    STEP(str(&b->chkpntDir, "chkpntDir"));
-    STEP(str(&b->inFile, "inFile"));
-    STEP(str(&b->outFile, "outFile"));
-    STEP(str(&b->errFile, "errFile"));
-    STEP(str(&b->subHomeDir, "subHomeDir"));
-    STEP(str(&b->jobFile, "jobFile"));
-    STEP(num(&b->numAskedHosts, " numAskedHosts"));
-    STEP(eventReadNames_(&c, &b->numAskedHosts, &b->askedHosts, "askedHosts"));
-    STEP(str(&b->dependCond, "dependCond"));
-    STEP(str(&b->preExecCmd, "preExecCmd"));
-    STEP(str(&b->jobName, "jobName"));
-    STEP(str(&b->command, "command"));
-    STEP(transfers());
-    STEP(strIf(atLeast(2.2), &b->mailUser, "mailUser"));
-    STEP(strIf(atLeast(2.2), &b->projectName, "projectName"));
+    EVENT_STEP(eventReadFixed_(&c, b->userName, sizeof b->userName, 1, "userName"));
+    EVENT_STEP(limits());
+    EVENT_STEP(eventReadFixed_(&c, b->hostSpec, sizeof b->hostSpec, 0, "hostSpec"));
+    EVENT_STEP(hostFactorUmask());
+    EVENT_STEP(eventReadFixed_(&c, b->queue, sizeof b->queue, 1, "queue"));
+    EVENT_STEP(str(&b->resReq, "resReq"));
+    EVENT_STEP(eventReadFixed_(&c, b->fromHost, sizeof b->fromHost, 1, "fromHost"));
+    EVENT_STEP(str(&b->cwd, "cwd"));
+    EVENT_STEP(str(&b->chkpntDir, "chkpntDir"));
+    EVENT_STEP(str(&b->inFile, "inFile"));
+    EVENT_STEP(str(&b->outFile, "outFile"));
+    EVENT_STEP(str(&b->errFile, "errFile"));
+    EVENT_STEP(str(&b->subHomeDir, "subHomeDir"));
+    EVENT_STEP(str(&b->jobFile, "jobFile"));
+    EVENT_STEP(num(&b->numAskedHosts, " numAskedHosts"));
+    EVENT_STEP(eventReadNames_(&c, &b->numAskedHosts, &b->askedHosts, "askedHosts"));
+    EVENT_STEP(str(&b->dependCond, "dependCond"));
+    EVENT_STEP(str(&b->preExecCmd, "preExecCmd"));
+    EVENT_STEP(str(&b->jobName, "jobName"));
+    EVENT_STEP(str(&b->command, "command"));
+    EVENT_STEP(transfers());
+    EVENT_STEP(strIf(atLeast(2.2), &b->mailUser, "mailUser"));
+    EVENT_STEP(strIf(atLeast(2.2), &b->projectName, "projectName"));
     if (atLeast(3.0)) {
-        if (static_cast<uint32_t>(b->options) & kTiosPort) STEP(num(&b->tiosPort, ": tiosPort"));
-        STEP(num(&b->maxNumProcessors, ": maxNumProcessors"));
+        if (static_cast<uint32_t>(b->options) & kTiosPort) EVENT_STEP(num(&b->tiosPort, ": tiosPort"));
+        EVENT_STEP(num(&b->maxNumProcessors, ": maxNumProcessors"));
     } else {
         b->tiosPort = 0;
         b->maxNumProcessors = b->numProcessors;
     }
-    STEP(strIf(atLeast(3.0), &b->schedHostType, "schedHostType"));
-    STEP(strIf(atLeast(3.0), &b->loginShell, "loginShell"));
-    STEP(strIf(after(3.0), &b->timeEvent, "timeEvent"));
-    STEP(strIf(after(3.0), &b->userGroup, "userGroup"));
-    STEP(strIf(after(3.0), &b->exceptList, "exceptList"));
+    EVENT_STEP(strIf(atLeast(3.0), &b->schedHostType, "schedHostType"));
+    EVENT_STEP(strIf(atLeast(3.0), &b->loginShell, "loginShell"));
+    EVENT_STEP(strIf(after(3.0), &b->timeEvent, "timeEvent"));
+    EVENT_STEP(strIf(after(3.0), &b->userGroup, "userGroup"));
+    EVENT_STEP(strIf(after(3.0), &b->exceptList, "exceptList"));
     if (after(3.0))
-        STEP(options2Idx());
+        EVENT_STEP(options2Idx());
     else
         b->idx = 0;
     if (limitsInKb(b->options)) convertRLimit(b->rLimits, 1);
-    STEP(strIf(atLeast(4.0), &b->inFileSpool, "inFileSpool"));
-    STEP(strIf(atLeast(4.0), &b->commandSpool, "commandSpool"));
-    STEP(strIf(atLeast(4.0), &b->jobSpoolDir, "jobSpoolDir"));
+    EVENT_STEP(strIf(atLeast(4.0), &b->inFileSpool, "inFileSpool"));
+    EVENT_STEP(strIf(atLeast(4.0), &b->commandSpool, "commandSpool"));
+    EVENT_STEP(strIf(atLeast(4.0), &b->jobSpoolDir, "jobSpoolDir"));
     b->userPriority = -1;
-    if (atLeast(4.0)) STEP(num(&b->userPriority, " userPriority"));
-    STEP(strIf(atLeast(5.0) && (b->options2 & kRsvId), &b->rsvId, "rsvId"));
+    if (atLeast(4.0)) EVENT_STEP(num(&b->userPriority, " userPriority"));
+    EVENT_STEP(strIf(atLeast(5.0) && (b->options2 & kRsvId), &b->rsvId, "rsvId"));
     const bool v6 = atLeast(6.0);
-    STEP(strIf(v6 && (b->options2 & kJobGroup), &b->jobGroup, "jobGroup"));
-    STEP(strIf(v6 && (b->options2 & kSla), &b->sla, "sla"));
+    EVENT_STEP(strIf(v6 && (b->options2 & kJobGroup), &b->jobGroup, "jobGroup"));
+    EVENT_STEP(strIf(v6 && (b->options2 & kSla), &b->sla, "sla"));
     b->rLimits[JOBNEW_LIMIT_THREAD] = -1;
-    if (v6) STEP(num(&b->rLimits[JOBNEW_LIMIT_THREAD], " rLimits[VQD_RLIMIT_THREAD]"));
-    STEP(strIf(v6 && (b->options2 & kExtsched), &b->extsched, "extsched"));
-    STEP(strIf(v6 && (b->options2 & kWarnAction), &b->warningAction, "warningAction"));
+    if (v6) EVENT_STEP(num(&b->rLimits[JOBNEW_LIMIT_THREAD], " rLimits[VQD_RLIMIT_THREAD]"));
+    EVENT_STEP(strIf(v6 && (b->options2 & kExtsched), &b->extsched, "extsched"));
+    EVENT_STEP(strIf(v6 && (b->options2 & kWarnAction), &b->warningAction, "warningAction"));
     b->warningTimePeriod = -1;
-    if (v6 && (b->options2 & kWarnTime)) STEP(num(&b->warningTimePeriod, ": warningTimePeriod"));
+    if (v6 && (b->options2 & kWarnTime)) EVENT_STEP(num(&b->warningTimePeriod, ": warningTimePeriod"));
     b->SLArunLimit = -1;
-    if (v6) STEP(num(&b->SLArunLimit, ": SLArunLimit"));
-    STEP(strIf((b->options2 & kLicense) != 0, &b->licenseProject, "licenseProject"));
+    if (v6) EVENT_STEP(num(&b->SLArunLimit, ": SLArunLimit"));
+    EVENT_STEP(strIf((b->options2 & kLicense) != 0, &b->licenseProject, "licenseProject"));
     b->options3 = 0;
-    if (atLeast(7.0)) STEP(num(&b->options3, " options3"));
-    STEP(strIf(atLeast(7.0), &b->app, "app"));
-    STEP(strIf(atLeast(7.02), &b->postExecCmd, "postExecCmd"));
+    if (atLeast(7.0)) EVENT_STEP(num(&b->options3, " options3"));
+    EVENT_STEP(strIf(atLeast(7.0), &b->app, "app"));
+    EVENT_STEP(strIf(atLeast(7.02), &b->postExecCmd, "postExecCmd"));
     b->runtimeEstimation = -1;
-    if (atLeast(7.02)) STEP(num(&b->runtimeEstimation, " runtimeEstimation"));
-    STEP(strIf(atLeast(7.03), &b->requeueEValues, "requeueEValues"));
+    if (atLeast(7.02)) EVENT_STEP(num(&b->runtimeEstimation, " runtimeEstimation"));
+    EVENT_STEP(strIf(atLeast(7.03), &b->requeueEValues, "requeueEValues"));
     b->initChkpntPeriod = 0;
     b->migThreshold = -1;
     if (atLeast(7.03)) {
-        STEP(num(&b->initChkpntPeriod, " initChkpntPeriod"));
-        STEP(num(&b->migThreshold, " migThreshold"));
+        EVENT_STEP(num(&b->initChkpntPeriod, " initChkpntPeriod"));
+        EVENT_STEP(num(&b->migThreshold, " migThreshold"));
     }
-    STEP(strIf(atLeast(7.04), &b->notifyCmd, "notifyCmd"));
-    STEP(strIf(atLeast(7.06), &b->jobDescription, "jobDescription"));
-    if (atLeast(7.06)) STEP(submitExt());
+    EVENT_STEP(strIf(atLeast(7.04), &b->notifyCmd, "notifyCmd"));
+    EVENT_STEP(strIf(atLeast(7.06), &b->jobDescription, "jobDescription"));
+    if (atLeast(7.06)) EVENT_STEP(submitExt());
     // Version 8.3 wrote no options4.
     b->options4 = 0;
-    if (atLeast(8.02) && !(atLeast(8.3) && !after(8.3))) STEP(num(&b->options4, " options4"));
+    if (atLeast(8.02) && !(atLeast(8.3) && !after(8.3))) EVENT_STEP(num(&b->options4, " options4"));
     if (b->options4 & kAskedClusters) {
-        STEP(num(&b->numAskedClusters, " numAskedClusters"));
-        STEP(eventReadNames_(&c, &b->numAskedClusters, &b->askedClusters, "askedClusters"));
+        EVENT_STEP(num(&b->numAskedClusters, " numAskedClusters"));
+        EVENT_STEP(eventReadNames_(&c, &b->numAskedClusters, &b->askedClusters, "askedClusters"));
     }
     if (atLeast(9.1)) {
-        STEP(str(&b->srcCluster, "srcCluster"));
-        STEP(num64(&b->srcJobId, " srcJobId"));
-        STEP(str(&b->dstCluster, "dstCluster"));
-        STEP(num64(&b->dstJobId, " dstJobId"));
-        STEP(str(&b->flow_id, "flow_id"));
-        STEP(str(&b->subcwd, "subcwd"));
-        STEP(str(&b->outdir, "outdir"));
-        STEP(str(&b->vcTmpls, "vcTmpls"));
-        STEP(str(&b->vcVmActions, "vcVmActions"));
+        EVENT_STEP(str(&b->srcCluster, "srcCluster"));
+        EVENT_STEP(num64(&b->srcJobId, " srcJobId"));
+        EVENT_STEP(str(&b->dstCluster, "dstCluster"));
+        EVENT_STEP(num64(&b->dstJobId, " dstJobId"));
+        EVENT_STEP(str(&b->flow_id, "flow_id"));
+        EVENT_STEP(str(&b->subcwd, "subcwd"));
+        EVENT_STEP(str(&b->outdir, "outdir"));
+        EVENT_STEP(str(&b->vcTmpls, "vcTmpls"));
+        EVENT_STEP(str(&b->vcVmActions, "vcVmActions"));
     } else {
         for (char **s :
              {&b->srcCluster, &b->dstCluster, &b->flow_id, &b->outdir, &b->vcTmpls, &b->vcVmActions})
-            STEP(empty(s));
+            EVENT_STEP(eventEmptyText_(s));
         free(b->subcwd);
         if ((b->subcwd = strdup(b->cwd != nullptr ? b->cwd : "")) == nullptr) return kNoMem;
         b->srcJobId = b->dstJobId = 0;
@@ -242,7 +231,7 @@ int Reader::read() {
     if (atLeast(9.11)) {
         int32_t *n[] = {&b->network.options, &b->network.instance, &b->network.protocolCount};
         if (!eventReadNums_(&c, n, 3, " network options nInstance nProtocol")) return kBad;
-        STEP(str(&b->network.protocols, "protocols"));
+        EVENT_STEP(str(&b->network.protocols, "protocols"));
     } else {
         b->network.options = b->network.instance = b->network.protocolCount = 0;
     }

@@ -19,11 +19,6 @@ constexpr int kBad = VQBE_BAD_EVENT;
 constexpr int kNoMem = VQBE_EVENT_NOMEM;
 constexpr int kWriteFail = 54;
 
-#define STEP(expr)                        \
-    do {                                  \
-        if (int rc_ = (expr)) return rc_; \
-    } while (0)
-
 struct Reader : EventBodyReader_ {
     jobStartLog *b;
 
@@ -72,7 +67,7 @@ struct Reader : EventBodyReader_ {
             b->numExHosts = 0;
             return kNoMem;
         }
-        STEP(eventReadNames_(&c, &b->numExHosts, &b->execHosts, "execHosts"));
+        EVENT_STEP(eventReadNames_(&c, &b->numExHosts, &b->execHosts, "execHosts"));
         int n = b->numExHosts;
         int rc = uncompressHostListV_(&n, &b->execHosts, c.ctx->version);
         b->numExHosts = n;
@@ -80,28 +75,28 @@ struct Reader : EventBodyReader_ {
     }
 
     int read() {
-        STEP(head());
-        STEP(hosts());
-        STEP(strIf(atLeast(2.2), &b->queuePreCmd, "queuePreCmd"));
-        STEP(strIf(atLeast(2.2), &b->queuePostCmd, "queuePostCmd"));
-        if (atLeast(3.0)) STEP(num(&b->jFlags, ": jFlags"));
-        STEP(strIf(after(3.0), &b->userGroup, "userGroup"));
-        if (after(3.0)) STEP(num(&b->idx, ": idx"));
-        STEP(strIf(atLeast(6.0), &b->additionalInfo, "additionalInfo"));
+        EVENT_STEP(head());
+        EVENT_STEP(hosts());
+        EVENT_STEP(strIf(atLeast(2.2), &b->queuePreCmd, "queuePreCmd"));
+        EVENT_STEP(strIf(atLeast(2.2), &b->queuePostCmd, "queuePostCmd"));
+        if (atLeast(3.0)) EVENT_STEP(num(&b->jFlags, ": jFlags"));
+        EVENT_STEP(strIf(after(3.0), &b->userGroup, "userGroup"));
+        if (after(3.0)) EVENT_STEP(num(&b->idx, ": idx"));
+        EVENT_STEP(strIf(atLeast(6.0), &b->additionalInfo, "additionalInfo"));
         b->duration4PreemptBackfill = INT_MAX;
-        if (after(6.1)) STEP(num(&b->duration4PreemptBackfill, ": duration4PreemptBackfill"));
-        if (after(7.03)) STEP(num(&b->jFlags2, ": jFlags2"));
+        if (after(6.1)) EVENT_STEP(num(&b->duration4PreemptBackfill, ": duration4PreemptBackfill"));
+        if (after(7.03)) EVENT_STEP(num(&b->jFlags2, ": jFlags2"));
         const bool v91 = atLeast(9.1);
-        STEP(strIf(v91, &b->effectiveResReq, "effectiveResReq"));
-        STEP(strIf(v91, &b->srcCluster, "srcCluster"));
-        if (v91) STEP(num64(&b->srcJobId, " srcJobId"));
-        STEP(strIf(v91, &b->dstCluster, "dstCluster"));
-        if (v91) STEP(num64(&b->dstJobId, " dstJobId"));
+        EVENT_STEP(strIf(v91, &b->effectiveResReq, "effectiveResReq"));
+        EVENT_STEP(strIf(v91, &b->srcCluster, "srcCluster"));
+        if (v91) EVENT_STEP(num64(&b->srcJobId, " srcJobId"));
+        EVENT_STEP(strIf(v91, &b->dstCluster, "dstCluster"));
+        if (v91) EVENT_STEP(num64(&b->dstJobId, " dstJobId"));
         b->nextStatusNo = -1;
         if (atLeast(9.11)) {
-            STEP(eventReadNetworks_(&c, &b->num_network, &b->networks));
-            STEP(affinity(&b->affinity));
-            STEP(num(&b->nextStatusNo, " nextStatusNo"));
+            EVENT_STEP(eventReadNetworks_(&c, &b->num_network, &b->networks));
+            EVENT_STEP(affinity(&b->affinity));
+            EVENT_STEP(num(&b->nextStatusNo, " nextStatusNo"));
         }
         return 0;
     }
