@@ -74,18 +74,6 @@ int readHbdDie(EventCursor_ *c, hbdDieLog *b) {
     return 0;
 }
 
-int readHbdStart(EventCursor_ *c, hbdStartLog *b) {
-    if (!eventReadStr_(c, b->master, EVENT_HOST_LEN, 0, "master")) return VQBE_BAD_EVENT;
-    if (!eventReadStr_(c, b->cluster, EVENT_CLUSTER_LEN, 0, "cluster")) return VQBE_BAD_EVENT;
-    int32_t *g[] = {&b->numHosts, &b->numQueues};
-    return eventReadInts_(c, g, 2, "numHosts numQueues") ? 0 : VQBE_BAD_EVENT;
-}
-
-int readLogSwitch(EventCursor_ *c, logSwitchLog *b) {
-    int32_t *g[] = {&b->lastJobId};
-    return eventReadInts_(c, g, 1, "lastJobId") ? 0 : VQBE_BAD_EVENT;
-}
-
 // The body dispatch; types without a reader here keep a zeroed body.
 int readBody(EventCursor_ *c, eventRec *rec) {
     eventLog &b = rec->eventLog;
@@ -105,9 +93,9 @@ int readBody(EventCursor_ *c, eventRec *rec) {
         case EVENT_HBD_DIE:
             return readHbdDie(c, &b.hbdDieLog);
         case EVENT_HBD_START:
-            return readHbdStart(c, &b.hbdStartLog);
+            return readHbdStartCtx_(c->pos, c->end, &b.hbdStartLog, c->ctx);
         case EVENT_LOG_SWITCH:
-            return readLogSwitch(c, &b.logSwitchLog);
+            return readLogSwitchCtx_(c->pos, c->end, &b.logSwitchLog, c->ctx);
         case EVENT_JOB_NEW:
         case EVENT_JOB_MODIFY:
             return readJobNewCtx_(c->pos, c->end, &b.jobNewLog, c->ctx);
@@ -123,6 +111,32 @@ int readBody(EventCursor_ *c, eventRec *rec) {
             return readJobExternalMsgCtx_(c->pos, c->end, &b.jobExternalMsgLog, c->ctx);
         case EVENT_JOB_ATTA_DATA:
             return readJobAttaDataCtx_(c->pos, c->end, &b.jobExternalMsgLog, c->ctx);
+        case EVENT_JOB_ATTR_SET:
+            return readJobAttrSetCtx_(c->pos, c->end, &b.jobAttrSetLog, c->ctx);
+        case EVENT_TASK_FINISH:
+            return readTaskFinishCtx_(c->pos, c->end, &b.taskFinishLog, rec->eventTime, c->ctx);
+        case EVENT_JOB_RESIZE_NOTIFY_START:
+            return readJobResizeNotifyStartCtx_(c->pos, c->end, &b.jobResizeNotifyStartLog, c->ctx);
+        case EVENT_JOB_RESIZE_NOTIFY_ACCEPT:
+            return readJobResizeNotifyAcceptCtx_(c->pos, c->end, &b.jobResizeNotifyAcceptLog, c->ctx);
+        case EVENT_JOB_RESIZE_NOTIFY_DONE:
+            return readJobResizeNotifyDoneCtx_(c->pos, c->end, &b.jobResizeNotifyDoneLog, c->ctx);
+        case EVENT_JOB_RESIZE_RELEASE:
+            return readJobResizeReleaseCtx_(c->pos, c->end, &b.jobResizeReleaseLog, c->ctx);
+        case EVENT_JOB_RESIZE_CANCEL:
+            return readJobResizeCancelCtx_(c->pos, c->end, &b.jobResizeCancelLog, c->ctx);
+        case EVENT_JOB_RESIZE:
+            return readJobResizeCtx_(c->pos, c->end, &b.jobResizeLog, c->ctx);
+        case EVENT_JOB_CHUNK:
+            return readJobChunkCtx_(c->pos, c->end, &b.jobChunkLog, c->ctx);
+        case EVENT_CPUPROFILE_STATUS:
+            return readCpuProfileStatusCtx_(c->pos, c->end, &b.cpuProfileStatusLog, c->ctx);
+        case EVENT_ADRSV_FINISH:
+            return readRsvFinishCtx_(c->pos, c->end, &b.rsvFinishLog, c->ctx);
+        case EVENT_JOB_OCCUPY_REQ:
+            return readJobOccupyReqCtx_(c->pos, c->end, &b.jobOccupyReqLog, c->ctx);
+        case EVENT_JOB_VACATED:
+            return readJobVacatedCtx_(c->pos, c->end, &b.jobVacatedLog, c->ctx);
         default:
             return 0;
     }
@@ -209,6 +223,19 @@ int eventHasBodyReader_(int type) {
         case EVENT_JOB_ACCEPT:
         case EVENT_JOB_EXT_MSG:
         case EVENT_JOB_ATTA_DATA:
+        case EVENT_JOB_ATTR_SET:
+        case EVENT_TASK_FINISH:
+        case EVENT_JOB_RESIZE_NOTIFY_START:
+        case EVENT_JOB_RESIZE_NOTIFY_ACCEPT:
+        case EVENT_JOB_RESIZE_NOTIFY_DONE:
+        case EVENT_JOB_RESIZE_RELEASE:
+        case EVENT_JOB_RESIZE_CANCEL:
+        case EVENT_JOB_RESIZE:
+        case EVENT_JOB_CHUNK:
+        case EVENT_CPUPROFILE_STATUS:
+        case EVENT_ADRSV_FINISH:
+        case EVENT_JOB_OCCUPY_REQ:
+        case EVENT_JOB_VACATED:
             return 1;
         default:
             return 0;

@@ -19,11 +19,18 @@
 #include <ctime>
 
 #include "batch/events/cluster_forward.h"
+#include "batch/events/cpu_profile.h"
 #include "batch/events/event_parse.h"
+#include "batch/events/job_chunk.h"
 #include "batch/events/job_ext_msg.h"
 #include "batch/events/job_finish.h"
 #include "batch/events/job_new.h"
+#include "batch/events/job_occupy.h"
+#include "batch/events/job_resize.h"
 #include "batch/events/job_start.h"
+#include "batch/events/master_records.h"
+#include "batch/events/rsv_finish.h"
+#include "batch/events/task_finish.h"
 
 // Record codes this module reads bodies of (JOB_FINISH is 10, with its body).
 #define EVENT_JOB_NEW 1
@@ -73,17 +80,6 @@ struct hbdDieLog {
     char message[EVENT_MSG_LEN];
 };
 
-struct hbdStartLog {
-    char master[EVENT_HOST_LEN];
-    char cluster[EVENT_CLUSTER_LEN];
-    int32_t numHosts;
-    int32_t numQueues;
-};
-
-struct logSwitchLog {
-    int32_t lastJobId;
-};
-
 union eventLog {
     struct jobNewLog jobNewLog;
     struct jobStartLog jobStartLog;
@@ -96,6 +92,19 @@ union eventLog {
     struct hbdDieLog hbdDieLog;
     struct hbdStartLog hbdStartLog;
     struct logSwitchLog logSwitchLog;
+    struct jobAttrSetLog jobAttrSetLog;
+    struct taskFinishLog taskFinishLog;
+    struct jobResizeNotifyStartLog jobResizeNotifyStartLog;
+    struct jobResizeNotifyAcceptLog jobResizeNotifyAcceptLog;
+    struct jobResizeNotifyDoneLog jobResizeNotifyDoneLog;
+    struct jobResizeReleaseLog jobResizeReleaseLog;
+    struct jobResizeCancelLog jobResizeCancelLog;
+    struct jobResizeLog jobResizeLog;
+    struct jobChunkLog jobChunkLog;
+    struct cpuProfileStatusLog cpuProfileStatusLog;
+    struct rsvFinishLog rsvFinishLog;
+    struct jobOccupyReqLog jobOccupyReqLog;
+    struct jobVacatedLog jobVacatedLog;
 };
 
 struct eventRec {

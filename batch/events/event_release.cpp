@@ -38,6 +38,31 @@ void freeLogRec(eventRec *rec) {
             free(b.jobExternalMsgLog.fileName);
             b.jobExternalMsgLog.desc = b.jobExternalMsgLog.fileName = nullptr;
             break;
+        case EVENT_TASK_FINISH:
+            free_taskFinishLog(&b.taskFinishLog);
+            break;
+        case EVENT_JOB_RESIZE_NOTIFY_START:
+            free_jobResizeNotifyStartLog(&b.jobResizeNotifyStartLog);
+            break;
+        case EVENT_JOB_RESIZE_RELEASE:
+            free_jobResizeReleaseLog(&b.jobResizeReleaseLog);
+            break;
+        case EVENT_JOB_RESIZE_CANCEL:
+            free_jobResizeCancelLog(&b.jobResizeCancelLog);
+            break;
+        case EVENT_JOB_RESIZE:
+            free_jobResizeLog(&b.jobResizeLog);
+            break;
+        case EVENT_JOB_CHUNK:
+            free_jobChunkLog(&b.jobChunkLog);
+            break;
+        case EVENT_ADRSV_FINISH:
+            freeRsvFinishLog(&b.rsvFinishLog);
+            break;
+        case EVENT_JOB_OCCUPY_REQ:
+            // The queue releases each request through its own release.
+            free_jobOccupyReqLog(&b.jobOccupyReqLog);
+            break;
         default:
             break;
     }
@@ -162,6 +187,19 @@ bool copyExternalMsg(jobExternalMsgLog *b) {
     return dup(&b->fileName) && ok;
 }
 
+bool copyResizeRelease(jobResizeReleaseLog *b) {
+    bool ok = dup(&b->userName);
+    ok = dup(&b->resizeNotifyCmd) && ok;
+    ok = dupList(b->numResizeHosts, &b->resizeHosts) && ok;
+    return dupAffinity(&b->affinity) && ok;
+}
+
+bool copyResize(jobResizeLog *b) {
+    bool ok = dupList(b->numExecHosts, &b->execHosts);
+    ok = dupList(b->numResizeHosts, &b->resizeHosts) && ok;
+    return dupAffinity(&b->affinity) && ok;
+}
+
 }  // namespace
 
 int cpEventRecord(eventRec *to, const eventRec *from) {
@@ -191,6 +229,25 @@ int cpEventRecord(eventRec *to, const eventRec *from) {
         case EVENT_JOB_EXT_MSG:
         case EVENT_JOB_ATTA_DATA:
             ok = copyExternalMsg(&b.jobExternalMsgLog);
+            break;
+        case EVENT_TASK_FINISH:
+            memset(&b, 0, sizeof b);  // only the head is copied
+            break;
+        case EVENT_JOB_RESIZE_NOTIFY_START:
+            ok = dupList(b.jobResizeNotifyStartLog.numResizeHosts, &b.jobResizeNotifyStartLog.resizeHosts);
+            break;
+        case EVENT_JOB_RESIZE_RELEASE:
+            ok = copyResizeRelease(&b.jobResizeReleaseLog);
+            break;
+        case EVENT_JOB_RESIZE_CANCEL:
+            ok = dup(&b.jobResizeCancelLog.userName);
+            break;
+        case EVENT_JOB_RESIZE:
+            ok = copyResize(&b.jobResizeLog);
+            break;
+        case EVENT_JOB_OCCUPY_REQ:
+            ok = copyOccupyReqQueue_(from->eventLog.jobOccupyReqLog.occupyReqQueue,
+                                     &b.jobOccupyReqLog.occupyReqQueue) == 0;
             break;
         default:
             break;  // bodies this module does not read hold values only
