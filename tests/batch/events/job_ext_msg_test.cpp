@@ -11,6 +11,7 @@
 
 #include "batch/core/batch_errno.h"
 #include "tests/batch/events/parsed_line.h"
+#include "tests/support/log_record.h"
 
 namespace {
 
@@ -56,6 +57,24 @@ TEST(JobExtMsg, VersionsAndRefusals) {
     fclose(fp);
     EXPECT_EQ(std::string(text, size), body + "\n 12 3 1 4 2 \"/tmp/f\"\n");
     free(text);
+}
+
+// Records of 4.0 and older carry no user name: the poster's user id gives
+// it, and an id without a name fails the read, logged.
+TEST(JobExtMsg, OldRecordsTakeTheUserIdsName) {
+    Parsed old("\"JOB_EXT_MSG\" \"4.0\" 5 12 3 1 0 4 1700000000 2 \"d\" 9 21");
+    ASSERT_EQ(old.rc, 0) << old.ctx.errMsg;
+    EXPECT_STREQ(old.b().userName, "root");
+    EXPECT_EQ(old.b().options, 0);
+    EXPECT_EQ(old.b().nextStatusNo, -1);
+    vqtest::SyslogRecorder log;
+    Parsed none("\"JOB_EXT_MSG\" \"4.0\" 5 12 3 1 2147480001 4 1700000000 2 \"d\"");
+    EXPECT_EQ(none.rc, 53);
+    EXPECT_STREQ(none.ctx.errMsg, "JOB_EXT_MSG 5");
+    EXPECT_TRUE(log.has("readJobExternalMsg: getVQDUserByUid_() failed."));
+    Parsed atta("\"JOB_ATTA_DATA\" \"9.11\" 5 12 3 1 4 2");
+    EXPECT_EQ(atta.rc, 46);
+    EXPECT_STREQ(atta.ctx.errMsg, "JOB_ATTA_DATA 5 offset[35:1]: fileName");
 }
 
 // A checkpoint log as the checkpoint writer leaves it: the job's
