@@ -163,6 +163,10 @@ TEST(DiagnoseProgram, JobsAndQueryLogging) {
         "Usage:    diagnose    <pend jobid> ... | -c query [[-f logfile_name] [-d duration] | [-o]]\n";
     // diagnoseJobReq: the count, then each job's number and index.
     const std::string threeJobs = xint(3) + xint(12) + xint(0) + xint(12) + xint(1) + xint(12) + xint(2);
+    // A job query header (identifiers only): elements 1, 3, 5 and 8 of job 12
+    // and element 2 of job 13, no hosts, no named lists.
+    const std::string knownElements = xint(5) + xint(0) + xint(12) + xint(12) + xint(12) + xint(12) + xint(13) +
+                                      xint(1) + xint(3) + xint(5) + xint(8) + xint(2) + xint(0);
     qzt::runCases({
         {"repeated jobs and elements once each",
          {"diagnose", "12", "12", "12[1-2]", "12[2]"},
@@ -184,6 +188,37 @@ TEST(DiagnoseProgram, JobsAndQueryLogging) {
          "",
          "",
          "12345678901234567: Illegal job ID.\n",
+         255,
+         {}},
+        {"nothing but 0", {"diagnose", "0"}, "", "", usage, 254, {}},
+        {"open ranges take the elements the master knows",
+         {"diagnose", "12[2-]", "12[1-3,8-]"},
+         answer(2, 0, knownElements) + answer(2, 0, knownElements) + answer(99, 0),
+         "Job diagnostic turned on for job(s)\n",
+         "",
+         0,
+         {{2, ""},
+          {2, ""},
+          {99, xint(4) + xint(12) + xint(3) + xint(12) + xint(5) + xint(12) + xint(8) + xint(12) + xint(1)}}},
+        {"an open range the master knows no element of",
+         {"diagnose", "12[9-]"},
+         answer(2, 0, knownElements),
+         "",
+         "Job Array index out of valid range. \n",
+         255,
+         {{2, ""}}},
+        {"a list longer than a million elements",
+         {"diagnose", "1[1-1000001]"},
+         "",
+         "",
+         "1[1-1000001]: Bad job array index list.\n",
+         255,
+         {}},
+        {"the bound holds across the operands",
+         {"diagnose", "1[1-600000]", "2[1-2000000000]"},
+         "",
+         "",
+         "2[1-2000000000]: Bad job array index list.\n",
          255,
          {}},
         {"stop query logging",
