@@ -187,7 +187,8 @@ TEST(ResPlanner, WalksFindEachWeeksPlannerOnce) {
     // order.
     const int kWeek = 7 * 86400;
     for (int i = 199; i >= 0; i--) {
-        std::string window = std::to_string(jan(3) + i * kWeek) + "-" + std::to_string(jan(3) + (i + 1) * kWeek);
+        std::string window =
+            std::to_string(jan(3) + i * kWeek) + "-" + std::to_string(jan(3) + (i + 1) * kWeek);
         std::string id = "r#" + std::to_string(i);
         RsvTimeTbl_restoreEntry(tbl, rsvtest::entry(id.c_str(), RSV_OPT_USER, window.c_str(), {"hostA"}, 1));
     }

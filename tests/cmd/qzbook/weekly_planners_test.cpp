@@ -73,11 +73,11 @@ TEST(QzbookPlanners, FarWindowsEndWithTheLastWeekPlannersShow) {
     // From Monday 20 December 9999 to far beyond the year 9999; and one
     // wholly beyond it, which makes no planner.
     progtest::Cluster c;
-    ASSERT_TRUE(
-        c.start(47, 0,
-                countedReply({reservation("user1#0", 0x1, "253401264000-1000000000000000", {host("localhost", 3)}),
-                              reservation("user1#1", 0x1, "1000000000000000-2000000000000000",
-                                          {host("localhost", 1)})})));
+    ASSERT_TRUE(c.start(
+        47, 0,
+        countedReply(
+            {reservation("user1#0", 0x1, "253401264000-1000000000000000", {host("localhost", 3)}),
+             reservation("user1#1", 0x1, "1000000000000000-2000000000000000", {host("localhost", 1)})})));
     qzt::Result r = c.run("qzbook", {"-z", "localhost"}, {"TZ=UTC"});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);

@@ -165,8 +165,8 @@ TEST(DiagnoseProgram, JobsAndQueryLogging) {
     const std::string threeJobs = xint(3) + xint(12) + xint(0) + xint(12) + xint(1) + xint(12) + xint(2);
     // A job query header (identifiers only): elements 1, 3, 5 and 8 of job 12
     // and element 2 of job 13, no hosts, no named lists.
-    const std::string knownElements = xint(5) + xint(0) + xint(12) + xint(12) + xint(12) + xint(12) + xint(13) +
-                                      xint(1) + xint(3) + xint(5) + xint(8) + xint(2) + xint(0);
+    const std::string knownElements = xint(5) + xint(0) + xint(12) + xint(12) + xint(12) + xint(12) +
+                                      xint(13) + xint(1) + xint(3) + xint(5) + xint(8) + xint(2) + xint(0);
     qzt::runCases({
         {"repeated jobs and elements once each",
          {"diagnose", "12", "12", "12[1-2]", "12[2]"},

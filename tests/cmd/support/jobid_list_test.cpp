@@ -212,7 +212,8 @@ TEST(JobIdListDeathTest, SpecJobIdsEndTheProgramOnBadOperands) {
     } cases[] = {
         {{"12", "abc"}, false, "^abc: Illegal job ID.\n$"},
         {{"0@c1"}, true, "^0: the cluster name is not supported for job ID equal to 0.\n$"},
-        {{"12@" + std::string(40, 'c')}, true,
+        {{"12@" + std::string(40, 'c')},
+         true,
          "^The cluster name c+ is too long. The length should not exceed 39 characters.\n$"},
         // The bound holds for the whole list, not only for one operand.
         {{"5[1-600000]", "6[1-600000]"}, false, "^6\\[1-600000\\]: Bad job array index list.\n$"},
