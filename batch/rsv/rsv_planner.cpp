@@ -52,6 +52,30 @@ void applyRange(ResPlanner *planner, int day, int from, int to, RSV_SLOT_OP_T op
     for (int i = from; i < to; i++) op(&planner->slots[day][i], amount);
 }
 
+// The last moment whose week a planner can show: planners date their weeks
+// with four-digit years.
+time_t plannerEnd() {
+    static const time_t end = [] {
+        struct tm t {};
+        t.tm_year = 9999 - 1900;
+        t.tm_mon = 11;
+        t.tm_mday = 31;
+        t.tm_hour = 23;
+        t.tm_min = 59;
+        t.tm_sec = 59;
+        t.tm_isdst = -1;
+        return mktime(&t);
+    }();
+    return end;
+}
+
+// The index key of a dated planner: its Sunday and its host.
+std::string weekKey(const tmDay *sunday, const char *host) {
+    char day[64];
+    snprintf(day, sizeof day, "%d/%d/%d/%d ", sunday->year, sunday->month, sunday->mday, sunday->wday);
+    return std::string(day) + (host != nullptr ? host : "");
+}
+
 tmDay *weekVector(int count, const char *caller) {
     return static_cast<tmDay *>(RsvMod_calloc(count, 2 * static_cast<long long>(sizeof(tmDay)), caller));
 }
@@ -154,6 +178,10 @@ tmDay *RsvTimeWindow_getWeeks(const char *window, int *count) {
     if (RsvTimeWindow_toTimeRange(window, &b, &e) != 0) return nullptr;
     time_t t1 = static_cast<time_t>(strtoll(b.c_str(), nullptr, 10));
     time_t t2 = static_cast<time_t>(strtoll(e.c_str(), nullptr, 10));
+    // A window reaching past what the planners can show is cut to it. (The
+    // begin is never negative: a "-" ends it.)
+    if (t2 > plannerEnd()) t2 = plannerEnd();
+    if (t1 > t2) return nullptr;
     int n = evalNumWeeks(getNowday(t1), getNowday(t2));
     if (n <= 0) return nullptr;
     tmDay *weeks = weekVector(n, "RsvTimeWindow_getWeeks");
@@ -262,25 +290,66 @@ void ResPlanner_bookRecurring(ResPlanner *planner, RsvTimeTbl *tbl, const char *
 int ResPlannerList_walk(ResPlannerList *list, RsvTimeTbl *tbl, const char *host, const char *window,
                         int recurring, RSV_SLOT_OP_T op, int64_t amount, int keep, const RsvEnt *ent) {
     if (list == nullptr || window == nullptr) return 0;
+    if (recurring) {
+        // Every planner of the host, the undated one included; none is made.
+        ResPlannerList_trimOutdatedPlanners(list);
+        int count = 0;
+        for (listEntry *e = list->forw; e != list; e = e->forw, count++) {
+            char *copy = RsvMod_dup(window);
+            ResPlanner_applyWindow(static_cast<ResPlanner *>(e), copy, op, amount, ent);
+            free(copy);
+        }
+        return count;
+    }
+
     int count = 0;
-    tmDay *weeks = recurring ? ResPlannerList_getWeeks(list, &count) : RsvTimeWindow_getWeeks(window, &count);
+    tmDay *weeks = RsvTimeWindow_getWeeks(window, &count);
+    if (count == 0) {
+        free(weeks);
+        return 0;
+    }
+    // Planners are found by their week through an index: the table's, which
+    // every planner a walk keeps enters, when the list is the table's list of
+    // the host; otherwise one made for this walk from the list.
+    hashTable local{};
+    hashTable *index = nullptr;
+    hashEnt *own = tbl != nullptr && host != nullptr ? h_getEnt_(&tbl->plannerTab, host) : nullptr;
+    if (own != nullptr && own->hData == list && tbl->plannerIdx.slotPtr != nullptr) {
+        index = &tbl->plannerIdx;
+    } else {
+        h_initTab_(&local, list->numEnts);
+        index = &local;
+        for (listEntry *e = list->forw; e != list; e = e->forw) {
+            auto *p = static_cast<ResPlanner *>(e);
+            int isNew = 0;
+            hashEnt *h = h_addEnt_(&local, weekKey(&p->week[0], host).c_str(), &isNew);
+            if (h != nullptr && isNew) h->hData = p;  // the first planner of a week counts
+        }
+    }
+
     for (int i = 0; i < count; i++) {
         tmDay *week = &weeks[2 * i];
-        char *weekWindow = recurring ? RsvMod_dup(window) : RsvTimeWindow_toWeekWindow(week, window);
-        auto *planner = static_cast<ResPlanner *>(listSearchEntry(list, week, ResPlanner_isOfWeek, 0));
+        char *weekWindow = RsvTimeWindow_toWeekWindow(week, window);
+        std::string key = weekKey(week, host);
+        hashEnt *found = h_getEnt_(index, key.c_str());
+        auto *planner = found != nullptr ? static_cast<ResPlanner *>(found->hData) : nullptr;
         bool made = false;
         if (planner == nullptr) {
             planner = ResPlanner_new(host, week);
             if (planner != nullptr) {
                 made = true;
                 ResPlanner_bookRecurring(planner, tbl, host);
-                if (keep) listInsertEntryAtBack(list, planner);
+                if (keep) {
+                    listInsertEntryAtBack(list, planner);
+                    if (hashEnt *h = h_addEnt_(index, key.c_str(), nullptr)) h->hData = planner;
+                }
             }
         }
         if (planner != nullptr) ResPlanner_applyWindow(planner, weekWindow, op, amount, ent);
         if (made && !keep) ResPlanner_free(planner);
         free(weekWindow);
     }
+    if (index == &local) h_freeRefTab_(&local);
     free(weeks);
     return count;
 }

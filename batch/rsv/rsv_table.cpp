@@ -30,6 +30,7 @@ RsvTimeTbl *RsvTimeTbl_new(const char *statePath) {
     if (tbl == nullptr) return nullptr;
     h_initTab_(&tbl->rsvTab, 37);
     h_initTab_(&tbl->plannerTab, 37);
+    h_initTab_(&tbl->plannerIdx, 37);
     if (statePath == nullptr) {
         tbl->stateFile = RsvMod_dup("");
         tbl->idFile = RsvMod_dup("");

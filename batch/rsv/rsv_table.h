@@ -13,6 +13,7 @@
 struct RsvTimeTbl {
     hashTable rsvTab;      // rsvId -> RsvEnt, owned
     hashTable plannerTab;  // host name -> ResPlannerList (namedList), owned
+    hashTable plannerIdx;  // "<Sunday> <host>" -> that host's dated planner of the week (reference)
     char *stateFile;       // path of the state file; "" without one
     char *idFile;          // path of the identifier file; "" without one
 };

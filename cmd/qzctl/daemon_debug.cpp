@@ -281,25 +281,6 @@ int daemonDebugCmd(int argc, char **argv, int kind) {
 
 namespace {
 
-// The job identifiers of the words from optind on, each once, in the order
-// they are first named. Ends the program with 255 on a malformed word, after
-// its message.
-std::vector<int64_t> diagnoseJobIds(int argc, char **argv) {
-    std::vector<int64_t> ids;
-    for (; optind < argc; optind++) {
-        int64_t *got = nullptr;
-        int n = getJobIdList(argv[optind], &got);
-        if (n < 0) {
-            free(got);
-            exit(255);
-        }
-        for (int i = 0; i < n; i++)
-            if (std::find(ids.begin(), ids.end(), got[i]) == ids.end()) ids.push_back(got[i]);
-        free(got);
-    }
-    return ids;
-}
-
 // Every blank-separated word of the -c value is "query" in any case.
 bool onlyQuery(const char *value) {
     std::string copy = value != nullptr ? value : "";
@@ -364,9 +345,10 @@ int diagnoseCmd(int argc, char **argv, int) {
     if (result != 0) return result;
 
     if (!query) {
-        std::vector<int64_t> ids = diagnoseJobIds(argc, argv);
-        if (ids.empty()) return -2;
-        diagnoseJobReq req{static_cast<int32_t>(ids.size()), ids.data()};
+        int64_t *ids = nullptr;
+        int count = getSpecJobIds(argc, argv, &ids, nullptr, nullptr);
+        if (count <= 0) return -2;
+        diagnoseJobReq req{count, ids};
         if (vqb_diagnosejob(&req) < 0) {
             vqb_perror("vqb_diagnosejob");
             return -1;

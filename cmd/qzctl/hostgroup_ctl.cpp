@@ -18,9 +18,10 @@ namespace {
 
 const char *msg(int num, const char *text) { return _i18n_msg_get(vq_catd, ADMIN_NL_SETN, num, text); }
 
-// The batch error text of a refused host's code.
+// The batch error text of a refused host's code; the table holds texts for
+// 0 to VQB_NERR - 1 only.
 const char *reasonText(int code) {
-    if (code < 0 || code > VQB_NERR) return msg(927, "Unknown batch system error number");
+    if (code < 0 || code >= VQB_NERR) return msg(927, "Unknown batch system error number");
     return _i18n_msg_get(vq_catd, ADMIN_NL_SETN, code, vqb_errmsg[code]);
 }
 

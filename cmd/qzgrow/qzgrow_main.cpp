@@ -151,8 +151,9 @@ int main(int argc, char **argv) {
     vqberrno = E_JOB_ID;
     if (subArgc - next != 1) printResizeError(prog);
 
-    int64_t *ids = nullptr;
-    int count = getJobIdList(subArgv[next], &ids);
+    // Only one identifier is wanted: counting to two tells enough.
+    int64_t jobId = 0;
+    int count = getJobIdCount(subArgv[next], &jobId, 2);
     if (count < 0) printResizeError(prog);
     if (count == 0) {
         fprintf(stderr, msg(8, 5101, "%s: Job id is required.\n"), prog);
@@ -164,20 +165,18 @@ int main(int argc, char **argv) {
     }
     int cc;
     if (cmd == CMD_RELEASE) {
-        release.jobId = ids[0];
+        release.jobId = jobId;
         cc = vqb_resize_release(&release);
     } else if (cmd == CMD_CANCEL) {
-        cc = vqb_resize_cancel(ids[0]);
+        cc = vqb_resize_cancel(jobId);
     } else {
         // The resize request call sends nothing; saying it was submitted
         // would report a request nobody received.
-        request.jobId = ids[0];
+        request.jobId = jobId;
         vqb_resize_request(&request);
-        free(ids);
         fprintf(stderr, "%s: Job resize request is not supported.\n", prog);
         exit(255);
     }
-    free(ids);
     if (cc != 0) printResizeError(prog);
     fputs(msg(8, 5102, "Job resize request is submitted.\n"), stdout);
     return 0;

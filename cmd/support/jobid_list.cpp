@@ -4,19 +4,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/conf/expr_scanner.h"
 #include "base/conf/job_index.h"
+#include "base/hosts/cluster_info.h"
+#include "base/runtime/hash_table.h"
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/twobyte.h"
+#include "batch/core/batch_errno.h"
 #include "batch/core/job_id.h"
+#include "batch/core/job_query.h"
 #include "batch/core/value_check.h"
+#include "batch/core/vqb_init.h"
+#include "cmd/support/job_info_err.h"
 
 namespace {
 
@@ -24,6 +31,10 @@ const size_t kMaxWord = 512;
 const size_t kMaxPlainWord = 15;
 const size_t kMaxJobNumberPart = 15;
 const int kOpenEnd = INT_MAX;
+const size_t kMaxClusterName = 39;
+// Job query options: all unfinished jobs; identifiers only.
+const int kOptUnfinished = 0x10;
+const int kOptIdsOnly = 0x80;
 
 const char *msg8(int num, const char *text) { return _i18n_msg_get(vq_catd, 8, num, text); }
 
@@ -42,6 +53,28 @@ void forEachIndex(const indexRange *list, Fn fn) {
     for (const indexRange *r = list; r != nullptr; r = r->next) {
         for (long long i = r->start; i <= r->end; i += r->step) fn(static_cast<int>(i));
     }
+}
+
+// The number of elements a walk of the list visits (duplicates included),
+// counted range by range without visiting them; the count stops growing once
+// it passes `cap`.
+long long walkLength(const indexRange *list, long long cap) {
+    long long n = 0;
+    for (const indexRange *r = list; r != nullptr && n <= cap; r = r->next)
+        n += (static_cast<long long>(r->end) - r->start) / r->step + 1;
+    return n;
+}
+
+// False, after the bad index list message, when the walk of the list would
+// visit more than JOBID_LIST_MAX elements beside the `already` taken.
+bool withinBound(const char *word, const indexRange *list, long long already) {
+    if (walkLength(list, JOBID_LIST_MAX) + already <= JOBID_LIST_MAX) return true;
+    fprintf(stderr, msg8(1014, "%s: Bad job array index list.\n"), word);
+    return false;
+}
+
+int64_t elementId(int number, int idx) {
+    return (static_cast<int64_t>(idx) << 32) | static_cast<uint32_t>(number);
 }
 
 bool hasOpenRange(const indexRange *list) {
@@ -79,7 +112,8 @@ indexRange *parseJobArrayIndex(const char *word) {
     yybuff = open;
     if (idxparse(&list, &limit) != 0) {
         if (idxerrno == 2) {
-            fprintf(stderr, _i18n_msg_get(vq_catd, 33, 1, "%s: %s() failed."), "parseJobArrayIndex", "malloc");
+            fprintf(stderr, _i18n_msg_get(vq_catd, 33, 1, "%s: %s() failed."), "parseJobArrayIndex",
+                    "malloc");
         } else {
             fprintf(stderr, msg8(1014, "%s: Bad job array index list.\n"), word);
         }
@@ -185,22 +219,248 @@ int getJobIdList(const char *word, int64_t **jobIds) {
         freeIdxList(list);
         return -1;
     }
-    std::vector<int64_t> ids;
-    std::set<int64_t> seen;
+    if (!withinBound(word, list, 0)) {
+        freeIdxList(list);
+        return -1;
+    }
+    size_t room = list == nullptr ? 1 : static_cast<size_t>(walkLength(list, JOBID_LIST_MAX));
+    auto *out = static_cast<int64_t *>(malloc(room * sizeof(int64_t)));
+    if (out == nullptr) {
+        freeIdxList(list);
+        return -1;
+    }
+    size_t n = 0;
     if (list == nullptr) {
-        ids.push_back(number);
+        out[n++] = number;
     } else {
+        std::unordered_set<int64_t> seen;
+        seen.reserve(room);
         forEachIndex(list, [&](int idx) {
-            int64_t id = (static_cast<int64_t>(idx) << 32) | static_cast<uint32_t>(number);
-            if (seen.insert(id).second) ids.push_back(id);
+            int64_t id = elementId(number, idx);
+            if (seen.insert(id).second) out[n++] = id;
         });
     }
     freeIdxList(list);
-    auto *out = static_cast<int64_t *>(malloc(ids.size() * sizeof(int64_t)));
-    if (out == nullptr) return -1;
-    memcpy(out, ids.data(), ids.size() * sizeof(int64_t));
     *jobIds = out;
-    return static_cast<int>(ids.size());
+    return static_cast<int>(n);
+}
+
+int getJobIdCount(const char *word, int64_t *jobId, int most) {
+    int number = 0;
+    indexRange *list = nullptr;
+    if (parseJobIdWord(word, &number, &list, 0) < 0 || number < 1) {
+        freeIdxList(list);
+        return -1;
+    }
+    if (hasOpenRange(list)) {
+        fprintf(stderr, msg8(1014, "%s: Bad job array index list.\n"), word);
+        freeIdxList(list);
+        return -1;
+    }
+    if (list == nullptr) {
+        *jobId = number;
+        return most > 0 ? 1 : 0;
+    }
+    // Within one range every element is new, so a range repeats at most the
+    // `most` elements already seen before it adds one or ends: the walk stops
+    // after at most `most` + 1 steps per range.
+    std::unordered_set<int64_t> seen;
+    int n = 0;
+    for (const indexRange *r = list; r != nullptr && n < most; r = r->next) {
+        for (long long i = r->start; i <= r->end && n < most; i += r->step) {
+            int64_t id = elementId(number, static_cast<int>(i));
+            if (!seen.insert(id).second) continue;
+            if (n++ == 0) *jobId = id;
+        }
+    }
+    freeIdxList(list);
+    return n;
+}
+
+namespace {
+
+// The identifiers (and cluster names) of getSpecJobIds, each element once.
+struct SpecIds {
+    int64_t *ids = nullptr;  // kept until the next call
+    char **clusters = nullptr;
+    int count = 0;
+    int room = 0;
+    bool withClusters = false;
+    hashTable taken{};  // "%x %x" or "%x %x %s" -> nothing
+
+    // Appends the identifier unless its key is taken; ends the program when
+    // memory runs out.
+    void add(int number, int idx, const char *cluster) {
+        char key[64];
+        snprintf(key, sizeof key, "%x %x", static_cast<unsigned>(number), static_cast<unsigned>(idx));
+        std::string full = withClusters ? std::string(key) + " " + cluster : std::string(key);
+        int isNew = 0;
+        if (h_addEnt_(&taken, full.c_str(), &isNew) == nullptr) failed("h_addEnt_");
+        if (!isNew) return;
+        if (count == room) grow();
+        ids[count] = elementId(number, idx);
+        if (withClusters) {
+            clusters[count] = putstr_(cluster);
+            if (clusters[count] == nullptr) failed("putstr_");
+        }
+        count++;
+    }
+
+    // The arrays double: a list of n elements costs n steps in all.
+    void grow() {
+        int more = room < 50 ? 100 : room;
+        auto *biggerIds =
+            static_cast<int64_t *>(realloc(ids, static_cast<size_t>(room + more) * sizeof(int64_t)));
+        if (biggerIds == nullptr) failed("realloc");
+        ids = biggerIds;
+        if (withClusters) {
+            auto *bigger =
+                static_cast<char **>(realloc(clusters, static_cast<size_t>(room + more) * sizeof(char *)));
+            if (bigger == nullptr) failed("realloc");
+            clusters = bigger;
+        }
+        room += more;
+    }
+
+    [[noreturn]] static void failed(const char *call) {
+        fprintf(stderr, _i18n_msg_get(vq_catd, 33, 1, "%s: %s() failed."), "getSpecJobIds", call);
+        exit(255);
+    }
+};
+
+SpecIds g_spec;
+
+// The indexes of job `number` that the master knows, in ascending order.
+// Ends the program after the query failure message when the master cannot
+// be asked.
+std::vector<int> existingIndexes(int number) {
+    jobInfoHead *head = vqb_openjobinfo_a(number, nullptr, nullptr, nullptr, nullptr, kOptIdsOnly);
+    if (head == nullptr) {
+        jobInfoErr(number, nullptr, nullptr, nullptr, nullptr, kOptIdsOnly, nullptr, nullptr, nullptr, 0);
+        exit(255);
+    }
+    std::vector<int> found;
+    for (int i = 0; head->jobIds != nullptr && i < head->numJobs; i++) {
+        int num = 0, idx = 0;
+        jobId64To32(head->jobIds[i], &num, &idx);
+        if (num == number && idx > 0) found.push_back(idx);
+    }
+    vqb_closejobinfo();
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+// The default cluster of an operand without "@".
+std::string defaultCluster() {
+    if (isEmbCmdFromMGJob()) {
+        if (const char *broker = isCmdFromMGJob()) return broker;
+    }
+    const char *local = vq_getclustername();
+    return local != nullptr ? local : "";
+}
+
+}  // namespace
+
+int getSpecJobIds(int argc, char **argv, int64_t **jobIds, int *options, char ***clusterNames) {
+    free(g_spec.ids);
+    g_spec.ids = nullptr;
+    g_spec.clusters = nullptr;
+    g_spec.count = g_spec.room = 0;
+    g_spec.withClusters = clusterNames != nullptr;
+    std::string fallback;
+    bool haveFallback = false;
+    if (optind >= argc) {
+        if (clusterNames != nullptr) *clusterNames = nullptr;
+        *jobIds = nullptr;
+        return 0;
+    }
+    g_spec.room = 100;
+    g_spec.ids = static_cast<int64_t *>(calloc(100, sizeof(int64_t)));
+    if (g_spec.ids == nullptr) {
+        perror("calloc");
+        exit(255);
+    }
+    if (clusterNames != nullptr) {
+        g_spec.clusters = static_cast<char **>(calloc(100, sizeof(char *)));
+        if (g_spec.clusters == nullptr) {
+            perror("calloc");
+            exit(255);
+        }
+    }
+    h_initTab_(&g_spec.taken, 100);
+
+    for (; optind < argc; optind++) {
+        char *operand = argv[optind];
+        std::string cluster;
+        bool suffix = false;
+        if (clusterNames != nullptr) {
+            char *at = strchr(operand, '@');
+            if (at != nullptr) {
+                *at = '\0';
+                cluster = at + 1;
+                suffix = true;
+            } else {
+                if (!haveFallback) fallback = defaultCluster();
+                haveFallback = true;
+                cluster = fallback;
+            }
+            if (cluster.size() > kMaxClusterName) {
+                fprintf(
+                    stderr,
+                    msg8(1009,
+                         "The cluster name %s is too long. The length should not exceed %d characters.\n"),
+                    cluster.c_str(), static_cast<int>(kMaxClusterName));
+                exit(255);
+            }
+        }
+        int number = 0;
+        indexRange *list = nullptr;
+        if (parseJobIdWord(operand, &number, &list, 0) < 0) exit(255);
+        if (number == 0) {
+            if (suffix && !cluster.empty()) {
+                fprintf(stderr, msg8(1008, "%s: the cluster name is not supported for job ID equal to 0.\n"),
+                        operand);
+                exit(255);
+            }
+            if (options != nullptr) *options = kOptUnfinished;
+            for (int i = 0; g_spec.clusters != nullptr && i < g_spec.count; i++) free(g_spec.clusters[i]);
+            g_spec.count = 0;
+            break;
+        }
+        if (list == nullptr) {
+            g_spec.add(number, 0, cluster.c_str());
+            continue;
+        }
+        if (hasOpenRange(list)) {
+            // Only the elements the master knows: each range takes those of
+            // its own, in ascending order.
+            std::vector<int> known = existingIndexes(number);
+            bool found = false;
+            for (const indexRange *r = list; r != nullptr; r = r->next) {
+                auto from = std::lower_bound(known.begin(), known.end(), r->start);
+                for (auto it = from; it != known.end() && *it <= r->end; ++it) {
+                    if ((static_cast<long long>(*it) - r->start) % r->step != 0) continue;
+                    found = true;
+                    g_spec.add(number, *it, cluster.c_str());
+                }
+            }
+            freeIdxList(list);
+            if (!found) {
+                fprintf(stderr, "%s. \n", msg8(1016, "Job Array index out of valid range"));
+                exit(255);
+            }
+            continue;
+        }
+        if (!withinBound(operand, list, g_spec.count)) exit(255);
+        forEachIndex(list, [&](int idx) { g_spec.add(number, idx, cluster.c_str()); });
+        freeIdxList(list);
+    }
+    h_freeRefTab_(&g_spec.taken);
+    *jobIds = g_spec.ids;
+    if (clusterNames != nullptr) *clusterNames = g_spec.clusters;
+    g_spec.clusters = nullptr;
+    return g_spec.count;
 }
 
 int getSpecIdxs(const char *word, int **indexes) {
@@ -212,8 +472,13 @@ int getSpecIdxs(const char *word, int **indexes) {
         freeIdxList(list);
         return 0;
     }
+    if (!withinBound(word, list, 0)) {
+        freeIdxList(list);
+        return 0;
+    }
     std::vector<int> found;
-    std::set<int> seen;
+    std::unordered_set<int> seen;
+    seen.reserve(static_cast<size_t>(walkLength(list, JOBID_LIST_MAX)));
     forEachIndex(list, [&](int idx) {
         if (seen.insert(idx).second) found.push_back(idx);
     });
@@ -266,7 +531,8 @@ int handleMultiSectOpt(int *argc, char **argv, char ***values, const char *name)
     if (at < 0) return 0;
     auto **list = static_cast<char **>(calloc(static_cast<size_t>(*argc - at + 1), sizeof(char *)));
     if (list == nullptr) {
-        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), "handleMultiSectOpt", "calloc");
+        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), "handleMultiSectOpt",
+                  "calloc");
         fprintf(stderr, "\n");
         return -1;
     }

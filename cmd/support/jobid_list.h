@@ -25,10 +25,35 @@ void freeIdxList(indexRange *list);
 // message.
 int getOneJobId(const char *word, int64_t *jobId, int unused);
 
+// Most elements an identifier list may be expanded to; a longer list is
+// refused as a bad index list before anything is allocated.
+#define JOBID_LIST_MAX 1000000
+
 // The distinct identifiers of one job-ID word, in a new array the caller
 // frees; their count, or -1 (a job number 0 gives -1 without a message). An
-// open index range is refused as a bad index list.
+// open index range, or one that names more than JOBID_LIST_MAX elements, is
+// refused as a bad index list.
 int getJobIdList(const char *word, int64_t **jobIds);
+
+// For callers that need one identifier or a small count: the number of
+// distinct identifiers of the word, counted up to `most` (a word naming more
+// gives `most`), with *jobId set to the first one; the index list is not
+// expanded. -1 as getJobIdList, apart from the JOBID_LIST_MAX bound.
+int getJobIdCount(const char *word, int64_t *jobId, int most);
+
+// The job identifiers of the operands from argv[optind] on, each element once
+// (per cluster when cluster names are asked for), in the order first named;
+// optind moves past every operand read. An open index range takes only the
+// elements the master knows. The operand 0 ends the reading (optind stays on
+// it), drops what was collected and sets *options (when given) to 0x10. With
+// clusterNames, an operand's "@cluster" suffix is cut off (the word is
+// changed in place) and *clusterNames gets a new array of new names, one per
+// identifier, that the caller frees. *jobIds belongs to this routine and
+// stays valid until its next call; both are null without operands. Returns
+// the count; ends the program with 255 after a message on any error,
+// including a list that would pass JOBID_LIST_MAX elements in all. Not
+// reentrant.
+int getSpecJobIds(int argc, char **argv, int64_t **jobIds, int *options, char ***clusterNames);
 
 // The distinct array indexes of the word's index list, in a new array the
 // caller frees; 0 with a null array when the word has no list or a bad one.

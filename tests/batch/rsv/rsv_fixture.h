@@ -114,6 +114,7 @@ inline void freePlannerList(void *l) {
 inline void freeTable(RsvTimeTbl *tbl) {
     h_freeTab_(&tbl->rsvTab, freeEntry);
     h_freeTab_(&tbl->plannerTab, freePlannerList);
+    h_freeRefTab_(&tbl->plannerIdx);
     free(tbl->stateFile);
     free(tbl->idFile);
     free(tbl);

@@ -153,6 +153,81 @@ TEST(ResPlanner, OneTimeWindowsInWeeks) {
     EXPECT_STREQ(RsvTime_toVqdTimexpr(jan(15)), "1:0:0");
 }
 
+TEST(ResPlanner, FarWindowsAreCutToTheWeeksPlannersShow) {
+    rsvtest::installHooks();
+    const long long dec20y9999 = 253401264000LL;  // Monday 20 December 9999
+    const struct {
+        long long from, to;
+        int weeks;
+        tmDay first, last;  // Sundays
+    } cases[] = {
+        {dec20y9999, 1000000000000000LL, 2, {19, 0, 11, 9999}, {26, 0, 11, 9999}},
+        {dec20y9999, 9223372036854775807LL, 2, {19, 0, 11, 9999}, {26, 0, 11, 9999}},
+    };
+    for (const auto &c : cases) {
+        std::string window = std::to_string(c.from) + "-" + std::to_string(c.to);
+        int n = 0;
+        tmDay *weeks = RsvTimeWindow_getWeeks(window.c_str(), &n);
+        ASSERT_EQ(n, c.weeks) << window;
+        EXPECT_TRUE(tmDay_equal(&weeks[0], &c.first)) << window;
+        EXPECT_TRUE(tmDay_equal(&weeks[2 * (n - 1)], &c.last)) << window;
+        free(weeks);
+    }
+    // Wholly beyond: no week at all.
+    int n = 0;
+    EXPECT_EQ(RsvTimeWindow_getWeeks("1000000000000000-2000000000000000", &n), nullptr);
+    EXPECT_EQ(n, 0);
+}
+
+TEST(ResPlanner, WalksFindEachWeeksPlannerOnce) {
+    rsvtest::installHooks();
+    RsvTimeTbl *tbl = RsvTimeTbl_new(nullptr);
+    // Two hundred one-time reservations on one host, each over two weeks,
+    // booked latest first, so that every week is met twice in a shuffled
+    // order.
+    const int kWeek = 7 * 86400;
+    for (int i = 199; i >= 0; i--) {
+        std::string window =
+            std::to_string(jan(3) + i * kWeek) + "-" + std::to_string(jan(3) + (i + 1) * kWeek);
+        std::string id = "r#" + std::to_string(i);
+        RsvTimeTbl_restoreEntry(tbl, rsvtest::entry(id.c_str(), RSV_OPT_USER, window.c_str(), {"hostA"}, 1));
+    }
+    ResPlannerList *list = RsvTimeTbl_getPlannerList(tbl, "hostA");
+    ASSERT_EQ(list->numEnts, 1 + 201);  // the undated planner and one per week
+    // Week k (k weeks after the one of Sunday 31 December 2023) holds
+    // reservation k - 1 on its Monday and reservation k on its Thursday.
+    std::vector<int> seen(201, 0);
+    int checked = 0;
+    for (listEntry *e = list->forw->forw; e != list; e = e->forw) {
+        auto *p = static_cast<ResPlanner *>(e);
+        struct tm t {};
+        t.tm_year = p->week[0].year - 1900;
+        t.tm_mon = p->week[0].month;
+        t.tm_mday = p->week[0].mday;
+        long k = static_cast<long>((timegm(&t) - (jan(1) - 86400)) / kWeek);
+        ASSERT_GE(k, 0);
+        ASSERT_LE(k, 200);
+        seen[static_cast<size_t>(k)]++;
+        EXPECT_EQ(p->slots[1][0], k >= 1 ? 1 : 0) << "week " << k;
+        EXPECT_EQ(p->slots[4][0], k <= 199 ? 1 : 0) << "week " << k;
+        checked++;
+    }
+    EXPECT_EQ(seen, std::vector<int>(201, 1));
+    EXPECT_EQ(checked, 201);
+
+    // A list outside the table is searched as well: walking the same window
+    // twice makes its planners once.
+    ResPlannerList *loose = listCreate("loose");
+    std::string window = std::to_string(jan(3)) + "-" + std::to_string(jan(30));
+    EXPECT_EQ(ResPlannerList_walk(loose, tbl, "hostB", window.c_str(), 0, Rsv_bookSlot, 2, 1, nullptr), 5);
+    EXPECT_EQ(ResPlannerList_walk(loose, tbl, "hostB", window.c_str(), 0, Rsv_bookSlot, 2, 1, nullptr), 5);
+    ASSERT_EQ(loose->numEnts, 5);
+    EXPECT_EQ(static_cast<ResPlanner *>(loose->forw->forw)->slots[3][0], 4);
+    rsvtest::freePlannerList(loose);
+    rsvtest::freeTable(tbl);
+    RsvId_reset();
+}
+
 TEST(ResPlanner, RestoreBooksAndUnbookingClears) {
     rsvtest::installHooks();
     RsvTimeTbl *tbl = RsvTimeTbl_new(nullptr);

@@ -69,6 +69,27 @@ TEST(QzbookPlanners, RecurringReservationRows) {
     EXPECT_EQ(all.substr(all.size() - tail.size()), tail);
 }
 
+TEST(QzbookPlanners, FarWindowsEndWithTheLastWeekPlannersShow) {
+    // From Monday 20 December 9999 to far beyond the year 9999; and one
+    // wholly beyond it, which makes no planner.
+    progtest::Cluster c;
+    ASSERT_TRUE(c.start(
+        47, 0,
+        countedReply(
+            {reservation("user1#0", 0x1, "253401264000-1000000000000000", {host("localhost", 3)}),
+             reservation("user1#1", 0x1, "1000000000000000-2000000000000000", {host("localhost", 1)})})));
+    qzt::Result r = c.run("qzbook", {"-z", "localhost"}, {"TZ=UTC"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    std::string all = planners(r.out);
+    EXPECT_EQ(countOf(all, "Week: "), 2u);
+    EXPECT_NE(all.find("Week: 12/19/9999 - 12/25/9999\n" + kGridHead + "0:00\t\t0\t3\t3\t3\t3\t3\t3\n"),
+              std::string::npos);
+    EXPECT_NE(all.find("Week: 12/26/9999 - 1/1/10000\n" + kGridHead + "0:00\t\t3\t3\t3\t3\t3\t3\t3\n"),
+              std::string::npos);
+    EXPECT_EQ(countOf(all, "\t\t"), 2u * 144u);
+}
+
 TEST(QzbookPlanners, OneTimeWeeksAndUnusedHosts) {
     // Thursday 11 January 2024 10:00-11:00 and Monday 22 January 0:00-0:30 UTC,
     // 2 slots each on localhost.

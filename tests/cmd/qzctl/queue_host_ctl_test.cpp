@@ -229,6 +229,16 @@ TEST(HostGroupProgram, AddAndRemove) {
          "Host hostA is not removed from group. Reason: Unknown batch system error number\n",
          255,
          {{49, hgReq(2, "hg1", {"hostA"})}}},
+        {"reason codes at the ends of the table",
+         {"hghostdel", "-f", "hg1", "hostA hostB hostC hostD"},
+         answer(49, 0, hgReply({}, {"hostA", "hostB", "hostC", "hostD"}, {615, 616, 617, -1})),
+         "",
+         "Host hostA is not removed from group. Reason: System concurrent query exceeded. Try again later.\n"
+         "Host hostB is not removed from group. Reason: Unknown batch system error number\n"
+         "Host hostC is not removed from group. Reason: Unknown batch system error number\n"
+         "Host hostD is not removed from group. Reason: Unknown batch system error number\n",
+         255,
+         {{49, hgReq(2, "hg1", {"hostA", "hostB", "hostC", "hostD"})}}},
         {"request refused",
          {"hghostdel", "hg1", "hostA"},
          answer(49, 17),

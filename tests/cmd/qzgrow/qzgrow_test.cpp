@@ -92,6 +92,10 @@ TEST(Qzgrow, UsageAndSubCommandSelection) {
         {{"cancel"}, "qzgrow: Valid job ID required.\n" + kUsage, 255},
         {{"cancel", "101", "102"}, "qzgrow: Valid job ID required.\n" + kUsage, 255},
         {{"cancel", "101[1-3]"}, "qzgrow: Only one job id can be specified.\n", 255},
+        // Ranges far too long to expand are counted, not expanded.
+        {{"cancel", "101[1-100000000]"}, "qzgrow: Only one job id can be specified.\n", 255},
+        {{"cancel", "101[1-2000000000]"}, "qzgrow: Only one job id can be specified.\n", 255},
+        {{"release", "all", "101[7,1-2000000000]"}, "qzgrow: Only one job id can be specified.\n", 255},
         {{"release", "all"}, "qzgrow: Bad argument\n" + kUsage, 255},
         {{"release", "-rnc", "/bin/notify", "-rncn", "all", "101"},
          "qzgrow: Option '-rnc' and '-rncn' cannot be used together.\n", 255},
@@ -149,14 +153,18 @@ TEST(Qzgrow, MasterRefusalIsPrinted) {
 }
 
 TEST(Qzgrow, CancelSendsTheJobWithItsIndex) {
-    Grow g;
-    ASSERT_TRUE(g.start(128, 0));
-    qzt::Result r = g.grow({"cancel", "101[2]"});
-    EXPECT_EQ(r.out, "Job resize request is submitted.\n");
-    EXPECT_EQ(r.status, 0);
-    std::vector<std::string> got = g.bodies(128, 8);
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0], "0000006500000002");
+    // A list that names one element, however written, is that element.
+    for (const char *word : {"101[2]", "101[2,2-2]", "101[2-9:100]"}) {
+        SCOPED_TRACE(word);
+        Grow g;
+        ASSERT_TRUE(g.start(128, 0));
+        qzt::Result r = g.grow({"cancel", word});
+        EXPECT_EQ(r.out, "Job resize request is submitted.\n");
+        EXPECT_EQ(r.status, 0);
+        std::vector<std::string> got = g.bodies(128, 8);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0], "0000006500000002");
+    }
 }
 
 TEST(Qzgrow, LibraryCallsRefuseBadArguments) {

@@ -1,5 +1,7 @@
 #include "cmd/support/jobid_list.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -84,6 +86,147 @@ TEST(JobIdList, SpecIndexes) {
     free(idx);
     EXPECT_EQ(getSpecIdxs("9", &idx), 0);
     EXPECT_EQ(idx, nullptr);
+}
+
+// An argument vector of words, from optind 1 on.
+struct Words {
+    std::vector<std::string> w;
+    std::vector<char *> argv;
+    explicit Words(std::vector<std::string> words) : w(std::move(words)) {
+        w.insert(w.begin(), "prog");
+        for (auto &s : w) argv.push_back(s.data());
+        argv.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(w.size()); }
+};
+
+TEST(JobIdList, ExpansionIsBounded) {
+    // A million elements are the most a list expands to.
+    int64_t *ids = nullptr;
+    ASSERT_EQ(getJobIdList("3[1-1000000]", &ids), 1000000);
+    EXPECT_EQ(ids[0], id(3, 1));
+    EXPECT_EQ(ids[999999], id(3, 1000000));
+    free(ids);
+    ASSERT_EQ(getJobIdList("3[1-2000000000:2000]", &ids), 1000000);
+    EXPECT_EQ(ids[999999], id(3, 1999998001));
+    free(ids);
+    // Repeated elements are taken once, in the order first named.
+    ASSERT_EQ(getJobIdList("3[5-400000,1-400000]", &ids), 400000);
+    EXPECT_EQ(ids[0], id(3, 5));
+    EXPECT_EQ(ids[399995], id(3, 400000));
+    EXPECT_EQ(ids[399996], id(3, 1));
+    free(ids);
+
+    // Beyond the bound the list is refused before it is built; the walk
+    // counts repeated elements too.
+    for (const char *word : {"3[1-1000001]", "3[1-2000000000]", "3[1-600000,1-600000]", "3[1-999999,5,6]"}) {
+        vqtest::CaptureFd err(2);
+        ids = nullptr;
+        EXPECT_EQ(getJobIdList(word, &ids), -1) << word;
+        EXPECT_EQ(ids, nullptr) << word;
+        EXPECT_EQ(err.text(), std::string(word) + ": Bad job array index list.\n");
+    }
+    int *idx = nullptr;
+    vqtest::CaptureFd err(2);
+    EXPECT_EQ(getSpecIdxs("9[1-2000000000]", &idx), 0);
+    EXPECT_EQ(idx, nullptr);
+    EXPECT_EQ(err.text(), "9[1-2000000000]: Bad job array index list.\n");
+}
+
+TEST(JobIdList, CountingStopsWithoutExpanding) {
+    const struct {
+        const char *word;
+        int most;
+        int count;
+        int64_t first;
+    } cases[] = {
+        {"12", 2, 1, 12},
+        {"12[4]", 2, 1, id(12, 4)},
+        {"12[4,4-4,4-9:6]", 2, 1, id(12, 4)},  // one element written three ways
+        {"12[1-2]", 2, 2, id(12, 1)},
+        {"12[9,1-2000000000]", 2, 2, id(12, 9)},
+        {"12[1-2000000000]", 5, 5, id(12, 1)},
+        {"12[2147483646-2147483646:7]", 2, 1, id(12, 2147483646)},
+    };
+    for (const auto &c : cases) {
+        int64_t first = 0;
+        EXPECT_EQ(getJobIdCount(c.word, &first, c.most), c.count) << c.word;
+        EXPECT_EQ(first, c.first) << c.word;
+    }
+    vqtest::CaptureFd err(2);
+    int64_t first = 0;
+    EXPECT_EQ(getJobIdCount("12[1-]", &first, 2), -1);
+    EXPECT_EQ(getJobIdCount("0", &first, 2), -1);
+    EXPECT_EQ(getJobIdCount("x", &first, 2), -1);
+    EXPECT_EQ(err.text(), "12[1-]: Bad job array index list.\nx: Illegal job ID.\n");
+}
+
+TEST(JobIdList, SpecJobIdsTakeEachElementOnce) {
+    Words a({"12", "12", "12[1-2]", "12[2]"});
+    optind = 1;
+    int64_t *ids = nullptr;
+    int options = 0;
+    ASSERT_EQ(getSpecJobIds(a.argc(), a.argv.data(), &ids, &options, nullptr), 3);
+    EXPECT_EQ(std::vector<int64_t>(ids, ids + 3), (std::vector<int64_t>{12, id(12, 1), id(12, 2)}));
+    EXPECT_EQ(optind, 5);
+    EXPECT_EQ(options, 0);
+
+    // With cluster names the same element of another cluster is another entry.
+    Words b({"7[1-2]@c1", "7[2]@c2", "7[1]@c1", "8@c2", "8@c2"});
+    optind = 1;
+    char **clusters = nullptr;
+    ASSERT_EQ(getSpecJobIds(b.argc(), b.argv.data(), &ids, nullptr, &clusters), 4);
+    EXPECT_EQ(std::vector<int64_t>(ids, ids + 4), (std::vector<int64_t>{id(7, 1), id(7, 2), id(7, 2), 8}));
+    std::vector<std::string> names(clusters, clusters + 4);
+    EXPECT_EQ(names, (std::vector<std::string>{"c1", "c1", "c2", "c2"}));
+    for (int i = 0; i < 4; i++) free(clusters[i]);
+    free(clusters);
+
+    // The operand 0 ends the reading and drops what came before.
+    Words c({"12@c1", "0@", "13"});
+    optind = 1;
+    ASSERT_EQ(getSpecJobIds(c.argc(), c.argv.data(), &ids, &options, &clusters), 0);
+    EXPECT_EQ(options, 0x10);
+    EXPECT_EQ(optind, 2);
+    free(clusters);
+
+    // A large list: a million elements from two operands.
+    Words d({"5[1-500000]", "5[500001-1000000]"});
+    optind = 1;
+    ASSERT_EQ(getSpecJobIds(d.argc(), d.argv.data(), &ids, nullptr, nullptr), 1000000);
+    EXPECT_EQ(ids[999999], id(5, 1000000));
+
+    Words none({});
+    optind = 1;
+    int64_t stale = 1;
+    ids = &stale;
+    EXPECT_EQ(getSpecJobIds(none.argc(), none.argv.data(), &ids, nullptr, nullptr), 0);
+    EXPECT_EQ(ids, nullptr);
+}
+
+TEST(JobIdListDeathTest, SpecJobIdsEndTheProgramOnBadOperands) {
+    const struct {
+        std::vector<std::string> words;
+        bool clusters;
+        const char *message;
+    } cases[] = {
+        {{"12", "abc"}, false, "^abc: Illegal job ID.\n$"},
+        {{"0@c1"}, true, "^0: the cluster name is not supported for job ID equal to 0.\n$"},
+        {{"12@" + std::string(40, 'c')},
+         true,
+         "^The cluster name c+ is too long. The length should not exceed 39 characters.\n$"},
+        // The bound holds for the whole list, not only for one operand.
+        {{"5[1-600000]", "6[1-600000]"}, false, "^6\\[1-600000\\]: Bad job array index list.\n$"},
+    };
+    for (const auto &c : cases) {
+        Words w(c.words);
+        optind = 1;
+        int64_t *ids = nullptr;
+        char **clusters = nullptr;
+        EXPECT_EXIT(getSpecJobIds(w.argc(), w.argv.data(), &ids, nullptr, c.clusters ? &clusters : nullptr),
+                    testing::ExitedWithCode(255), c.message)
+            << c.words[0];
+    }
 }
 
 TEST(JobIdList, LongOptionsAreLiftedOutOfTheArguments) {
