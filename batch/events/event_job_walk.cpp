@@ -31,6 +31,7 @@ struct Walk {
     size_t cap = 0;
     std::string localCluster;
     bool localSet = false;
+    eventParseCtx ctx{};  // kept from line to line: lines mostly share their VERSION
 };
 Walk gWalk;
 
@@ -67,7 +68,8 @@ Where whereInWalk(int type) {
 }
 
 bool numberAt(const char *body, Where where, int32_t *out) {
-    const char *end = body + strlen(body);
+    // The numbers stand at the start of the body: a short look suffices.
+    const char *end = body + strnlen(body, 64);
     switch (where) {
         case Where::First:
             return eventScanInt_(body, end, out) != 0;
@@ -214,12 +216,12 @@ eventRec *vqbGetNextJobRecFromFile(FILE *fp, int *lineNum, int numJobs, const in
             name[close - q - 1] = '\0';
             const int type = eventTypeCode_(name);
             if (type < 0 || getEventKind(type) != 1) continue;
-            eventParseCtx ctx{};
+            eventParseCtx &ctx = gWalk.ctx;
+            ctx.badHeadTexts = 0;
             int err = parseEventLineN_(line, len, rec, &ctx, 0);
             version = ctx.version;
-            eventCopyErr_(vqbEventErrMsg, ctx.errMsg);
-            eventSetLineStart_(line);
             if (err != 0) {
+                eventCopyErr_(vqbEventErrMsg, ctx.errMsg);
                 vqberrno = err;
                 return nullptr;
             }
@@ -229,6 +231,12 @@ eventRec *vqbGetNextJobRecFromFile(FILE *fp, int *lineNum, int numJobs, const in
         if (match < 0) return nullptr;
         if (match == 0) continue;
         if (trace) vq_syslog(LOG_DEBUG2, "%s: log.type=%x", kFunc, rec->type);
+        if (line[0] != '_') {
+            // The head's description, which a body failure extends.
+            snprintf(vqbEventErrMsg, sizeof vqbEventErrMsg, "%s %d", eventTypeName_(rec->type),
+                     static_cast<int>(rec->eventTime));
+            eventSetLineStart_(line);
+        }
         vqberrno = 0;
         readEventRecord(body, rec);
         return vqberrno == 0 ? rec : nullptr;
