@@ -1,13 +1,45 @@
 // Parses arbitrary bytes as event record lines, one line per line end, the
 // way the history search does: the line as it stands first, then as the
-// line reader hands it out, then through the readers of one line given as
-// text; the pass over a file must never read or write outside the line.
+// line reader hands it out (the body read by the reader of the record's
+// type), then through the readers of one line given as text; the pass over
+// a file must never read or write outside the line. A record read whole is
+// written back, deep-copied and released, and what was written must read
+// again.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "batch/events/event_record.h"
 #include "batch/events/event_release.h"
+#include "batch/events/event_writer.h"
+
+namespace {
+
+// Writes the record, reads the line back, and copies and releases it.
+void roundTrip(eventRec *rec) {
+    char *buf = nullptr;
+    size_t size = 0;
+    FILE *mem = open_memstream(&buf, &size);
+    int rc = vqb_puteventrec(mem, rec);
+    fclose(mem);
+    if (rc == 0 && size > 0) {
+        std::string line(buf, size - 1);
+        eventRec again{};
+        eventParseCtx ctx{};
+        // A body read under an older VERSION is written in the newest
+        // layout, which the older VERSION reads only in part; what is read
+        // must still be sound.
+        parseEventLineN_(line.c_str(), line.size(), &again, &ctx, 1);
+        freeLogRec(&again);
+    }
+    free(buf);
+    eventRec copy{};
+    if (cpEventRecord(&copy, rec) >= 0) freeLogRec(&copy);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string text(reinterpret_cast<const char *>(data), size);
@@ -24,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         eventRec rec;
         parseEventLineN_(copy, line.size(), &rec, &ctx, 0);
         size_t len = normalizeEventLine_(copy, line.size());
-        parseEventLineN_(copy, len, &rec, &ctx, 1);
+        if (parseEventLineN_(copy, len, &rec, &ctx, 1) == 0) roundTrip(&rec);
         freeLogRec(&rec);
         eventRec shallow;
         vqb_geteventrecbyline(copy, &shallow);
