@@ -16,6 +16,8 @@
 #include "batch/events/event_writer.h"
 #include "tests/batch/events/newest_lines.h"
 #include "tests/batch/events/parsed_line.h"
+#include "tests/support/log_record.h"
+#include "base/runtime/log_mask.h"
 
 namespace {
 
@@ -143,6 +145,32 @@ TEST(Scrambler, LineRefusals) {
         EXPECT_EQ(decryptLine(&pos, &back), -1) << c.line;
         EXPECT_EQ(vqberrno, c.err) << c.line;
     }
+}
+
+// The timed reader reports its four sums once, when a call finds no line
+// at all, and only while timing is on; comment lines at the end leave the
+// stream open.
+TEST(TimedReader, ReportsAtTheEndWhenTiming) {
+    for (int level : {0, 1}) {
+        timinglevel = level;
+        vqtest::SyslogRecorder log;
+        FILE *fp = tmpfile();
+        fputs("#0\n\"JOB_CLEAN\" \"9.11\" 1 4321 3\n#\n", fp);
+        rewind(fp);
+        int lineNum = 0;
+        eventRec *rec = vqb_geteventrec_decrypt(fp, &lineNum);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ(rec->eventLog.jobCleanLog.idx, 3);
+        EXPECT_EQ(vqb_geteventrec_decrypt(fp, &lineNum), nullptr);  // only a comment was left
+        EXPECT_EQ(vqberrno, 47);
+        EXPECT_FALSE(log.has("getNextLine_ time"));
+        EXPECT_EQ(vqb_geteventrec_decrypt(fp, &lineNum), nullptr);  // no line at all
+        EXPECT_EQ(log.has("vqb_geteventrec_decrypt(): readEvent time u "), level == 1) << level;
+        EXPECT_EQ(log.has("vqb_geteventrec_decrypt(): getNextLine_ time u "), level == 1) << level;
+        EXPECT_EQ(lineNum, 3);
+        EXPECT_EQ(fclose(fp), 0);  // still open: the caller closes it
+    }
+    timinglevel = 0;
 }
 
 }  // namespace
