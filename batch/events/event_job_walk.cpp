@@ -164,7 +164,7 @@ int checkJobEventAndJobId(const char *body, int type, int numJobs, const int64_t
             if (jobNumber(jobIds[i]) == jobNum) result = 1;
         }
     }
-    free_jobNewLog(&nl);
+    if (type == 1) free_jobNewLog(&nl);
     return result;
 }
 
@@ -190,8 +190,18 @@ eventRec *vqbGetNextJobRecFromFile(FILE *fp, int *lineNum, int numJobs, const in
             vqberrno = errno == ENOMEM ? kNoMem : (fp != nullptr && ferror(fp) ? 54 : VQBE_EOF);
             return nullptr;
         }
-        size_t len = normalizeEventLine_(gWalk.line, static_cast<size_t>(got));
         char *line = gWalk.line;
+        size_t len = static_cast<size_t>(got);
+        // Most lines are records of other jobs: their head and job number
+        // are read from the line as it stands (white space is passed over
+        // there); only a line that is read further is first made what the
+        // line reader hands out (white space as blanks, no trailing blanks).
+        const bool plain = line[0] == '"';
+        if (plain) {
+            if (len > 0 && line[len - 1] == '\n') line[--len] = '\0';
+        } else {
+            len = normalizeEventLine_(line, len);
+        }
         if (len == 0 || line[0] == '#') continue;
         const char *body;
         if (line[0] == '_') {
@@ -219,6 +229,11 @@ eventRec *vqbGetNextJobRecFromFile(FILE *fp, int *lineNum, int numJobs, const in
             eventParseCtx &ctx = gWalk.ctx;
             ctx.badHeadTexts = 0;
             int err = parseEventLineN_(line, len, rec, &ctx, 0);
+            if (err != 0 && plain) {
+                // Told as the line reader's form of the line shows it.
+                len = normalizeEventLine_(line, len);
+                err = parseEventLineN_(line, len, rec, &ctx, 0);
+            }
             version = ctx.version;
             if (err != 0) {
                 eventCopyErr_(vqbEventErrMsg, ctx.errMsg);
@@ -230,6 +245,7 @@ eventRec *vqbGetNextJobRecFromFile(FILE *fp, int *lineNum, int numJobs, const in
         int match = checkJobEventAndJobId(body, rec->type, numJobs, jobIds, work, forwarded, req);
         if (match < 0) return nullptr;
         if (match == 0) continue;
+        if (plain) normalizeEventLine_(line, len);  // in place: the body stays where it was
         if (trace) vq_syslog(LOG_DEBUG2, "%s: log.type=%x", kFunc, rec->type);
         if (line[0] != '_') {
             // The head's description, which a body failure extends.

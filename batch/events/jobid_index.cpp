@@ -130,7 +130,15 @@ int getJobIdIndexFromEventFile(const char *path, sortIntList *list, int64_t *hea
             err = errno == ENOMEM ? kNoMem : ferror(fp) ? kSysCall : VQBE_EOF;
             break;
         }
-        size_t len = normalizeEventLine_(line, static_cast<size_t>(got));
+        // A record line's head reads the same as it stands (white space is
+        // passed over there); other lines are made what the line reader
+        // hands out.
+        size_t len = static_cast<size_t>(got);
+        if (line[0] == '"') {
+            if (len > 0 && line[len - 1] == '\n') line[--len] = '\0';
+        } else {
+            len = normalizeEventLine_(line, len);
+        }
         if (len == 0 || line[0] == '#') continue;
         if (parseEventLineN_(line, len, &rec, &ctx, 0) != 0 || getEventKind(rec.type) != 1) continue;
         int id = getJobIdFromEvent(ctx.bodyStart, rec.type);

@@ -190,4 +190,34 @@ TEST_F(History, WalkFollowsAForwardedJob) {
     free(fwd.ids);
 }
 
+// Heads of other jobs' records are read as the lines stand; a record that
+// is read further is first made what the line reader hands out, so white
+// space and error columns are those of the plain readers.
+TEST(JobWalk, LinesAreReadAsTheLineReaderHandsThemOut) {
+    FILE *fp = tmpfile();
+    fputs("\"JOB_CLEAN\"\t\"9.11\" 1 8\t0\n"
+          "\"JOB_CLEAN\"\t\"9.11\" 1 7\t3   \n"
+          "   \n"
+          "\"JOB_CLEAN\" \"9.11\" 2 7\n"
+          "\"QUEUE_CTRL\" \"bad\" x\n"
+          "\"JOB_CLEAN\" \"9.11\" 3 7 4\n",
+          fp);
+    rewind(fp);
+    int64_t wanted = 7;
+    int lineNum = 0;
+    eventRec *rec = vqbGetNextJobRecFromFile(fp, &lineNum, 1, &wanted, nullptr, nullptr, nullptr);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->eventLog.jobCleanLog.idx, 3);
+    EXPECT_EQ(vqbGetNextJobRecFromFile(fp, &lineNum, 1, &wanted, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(vqberrno, 46);
+    EXPECT_STREQ(vqbEventErrMsg, "JOB_CLEAN 2 offset[22:2]: jobId idx");
+    rec = vqbGetNextJobRecFromFile(fp, &lineNum, 1, &wanted, nullptr, nullptr, nullptr);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->eventTime, 3);
+    EXPECT_EQ(lineNum, 6);
+    EXPECT_EQ(vqbGetNextJobRecFromFile(fp, &lineNum, 1, &wanted, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(vqberrno, 47);
+    fclose(fp);
+}
+
 }  // namespace
