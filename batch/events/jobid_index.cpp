@@ -118,6 +118,7 @@ int getJobIdIndexFromEventFile(const char *path, sortIntList *list, int64_t *hea
     // that places each at its front: a file's size never makes this slower
     // than a sort.
     std::vector<int> ids;
+    size_t compactAt = 1 << 20;
     char *line = nullptr;
     size_t cap = 0;
     int err = 0;
@@ -142,7 +143,14 @@ int getJobIdIndexFromEventFile(const char *path, sortIntList *list, int64_t *hea
         if (len == 0 || line[0] == '#') continue;
         if (parseEventLineN_(line, len, &rec, &ctx, 0) != 0 || getEventKind(rec.type) != 1) continue;
         int id = getJobIdFromEvent(ctx.bodyStart, rec.type);
-        if (id != 0) ids.push_back(id);
+        if (id == 0 || (!ids.empty() && ids.back() == id)) continue;
+        ids.push_back(id);
+        // Memory stays bounded by the distinct numbers of the file.
+        if (ids.size() >= compactAt) {
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            compactAt = std::max(compactAt, 2 * ids.size());
+        }
     }
     free(line);
     fclose(fp);
