@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "batch/core/job_id.h"
 #include "batch/events/event_read_rules.h"
 
 int readJobAcceptCtx_(const char *text, const char *end, jobAcceptLog *b, eventParseCtx *ctx) {
@@ -25,6 +26,18 @@ int readJobAcceptCtx_(const char *text, const char *end, jobAcceptLog *b, eventP
 
 int readJobAccept(const char *text, jobAcceptLog *body) {
     return eventReadWithModuleCtx_(text, body, readJobAcceptCtx_);
+}
+
+int writeJobAccept(FILE *fp, const jobAcceptLog *b) {
+    if (fp == nullptr || b == nullptr) return 54;
+    char id[VQB_JOBIDINSTR_LEN];
+    EventWriter_ w{fp};
+    w.fmt(" %d %s", b->jobId, vqb_jobidinstr_r(b->remoteJid, id));
+    w.q(b->cluster);
+    w.fmt(" %d %d", b->idx, b->jobRmtAttr);
+    w.q(b->dstCluster);
+    w.fmt(" %lld\n", static_cast<long long>(b->dstJobId));
+    return w.ok ? 0 : 54;
 }
 
 void free_jobAcceptLog(jobAcceptLog *b) {

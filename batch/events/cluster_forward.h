@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "batch/events/event_parse.h"
 
@@ -25,5 +26,7 @@ int readJobAccept(const char *text, jobAcceptLog *body);
 // The same in a parse context (text up to `end`, columns from
 // ctx->lineStart, version ctx->version).
 int readJobAcceptCtx_(const char *text, const char *end, jobAcceptLog *body, eventParseCtx *ctx);
+// Writes the body and the line end: 0, or 54.
+int writeJobAccept(FILE *fp, const jobAcceptLog *body);
 // Frees the two cluster names and leaves them absent.
 void free_jobAcceptLog(jobAcceptLog *body);

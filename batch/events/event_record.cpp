@@ -74,6 +74,64 @@ int readHbdDie(EventCursor_ *c, hbdDieLog *b) {
     return 0;
 }
 
+// The bodies of the execution, status, control, group, calendar and
+// modification records.
+int readMoreBody(EventCursor_ *c, eventRec *rec) {
+    eventLog &b = rec->eventLog;
+    const char *p = c->pos, *e = c->end;
+    eventParseCtx *x = c->ctx;
+    switch (rec->type) {
+        case EVENT_JOB_STATUS:
+            return readJobStatusCtx_(p, e, &b.jobStatusLog, x);
+        case EVENT_JOB_SWITCH:
+            return readJobSwitchCtx_(p, e, &b.jobSwitchLog, x);
+        case EVENT_JOB_MOVE:
+            return readJobMoveCtx_(p, e, &b.jobMoveLog, x);
+        case EVENT_UNFULFILL:
+            return readUnfulfillCtx_(p, e, &b.unfulfillLog, x);
+        case EVENT_LOAD_INDEX:
+            return readLoadIndexCtx_(p, e, &b.loadIndexLog, x);
+        case EVENT_CHKPNT:
+            return readChkpntCtx_(p, e, &b.chkpntLog, x);
+        case EVENT_MIG:
+            return readmigCtx_(p, e, &b.migLog, x);
+        case EVENT_CAL_NEW:
+        case EVENT_CAL_MODIFY:
+        case EVENT_CAL_DELETE:
+        case EVENT_CAL_UNDELETE:
+            return readCalNewCtx_(p, e, &b.calNewLog, x);
+        case EVENT_JOB_EXECUTE:
+            return readJobExecuteCtx_(p, e, &b.jobExecuteLog, x);
+        case EVENT_JOB_REQUEUE:
+            return readJobRequeueCtx_(p, e, &b.jobRequeueLog, x);
+        case EVENT_JOB_SIGACT:
+            return readJobSigactCtx_(p, e, &b.jobSigactLog, x);
+        case EVENT_NBD_JOB_STATUS:
+            return readNbdJobStatusCtx_(p, e, &b.nbdJobStatusLog, x);
+        case EVENT_JOB_START_ACCEPT:
+            return readJobStartAcceptCtx_(p, e, &b.jobStartAcceptLog, x);
+        case EVENT_JOB_CLEAN:
+            return readJobCleanCtx_(p, e, &b.jobCleanLog, x);
+        case EVENT_JOB_EXCEPTION:
+            return readJobExceptionCtx_(p, e, &b.jobExceptionLog, x);
+        case EVENT_GRP_ADD:
+        case EVENT_GRP_MOD:
+            return readGrpAddCtx_(p, e, &b.grpAddLog, x);
+        case EVENT_GRP_CTRL:
+            return readGrpCtrlCtx_(p, e, &b.grpCtrlLog, x);
+        case EVENT_JOB_MODIFY2:
+            return readJobModify2Ctx_(p, e, &b.jobModify2Log, x);
+        case EVENT_GRP_STATUS:
+            return readGrpStatusCtx_(p, e, &b.grpStatusLog, x);
+        case EVENT_NBD_UNREPORTED_STATUS:
+            return readNbdUnreportedStatusCtx_(p, e, &b.nbdUnreportedStatusLog, x);
+        case EVENT_JOB_SWITCH2:
+            return readJobSwitch2Ctx_(p, e, &b.jobSwitch2Log, x);
+        default:
+            return 0;
+    }
+}
+
 // The body dispatch; types without a reader here keep a zeroed body.
 int readBody(EventCursor_ *c, eventRec *rec) {
     eventLog &b = rec->eventLog;
@@ -138,7 +196,7 @@ int readBody(EventCursor_ *c, eventRec *rec) {
         case EVENT_JOB_VACATED:
             return readJobVacatedCtx_(c->pos, c->end, &b.jobVacatedLog, c->ctx);
         default:
-            return 0;
+            return readMoreBody(c, rec);
     }
 }
 
@@ -236,6 +294,31 @@ int eventHasBodyReader_(int type) {
         case EVENT_ADRSV_FINISH:
         case EVENT_JOB_OCCUPY_REQ:
         case EVENT_JOB_VACATED:
+        case EVENT_JOB_STATUS:
+        case EVENT_JOB_SWITCH:
+        case EVENT_JOB_MOVE:
+        case EVENT_UNFULFILL:
+        case EVENT_LOAD_INDEX:
+        case EVENT_CHKPNT:
+        case EVENT_MIG:
+        case EVENT_CAL_NEW:
+        case EVENT_CAL_MODIFY:
+        case EVENT_CAL_DELETE:
+        case EVENT_CAL_UNDELETE:
+        case EVENT_JOB_EXECUTE:
+        case EVENT_JOB_REQUEUE:
+        case EVENT_JOB_SIGACT:
+        case EVENT_NBD_JOB_STATUS:
+        case EVENT_JOB_START_ACCEPT:
+        case EVENT_JOB_CLEAN:
+        case EVENT_JOB_EXCEPTION:
+        case EVENT_GRP_ADD:
+        case EVENT_GRP_MOD:
+        case EVENT_GRP_CTRL:
+        case EVENT_JOB_MODIFY2:
+        case EVENT_GRP_STATUS:
+        case EVENT_NBD_UNREPORTED_STATUS:
+        case EVENT_JOB_SWITCH2:
             return 1;
         default:
             return 0;
@@ -286,6 +369,34 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
     if (rec->type < 0) return VQBE_UNKNOWN_EVENT;
     if (!withBody || !eventHasBodyReader_(rec->type)) return 0;
     return readBody(&c, rec);
+}
+
+namespace {
+// The line noted last: its start and its end, compared, never read.
+const char *gLineStart = nullptr;
+const char *gLineEnd = nullptr;
+}  // namespace
+
+void eventSetLineStart_(const char *line) {
+    gLineStart = line;
+    gLineEnd = line != nullptr ? line + strlen(line) : nullptr;
+}
+
+int readEventRecord(const char *text, eventRec *rec) {
+    if (text == nullptr || rec == nullptr) return vqberrno = VQBE_BAD_EVENT;
+    eventParseCtx ctx{};
+    ctx.version = version;
+    const size_t len = strlen(text);
+    const auto at = reinterpret_cast<uintptr_t>(text);
+    const bool inLine = gLineStart != nullptr && reinterpret_cast<uintptr_t>(gLineStart) <= at &&
+                        at <= reinterpret_cast<uintptr_t>(gLineEnd);
+    ctx.lineStart = inLine ? gLineStart : text;
+    eventCopyErr_(ctx.errMsg, vqbEventErrMsg);
+    EventCursor_ c{text, text + len, &ctx};
+    int err = eventHasBodyReader_(rec->type) ? readBody(&c, rec) : 0;
+    eventCopyErr_(vqbEventErrMsg, ctx.errMsg);
+    vqberrno = err;
+    return err;
 }
 
 int parseEventLine_(const char *line, eventRec *rec, eventParseCtx *ctx) {

@@ -3,8 +3,9 @@
 // cluster control and master daemon records, and the sequential reader over
 // an open event file.
 //
-// Record types whose body reader this module does not have yet keep a zeroed
-// body and count as read. A record's body owns what its reader allocated:
+// Record types whose body reader this module does not have yet (the
+// forwarding, message, signal, resize, provisioning and fan-out records
+// among them) keep a zeroed body and count as read. A record's body owns what its reader allocated:
 // freeLogRec (batch/events/event_release.h) releases it.
 //
 // The line parser parseEventLine_ keeps its state (the record's version, the
@@ -18,12 +19,18 @@
 #include <cstdio>
 #include <ctime>
 
+#include "batch/events/calendar_log.h"
+#include "batch/events/cluster_ctrl.h"
 #include "batch/events/cluster_forward.h"
 #include "batch/events/cpu_profile.h"
 #include "batch/events/event_parse.h"
 #include "batch/events/job_chunk.h"
+#include "batch/events/job_control.h"
+#include "batch/events/job_execute.h"
 #include "batch/events/job_ext_msg.h"
 #include "batch/events/job_finish.h"
+#include "batch/events/job_group.h"
+#include "batch/events/job_modify2.h"
 #include "batch/events/job_new.h"
 #include "batch/events/job_occupy.h"
 #include "batch/events/job_resize.h"
@@ -31,6 +38,8 @@
 #include "batch/events/master_records.h"
 #include "batch/events/rsv_finish.h"
 #include "batch/events/task_finish.h"
+#include "batch/events/job_status.h"
+#include "batch/events/job_switch.h"
 
 // Record codes this module reads bodies of (JOB_FINISH is 10, with its body).
 #define EVENT_JOB_NEW 1
@@ -105,6 +114,27 @@ union eventLog {
     struct rsvFinishLog rsvFinishLog;
     struct jobOccupyReqLog jobOccupyReqLog;
     struct jobVacatedLog jobVacatedLog;
+    struct jobStatusLog jobStatusLog;
+    struct jobSwitchLog jobSwitchLog;
+    struct jobSwitch2Log jobSwitch2Log;
+    struct jobMoveLog jobMoveLog;
+    struct jobSigactLog jobSigactLog;
+    struct unfulfillLog unfulfillLog;
+    struct loadIndexLog loadIndexLog;
+    struct chkpntLog chkpntLog;
+    struct migLog migLog;
+    struct calNewLog calNewLog;
+    struct jobExecuteLog jobExecuteLog;
+    struct jobStartAcceptLog jobStartAcceptLog;
+    struct jobRequeueLog jobRequeueLog;
+    struct jobCleanLog jobCleanLog;
+    struct jobExceptionLog jobExceptionLog;
+    struct nbdJobStatusLog nbdJobStatusLog;
+    struct nbdUnreportedStatusLog nbdUnreportedStatusLog;
+    struct grpAddLog grpAddLog;
+    struct grpCtrlLog grpCtrlLog;
+    struct grpStatusLog grpStatusLog;
+    struct jobModify2Log jobModify2Log;
 };
 
 struct eventRec {
@@ -185,6 +215,16 @@ eventRec *vqb_getnewjob_from_string(const char *line);
 // body of this parse is released the same way, also after a failure). 0, or
 // -1 with vqberrno set (not touched for a null argument).
 int vqb_readeventrecord(const char *line, eventRec *rec);
+
+// The body dispatch: reads the body that starts at `text` into rec's body
+// by rec->type, for a record of the process-wide version, with columns of
+// failures counted from the line start set last (eventSetLineStart_) when
+// `text` lies in that line, else from `text`; offset texts are appended to
+// vqbEventErrMsg. The result (0 for types without a body reader) is also
+// stored in vqberrno.
+int readEventRecord(const char *text, eventRec *rec);
+// Notes where the line being parsed starts, for readEventRecord.
+void eventSetLineStart_(const char *line);
 
 // Turns a line as read from the file into the form the parser takes: white
 // space characters become blanks and trailing blanks are cut. Returns the

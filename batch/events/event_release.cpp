@@ -63,8 +63,63 @@ void freeLogRec(eventRec *rec) {
             // The queue releases each request through its own release.
             free_jobOccupyReqLog(&b.jobOccupyReqLog);
             break;
-        default:
+        case EVENT_JOB_STATUS:
+            free_jobStatusLog(&b.jobStatusLog);
             break;
+        case EVENT_JOB_SWITCH:
+            free_jobSwitchLog(&b.jobSwitchLog);
+            break;
+        case EVENT_JOB_SWITCH2:
+            free_jobSwitch2Log(&b.jobSwitch2Log);
+            break;
+        case EVENT_JOB_MOVE:
+            free_jobMoveLog(&b.jobMoveLog);
+            break;
+        case EVENT_JOB_SIGACT:
+            free_jobSigactLog(&b.jobSigactLog);
+            break;
+        case EVENT_LOAD_INDEX:
+            free_loadIndexLog(&b.loadIndexLog);
+            break;
+        case EVENT_CHKPNT:
+            free_chkpntLog(&b.chkpntLog);
+            break;
+        case EVENT_MIG:
+            free_migLog(&b.migLog);
+            break;
+        case EVENT_CAL_NEW:
+        case EVENT_CAL_MODIFY:
+        case EVENT_CAL_DELETE:
+        case EVENT_CAL_UNDELETE:
+            free_calNewLog(&b.calNewLog);
+            break;
+        case EVENT_JOB_EXECUTE:
+            free_jobExecuteLog(&b.jobExecuteLog);
+            break;
+        case EVENT_NBD_JOB_STATUS:
+            free_nbdJobStatusLog(&b.nbdJobStatusLog);
+            break;
+        case EVENT_NBD_UNREPORTED_STATUS:
+            free_nbdUnreportedStatusLog(&b.nbdUnreportedStatusLog);
+            break;
+        case EVENT_JOB_START_ACCEPT:
+            free_jobStartAcceptLog(&b.jobStartAcceptLog);
+            break;
+        case EVENT_GRP_ADD:
+        case EVENT_GRP_MOD:
+            free_grpAddLog(&b.grpAddLog);
+            break;
+        case EVENT_GRP_CTRL:
+            free_grpCtrlLog(&b.grpCtrlLog);
+            break;
+        case EVENT_GRP_STATUS:
+            free_grpStatusLog(&b.grpStatusLog);
+            break;
+        case EVENT_JOB_MODIFY2:
+            free_jobModify2Log(&b.jobModify2Log);
+            break;
+        default:
+            break;  // the other bodies own nothing
     }
 }
 
@@ -231,7 +286,8 @@ int cpEventRecord(eventRec *to, const eventRec *from) {
             ok = copyExternalMsg(&b.jobExternalMsgLog);
             break;
         case EVENT_TASK_FINISH:
-            memset(&b, 0, sizeof b);  // only the head is copied
+            ok = copyJobFinish(&b.taskFinishLog.jobLog);
+            ok = dup(&b.taskFinishLog.taskName) && ok;
             break;
         case EVENT_JOB_RESIZE_NOTIFY_START:
             ok = dupList(b.jobResizeNotifyStartLog.numResizeHosts, &b.jobResizeNotifyStartLog.resizeHosts);
@@ -248,6 +304,53 @@ int cpEventRecord(eventRec *to, const eventRec *from) {
         case EVENT_JOB_OCCUPY_REQ:
             ok = copyOccupyReqQueue_(from->eventLog.jobOccupyReqLog.occupyReqQueue,
                                      &b.jobOccupyReqLog.occupyReqQueue) == 0;
+            break;
+        case EVENT_JOB_STATUS:
+            ok = dup_jobStatusLog_(&b.jobStatusLog);
+            break;
+        case EVENT_JOB_SWITCH:
+            ok = dup_jobSwitchLog_(&b.jobSwitchLog);
+            break;
+        case EVENT_JOB_SWITCH2:
+            ok = dup_jobSwitch2Log_(&b.jobSwitch2Log);
+            break;
+        case EVENT_JOB_MOVE:
+            ok = dup_jobMoveLog_(&b.jobMoveLog);
+            break;
+        case EVENT_JOB_SIGACT:
+            ok = dup_jobSigactLog_(&b.jobSigactLog);
+            break;
+        case EVENT_LOAD_INDEX:
+            ok = dup_loadIndexLog_(&b.loadIndexLog);
+            break;
+        case EVENT_CHKPNT:
+            ok = dup_chkpntLog_(&b.chkpntLog);
+            break;
+        case EVENT_MIG:
+            ok = dup_migLog_(&b.migLog);
+            break;
+        case EVENT_JOB_EXECUTE:
+            ok = dup_jobExecuteLog_(&b.jobExecuteLog);
+            break;
+        case EVENT_NBD_JOB_STATUS:
+            // The per-host usage and the value after it are copied too.
+            ok = dup_nbdJobStatusLog_(&b.nbdJobStatusLog);
+            break;
+        case EVENT_JOB_START_ACCEPT:
+            ok = dup_jobStartAcceptLog_(&b.jobStartAcceptLog);
+            break;
+        case EVENT_GRP_ADD:
+        case EVENT_GRP_MOD:
+            ok = dup_grpAddLog_(&b.grpAddLog);
+            break;
+        case EVENT_GRP_CTRL:
+            ok = dup_grpCtrlLog_(&b.grpCtrlLog);
+            break;
+        case EVENT_GRP_STATUS:
+            ok = dup_grpStatusLog_(&b.grpStatusLog);
+            break;
+        case EVENT_JOB_MODIFY2:
+            ok = dup_jobModify2Log_(&b.jobModify2Log);
             break;
         default:
             break;  // bodies this module does not read hold values only

@@ -128,3 +128,8 @@ int eventTypeCode_(const char *name) {
     auto it = byName.find(name);
     return it != byName.end() ? it->second : -1;
 }
+
+const char *eventTypeName_(int type) {
+    if (type < 1 || type > EVENT_TYPE_MAX) return nullptr;
+    return kTypes[type].name;
+}

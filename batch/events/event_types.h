@@ -15,3 +15,6 @@ int getEventKind(int type);
 // The code of a record name, or -1; sets no error number (safe from several
 // threads at once).
 int eventTypeCode_(const char *name);
+
+// The name of record code `type`, or null for a code no line carries.
+const char *eventTypeName_(int type);

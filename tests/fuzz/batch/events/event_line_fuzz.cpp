@@ -1,42 +1,46 @@
 // Parses arbitrary bytes as event record lines, one line per line end, the
 // way the history search does: the line as it stands first, then as the
-// line reader hands it out, then through the readers of one line given as
-// text; the pass over a file must never read or write outside the line.
+// line reader hands it out (the body read by the reader of the record's
+// type), then through the readers of one line given as text; the pass over
+// a file must never read or write outside the line. A record read whole is
+// written back, deep-copied and released, and what was written must read
+// again.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "batch/events/event_record.h"
 #include "batch/events/event_release.h"
+#include "batch/events/event_writer.h"
 
 namespace {
 
-// Writes a body that was read back out with its type's writer, for the
-// types whose writers live beside their readers.
-void writeBack(FILE *fp, const eventRec &rec) {
-    const eventLog &b = rec.eventLog;
-    switch (rec.type) {
-        case EVENT_HBD_START: writeHbdStart(fp, &b.hbdStartLog); break;
-        case EVENT_LOG_SWITCH: writeLogSwitch(fp, &b.logSwitchLog); break;
-        case EVENT_JOB_ATTR_SET: writeJobAttrSet(fp, &b.jobAttrSetLog); break;
-        case EVENT_TASK_FINISH: writeTaskFinish(fp, &b.taskFinishLog); break;
-        case EVENT_JOB_RESIZE_NOTIFY_START: writeJobResizeNotifyStart(fp, &b.jobResizeNotifyStartLog); break;
-        case EVENT_JOB_RESIZE_NOTIFY_ACCEPT: writeJobResizeNotifyAccept(fp, &b.jobResizeNotifyAcceptLog); break;
-        case EVENT_JOB_RESIZE_NOTIFY_DONE: writeJobResizeNotifyDone(fp, &b.jobResizeNotifyDoneLog); break;
-        case EVENT_JOB_RESIZE_RELEASE: writeJobResizeRelease(fp, &b.jobResizeReleaseLog); break;
-        case EVENT_JOB_RESIZE_CANCEL: writeJobResizeCancel(fp, &b.jobResizeCancelLog); break;
-        case EVENT_JOB_RESIZE: writeJobResize(fp, &b.jobResizeLog); break;
-        case EVENT_JOB_CHUNK: writeJobChunk(fp, &b.jobChunkLog); break;
-        case EVENT_CPUPROFILE_STATUS: writeCpuProfileStatus(fp, &b.cpuProfileStatusLog); break;
-        case EVENT_ADRSV_FINISH: writeRsvFinish(fp, &b.rsvFinishLog); break;
-        case EVENT_JOB_OCCUPY_REQ: writeJobOccupyReq(fp, &b.jobOccupyReqLog); break;
-        case EVENT_JOB_VACATED: writeJobVacated(fp, &b.jobVacatedLog); break;
-        default: break;
+// Writes the record, reads the line back, and copies and releases it.
+void roundTrip(eventRec *rec) {
+    char *buf = nullptr;
+    size_t size = 0;
+    FILE *mem = open_memstream(&buf, &size);
+    int rc = vqb_puteventrec(mem, rec);
+    fclose(mem);
+    if (rc == 0 && size > 0) {
+        std::string line(buf, size - 1);
+        eventRec again{};
+        eventParseCtx ctx{};
+        // A body read under an older VERSION is written in the newest
+        // layout, which the older VERSION reads only in part; what is read
+        // must still be sound.
+        parseEventLineN_(line.c_str(), line.size(), &again, &ctx, 1);
+        freeLogRec(&again);
     }
+    free(buf);
+    eventRec copy{};
+    if (cpEventRecord(&copy, rec) >= 0) freeLogRec(&copy);
 }
 
 }  // namespace
+
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string text(reinterpret_cast<const char *>(data), size);
@@ -54,14 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         parseEventLineN_(copy, line.size(), &rec, &ctx, 0);
         size_t len = normalizeEventLine_(copy, line.size());
         if (parseEventLineN_(copy, len, &rec, &ctx, 1) == 0) {
-            // What was read is written, copied and released as any record.
-            FILE *out = fopen("/dev/null", "w");
-            if (out != nullptr) {
-                writeBack(out, rec);
-                fclose(out);
-            }
-            eventRec dup{};
-            if (cpEventRecord(&dup, &rec) != -1) freeLogRec(&dup);
+            roundTrip(&rec);
             vqb_freeRsvEventRec(vqb_dupRsvEventRec(&rec));
         }
         freeLogRec(&rec);

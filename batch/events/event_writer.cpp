@@ -1,0 +1,223 @@
+// Event record writer; see batch/events/event_writer.h.
+#include "batch/events/event_writer.h"
+
+#include <stdio_ext.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "batch/core/batch_errno.h"
+#include "batch/events/event_record.h"
+#include "batch/events/event_types.h"
+
+namespace {
+
+constexpr int kUnknown = VQBE_UNKNOWN_EVENT;
+constexpr int kWriteFail = 54;
+constexpr int kNoMem = VQBE_EVENT_NOMEM;
+
+// The body writer of a record's type: its result, or -1 for a type whose
+// writer this library does not have.
+int writeBody(FILE *fp, eventRec *rec) {
+    eventLog &b = rec->eventLog;
+    switch (rec->type) {
+        case EVENT_JOB_NEW:
+        case EVENT_JOB_MODIFY:
+            return writeJobNew(fp, &b.jobNewLog);
+        case EVENT_JOB_START:
+        case EVENT_PRE_EXEC_START:
+        case EVENT_JOB_ROUTE:
+            return writeJobStart(fp, &b.jobStartLog);
+        case EVENT_JOB_STATUS:
+            return writeJobStatus(fp, &b.jobStatusLog);
+        case EVENT_JOB_SWITCH:
+            return writeJobSwitch(fp, &b.jobSwitchLog);
+        case EVENT_JOB_MOVE:
+            return writeJobMove(fp, &b.jobMoveLog);
+        case EVENT_QUEUE_CTRL:
+            return writeQueueCtrl(fp, &b.queueCtrlLog);
+        case EVENT_HOST_CTRL:
+            return writeHostCtrl(fp, &b.hostCtrlLog);
+        case EVENT_HBD_DIE:
+            return writeHbdDie(fp, &b.hbdDieLog);
+        case EVENT_UNFULFILL:
+            return writeUnfulfill(fp, &b.unfulfillLog);
+        case EVENT_JOB_FINISH:
+            return writeJobFinish(fp, &b.jobFinishLog);
+        case EVENT_LOAD_INDEX:
+            return writeLoadIndex(fp, &b.loadIndexLog);
+        case EVENT_CHKPNT:
+            return writeChkpnt(fp, &b.chkpntLog);
+        case EVENT_MIG:
+            return writeMig(fp, &b.migLog);
+        case EVENT_HBD_START:
+            return writeHbdStart(fp, &b.hbdStartLog);
+        case EVENT_CAL_NEW:
+        case EVENT_CAL_MODIFY:
+        case EVENT_CAL_DELETE:
+        case EVENT_CAL_UNDELETE:
+            return writeCalNew(fp, &b.calNewLog);
+        case EVENT_JOB_ACCEPT:
+            return writeJobAccept(fp, &b.jobAcceptLog);
+        case EVENT_JOB_EXECUTE:
+            return writeJobExecute(fp, &b.jobExecuteLog);
+        case EVENT_JOB_REQUEUE:
+            return writeJobRequeue(fp, &b.jobRequeueLog);
+        case EVENT_JOB_SIGACT:
+            return writeJobSigact(fp, &b.jobSigactLog);
+        case EVENT_NBD_JOB_STATUS:
+            return writeNbdJobStatus(fp, &b.nbdJobStatusLog);
+        case EVENT_JOB_START_ACCEPT:
+            return writeJobStartAccept(fp, &b.jobStartAcceptLog);
+        case EVENT_JOB_CLEAN:
+            return writeJobClean(fp, &b.jobCleanLog);
+        case EVENT_JOB_EXCEPTION:
+            return writeJobException(fp, &b.jobExceptionLog);
+        case EVENT_GRP_ADD:
+        case EVENT_GRP_MOD:
+            return writeGrpAdd(fp, &b.grpAddLog);
+        case EVENT_GRP_CTRL:
+            return writeGrpCtrl(fp, &b.grpCtrlLog);
+        case EVENT_LOG_SWITCH:
+            return writeLogSwitch(fp, &b.logSwitchLog);
+        case EVENT_JOB_MODIFY2:
+            return writeJobModify2(fp, &b.jobModify2Log);
+        case EVENT_GRP_STATUS:
+            return writeGrpStatus(fp, &b.grpStatusLog);
+        case EVENT_JOB_EXT_MSG:
+            return writeJobExternalMsg(fp, &b.jobExternalMsgLog);
+        case EVENT_JOB_ATTA_DATA:
+            return writeJobAttaData(fp, &b.jobExternalMsgLog);
+        case EVENT_NBD_UNREPORTED_STATUS:
+            return writeNbdUnreportedStatus(fp, &b.nbdUnreportedStatusLog);
+        case EVENT_HGHOST_CTRL:
+            return writeHgHostCtrl(fp, &b.hgHostCtrlLog);
+        case EVENT_JOB_SWITCH2:
+            return writeJobSwitch2(fp, &b.jobSwitch2Log);
+        case EVENT_JOB_ATTR_SET:
+            return writeJobAttrSet(fp, &b.jobAttrSetLog);
+        case EVENT_TASK_FINISH:
+            return writeTaskFinish(fp, &b.taskFinishLog);
+        case EVENT_JOB_RESIZE_NOTIFY_START:
+            return writeJobResizeNotifyStart(fp, &b.jobResizeNotifyStartLog);
+        case EVENT_JOB_RESIZE_NOTIFY_ACCEPT:
+            return writeJobResizeNotifyAccept(fp, &b.jobResizeNotifyAcceptLog);
+        case EVENT_JOB_RESIZE_NOTIFY_DONE:
+            return writeJobResizeNotifyDone(fp, &b.jobResizeNotifyDoneLog);
+        case EVENT_JOB_RESIZE_RELEASE:
+            return writeJobResizeRelease(fp, &b.jobResizeReleaseLog);
+        case EVENT_JOB_RESIZE_CANCEL:
+            return writeJobResizeCancel(fp, &b.jobResizeCancelLog);
+        case EVENT_JOB_RESIZE:
+            return writeJobResize(fp, &b.jobResizeLog);
+        case EVENT_JOB_CHUNK:
+            return writeJobChunk(fp, &b.jobChunkLog);
+        case EVENT_CPUPROFILE_STATUS:
+            return writeCpuProfileStatus(fp, &b.cpuProfileStatusLog);
+        case EVENT_ADRSV_FINISH:
+            return writeRsvFinish(fp, &b.rsvFinishLog);
+        case EVENT_JOB_OCCUPY_REQ:
+            return writeJobOccupyReq(fp, &b.jobOccupyReqLog);
+        case EVENT_JOB_VACATED:
+            return writeJobVacated(fp, &b.jobVacatedLog);
+        default:
+            return -1;
+    }
+}
+
+// The codes that have a name but are never written.
+bool skipped(int type) { return type == 55 || type == 57 || (type >= 68 && type <= 71); }
+
+// The name a record of `type` is written under, or null when it is refused.
+const char *writableName(int type) {
+    if (type < 1 || type > EVENT_TYPE_MAX || type == 58) return nullptr;
+    return eventTypeName_(type);
+}
+
+}  // namespace
+
+int eventFormatRecord_(eventRec *rec, char **text, size_t *len) {
+    *text = nullptr;
+    *len = 0;
+    if (rec == nullptr) return kUnknown;
+    if (skipped(rec->type)) return 0;
+    const char *name = writableName(rec->type);
+    if (name == nullptr) return kUnknown;
+    char *buf = nullptr;
+    size_t size = 0;
+    FILE *mem = open_memstream(&buf, &size);
+    if (mem == nullptr) return kNoMem;
+    int rc = 0;
+    if (fprintf(mem, "\"%s\" \"%s\" %d", name, rec->version, static_cast<int>(rec->eventTime)) < 0) rc = kWriteFail;
+    if (rc == 0) {
+        int body = writeBody(mem, rec);
+        rc = body < 0 ? kUnknown : body;
+    }
+    if (fclose(mem) != 0 && rc == 0) rc = kNoMem;
+    if (rc != 0) {
+        free(buf);
+        return rc;
+    }
+    *text = buf;
+    *len = size;
+    return 0;
+}
+
+int eventAppendWhole_(FILE *fp, const char *text, size_t len) {
+    if (fp == nullptr) return kWriteFail;
+    const int fd = fileno(fp);
+    off_t start = -1;
+    if (fd >= 0) {
+        // What the stream held before belongs to earlier records: it goes
+        // out first, so that a failure below can be undone without it.
+        if (fflush(fp) != 0) return kWriteFail;
+        start = ftello(fp);
+    }
+    bool ok = fwrite(text, 1, len, fp) == len;
+    if (ok && fd >= 0) ok = fflush(fp) == 0;
+    if (ok) return 0;
+    if (fd >= 0 && start >= 0) {
+        // Drop what is still buffered of this record and cut the file back.
+        __fpurge(fp);
+        if (ftruncate(fd, start) == 0) {
+            clearerr(fp);
+            fseeko(fp, start, SEEK_SET);
+        }
+    }
+    return kWriteFail;
+}
+
+int vqb_puteventrec(FILE *fp, eventRec *rec) {
+    char *text = nullptr;
+    size_t len = 0;
+    int rc = eventFormatRecord_(rec, &text, &len);
+    if (rc == 0 && text != nullptr) rc = eventAppendWhole_(fp, text, len);
+    free(text);
+    vqberrno = rc;
+    return rc == 0 ? 0 : -1;
+}
+
+int vqb_puteventrecRaw(FILE *fp, eventRec *, const char *line) {
+    if (line == nullptr || line[0] == '\0') return 0;
+    size_t n = strlen(line);
+    int rc;
+    if (line[n - 1] == '\n') {
+        rc = eventAppendWhole_(fp, line, n);
+    } else {
+        char *whole = static_cast<char *>(malloc(n + 1));
+        if (whole == nullptr) {
+            vqberrno = kNoMem;
+            return -1;
+        }
+        memcpy(whole, line, n);
+        whole[n] = '\n';
+        rc = eventAppendWhole_(fp, whole, n + 1);
+        free(whole);
+    }
+    if (rc != 0) {
+        vqberrno = rc;
+        return -1;
+    }
+    return 0;
+}

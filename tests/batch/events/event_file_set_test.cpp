@@ -1,0 +1,153 @@
+// The event file set by time window over real files in a temporary
+// directory: the choice of the first and the last file, the move from file
+// to file, the current file's offset and line counter, header-only files,
+// and the time of an accounting file.
+#include "batch/events/event_file_set.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "batch/core/batch_errno.h"
+#include "batch/events/event_record.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+void put(const std::string &path, const std::string &text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::string clean(int jobId) { return "\"JOB_CLEAN\" \"9.11\" 1 " + std::to_string(jobId) + " 0\n"; }
+
+// Job ids of the records read through the handle, up to the end.
+std::vector<int> readAll(eventLogHandle *h, int *lineNum, int *err) {
+    std::vector<int> ids;
+    while (eventRec *rec = vqb_getelogrec(h, lineNum)) ids.push_back(rec->eventLog.jobCleanLog.jobId);
+    *err = vqberrno;
+    return ids;
+}
+
+struct FileSet : ::testing::Test {
+    vqtest::TempDir tmp;
+    // A directory whose own name holds "vqb.events".
+    std::string dir = tmp.path() + "/vqb.events.d";
+    void SetUp() override { mkdir(dir.c_str(), 0755); }
+    eventLogFile window(time_t begin, time_t end) {
+        eventLogFile w{};
+        snprintf(w.dir, sizeof w.dir, "%s", dir.c_str());
+        w.beginTime = begin;
+        w.endTime = end;
+        return w;
+    }
+};
+
+TEST_F(FileSet, WindowChoosesFilesOldestFirst) {
+    put(dir + "/vqb.events.1", "#300\n" + clean(11));
+    put(dir + "/vqb.events.2", "#200\n" + clean(21) + clean(22));
+    put(dir + "/vqb.events.3", "#100\n" + clean(31));
+    const std::string cur = clean(99);
+    put(dir + "/vqb.events", "#3\n" + cur);
+    struct Case {
+        time_t begin, end;
+        int open, last;
+        std::vector<int> ids;
+    } cases[] = {
+        {150, 250, 3, 1, {31, 21, 22, 11}},
+        {50, 60, 3, -1, {31}},
+        {350, 400, 1, 0, {11, 99}},  // history file 1 and on into the current file
+        {250, 400, 2, 0, {21, 22, 11, 99}},
+    };
+    for (const Case &c : cases) {
+        eventLogFile w = window(c.begin, c.end);
+        int lineNum = 0;
+        eventLogHandle *h = vqb_openelog(&w, &lineNum);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->curOpenFile, c.open) << c.begin;
+        EXPECT_EQ(h->lastOpenFile, c.last) << c.begin;
+        int err = 0;
+        EXPECT_EQ(readAll(h, &lineNum, &err), c.ids) << c.begin;
+        EXPECT_EQ(err, 47);
+        vqb_closeelog(h);
+        vqb_closeelog(h);  // harmless
+        free(h);
+    }
+}
+
+TEST_F(FileSet, CurrentFileStartsAtItsOffsetAndCountsLines) {
+    const std::string old = clean(1) + clean(2);
+    // The offset counts the header line too ("#NN\n", four characters).
+    const std::string header = "#" + std::to_string(4 + old.size()) + "\n";
+    ASSERT_EQ(header.size(), 4u);
+    put(dir + "/vqb.events", header + old + clean(3));
+    eventLogFile w = window(0, 1000);
+    int lineNum = 0;
+    eventLogHandle *h = vqb_openelog(&w, &lineNum);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->curOpenFile, 0);
+    EXPECT_EQ(h->lastOpenFile, -1);
+    EXPECT_EQ(lineNum, 3);  // the header line and the two lines before the offset
+    int err = 0;
+    EXPECT_EQ(readAll(h, &lineNum, &err), std::vector<int>{3});
+    vqb_closeelog(h);
+    free(h);
+}
+
+TEST_F(FileSet, HeaderOnlyHistoryFileIsPassedOver) {
+    put(dir + "/vqb.events.1", "#300\n" + clean(11));
+    put(dir + "/vqb.events.2", "#200\n");
+    put(dir + "/vqb.events.3", "#100\n" + clean(31));
+    put(dir + "/vqb.events", "#0\n" + clean(99));
+    eventLogFile w = window(150, 1000);
+    int lineNum = 0;
+    eventLogHandle *h = vqb_openelog(&w, &lineNum);
+    ASSERT_NE(h, nullptr);
+    int err = 0;
+    EXPECT_EQ(readAll(h, &lineNum, &err), (std::vector<int>{31, 11, 99}));
+    EXPECT_EQ(err, 47);
+    vqb_closeelog(h);
+    free(h);
+}
+
+TEST_F(FileSet, AccountingFileTime) {
+    const std::string empty = dir + "/empty", comments = dir + "/comments", mixed = dir + "/mixed";
+    put(empty, "");
+    put(comments, "#1\n#2\n");
+    put(mixed, "\"JOB_CLEAN\" \"9.11\" 5 x\n\"JOB_CLEAN\" \"9.11\" 1700000000 1 2\n");
+    struct stat st;
+    ASSERT_EQ(stat(empty.c_str(), &st), 0);
+    EXPECT_EQ(vqb_getAcctFileTime(empty.c_str()), st.st_mtime);
+    EXPECT_EQ(vqb_getAcctFileTime(comments.c_str()), -1);
+    EXPECT_EQ(vqb_getAcctFileTime(mixed.c_str()), 1700000000);
+    EXPECT_EQ(vqb_getAcctFileTime((dir + "/none").c_str()), -1);
+    EXPECT_EQ(vqb_getAcctFileTime(nullptr), -1);
+}
+
+TEST(CountLineNum, StopsAtTheOffsetOrTheEnd) {
+    struct Case {
+        long offset;
+        int count;
+    } cases[] = {{0, 0}, {-5, 0}, {2, 1}, {3, 1}, {4, 2}, {1000, 3}};
+    for (const Case &c : cases) {
+        FILE *fp = fmemopen(const_cast<char *>("a\nb\nc\n"), 6, "r");
+        int n = 0;
+        countLineNum(fp, c.offset, &n);
+        EXPECT_EQ(n, c.count) << c.offset;
+        fclose(fp);
+    }
+}
+
+TEST(FileSetArgs, NullWindowGivesNull) {
+    int lineNum = 0;
+    EXPECT_EQ(vqb_openelog(nullptr, &lineNum), nullptr);
+    EXPECT_EQ(vqb_getelogrec(nullptr, &lineNum), nullptr);
+}
+
+}  // namespace

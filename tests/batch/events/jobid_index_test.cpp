@@ -1,0 +1,223 @@
+// The job-id index file and the history walk by job id over real files:
+// the index layout, its extension and its refusal, the reader of its
+// sections, and the walk over a file set with and without the index,
+// following a job that came from another cluster.
+#include "batch/events/jobid_index.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/core/batch_errno.h"
+#include "batch/events/event_file_set.h"
+#include "batch/events/event_job_walk.h"
+#include "batch/events/event_record.h"
+#include "batch/events/event_writer.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+void put(const std::string &path, const std::string &text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines(const std::string &text) {
+    std::vector<std::string> out;
+    std::stringstream s(text);
+    for (std::string l; std::getline(s, l);) out.push_back(l);
+    return out;
+}
+
+std::string clean(int jobId) { return "\"JOB_CLEAN\" \"9.11\" 1 " + std::to_string(jobId) + " 0\n"; }
+
+struct History : ::testing::Test {
+    vqtest::TempDir tmp;
+    std::string dir = tmp.path();
+    std::string events = dir + "/vqb.events";
+    std::string index = dir + "/vqb.events.index";
+
+    // History file 3 holds jobs 1 to 25 (and a queue record), file 2 job
+    // 100 and a switch of job 7, file 1 nothing; the current file job 200.
+    void SetUp() override {
+        std::string f3 = "#100\n\"QUEUE_CTRL\" \"9.11\" 1 1 \"q\" 0 \"u\" \"\"\n";
+        for (int j = 25; j >= 1; j--) f3 += clean(j);
+        put(events + ".3", f3);
+        put(events + ".2", "#200\n" + clean(100) + "\"JOB_SWITCH\" \"9.11\" 2 0 7 \"q\" 0 \"u\" \"\" 0 \"\" 0 -1 0\n");
+        put(events + ".1", "#300\n");
+        put(events, "#3\n" + clean(200));
+    }
+};
+
+TEST_F(History, IndexLayout) {
+    ASSERT_EQ(updateJobIdIndexFile(index.c_str(), events.c_str(), 3), 0) << vqberrno;
+    std::vector<std::string> l = lines(slurp(index));
+    ASSERT_GE(l.size(), 1u);
+    EXPECT_EQ(l[0].rfind("#VQD_JOBID_INDEX_FILE 9.11 3 ", 0), 0u) << l[0];
+    EXPECT_EQ(l[0].size(), 79u);
+    std::vector<std::string> want = {
+        "#100 25 1 25", "25 24 23 22 21 20 19 18 17 16", "15 14 13 12 11 10 9 8 7 6", "5 4 3 2 1",
+        "#200 2 7 100", "100 7", "#300 0 0 0",
+    };
+    EXPECT_EQ(std::vector<std::string>(l.begin() + 1, l.end()), want);
+    struct stat st;
+    ASSERT_EQ(stat(index.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    // One more history file: one more section, for the newest.
+    put(events + ".4", slurp(events + ".3"));
+    put(events + ".3", slurp(events + ".2"));
+    put(events + ".2", slurp(events + ".1"));
+    put(events + ".1", "#400\n" + clean(300));
+    ASSERT_EQ(updateJobIdIndexFile(index.c_str(), events.c_str(), 4), 0);
+    l = lines(slurp(index));
+    EXPECT_EQ(l[0].rfind("#VQD_JOBID_INDEX_FILE 9.11 4 ", 0), 0u) << l[0];
+    EXPECT_EQ(l.back(), "300");
+    EXPECT_EQ(l[l.size() - 2], "#400 1 300 300");
+
+    // Another tag: removed, 149.
+    put(index, "#SOMETHING_ELSE 9.11 3 0\n");
+    EXPECT_EQ(updateJobIdIndexFile(index.c_str(), events.c_str(), 4), -1);
+    EXPECT_EQ(vqberrno, 149);
+    EXPECT_NE(access(index.c_str(), F_OK), 0);
+}
+
+TEST_F(History, IndexReaderNamesTheFiles) {
+    ASSERT_EQ(updateJobIdIndexFile(index.c_str(), events.c_str(), 3), 0);
+    struct Case {
+        int64_t job;
+        std::vector<int> files;
+    } cases[] = {{13, {3, 0}}, {7, {3, 2, 0}}, {100, {2, 0}}, {999, {0}}};
+    for (const Case &c : cases) {
+        jobIdIndexS x{};
+        x.fp = fopen(index.c_str(), "r");
+        ASSERT_NE(x.fp, nullptr);
+        char first[128];
+        ASSERT_NE(fgets(first, sizeof first, x.fp), nullptr);
+        x.fileCount = 3;
+        std::vector<int> got;
+        for (int n = 1; n != 0 && got.size() < 5;) {
+            n = getNextFileNumFromIndexS(&x, 1, &c.job, nullptr);
+            got.push_back(n);
+        }
+        EXPECT_EQ(got, c.files) << c.job;
+        freeJobIdIndexS(&x);
+    }
+}
+
+TEST_F(History, WalkFindsTheEventsOfWantedJobs) {
+    struct Case {
+        std::vector<int64_t> jobs;
+        std::vector<int> types;
+    } cases[] = {
+        {{7}, {37, 4}},
+        {{(5LL << 32) | 200, 13}, {37, 37}},  // the job number, not the index, is matched
+        {{}, {}},                           // filled below: every job event
+    };
+    for (Case &c : cases) {
+        eventLogFile w{};
+        snprintf(w.dir, sizeof w.dir, "%s", dir.c_str());
+        w.beginTime = 0;
+        w.endTime = 1000;
+        int lineNum = 0;
+        eventLogHandle *h = vqb_openelog(&w, &lineNum);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->curOpenFile, 3);
+        std::vector<int> types;
+        while (eventRec *rec = vqbGetNextJobEvent(h, &lineNum, static_cast<int>(c.jobs.size()), c.jobs.data(),
+                                                  nullptr, nullptr, nullptr, nullptr))
+            types.push_back(rec->type);
+        EXPECT_EQ(vqberrno, 47);
+        if (c.jobs.empty()) {
+            EXPECT_EQ(types.size(), 25u + 1 + 1 + 1);  // every job event, no queue record
+        } else {
+            EXPECT_EQ(types, c.types);
+        }
+        vqb_closeelog(h);
+        free(h);
+    }
+}
+
+// A job asked for in another cluster is known here by the local id its
+// JOB_NEW record gives; later records of that local job match.
+TEST_F(History, WalkFollowsAForwardedJob) {
+    eventRec nr{};
+    strcpy(nr.version, "9.11");
+    nr.type = EVENT_JOB_NEW;
+    nr.eventTime = 1;
+    jobNewLog &b = nr.eventLog.jobNewLog;
+    b.jobId = 555;
+    strcpy(b.userName, "u");
+    strcpy(b.queue, "q");
+    strcpy(b.fromHost, "h");
+    char remote[] = "remote";
+    b.srcCluster = remote;
+    b.srcJobId = 42;
+    FILE *fp = tmpfile();
+    ASSERT_EQ(vqb_puteventrec(fp, &nr), 0) << vqberrno;
+    fputs((clean(555) + clean(42)).c_str(), fp);
+    rewind(fp);
+    eventSetLocalCluster_("here");
+    int64_t wanted = 42;
+    char work[64] = "";
+    char req[] = "remote";
+    char *works[] = {work};
+    char *reqs[] = {req};
+    jobIdList fwd{};
+    std::vector<int> got;
+    int lineNum = 0;
+    while (eventRec *rec = vqbGetNextJobRecFromFile(fp, &lineNum, 1, &wanted, works, &fwd, reqs)) {
+        got.push_back(rec->type == 37 ? rec->eventLog.jobCleanLog.jobId : -rec->type);
+    }
+    fclose(fp);
+    ASSERT_EQ(fwd.count, 1) << vqbEventErrMsg;
+    EXPECT_EQ(fwd.ids[0], 555);
+    EXPECT_EQ(got, (std::vector<int>{-1, 555}));
+    free(fwd.ids);
+}
+
+// Heads of other jobs' records are read as the lines stand; a record that
+// is read further is first made what the line reader hands out, so white
+// space and error columns are those of the plain readers.
+TEST(JobWalk, LinesAreReadAsTheLineReaderHandsThemOut) {
+    FILE *fp = tmpfile();
+    fputs("\"JOB_CLEAN\"\t\"9.11\" 1 8\t0\n"
+          "\"JOB_CLEAN\"\t\"9.11\" 1 7\t3   \n"
+          "   \n"
+          "\"JOB_CLEAN\" \"9.11\" 2 7\n"
+          "\"QUEUE_CTRL\" \"bad\" x\n"
+          "\"JOB_CLEAN\" \"9.11\" 3 7 4\n",
+          fp);
+    rewind(fp);
+    int64_t wanted = 7;
+    int lineNum = 0;
+    eventRec *rec = vqbGetNextJobRecFromFile(fp, &lineNum, 1, &wanted, nullptr, nullptr, nullptr);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->eventLog.jobCleanLog.idx, 3);
+    EXPECT_EQ(vqbGetNextJobRecFromFile(fp, &lineNum, 1, &wanted, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(vqberrno, 46);
+    EXPECT_STREQ(vqbEventErrMsg, "JOB_CLEAN 2 offset[22:2]: jobId idx");
+    rec = vqbGetNextJobRecFromFile(fp, &lineNum, 1, &wanted, nullptr, nullptr, nullptr);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->eventTime, 3);
+    EXPECT_EQ(lineNum, 6);
+    EXPECT_EQ(vqbGetNextJobRecFromFile(fp, &lineNum, 1, &wanted, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(vqberrno, 47);
+    fclose(fp);
+}
+
+}  // namespace
