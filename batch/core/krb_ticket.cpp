@@ -22,6 +22,7 @@
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "base/runtime/os_shim.h"
 
 namespace {
 
@@ -298,7 +299,7 @@ int krb5Init(const char *dirs, int flag) {
 }
 
 const char *krb5TmpCacheName(const char *prefix) {
-    const char *dir = getenv("TMPDIR");
+    const char *dir = osInvokerEnv_("TMPDIR");
     if (dir == nullptr || dir[0] == '\0') dir = "/tmp";
     int n = snprintf(krb.tmpName, sizeof krb.tmpName, "%s/%sXXXXXX", dir, prefix != nullptr ? prefix : "");
     if (n < 0 || static_cast<size_t>(n) >= sizeof krb.tmpName) return nullptr;

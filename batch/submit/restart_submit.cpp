@@ -19,6 +19,7 @@
 #include "base/conf/env_file.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/signals.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/vq_errno.h"
@@ -178,7 +179,7 @@ struct In {
 
 bool extSchedEnabled() {
     confParamEnt table[] = {{"VQD_ENABLE_EXTSCHEDULER", nullptr}, {nullptr, nullptr}};
-    vq_readconfenv(table, getenv("VQD_ENVDIR"));
+    vq_readconfenv(table, osInvokerEnv_("VQD_ENVDIR"));
     const char *v = table[0].paramValue;
     const bool on = v != nullptr && (strcasecmp(v, "y") == 0 || strcasecmp(v, "yes") == 0);
     free(table[0].paramValue);
