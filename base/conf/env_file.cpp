@@ -397,7 +397,7 @@ int readfileconfenv(confParamEnt *first, confParamEnt *second, const char *path,
     if (path == nullptr) return -1;
 
     const bool sudoers = sysConfPath("ruk.sudoers") == path || sysConfPath("vqd.sudoers") == path;
-    FILE *fp = fopen(path, "r");
+    FILE *fp = osFopenRegular_(path);
     if (fp == nullptr) {
         vqerrno = sudoers ? 93 : 24;
         return -1;

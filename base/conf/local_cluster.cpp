@@ -164,12 +164,12 @@ char *getmyclustername(char **clusterNames, int count, const vqInfo *info) {
         std::string path;
         if (own[0].paramValue != nullptr) {
             path = std::string(own[0].paramValue) + "/ruk.cluster." + cluster;
-            fp = fopen(path.c_str(), "r");
+            fp = osFopenRegular_(path.c_str());
         }
         if (fp == nullptr) {
             const char *confDir = genParams_[GP_VQD_CONFDIR].paramValue;
             path = std::string(confDir != nullptr ? confDir : "") + "/vqd.cluster." + cluster;
-            fp = fopen(path.c_str(), "r");
+            fp = osFopenRegular_(path.c_str());
         }
         if (fp == nullptr) {
             vq_syslog(LOG_ERR, confMsg(23, 5182, "%s: Can't open file <%s>, ignored."), kFn, path.c_str());

@@ -317,7 +317,7 @@ void recvJobNew(In *in, Logged *l) {
     const std::string logPath = std::string(dir) + "/chklog";
     if (debugOn())
         vq_syslog(LOG_DEBUG1, "%s: Child tries to open chklog file <%s>", "subRestart", logPath.c_str());
-    FILE *fp = fopen(logPath.c_str(), "r");
+    FILE *fp = osFopenRegular_(logPath.c_str());
     if (fp == nullptr) report(errno == EACCES ? VQBE_PERMISSION : VQBE_NO_CHKLOG);
     int line = 0;
     eventRec *rec = vqb_geteventrec(fp, &line);

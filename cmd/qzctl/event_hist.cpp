@@ -290,7 +290,7 @@ int searchEventFile(histFilter *filter, int *found) {
         fprintf(stderr, "%s: Not a regular file\n", path.c_str());
         return -1;
     }
-    int fd = asInvoker([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+    int fd = asInvoker([&] { return osOpenRegular_(path.c_str()); });
     if (fd < 0) {
         perror(path.c_str());
         return -1;

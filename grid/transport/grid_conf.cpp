@@ -128,8 +128,8 @@ int readrukconf(const char *path, confParamEnt *table) {
     }
     char *def = _getRukConfFilePath();
     if (def == nullptr && path == nullptr) return -1;
-    FILE *fp = path != nullptr ? fopen(path, "re") : nullptr;
-    if (fp == nullptr && def != nullptr) fp = fopen(def, "re");
+    FILE *fp = path != nullptr ? osFopenRegular_(path) : nullptr;
+    if (fp == nullptr && def != nullptr) fp = osFopenRegular_(def);
     free(def);
     if (fp == nullptr) {
         vemerrno = VEME_SYSTEM;

@@ -85,7 +85,7 @@ void readproxyconf(ProxyTable &t) {
     if (dir == nullptr) return;
     std::string path = std::string(dir) + "/proxy.conf";
     if (path.size() >= 1024) return;
-    FILE *fp = fopen(path.c_str(), "re");
+    FILE *fp = osFopenRegular_(path.c_str());
     if (fp == nullptr) return;
     t.haveFile = true;
     std::string line;
