@@ -303,7 +303,7 @@ const char *krb5TmpCacheName(const char *prefix) {
     if (dir == nullptr || dir[0] == '\0') dir = "/tmp";
     int n = snprintf(krb.tmpName, sizeof krb.tmpName, "%s/%sXXXXXX", dir, prefix != nullptr ? prefix : "");
     if (n < 0 || static_cast<size_t>(n) >= sizeof krb.tmpName) return nullptr;
-    int fd = mkstemp(krb.tmpName);
+    int fd = mkostemp(krb.tmpName, O_CLOEXEC);
     if (fd < 0) return nullptr;
     fchmod(fd, S_IRUSR | S_IWUSR);
     close(fd);

@@ -517,7 +517,7 @@ int64_t subRestart(submit *req, submitReq *sreq, submitReply *reply, vqdAuth *au
     const bool extSched = extSchedEnabled();
     if (debugOn()) vq_syslog(LOG_DEBUG, "%s: Entering this routine...", "subRestart");
     int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
         vqberrno = VQBE_SYS_CALL;
         return -1;
     }

@@ -111,7 +111,7 @@ int LiC_isDirWritable(const char *dir) {
 int LiC_replaceFile(const char *path, int (*fill)(FILE *out, void *arg), void *arg) {
     if (!path || !fill) return -1;
     std::string tmp = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
+    int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return -1;
     FILE *out = fdopen(fd, "w");
     if (!out) {
