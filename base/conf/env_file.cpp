@@ -616,7 +616,7 @@ int doEnvParams_(confParamEnt *table) {
                 if (strcmp(k, e->paramName) == 0) isPack = true;
             if (isPack) continue;
         }
-        const char *env = getenv(e->paramName);
+        const char *env = osInvokerEnv_(e->paramName);
         if (env == nullptr) continue;
         char *copy = putstr_(env);
         if (copy == nullptr) {

@@ -188,6 +188,8 @@ TEST(InvokerEnv, ConfigurationNamesAreReadOnlyThroughTheAccessors) {
     const std::set<std::string> accessors = {"base/runtime/os_shim.cpp", "grid/transport/grid_conf.cpp"};
     const std::regex keyEntry(R"re(\{\s*"([A-Z][A-Z0-9_]*)"\s*,\s*(nullptr|NULL)\b)re");
     const std::regex envRead(R"re(\b(?:std::)?(?:secure_)?getenv\s*\(\s*"([A-Za-z0-9_]+)"\s*\))re");
+    // A key table's own names read one by one (an override of the file's values).
+    const std::regex tableRead(R"re(\b(?:std::)?(?:secure_)?getenv\s*\(\s*\w+(?:->|\.)paramName\s*\))re");
     struct Read {
         std::string where, name;
     };
@@ -210,6 +212,8 @@ TEST(InvokerEnv, ConfigurationNamesAreReadOnlyThroughTheAccessors) {
                 if (l.find("getenv") == std::string::npos || accessors.count(rel) != 0) continue;
                 for (std::sregex_iterator m(l.begin(), l.end(), envRead), end; m != end; ++m)
                     reads.push_back({rel + ":" + std::to_string(i + 1), (*m)[1]});
+                if (std::regex_search(l, tableRead))
+                    reads.push_back({rel + ":" + std::to_string(i + 1), "(a key table's names)"});
             }
         }
     }
@@ -218,7 +222,7 @@ TEST(InvokerEnv, ConfigurationNamesAreReadOnlyThroughTheAccessors) {
     std::string direct;
     for (const Read &r : reads) {
         const bool dir = r.name.size() >= 3 && r.name.compare(r.name.size() - 3, 3, "DIR") == 0;
-        if (dir || keys.count(r.name) != 0) direct += r.where + " " + r.name + "\n";
+        if (dir || keys.count(r.name) != 0 || r.name[0] == '(') direct += r.where + " " + r.name + "\n";
     }
     EXPECT_EQ(direct, "") << "direct environment reads of configuration names";
 }
