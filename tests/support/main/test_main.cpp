@@ -87,6 +87,9 @@ int main(int argc, char **argv) {
     setenv("TZ", "UTC", 1);
     unsetenv("NLSPATH");
     tzset();
+    // Death tests re-run the executable rather than fork beside the
+    // watching thread.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     testing::InitGoogleTest(&argc, argv);
     auto *watch = new Watch;
     const char *text = getenv("VQ_TEST_DEADLINE");
