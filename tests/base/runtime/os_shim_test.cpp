@@ -179,9 +179,9 @@ TEST(InvokerEnv, PrivilegedRunTakesNothingFromTheEnvironment) {
 }
 
 // The libraries and programs read a configuration key (a key of any of their
-// key tables) or a directory (a name ending in DIR) from the environment only
-// through the privileged-safe accessors: osInvokerEnv_ and, for the grid
-// layer's keys, rukconf_getenv.
+// key tables, also a table's names one by one) or a directory (a name ending
+// in DIR) from the environment only through the privileged-safe accessors:
+// osInvokerEnv_ and, for the grid layer's keys, rukconf_getenv.
 TEST(InvokerEnv, ConfigurationNamesAreReadOnlyThroughTheAccessors) {
     namespace fs = std::filesystem;
     const fs::path root = fs::path(VQ_TEST_DATA_DIR).parent_path().parent_path();
