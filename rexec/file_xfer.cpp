@@ -114,7 +114,7 @@ int copyLoop(End src, End dst, char *buf) {
 }
 
 int localWriteFlags(const xferInfo *x) {
-    return O_WRONLY | O_CREAT | ((x->options & XFER_APPEND) ? O_APPEND : O_TRUNC);
+    return O_WRONLY | O_CREAT | O_CLOEXEC | ((x->options & XFER_APPEND) ? O_APPEND : O_TRUNC);
 }
 
 // The same-file question of an upload or a download; 0 identical (copy
@@ -146,7 +146,7 @@ int copyLocal(xferInfo *x, char *buf) {
         return 0;
     }
     trace("copyFile(), myopen_() for file '%s' on '%s'", x->srcPath, x->srcHost);
-    int in = myopen_(x->srcPath, O_RDONLY, 0, x->srcAddrs);
+    int in = myopen_(x->srcPath, O_RDONLY | O_CLOEXEC, 0, x->srcAddrs);
     if (in < 0) {
         logSys("myopen_");
         return -1;
@@ -179,7 +179,7 @@ int upload(xferInfo *x, char *buf, int mode) {
     }
     vqerrno = 69;
     trace("copyFile(), myopen_() for file '%s' on '%s'", x->srcPath, x->srcHost);
-    int in = myopen_(x->srcPath, O_RDONLY, 0, x->srcAddrs);
+    int in = myopen_(x->srcPath, O_RDONLY | O_CLOEXEC, 0, x->srcAddrs);
     if (in < 0) {
         logSys("myopen_");
         return -1;

@@ -15,6 +15,7 @@
 #include "base/hosts/name_service.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/signals.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/vq_errno.h"
@@ -54,7 +55,7 @@ const char *param(int pos) {
 
 int jexPort() {
     const char *port = param(GP_VQD_JEX_PORT);
-    if (port == nullptr) port = getenv("VQD_JEX_PORT");
+    if (port == nullptr) port = osInvokerEnv_("VQD_JEX_PORT");
     if (port != nullptr && *port != '\0') {
         int value = atoi(port);
         return value > 0 && value < 65536 ? value : -1;

@@ -68,7 +68,7 @@ int startTios(const std::string &prog, int options, const sigset_t *oldMask, boo
         struct sigaction sa;
         if (sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler == SIG_DFL) Signal_(sig, stopHandler);
     }
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, cli_tios_fd) < 0) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, cli_tios_fd) < 0) {
         vqerrno = 7;
         *dropConn = true;
         return -1;
@@ -95,6 +95,8 @@ int startTios(const std::string &prog, int options, const sigset_t *oldMask, boo
         const char *mode = (options & RTASK_TTY) ? ((options & RTASK_SHELL) ? "2" : "1") : "0";
         char *argv[] = {const_cast<char *>(prog.c_str()), fdText.data(), const_cast<char *>(mode), nullptr};
         closeFrom3(limit, fd);
+        // The I/O server's end is handed over by number.
+        if (vqdInheritAs(fd, fd) < 0) _exit(255);
         for (int sig = 1; sig < NSIG; sig++)
             if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
         sigprocmask(SIG_SETMASK, oldMask, nullptr);

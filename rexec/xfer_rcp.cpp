@@ -18,6 +18,7 @@
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "base/runtime/vq_errno.h"
+#include "base/wire/child_proc.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ int reap(pid_t pid) {
 // nothing.
 int rshAttempt(std::vector<std::string> words, const char *srcPath) {
     int fds[2];
-    if (pipe(fds) < 0) return -2;
+    if (pipe2(fds, O_CLOEXEC) < 0) return -2;
     pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
@@ -71,7 +72,7 @@ int rshAttempt(std::vector<std::string> words, const char *srcPath) {
     if (pid == 0) {
         if (logclass & LC_FILE) vq_syslog(LOG_DEBUG, "%s: child: re-directing stdout, stderr", "doXferRcp");
         close(fds[0]);
-        if (dup2(fds[1], 1) < 0 || dup2(fds[1], 2) < 0) _exit(255);
+        if (vqdInheritAs(fds[1], 1) < 0 || vqdInheritAs(fds[1], 2) < 0) _exit(255);
         if (fds[1] > 2) close(fds[1]);
         int in = open(srcPath, O_RDONLY);
         if (in < 0 || (in != 0 && dup2(in, 0) < 0)) _exit(255);

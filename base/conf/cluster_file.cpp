@@ -14,6 +14,7 @@
 #include "base/conf/section_reader.h"
 #include "base/hosts/host_topology.h"
 #include "base/runtime/log_mask.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/vq_errno.h"
 #include "base/wire/user_identity.h"
@@ -299,7 +300,7 @@ clusterConf *vq_readcluster_ex(const char *fileName, vqInfo *info, int lookup) {
         vqerrno = 23;
         return nullptr;
     }
-    FILE *fp = fopen(fileName, "r");
+    FILE *fp = osFopenRegular_(fileName);
     if (fp == nullptr) {
         if (logclass & LC_EXEC)
             vq_syslog(LOG_DEBUG, confMsg(33, 5, "%s: %s(%s) failed."), kFn, "fopen", fileName);

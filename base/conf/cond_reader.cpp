@@ -11,6 +11,7 @@
 
 #include "base/conf/conf_msg.h"
 #include "base/conf/line_reader.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/twobyte.h"
 #include "base/runtime/vq_errno.h"
 
@@ -454,7 +455,7 @@ confHandle *vq_getconf(const char *fileName) {
         vqerrno = 23;
         return finish(false);
     }
-    FILE *fp = fopen(fileName, "r");
+    FILE *fp = osFopenRegular_(fileName);
     if (fp == nullptr) {
         vq_syslog(LOG_ERR, "%s: %s <%s>.", kFn, confMsg(23, 6001, "Can't open configuration file"), fileName);
         vqerrno = 80;

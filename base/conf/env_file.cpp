@@ -397,7 +397,7 @@ int readfileconfenv(confParamEnt *first, confParamEnt *second, const char *path,
     if (path == nullptr) return -1;
 
     const bool sudoers = sysConfPath("ruk.sudoers") == path || sysConfPath("vqd.sudoers") == path;
-    FILE *fp = fopen(path, "r");
+    FILE *fp = osFopenRegular_(path);
     if (fp == nullptr) {
         vqerrno = sudoers ? 93 : 24;
         return -1;
@@ -616,7 +616,7 @@ int doEnvParams_(confParamEnt *table) {
                 if (strcmp(k, e->paramName) == 0) isPack = true;
             if (isPack) continue;
         }
-        const char *env = getenv(e->paramName);
+        const char *env = osInvokerEnv_(e->paramName);
         if (env == nullptr) continue;
         char *copy = putstr_(env);
         if (copy == nullptr) {

@@ -15,6 +15,7 @@
 #include "base/conf/section_reader.h"
 #include "base/hosts/name_service.h"
 #include "base/runtime/log_mask.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/vq_errno.h"
 
 namespace {
@@ -138,8 +139,8 @@ char *getmyclustername(char **clusterNames, int count, const vqInfo *info) {
     confParamEnt own[] = {{"RUK_CONFDIR", nullptr}, {nullptr, nullptr}};
     const char *dir = nullptr;
     if (rukEnabled) {
-        dir = getenv("RUK_ENVDIR");
-        if (dir == nullptr) dir = getenv("RUK_CONFDIR");
+        dir = osInvokerEnv_("RUK_ENVDIR");
+        if (dir == nullptr) dir = osInvokerEnv_("RUK_CONFDIR");
         if (dir == nullptr) dir = "/etc";
     }
     if (initenv_(own, dir) < 0) {
@@ -163,12 +164,12 @@ char *getmyclustername(char **clusterNames, int count, const vqInfo *info) {
         std::string path;
         if (own[0].paramValue != nullptr) {
             path = std::string(own[0].paramValue) + "/ruk.cluster." + cluster;
-            fp = fopen(path.c_str(), "r");
+            fp = osFopenRegular_(path.c_str());
         }
         if (fp == nullptr) {
             const char *confDir = genParams_[GP_VQD_CONFDIR].paramValue;
             path = std::string(confDir != nullptr ? confDir : "") + "/vqd.cluster." + cluster;
-            fp = fopen(path.c_str(), "r");
+            fp = osFopenRegular_(path.c_str());
         }
         if (fp == nullptr) {
             vq_syslog(LOG_ERR, confMsg(23, 5182, "%s: Can't open file <%s>, ignored."), kFn, path.c_str());

@@ -12,6 +12,7 @@
 #include "base/conf/resource_map.h"
 #include "base/conf/section_reader.h"
 #include "base/conf/shared_sections.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/vq_errno.h"
 
 char vqdIncFile[4096];
@@ -104,7 +105,7 @@ void emptyRecords() {
 
 void vq_readIncludeshared(const char *fileName, int lineNum, const char *path, char *hostModelFound,
                           char *resourceFound, char *clusterFound, char *hostTypeFound) {
-    FILE *fp = path != nullptr ? fopen(path, "r") : nullptr;
+    FILE *fp = path != nullptr ? osFopenRegular_(path) : nullptr;
     if (fp == nullptr) {
         vq_syslog(
             LOG_ERR,
@@ -174,7 +175,7 @@ sharedConf *vq_readshared(const char *path) {
         vqerrno = 23;
         return nullptr;
     }
-    FILE *fp = fopen(path, "r");
+    FILE *fp = osFopenRegular_(path);
     if (fp == nullptr) {
         vq_syslog(LOG_ERR, confMsg(23, 5052, "%s: Can't open configuration file <%s>."), fn, path);
         vqerrno = 80;

@@ -17,6 +17,7 @@
 #include "base/conf/line_reader.h"
 #include "base/runtime/log_mask.h"
 #include "base/hosts/name_service.h"
+#include "base/runtime/os_shim.h"
 #include "base/wire/sockaddr_util.h"
 #include "base/runtime/str_util.h"
 
@@ -484,7 +485,7 @@ struct addrinfo *getAiFromVQDHostFileByName(nsState *st, const char *host) {
     nsTracef(st, LOG_DEBUG, "%s: entering... for <%s>", me, host != nullptr ? host : "");
     std::string path;
     if (host == nullptr || *host == '\0' || !hostsFilePath(st, &path)) return nullptr;
-    FilePtr fp(fopen(path.c_str(), "r"));
+    FilePtr fp(osFopenRegular_(path.c_str()));
     if (!fp) {
         nsTracef(st, LOG_DEBUG, "%s: failed to open %s", me, path.c_str());
         return nullptr;
@@ -546,7 +547,7 @@ int getNiFromVQDHostFileBySockaddr(nsState *st, const struct sockaddr *sa, char 
         buf == nullptr || size <= 0 || !hostsFilePath(st, &path)) {
         return -1;
     }
-    FilePtr fp(fopen(path.c_str(), "r"));
+    FilePtr fp(osFopenRegular_(path.c_str()));
     if (!fp) {
         nsTracef(st, LOG_DEBUG, "%s: failed to open %s", me, path.c_str());
         return -1;
@@ -587,7 +588,7 @@ void makeNameCacheFromVQDHostFile(nsState *st) {
     nsTracef(st, LOG_DEBUG, "%s: Entering...", me);
     std::string path;
     if (st->vqdHostCacheDisable || st->hostsFileLoaded || !hostsFilePath(st, &path)) return;
-    FilePtr fp(fopen(path.c_str(), "r"));
+    FilePtr fp(osFopenRegular_(path.c_str()));
     if (!fp) {
         nsTracef(st, LOG_DEBUG, "%s: failed to open %s", me, path.c_str());
         return;
@@ -703,7 +704,7 @@ void loadRegHostsCacheFile(nsState *st, const char *path) {
     static const char *const me = "loadRegHostsCacheFile";
     initRegHostHashTable(st);
     if (path == nullptr) return;
-    FilePtr fp(fopen(path, "r"));
+    FilePtr fp(osFopenRegular_(path));
     if (!fp) {
         nsTracef(st, LOG_DEBUG, "%s: %s(%s) failed, %s.", me, "fopen", path, strerror(errno));
         return;

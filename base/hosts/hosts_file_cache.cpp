@@ -25,6 +25,7 @@
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/vq_errno.h"
 
 namespace {
@@ -84,7 +85,7 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 FilePtr openHosts(const char *me) {
     std::string path;
     FilePtr fp;
-    if (hostsPath(&path, nullptr)) fp.reset(fopen(path.c_str(), "r"));
+    if (hostsPath(&path, nullptr)) fp.reset(osFopenRegular_(path.c_str()));
     if (!fp && trace()) vq_syslog(LOG_DEBUG, "%s: failed to open %s", me, path.c_str());
     return fp;
 }
@@ -324,7 +325,7 @@ void mkHashCache(void) {
     }
     long long asked = static_cast<long long>(sb.st_size) / kBytesPerBucket;
     h_initTab_(&c.hostTab, asked > INT_MAX ? INT_MAX : static_cast<int>(asked));
-    FilePtr fp(fopen(path.c_str(), "r"));
+    FilePtr fp(osFopenRegular_(path.c_str()));
     if (!fp) return;
 
     std::vector<char *> names(NS_HOSTS_MAX_NAMES);

@@ -132,7 +132,7 @@ int deletetask_(const char *task, hashTable *table) {
 
 int readtaskfile_(const char *path, hashTable *localRemovals, hashTable *remoteRemovals,
                   hashTable *localTasks, hashTable *remoteTasks, int keepRemovals) {
-    FILE *fp = fopen(path, "r");
+    FILE *fp = osFopenRegular_(path);
     if (fp == nullptr) return failWith(69, nullptr);
     enum { Outside, Remote, Local } state = Outside;
     char *line;

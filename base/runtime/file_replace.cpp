@@ -1,6 +1,7 @@
 // Safe replacement of a file's contents.
 #include "base/runtime/file_replace.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ int replaceFile(const char *path, const std::function<bool(FILE *)> &write, cons
     std::vector<char> tmpName(tmp.begin(), tmp.end());
     tmpName.push_back('\0');
     mode_t mode = newFileMode(path);
-    int fd = mkstemp(tmpName.data());
+    int fd = mkostemp(tmpName.data(), O_CLOEXEC);
     if (fd < 0) return -1;
     FILE *fp = fdopen(fd, "w");
     if (fp == nullptr) {

@@ -155,6 +155,45 @@ int localCopyFile(const char *src, const char *dst) {
 
 int createFile(const char *, int, int, int, int) { return -100; }
 
+int osOpenRegular_(const char *path) {
+    if (path == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    // O_NONBLOCK: opening a FIFO with no writer, or a device, returns at once
+    // so that the kind can be looked at before anything waits on it.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat sb;
+    int err = 0;
+    if (fstat(fd, &sb) != 0)
+        err = errno;
+    else if (!S_ISREG(sb.st_mode))
+        err = S_ISDIR(sb.st_mode) ? EISDIR : EINVAL;
+    else {
+        const int flags = fcntl(fd, F_GETFL);
+        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) err = errno;
+    }
+    if (err != 0) {
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+FILE *osFopenRegular_(const char *path) {
+    const int fd = osOpenRegular_(path);
+    if (fd < 0) return nullptr;
+    FILE *fp = fdopen(fd, "r");
+    if (fp == nullptr) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return fp;
+}
+
 int osPrivilegedRun_(void) {
     if (getuid() != geteuid() || getgid() != getegid()) return 1;
     return getauxval(AT_SECURE) != 0 ? 1 : 0;

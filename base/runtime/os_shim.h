@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <cstdio>
+
 // Clock ticks per second, set by osInit_ (-1 until then).
 extern int clockticks;
 
@@ -73,6 +75,18 @@ int localCopyFile(const char *src, const char *dst);
 
 // Not supported on this system: touches nothing and returns -100.
 int createFile(const char *path, int uid, int gid, int mode, int flags);
+
+// ---- Files that may not be regular ----
+
+// Opens an existing file for reading, close-on-exec, without waiting on a
+// FIFO or a device: anything but a regular file (also through a link) is
+// closed again at once and refused, errno EISDIR for a directory and EINVAL
+// for any other kind. The descriptor is left blocking. The descriptor, or -1
+// with errno.
+int osOpenRegular_(const char *path);
+
+// osOpenRegular_ as a read stream; null with errno.
+FILE *osFopenRegular_(const char *path);
 
 // ---- Runs with raised rights ----
 

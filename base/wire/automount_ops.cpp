@@ -17,6 +17,7 @@
 
 #include "base/conf/env_file.h"
 #include "base/runtime/hash_table.h"
+#include "base/runtime/os_shim.h"
 #include "base/wire/child_proc.h"
 
 char chosenPath[AM_PATH_SIZE];
@@ -41,7 +42,7 @@ bool startsWith(const char *s, const char *p) { return strncmp(s, p, strlen(p)) 
 
 const char *amOptions() {
     const char *v = genParams_[GP_VQD_AM_OPTIONS].paramValue;
-    return v ? v : getenv("VQD_AM_OPTIONS");
+    return v ? v : osInvokerEnv_("VQD_AM_OPTIONS");
 }
 bool amNever() {
     const char *o = amOptions();

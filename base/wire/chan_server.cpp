@@ -85,7 +85,7 @@ int accept4Chan(int chfd, struct sockaddr *from, socklen_t fromLen, bool relocat
         return -1;
     }
     socklen_t len = fromLen;
-    int fd = accept(e->socket, from, from ? &len : nullptr);
+    int fd = accept4(e->socket, from, from ? &len : nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
         vqerrno = VQE_SOCK;
         return -1;
@@ -116,7 +116,7 @@ int accept4Chan(int chfd, struct sockaddr *from, socklen_t fromLen, bool relocat
 int chanServSocket_(int type, int port, int backlog, int options) {
     int id = takeSlot();
     if (id < 0) return -1;
-    int fd = socket(AF_INET, type, 0);
+    int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0) return sockFail(-1, -1);
     setReuse(fd, options);
     struct sockaddr_in sin {};
@@ -146,7 +146,7 @@ int chanServSocketExt_(int type, int port, int backlog, int options) {
     int fd = -1;
     int family = AF_INET;
     for (struct addrinfo *ai = res; ai; ai = ai->ai_next) {
-        fd = socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
+        fd = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
         if (fd < 0) continue;
         setReuse(fd, options);
         if (bind(fd, ai->ai_addr, ai->ai_addrlen) == 0) {

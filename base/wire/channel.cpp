@@ -120,13 +120,13 @@ bool makeQueues(chanEntry &e) {
 // socket() that does not keep descriptors 0, 1 or 2: up to three more tries,
 // the earlier sockets closed, the last one made kept (-1 when one failed).
 int clientSocketOffStd(int family, int type, int protocol) {
-    int s = socket(family, type, protocol);
+    int s = socket(family, type | SOCK_CLOEXEC, protocol);
     if (s < 0) return -1;
     int taken[3];
     int n = 0;
     while (s >= 0 && s <= 2 && n < 3) {
         taken[n++] = s;
-        s = socket(family, type, protocol);
+        s = socket(family, type | SOCK_CLOEXEC, protocol);
     }
     int saved = errno;
     for (int i = 0; i < n; ++i) close(taken[i]);

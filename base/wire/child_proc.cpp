@@ -1,5 +1,6 @@
 #include "base/wire/child_proc.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,6 +41,17 @@ int vqdSetXUid(int, uid_t ruid, uid_t euid, int, vqIdCall how) {
     }
     errno = EINVAL;
     return -1;
+}
+
+int vqdInheritAs(int fd, int target) {
+    if (fd < 0 || target < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    if (fd != target) return dup2(fd, target) < 0 ? -1 : 0;
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags < 0) return -1;
+    return fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC) < 0 ? -1 : 0;
 }
 
 int vqdSetPgid(void) {

@@ -30,6 +30,13 @@ int vqdSetXUid(int unused1, uid_t ruid, uid_t euid, int unused2, vqIdCall how);
 // result of setpgid; a failure is logged at LOG_ERR.
 int vqdSetPgid(void);
 
+// In a child about to exec: makes `fd` the descriptor `target` that the
+// program inherits. The library creates its descriptors close-on-exec; dup2
+// gives the copy no such flag, and when `fd` already is `target` the flag is
+// cleared in place. `fd` itself stays open. Async-signal-safe. 0, or -1 with
+// errno.
+int vqdInheritAs(int fd, int target);
+
 // Runs exec(path, argv) through the given routine. Returns only on failure,
 // with the routine's result (-1, errno set).
 int vqdExecX(const char *path, char *const argv[], vqExecRoutine exec);

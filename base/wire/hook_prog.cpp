@@ -238,13 +238,11 @@ int runFilter(lenData *out, const char *dir, const FilterTexts &t) {
     alarm(0);
 
     close(writeEnd);
-    if (readEnd != 0) {
-        if (dup2(readEnd, 0) < 0)
-            vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, kCommonSet, 2, "%s: %s() failed, %m."), fname,
-                      "dup2(stdin,0)");
-        else
-            close(readEnd);
-    }
+    if (vqdInheritAs(readEnd, 0) < 0)
+        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, kCommonSet, 2, "%s: %s() failed, %m."), fname,
+                  "dup2(stdin,0)");
+    else if (readEnd != 0)
+        close(readEnd);
     struct rlimit rl;
     long maxFd = (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
                      ? static_cast<long>(rl.rlim_cur)
@@ -294,7 +292,7 @@ int getEData(lenData *out, char **argv, const char *user) {
     }
 
     int fds[2];
-    if (pipe(fds) < 0) {
+    if (pipe2(fds, O_CLOEXEC) < 0) {
         if (authTraceOn())
             vq_syslog(LOG_DEBUG, "%s: pipe failed: %m", fname);
         vqerrno = 76;
@@ -317,10 +315,8 @@ int getEData(lenData *out, char **argv, const char *user) {
     if (pid == 0) {
         close(fds[0]);
         close(startFds[0]);
-        if (fds[1] != 1) {
-            dup2(fds[1], 1);
-            close(fds[1]);
-        }
+        vqdInheritAs(fds[1], 1);
+        if (fds[1] != 1) close(fds[1]);
         if (dropGroups && (setgid(gid) < 0 || initgroups(login.c_str(), gid) < 0))
             startFailed(startFds[1]);
         // Never run the program under an identity other than the one asked.
@@ -475,7 +471,7 @@ int runEwrap_(const char *option, int id, lenData *data, const char *dir) {
     char *argv[3] = {path.data(), remote ? rflag : nullptr, nullptr};
 
     int fds[2];
-    if (pipe(fds) < 0) {
+    if (pipe2(fds, O_CLOEXEC) < 0) {
         vqerrno = 76;
         return -1;
     }

@@ -86,7 +86,7 @@ int getBootTime(time_t *bootTime) {
     EnvSwap lcAll("LC_ALL", "C", false);
     EnvSwap ifs("IFS", "", true);
     for (const char *cmd : commands) {
-        FILE *fp = popen(cmd, "r");
+        FILE *fp = popen(cmd, "re");
         if (fp == nullptr) {
             vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), "getBootTime", "popen");
             continue;

@@ -2,6 +2,7 @@
 #include "base/wire/idgate_verify.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -135,12 +136,12 @@ int createPipes(char *const argv[], int *writeFd, int *readFd) {
     uid_t uid = pw->pw_uid;
     freepw(pw);
     int in[2], out[2];
-    if (pipe(in) < 0) {
+    if (pipe2(in, O_CLOEXEC) < 0) {
         vq_syslog(LOG_ERR, msg(33, 2, "%s: %s() failed, %m."), fname, "pipe(in)");
         vqerrno = 7;
         return -1;
     }
-    if (pipe(out) < 0) {
+    if (pipe2(out, O_CLOEXEC) < 0) {
         vq_syslog(LOG_ERR, msg(33, 2, "%s: %s() failed, %m."), fname, "pipe(out)");
         close(in[0]);
         close(in[1]);
@@ -156,9 +157,10 @@ int createPipes(char *const argv[], int *writeFd, int *readFd) {
         for (int sig = 1; sig < NSIG && sig <= 48; ++sig) Signal_(sig, SIG_DFL);
         alarm(0);
         close(in[1]);
-        if (dup2(in[0], 0) < 0) vq_syslog(LOG_ERR, msg(33, 2, "%s: %s() failed, %m."), fname, "dup2(in[0])");
+        if (vqdInheritAs(in[0], 0) < 0)
+            vq_syslog(LOG_ERR, msg(33, 2, "%s: %s() failed, %m."), fname, "dup2(in[0])");
         close(out[0]);
-        if (dup2(out[1], 1) < 0)
+        if (vqdInheritAs(out[1], 1) < 0)
             vq_syslog(LOG_ERR, msg(33, 2, "%s: %s() failed, %m."), fname, "dup2(out[1])");
         struct rlimit rl;
         long maxFd = getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY

@@ -321,7 +321,7 @@ void startVirtualClusterDaemons(const char *daemon, char **argv, int argc, int d
     if (confDir != nullptr) {
         std::string path = std::string(confDir) + "/hostmap";
         // Close-on-exec: the daemons started below must not inherit it.
-        fp = fopen(path.c_str(), "re");
+        fp = osFopenRegular_(path.c_str());
     } else {
         errno = ENOENT;
     }

@@ -11,6 +11,7 @@
 
 #include "base/conf/env_startup.h"
 #include "base/conf/env_file.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/twobyte.h"
 #include "base/wire/block_cipher.h"
 
@@ -200,9 +201,10 @@ int readAesConf(const char *directory) {
                             {"RUK_EXEC_PASSWORD_CIPHER", nullptr},
                             {nullptr, nullptr}};
     if (initenv_(table, directory) < 0) return -1;
-    // The environment takes precedence over the file.
+    // The environment takes precedence over the file, except in a
+    // privileged run, which takes its settings from the file alone.
     for (confParamEnt *e = table; e->paramName; ++e) {
-        const char *env = getenv(e->paramName);
+        const char *env = osInvokerEnv_(e->paramName);
         if (env == nullptr) continue;
         free(e->paramValue);
         e->paramValue = strdup(env);

@@ -184,7 +184,7 @@ int straddr_isIPv6(const char *text) {
 
 int ipv4enabled(void) {
     if (sa.isIPv4Enabled != -1) return sa.isIPv4Enabled;
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd >= 0) {
         close(fd);
         sa.isIPv4Enabled = 1;
@@ -215,7 +215,7 @@ int ipv6enabled(void) {
         if (ai->ai_family != AF_INET6 ||
             !isGlobalIPv6Address(reinterpret_cast<const struct sockaddr_in6 *>(ai->ai_addr)))
             continue;
-        int fd = socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
+        int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
         if (fd < 0) continue;
         int rc = bind(fd, ai->ai_addr, ai->ai_addrlen);
         close(fd);

@@ -87,7 +87,7 @@ int socketOffStd(int family, int type, int protocol) {
     int taken[3];
     int n = 0;
     for (;;) {
-        int fd = socket(family, type, protocol);
+        int fd = socket(family, type | SOCK_CLOEXEC, protocol);
         if (fd < 0 || fd > 2 || n == 3) {
             int saved = errno;
             for (int i = 0; i < n; ++i) close(taken[i]);
@@ -498,7 +498,7 @@ int svrsockAccept_(svrsock *ss, int) {
     }
     struct sockaddr_storage from;
     socklen_t len = sizeof(from);
-    int s = accept(ss->sock, reinterpret_cast<struct sockaddr *>(&from), &len);
+    int s = accept4(ss->sock, reinterpret_cast<struct sockaddr *>(&from), &len, SOCK_CLOEXEC);
     if (s < 0) vqerrno = VQE_ACCEPT;
     return s;
 }
@@ -533,7 +533,7 @@ int get_nonstd_desc_(int fd) {
     if (fd >= 0 && fd <= 2) passed[n++] = fd;
     int cur = fd;
     for (;;) {
-        int d = dup(cur);
+        int d = fcntl(cur, F_DUPFD_CLOEXEC, 0);
         if (d < 0) {
             int saved = errno;
             for (int i = 0; i < n; ++i)
@@ -703,7 +703,7 @@ int b_accept_(int s, struct sockaddr *addr, socklen_t *len) {
     sigset_t newMask;
     sigset_t oldMask;
     blockSigs_(0, &newMask, &oldMask);
-    int rc = accept(s, addr, len);
+    int rc = accept4(s, addr, len, SOCK_CLOEXEC);
     int err = errno;
     sigprocmask(SIG_SETMASK, &oldMask, nullptr);
     errno = err;

@@ -35,7 +35,8 @@ struct svrsock {
 // ---- Socket creation ----
 
 // socket() whose family is forced to AF_INET unless IPv6 support is on; never
-// returns 0, 1 or 2 (those are taken and released again). -1 with errno.
+// returns 0, 1 or 2 (those are taken and released again); close-on-exec. -1
+// with errno.
 int Socket_(int family, int type, int protocol);
 
 // A socket of the type bound to the wildcard address, close-on-exec. When
@@ -80,8 +81,8 @@ char *svrsockToString_(const svrsock *ss);
 // Closes the socket and frees the record (null is ignored).
 void svrsockDestroy_(svrsock *ss);
 
-// A duplicate of fd numbered 3 or above (the descriptors 0..2 passed through,
-// fd included, are closed), or -1 when dup() fails.
+// A duplicate of fd numbered 3 or above, close-on-exec (the descriptors 0..2
+// passed through, fd included, are closed), or -1 when duplicating fails.
 int get_nonstd_desc_(int fd);
 
 // Replaces mVqdChanSockOpt and returns the previous bits.

@@ -96,7 +96,7 @@ int BlockingTcpConnect_(const char *host, uint16_t port) {
         reinterpret_cast<sockaddr_in6 *>(&addr)->sin6_port = htons(port);
     else
         reinterpret_cast<sockaddr_in *>(&addr)->sin_port = htons(port);
-    const int s = socket(family, SOCK_STREAM, 0);
+    const int s = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) {
         vqerrno = 7;
         return -1;

@@ -22,6 +22,7 @@
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "base/runtime/os_shim.h"
 
 namespace {
 
@@ -298,11 +299,11 @@ int krb5Init(const char *dirs, int flag) {
 }
 
 const char *krb5TmpCacheName(const char *prefix) {
-    const char *dir = getenv("TMPDIR");
+    const char *dir = osInvokerEnv_("TMPDIR");
     if (dir == nullptr || dir[0] == '\0') dir = "/tmp";
     int n = snprintf(krb.tmpName, sizeof krb.tmpName, "%s/%sXXXXXX", dir, prefix != nullptr ? prefix : "");
     if (n < 0 || static_cast<size_t>(n) >= sizeof krb.tmpName) return nullptr;
-    int fd = mkstemp(krb.tmpName);
+    int fd = mkostemp(krb.tmpName, O_CLOEXEC);
     if (fd < 0) return nullptr;
     fchmod(fd, S_IRUSR | S_IWUSR);
     close(fd);

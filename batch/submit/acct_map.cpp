@@ -97,7 +97,7 @@ char *acctMapFromFile(int *failed, const char *path, uid_t owner) {
     }
     // Opened without following a link and checked on the open file, so the
     // file checked is the file read.
-    const int fd = open(path, O_RDONLY | O_NOFOLLOW);
+    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     FILE *fp = fd >= 0 ? fdopen(fd, "r") : nullptr;
     if (fp == nullptr) {
         if (fd >= 0) close(fd);
@@ -107,6 +107,12 @@ char *acctMapFromFile(int *failed, const char *path, uid_t owner) {
     if (fstat(fd, &st) != 0 || (st.st_uid != 0 && st.st_uid != owner) || (st.st_mode & 066) != 0 ||
         !S_ISREG(st.st_mode)) {
         vq_syslog(LOG_ERR, "%s: Permissions on .vqdhosts incorrect.", fname);
+        fclose(fp);
+        return nullptr;
+    }
+    // Opened without waiting (a FIFO would hold the submission); read blocking.
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
         fclose(fp);
         return nullptr;
     }

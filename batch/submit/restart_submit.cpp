@@ -19,6 +19,7 @@
 #include "base/conf/env_file.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/signals.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/vq_errno.h"
@@ -178,7 +179,7 @@ struct In {
 
 bool extSchedEnabled() {
     confParamEnt table[] = {{"VQD_ENABLE_EXTSCHEDULER", nullptr}, {nullptr, nullptr}};
-    vq_readconfenv(table, getenv("VQD_ENVDIR"));
+    vq_readconfenv(table, osInvokerEnv_("VQD_ENVDIR"));
     const char *v = table[0].paramValue;
     const bool on = v != nullptr && (strcasecmp(v, "y") == 0 || strcasecmp(v, "yes") == 0);
     free(table[0].paramValue);
@@ -316,7 +317,7 @@ void recvJobNew(In *in, Logged *l) {
     const std::string logPath = std::string(dir) + "/chklog";
     if (debugOn())
         vq_syslog(LOG_DEBUG1, "%s: Child tries to open chklog file <%s>", "subRestart", logPath.c_str());
-    FILE *fp = fopen(logPath.c_str(), "r");
+    FILE *fp = osFopenRegular_(logPath.c_str());
     if (fp == nullptr) report(errno == EACCES ? VQBE_PERMISSION : VQBE_NO_CHKLOG);
     int line = 0;
     eventRec *rec = vqb_geteventrec(fp, &line);
@@ -516,7 +517,7 @@ int64_t subRestart(submit *req, submitReq *sreq, submitReply *reply, vqdAuth *au
     const bool extSched = extSchedEnabled();
     if (debugOn()) vq_syslog(LOG_DEBUG, "%s: Entering this routine...", "subRestart");
     int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
         vqberrno = VQBE_SYS_CALL;
         return -1;
     }

@@ -1,5 +1,6 @@
 #include "batch/submit/spool_copy.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,7 +67,7 @@ int isDefaultSpoolDirDisabled(void) {
 char *chUserCopySpoolFile(const char *path, int kind) {
     if (defaultSpoolDir == nullptr) defaultSpoolDir = getDefaultSpoolDir();
     int fds[2];
-    if (pipe(fds) < 0) {
+    if (pipe2(fds, O_CLOEXEC) < 0) {
         perror("chUserCopySpoolFile:pipe");
         vqberrno = VQBE_SYS_CALL;
         return nullptr;

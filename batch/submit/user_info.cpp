@@ -230,7 +230,7 @@ int getUserInfo(submitReq *sreq, const submit *req) {
     // sides agree on whether the filter's part is in the stream.
     const bool filterRuns = esiftWanted(req) != 0;
     int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) < 0) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) < 0) {
         vq_syslog(LOG_DEBUG, "%s: socketpair() failed, %m", kFname);
         vqberrno = VQBE_SYS_CALL;
         return -1;

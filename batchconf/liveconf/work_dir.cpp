@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/runtime/log.h"
+#include "base/runtime/os_shim.h"
 #include "batchconf/liveconf/persist_state.h"
 
 void (*LiC_Psis_chToManagerUser)(void) = nullptr;
@@ -110,7 +111,7 @@ int LiC_isDirWritable(const char *dir) {
 int LiC_replaceFile(const char *path, int (*fill)(FILE *out, void *arg), void *arg) {
     if (!path || !fill) return -1;
     std::string tmp = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
+    int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return -1;
     FILE *out = fdopen(fd, "w");
     if (!out) {
@@ -162,7 +163,7 @@ int copyBlocks(FILE *out, void *arg) {
 
 int LiC_copyFile(const char *src, const char *dst) {
     if (!src || !dst) return -1;
-    FILE *in = fopen(src, "r");
+    FILE *in = osFopenRegular_(src);
     if (!in) return -1;
     struct stat st;
     if (fstat(fileno(in), &st) != 0) {

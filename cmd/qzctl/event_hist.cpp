@@ -20,6 +20,7 @@
 #include "base/hosts/cluster_info.h"
 #include "base/hosts/name_service.h"
 #include "base/runtime/i18n.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/vq_errno.h"
 #include "batch/core/batch_errno.h"
 #include "batch/core/vqb_init.h"
@@ -253,7 +254,7 @@ void displayEvent(const eventRec *rec, const histFilter *filter) {
 
 int searchEventFile(histFilter *filter, int *found) {
     confParamEnt keys[] = {{"VQB_SHAREDIR", nullptr}, {nullptr, nullptr}};
-    const char *envDir = getenv("VQD_ENVDIR");
+    const char *envDir = osInvokerEnv_("VQD_ENVDIR");
     if (vq_readconfenv(keys, envDir != nullptr ? envDir : "/etc") < 0) {
         vq_perror("vq_readconfenv");
         return -1;
@@ -289,7 +290,7 @@ int searchEventFile(histFilter *filter, int *found) {
         fprintf(stderr, "%s: Not a regular file\n", path.c_str());
         return -1;
     }
-    int fd = asInvoker([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+    int fd = asInvoker([&] { return osOpenRegular_(path.c_str()); });
     if (fd < 0) {
         perror(path.c_str());
         return -1;

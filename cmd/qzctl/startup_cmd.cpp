@@ -23,6 +23,7 @@
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/sysconf_dir.h"
 #include "base/runtime/vq_errno.h"
 #include "base/wire/child_proc.h"
@@ -44,7 +45,7 @@ const char *msg(int set, int num, const char *text) { return _i18n_msg_get(vq_ca
 bool isNo(const char *v) { return v != nullptr && strcasecmp(v, "n") == 0; }
 
 std::string envDirOf() {
-    const char *dir = getenv("VQD_ENVDIR");
+    const char *dir = osInvokerEnv_("VQD_ENVDIR");
     return dir != nullptr ? dir : "/etc";
 }
 
@@ -106,7 +107,7 @@ const char *labelOf(int kind) {
 // configuration directory only when root controls it.
 std::vector<std::string> rootEnvironment() {
     std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
-    const char *dir = getenv("VQD_ENVDIR");
+    const char *dir = osInvokerEnv_("VQD_ENVDIR");
     if (dir != nullptr && rootControlled(dir)) env.push_back(std::string("VQD_ENVDIR=") + dir);
     for (const char *keep : {"TZ", "LANG", "LC_ALL"})
         if (const char *v = getenv(keep)) env.push_back(std::string(keep) + "=" + v);

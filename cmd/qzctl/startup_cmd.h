@@ -37,8 +37,9 @@ struct clusterView {
 // handled (whatever happened on each), -1 when it stopped before.
 int startup(int argc, char **argv, int kind);
 
-// Fills the start-up keys from $VQD_ENVDIR (else /etc), checks them and
-// builds the cluster view; 0 or -1 (message printed).
+// Fills the start-up keys from $VQD_ENVDIR (else /etc; always /etc in a
+// privileged run), checks them and builds the cluster view; 0 or -1 (message
+// printed).
 int initStartup(int needRecords);
 
 // 1 when `user` is an administrator of the view's cluster.

@@ -14,6 +14,7 @@
 #include "base/runtime/admin_hosts.h"
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/vq_errno.h"
 #include "base/wire/cmd_util.h"
 #include "cmd/qzctl/admin_shell.h"
@@ -45,9 +46,9 @@ struct GridDirs {
 GridDirs gridDirs() {
     GridDirs d;
     if (!isNo(g_su.param(SU_VQD_ENABLE_RUK))) {
-        d.conf = getenv("RUK_CONFDIR");
+        d.conf = osInvokerEnv_("RUK_CONFDIR");
         if (d.conf == nullptr) d.conf = g_su.param(SU_RUK_CONFDIR);
-        const char *candidates[] = {getenv("RUK_ENVDIR"), getenv("RUK_CONFDIR"),
+        const char *candidates[] = {osInvokerEnv_("RUK_ENVDIR"), osInvokerEnv_("RUK_CONFDIR"),
                                     g_su.param(SU_VQD_RUK_ENVDIR), "/etc"};
         for (const char *c : candidates) {
             if (hasRukConf(c)) {
@@ -56,14 +57,14 @@ GridDirs gridDirs() {
             }
         }
     }
-    d.local = getenv("RUK_LOCAL_CONFDIR");
+    d.local = osInvokerEnv_("RUK_LOCAL_CONFDIR");
     return d;
 }
 
 bool directCall() {
     const char *link = g_su.param(SU_VQD_LINK_PATH);
     if (link != nullptr && strcmp(link, "n") != 0) return true;
-    return getenv("VQD_SERVERDIR") == nullptr && getenv("VQD_BINDIR") == nullptr;
+    return osInvokerEnv_("VQD_SERVERDIR") == nullptr && osInvokerEnv_("VQD_BINDIR") == nullptr;
 }
 
 const char *programOf(int kind, const char **sub) {
@@ -134,7 +135,7 @@ std::string startupScript(int kind) {
     GridDirs d = gridDirs();
     bool direct = directCall();
     std::string s = "VQD_CMD_EXEC_REMOTE=y; export VQD_CMD_EXEC_REMOTE; ";
-    const char *envDir = getenv("VQD_ENVDIR");
+    const char *envDir = osInvokerEnv_("VQD_ENVDIR");
     if (envDir != nullptr) {
         s += "VQD_ENVDIR=" + shellQuote(envDir) + "; ";
         if (!isNo(g_su.param(SU_VQD_ENABLE_RUK))) gridStatements(s, d);
@@ -168,7 +169,7 @@ void startupRemoteHost(const char *host, int kind, int confirm) {
     }
     fprintf(stderr, "%s <%s> ...... ", label, host);
     fflush(stderr);
-    const char *envDir = getenv("VQD_ENVDIR");
+    const char *envDir = osInvokerEnv_("VQD_ENVDIR");
     if (envDir != nullptr && strlen(envDir) > kMaxEnvDir) {
         fprintf(stderr, "VQD_ENVDIR is longer than <%d> chars <%s> \n", static_cast<int>(kMaxEnvDir), envDir);
         exit(255);

@@ -12,6 +12,7 @@
 #include "base/hosts/name_service.h"
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/vq_errno.h"
 #include "cmd/qzctl/admin_shell.h"
@@ -148,7 +149,7 @@ void startupAllHostsRsc(const KindTexts &k, int confirm, rsc_user_info *cred,
 
 int loadSecPlugin() {
     if (pluginLoaded) return 0;
-    const char *envDir = getenv("RUK_LIBDIR");
+    const char *envDir = osInvokerEnv_("RUK_LIBDIR");
     char *confDir = envDir == nullptr ? vem_getconfparam("RUK_LIBDIR", nullptr) : nullptr;
     const char *dir = envDir != nullptr ? envDir : confDir;
     char *name = vem_getconfparam("RUK_SEC_PLUGIN", nullptr);
@@ -257,7 +258,7 @@ int startupThroughController(int kind, int confirm, int argc, char **argv) {
     const KindTexts &k = kind == STARTUP_JEX ? kJex : kNoded;
     // The controller road needs no raised rights at all.
     if (changeUserEUId() < 0) return -1;
-    if (getenv("RUK_CONFDIR") == nullptr && g_su.param(SU_RUK_CONFDIR) != nullptr &&
+    if (osInvokerEnv_("RUK_CONFDIR") == nullptr && g_su.param(SU_RUK_CONFDIR) != nullptr &&
         putEnv("RUK_CONFDIR", g_su.param(SU_RUK_CONFDIR)) < 0) {
         fprintf(stderr, _i18n_msg_get(vq_catd, 33, 1, "%s: %s() failed."), "startup()", "putEnv");
         return -1;

@@ -10,6 +10,7 @@
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "base/runtime/os_shim.h"
 #include "batch/core/batch_errno.h"
 #include "batch/core/hbd_call.h"
 #include "batch/core/vqb_init.h"
@@ -279,7 +280,7 @@ int do_sub(int argc, char **argv, int mode) {
     if (entryTrace()) vq_syslog(LOG_DEBUG, "%s: Entering this routine...", "do_sub");
 
     resetSubFront_();
-    const char *envDir = getenv("VQD_ENVDIR");
+    const char *envDir = osInvokerEnv_("VQD_ENVDIR");
     vq_readconfenv(subEnvParams, envDir != nullptr ? envDir : "/etc");
 
     submit req;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/runtime/i18n.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/twobyte.h"
 #include "base/runtime/units.h"
 #include "batch/core/job_id.h"
@@ -197,7 +198,7 @@ void prtExternalMsgs(jobInfoEnt *job) {
     prtWord(10, jdMsg(33, 1495, "ATTACHMENT"), 0);
     printf("\n");
     const bool longList =
-        getenv("VQB_LONG_MSGLIST") != nullptr || vqbParams[BP_VQB_LONG_MSGLIST].paramValue != nullptr;
+        osInvokerEnv_("VQB_LONG_MSGLIST") != nullptr || vqbParams[BP_VQB_LONG_MSGLIST].paramValue != nullptr;
     int next = 0;
     for (int k = 0; k < job->numExternalMsg && job->externalMsg != nullptr; k++) {
         const jobExternalMsgReply *m = job->externalMsg[k];

@@ -105,8 +105,8 @@ int getRSCAddr(char **host, int *port, int force) {
 }
 
 int getTimeoutConf(void) {
-    const char *dir = getenv("RUK_ENVDIR");
-    if (dir == nullptr) dir = getenv("RUK_CONFDIR");
+    const char *dir = rukconf_getenv("RUK_ENVDIR");
+    if (dir == nullptr) dir = rukconf_getenv("RUK_CONFDIR");
     if (dir == nullptr) dir = "/etc";
     char path[1024];
     snprintf(path, sizeof(path), "%s/ruk.conf", dir);

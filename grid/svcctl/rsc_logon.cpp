@@ -1,13 +1,12 @@
 #include "grid/svcctl/rsc_logon.h"
 
-#include <sys/auxv.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "grid/kernel/vem_conf.h"
 #include "grid/svcctl/rsc_errno.h"
+#include "grid/transport/grid_conf.h"
 #include "grid/transport/grid_log.h"
 #include "grid/transport/sec_plugin.h"
 
@@ -44,7 +43,7 @@ LoadResult loadPlugin() {
     if (rc != 0) {
         // A process with raised rights takes the library directory from the
         // grid environment file only.
-        const char *envDir = getauxval(AT_SECURE) == 0 ? getenv("RUK_LIBDIR") : nullptr;
+        const char *envDir = rukconf_getenv("RUK_LIBDIR");
         char *fileDir = envDir == nullptr ? vem_getconfparam("RUK_LIBDIR", nullptr) : nullptr;
         const char *dir = envDir != nullptr ? envDir : fileDir;
         if (dir != nullptr &&

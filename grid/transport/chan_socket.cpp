@@ -75,7 +75,7 @@ long elapsedMs(const struct timeval &start) {
 
 int _chanClientSocket_(int family, int port) {
     if (family != AF_INET && family != AF_INET6) return -1;
-    int sock = socket(family, SOCK_STREAM, 0);
+    int sock = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (sock < 0) return -1;
     if (port != 0) {
         int on = 1;

@@ -170,7 +170,7 @@ int _chanServerSocket2(int first, int last, chan_entry **out) {
         if (getaddrinfo(nullptr, service, &hints, &res) != 0) continue;
         for (struct addrinfo *ai = res; ai != nullptr; ai = ai->ai_next) {
             if (ai->ai_family != AF_INET && ai->ai_family != AF_INET6) continue;
-            int s = socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
+            int s = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
             if (s < 0) continue;
             int on = 1;
             bool ok = setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) == 0;
@@ -217,14 +217,14 @@ int _chanServerSocket_(int first, int last) { return _chanServerSocket2(first, l
 chan_entry *_chanAccept_(chan_entry *listener) {
     chan_entry *c = takeRecord();
     if (c == nullptr) {
-        int s = accept(listener->sock, nullptr, nullptr);
+        int s = accept4(listener->sock, nullptr, nullptr, SOCK_CLOEXEC);
         if (s >= 0) close(s);
         errno = ENFILE;
         return nullptr;
     }
     memset(c->peer, 0, sizeof(c->peer));
     socklen_t len = sizeof(c->peer);
-    int s = accept(listener->sock, reinterpret_cast<struct sockaddr *>(c->peer), &len);
+    int s = accept4(listener->sock, reinterpret_cast<struct sockaddr *>(c->peer), &len, SOCK_CLOEXEC);
     if (s < 0) {
         int saved = errno;
         giveBack(c);

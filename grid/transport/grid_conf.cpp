@@ -8,6 +8,7 @@
 #include <sys/auxv.h>
 #include <sys/stat.h>
 
+#include "base/runtime/os_shim.h"
 #include "grid/kernel/vem_errno.h"
 #include "grid/transport/grid_util.h"
 #include "grid/transport/text_scan.h"
@@ -25,15 +26,6 @@ bool fileOnlyKey(const char *name) {
     return false;
 }
 
-// The environment's value of a key, or null when it is unset or may not be
-// taken from the environment in this process.
-const char *envValue(const char *name) {
-    const char *v = getenv(name);
-    if (v == nullptr) return nullptr;
-    if (rukconf_secure() && fileOnlyKey(name) && !put_env_owns(name)) return nullptr;
-    return v;
-}
-
 bool fileExists(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
@@ -43,9 +35,17 @@ bool fileExists(const std::string &path) {
 
 int rukconf_secure(void) { return getauxval(AT_SECURE) != 0 ? 1 : 0; }
 
+const char *rukconf_getenv(const char *name) {
+    if (name == nullptr) return nullptr;
+    const char *v = getenv(name);
+    if (v == nullptr) return nullptr;
+    if (rukconf_secure() && fileOnlyKey(name) && !put_env_owns(name)) return nullptr;
+    return v;
+}
+
 char *_getRukConfFilePath(void) {
     for (const char *var : {"RUK_ENVDIR", "RUK_CONFDIR"}) {
-        const char *dir = envValue(var);
+        const char *dir = rukconf_getenv(var);
         if (dir == nullptr) continue;
         std::string path = std::string(dir) + "/ruk.conf";
         if (path.size() < 256 && fileExists(path)) return strdup(path.c_str());
@@ -128,8 +128,8 @@ int readrukconf(const char *path, confParamEnt *table) {
     }
     char *def = _getRukConfFilePath();
     if (def == nullptr && path == nullptr) return -1;
-    FILE *fp = path != nullptr ? fopen(path, "re") : nullptr;
-    if (fp == nullptr && def != nullptr) fp = fopen(def, "re");
+    FILE *fp = path != nullptr ? osFopenRegular_(path) : nullptr;
+    if (fp == nullptr && def != nullptr) fp = osFopenRegular_(def);
     free(def);
     if (fp == nullptr) {
         vemerrno = VEME_SYSTEM;
@@ -154,7 +154,7 @@ int readrukconf(const char *path, confParamEnt *table) {
 int _setConfEnvs_(confParamEnt *table) {
     if (table == nullptr) return 0;
     for (confParamEnt *e = table; e->paramName != nullptr; e++) {
-        const char *v = envValue(e->paramName);
+        const char *v = rukconf_getenv(e->paramName);
         if (v == nullptr) continue;
         char *copy = strdup(v);
         if (copy == nullptr) {

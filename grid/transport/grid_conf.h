@@ -44,3 +44,9 @@ int _setKeyValue_(confParamEnt *table, const char *key, const char *value);
 // 1 when the process runs with raised rights, so that the environment's word
 // is not taken for the keys named above; else 0.
 int rukconf_secure(void);
+
+// The environment's value of a key, or null when it is unset or when this
+// process may take the key from the file only (raised rights, a key named
+// above, a value the process did not set itself). Every read of a grid key or
+// directory from the environment goes through here.
+const char *rukconf_getenv(const char *name);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/runtime/os_shim.h"
 #include "grid/kernel/vem_basics.h"
 #include "grid/transport/grid_conf.h"
-#include "grid/transport/grid_util.h"
 #include "grid/transport/text_scan.h"
 
 namespace {
@@ -80,12 +80,12 @@ bool parseProxyValue(const std::string &line, proxyinfo &e) {
 
 void readproxyconf(ProxyTable &t) {
     t.state = TableState::Read;
-    const char *dir = getenv("RUK_CONFDIR");
     // A process with raised rights takes the directory only from itself.
-    if (dir == nullptr || (rukconf_secure() && !put_env_owns("RUK_CONFDIR"))) return;
+    const char *dir = rukconf_getenv("RUK_CONFDIR");
+    if (dir == nullptr) return;
     std::string path = std::string(dir) + "/proxy.conf";
     if (path.size() >= 1024) return;
-    FILE *fp = fopen(path.c_str(), "re");
+    FILE *fp = osFopenRegular_(path.c_str());
     if (fp == nullptr) return;
     t.haveFile = true;
     std::string line;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <dlfcn.h>
 
+#include "grid/transport/grid_conf.h"
+
 sec_plugin *current_plugin[SEC_MAX_PLUGINS] = {};
 int current_plugin_num = -1;
 
@@ -141,7 +143,9 @@ const char *get_plugin_filename(const sec_plugin *p) { return p != nullptr ? p->
 const char *get_plugin_name(const sec_plugin *p) { return p != nullptr ? p->ops.plugin_name : nullptr; }
 
 int sec_initialize(const char *name, const char *param) {
-    if (name == nullptr) name = getenv("SEC_PLUGIN_NAME");
+    // The library to load: from the environment only where the process may
+    // take it from there (not with raised rights).
+    if (name == nullptr) name = rukconf_getenv("SEC_PLUGIN_NAME");
     if (name == nullptr) return SEC_NONAME;
     if (param == nullptr) param = getenv("SEC_PLUGIN_PARAM");
     if (current_plugin_num < 0) initialize_framework();

@@ -10,8 +10,10 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include "base/runtime/os_shim.h"
 #include "base/runtime/syslog_seam.h"
 #include "grid/kernel/vem_addr.h"
+#include "grid/transport/grid_conf.h"
 #include "grid/transport/naming_cache.h"
 #include "grid/transport/thread_prims.h"
 
@@ -84,8 +86,8 @@ bool rotateCheck(syslog_state_t *st) {
 // lacks the file), which new log files are given. 0, or -1. (The base
 // library's log has its own rule for its files.)
 int getAdminID(uid_t *uid, gid_t *gid) {
-    const char *dir = getenv("RUK_ENVDIR");
-    if (dir == nullptr) dir = getenv("RUK_CONFDIR");
+    const char *dir = rukconf_getenv("RUK_ENVDIR");
+    if (dir == nullptr) dir = rukconf_getenv("RUK_CONFDIR");
     if (dir == nullptr) dir = "/etc";
     if (strlen(dir) >= 1025) return -1;
     char path[kPathLen + 16];
@@ -134,7 +136,7 @@ char *my_ctime(time_t t, char *buf, int size) {
 
 char *_getTempDir_(const char *path) {
     if (isDir(path)) return strdup(path);
-    const char *tmp = getenv("TMPDIR");
+    const char *tmp = osInvokerEnv_("TMPDIR");
     if (isDir(tmp)) return strdup(tmp);
     return strdup("/tmp");
 }

@@ -15,6 +15,8 @@
 //   8 L flag T text     -> 8 0           9 tid           -> 10 0
 // TIOSPEER_MODE changes the answers: "refuse" gives the refusal codes (4 for
 // code 4, 7 for code 8, 9 for code 9), "bogus" answers 99, "silent" nothing.
+// It ends by itself after 60 seconds (a client that stops without closing
+// its end does not keep it alive).
 // Every event is appended to the file TIOSPEER_LOG (when set), one line each:
 //   start fd=F mode=M pid=P     task TID ADDR(hex)     req CODE W2 [words...] [text]
 
@@ -65,6 +67,7 @@ void logLine(const std::string &line) {
 
 int main(int argc, char **argv) {
     if (argc < 3) return 2;
+    alarm(60);
     gFd = atoi(argv[1]);
     const char *logPath = getenv("TIOSPEER_LOG");
     if (logPath != nullptr) gLog = fopen(logPath, "a");

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,7 +77,7 @@ CaptureFd::CaptureFd(int fd) : fd_(fd) {
         throw std::runtime_error("mkstemp failed");
     path_ = buf.data();
     fflush(fd == 1 ? stdout : stderr);
-    saved_ = dup(fd);
+    saved_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     dup2(t, fd);
     close(t);
 }
@@ -116,6 +117,37 @@ std::vector<std::string> splitLines(const std::string &text) {
     if (!cur.empty())
         lines.push_back(cur);
     return lines;
+}
+
+std::set<int> inheritableFds() {
+    std::set<int> out;
+    std::vector<int> seen;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (struct dirent *e = readdir(d)) {
+            char *end = nullptr;
+            const long n = strtol(e->d_name, &end, 10);
+            if (end != e->d_name && *end == '\0' && n != dirfd(d)) seen.push_back(static_cast<int>(n));
+        }
+        closedir(d);
+    }
+    for (int fd : seen) {
+        const int flags = fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0) out.insert(fd);
+    }
+    return out;
+}
+
+std::set<int> fdsListed(const std::string &listing) {
+    std::set<int> out;
+    for (const std::string &line : splitLines(listing)) out.insert(atoi(line.c_str()));
+    return out;
+}
+
+std::string fdsBeyond(const std::string &listing, const std::set<int> &allowed) {
+    std::string out;
+    for (const std::string &line : splitLines(listing))
+        if (allowed.count(atoi(line.c_str())) == 0) out += line + "\n";
+    return out;
 }
 
 }  // namespace vqtest

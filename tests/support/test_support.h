@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,5 +68,18 @@ std::optional<std::string> readFile(const std::string &path);
 
 // Splits a text into lines (without their newlines).
 std::vector<std::string> splitLines(const std::string &text);
+
+// The program that lists the descriptors it was started with (tests/peers/fdlist.cpp).
+inline const std::string kFdList = std::string(VQ_TEST_PEERS_DIR) + "/fdlist";
+
+// Descriptors of this process that a program it starts would inherit: open
+// and without close-on-exec.
+std::set<int> inheritableFds();
+
+// The descriptor numbers of a listing fdlist wrote ("N TARGET" lines).
+std::set<int> fdsListed(const std::string &listing);
+
+// The lines of a listing whose descriptor is not in `allowed`, for messages.
+std::string fdsBeyond(const std::string &listing, const std::set<int> &allowed);
 
 }  // namespace vqtest

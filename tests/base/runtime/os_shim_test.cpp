@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "base/wire/channel.h"
@@ -150,4 +156,73 @@ TEST(LocalCopyFile, FailsOnUnreadableSourceOrDestination) {
     // empty file.
     EXPECT_EQ(localCopyFile(tmp.path().c_str(), tmp.file("d").c_str()), -1);
     EXPECT_EQ(localCopyFile(nullptr, src.c_str()), -1);
+}
+
+// A set-user-id run (real user 65534, effective root) sees none of its
+// invoker's settings; the invoker's own run sees them.
+TEST(InvokerEnv, PrivilegedRunTakesNothingFromTheEnvironment) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to take a second identity";
+    vqtest::EnvGuard env;
+    env.set("VQD_ENVDIR", "/somewhere");
+    EXPECT_EQ(osPrivilegedRun_(), 0);
+    EXPECT_STREQ(osInvokerEnv_("VQD_ENVDIR"), "/somewhere");
+    EXPECT_EQ(osInvokerEnv_(nullptr), nullptr);
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setresuid(65534, 0, 0) != 0) _exit(99);
+        _exit(osPrivilegedRun_() == 1 && osInvokerEnv_("VQD_ENVDIR") == nullptr ? 0 : 1);
+    }
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+}
+
+// The libraries and programs read a configuration key (a key of any of their
+// key tables, also a table's names one by one) or a directory (a name ending
+// in DIR) from the environment only through the privileged-safe accessors:
+// osInvokerEnv_ and, for the grid layer's keys, rukconf_getenv.
+TEST(InvokerEnv, ConfigurationNamesAreReadOnlyThroughTheAccessors) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(VQ_TEST_DATA_DIR).parent_path().parent_path();
+    const std::set<std::string> accessors = {"base/runtime/os_shim.cpp", "grid/transport/grid_conf.cpp"};
+    const std::regex keyEntry(R"re(\{\s*"([A-Z][A-Z0-9_]*)"\s*,\s*(nullptr|NULL)\b)re");
+    const std::regex envRead(R"re(\b(?:std::)?(?:secure_)?getenv\s*\(\s*"([A-Za-z0-9_]+)"\s*\))re");
+    // A key table's own names read one by one (an override of the file's values).
+    const std::regex tableRead(R"re(\b(?:std::)?(?:secure_)?getenv\s*\(\s*\w+(?:->|\.)paramName\s*\))re");
+    struct Read {
+        std::string where, name;
+    };
+    std::set<std::string> keys;
+    std::vector<Read> reads;
+    size_t files = 0;
+    for (const char *top : {"base", "rexec", "batch", "batchconf", "grid", "cmd"}) {
+        for (const auto &e : fs::recursive_directory_iterator(root / top)) {
+            const std::string ext = e.path().extension().string();
+            if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+            files++;
+            const std::string rel = fs::relative(e.path(), root).string();
+            const std::vector<std::string> lines =
+                vqtest::splitLines(vqtest::readFile(e.path()).value_or(""));
+            for (size_t i = 0; i < lines.size(); i++) {
+                const std::string &l = lines[i];
+                if (l.find("{") != std::string::npos)
+                    for (std::sregex_iterator m(l.begin(), l.end(), keyEntry), end; m != end; ++m)
+                        keys.insert((*m)[1]);
+                if (l.find("getenv") == std::string::npos || accessors.count(rel) != 0) continue;
+                for (std::sregex_iterator m(l.begin(), l.end(), envRead), end; m != end; ++m)
+                    reads.push_back({rel + ":" + std::to_string(i + 1), (*m)[1]});
+                if (std::regex_search(l, tableRead))
+                    reads.push_back({rel + ":" + std::to_string(i + 1), "(a key table's names)"});
+            }
+        }
+    }
+    ASSERT_GT(files, 100u) << "sources not found under " << root;
+    ASSERT_TRUE(keys.count("VQD_CONFDIR") && keys.count("VQB_SHAREDIR")) << "key tables not found";
+    std::string direct;
+    for (const Read &r : reads) {
+        const bool dir = r.name.size() >= 3 && r.name.compare(r.name.size() - 3, 3, "DIR") == 0;
+        if (dir || keys.count(r.name) != 0 || r.name[0] == '(') direct += r.where + " " + r.name + "\n";
+    }
+    EXPECT_EQ(direct, "") << "direct environment reads of configuration names";
 }

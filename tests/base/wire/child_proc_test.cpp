@@ -2,22 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/conf/env_file.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/syslog_seam.h"
+#include "base/runtime/vq_errno.h"
+#include "base/wire/channel.h"
+#include "base/wire/socket_io.h"
 #include "tests/support/log_record.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -145,3 +154,80 @@ TEST_F(ChildProc, Fork1HookAndLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Starts fdlist the way the library starts its programs (fork, vqdExecX) and
+// returns its listing.
+std::string listingOfChild() {
+    vqtest::TempDir dir;
+    const std::string out = dir.file("fds");
+    fflush(nullptr);
+    pid_t pid = vq_fork1();
+    if (pid == 0) {
+        std::string prog = vqtest::kFdList, arg = out;
+        char *argv[] = {prog.data(), arg.data(), nullptr};
+        vqdExecX(argv[0], argv, execv);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return vqtest::readFile(out).value_or("");
+}
+
+}  // namespace
+
+// A descriptor handed to a program is inherited under the number asked for,
+// also when it already has that number; the original stays open.
+TEST(InheritAs, ClearsCloseOnExecOnTheTarget) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    const int high = fcntl(fds[0], F_DUPFD_CLOEXEC, 40);
+    ASSERT_GE(high, 40);
+    EXPECT_EQ(vqdInheritAs(fds[0], high + 1), 0);
+    EXPECT_EQ(fcntl(high + 1, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_NE(fcntl(fds[0], F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_EQ(vqdInheritAs(high, high), 0);
+    EXPECT_EQ(fcntl(high, F_GETFD) & FD_CLOEXEC, 0);
+    EXPECT_EQ(vqdInheritAs(-1, 3), -1);
+    EXPECT_EQ(vqdInheritAs(fds[0], -1), -1);
+    const std::string listing = listingOfChild();
+    EXPECT_EQ(vqtest::fdsListed(listing).count(high), 1u) << listing;
+    EXPECT_EQ(vqtest::fdsListed(listing).count(high + 1), 1u) << listing;
+    EXPECT_EQ(vqtest::fdsListed(listing).count(fds[0]), 0u) << listing;
+    for (int fd : {fds[0], fds[1], high, high + 1}) close(fd);
+}
+
+// Sockets, accepted connections, duplicates, channels and configuration
+// files the library holds never reach a program a process starts.
+TEST(LibraryDescriptors, NoneReachesAProgramStarted) {
+    ASSERT_EQ(osInit_(), 0);
+    std::set<int> allowed = vqtest::inheritableFds();
+    allowed.insert({0, 1, 2});
+    vqtest::TempDir dir;
+    std::vector<int> held = {Socket_(AF_INET, SOCK_STREAM, 0), CreateSock_(AF_INET, SOCK_DGRAM),
+                             TcpCreate_(AF_INET, 0, 0)};
+    svrsock *ss = svrsockCreate_(0, 4, nullptr, 0);
+    ASSERT_NE(ss, nullptr);
+    struct timeval tv = {5, 0};
+    const int client = TcpConnect_("localhost", ss->port, &tv);
+    ASSERT_GE(client, 0) << vqerrno;
+    held.push_back(client);
+    held.push_back(svrsockAccept_(ss, 0));
+    held.push_back(get_nonstd_desc_(client));
+    const int chan = chanClientSocket_(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(chan, 0);
+    FILE *conf = osFopenRegular_(dir.write("vqd.conf", "VQD_CONFDIR=/x\n").c_str());
+    ASSERT_NE(conf, nullptr);
+    for (int fd : held) ASSERT_GE(fd, 3);
+
+    const std::string listing = listingOfChild();
+    EXPECT_NE(listing, "");
+    EXPECT_EQ(vqtest::fdsBeyond(listing, allowed), "");
+
+    fclose(conf);
+    chanClose_(chan);
+    for (int fd : held) close(fd);
+    svrsockDestroy_(ss);
+}

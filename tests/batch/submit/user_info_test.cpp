@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "batch/core/batch_errno.h"
@@ -138,6 +139,26 @@ TEST_F(UserInfo, MasterFilterOutputTravelsInTheJobFile) {
     EXPECT_EQ(jf1.substr(jf1.size() - (sizeof kTail - 1)), std::string(kTail, sizeof kTail - 1));
     const std::string jf2(second.r.jobFileData.data, static_cast<size_t>(second.r.jobFileData.len));
     EXPECT_NE(jf2.find("# VQBATCH: User input"), std::string::npos);
+}
+
+// The filter is started with its standard descriptors and nothing of the
+// library's: not the user-information stream (it could write into what the
+// submission reads), not the connection to the master.
+TEST_F(UserInfo, MasterFilterInheritsNoLibraryDescriptor) {
+    start(answer(0, replyBody(5, 0, "normal", ""), true));
+    env->dir.write("esift", "#!/bin/sh\nexit 0\n", 0755);
+    const std::string listing = env->dir.file("fds");
+    env->dir.write("mesift", "#!/bin/sh\nexec " + vqtest::kFdList + " " + listing + "\n", 0755);
+    std::set<int> allowed = vqtest::inheritableFds();
+    allowed.insert({0, 1, 2});
+    for (int round = 0; round < 2; round++) {  // the second with the library's descriptors in use
+        Record rec;
+        ASSERT_EQ(submitOne(rec), 5) << vqb_sysmsg();
+        const std::string fds = vqtest::readFile(listing).value_or("");
+        ASSERT_NE(fds, "") << "the filter did not run";
+        EXPECT_EQ(vqtest::fdsBeyond(fds, allowed), "") << "round " << round;
+        unlink(listing.c_str());
+    }
 }
 
 TEST_F(UserInfo, AcceptedInteractiveAndBlockingJobsBecomeTheIoServer) {

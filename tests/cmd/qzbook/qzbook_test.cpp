@@ -53,6 +53,25 @@ TEST(Qzbook, ShortListing) {
     EXPECT_EQ(r.out, kHeader + kShortRows);
 }
 
+// Configuration files that are named pipes never hold the program: vqd.conf
+// is refused as an unreadable file, the cluster's hosts file is passed over.
+TEST(Qzbook, ConfigurationFilesThatAreNoFilesAreRefusedAtOnce) {
+    progtest::Cluster c;
+    ASSERT_TRUE(c.start(47, 0, countedReply({reservation()})));
+    c.site->fifoInPlace("hosts");
+    qzt::Result r = c.run("qzbook", {}, {"TZ=UTC"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kHeader + kShortRows);
+
+    c.site->fifoInPlace("vqd.conf");
+    r = c.run("qzbook", {}, {"TZ=UTC"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(qzt::lastLine(r.err), "vqb_init: Failed in an VQD library call: Unable to open file vqd.conf")
+        << r.err;
+}
+
 TEST(Qzbook, LongListingWithJobsAndDetails) {
     progtest::Cluster c;
     ASSERT_TRUE(c.start(47, 0, countedReply({reservation(), reservation("user1@c2", 0x1)})));

@@ -223,6 +223,16 @@ TEST(QzctlProgram, StartUpFailureIsReportedWithTheLibraryPrefix) {
     EXPECT_EQ(r.err, "vqb_init: VQB_SHAREDIR not defined\n");
 }
 
+// A vqd.conf that is a named pipe is refused at once as an unreadable file.
+TEST(QzctlProgram, ConfigurationFileThatIsNoFileIsRefusedAtOnce) {
+    qzt::Site site;
+    site.fifoInPlace("vqd.conf");
+    qzt::Result r = qzt::run(site, {"help"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(qzt::lastLine(r.err), "vqb_init: Failed in an VQD library call: Unable to open file vqd.conf")
+        << r.err;
+}
+
 TEST(QzctlProgram, AliasNames) {
     qzt::Site site;
     vqtest::TempDir links;

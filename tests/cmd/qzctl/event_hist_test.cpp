@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -126,3 +131,42 @@ TEST(HistoryProgram, FileRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs searchEventFile over `events` in a child, with raised rights (real user
+// 65534, effective root, as a set-user-ID install) or the test's own: 0 when
+// the file was read, 1 when the search was refused, else a setup failure.
+int searchInChild(const std::string &events, bool privileged) {
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(98);
+        if (privileged && setresuid(65534, 0, 0) != 0) _exit(99);
+        std::string file = events;
+        histFilter f{HIST_ALL, nullptr, 0, 0, file.data(), 0};
+        int found = 0;
+        _exit(searchEventFile(&f, &found) == 0 ? 0 : 1);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+}  // namespace
+
+// The directory an invoker names in VQD_ENVDIR is read in the invoker's own
+// run, never in a privileged one (which falls back on /etc, without a
+// vqd.conf here, and so refuses the search).
+TEST(HistoryLibrary, PrivilegedRunReadsNoConfigurationTheInvokerNames) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to take a second identity";
+    if (access("/etc/vqd.conf", F_OK) == 0) GTEST_SKIP() << "this host has a /etc/vqd.conf";
+    vqtest::TempDir invoker;
+    invoker.write("vqd.conf", "VQD_ENABLE_RUK=N\nVQB_SHAREDIR=/only/for/the/invoker\n");
+    const std::string events = invoker.write("vqb.events", kEvents);
+    vqtest::EnvGuard env;
+    env.set("VQD_ENVDIR", invoker.path());
+    EXPECT_EQ(searchInChild(events, false), 0);
+    EXPECT_EQ(searchInChild(events, true), 1);
+}

@@ -66,6 +66,15 @@ public:
         chmod(to.c_str(), mode);
     }
 
+    // Puts a named pipe nobody writes into in place of a file of the
+    // directory: a program that opens it for reading in the usual way waits
+    // for ever.
+    void fifoInPlace(const std::string &name) const {
+        const std::string path = dir.file(name);
+        unlink(path.c_str());
+        if (mkfifo(path.c_str(), 0644) != 0) ADD_FAILURE() << "mkfifo " << path;
+    }
+
     // Lets another user reach the directory and its programs.
     void openToAll() const {
         chmod(dir.path().c_str(), 0755);
@@ -134,6 +143,12 @@ inline Result run(const Site &site, const std::vector<std::string> &args, const 
     r.out = vqtest::readFile(outPath).value_or("<none>");
     r.err = vqtest::readFile(errPath).value_or("<none>");
     return r;
+}
+
+// The last line of a text (without its newline); empty for an empty text.
+inline std::string lastLine(const std::string &text) {
+    const std::vector<std::string> lines = vqtest::splitLines(text);
+    return lines.empty() ? "" : lines.back();
 }
 
 // A link to the program under another name (an alias), inside `dir`.

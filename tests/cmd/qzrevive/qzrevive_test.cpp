@@ -39,6 +39,18 @@ TEST(Qzrevive, VersionNeedsNoConfiguration) {
     EXPECT_EQ(r.err.rfind("VQ Client ", 0), 0u) << r.err;
 }
 
+// A vqd.conf that is a named pipe is refused at once as an unreadable file.
+TEST(Qzrevive, ConfigurationFileThatIsNoFileIsRefusedAtOnce) {
+    qzt::Site site;
+    site.fifoInPlace("vqd.conf");
+    qzt::Result r = revive(site, {"/ckpt", "1"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(qzt::lastLine(r.err),
+              "vqb_init: Failed in an VQD library call: Unable to open file vqd.conf. Job not submitted.")
+        << r.err;
+}
+
 TEST(Qzrevive, CommandLineRefusals) {
     progtest::Cluster c;
     ASSERT_TRUE(c.start(1, 0));

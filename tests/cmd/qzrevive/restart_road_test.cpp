@@ -4,6 +4,9 @@
 // receives, and the lines its answers produce.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -152,6 +155,23 @@ TEST(QzreviveRoad, CheckpointLogMissingSendsNothing) {
         EXPECT_EQ(r.err, "Checkpoint log is not found or is corrupted. Job not submitted.\n");
         EXPECT_EQ(r.status, 255);
     }
+    EXPECT_EQ(c.count(kSubmit), 0u);
+}
+
+// A checkpoint log that is a named pipe (or any other special file) is
+// refused at once as a missing one; nobody writing into it does not hold the
+// restart.
+TEST(QzreviveRoad, CheckpointLogThatIsNoFileIsRefusedAtOnce) {
+    Checkpoint ck;
+    Restart c;
+    ASSERT_TRUE(c.start(kSubmit, 0, subtest::replyBody(126, 0, "normal", "")));
+    const std::string log = ck.path + "/123/chklog";
+    ASSERT_EQ(unlink(log.c_str()), 0);
+    ASSERT_EQ(mkfifo(log.c_str(), 0644), 0);
+    qzt::Result r = c.revive({ck.path, "123"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Checkpoint log is not found or is corrupted. Job not submitted.\n");
+    EXPECT_EQ(r.status, 255);
     EXPECT_EQ(c.count(kSubmit), 0u);
 }
 
