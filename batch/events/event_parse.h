@@ -50,6 +50,12 @@ struct eventParseCtx {
     // The last VERSION text and its number (lines mostly share it).
     char lastVersionText[EVENT_VERSION_MAX + 1];
     float lastVersion;
+    // Non-zero: the body is read only to be judged, not kept. The readers of
+    // job submissions, starts and finishes then keep no text, list or tree
+    // (the body's pointers stay null) but give the same results and error
+    // texts as when keeping it (short of running out of memory); the other
+    // readers keep their bodies as always.
+    int checkOnly;
 };
 
 // White space of record lines: blank, tab, newline, vertical tab, form feed

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/runtime/num_scan.h"
 #include "base/wire/user_identity.h"
+#include "batch/events/host_list.h"
 #include "batch/extras/affinity_copy.h"
 #include "batch/extras/affinity_string.h"
 
@@ -67,6 +69,14 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
 }
 
 size_t eventScanFloat_(const char *p, const char *end, float *out) {
+    // A plain number that ends within the 63 characters strtof is given
+    // below reads the same in place.
+    float plain;
+    size_t took = scanPlainFloat_(p, end, &plain);
+    if (took != 0 && took < 63) {
+        *out = plain;
+        return took;
+    }
     char buf[64];
     size_t n = static_cast<size_t>(end - p) < sizeof buf - 1 ? static_cast<size_t>(end - p) : sizeof buf - 1;
     memcpy(buf, p, n);
@@ -78,13 +88,16 @@ size_t eventScanFloat_(const char *p, const char *end, float *out) {
     return static_cast<size_t>(stop - buf);
 }
 
-int eventReadGroup_(EventCursor_ *c, int32_t *const *fields, int n, int wide, int64_t *wideOut,
-                    const char *tail) {
+namespace {
+
+// eventReadGroup_ whose failure text ends in `sep` and `tail`.
+int readGroup(EventCursor_ *c, int32_t *const *fields, int n, int wide, int64_t *wideOut, const char *sep,
+              const char *tail) {
     const char *p = c->pos;
     for (int i = 0; i < n; i++) {
         size_t took = i == wide ? eventScanInt64_(p, c->end, wideOut) : eventScanInt_(p, c->end, fields[i]);
         if (took == 0) {
-            eventAppendErr_(c->ctx, "%s offset[%d:%d]%s", "", c->column(), i + 1, tail);
+            eventAppendErr_(c->ctx, "%s offset[%d:%d]%s%s", "", c->column(), i + 1, sep, tail);
             return VQBE_BAD_EVENT;
         }
         p += took;
@@ -93,14 +106,19 @@ int eventReadGroup_(EventCursor_ *c, int32_t *const *fields, int n, int wide, in
     return 0;
 }
 
+}  // namespace
+
+int eventReadGroup_(EventCursor_ *c, int32_t *const *fields, int n, int wide, int64_t *wideOut,
+                    const char *tail) {
+    return readGroup(c, fields, n, wide, wideOut, "", tail);
+}
+
 bool eventReadNums_(EventCursor_ *c, int32_t *const *fields, int n, const char *tail) {
-    return eventReadGroup_(c, fields, n, -1, nullptr, tail) == 0;
+    return readGroup(c, fields, n, -1, nullptr, "", tail) == 0;
 }
 
 bool eventReadInts_(EventCursor_ *c, int32_t *const *fields, int n, const char *names) {
-    char tail[256];
-    snprintf(tail, sizeof tail, ": %s", names);
-    return eventReadNums_(c, fields, n, tail);
+    return readGroup(c, fields, n, -1, nullptr, ": ", names) == 0;
 }
 
 namespace {
@@ -212,10 +230,22 @@ int eventEmptyText_(char **field) {
 
 bool eventCountFits_(const EventCursor_ *c, int32_t count) { return count <= (c->end - c->pos) / 2 + 1; }
 
+namespace {
+
+// The count check of a name list: a count the line cannot hold appends
+// "%s offset[<column>:1]: <entry>[0]" and gives 46 with the count 0.
+int namesFit(EventCursor_ *c, int32_t *count, const char *entry) {
+    if (*count <= 0 || eventCountFits_(c, *count)) return 0;
+    eventAppendErr_(c->ctx, "%s offset[%d:1]: %s[0]", "", c->column(), entry);
+    *count = 0;
+    return VQBE_BAD_EVENT;
+}
+
+}  // namespace
+
 int eventReadNames_(EventCursor_ *c, int32_t *count, char ***arr, const char *entry) {
-    char tail[80];
-    snprintf(tail, sizeof tail, ": %s[0]", entry);
-    if (int rc = eventAllocEntries_(c, count, arr, tail)) return rc;
+    if (int rc = namesFit(c, count, entry)) return rc;
+    if (int rc = eventAllocEntries_(c, count, arr, "")) return rc;
     std::string &s = eventScratch_();
     for (int32_t i = 0; i < *count; i++) {
         if (c->pos >= c->end || !unquote(c, &s)) {
@@ -227,6 +257,45 @@ int eventReadNames_(EventCursor_ *c, int32_t *count, char ***arr, const char *en
             *count = i;
             return VQBE_EVENT_NOMEM;
         }
+    }
+    return 0;
+}
+
+int eventSkipNames_(EventCursor_ *c, int32_t *count, const char *entry, long long *expanded) {
+    if (expanded != nullptr) *expanded = 0;
+    if (int rc = namesFit(c, count, entry)) return rc;
+    std::string &s = eventScratch_();
+    long long total = 0;
+    for (int32_t i = 0; i < *count; i++) {
+        if (c->pos >= c->end || !unquote(c, &s)) {
+            eventAppendErr_(c->ctx, "%s offset[%d:1]: %s[%d]", "", c->column(), entry, i);
+            *count = i;
+            return VQBE_BAD_EVENT;
+        }
+        // The name as a kept copy would hold it: up to its first NUL.
+        if (expanded != nullptr && total <= HOST_LIST_EXPAND_MAX) {
+            long long n = hostListEntrySize_(s.c_str());
+            total = n > HOST_LIST_EXPAND_MAX ? HOST_LIST_EXPAND_MAX + 1 : total + n;
+        }
+    }
+    if (expanded != nullptr) *expanded = total;
+    return 0;
+}
+
+int eventSkipNetworks_(EventCursor_ *c, int32_t *count) {
+    int32_t *n[] = {count};
+    if (!eventReadNums_(c, n, 1, " num_network")) return VQBE_BAD_EVENT;
+    if (*count > 0 && !eventCountFits_(c, *count)) {
+        eventAppendErr_(c->ctx, "%s offset[%d:1]%s", "", c->column(), ": networkID[i]");
+        *count = 0;
+        return VQBE_BAD_EVENT;
+    }
+    std::string &s = eventScratch_();
+    for (int32_t i = 0; i < *count; i++) {
+        if (int rc = eventReadField_(c, &s, "networkID[i]")) return rc;
+        int32_t windows = 0;
+        int32_t *w[] = {&windows};
+        if (!eventReadNums_(c, w, 1, " num_window")) return VQBE_BAD_EVENT;
     }
     return 0;
 }
@@ -264,17 +333,55 @@ int EventBodyReader_::num64(int64_t *v, const char *tail) {
     return 0;
 }
 
+int EventBodyReader_::dup(char **field, const char *name) {
+    if (check) return eventReadField_(&c, &eventScratch_(), name);
+    return eventReadDup_(&c, field, name);
+}
+
 int EventBodyReader_::strIf(bool present, char **field, const char *name) {
-    if (present) return eventReadDup_(&c, field, name);
-    free(*field);
-    return (*field = strdup("")) != nullptr ? 0 : VQBE_EVENT_NOMEM;
+    if (present) return dup(field, name);
+    return empty(field);
+}
+
+int EventBodyReader_::empty(char **field) { return check ? 0 : eventEmptyText_(field); }
+
+int EventBodyReader_::names(int32_t *count, char ***arr, const char *entry) {
+    if (check) return eventSkipNames_(&c, count, entry, nullptr);
+    return eventReadNames_(&c, count, arr, entry);
+}
+
+int EventBodyReader_::hostList(int32_t *count, char ***arr, const char *entry) {
+    constexpr int kBadArg = 35;
+    if (!check) {
+        if (int rc = eventReadNames_(&c, count, arr, entry)) return rc;
+        int n = *count;
+        int rc = uncompressHostListV_(&n, arr, c.ctx->version);
+        *count = n;
+        return rc;
+    }
+    // What the expansion would refuse, without making the list.
+    long long total = 0;
+    if (int rc = eventSkipNames_(&c, count, entry, &total)) return rc;
+    if (*count < 0) return kBadArg;
+    if (*count == 0 || !after(5.1)) return 0;
+    return total > HOST_LIST_EXPAND_MAX ? kBadArg : 0;
+}
+
+int EventBodyReader_::networks(int32_t *count, jobNetwork **arr) {
+    return check ? eventSkipNetworks_(&c, count) : eventReadNetworks_(&c, count, arr);
 }
 
 int EventBodyReader_::affinity(AffinityJobData **tree) {
     std::string &s = eventScratch_();
     if (int rc = eventReadField_(&c, &s, "affinity")) return rc;
     if (s.empty()) return 0;
-    return (*tree = parseAffinityAllocField(s.data())) != nullptr ? 0 : VQBE_BAD_EVENT;
+    AffinityJobData *made = parseAffinityAllocField(s.data());
+    if (made == nullptr) return VQBE_BAD_EVENT;
+    if (check)
+        eventFreeAffinity_(&made);
+    else
+        *tree = made;
+    return 0;
 }
 
 void eventWriteNetworks_(EventWriter_ &w, int32_t count, const jobNetwork *arr) {

@@ -183,10 +183,23 @@ int eventReadWithModuleCtx_(const char *text, Body *body, Reader reader) {
 
 struct AffinityJobData;
 
+// eventReadNames_ for a body that is only checked: the same checks, results
+// and error texts, but nothing is made (the names are unquoted one at a time
+// into the scratch text). When `expanded` is given it receives the number of
+// names the list stands for once its "n*name" entries are expanded (at most
+// HOST_LIST_EXPAND_MAX + 1).
+int eventSkipNames_(EventCursor_ *c, int32_t *count, const char *entry, long long *expanded);
+// eventReadNetworks_ for a body that is only checked.
+int eventSkipNetworks_(EventCursor_ *c, int32_t *count);
+
 // What the body readers share: the cursor, the version tests and the
 // single-field reads. Every read gives 0 or the batch error (46, 55).
 struct EventBodyReader_ {
     EventCursor_ c;
+    // Set by the readers that can judge a body without keeping it (see
+    // eventParseCtx::checkOnly): the reads below then keep nothing and leave
+    // the fields they are given alone.
+    bool check = false;
 
     bool atLeast(double v) const { return eventAtLeast_(c.ctx->version, v); }
     bool after(double v) const { return eventAfter_(c.ctx->version, v); }
@@ -194,8 +207,32 @@ struct EventBodyReader_ {
     int num(int32_t *v, const char *tail);
     // One " %lld" number, the same way.
     int num64(int64_t *v, const char *tail);
+    // A quoted string duplicated into *field (eventReadDup_).
+    int dup(char **field, const char *name);
     // A quoted string when `present`, else the empty text, into *field.
     int strIf(bool present, char **field, const char *name);
+    // The empty text of a field the record does not carry (eventEmptyText_).
+    int empty(char **field);
+    // `count` quoted names into a new array (eventReadNames_).
+    int names(int32_t *count, char ***arr, const char *entry);
+    // An execution host list: the names, then their "n*name" entries
+    // expanded for the record's version (uncompressHostListV_): 0, 46, 35,
+    // 55.
+    int hostList(int32_t *count, char ***arr, const char *entry);
+    // A network list (eventReadNetworks_).
+    int networks(int32_t *count, jobNetwork **arr);
+    // A new zeroed array for `count` entries (eventAllocEntries_); when only
+    // checking, the count is judged and nothing is made.
+    template <typename T>
+    int entries(int32_t *count, T **arr, const char *tail) {
+        if (!check) return eventAllocEntries_(&c, count, arr, tail);
+        if (*count > 0 && !eventCountFits_(&c, *count)) {
+            eventAppendErr_(c.ctx, "%s offset[%d:1]%s", "", c.column(), tail);
+            *count = 0;
+            return VQBE_BAD_EVENT;
+        }
+        return 0;
+    }
     // The quoted affinity text ("affinity"): no tree when empty; a text that
     // does not parse gives 46 (the parser logs why).
     int affinity(AffinityJobData **tree);

@@ -185,7 +185,17 @@ float verStr2Float(const char *text) {
 }
 
 size_t normalizeEventLine_(char *line, size_t len) {
-    for (size_t i = 0; i < len; i++)
+    // Tab to carriage return (9 to 13) become blanks, 16 bytes at a time.
+    typedef unsigned char Bytes __attribute__((vector_size(16)));
+    size_t i = 0;
+    for (; i + sizeof(Bytes) <= len; i += sizeof(Bytes)) {
+        Bytes v;
+        memcpy(&v, line + i, sizeof v);
+        Bytes space = reinterpret_cast<Bytes>(static_cast<Bytes>(v - 9) < 5);
+        v = (v & ~space) | (space & ' ');
+        memcpy(line + i, &v, sizeof v);
+    }
+    for (; i < len; i++)
         if (eventIsSpace_(static_cast<unsigned char>(line[i]))) line[i] = ' ';
     while (len > 0 && line[len - 1] == ' ') len--;
     line[len] = '\0';

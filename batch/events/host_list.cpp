@@ -133,4 +133,10 @@ int uncompressHostListV_(int *count, char ***hosts, float recordVersion) {
     return 0;
 }
 
+long long hostListEntrySize_(const char *entry) {
+    const char *name;
+    long long n = repeatOf(entry, &name);
+    return n > 0 ? n : 1;
+}
+
 int uncompressHostList(int *count, char ***hosts) { return uncompressHostListV_(count, hosts, version); }
