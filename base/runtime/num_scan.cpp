@@ -53,4 +53,9 @@ size_t scanPlain(const char *p, const char *end, T *out) {
 
 size_t scanPlainDouble_(const char *p, const char *end, double *out) { return scanPlain(p, end, out); }
 
+size_t scanPlainNumber_(const char *p, const char *end) {
+    const char *from, *to;
+    return plainToken(p, end, &from, &to) ? static_cast<size_t>(to - p) : 0;
+}
+
 size_t scanPlainFloat_(const char *p, const char *end, float *out) { return scanPlain(p, end, out); }

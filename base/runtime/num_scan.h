@@ -15,3 +15,6 @@
 // The characters taken from p (white space included), or 0.
 size_t scanPlainDouble_(const char *p, const char *end, double *out);
 size_t scanPlainFloat_(const char *p, const char *end, float *out);
+// The characters a plain number at p takes, or 0, without converting it
+// (its value may be out of range: strtod reads such a number whole too).
+size_t scanPlainNumber_(const char *p, const char *end);

@@ -132,6 +132,21 @@ int str2vqdRuN_(const char *text, const char *end, vqdRusage *v, int *ccount) {
     return str2vqdRu(copy.c_str(), v, ccount);
 }
 
+int str2vqdRuJudge_(const char *text, const char *end, int *ccount) {
+    if (text == nullptr) return -1;
+    const char *p = text;
+    for (int n = 0; n < 19; n++) {
+        size_t took = scanPlainNumber_(p, end);
+        if (took == 0) {
+            vqdRusage unkept;
+            return str2vqdRuN_(text, end, &unkept, ccount);
+        }
+        p += took;
+    }
+    if (ccount != nullptr) *ccount = static_cast<int>(p - text);
+    return 19;
+}
+
 void vqdRusageAdd_(vqdRusage *acc, const vqdRusage *add) {
     if (acc == nullptr || add == nullptr) return;
     for (auto field : kFields) {

@@ -51,6 +51,9 @@ int str2vqdRu(const char *text, vqdRusage *vqd, int *ccount);
 // the same result, fields and count, read in place when the numbers are
 // plain decimals.
 int str2vqdRuN_(const char *text, const char *end, vqdRusage *vqd, int *ccount);
+// The result and count of str2vqdRuN_ without the values, for a record that
+// is only judged.
+int str2vqdRuJudge_(const char *text, const char *end, int *ccount);
 // Adds `add` into `acc`, field by field: the sum when both values are 0 or
 // above, otherwise the larger of the two (a field missing on one side takes
 // the other side's value).

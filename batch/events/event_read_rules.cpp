@@ -37,22 +37,6 @@ const char *digitsAt(const char *p, const char *end, bool *neg) {
 
 }  // namespace
 
-size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
-    bool neg;
-    const char *s = digitsAt(p, end, &neg);
-    if (s == nullptr) return 0;
-    long long v = 0;
-    while (s < end && static_cast<unsigned char>(*s - '0') < 10) {
-        if (v < (1LL << 40)) v = v * 10 + (*s - '0');
-        s++;
-    }
-    if (neg) v = -v;
-    if (v > INT32_MAX) v = INT32_MAX;
-    if (v < INT32_MIN) v = INT32_MIN;
-    *out = static_cast<int32_t>(v);
-    return static_cast<size_t>(s - p);
-}
-
 size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     bool neg;
     const char *s = digitsAt(p, end, &neg);
@@ -123,30 +107,69 @@ bool eventReadInts_(EventCursor_ *c, int32_t *const *fields, int n, const char *
 
 namespace {
 
-// The quoted string at the cursor into *out; the cursor moves past the
-// closing quote and the blank after it. False, with the cursor unmoved,
-// when the opening or the closing quote is missing.
-bool unquote(EventCursor_ *c, std::string *out) {
-    out->clear();
-    const char *q = static_cast<const char *>(memchr(c->pos, '"', static_cast<size_t>(c->end - c->pos)));
+// The first double quote in [p, end), or null; eight bytes at a time, as
+// most texts of a record are too short for memchr to pay.
+inline const char *quoteIn(const char *p, const char *end) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kQuotes = kOnes * '"';
+    while (end - p >= 8) {
+        uint64_t w;
+        memcpy(&w, p, sizeof w);
+        w ^= kQuotes;  // a quote byte becomes 0
+        uint64_t zero = (w - kOnes) & ~w & (kOnes << 7);
+        if (zero != 0) {
+            // The lowest flagged byte is the first quote (bytes above a
+            // true zero may be flagged falsely, those below never are).
+            for (int i = 0; i < 8; i++)
+                if (p[i] == '"') return p + i;
+        }
+        p += 8;
+    }
+    for (; p < end; p++)
+        if (*p == '"') return p;
+    return nullptr;
+}
+
+// The quoted string at the cursor: its raw text (doubled quotes as written)
+// from *from to *to and the number of doubled quotes in *doubled; the cursor
+// moves past the closing quote and the blank after it. False, with the
+// cursor unmoved, when the opening or the closing quote is missing.
+bool quoted(EventCursor_ *c, const char **from, const char **to, size_t *doubled) {
+    const char *q = quoteIn(c->pos, c->end);
     if (q == nullptr) return false;
     const char *p = q + 1;
+    *doubled = 0;
     for (;;) {
-        const char *close = static_cast<const char *>(memchr(p, '"', static_cast<size_t>(c->end - p)));
-        if (close == nullptr) {
-            out->clear();
-            return false;
-        }
-        out->append(p, static_cast<size_t>(close - p));
+        const char *close = quoteIn(p, c->end);
+        if (close == nullptr) return false;
         if (close + 1 < c->end && close[1] == '"') {
-            *out += '"';
+            ++*doubled;
             p = close + 2;
             continue;
         }
+        *from = q + 1;
+        *to = close;
         // Past the closing quote and the blank after it.
         c->advance(static_cast<size_t>(close - c->pos) + 2);
         return true;
     }
+}
+
+// The quoted string at the cursor into *out, as quoted() moves.
+bool unquote(EventCursor_ *c, std::string *out) {
+    out->clear();
+    const char *from, *to;
+    size_t doubled;
+    if (!quoted(c, &from, &to, &doubled)) return false;
+    if (doubled == 0) {
+        out->assign(from, static_cast<size_t>(to - from));
+        return true;
+    }
+    for (const char *p = from; p < to; p++) {
+        *out += *p;
+        if (*p == '"') p++;
+    }
+    return true;
 }
 
 }  // namespace
@@ -177,16 +200,6 @@ bool eventReadStr_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, const
     return true;
 }
 
-bool eventAtLeast_(float v, double x) {
-    double d = v;
-    return d > x || std::fabs(d - x) <= 0.00001 * std::fabs(d);
-}
-
-bool eventAfter_(float v, double x) {
-    double d = v;
-    return d > x && std::fabs(d - x) > 0.00001 * std::fabs(d);
-}
-
 std::string &eventScratch_() {
     static thread_local std::string scratch;
     return scratch;
@@ -199,6 +212,20 @@ int eventReadField_(EventCursor_ *c, std::string *out, const char *name) {
         return VQBE_BAD_EVENT;
     }
     return eventReadQStr_(c, out, name) ? 0 : VQBE_BAD_EVENT;
+}
+
+int eventSkipField_(EventCursor_ *c, const char *name) {
+    if (c->pos >= c->end) {
+        eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column() - 1, name);
+        return VQBE_BAD_EVENT;
+    }
+    const char *from, *to;
+    size_t doubled;
+    if (!quoted(c, &from, &to, &doubled)) {
+        eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column(), name);
+        return VQBE_BAD_EVENT;
+    }
+    return 0;
 }
 
 int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
@@ -267,7 +294,9 @@ int eventSkipNames_(EventCursor_ *c, int32_t *count, const char *entry, long lon
     std::string &s = eventScratch_();
     long long total = 0;
     for (int32_t i = 0; i < *count; i++) {
-        if (c->pos >= c->end || !unquote(c, &s)) {
+        const char *from, *to;
+        size_t doubled;
+        if (c->pos >= c->end || !(expanded != nullptr ? unquote(c, &s) : quoted(c, &from, &to, &doubled))) {
             eventAppendErr_(c->ctx, "%s offset[%d:1]: %s[%d]", "", c->column(), entry, i);
             *count = i;
             return VQBE_BAD_EVENT;
@@ -290,9 +319,8 @@ int eventSkipNetworks_(EventCursor_ *c, int32_t *count) {
         *count = 0;
         return VQBE_BAD_EVENT;
     }
-    std::string &s = eventScratch_();
     for (int32_t i = 0; i < *count; i++) {
-        if (int rc = eventReadField_(c, &s, "networkID[i]")) return rc;
+        if (int rc = eventSkipField_(c, "networkID[i]")) return rc;
         int32_t windows = 0;
         int32_t *w[] = {&windows};
         if (!eventReadNums_(c, w, 1, " num_window")) return VQBE_BAD_EVENT;
@@ -334,7 +362,7 @@ int EventBodyReader_::num64(int64_t *v, const char *tail) {
 }
 
 int EventBodyReader_::dup(char **field, const char *name) {
-    if (check) return eventReadField_(&c, &eventScratch_(), name);
+    if (check) return eventSkipField_(&c, name);
     return eventReadDup_(&c, field, name);
 }
 

@@ -3,6 +3,8 @@
 // offset texts appended to the parse-error text, and the two version tests.
 #pragma once
 
+#include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,7 +39,23 @@ void eventAppendErr_(eventParseCtx *ctx, const char *fmt, ...) __attribute__((fo
 
 // One "%d" conversion: blanks, an optional sign, digits; values beyond 32
 // bits are clamped. The number of characters taken, 0 when nothing converts.
-size_t eventScanInt_(const char *p, const char *end, int32_t *out);
+inline size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
+    const char *s = p;
+    while (s < end && eventIsSpace_(static_cast<unsigned char>(*s))) s++;
+    bool neg = false;
+    if (s < end && (*s == '-' || *s == '+')) neg = *s++ == '-';
+    if (s >= end || static_cast<unsigned char>(*s - '0') >= 10) return 0;
+    long long v = 0;
+    do {
+        if (v < (1LL << 40)) v = v * 10 + (*s - '0');
+        s++;
+    } while (s < end && static_cast<unsigned char>(*s - '0') < 10);
+    if (neg) v = -v;
+    if (v > INT32_MAX) v = INT32_MAX;
+    if (v < INT32_MIN) v = INT32_MIN;
+    *out = static_cast<int32_t>(v);
+    return static_cast<size_t>(s - p);
+}
 // The same for one "%lld" conversion.
 size_t eventScanInt64_(const char *p, const char *end, int64_t *out);
 // One "%f" conversion (at most 63 characters of it).
@@ -87,8 +105,14 @@ bool eventReadStr_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, const
 
 // The record version is at least x (equal within a relative tolerance of
 // 0.00001, or greater), or after x (greater and not equal).
-bool eventAtLeast_(float v, double x);
-bool eventAfter_(float v, double x);
+inline bool eventAtLeast_(float v, double x) {
+    double d = v;
+    return d > x || std::fabs(d - x) <= 0.00001 * std::fabs(d);
+}
+inline bool eventAfter_(float v, double x) {
+    double d = v;
+    return d > x && std::fabs(d - x) > 0.00001 * std::fabs(d);
+}
 
 // The reused text string fields are unquoted into: one per thread, so that
 // reading a body allocates nothing but what the body keeps.
@@ -98,6 +122,8 @@ std::string &eventScratch_();
 // reported as "%s offset[<0-based column>:1]: <name>", a string without its
 // quotes at the 1-based column. 0 or 46.
 int eventReadField_(EventCursor_ *c, std::string *out, const char *name);
+// The same for a field that is not kept: the same checks and texts.
+int eventSkipField_(EventCursor_ *c, const char *name);
 // The same duplicated into *field (what was there is freed): 0, 46 or 55.
 int eventReadDup_(EventCursor_ *c, char **field, const char *name);
 // The same into a fixed field holding minLen to cap - 1 characters; a text

@@ -76,6 +76,23 @@ struct Job {
     void *arg;
 };
 
+// The types whose readers keep nothing when only judging a body (the job
+// submission, start and finish readers): such a record has nothing to
+// release.
+bool judgedKeepsNothing(int type) {
+    switch (type) {
+        case EVENT_JOB_NEW:
+        case EVENT_JOB_MODIFY:
+        case EVENT_JOB_START:
+        case EVENT_PRE_EXEC_START:
+        case EVENT_JOB_ROUTE:
+        case EVENT_JOB_FINISH:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void parseLine(char *p, size_t rawLen, BlockResult *r, eventParseCtx *ctx, const Job &job) {
     if (rawLen > 0 && p[0] == '#') return;
     r->lines++;
@@ -104,7 +121,7 @@ void parseLine(char *p, size_t rawLen, BlockResult *r, eventParseCtx *ctx, const
         eventScanOut out{r->lines, 0, {}};
         if (job.filter(&rec, &out.pieces, job.arg)) r->outs.push_back(std::move(out));
     }
-    if (withBody) freeLogRec(&rec);
+    if (withBody && !(ctx->checkOnly && judgedKeepsNothing(rec.type))) freeLogRec(&rec);
 }
 
 // The lines that start in [start, end).

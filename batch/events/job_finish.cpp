@@ -132,7 +132,7 @@ struct Reader : EventBodyReader_ {
 
     int rusage() {
         int took = 0;
-        int got = str2vqdRuN_(c.pos, c.end, &b->vqdRusage, &took);
+        int got = check ? str2vqdRuJudge_(c.pos, c.end, &took) : str2vqdRuN_(c.pos, c.end, &b->vqdRusage, &took);
         if (got != 19) {
             eventAppendErr_(
                 c.ctx,

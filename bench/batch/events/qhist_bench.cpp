@@ -9,12 +9,13 @@
 // The file is generated with a realistic mix of records (job submissions,
 // starts, status changes and finishes written by the body writers, queue and
 // host controls); set-up checks that every generated record reads. The files
-// are removed when the bench ends.
+// are removed when the bench ends (unless QHIST_BENCH_KEEP is set).
 //   QHIST_BENCH_MB       size in megabytes (1024 by default)
 //   QHIST_BENCH_LONG_MB  the long line in megabytes (200 by default)
 //   QHIST_BENCH_DIR      where the files go (TMPDIR, else /tmp)
 //   QHIST_BENCH_QZCTL    the qzctl to time (else the one of this build)
 //   QHIST_BENCH_BASELINE a second qzctl (an earlier build) timed beside it
+//   QHIST_BENCH_KEEP     set: the files are left in place (for profiling)
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -27,6 +28,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,9 +53,10 @@ long long wantedBytes() {
     return (n > 0 ? n : 1024) << 20;
 }
 
-// Owned texts the body writers are given (they may edit them in place).
+// Owned texts the body writers are given (they may edit them in place);
+// a deque keeps every text where it is.
 struct Texts {
-    std::vector<std::string> keep;
+    std::deque<std::string> keep;
     char *operator()(const std::string &s) {
         keep.push_back(s);
         return keep.back().data();
@@ -211,7 +214,7 @@ struct BenchFile {
     std::string path;
     long long lines = 0;
     ~BenchFile() {
-        if (!path.empty()) unlink(path.c_str());
+        if (!path.empty() && getenv("QHIST_BENCH_KEEP") == nullptr) unlink(path.c_str());
     }
 };
 

@@ -1,7 +1,7 @@
 // Plain decimals read in place give exactly what strtod and strtof give
 // (the same bits and the same length), and everything that is not plain is
 // left to the C library; the usage record reader gives what its sscanf form
-// gives.
+// gives, and so does its judge-only form.
 #include "base/runtime/num_scan.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +90,7 @@ TEST(NumScan, UsageRecordReadsAsItsScanForm) {
         " 1 2 3",
         " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19.5x",
         " 1.5-2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20",
+        " 1e999 -1e999 1e-999 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19",
         "   ",
         "",
     };
@@ -101,6 +102,9 @@ TEST(NumScan, UsageRecordReadsAsItsScanForm) {
         EXPECT_EQ(str2vqdRuN_(copy.c_str(), copy.c_str() + strlen(text), &got, &gotCount), n) << text;
         EXPECT_EQ(gotCount, wantCount) << text;
         EXPECT_EQ(memcmp(&got, &want, sizeof got), 0) << text;
+        int judgedCount = -5;
+        EXPECT_EQ(str2vqdRuJudge_(copy.c_str(), copy.c_str() + strlen(text), &judgedCount), n) << text;
+        EXPECT_EQ(judgedCount, wantCount) << text;
     }
 }
 
