@@ -56,6 +56,9 @@ struct eventParseCtx {
     // texts as when keeping it (short of running out of memory); the other
     // readers keep their bodies as always.
     int checkOnly;
+    // When set, asked once the record's type is known; its answer sets
+    // checkOnly for the body (false: judged only).
+    bool (*keepBody)(int type);
 };
 
 // White space of record lines: blank, tab, newline, vertical tab, form feed

@@ -346,9 +346,9 @@ bool eventUserOfId_(int32_t uid, char *name, int size) {
     return getVQDUserByUid_(static_cast<uid_t>(uid), name, size) == 0;
 }
 
-int EventBodyReader_::num(int32_t *v, const char *tail) {
-    int32_t *f[] = {v};
-    return eventReadNums_(&c, f, 1, tail) ? 0 : VQBE_BAD_EVENT;
+int EventBodyReader_::numFailed(const char *tail) {
+    eventAppendErr_(c.ctx, "%s offset[%d:%d]%s", "", c.column(), 1, tail);
+    return VQBE_BAD_EVENT;
 }
 
 int EventBodyReader_::num64(int64_t *v, const char *tail) {

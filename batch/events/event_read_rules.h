@@ -230,7 +230,13 @@ struct EventBodyReader_ {
     bool atLeast(double v) const { return eventAtLeast_(c.ctx->version, v); }
     bool after(double v) const { return eventAfter_(c.ctx->version, v); }
     // One " %d" number; a failure appends "%s offset[<column>:1]<tail>".
-    int num(int32_t *v, const char *tail);
+    int num(int32_t *v, const char *tail) {
+        size_t took = eventScanInt_(c.pos, c.end, v);
+        if (took == 0) return numFailed(tail);
+        c.advance(took + 1);
+        return 0;
+    }
+    int numFailed(const char *tail);
     // One " %lld" number, the same way.
     int num64(int64_t *v, const char *tail);
     // A quoted string duplicated into *field (eventReadDup_).

@@ -262,6 +262,7 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
     c.advance(took + 1);
     ctx->bodyStart = c.pos;
     rec->type = eventTypeCode_(name);
+    if (ctx->keepBody != nullptr) ctx->checkOnly = !ctx->keepBody(rec->type);
     // The head's description, which body failures extend. A pass without
     // bodies (most lines of a file, read without a failure) leaves it out;
     // a line given as a string always has it.

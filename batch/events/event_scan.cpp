@@ -100,28 +100,22 @@ void parseLine(char *p, size_t rawLen, BlockResult *r, eventParseCtx *ctx, const
         r->outs.push_back({r->lines, VQBE_BAD_EVENT, {"line longer than " + std::to_string(kLineMax) + " characters"}});
         return;
     }
+    // The line as the line reader hands it out (white space as blanks, no
+    // trailing blanks), so that texts and error columns are the same. The
+    // bodies of the records the filter does not want are only judged.
+    size_t len = normalizeEventLine_(p, rawLen);
     eventRec rec;
     rec.type = 0;
-    // Most lines are records whose bodies are not kept: their head is parsed
-    // as it stands, and their bodies only judged. Lines whose bodies are
-    // kept or judged, and failures, are parsed again as the line reader hands
-    // them out (white space as blanks, no trailing blanks), so that texts and
-    // error columns are the same.
     ctx->checkOnly = 0;
-    int err = parseEventLineN_(p, rawLen, &rec, ctx, 0);
-    bool withBody = err != 0 || eventHasBodyReader_(rec.type);
-    if (withBody) {
-        size_t len = normalizeEventLine_(p, rawLen);
-        ctx->checkOnly = err == 0 && job.wants != nullptr && !job.wants(rec.type);
-        err = parseEventLineN_(p, len, &rec, ctx, 1);
-    }
+    ctx->keepBody = job.wants;
+    int err = parseEventLineN_(p, len, &rec, ctx, 1);
     if (err != 0) {
         r->outs.push_back({r->lines, err, {ctx->errMsg}});
     } else if (job.wants == nullptr || job.wants(rec.type)) {
         eventScanOut out{r->lines, 0, {}};
         if (job.filter(&rec, &out.pieces, job.arg)) r->outs.push_back(std::move(out));
     }
-    if (withBody && !(ctx->checkOnly && judgedKeepsNothing(rec.type))) freeLogRec(&rec);
+    if (!(ctx->checkOnly && judgedKeepsNothing(rec.type))) freeLogRec(&rec);
 }
 
 // The lines that start in [start, end).
