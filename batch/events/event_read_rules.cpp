@@ -155,20 +155,28 @@ bool quoted(EventCursor_ *c, const char **from, const char **to, size_t *doubled
     }
 }
 
-// The quoted string at the cursor into *out, as quoted() moves.
-bool unquote(EventCursor_ *c, std::string *out) {
-    out->clear();
-    const char *from, *to;
-    size_t doubled;
-    if (!quoted(c, &from, &to, &doubled)) return false;
+// The text of a quoted string found by quoted() into *out.
+void textOf(const char *from, const char *to, size_t doubled, std::string *out) {
     if (doubled == 0) {
         out->assign(from, static_cast<size_t>(to - from));
-        return true;
+        return;
     }
+    out->clear();
     for (const char *p = from; p < to; p++) {
         *out += *p;
         if (*p == '"') p++;
     }
+}
+
+// The quoted string at the cursor into *out, as quoted() moves.
+bool unquote(EventCursor_ *c, std::string *out) {
+    const char *from, *to;
+    size_t doubled;
+    if (!quoted(c, &from, &to, &doubled)) {
+        out->clear();
+        return false;
+    }
+    textOf(from, to, doubled, out);
     return true;
 }
 
@@ -296,16 +304,20 @@ int eventSkipNames_(EventCursor_ *c, int32_t *count, const char *entry, long lon
     for (int32_t i = 0; i < *count; i++) {
         const char *from, *to;
         size_t doubled;
-        if (c->pos >= c->end || !(expanded != nullptr ? unquote(c, &s) : quoted(c, &from, &to, &doubled))) {
+        if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) {
             eventAppendErr_(c->ctx, "%s offset[%d:1]: %s[%d]", "", c->column(), entry, i);
             *count = i;
             return VQBE_BAD_EVENT;
         }
-        // The name as a kept copy would hold it: up to its first NUL.
-        if (expanded != nullptr && total <= HOST_LIST_EXPAND_MAX) {
-            long long n = hostListEntrySize_(s.c_str());
-            total = n > HOST_LIST_EXPAND_MAX ? HOST_LIST_EXPAND_MAX + 1 : total + n;
+        if (expanded == nullptr || total > HOST_LIST_EXPAND_MAX) continue;
+        // A name without a '*' stands for itself; another is sized as a
+        // kept copy would hold it (up to its first NUL).
+        long long n = 1;
+        if (memchr(from, '*', static_cast<size_t>(to - from)) != nullptr) {
+            textOf(from, to, doubled, &s);
+            n = hostListEntrySize_(s.c_str());
         }
+        total = n > HOST_LIST_EXPAND_MAX ? HOST_LIST_EXPAND_MAX + 1 : total + n;
     }
     if (expanded != nullptr) *expanded = total;
     return 0;
