@@ -158,14 +158,18 @@ bool readHeadText(EventCursor_ *c, char *dest, size_t max, bool strictRest) {
     return true;
 }
 
-// The number of a VERSION text; lines of one file mostly share their
-// VERSION, so the last conversion is kept.
+// The number of a VERSION text; lines of one file mostly share a few
+// VERSION texts, so the last conversions are kept.
 float versionOf(const char *text, eventParseCtx *ctx) {
-    if (strcmp(text, ctx->lastVersionText) != 0) {
-        snprintf(ctx->lastVersionText, sizeof ctx->lastVersionText, "%s", text);
-        ctx->lastVersion = verStr2Float(text);
-    }
-    return ctx->lastVersion;
+    constexpr int kSlots = sizeof ctx->lastVersion / sizeof ctx->lastVersion[0];
+    for (int i = 0; i < kSlots; i++)
+        if (strcmp(text, ctx->lastVersionText[i]) == 0) return ctx->lastVersion[i];
+    int slot = ctx->nextVersionSlot;
+    ctx->nextVersionSlot = (slot + 1) % kSlots;
+    size_t n = strnlen(text, EVENT_VERSION_MAX);
+    memcpy(ctx->lastVersionText[slot], text, n);
+    ctx->lastVersionText[slot][n] = '\0';
+    return ctx->lastVersion[slot] = verStr2Float(text);
 }
 
 // The head's description "NAME TIME" (as "%s %d"), written for every record
