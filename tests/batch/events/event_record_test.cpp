@@ -138,7 +138,9 @@ TEST(EventRecordLine, VersionOfEachLineInASharedContext) {
             EXPECT_EQ(parseEventLine_(line.c_str(), &rec, &shared), want) << v;
             EXPECT_EQ(shared.version, own.version) << v;
             EXPECT_STREQ(shared.errMsg, own.errMsg) << v;
-            if (want == 0) EXPECT_STREQ(rec.eventLog.queueCtrlLog.message, fresh.eventLog.queueCtrlLog.message) << v;
+            if (want == 0) {
+                EXPECT_STREQ(rec.eventLog.queueCtrlLog.message, fresh.eventLog.queueCtrlLog.message) << v;
+            }
         }
     }
 }
