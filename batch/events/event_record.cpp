@@ -196,6 +196,9 @@ size_t normalizeEventLine_(char *line, size_t len) {
         Bytes v;
         memcpy(&v, line + i, sizeof v);
         Bytes space = reinterpret_cast<Bytes>(static_cast<Bytes>(v - 9) < 5);
+        uint64_t any[2];
+        memcpy(any, &space, sizeof any);
+        if ((any[0] | any[1]) == 0) continue;  // mostly: nothing to change
         v = (v & ~space) | (space & ' ');
         memcpy(line + i, &v, sizeof v);
     }
