@@ -107,52 +107,9 @@ bool eventReadInts_(EventCursor_ *c, int32_t *const *fields, int n, const char *
 
 namespace {
 
-// The first double quote in [p, end), or null; eight bytes at a time, as
-// most texts of a record are too short for memchr to pay.
-inline const char *quoteIn(const char *p, const char *end) {
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kQuotes = kOnes * '"';
-    while (end - p >= 8) {
-        uint64_t w;
-        memcpy(&w, p, sizeof w);
-        w ^= kQuotes;  // a quote byte becomes 0
-        uint64_t zero = (w - kOnes) & ~w & (kOnes << 7);
-        if (zero != 0) {
-            // The lowest flagged byte is the first quote (bytes above a
-            // true zero may be flagged falsely, those below never are).
-            for (int i = 0; i < 8; i++)
-                if (p[i] == '"') return p + i;
-        }
-        p += 8;
-    }
-    for (; p < end; p++)
-        if (*p == '"') return p;
-    return nullptr;
-}
-
-// The quoted string at the cursor: its raw text (doubled quotes as written)
-// from *from to *to and the number of doubled quotes in *doubled; the cursor
-// moves past the closing quote and the blank after it. False, with the
-// cursor unmoved, when the opening or the closing quote is missing.
-bool quoted(EventCursor_ *c, const char **from, const char **to, size_t *doubled) {
-    const char *q = quoteIn(c->pos, c->end);
-    if (q == nullptr) return false;
-    const char *p = q + 1;
-    *doubled = 0;
-    for (;;) {
-        const char *close = quoteIn(p, c->end);
-        if (close == nullptr) return false;
-        if (close + 1 < c->end && close[1] == '"') {
-            ++*doubled;
-            p = close + 2;
-            continue;
-        }
-        *from = q + 1;
-        *to = close;
-        // Past the closing quote and the blank after it.
-        c->advance(static_cast<size_t>(close - c->pos) + 2);
-        return true;
-    }
+// The quoted string at the cursor; see eventQuoted_.
+inline bool quoted(EventCursor_ *c, const char **from, const char **to, size_t *doubled) {
+    return eventQuoted_(c, from, to, doubled);
 }
 
 // The text of a quoted string found by quoted() into *out.
@@ -222,18 +179,10 @@ int eventReadField_(EventCursor_ *c, std::string *out, const char *name) {
     return eventReadQStr_(c, out, name) ? 0 : VQBE_BAD_EVENT;
 }
 
-int eventSkipField_(EventCursor_ *c, const char *name) {
-    if (c->pos >= c->end) {
-        eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column() - 1, name);
-        return VQBE_BAD_EVENT;
-    }
-    const char *from, *to;
-    size_t doubled;
-    if (!quoted(c, &from, &to, &doubled)) {
-        eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column(), name);
-        return VQBE_BAD_EVENT;
-    }
-    return 0;
+int eventSkipFieldFailed_(EventCursor_ *c, const char *name) {
+    int column = c->pos >= c->end ? c->column() - 1 : c->column();
+    eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", column, name);
+    return VQBE_BAD_EVENT;
 }
 
 int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
@@ -371,11 +320,6 @@ int EventBodyReader_::num64(int64_t *v, const char *tail) {
     }
     c.advance(took + 1);
     return 0;
-}
-
-int EventBodyReader_::dup(char **field, const char *name) {
-    if (check) return eventSkipField_(&c, name);
-    return eventReadDup_(&c, field, name);
 }
 
 int EventBodyReader_::strIf(bool present, char **field, const char *name) {

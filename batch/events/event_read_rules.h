@@ -122,8 +122,61 @@ std::string &eventScratch_();
 // reported as "%s offset[<0-based column>:1]: <name>", a string without its
 // quotes at the 1-based column. 0 or 46.
 int eventReadField_(EventCursor_ *c, std::string *out, const char *name);
+// The first double quote in [p, end), or null; eight bytes at a time, as
+// most texts of a record are too short for memchr to pay.
+inline const char *eventQuoteIn_(const char *p, const char *end) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kQuotes = kOnes * '"';
+    while (end - p >= 8) {
+        uint64_t w;
+        memcpy(&w, p, sizeof w);
+        w ^= kQuotes;  // a quote byte becomes 0
+        if (((w - kOnes) & ~w & (kOnes << 7)) != 0) {
+            // There is a quote in these eight bytes (the flags above the
+            // first one may be false, so the bytes are looked at).
+            for (int i = 0; i < 8; i++)
+                if (p[i] == '"') return p + i;
+        }
+        p += 8;
+    }
+    for (; p < end; p++)
+        if (*p == '"') return p;
+    return nullptr;
+}
+
+// The quoted string at the cursor: its raw text (doubled quotes as written)
+// from *from to *to and the number of doubled quotes in *doubled; the cursor
+// moves past the closing quote and the blank after it. False, with the
+// cursor unmoved, when the opening or the closing quote is missing.
+inline bool eventQuoted_(EventCursor_ *c, const char **from, const char **to, size_t *doubled) {
+    const char *q = c->pos < c->end && *c->pos == '"' ? c->pos : eventQuoteIn_(c->pos, c->end);
+    if (q == nullptr) return false;
+    const char *p = q + 1;
+    *doubled = 0;
+    for (;;) {
+        const char *close = eventQuoteIn_(p, c->end);
+        if (close == nullptr) return false;
+        if (close + 1 < c->end && close[1] == '"') {
+            ++*doubled;
+            p = close + 2;
+            continue;
+        }
+        *from = q + 1;
+        *to = close;
+        // Past the closing quote and the blank after it.
+        c->advance(static_cast<size_t>(close - c->pos) + 2);
+        return true;
+    }
+}
+
 // The same for a field that is not kept: the same checks and texts.
-int eventSkipField_(EventCursor_ *c, const char *name);
+int eventSkipFieldFailed_(EventCursor_ *c, const char *name);
+inline int eventSkipField_(EventCursor_ *c, const char *name) {
+    const char *from, *to;
+    size_t doubled;
+    if (c->pos >= c->end || !eventQuoted_(c, &from, &to, &doubled)) return eventSkipFieldFailed_(c, name);
+    return 0;
+}
 // The same duplicated into *field (what was there is freed): 0, 46 or 55.
 int eventReadDup_(EventCursor_ *c, char **field, const char *name);
 // The same into a fixed field holding minLen to cap - 1 characters; a text
@@ -240,7 +293,9 @@ struct EventBodyReader_ {
     // One " %lld" number, the same way.
     int num64(int64_t *v, const char *tail);
     // A quoted string duplicated into *field (eventReadDup_).
-    int dup(char **field, const char *name);
+    int dup(char **field, const char *name) {
+        return check ? eventSkipField_(&c, name) : eventReadDup_(&c, field, name);
+    }
     // A quoted string when `present`, else the empty text, into *field.
     int strIf(bool present, char **field, const char *name);
     // The empty text of a field the record does not carry (eventEmptyText_).
