@@ -97,7 +97,8 @@ void parseLine(char *p, size_t rawLen, BlockResult *r, eventParseCtx *ctx, const
     if (rawLen > 0 && p[0] == '#') return;
     r->lines++;
     if (rawLen > kLineMax) {
-        r->outs.push_back({r->lines, VQBE_BAD_EVENT, {"line longer than " + std::to_string(kLineMax) + " characters"}});
+        r->outs.push_back(
+            {r->lines, VQBE_BAD_EVENT, {"line longer than " + std::to_string(kLineMax) + " characters"}});
         return;
     }
     // The line as the line reader hands it out (white space as blanks, no
@@ -123,7 +124,8 @@ void scanBlock(const Job &job, off_t start, off_t end, Buffer *buf, BlockResult 
     const off_t from = start > 0 ? start - 1 : 0;
     buf->size = 0;
     if (!buf->append(job.fd, from, static_cast<size_t>(end - from), &r->err)) return;
-    const size_t own = static_cast<size_t>(end - from);  // lines starting at or after this are the next block's
+    const size_t own =
+        static_cast<size_t>(end - from);  // lines starting at or after this are the next block's
     size_t pos = 0;
     if (start > 0) {
         // The line in progress at `start` belongs to a block before.
@@ -144,8 +146,8 @@ void scanBlock(const Job &job, off_t start, off_t end, Buffer *buf, BlockResult 
                 const size_t have = buf->size - pos;
                 const off_t at = from + static_cast<off_t>(buf->size);
                 if (have > kLineMax || at >= job.fileSize) break;
-                size_t step = std::min({std::max(kMore, have), kLineMax + 1 - have,
-                                        static_cast<size_t>(job.fileSize - at)});
+                size_t step = std::min(
+                    {std::max(kMore, have), kLineMax + 1 - have, static_cast<size_t>(job.fileSize - at)});
                 if (!buf->append(job.fd, from, step, &r->err)) return;
                 if (buf->size == scanned) break;  // the file got shorter
                 nl = static_cast<char *>(memchr(buf->data.get() + scanned, '\n', buf->size - scanned));

@@ -88,15 +88,16 @@ struct Reader : EventBodyReader_ {
             const char *q = c.pos;
             const char *key = nullptr, *value = nullptr;
             size_t keyLen = 0, valueLen = 0;
-            int words = word(&q, &key, &keyLen, kExtWordMax) ? (word(&q, &value, &valueLen, kExtWordMax) ? 2 : 1)
-                                                               : 0;
+            int words =
+                word(&q, &key, &keyLen, kExtWordMax) ? (word(&q, &value, &valueLen, kExtWordMax) ? 2 : 1) : 0;
             if (words < 2) {
                 eventAppendErr_(c.ctx, "%s offset[%d:%d] hostExtendInfo", "", c.column(), words + 1);
                 return kBad;
             }
             if (!check) {
                 param_entry &e = ext.params[i];
-                if ((e.key = strndup(key, keyLen)) == nullptr || (e.value = strndup(value, valueLen)) == nullptr)
+                if ((e.key = strndup(key, keyLen)) == nullptr ||
+                    (e.value = strndup(value, valueLen)) == nullptr)
                     return kNoMem;
                 e.flags = PARAM_VALUE_PRESENT;
             }
@@ -132,7 +133,8 @@ struct Reader : EventBodyReader_ {
 
     int rusage() {
         int took = 0;
-        int got = check ? str2vqdRuJudge_(c.pos, c.end, &took) : str2vqdRuN_(c.pos, c.end, &b->vqdRusage, &took);
+        int got =
+            check ? str2vqdRuJudge_(c.pos, c.end, &took) : str2vqdRuN_(c.pos, c.end, &b->vqdRusage, &took);
         if (got != 19) {
             eventAppendErr_(
                 c.ctx,
@@ -229,8 +231,7 @@ int Reader::read(time_t eventTime) {
         EVENT_STEP(empty(&b->warningAction));
     }
     EVENT_STEP(atLeast(6.0) ? str(&b->chargedSAAP, "chargedSAAP") : empty(&b->chargedSAAP));
-    EVENT_STEP(atLeast(6.0) ? str(&b->licenseProject, "licenseProject")
-                            : empty(&b->licenseProject));
+    EVENT_STEP(atLeast(6.0) ? str(&b->licenseProject, "licenseProject") : empty(&b->licenseProject));
     EVENT_STEP(atLeast(7.0) ? str(&b->app, "app") : empty(&b->app));
     b->runtimeEstimation = -1;
     if (atLeast(7.02)) {
@@ -241,8 +242,7 @@ int Reader::read(time_t eventTime) {
         EVENT_STEP(empty(&b->postExecCmd));
         EVENT_STEP(empty(&b->jgroup));
     }
-    EVENT_STEP(atLeast(7.03) ? str(&b->requeueEValues, "requeueEValues")
-                             : empty(&b->requeueEValues));
+    EVENT_STEP(atLeast(7.03) ? str(&b->requeueEValues, "requeueEValues") : empty(&b->requeueEValues));
     if (atLeast(7.04)) {
         EVENT_STEP(num(&b->options2, ": options2"));
         EVENT_STEP(str(&b->notifyCmd, "notifyCmd"));

@@ -162,8 +162,25 @@ std::string recordRound(long t, long job) {
     f.hostFactor = 60.0f;
     f.jobName = n.jobName;
     f.command = n.command;
-    f.vqdRusage = {12.5 + static_cast<double>(job % 1000) / 64, 3.125, 4096, 0, -1, 0, 0, 1250, 3, 0,
-                   16, 8, -1, 0, 0, 0, 410, 37, -1};
+    f.vqdRusage = {12.5 + static_cast<double>(job % 1000) / 64,
+                   3.125,
+                   4096,
+                   0,
+                   -1,
+                   0,
+                   0,
+                   1250,
+                   3,
+                   0,
+                   16,
+                   8,
+                   -1,
+                   0,
+                   0,
+                   0,
+                   410,
+                   37,
+                   -1};
     f.projectName = n.projectName;
     f.maxNumProcessors = 4;
     f.maxRMem = 4096;
@@ -182,9 +199,10 @@ std::string recordRound(long t, long job) {
     s += recordLine("JOB_FINISH", t + 50, &f, writeJobFinish);
 
     if (job % 50 == 0)
-        s += "\"QUEUE_CTRL\" \"10.1\" " + std::to_string(t + 3) + " " + std::to_string(job % 100 == 0 ? 2 : 1) +
-             " \"night\" 0 \"admin\" \"maintenance window\"\n";
-    if (job % 70 == 0) s += "\"HOST_CTRL\" \"10.1\" " + std::to_string(t + 4) + " 2 \"hostB\" 0 \"admin\" \"\"\n";
+        s += "\"QUEUE_CTRL\" \"10.1\" " + std::to_string(t + 3) + " " +
+             std::to_string(job % 100 == 0 ? 2 : 1) + " \"night\" 0 \"admin\" \"maintenance window\"\n";
+    if (job % 70 == 0)
+        s += "\"HOST_CTRL\" \"10.1\" " + std::to_string(t + 4) + " 2 \"hostB\" 0 \"admin\" \"\"\n";
     return s;
 }
 
@@ -403,12 +421,19 @@ const bool kBaseline = [] {
     const char *base = getenv("QHIST_BENCH_BASELINE");
     if (base == nullptr) return false;
     std::string qzctl = base;
-    benchmark::RegisterBenchmark("BM_QhistSearch/baseline", [qzctl](benchmark::State &state) {
-        searchWith(state, qzctl, eventFile(), {"qhist", "night"});
-    })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-    benchmark::RegisterBenchmark("BM_HistSearch/baseline", [qzctl](benchmark::State &state) {
-        searchWith(state, qzctl, eventFile(), {"hist"});
-    })->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+    benchmark::RegisterBenchmark("BM_QhistSearch/baseline",
+                                 [qzctl](benchmark::State &state) {
+                                     searchWith(state, qzctl, eventFile(), {"qhist", "night"});
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(5);
+    benchmark::RegisterBenchmark(
+        "BM_HistSearch/baseline",
+        [qzctl](benchmark::State &state) { searchWith(state, qzctl, eventFile(), {"hist"}); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(5);
     return true;
 }();
 

@@ -21,8 +21,9 @@ template <typename T>
 void expectLikeLibrary(const std::string &text, bool plain) {
     T got = 7;
     const char *p = text.c_str();
-    size_t took = sizeof(T) == sizeof(double) ? scanPlainDouble_(p, p + text.size(), reinterpret_cast<double *>(&got))
-                                              : scanPlainFloat_(p, p + text.size(), reinterpret_cast<float *>(&got));
+    size_t took = sizeof(T) == sizeof(double)
+                      ? scanPlainDouble_(p, p + text.size(), reinterpret_cast<double *>(&got))
+                      : scanPlainFloat_(p, p + text.size(), reinterpret_cast<float *>(&got));
     if (!plain) {
         EXPECT_EQ(took, 0u) << text;
         EXPECT_EQ(got, 7) << text;
@@ -30,7 +31,8 @@ void expectLikeLibrary(const std::string &text, bool plain) {
     }
     char *stop = nullptr;
     errno = 0;
-    T want = sizeof(T) == sizeof(double) ? static_cast<T>(strtod(p, &stop)) : static_cast<T>(strtof(p, &stop));
+    T want =
+        sizeof(T) == sizeof(double) ? static_cast<T>(strtod(p, &stop)) : static_cast<T>(strtof(p, &stop));
     if (errno == ERANGE && (std::isinf(want) || want == 0)) {
         // Out of the type's range: left to the library.
         EXPECT_EQ(took, 0u) << text;
@@ -46,16 +48,43 @@ TEST(NumScan, PlainFormsAndTheRest) {
         const char *text;
         bool plain;
     } cases[] = {
-        {"0", true},          {"-0", true},           {"+1.5", true},         {"  \t12.25 rest", true},
-        {"5.", true},         {".5", true},           {"1e5", true},          {"1E-5\n", true},
-        {"1.5e+300", true},   {"0.1", true},          {"4096", true},         {"-7.000000", true},
-        {"2.2250738585072014e-308", true},           {"4.9e-324", true},     {"1.7976931348623157e308", true},
-        {"123456789012345678901234567890", true},    {"0.30000000000000004441", true},
-        {"", false},          {"   ", false},         {"-", false},           {"+", false},
-        {".", false},         {"e5", false},          {"1e", false},          {"1e+", false},
-        {"1.5x", false},      {"1,5", false},         {"+-1", false},         {"--1", false},
-        {"inf", false},       {"-inf", false},        {"nan", false},         {"0x10", false},
-        {"1e999", false},     {"-1e999", false},      {"1e-999", false},      {"1.5\"", false},
+        {"0", true},
+        {"-0", true},
+        {"+1.5", true},
+        {"  \t12.25 rest", true},
+        {"5.", true},
+        {".5", true},
+        {"1e5", true},
+        {"1E-5\n", true},
+        {"1.5e+300", true},
+        {"0.1", true},
+        {"4096", true},
+        {"-7.000000", true},
+        {"2.2250738585072014e-308", true},
+        {"4.9e-324", true},
+        {"1.7976931348623157e308", true},
+        {"123456789012345678901234567890", true},
+        {"0.30000000000000004441", true},
+        {"", false},
+        {"   ", false},
+        {"-", false},
+        {"+", false},
+        {".", false},
+        {"e5", false},
+        {"1e", false},
+        {"1e+", false},
+        {"1.5x", false},
+        {"1,5", false},
+        {"+-1", false},
+        {"--1", false},
+        {"inf", false},
+        {"-inf", false},
+        {"nan", false},
+        {"0x10", false},
+        {"1e999", false},
+        {"-1e999", false},
+        {"1e-999", false},
+        {"1.5\"", false},
     };
     for (const auto &c : cases) {
         expectLikeLibrary<double>(c.text, c.plain);

@@ -18,34 +18,47 @@ namespace {
 
 const char *const kLines[] = {
     // Submissions: the oldest layout, and the newest with every optional row.
-    "\"JOB_NEW\" \"2.1\" 1700000000 123 1000 0 1 1700000000 0 0 0 0 0 \"alice\" -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 "
-    "-1 \"\" 1.00 18 \"normal\" \"\" \"hostX\" \"/home/alice\" \"\" \"\" \"\" \"\" \"/home/alice\" \"/tmp/j\" 0 "
+    "\"JOB_NEW\" \"2.1\" 1700000000 123 1000 0 1 1700000000 0 0 0 0 0 \"alice\" -1 -1 -1 -1 -1 -1 -1 -1 -1 "
+    "-1 "
+    "-1 \"\" 1.00 18 \"normal\" \"\" \"hostX\" \"/home/alice\" \"\" \"\" \"\" \"\" \"/home/alice\" "
+    "\"/tmp/j\" 0 "
     "\"\" \"\" \"job1\" \"sleep 10\" 0",
-    "\"JOB_NEW\" \"9.11\" 1700000000 77 1000 67108864 2 1700000000 1700000100 1700000200 15 600 0 \"alice\" 10 "
-    "2048 -1 -1 -1 -1 -1 -1 -1 -1 -1 \"hs\" 1.50 18 \"night\" \"select[mem>1]\" \"hostX\" \"/home/alice\" \"/ck\" "
+    "\"JOB_NEW\" \"9.11\" 1700000000 77 1000 67108864 2 1700000000 1700000100 1700000200 15 600 0 \"alice\" "
+    "10 "
+    "2048 -1 -1 -1 -1 -1 -1 -1 -1 -1 \"hs\" 1.50 18 \"night\" \"select[mem>1]\" \"hostX\" \"/home/alice\" "
+    "\"/ck\" "
     "\"in\" \"out\" \"err\" \"/home/alice\" \"/tmp/j\" 2 \"hA\" \"hB\" \"done(1)\" \"pre\" \"arr[1-10]\" "
-    "\"run.sh \"\"x\"\"\" 1 \"s\" \"e\" 3 \"mu\" \"proj\" 4000 4 \"sht\" \"/bin/sh\" \"te\" \"ug\" \"ex\" 3989508 "
-    "5 4001 \"ins\" \"cms\" \"/spool\" 9 \"rsv\" \"/grp\" \"sla\" 64 \"ext\" \"USR1\" 30 120 \"lic\" 17 \"app\" "
-    "\"post\" 50 \"1 2\" 5 60 \"ncmd\" \"desc\" 2 3 \"v3\" 3 \"v3b\" 128 1 \"c1\" \"src\" 12345678901 \"dst\" 42 "
+    "\"run.sh \"\"x\"\"\" 1 \"s\" \"e\" 3 \"mu\" \"proj\" 4000 4 \"sht\" \"/bin/sh\" \"te\" \"ug\" \"ex\" "
+    "3989508 "
+    "5 4001 \"ins\" \"cms\" \"/spool\" 9 \"rsv\" \"/grp\" \"sla\" 64 \"ext\" \"USR1\" 30 120 \"lic\" 17 "
+    "\"app\" "
+    "\"post\" 50 \"1 2\" 5 60 \"ncmd\" \"desc\" 2 3 \"v3\" 3 \"v3b\" 128 1 \"c1\" \"src\" 12345678901 "
+    "\"dst\" 42 "
     "\"flow\" \"/sub\" \"/out\" \"vt\" \"va\" 1 2 3 \"mpi(2)\"",
     // Starts: compressed hosts expanded, kept as written, and too many.
-    "\"JOB_START\" \"9.11\" 1700000000 123 4 1234 1235 1.5 3 \"2*hA\" \"hA\" \"h\"\"B\" \"pre\" \"post\" 7 \"ug\" "
+    "\"JOB_START\" \"9.11\" 1700000000 123 4 1234 1235 1.5 3 \"2*hA\" \"hA\" \"h\"\"B\" \"pre\" \"post\" 7 "
+    "\"ug\" "
     "3 \"ai\" 100 8 \"select[x]\" \"src\" 12345678901 \"dst\" 42 2 \"n1\" 4 \"n2\" 5 "
     "\"{c;1;[512.00;hostB(0;/0/0/0:c:o:1;)]}\" 17",
-    "\"JOB_START\" \"5.1\" 1700000000 123 4 1234 1234 1.0 2 \"3*hostA\" \"hostB\" \"pre\" \"post\" 7 \"ug\" 3 "
+    "\"JOB_START\" \"5.1\" 1700000000 123 4 1234 1234 1.0 2 \"3*hostA\" \"hostB\" \"pre\" \"post\" 7 \"ug\" "
+    "3 "
     "\"ai\" 0",
     "\"JOB_START\" \"7.0\" 9 123 4 1 1 1.0 2 \"600000*h\" \"600000*g\" \"\" \"\" 0 \"\" 0 \"\" 0",
     // Finishes: the newest layout with host usage and its extension.
     "\"JOB_FINISH\" \"9.11\" 1700000100 101 500 0 2 1700000000 1700000010 0 1700000020 \"alice\" \"normal\" "
     "\"select[mem>1]\" \"\" \"\" \"hostA\" \"/home/alice\" \"\" \"out.txt\" \"\" \"job.sh\" 1 \"hostC\" 2 "
-    "\"2*hostB\" \"hostD\" 64 1.0 \"myjob\" \"sleep \"\"10\"\"\" 1.500000 0.250000 100 0 0 0 0 0 0 0 0 0 -1 -1 -1 "
-    "-1 -1 -1 -1 \"me\" \"proj\" 9 4 \"/bin/sh\" \"ev\" 3 1024 2048 \"in.spool\" \"cmd.spool\" \"rsv1\" \"sla1\" "
-    "8 \"more\" 5 \"warn\" 30 \"saap\" \"lic\" \"app1\" \"post\" 120 \"/grp\" \"1 2\" 16 \"notify\" 1700000050 "
+    "\"2*hostB\" \"hostD\" 64 1.0 \"myjob\" \"sleep \"\"10\"\"\" 1.500000 0.250000 100 0 0 0 0 0 0 0 0 0 -1 "
+    "-1 -1 "
+    "-1 -1 -1 -1 \"me\" \"proj\" 9 4 \"/bin/sh\" \"ev\" 3 1024 2048 \"in.spool\" \"cmd.spool\" \"rsv1\" "
+    "\"sla1\" "
+    "8 \"more\" 5 \"warn\" 30 \"saap\" \"lic\" \"app1\" \"post\" 120 \"/grp\" \"1 2\" 16 \"notify\" "
+    "1700000050 "
     "\"rrrr\" \"desc\" 1 7 \"v\" 2 hostB 100 200 3 4 1 key val hostD 1 2 3 4 0 600 32 50 \"eff\" \"src\" "
     "12345678901 \"dst\" 42 1700000030 \"flow\" 5 6 \"/out\" 30 \"/sub\" 1 \"net1\" 2 "
     "\"{c;1;[512.00;hostB(0;/0/0/0:c:o:1;)]}\"",
     // A usage the C library reads its own way (infinity, hexadecimal).
-    "\"JOB_FINISH\" \"2.1\" 1 101 500 0 2 1 1 0 1 \"alice\" \"normal\" \"\" \"\" \"\" \"hostA\" \"/\" \"\" \"\" \"\" "
+    "\"JOB_FINISH\" \"2.1\" 1 101 500 0 2 1 1 0 1 \"alice\" \"normal\" \"\" \"\" \"\" \"hostA\" \"/\" \"\" "
+    "\"\" \"\" "
     "\"j\" 0 1 \"h\" 64 1.0 \"myjob\" \"c\" inf 0x10 1e5 1.5e-3 -0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
 };
 

@@ -56,12 +56,16 @@ bool queuesOnly(int type) { return type == EVENT_QUEUE_CTRL; }
 
 // Job records that read, and cuts of them that do not.
 const std::string kJobLines[] = {
-    "\"JOB_NEW\" \"2.1\" 1700000000 123 1000 0 1 1700000000 0 0 0 0 0 \"alice\" -1 -1 -1 -1 -1 -1 -1 -1 -1 -1 "
-    "-1 \"\" 1.00 18 \"normal\" \"\" \"hostX\" \"/home/alice\" \"\" \"\" \"\" \"\" \"/home/alice\" \"/tmp/j\" 0 "
+    "\"JOB_NEW\" \"2.1\" 1700000000 123 1000 0 1 1700000000 0 0 0 0 0 \"alice\" -1 -1 -1 -1 -1 -1 -1 -1 -1 "
+    "-1 "
+    "-1 \"\" 1.00 18 \"normal\" \"\" \"hostX\" \"/home/alice\" \"\" \"\" \"\" \"\" \"/home/alice\" "
+    "\"/tmp/j\" 0 "
     "\"\" \"\" \"job1\" \"sleep 10\" 0",
-    "\"JOB_START\" \"7.0\" 1700000000 123 4 1234 1234 1.0 2 \"3*hostA\" \"hostB\" \"pre\" \"post\" 7 \"ug\" 3 "
+    "\"JOB_START\" \"7.0\" 1700000000 123 4 1234 1234 1.0 2 \"3*hostA\" \"hostB\" \"pre\" \"post\" 7 \"ug\" "
+    "3 "
     "\"ai\" 0",
-    "\"JOB_FINISH\" \"2.1\" 1 101 500 0 2 1 1 0 1 \"alice\" \"normal\" \"\" \"\" \"\" \"hostA\" \"/\" \"\" \"\" \"\" "
+    "\"JOB_FINISH\" \"2.1\" 1 101 500 0 2 1 1 0 1 \"alice\" \"normal\" \"\" \"\" \"\" \"hostA\" \"/\" \"\" "
+    "\"\" \"\" "
     "\"j\" 0 1 \"h\" 64 1.0 \"myjob\" \"c\" 1.5 0.25 1e5 0 -0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
 };
 
@@ -130,16 +134,19 @@ std::vector<std::string> scanned(const std::string &path, int threads) {
 // length read is read.
 TEST(EventScan, OverlongLineIsOneBadLine) {
     vqtest::TempDir dir;
-    auto queue = [](int t) { return "\"QUEUE_CTRL\" \"10.1\" " + std::to_string(t) + " 1 \"q\" 0 \"u\" \"\"\n"; };
+    auto queue = [](int t) {
+        return "\"QUEUE_CTRL\" \"10.1\" " + std::to_string(t) + " 1 \"q\" 0 \"u\" \"\"\n";
+    };
     std::string records;
     std::vector<std::string> want;
     for (int t = 0; t < 40000; t++) {
         records += queue(t);
         want.push_back(std::to_string(t) + ":q");
     }
-    const std::string tooLong = "!40001:46:line longer than " + std::to_string(EVENT_SCAN_LINE_MAX) + " characters";
-    std::string text = records + std::string(20 << 20, '\0') + "\n" + "#" + std::string(EVENT_SCAN_LINE_MAX, 'c') +
-                       "\n" + records;
+    const std::string tooLong =
+        "!40001:46:line longer than " + std::to_string(EVENT_SCAN_LINE_MAX) + " characters";
+    std::string text = records + std::string(20 << 20, '\0') + "\n" + "#" +
+                       std::string(EVENT_SCAN_LINE_MAX, 'c') + "\n" + records;
     std::vector<std::string> all = want;
     all.push_back(tooLong);
     for (int t = 0; t < 40000; t++) all.push_back(std::to_string(t) + ":q");
