@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <condition_variable>
@@ -93,7 +95,33 @@ bool judgedKeepsNothing(int type) {
     }
 }
 
-void parseLine(char *p, size_t rawLen, BlockResult *r, eventParseCtx *ctx, const Job &job) {
+// The line end ('\n') at or after p before `end`, or null; on the way,
+// every other white-space byte (tab to carriage return) becomes a blank, as
+// the line reader makes it. Sixteen bytes are looked at a time: the line
+// end is itself one of those bytes, so most lines are passed over once.
+char *lineEndBlanking(char *p, char *end) {
+    typedef unsigned char Bytes __attribute__((vector_size(16)));
+    for (; end - p >= static_cast<ptrdiff_t>(sizeof(Bytes)); p += sizeof(Bytes)) {
+        Bytes v;
+        memcpy(&v, p, sizeof v);
+        Bytes space = reinterpret_cast<Bytes>(static_cast<Bytes>(v - 9) < 5);
+        uint64_t any[2];
+        memcpy(any, &space, sizeof any);
+        if ((any[0] | any[1]) == 0) continue;
+        for (size_t i = 0; i < sizeof(Bytes); i++) {
+            if (p[i] == '\n') return p + i;
+            if (eventIsSpace_(static_cast<unsigned char>(p[i]))) p[i] = ' ';
+        }
+    }
+    for (; p < end; p++) {
+        if (*p == '\n') return p;
+        if (eventIsSpace_(static_cast<unsigned char>(*p))) *p = ' ';
+    }
+    return nullptr;
+}
+
+// `blanked`: the line's white space is already made blanks.
+void parseLine(char *p, size_t rawLen, bool blanked, BlockResult *r, eventParseCtx *ctx, const Job &job) {
     if (rawLen > 0 && p[0] == '#') return;
     r->lines++;
     if (rawLen > kLineMax) {
@@ -104,7 +132,13 @@ void parseLine(char *p, size_t rawLen, BlockResult *r, eventParseCtx *ctx, const
     // The line as the line reader hands it out (white space as blanks, no
     // trailing blanks), so that texts and error columns are the same. The
     // bodies of the records the filter does not want are only judged.
-    size_t len = normalizeEventLine_(p, rawLen);
+    size_t len = rawLen;
+    if (blanked) {
+        while (len > 0 && p[len - 1] == ' ') len--;
+        p[len] = '\0';
+    } else {
+        len = normalizeEventLine_(p, rawLen);
+    }
     eventRec rec;
     rec.type = 0;
     ctx->checkOnly = 0;
@@ -137,7 +171,8 @@ void scanBlock(const Job &job, off_t start, off_t end, Buffer *buf, BlockResult 
     ctx.badHeadTexts = 1;
     while (pos < own && pos < buf->size) {
         char *p = buf->data.get() + pos;
-        char *nl = static_cast<char *>(memchr(p, '\n', buf->size - pos));
+        char *nl = lineEndBlanking(p, buf->data.get() + buf->size);
+        const bool blanked = nl != nullptr;
         if (nl == nullptr) {
             // The last line goes on past the block: read on to its end, the
             // end of the file, or until it is longer than any line read.
@@ -160,11 +195,11 @@ void scanBlock(const Job &job, off_t start, off_t end, Buffer *buf, BlockResult 
         const size_t len = static_cast<size_t>(lineEnd - p);
         if (nl == nullptr && len > kLineMax) {
             // Too long to read; the blocks after it pass over its rest.
-            parseLine(p, len, r, &ctx, job);
+            parseLine(p, len, false, r, &ctx, job);
             return;
         }
         *lineEnd = '\0';  // the spare byte when the last line has no line end
-        parseLine(p, len, r, &ctx, job);
+        parseLine(p, len, blanked, r, &ctx, job);
         pos += len + 1;
     }
 }

@@ -81,8 +81,12 @@ TEST(EventScan, SameAsTheSequentialRead) {
         }
         switch (i % 7) {
             case 0:
-                text += "\"QUEUE_CTRL\" \"10.1\" " + std::to_string(i) + " 1 \"q" + std::to_string(i) +
-                        "\" 0 \"u\" \"\"\n";
+                // Now and then with white space other than blanks, in the
+                // queue name too, and blanks at the end.
+                text += i % 3 == 0 ? "\"QUEUE_CTRL\"\t\"10.1\"\v" + std::to_string(i) + "\f1 \"q\t" +
+                                         std::to_string(i) + "\" 0 \"u\" \"\" \t\r\n"
+                                   : "\"QUEUE_CTRL\" \"10.1\" " + std::to_string(i) + " 1 \"q" +
+                                         std::to_string(i) + "\" 0 \"u\" \"\"\n";
                 break;
             case 1:
                 text += "\"JOB_NEW\" \"10.1\" " + std::to_string(i) + " \"" + pad + "\"\n";
