@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     cleanVqdRusage(&inPlace);
     int inPlaceConsumed = -1, judgedConsumed = -1;
     const char *end = text.c_str() + strlen(text.c_str());
-    if (str2vqdRuN_(text.c_str(), end, &inPlace, &inPlaceConsumed) != n || inPlaceConsumed != consumed) abort();
+    if (str2vqdRuN_(text.c_str(), end, &inPlace, &inPlaceConsumed) != n || inPlaceConsumed != consumed)
+        abort();
     if (memcmp(&inPlace, &ru, sizeof ru) != 0) abort();
     if (str2vqdRuJudge_(text.c_str(), end, &judgedConsumed) != n || judgedConsumed != consumed) abort();
 
