@@ -263,10 +263,10 @@ int eventReadWithModuleCtx_(const char *text, Body *body, Reader reader) {
 struct AffinityJobData;
 
 // eventReadNames_ for a body that is only checked: the same checks, results
-// and error texts, but nothing is made (the names are unquoted one at a time
-// into the scratch text). When `expanded` is given it receives the number of
-// names the list stands for once its "n*name" entries are expanded (at most
-// HOST_LIST_EXPAND_MAX + 1).
+// and error texts, but nothing is made. When `expanded` is given it receives
+// the number of names the list stands for once its "n*name" entries are
+// expanded (at most HOST_LIST_EXPAND_MAX + 1; a name holding a '*' is
+// unquoted into the scratch text to be sized).
 int eventSkipNames_(EventCursor_ *c, int32_t *count, const char *entry, long long *expanded);
 // eventReadNetworks_ for a body that is only checked.
 int eventSkipNetworks_(EventCursor_ *c, int32_t *count);
