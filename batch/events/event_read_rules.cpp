@@ -72,6 +72,15 @@ size_t eventScanFloat_(const char *p, const char *end, float *out) {
     return static_cast<size_t>(stop - buf);
 }
 
+size_t eventJudgeFloat_(const char *p, const char *end) {
+    // A plain number within the 63 characters strtof is given is taken
+    // whole, whatever its value.
+    size_t took = scanPlainNumber_(p, end);
+    if (took != 0 && took < 63) return took;
+    float unkept;
+    return eventScanFloat_(p, end, &unkept);
+}
+
 namespace {
 
 // eventReadGroup_ whose failure text ends in `sep` and `tail`.
@@ -183,6 +192,18 @@ int eventSkipFieldFailed_(EventCursor_ *c, const char *name) {
     int column = c->pos >= c->end ? c->column() - 1 : c->column();
     eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", column, name);
     return VQBE_BAD_EVENT;
+}
+
+int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name) {
+    const char *from, *to;
+    size_t doubled;
+    if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) return eventSkipFieldFailed_(c, name);
+    size_t size = static_cast<size_t>(to - from) - doubled;
+    if (size < minLen || size + 1 > cap) {
+        eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column(), name);
+        return VQBE_BAD_EVENT;
+    }
+    return 0;
 }
 
 int eventReadDup_(EventCursor_ *c, char **field, const char *name) {

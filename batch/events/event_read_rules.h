@@ -60,6 +60,9 @@ inline size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
 size_t eventScanInt64_(const char *p, const char *end, int64_t *out);
 // One "%f" conversion (at most 63 characters of it).
 size_t eventScanFloat_(const char *p, const char *end, float *out);
+// The characters eventScanFloat_ takes, without the value (for a body that
+// is only judged).
+size_t eventJudgeFloat_(const char *p, const char *end);
 
 inline size_t eventScanOne_(const char *p, const char *end, int32_t *out) {
     return eventScanInt_(p, end, out);
@@ -177,6 +180,8 @@ inline int eventSkipField_(EventCursor_ *c, const char *name) {
     if (c->pos >= c->end || !eventQuoted_(c, &from, &to, &doubled)) return eventSkipFieldFailed_(c, name);
     return 0;
 }
+// eventReadFixed_ for a field that is not kept: the same checks and texts.
+int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name);
 // The same duplicated into *field (what was there is freed): 0, 46 or 55.
 int eventReadDup_(EventCursor_ *c, char **field, const char *name);
 // The same into a fixed field holding minLen to cap - 1 characters; a text
@@ -296,6 +301,25 @@ struct EventBodyReader_ {
     int dup(char **field, const char *name) {
         return check ? eventSkipField_(&c, name) : eventReadDup_(&c, field, name);
     }
+    // A quoted string into a fixed field (eventReadFixed_).
+    int fixedText(char *dest, size_t cap, size_t minLen, const char *name) {
+        return check ? eventSkipFixed_(&c, cap, minLen, name) : eventReadFixed_(&c, dest, cap, minLen, name);
+    }
+    // Two numbers of a mixed group (eventScanPair_); when only checking, a
+    // decimal fraction is judged without being converted.
+    template <class A, class B>
+    size_t pair(A *a, B *b, const char *names) {
+        if (!check) return eventScanPair_(c, a, b, names);
+        size_t took = judgeOne(c.pos, a);
+        size_t took2 = took != 0 ? judgeOne(c.pos + took, b) : 0;
+        if (took2 == 0) {
+            eventAppendErr_(c.ctx, "%s offset[%d:%d]: %s", "", c.column(), took == 0 ? 1 : 2, names);
+            return 0;
+        }
+        return took + took2;
+    }
+    size_t judgeOne(const char *p, int32_t *v) { return eventScanInt_(p, c.end, v); }
+    size_t judgeOne(const char *p, float *) { return eventJudgeFloat_(p, c.end); }
     // A quoted string when `present`, else the empty text, into *field.
     int strIf(bool present, char **field, const char *name);
     // The empty text of a field the record does not carry (eventEmptyText_).

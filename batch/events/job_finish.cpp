@@ -31,7 +31,7 @@ struct Reader : EventBodyReader_ {
 
     int text(std::string *out, const char *name) { return eventReadField_(&c, out, name); }
     int str(char **field, const char *name) { return dup(field, name); }
-    int fixed(char *field, size_t cap, const char *name) { return eventReadFixed_(&c, field, cap, 1, name); }
+    int fixed(char *field, size_t cap, const char *name) { return fixedText(field, cap, 1, name); }
     int time32(time_t *t, const char *tail) {
         int32_t v = 0;
         if (int rc = num(&v, tail)) return rc;
@@ -178,7 +178,7 @@ int Reader::read(time_t eventTime) {
     EVENT_STEP(num(&b->numExHosts, ": numExHosts"));
     EVENT_STEP(hostList(&b->numExHosts, &b->execHosts, "execHosts"));
     {
-        size_t took = eventScanPair_(c, &b->jStatus, &b->hostFactor, "jStatus hostFactor");
+        size_t took = pair(&b->jStatus, &b->hostFactor, "jStatus hostFactor");
         if (took == 0) return kBad;
         c.advance(took + 1);
     }

@@ -55,7 +55,7 @@ struct Reader : EventBodyReader_ {
     }
 
     int hostFactorUmask() {
-        size_t took = eventScanPair_(c, &b->hostFactor, &b->umask, "hostFactor umask");
+        size_t took = pair(&b->hostFactor, &b->umask, "hostFactor umask");
         if (took == 0) return kBad;
         c.advance(took + 1);
         return 0;
@@ -131,13 +131,13 @@ int Reader::read() {
     b->subTime = t[0];
     b->beginTime = t[1];
     b->termTime = t[2];
-    EVENT_STEP(eventReadFixed_(&c, b->userName, sizeof b->userName, 1, "userName"));
+    EVENT_STEP(fixedText(b->userName, sizeof b->userName, 1, "userName"));
     EVENT_STEP(limits());
-    EVENT_STEP(eventReadFixed_(&c, b->hostSpec, sizeof b->hostSpec, 0, "hostSpec"));
+    EVENT_STEP(fixedText(b->hostSpec, sizeof b->hostSpec, 0, "hostSpec"));
     EVENT_STEP(hostFactorUmask());
-    EVENT_STEP(eventReadFixed_(&c, b->queue, sizeof b->queue, 1, "queue"));
+    EVENT_STEP(fixedText(b->queue, sizeof b->queue, 1, "queue"));
     EVENT_STEP(str(&b->resReq, "resReq"));
-    EVENT_STEP(eventReadFixed_(&c, b->fromHost, sizeof b->fromHost, 1, "fromHost"));
+    EVENT_STEP(fixedText(b->fromHost, sizeof b->fromHost, 1, "fromHost"));
     EVENT_STEP(str(&b->cwd, "cwd"));
     EVENT_STEP(str(&b->chkpntDir, "chkpntDir"));
     EVENT_STEP(str(&b->inFile, "inFile"));

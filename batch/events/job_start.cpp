@@ -33,7 +33,7 @@ struct Reader : EventBodyReader_ {
             got++;
         }
         if (got == 4) {
-            size_t took = eventScanFloat_(p, c.end, &b->hostFactor);
+            size_t took = check ? eventJudgeFloat_(p, c.end) : eventScanFloat_(p, c.end, &b->hostFactor);
             if (took != 0) {
                 p += took;
                 got++;

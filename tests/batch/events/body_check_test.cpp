@@ -60,6 +60,19 @@ const char *const kLines[] = {
     "\"JOB_FINISH\" \"2.1\" 1 101 500 0 2 1 1 0 1 \"alice\" \"normal\" \"\" \"\" \"\" \"hostA\" \"/\" \"\" "
     "\"\" \"\" "
     "\"j\" 0 1 \"h\" 64 1.0 \"myjob\" \"c\" inf 0x10 1e5 1.5e-3 -0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
+    // Host factors out of single precision's range or no plain number, and
+    // a user name at its longest.
+    "\"JOB_FINISH\" \"2.1\" 1 101 500 0 2 1 1 0 1 "
+    "\"uuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuuu\" \"normal\" "
+    "\"\" \"\" \"\" \"hostA\" \"/\" \"\" \"\" \"\" \"j\" 0 1 \"h\" 64 1e50 \"myjob\" \"c\" 1 2 3 4 5 6 7 8 9 "
+    "0 1 2 3 4 5 6 "
+    "7 8 9",
+    "\"JOB_START\" \"7.0\" 9 123 4 1 1 nan 1 \"h\" \"\" \"\" 0 \"\" 0 \"\" 0",
+    "\"JOB_NEW\" \"2.1\" 1700000000 123 1000 0 1 1700000000 0 0 0 0 0 \"alice\" -1 -1 -1 -1 -1 -1 -1 -1 -1 "
+    "-1 "
+    "-1 \"\" 1e-60 18 \"normal\" \"\" \"hostX\" \"/home/alice\" \"\" \"\" \"\" \"\" \"/home/alice\" "
+    "\"/tmp/j\" 0 "
+    "\"\" \"\" \"job1\" \"sleep 10\" 0",
 };
 
 // What a parse of the line gives.
@@ -124,7 +137,7 @@ TEST(BodyCheck, WholeLinesReadAndJudgeAlike) {
         results.push_back(parse(line, false, nullptr).rc);
     }
     // Good lines, and the two refusals the table holds on purpose.
-    EXPECT_EQ(results, (std::vector<int>{0, 0, 0, 0, 35, 0, 0}));
+    EXPECT_EQ(results, (std::vector<int>{0, 0, 0, 0, 35, 0, 0, 0, 0, 0}));
 }
 
 TEST(BodyCheck, EveryCutAndEveryChangedCharacterAlike) {
