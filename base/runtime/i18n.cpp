@@ -62,12 +62,12 @@ void freeFormatCopies() {
     }
 }
 
-// Copies text into the date buffer, cut to the buffer.
-char *setDate(std::string_view text) {
-    size_t n = text.size() < kDateSize - 1 ? text.size() : kDateSize - 1;
-    memcpy(i18nState.date, text.data(), n);
-    i18nState.date[n] = '\0';
-    return i18nState.date;
+// Copies text into a date buffer, cut to the buffer.
+char *setDate(std::string_view text, char *buf, size_t size) {
+    size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    memcpy(buf, text.data(), n);
+    buf[n] = '\0';
+    return buf;
 }
 
 }  // namespace
@@ -155,47 +155,53 @@ int _i18n_ctime_init(nl_catd catd) {
     return I18N_CT_NFORMS;
 }
 
-char *i18n_ctime(nl_catd, int form, const time_t *t) {
-    i18nState.date[0] = '\0';
-    if (t == nullptr)
-        return i18nState.date;
-
+char *i18n_ctime(nl_catd catd, int form, const time_t *t) {
     tzset();
+    return i18n_ctime_r(catd, form, t, i18nState.date, kDateSize);
+}
+
+char *i18n_ctime_r(nl_catd, int form, const time_t *t, char *buf, size_t size) {
+    if (buf == nullptr || size == 0)
+        return buf;
+    buf[0] = '\0';
+    if (t == nullptr)
+        return buf;
+
     struct tm tm;
     if (I18nRunningFlag == 1) {
         if (form < 0 || form >= I18N_CT_NFORMS)
             form = 0;
         if (localtime_r(t, &tm) == nullptr)
-            return i18nState.date;
-        if (strftime(i18nState.date, kDateSize, i18nCTFormatStr[form], &tm) == 0)
-            i18nState.date[0] = '\0';
-        return i18nState.date;
+            return buf;
+        if (strftime(buf, size, i18nCTFormatStr[form], &tm) == 0)
+            buf[0] = '\0';
+        return buf;
     }
 
     char ct[64];
     if (ctime_r(t, ct) == nullptr)
-        return i18nState.date;
+        return buf;
     std::string_view text(ct);
     switch (form) {
     case 1:
-        return setDate(text.substr(0, 24));
+        return setDate(text.substr(0, 24), buf, size);
     case 2:
-        return setDate(text.size() > 4 ? text.substr(4, 20) : std::string_view());
+        return setDate(text.size() > 4 ? text.substr(4, 20) : std::string_view(), buf, size);
     case 3:
-        return setDate(text.substr(0, 19));
+        return setDate(text.substr(0, 19), buf, size);
     case 4:
-        return setDate(text.size() > 4 ? text.substr(4, 12) : std::string_view());
+        return setDate(text.size() > 4 ? text.substr(4, 12) : std::string_view(), buf, size);
     case 5:
     case 6:
         if (localtime_r(t, &tm) == nullptr)
-            return i18nState.date;
+            return buf;
         if (form == 5)
-            snprintf(i18nState.date, kDateSize, "%.2d/%.2d/%.4d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900);
+            snprintf(buf, size, "%.2d/%.2d/%.4d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900);
         else
-            snprintf(i18nState.date, kDateSize, "%.2d:%.2d:%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-        return i18nState.date;
+            snprintf(buf, size, "%.2d:%.2d:%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+        return buf;
     default:
-        return setDate(text);
+        return setDate(text, buf, size);
     }
 }
 

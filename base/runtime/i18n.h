@@ -7,6 +7,7 @@
 // What catalogue mode does change is the date layout of i18n_ctime.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <nl_types.h>
 
@@ -63,6 +64,12 @@ int _i18n_ctime_init(nl_catd catd);
 // and any other form gives form 0. In catalogue mode the form's strftime
 // format is used (a form outside 0 to 6 counts as 0).
 char *i18n_ctime(nl_catd catd, int form, const time_t *t);
+
+// The same text in the caller's buffer of `size` bytes (cut to fit), for
+// callers on several threads: nothing of the module is written, and the
+// time zone is the one last set up (tzset is not called here, as
+// i18n_ctime calls it). Returns buf.
+char *i18n_ctime_r(nl_catd catd, int form, const time_t *t, char *buf, size_t size);
 
 // printf into the module's 1024-byte buffer (cut at 1023 characters).
 char *_i18n_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

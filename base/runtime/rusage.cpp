@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include "base/runtime/num_scan.h"
 
 namespace {
 
@@ -106,6 +109,42 @@ int str2vqdRu(const char *text, vqdRusage *v, int *ccount) {
                         &v->exutime, &consumed);
     if (n == 19 && ccount != nullptr) *ccount = consumed;
     return n;
+}
+
+int str2vqdRuN_(const char *text, const char *end, vqdRusage *v, int *ccount) {
+    if (text == nullptr || v == nullptr) return -1;
+    double got[19];
+    const char *p = text;
+    int n = 0;
+    for (; n < 19; n++) {
+        size_t took = scanPlainDouble_(p, end, &got[n]);
+        if (took == 0) break;
+        p += took;
+    }
+    if (n == 19) {
+        int i = 0;
+        for (auto field : kFields) v->*field = got[i++];
+        if (ccount != nullptr) *ccount = static_cast<int>(p - text);
+        return 19;
+    }
+    // Not all plain: read as the C library reads it.
+    std::string copy(text, static_cast<size_t>(end - text));
+    return str2vqdRu(copy.c_str(), v, ccount);
+}
+
+int str2vqdRuJudge_(const char *text, const char *end, int *ccount) {
+    if (text == nullptr) return -1;
+    const char *p = text;
+    for (int n = 0; n < 19; n++) {
+        size_t took = scanPlainNumber_(p, end);
+        if (took == 0) {
+            vqdRusage unkept;
+            return str2vqdRuN_(text, end, &unkept, ccount);
+        }
+        p += took;
+    }
+    if (ccount != nullptr) *ccount = static_cast<int>(p - text);
+    return 19;
 }
 
 void vqdRusageAdd_(vqdRusage *acc, const vqdRusage *add) {

@@ -47,6 +47,13 @@ int vqdRu2Str(FILE *stream, const vqdRusage *vqd);
 // first number). The number of characters consumed is stored in `ccount`
 // only when all 19 were read.
 int str2vqdRu(const char *text, vqdRusage *vqd, int *ccount);
+// str2vqdRu over the text from `text` to `end` (which need not end there):
+// the same result, fields and count, read in place when the numbers are
+// plain decimals.
+int str2vqdRuN_(const char *text, const char *end, vqdRusage *vqd, int *ccount);
+// The result and count of str2vqdRuN_ without the values, for a record that
+// is only judged.
+int str2vqdRuJudge_(const char *text, const char *end, int *ccount);
 // Adds `add` into `acc`, field by field: the sum when both values are 0 or
 // above, otherwise the larger of the two (a field missing on one side takes
 // the other side's value).

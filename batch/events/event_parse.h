@@ -47,9 +47,20 @@ struct eventParseCtx {
     // TIME, and one that is no positive number leaves NAME and TIME.
     int badHeadTexts;
     const char *bodyStart;  // where the body begins, once the head is read
-    // The last VERSION text and its number (lines mostly share it).
-    char lastVersionText[EVENT_VERSION_MAX + 1];
-    float lastVersion;
+    // The last VERSION texts met and their numbers (the lines of a file
+    // mostly share a few), used in turn.
+    char lastVersionText[4][EVENT_VERSION_MAX + 1];
+    float lastVersion[4];
+    int nextVersionSlot;
+    // Non-zero: the body is read only to be judged, not kept. The readers of
+    // job submissions, starts and finishes then keep no text, list or tree
+    // (the body's pointers stay null) but give the same results and error
+    // texts as when keeping it (short of running out of memory); the other
+    // readers keep their bodies as always.
+    int checkOnly;
+    // When set, asked once the record's type is known; its answer sets
+    // checkOnly for the body (false: judged only).
+    bool (*keepBody)(int type);
 };
 
 // White space of record lines: blank, tab, newline, vertical tab, form feed

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/runtime/num_scan.h"
 #include "base/wire/user_identity.h"
+#include "batch/events/host_list.h"
 #include "batch/extras/affinity_copy.h"
 #include "batch/extras/affinity_string.h"
 
@@ -35,22 +37,6 @@ const char *digitsAt(const char *p, const char *end, bool *neg) {
 
 }  // namespace
 
-size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
-    bool neg;
-    const char *s = digitsAt(p, end, &neg);
-    if (s == nullptr) return 0;
-    long long v = 0;
-    while (s < end && static_cast<unsigned char>(*s - '0') < 10) {
-        if (v < (1LL << 40)) v = v * 10 + (*s - '0');
-        s++;
-    }
-    if (neg) v = -v;
-    if (v > INT32_MAX) v = INT32_MAX;
-    if (v < INT32_MIN) v = INT32_MIN;
-    *out = static_cast<int32_t>(v);
-    return static_cast<size_t>(s - p);
-}
-
 size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     bool neg;
     const char *s = digitsAt(p, end, &neg);
@@ -67,6 +53,14 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
 }
 
 size_t eventScanFloat_(const char *p, const char *end, float *out) {
+    // A plain number that ends within the 63 characters strtof is given
+    // below reads the same in place.
+    float plain;
+    size_t took = scanPlainFloat_(p, end, &plain);
+    if (took != 0 && took < 63) {
+        *out = plain;
+        return took;
+    }
     char buf[64];
     size_t n = static_cast<size_t>(end - p) < sizeof buf - 1 ? static_cast<size_t>(end - p) : sizeof buf - 1;
     memcpy(buf, p, n);
@@ -78,13 +72,25 @@ size_t eventScanFloat_(const char *p, const char *end, float *out) {
     return static_cast<size_t>(stop - buf);
 }
 
-int eventReadGroup_(EventCursor_ *c, int32_t *const *fields, int n, int wide, int64_t *wideOut,
-                    const char *tail) {
+size_t eventJudgeFloat_(const char *p, const char *end) {
+    // A plain number within the 63 characters strtof is given is taken
+    // whole, whatever its value.
+    size_t took = scanPlainNumber_(p, end);
+    if (took != 0 && took < 63) return took;
+    float unkept;
+    return eventScanFloat_(p, end, &unkept);
+}
+
+namespace {
+
+// eventReadGroup_ whose failure text ends in `sep` and `tail`.
+int readGroup(EventCursor_ *c, int32_t *const *fields, int n, int wide, int64_t *wideOut, const char *sep,
+              const char *tail) {
     const char *p = c->pos;
     for (int i = 0; i < n; i++) {
         size_t took = i == wide ? eventScanInt64_(p, c->end, wideOut) : eventScanInt_(p, c->end, fields[i]);
         if (took == 0) {
-            eventAppendErr_(c->ctx, "%s offset[%d:%d]%s", "", c->column(), i + 1, tail);
+            eventAppendErr_(c->ctx, "%s offset[%d:%d]%s%s", "", c->column(), i + 1, sep, tail);
             return VQBE_BAD_EVENT;
         }
         p += took;
@@ -93,42 +99,51 @@ int eventReadGroup_(EventCursor_ *c, int32_t *const *fields, int n, int wide, in
     return 0;
 }
 
+}  // namespace
+
+int eventReadGroup_(EventCursor_ *c, int32_t *const *fields, int n, int wide, int64_t *wideOut,
+                    const char *tail) {
+    return readGroup(c, fields, n, wide, wideOut, "", tail);
+}
+
 bool eventReadNums_(EventCursor_ *c, int32_t *const *fields, int n, const char *tail) {
-    return eventReadGroup_(c, fields, n, -1, nullptr, tail) == 0;
+    return readGroup(c, fields, n, -1, nullptr, "", tail) == 0;
 }
 
 bool eventReadInts_(EventCursor_ *c, int32_t *const *fields, int n, const char *names) {
-    char tail[256];
-    snprintf(tail, sizeof tail, ": %s", names);
-    return eventReadNums_(c, fields, n, tail);
+    return readGroup(c, fields, n, -1, nullptr, ": ", names) == 0;
 }
 
 namespace {
 
-// The quoted string at the cursor into *out; the cursor moves past the
-// closing quote and the blank after it. False, with the cursor unmoved,
-// when the opening or the closing quote is missing.
-bool unquote(EventCursor_ *c, std::string *out) {
-    out->clear();
-    const char *q = static_cast<const char *>(memchr(c->pos, '"', static_cast<size_t>(c->end - c->pos)));
-    if (q == nullptr) return false;
-    const char *p = q + 1;
-    for (;;) {
-        const char *close = static_cast<const char *>(memchr(p, '"', static_cast<size_t>(c->end - p)));
-        if (close == nullptr) {
-            out->clear();
-            return false;
-        }
-        out->append(p, static_cast<size_t>(close - p));
-        if (close + 1 < c->end && close[1] == '"') {
-            *out += '"';
-            p = close + 2;
-            continue;
-        }
-        // Past the closing quote and the blank after it.
-        c->advance(static_cast<size_t>(close - c->pos) + 2);
-        return true;
+// The quoted string at the cursor; see eventQuoted_.
+inline bool quoted(EventCursor_ *c, const char **from, const char **to, size_t *doubled) {
+    return eventQuoted_(c, from, to, doubled);
+}
+
+// The text of a quoted string found by quoted() into *out.
+void textOf(const char *from, const char *to, size_t doubled, std::string *out) {
+    if (doubled == 0) {
+        out->assign(from, static_cast<size_t>(to - from));
+        return;
     }
+    out->clear();
+    for (const char *p = from; p < to; p++) {
+        *out += *p;
+        if (*p == '"') p++;
+    }
+}
+
+// The quoted string at the cursor into *out, as quoted() moves.
+bool unquote(EventCursor_ *c, std::string *out) {
+    const char *from, *to;
+    size_t doubled;
+    if (!quoted(c, &from, &to, &doubled)) {
+        out->clear();
+        return false;
+    }
+    textOf(from, to, doubled, out);
+    return true;
 }
 
 }  // namespace
@@ -159,16 +174,6 @@ bool eventReadStr_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, const
     return true;
 }
 
-bool eventAtLeast_(float v, double x) {
-    double d = v;
-    return d > x || std::fabs(d - x) <= 0.00001 * std::fabs(d);
-}
-
-bool eventAfter_(float v, double x) {
-    double d = v;
-    return d > x && std::fabs(d - x) > 0.00001 * std::fabs(d);
-}
-
 std::string &eventScratch_() {
     static thread_local std::string scratch;
     return scratch;
@@ -181,6 +186,24 @@ int eventReadField_(EventCursor_ *c, std::string *out, const char *name) {
         return VQBE_BAD_EVENT;
     }
     return eventReadQStr_(c, out, name) ? 0 : VQBE_BAD_EVENT;
+}
+
+int eventSkipFieldFailed_(EventCursor_ *c, const char *name) {
+    int column = c->pos >= c->end ? c->column() - 1 : c->column();
+    eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", column, name);
+    return VQBE_BAD_EVENT;
+}
+
+int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name) {
+    const char *from, *to;
+    size_t doubled;
+    if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) return eventSkipFieldFailed_(c, name);
+    size_t size = static_cast<size_t>(to - from) - doubled;
+    if (size < minLen || size + 1 > cap) {
+        eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column(), name);
+        return VQBE_BAD_EVENT;
+    }
+    return 0;
 }
 
 int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
@@ -212,10 +235,22 @@ int eventEmptyText_(char **field) {
 
 bool eventCountFits_(const EventCursor_ *c, int32_t count) { return count <= (c->end - c->pos) / 2 + 1; }
 
+namespace {
+
+// The count check of a name list: a count the line cannot hold appends
+// "%s offset[<column>:1]: <entry>[0]" and gives 46 with the count 0.
+int namesFit(EventCursor_ *c, int32_t *count, const char *entry) {
+    if (*count <= 0 || eventCountFits_(c, *count)) return 0;
+    eventAppendErr_(c->ctx, "%s offset[%d:1]: %s[0]", "", c->column(), entry);
+    *count = 0;
+    return VQBE_BAD_EVENT;
+}
+
+}  // namespace
+
 int eventReadNames_(EventCursor_ *c, int32_t *count, char ***arr, const char *entry) {
-    char tail[80];
-    snprintf(tail, sizeof tail, ": %s[0]", entry);
-    if (int rc = eventAllocEntries_(c, count, arr, tail)) return rc;
+    if (int rc = namesFit(c, count, entry)) return rc;
+    if (int rc = eventAllocEntries_(c, count, arr, "")) return rc;
     std::string &s = eventScratch_();
     for (int32_t i = 0; i < *count; i++) {
         if (c->pos >= c->end || !unquote(c, &s)) {
@@ -227,6 +262,50 @@ int eventReadNames_(EventCursor_ *c, int32_t *count, char ***arr, const char *en
             *count = i;
             return VQBE_EVENT_NOMEM;
         }
+    }
+    return 0;
+}
+
+int eventSkipNames_(EventCursor_ *c, int32_t *count, const char *entry, long long *expanded) {
+    if (expanded != nullptr) *expanded = 0;
+    if (int rc = namesFit(c, count, entry)) return rc;
+    std::string &s = eventScratch_();
+    long long total = 0;
+    for (int32_t i = 0; i < *count; i++) {
+        const char *from, *to;
+        size_t doubled;
+        if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) {
+            eventAppendErr_(c->ctx, "%s offset[%d:1]: %s[%d]", "", c->column(), entry, i);
+            *count = i;
+            return VQBE_BAD_EVENT;
+        }
+        if (expanded == nullptr || total > HOST_LIST_EXPAND_MAX) continue;
+        // A name without a '*' stands for itself; another is sized as a
+        // kept copy would hold it (up to its first NUL).
+        long long n = 1;
+        if (memchr(from, '*', static_cast<size_t>(to - from)) != nullptr) {
+            textOf(from, to, doubled, &s);
+            n = hostListEntrySize_(s.c_str());
+        }
+        total = n > HOST_LIST_EXPAND_MAX ? HOST_LIST_EXPAND_MAX + 1 : total + n;
+    }
+    if (expanded != nullptr) *expanded = total;
+    return 0;
+}
+
+int eventSkipNetworks_(EventCursor_ *c, int32_t *count) {
+    int32_t *n[] = {count};
+    if (!eventReadNums_(c, n, 1, " num_network")) return VQBE_BAD_EVENT;
+    if (*count > 0 && !eventCountFits_(c, *count)) {
+        eventAppendErr_(c->ctx, "%s offset[%d:1]%s", "", c->column(), ": networkID[i]");
+        *count = 0;
+        return VQBE_BAD_EVENT;
+    }
+    for (int32_t i = 0; i < *count; i++) {
+        if (int rc = eventSkipField_(c, "networkID[i]")) return rc;
+        int32_t windows = 0;
+        int32_t *w[] = {&windows};
+        if (!eventReadNums_(c, w, 1, " num_window")) return VQBE_BAD_EVENT;
     }
     return 0;
 }
@@ -249,9 +328,9 @@ bool eventUserOfId_(int32_t uid, char *name, int size) {
     return getVQDUserByUid_(static_cast<uid_t>(uid), name, size) == 0;
 }
 
-int EventBodyReader_::num(int32_t *v, const char *tail) {
-    int32_t *f[] = {v};
-    return eventReadNums_(&c, f, 1, tail) ? 0 : VQBE_BAD_EVENT;
+int EventBodyReader_::numFailed(const char *tail) {
+    eventAppendErr_(c.ctx, "%s offset[%d:%d]%s", "", c.column(), 1, tail);
+    return VQBE_BAD_EVENT;
 }
 
 int EventBodyReader_::num64(int64_t *v, const char *tail) {
@@ -265,16 +344,49 @@ int EventBodyReader_::num64(int64_t *v, const char *tail) {
 }
 
 int EventBodyReader_::strIf(bool present, char **field, const char *name) {
-    if (present) return eventReadDup_(&c, field, name);
-    free(*field);
-    return (*field = strdup("")) != nullptr ? 0 : VQBE_EVENT_NOMEM;
+    if (present) return dup(field, name);
+    return empty(field);
+}
+
+int EventBodyReader_::empty(char **field) { return check ? 0 : eventEmptyText_(field); }
+
+int EventBodyReader_::names(int32_t *count, char ***arr, const char *entry) {
+    if (check) return eventSkipNames_(&c, count, entry, nullptr);
+    return eventReadNames_(&c, count, arr, entry);
+}
+
+int EventBodyReader_::hostList(int32_t *count, char ***arr, const char *entry) {
+    constexpr int kBadArg = 35;
+    if (!check) {
+        if (int rc = eventReadNames_(&c, count, arr, entry)) return rc;
+        int n = *count;
+        int rc = uncompressHostListV_(&n, arr, c.ctx->version);
+        *count = n;
+        return rc;
+    }
+    // What the expansion would refuse, without making the list.
+    long long total = 0;
+    if (int rc = eventSkipNames_(&c, count, entry, &total)) return rc;
+    if (*count < 0) return kBadArg;
+    if (*count == 0 || !after(5.1)) return 0;
+    return total > HOST_LIST_EXPAND_MAX ? kBadArg : 0;
+}
+
+int EventBodyReader_::networks(int32_t *count, jobNetwork **arr) {
+    return check ? eventSkipNetworks_(&c, count) : eventReadNetworks_(&c, count, arr);
 }
 
 int EventBodyReader_::affinity(AffinityJobData **tree) {
     std::string &s = eventScratch_();
     if (int rc = eventReadField_(&c, &s, "affinity")) return rc;
     if (s.empty()) return 0;
-    return (*tree = parseAffinityAllocField(s.data())) != nullptr ? 0 : VQBE_BAD_EVENT;
+    AffinityJobData *made = parseAffinityAllocField(s.data());
+    if (made == nullptr) return VQBE_BAD_EVENT;
+    if (check)
+        eventFreeAffinity_(&made);
+    else
+        *tree = made;
+    return 0;
 }
 
 void eventWriteNetworks_(EventWriter_ &w, int32_t count, const jobNetwork *arr) {

@@ -3,6 +3,8 @@
 // offset texts appended to the parse-error text, and the two version tests.
 #pragma once
 
+#include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,11 +39,30 @@ void eventAppendErr_(eventParseCtx *ctx, const char *fmt, ...) __attribute__((fo
 
 // One "%d" conversion: blanks, an optional sign, digits; values beyond 32
 // bits are clamped. The number of characters taken, 0 when nothing converts.
-size_t eventScanInt_(const char *p, const char *end, int32_t *out);
+inline size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
+    const char *s = p;
+    while (s < end && eventIsSpace_(static_cast<unsigned char>(*s))) s++;
+    bool neg = false;
+    if (s < end && (*s == '-' || *s == '+')) neg = *s++ == '-';
+    if (s >= end || static_cast<unsigned char>(*s - '0') >= 10) return 0;
+    long long v = 0;
+    do {
+        if (v < (1LL << 40)) v = v * 10 + (*s - '0');
+        s++;
+    } while (s < end && static_cast<unsigned char>(*s - '0') < 10);
+    if (neg) v = -v;
+    if (v > INT32_MAX) v = INT32_MAX;
+    if (v < INT32_MIN) v = INT32_MIN;
+    *out = static_cast<int32_t>(v);
+    return static_cast<size_t>(s - p);
+}
 // The same for one "%lld" conversion.
 size_t eventScanInt64_(const char *p, const char *end, int64_t *out);
 // One "%f" conversion (at most 63 characters of it).
 size_t eventScanFloat_(const char *p, const char *end, float *out);
+// The characters eventScanFloat_ takes, without the value (for a body that
+// is only judged).
+size_t eventJudgeFloat_(const char *p, const char *end);
 
 inline size_t eventScanOne_(const char *p, const char *end, int32_t *out) {
     return eventScanInt_(p, end, out);
@@ -87,8 +108,14 @@ bool eventReadStr_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, const
 
 // The record version is at least x (equal within a relative tolerance of
 // 0.00001, or greater), or after x (greater and not equal).
-bool eventAtLeast_(float v, double x);
-bool eventAfter_(float v, double x);
+inline bool eventAtLeast_(float v, double x) {
+    double d = v;
+    return d > x || std::fabs(d - x) <= 0.00001 * std::fabs(d);
+}
+inline bool eventAfter_(float v, double x) {
+    double d = v;
+    return d > x && std::fabs(d - x) > 0.00001 * std::fabs(d);
+}
 
 // The reused text string fields are unquoted into: one per thread, so that
 // reading a body allocates nothing but what the body keeps.
@@ -98,6 +125,63 @@ std::string &eventScratch_();
 // reported as "%s offset[<0-based column>:1]: <name>", a string without its
 // quotes at the 1-based column. 0 or 46.
 int eventReadField_(EventCursor_ *c, std::string *out, const char *name);
+// The first double quote in [p, end), or null; eight bytes at a time, as
+// most texts of a record are too short for memchr to pay.
+inline const char *eventQuoteIn_(const char *p, const char *end) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kQuotes = kOnes * '"';
+    while (end - p >= 8) {
+        uint64_t w;
+        memcpy(&w, p, sizeof w);
+        w ^= kQuotes;  // a quote byte becomes 0
+        if (((w - kOnes) & ~w & (kOnes << 7)) != 0) {
+            // There is a quote in these eight bytes (the flags above the
+            // first one may be false, so the bytes are looked at).
+            for (int i = 0; i < 8; i++)
+                if (p[i] == '"') return p + i;
+        }
+        p += 8;
+    }
+    for (; p < end; p++)
+        if (*p == '"') return p;
+    return nullptr;
+}
+
+// The quoted string at the cursor: its raw text (doubled quotes as written)
+// from *from to *to and the number of doubled quotes in *doubled; the cursor
+// moves past the closing quote and the blank after it. False, with the
+// cursor unmoved, when the opening or the closing quote is missing.
+inline bool eventQuoted_(EventCursor_ *c, const char **from, const char **to, size_t *doubled) {
+    const char *q = c->pos < c->end && *c->pos == '"' ? c->pos : eventQuoteIn_(c->pos, c->end);
+    if (q == nullptr) return false;
+    const char *p = q + 1;
+    *doubled = 0;
+    for (;;) {
+        const char *close = eventQuoteIn_(p, c->end);
+        if (close == nullptr) return false;
+        if (close + 1 < c->end && close[1] == '"') {
+            ++*doubled;
+            p = close + 2;
+            continue;
+        }
+        *from = q + 1;
+        *to = close;
+        // Past the closing quote and the blank after it.
+        c->advance(static_cast<size_t>(close - c->pos) + 2);
+        return true;
+    }
+}
+
+// The same for a field that is not kept: the same checks and texts.
+int eventSkipFieldFailed_(EventCursor_ *c, const char *name);
+inline int eventSkipField_(EventCursor_ *c, const char *name) {
+    const char *from, *to;
+    size_t doubled;
+    if (c->pos >= c->end || !eventQuoted_(c, &from, &to, &doubled)) return eventSkipFieldFailed_(c, name);
+    return 0;
+}
+// eventReadFixed_ for a field that is not kept: the same checks and texts.
+int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name);
 // The same duplicated into *field (what was there is freed): 0, 46 or 55.
 int eventReadDup_(EventCursor_ *c, char **field, const char *name);
 // The same into a fixed field holding minLen to cap - 1 characters; a text
@@ -183,19 +267,83 @@ int eventReadWithModuleCtx_(const char *text, Body *body, Reader reader) {
 
 struct AffinityJobData;
 
+// eventReadNames_ for a body that is only checked: the same checks, results
+// and error texts, but nothing is made. When `expanded` is given it receives
+// the number of names the list stands for once its "n*name" entries are
+// expanded (at most HOST_LIST_EXPAND_MAX + 1; a name holding a '*' is
+// unquoted into the scratch text to be sized).
+int eventSkipNames_(EventCursor_ *c, int32_t *count, const char *entry, long long *expanded);
+// eventReadNetworks_ for a body that is only checked.
+int eventSkipNetworks_(EventCursor_ *c, int32_t *count);
+
 // What the body readers share: the cursor, the version tests and the
 // single-field reads. Every read gives 0 or the batch error (46, 55).
 struct EventBodyReader_ {
     EventCursor_ c;
+    // Set by the readers that can judge a body without keeping it (see
+    // eventParseCtx::checkOnly): the reads below then keep nothing and leave
+    // the fields they are given alone.
+    bool check = false;
 
     bool atLeast(double v) const { return eventAtLeast_(c.ctx->version, v); }
     bool after(double v) const { return eventAfter_(c.ctx->version, v); }
     // One " %d" number; a failure appends "%s offset[<column>:1]<tail>".
-    int num(int32_t *v, const char *tail);
+    int num(int32_t *v, const char *tail) {
+        size_t took = eventScanInt_(c.pos, c.end, v);
+        if (took == 0) return numFailed(tail);
+        c.advance(took + 1);
+        return 0;
+    }
+    int numFailed(const char *tail);
     // One " %lld" number, the same way.
     int num64(int64_t *v, const char *tail);
+    // A quoted string duplicated into *field (eventReadDup_).
+    int dup(char **field, const char *name) {
+        return check ? eventSkipField_(&c, name) : eventReadDup_(&c, field, name);
+    }
+    // A quoted string into a fixed field (eventReadFixed_).
+    int fixedText(char *dest, size_t cap, size_t minLen, const char *name) {
+        return check ? eventSkipFixed_(&c, cap, minLen, name) : eventReadFixed_(&c, dest, cap, minLen, name);
+    }
+    // Two numbers of a mixed group (eventScanPair_); when only checking, a
+    // decimal fraction is judged without being converted.
+    template <class A, class B>
+    size_t pair(A *a, B *b, const char *names) {
+        if (!check) return eventScanPair_(c, a, b, names);
+        size_t took = judgeOne(c.pos, a);
+        size_t took2 = took != 0 ? judgeOne(c.pos + took, b) : 0;
+        if (took2 == 0) {
+            eventAppendErr_(c.ctx, "%s offset[%d:%d]: %s", "", c.column(), took == 0 ? 1 : 2, names);
+            return 0;
+        }
+        return took + took2;
+    }
+    size_t judgeOne(const char *p, int32_t *v) { return eventScanInt_(p, c.end, v); }
+    size_t judgeOne(const char *p, float *) { return eventJudgeFloat_(p, c.end); }
     // A quoted string when `present`, else the empty text, into *field.
     int strIf(bool present, char **field, const char *name);
+    // The empty text of a field the record does not carry (eventEmptyText_).
+    int empty(char **field);
+    // `count` quoted names into a new array (eventReadNames_).
+    int names(int32_t *count, char ***arr, const char *entry);
+    // An execution host list: the names, then their "n*name" entries
+    // expanded for the record's version (uncompressHostListV_): 0, 46, 35,
+    // 55.
+    int hostList(int32_t *count, char ***arr, const char *entry);
+    // A network list (eventReadNetworks_).
+    int networks(int32_t *count, jobNetwork **arr);
+    // A new zeroed array for `count` entries (eventAllocEntries_); when only
+    // checking, the count is judged and nothing is made.
+    template <typename T>
+    int entries(int32_t *count, T **arr, const char *tail) {
+        if (!check) return eventAllocEntries_(&c, count, arr, tail);
+        if (*count > 0 && !eventCountFits_(&c, *count)) {
+            eventAppendErr_(c.ctx, "%s offset[%d:1]%s", "", c.column(), tail);
+            *count = 0;
+            return VQBE_BAD_EVENT;
+        }
+        return 0;
+    }
     // The quoted affinity text ("affinity"): no tree when empty; a text that
     // does not parse gives 46 (the parser logs why).
     int affinity(AffinityJobData **tree);

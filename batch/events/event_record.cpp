@@ -230,14 +230,18 @@ bool readHeadText(EventCursor_ *c, char *dest, size_t max, bool strictRest) {
     return true;
 }
 
-// The number of a VERSION text; lines of one file mostly share their
-// VERSION, so the last conversion is kept.
+// The number of a VERSION text; lines of one file mostly share a few
+// VERSION texts, so the last conversions are kept.
 float versionOf(const char *text, eventParseCtx *ctx) {
-    if (strcmp(text, ctx->lastVersionText) != 0) {
-        snprintf(ctx->lastVersionText, sizeof ctx->lastVersionText, "%s", text);
-        ctx->lastVersion = verStr2Float(text);
-    }
-    return ctx->lastVersion;
+    constexpr int kSlots = sizeof ctx->lastVersion / sizeof ctx->lastVersion[0];
+    for (int i = 0; i < kSlots; i++)
+        if (strcmp(text, ctx->lastVersionText[i]) == 0) return ctx->lastVersion[i];
+    int slot = ctx->nextVersionSlot;
+    ctx->nextVersionSlot = (slot + 1) % kSlots;
+    size_t n = strnlen(text, EVENT_VERSION_MAX);
+    memcpy(ctx->lastVersionText[slot], text, n);
+    ctx->lastVersionText[slot][n] = '\0';
+    return ctx->lastVersion[slot] = verStr2Float(text);
 }
 
 // The head's description "NAME TIME" (as "%s %d"), written for every record
@@ -257,7 +261,20 @@ float verStr2Float(const char *text) {
 }
 
 size_t normalizeEventLine_(char *line, size_t len) {
-    for (size_t i = 0; i < len; i++)
+    // Tab to carriage return (9 to 13) become blanks, 16 bytes at a time.
+    typedef unsigned char Bytes __attribute__((vector_size(16)));
+    size_t i = 0;
+    for (; i + sizeof(Bytes) <= len; i += sizeof(Bytes)) {
+        Bytes v;
+        memcpy(&v, line + i, sizeof v);
+        Bytes space = reinterpret_cast<Bytes>(static_cast<Bytes>(v - 9) < 5);
+        uint64_t any[2];
+        memcpy(any, &space, sizeof any);
+        if ((any[0] | any[1]) == 0) continue;  // mostly: nothing to change
+        v = (v & ~space) | (space & ' ');
+        memcpy(line + i, &v, sizeof v);
+    }
+    for (; i < len; i++)
         if (eventIsSpace_(static_cast<unsigned char>(line[i]))) line[i] = ' ';
     while (len > 0 && line[len - 1] == ' ') len--;
     line[len] = '\0';
@@ -362,6 +379,7 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
     c.advance(took + 1);
     ctx->bodyStart = c.pos;
     rec->type = eventTypeCode_(name);
+    if (ctx->keepBody != nullptr) ctx->checkOnly = !ctx->keepBody(rec->type);
     // The head's description, which body failures extend. A pass without
     // bodies (most lines of a file, read without a failure) leaves it out;
     // a line given as a string always has it.

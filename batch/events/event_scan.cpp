@@ -1,16 +1,20 @@
 // The parallel pass over an event file; see batch/events/event_scan.h.
 //
 // The file is cut into blocks of fixed size. Each block is read by its own
-// task with pread and holds the lines that start inside it: the task skips
-// the end of a line that began in the block before and reads on past its own
-// end to finish its last line. Tasks run on worker threads, at most two per
-// thread at a time; their results are handed back in block order.
+// task with pread and holds the lines that start inside it: the task passes
+// over the end of a line that began in the block before (a block in which no
+// line starts gives nothing) and reads on past its own end to finish its
+// last line, up to the longest line read. Tasks run on worker threads, at
+// most two per thread at a time; their results are handed back in block
+// order.
 #include "batch/events/event_scan.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <condition_variable>
@@ -23,7 +27,8 @@
 namespace {
 
 constexpr off_t kBlock = 8 << 20;
-constexpr size_t kMore = 1 << 16;  // read on in steps of this to finish a line
+constexpr size_t kLineMax = EVENT_SCAN_LINE_MAX;
+constexpr size_t kMore = 1 << 16;  // the first step read on to finish a line
 
 struct BlockResult {
     int lines = 0;  // counted lines in the block
@@ -31,7 +36,8 @@ struct BlockResult {
     std::vector<eventScanOut> outs;
 };
 
-// A worker's read buffer, kept from block to block.
+// A worker's read buffer, kept from block to block: at most a block, the
+// longest line and a spare byte for a terminator.
 struct Buffer {
     std::unique_ptr<char[]> data;
     size_t cap = 0;
@@ -44,85 +50,164 @@ struct Buffer {
         data = std::move(more);
         cap = grown;
     }
-};
-
-// Reads [from, to) and on to the end of the line that crosses `to`; one
-// spare byte stays for a terminator.
-bool readBlock(int fd, off_t from, off_t to, off_t fileSize, Buffer *buf, int *err) {
-    size_t want = static_cast<size_t>(to - from);
-    size_t target = want;
-    buf->size = 0;
-    for (;;) {
-        buf->reserve(target + 1);
-        while (buf->size < target) {
-            ssize_t got = pread(fd, buf->data.get() + buf->size, target - buf->size,
-                                from + static_cast<off_t>(buf->size));
+    // Appends up to n bytes of the file from offset `at`, fewer only at its
+    // end; keeps one spare byte. False with *err on a read error.
+    bool append(int fd, off_t at, size_t n, int *err) {
+        reserve(size + n + 1);
+        size_t want = size + n;
+        while (size < want) {
+            ssize_t got = pread(fd, data.get() + size, want - size, at + static_cast<off_t>(size));
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
                 *err = errno;
                 return false;
             }
-            if (got == 0) return true;
-            buf->size += static_cast<size_t>(got);
+            if (got == 0) break;
+            size += static_cast<size_t>(got);
         }
-        if (buf->size > want && memchr(buf->data.get() + want, '\n', buf->size - want) != nullptr)
+        return true;
+    }
+};
+
+// What every task of one scan shares.
+struct Job {
+    int fd;
+    off_t fileSize;
+    eventScanFilter filter;
+    eventScanWants wants;
+    void *arg;
+};
+
+// The types whose readers keep nothing when only judging a body (the job
+// submission, start and finish readers): such a record has nothing to
+// release.
+bool judgedKeepsNothing(int type) {
+    switch (type) {
+        case EVENT_JOB_NEW:
+        case EVENT_JOB_MODIFY:
+        case EVENT_JOB_START:
+        case EVENT_PRE_EXEC_START:
+        case EVENT_JOB_ROUTE:
+        case EVENT_JOB_FINISH:
             return true;
-        if (from + static_cast<off_t>(buf->size) >= fileSize) return true;
-        target = buf->size + kMore;
+        default:
+            return false;
     }
 }
 
-void parseLine(char *p, size_t rawLen, BlockResult *r, eventParseCtx *ctx, eventScanFilter filter,
-               void *arg) {
+// The line end ('\n') at or after p before `end`, or null; on the way,
+// every other white-space byte (tab to carriage return) becomes a blank, as
+// the line reader makes it. Sixteen bytes are looked at a time: the line
+// end is itself one of those bytes, so most lines are passed over once.
+char *lineEndBlanking(char *p, char *end) {
+    typedef unsigned char Bytes __attribute__((vector_size(16)));
+    for (; end - p >= static_cast<ptrdiff_t>(sizeof(Bytes)); p += sizeof(Bytes)) {
+        Bytes v;
+        memcpy(&v, p, sizeof v);
+        Bytes space = reinterpret_cast<Bytes>(static_cast<Bytes>(v - 9) < 5);
+        uint64_t any[2];
+        memcpy(any, &space, sizeof any);
+        if ((any[0] | any[1]) == 0) continue;
+        for (size_t i = 0; i < sizeof(Bytes); i++) {
+            if (p[i] == '\n') return p + i;
+            if (eventIsSpace_(static_cast<unsigned char>(p[i]))) p[i] = ' ';
+        }
+    }
+    for (; p < end; p++) {
+        if (*p == '\n') return p;
+        if (eventIsSpace_(static_cast<unsigned char>(*p))) *p = ' ';
+    }
+    return nullptr;
+}
+
+// `blanked`: the line's white space is already made blanks.
+void parseLine(char *p, size_t rawLen, bool blanked, BlockResult *r, eventParseCtx *ctx, const Job &job) {
     if (rawLen > 0 && p[0] == '#') return;
     r->lines++;
+    if (rawLen > kLineMax) {
+        r->outs.push_back(
+            {r->lines, VQBE_BAD_EVENT, {"line longer than " + std::to_string(kLineMax) + " characters"}});
+        return;
+    }
+    // The line as the line reader hands it out (white space as blanks, no
+    // trailing blanks), so that texts and error columns are the same. The
+    // bodies of the records the filter does not want are only judged.
+    size_t len = rawLen;
+    if (blanked) {
+        while (len > 0 && p[len - 1] == ' ') len--;
+        p[len] = '\0';
+    } else {
+        len = normalizeEventLine_(p, rawLen);
+    }
     eventRec rec;
     rec.type = 0;
-    // Most lines are records whose bodies are not read here: their head is
-    // parsed as it stands. Lines whose bodies are read, and failures, are
-    // parsed again as the line reader hands them out (white space as blanks,
-    // no trailing blanks), so that texts and error columns are the same.
-    int err = parseEventLineN_(p, rawLen, &rec, ctx, 0);
-    bool withBody = err != 0 || eventHasBodyReader_(rec.type);
-    if (withBody) {
-        size_t len = normalizeEventLine_(p, rawLen);
-        err = parseEventLineN_(p, len, &rec, ctx, 1);
-    }
+    ctx->checkOnly = 0;
+    ctx->keepBody = job.wants;
+    int err = parseEventLineN_(p, len, &rec, ctx, 1);
     if (err != 0) {
         r->outs.push_back({r->lines, err, {ctx->errMsg}});
-    } else {
+    } else if (job.wants == nullptr || job.wants(rec.type)) {
         eventScanOut out{r->lines, 0, {}};
-        if (filter(&rec, &out.pieces, arg)) r->outs.push_back(std::move(out));
+        if (job.filter(&rec, &out.pieces, job.arg)) r->outs.push_back(std::move(out));
     }
-    if (withBody) freeLogRec(&rec);
+    if (!(ctx->checkOnly && judgedKeepsNothing(rec.type))) freeLogRec(&rec);
 }
 
-void scanBlock(int fd, off_t start, off_t end, off_t fileSize, Buffer *buf, eventScanFilter filter, void *arg,
-               BlockResult *r) {
-    off_t from = start > 0 ? start - 1 : 0;
-    if (!readBlock(fd, from, end, fileSize, buf, &r->err)) return;
-    char *p = buf->data.get();
-    char *stop = p + buf->size;
-    char *own = p + (end - from);  // lines starting at or after this belong to the next block
+// The lines that start in [start, end).
+void scanBlock(const Job &job, off_t start, off_t end, Buffer *buf, BlockResult *r) {
+    const off_t from = start > 0 ? start - 1 : 0;
+    buf->size = 0;
+    if (!buf->append(job.fd, from, static_cast<size_t>(end - from), &r->err)) return;
+    const size_t own =
+        static_cast<size_t>(end - from);  // lines starting at or after this are the next block's
+    size_t pos = 0;
     if (start > 0) {
-        // The line in progress at `start` belongs to the block before.
-        char *nl = static_cast<char *>(memchr(p, '\n', static_cast<size_t>(stop - p)));
-        p = nl != nullptr ? nl + 1 : stop;
+        // The line in progress at `start` belongs to a block before.
+        const char *nl = static_cast<const char *>(memchr(buf->data.get(), '\n', buf->size));
+        if (nl == nullptr) return;
+        pos = static_cast<size_t>(nl - buf->data.get()) + 1;
     }
     eventParseCtx ctx{};
     ctx.badHeadTexts = 1;
-    while (p < stop && p < own) {
-        char *nl = static_cast<char *>(memchr(p, '\n', static_cast<size_t>(stop - p)));
-        char *lineEnd = nl != nullptr ? nl : stop;
+    while (pos < own && pos < buf->size) {
+        char *p = buf->data.get() + pos;
+        char *nl = lineEndBlanking(p, buf->data.get() + buf->size);
+        const bool blanked = nl != nullptr;
+        if (nl == nullptr) {
+            // The last line goes on past the block: read on to its end, the
+            // end of the file, or until it is longer than any line read.
+            size_t scanned = buf->size;
+            for (;;) {
+                const size_t have = buf->size - pos;
+                const off_t at = from + static_cast<off_t>(buf->size);
+                if (have > kLineMax || at >= job.fileSize) break;
+                size_t step = std::min(
+                    {std::max(kMore, have), kLineMax + 1 - have, static_cast<size_t>(job.fileSize - at)});
+                if (!buf->append(job.fd, from, step, &r->err)) return;
+                if (buf->size == scanned) break;  // the file got shorter
+                nl = static_cast<char *>(memchr(buf->data.get() + scanned, '\n', buf->size - scanned));
+                if (nl != nullptr) break;
+                scanned = buf->size;
+            }
+            p = buf->data.get() + pos;
+        }
+        char *lineEnd = nl != nullptr ? nl : buf->data.get() + buf->size;
+        const size_t len = static_cast<size_t>(lineEnd - p);
+        if (nl == nullptr && len > kLineMax) {
+            // Too long to read; the blocks after it pass over its rest.
+            parseLine(p, len, false, r, &ctx, job);
+            return;
+        }
         *lineEnd = '\0';  // the spare byte when the last line has no line end
-        parseLine(p, static_cast<size_t>(lineEnd - p), r, &ctx, filter, arg);
-        p = lineEnd + 1;
+        parseLine(p, len, blanked, r, &ctx, job);
+        pos += len + 1;
     }
 }
 
 }  // namespace
 
-int scanEventFile_(int fd, eventScanFilter filter, eventScanSink sink, void *arg, int threads) {
+int scanEventFile_(int fd, eventScanFilter filter, eventScanSink sink, void *arg, int threads,
+                   eventScanWants wants) {
     if (threads <= 0)
         threads = static_cast<int>(std::min(16u, std::max(1u, std::thread::hardware_concurrency())));
     struct stat st;
@@ -130,6 +215,7 @@ int scanEventFile_(int fd, eventScanFilter filter, eventScanSink sink, void *arg
     const off_t size = st.st_size;
     const size_t blocks = static_cast<size_t>((size + kBlock - 1) / kBlock);
     const size_t window = static_cast<size_t>(threads) * 2;  // blocks read ahead of the consumer
+    const Job job{fd, size, filter, wants, arg};
 
     // Result slots of the blocks in the window, by block number modulo the
     // window; a worker takes the next block once its slot is free.
@@ -156,7 +242,7 @@ int scanEventFile_(int fd, eventScanFilter filter, eventScanSink sink, void *arg
             }
             BlockResult r;
             off_t start = static_cast<off_t>(b) * kBlock;
-            scanBlock(fd, start, std::min(size, start + kBlock), size, &buf, filter, arg, &r);
+            scanBlock(job, start, std::min(size, start + kBlock), &buf, &r);
             std::lock_guard<std::mutex> hold(lock);
             slots[b % window].result = std::move(r);
             slots[b % window].ready = true;

@@ -103,14 +103,21 @@ int uncompressHostListV_(int *count, char ***hosts, float recordVersion) {
     // A list that would expand beyond any cluster's size is refused, not
     // expanded: one entry such as "9999999999*h" must not exhaust memory.
     long long total = 0;
+    bool asItStands = true;  // no repeat count and no absent name
     for (int i = 0; i < *count; i++) {
-        if ((*hosts)[i] == nullptr) continue;
+        if ((*hosts)[i] == nullptr) {
+            asItStands = false;
+            continue;
+        }
         const char *name;
         long long n = repeatOf((*hosts)[i], &name);
         if (n > HOST_LIST_EXPAND_MAX) return kBadArg;
+        if (n > 0) asItStands = false;
         total += n > 0 ? n : 1;
         if (total > HOST_LIST_EXPAND_MAX) return kBadArg;
     }
+    // A list without "n*name" entries expands to itself.
+    if (asItStands) return 0;
     if (total < *count) total = *count;
     char **list = static_cast<char **>(calloc(static_cast<size_t>(total), sizeof(char *)));
     if (list == nullptr) return kNoMem;
@@ -131,6 +138,12 @@ int uncompressHostListV_(int *count, char ***hosts, float recordVersion) {
     *count = static_cast<int>(total);
     *hosts = list;
     return 0;
+}
+
+long long hostListEntrySize_(const char *entry) {
+    const char *name;
+    long long n = repeatOf(entry, &name);
+    return n > 0 ? n : 1;
 }
 
 int uncompressHostList(int *count, char ***hosts) { return uncompressHostListV_(count, hosts, version); }

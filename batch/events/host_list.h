@@ -29,3 +29,6 @@ void freeHostList(int count, char **hosts);
 int uncompressHostList(int *count, char ***hosts);
 // The same for a record of the given version.
 int uncompressHostListV_(int *count, char ***hosts, float recordVersion);
+// How many names one entry stands for in the expansion: n for "n*name", 1
+// for a plain name.
+long long hostListEntrySize_(const char *entry);

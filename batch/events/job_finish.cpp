@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/conf/line_reader.h"
+#include "base/runtime/rusage.h"
 #include "batch/events/event_read_rules.h"
 #include "batch/events/host_list.h"
 #include "batch/extras/affinity_copy.h"
@@ -29,8 +30,8 @@ struct Reader : EventBodyReader_ {
     jobFinishLog *b;
 
     int text(std::string *out, const char *name) { return eventReadField_(&c, out, name); }
-    int str(char **field, const char *name) { return eventReadDup_(&c, field, name); }
-    int fixed(char *field, size_t cap, const char *name) { return eventReadFixed_(&c, field, cap, 1, name); }
+    int str(char **field, const char *name) { return dup(field, name); }
+    int fixed(char *field, size_t cap, const char *name) { return fixedText(field, cap, 1, name); }
     int time32(time_t *t, const char *tail) {
         int32_t v = 0;
         if (int rc = num(&v, tail)) return rc;
@@ -38,28 +39,32 @@ struct Reader : EventBodyReader_ {
         return 0;
     }
     // A count and that many quoted names; entry failures cut the count.
-    int names(int32_t *count, char ***arr, const char *countTail, const char *entry) {
+    int countedNames(int32_t *count, char ***arr, const char *countTail, const char *entry) {
         if (int rc = num(count, countTail)) return rc;
-        return eventReadNames_(&c, count, arr, entry);
+        return names(count, arr, entry);
     }
 
-    // A blank-delimited word of at most `max` characters; false when none.
-    bool word(const char **p, std::string *out, size_t max) {
+    // A blank-delimited word of at most `max` characters at *p, its start
+    // in *w and its length in *n; false when none.
+    bool word(const char **p, const char **w, size_t *n, size_t max) {
         const char *s = *p;
         while (s < c.end && *s == ' ') s++;
-        const char *w = s;
+        *w = s;
         while (s < c.end && *s != ' ') s++;
-        if (s == w || static_cast<size_t>(s - w) > max) return false;
-        out->assign(w, static_cast<size_t>(s - w));
+        if (s == *w || static_cast<size_t>(s - *w) > max) return false;
+        *n = static_cast<size_t>(s - *w);
         *p = s;
         return true;
     }
 
+    // One host's usage into *h; when only checking, *h is a scratch entry
+    // that keeps no text.
     int hostUsage(hRusage *h) {
         const char *p = c.pos;
-        std::string name;
+        const char *name = nullptr;
+        size_t nameLen = 0;
         int got = 0;
-        if (word(&p, &name, kHostWordMax)) {
+        if (word(&p, &name, &nameLen, kHostWordMax)) {
             got = 1;
             int32_t *f[] = {&h->mem, &h->swap, &h->utime, &h->stime};
             for (int32_t *v : f) {
@@ -74,23 +79,28 @@ struct Reader : EventBodyReader_ {
                             got + 1);
             return kBad;
         }
-        if ((h->host = strdup(name.c_str())) == nullptr) return kNoMem;
+        if (!check && (h->host = strndup(name, nameLen)) == nullptr) return kNoMem;
         c.advance(static_cast<size_t>(p - c.pos) + 1);
         PKVPs &ext = h->extendInfo;
         if (int rc = num(&ext.count, " number of hostExtendInfo")) return rc;
-        if (int rc = eventAllocEntries_(&c, &ext.count, &ext.params, " hostExtendInfo")) return rc;
+        if (int rc = entries(&ext.count, &ext.params, " hostExtendInfo")) return rc;
         for (int32_t i = 0; i < ext.count; i++) {
             const char *q = c.pos;
-            std::string key, value;
-            int words = word(&q, &key, kExtWordMax) ? (word(&q, &value, kExtWordMax) ? 2 : 1) : 0;
+            const char *key = nullptr, *value = nullptr;
+            size_t keyLen = 0, valueLen = 0;
+            int words =
+                word(&q, &key, &keyLen, kExtWordMax) ? (word(&q, &value, &valueLen, kExtWordMax) ? 2 : 1) : 0;
             if (words < 2) {
                 eventAppendErr_(c.ctx, "%s offset[%d:%d] hostExtendInfo", "", c.column(), words + 1);
                 return kBad;
             }
-            param_entry &e = ext.params[i];
-            if ((e.key = strdup(key.c_str())) == nullptr || (e.value = strdup(value.c_str())) == nullptr)
-                return kNoMem;
-            e.flags = PARAM_VALUE_PRESENT;
+            if (!check) {
+                param_entry &e = ext.params[i];
+                if ((e.key = strndup(key, keyLen)) == nullptr ||
+                    (e.value = strndup(value, valueLen)) == nullptr)
+                    return kNoMem;
+                e.flags = PARAM_VALUE_PRESENT;
+            }
             c.advance(static_cast<size_t>(q - c.pos) + 1);
         }
         return 0;
@@ -100,31 +110,31 @@ struct Reader : EventBodyReader_ {
         if (int rc = num(&b->numhRusage, " numhRusage")) return rc;
         if (b->numhRusage == 0) return 0;
         if (b->numhRusage < 0) return kNoMem;
-        if (int rc =
-                eventAllocEntries_(&c, &b->numhRusage, &b->hostRusage, " host name mem swap utime stime"))
-            return rc;
-        for (int32_t i = 0; i < b->numhRusage; i++)
-            if (int rc = hostUsage(&b->hostRusage[i])) return rc;
+        if (int rc = entries(&b->numhRusage, &b->hostRusage, " host name mem swap utime stime")) return rc;
+        for (int32_t i = 0; i < b->numhRusage; i++) {
+            hRusage unkept{};
+            if (int rc = hostUsage(check ? &unkept : &b->hostRusage[i])) return rc;
+        }
         return 0;
     }
 
     int submitExt() {
         int32_t pairs = 0;
         if (int rc = num(&pairs, " submitExt")) return rc;
+        std::string &value = eventScratch_();
         for (int32_t i = 0; i < pairs; i++) {
             int32_t key = 0;
-            std::string value;
             if (int rc = num(&key, " key")) return rc;
             if (int rc = text(&value, "value")) return rc;
-            add_pair2submit_ext(&b->submitExt, key, value.c_str());
+            if (!check) add_pair2submit_ext(&b->submitExt, key, value.c_str());
         }
         return 0;
     }
 
     int rusage() {
-        std::string rest(c.pos, static_cast<size_t>(c.end - c.pos));
         int took = 0;
-        int got = str2vqdRu(rest.c_str(), &b->vqdRusage, &took);
+        int got =
+            check ? str2vqdRuJudge_(c.pos, c.end, &took) : str2vqdRuN_(c.pos, c.end, &b->vqdRusage, &took);
         if (got != 19) {
             eventAppendErr_(
                 c.ctx,
@@ -164,15 +174,11 @@ int Reader::read(time_t eventTime) {
     EVENT_STEP(str(&b->outFile, "outFile"));
     EVENT_STEP(str(&b->errFile, "errFile"));
     EVENT_STEP(str(&b->jobFile, "jobFile"));
-    EVENT_STEP(names(&b->numAskedHosts, &b->askedHosts, ": numAskedHosts", "askedHosts"));
-    EVENT_STEP(names(&b->numExHosts, &b->execHosts, ": numExHosts", "execHosts"));
+    EVENT_STEP(countedNames(&b->numAskedHosts, &b->askedHosts, ": numAskedHosts", "askedHosts"));
+    EVENT_STEP(num(&b->numExHosts, ": numExHosts"));
+    EVENT_STEP(hostList(&b->numExHosts, &b->execHosts, "execHosts"));
     {
-        int n = b->numExHosts;
-        EVENT_STEP(uncompressHostListV_(&n, &b->execHosts, c.ctx->version));
-        b->numExHosts = n;
-    }
-    {
-        size_t took = eventScanPair_(c, &b->jStatus, &b->hostFactor, "jStatus hostFactor");
+        size_t took = pair(&b->jStatus, &b->hostFactor, "jStatus hostFactor");
         if (took == 0) return kBad;
         c.advance(took + 1);
     }
@@ -185,8 +191,8 @@ int Reader::read(time_t eventTime) {
         EVENT_STEP(str(&b->projectName, "projectName"));
         EVENT_STEP(num(&b->exitStatus, ": exitStatus"));
     } else {
-        EVENT_STEP(eventEmptyText_(&b->mailUser));
-        EVENT_STEP(eventEmptyText_(&b->projectName));
+        EVENT_STEP(empty(&b->mailUser));
+        EVENT_STEP(empty(&b->projectName));
         b->exitStatus = 0;
     }
     if (atLeast(3.0)) {
@@ -198,58 +204,56 @@ int Reader::read(time_t eventTime) {
         if (!eventReadInts_(&c, g, 2, "maxRMem maxRSwap")) return kBad;
     } else {
         b->maxNumProcessors = b->numProcessors;
-        EVENT_STEP(eventEmptyText_(&b->loginShell));
-        EVENT_STEP(eventEmptyText_(&b->timeEvent));
+        EVENT_STEP(empty(&b->loginShell));
+        EVENT_STEP(empty(&b->timeEvent));
     }
     if (atLeast(4.0)) {
         EVENT_STEP(str(&b->inFileSpool, "inFileSpool"));
         EVENT_STEP(str(&b->commandSpool, "commandSpool"));
     } else {
-        EVENT_STEP(eventEmptyText_(&b->inFileSpool));
-        EVENT_STEP(eventEmptyText_(&b->commandSpool));
+        EVENT_STEP(empty(&b->inFileSpool));
+        EVENT_STEP(empty(&b->commandSpool));
     }
-    EVENT_STEP(atLeast(5.0) ? str(&b->rsvId, "rsvId") : eventEmptyText_(&b->rsvId));
-    EVENT_STEP(atLeast(6.0) ? str(&b->sla, "sla") : eventEmptyText_(&b->sla));
+    EVENT_STEP(atLeast(5.0) ? str(&b->rsvId, "rsvId") : empty(&b->rsvId));
+    EVENT_STEP(atLeast(6.0) ? str(&b->sla, "sla") : empty(&b->sla));
     if (atLeast(6.0)) EVENT_STEP(num(&b->exceptMask, ": exceptMask"));
     if (atLeast(6.0)) {
         EVENT_STEP(str(&b->additionalInfo, "additionalInfo"));
         EVENT_STEP(num(&b->exitInfo, ": exitInfo"));
     } else {
-        EVENT_STEP(eventEmptyText_(&b->additionalInfo));
+        EVENT_STEP(empty(&b->additionalInfo));
     }
     b->warningTimePeriod = -1;
     if (atLeast(6.0)) {
         EVENT_STEP(str(&b->warningAction, "warningAction"));
         EVENT_STEP(num(&b->warningTimePeriod, ": warningTimePeriod"));
     } else {
-        EVENT_STEP(eventEmptyText_(&b->warningAction));
+        EVENT_STEP(empty(&b->warningAction));
     }
-    EVENT_STEP(atLeast(6.0) ? str(&b->chargedSAAP, "chargedSAAP") : eventEmptyText_(&b->chargedSAAP));
-    EVENT_STEP(atLeast(6.0) ? str(&b->licenseProject, "licenseProject")
-                            : eventEmptyText_(&b->licenseProject));
-    EVENT_STEP(atLeast(7.0) ? str(&b->app, "app") : eventEmptyText_(&b->app));
+    EVENT_STEP(atLeast(6.0) ? str(&b->chargedSAAP, "chargedSAAP") : empty(&b->chargedSAAP));
+    EVENT_STEP(atLeast(6.0) ? str(&b->licenseProject, "licenseProject") : empty(&b->licenseProject));
+    EVENT_STEP(atLeast(7.0) ? str(&b->app, "app") : empty(&b->app));
     b->runtimeEstimation = -1;
     if (atLeast(7.02)) {
         EVENT_STEP(str(&b->postExecCmd, "postExecCmd"));
         EVENT_STEP(num(&b->runtimeEstimation, ": runtimeEstimation"));
         EVENT_STEP(str(&b->jgroup, "jgroup"));
     } else {
-        EVENT_STEP(eventEmptyText_(&b->postExecCmd));
-        EVENT_STEP(eventEmptyText_(&b->jgroup));
+        EVENT_STEP(empty(&b->postExecCmd));
+        EVENT_STEP(empty(&b->jgroup));
     }
-    EVENT_STEP(atLeast(7.03) ? str(&b->requeueEValues, "requeueEValues")
-                             : eventEmptyText_(&b->requeueEValues));
+    EVENT_STEP(atLeast(7.03) ? str(&b->requeueEValues, "requeueEValues") : empty(&b->requeueEValues));
     if (atLeast(7.04)) {
         EVENT_STEP(num(&b->options2, ": options2"));
         EVENT_STEP(str(&b->notifyCmd, "notifyCmd"));
         EVENT_STEP(time32(&b->lastResizeTime, ": lastResizeTime"));
     } else {
-        EVENT_STEP(eventEmptyText_(&b->notifyCmd));
+        EVENT_STEP(empty(&b->notifyCmd));
     }
     if (atLeast(7.05)) {
         std::string longId;
         EVENT_STEP(text(&longId, "longer reservation ID"));
-        if (!longId.empty()) {
+        if (!longId.empty() && !check) {
             char *id = strdup(longId.c_str());
             if (id == nullptr) return kNoMem;
             free(b->rsvId);
@@ -260,7 +264,7 @@ int Reader::read(time_t eventTime) {
         EVENT_STEP(str(&b->jobDescription, "jobDescription"));
         EVENT_STEP(submitExt());
     } else {
-        EVENT_STEP(eventEmptyText_(&b->jobDescription));
+        EVENT_STEP(empty(&b->jobDescription));
     }
     if (atLeast(8.0)) EVENT_STEP(hostUsages());
     if (atLeast(8.3)) {
@@ -282,15 +286,15 @@ int Reader::read(time_t eventTime) {
         EVENT_STEP(num(&b->runTime, " number of runTime"));
         EVENT_STEP(str(&b->subcwd, "subcwd"));
     } else {
-        EVENT_STEP(eventEmptyText_(&b->effectiveResReq));
-        EVENT_STEP(eventEmptyText_(&b->srcCluster));
-        EVENT_STEP(eventEmptyText_(&b->dstCluster));
-        EVENT_STEP(eventEmptyText_(&b->flow_id));
-        EVENT_STEP(eventEmptyText_(&b->outdir));
-        EVENT_STEP(eventEmptyText_(&b->subcwd));
+        EVENT_STEP(empty(&b->effectiveResReq));
+        EVENT_STEP(empty(&b->srcCluster));
+        EVENT_STEP(empty(&b->dstCluster));
+        EVENT_STEP(empty(&b->flow_id));
+        EVENT_STEP(empty(&b->outdir));
+        EVENT_STEP(empty(&b->subcwd));
     }
     if (atLeast(9.11)) {
-        EVENT_STEP(eventReadNetworks_(&c, &b->num_network, &b->networks));
+        EVENT_STEP(networks(&b->num_network, &b->networks));
         EVENT_STEP(affinity(&b->affinity));
     }
     return 0;
@@ -302,6 +306,7 @@ int readJobFinishCtx_(const char *text, const char *end, jobFinishLog *body, tim
                       eventParseCtx *ctx) {
     if (ctx->lineStart == nullptr) ctx->lineStart = text;
     Reader r{{{text, end, ctx}}, body};
+    r.check = ctx->checkOnly != 0;
     return r.read(eventTime);
 }
 

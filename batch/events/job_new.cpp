@@ -40,7 +40,7 @@ bool limitsInKb(int32_t options) {
 struct Reader : EventBodyReader_ {
     jobNewLog *b;
 
-    int str(char **field, const char *name) { return eventReadDup_(&c, field, name); }
+    int str(char **field, const char *name) { return dup(field, name); }
 
     int limits() {
         for (int i = 0; i < JOBNEW_NLIMITS - 1; i++) {
@@ -55,7 +55,7 @@ struct Reader : EventBodyReader_ {
     }
 
     int hostFactorUmask() {
-        size_t took = eventScanPair_(c, &b->hostFactor, &b->umask, "hostFactor umask");
+        size_t took = pair(&b->hostFactor, &b->umask, "hostFactor umask");
         if (took == 0) return kBad;
         c.advance(took + 1);
         return 0;
@@ -64,16 +64,18 @@ struct Reader : EventBodyReader_ {
     int transfers() {
         EVENT_STEP(num(&b->nxf, " nxf"));
         // Each entry holds two quoted names and a number.
-        EVENT_STEP(eventAllocEntries_(&c, &b->nxf, &b->xf, " nxf"));
+        EVENT_STEP(entries(&b->nxf, &b->xf, " nxf"));
         for (int32_t i = 0; i < b->nxf; i++) {
-            EVENT_STEP(str(&b->xf[i].subFn, "xf[i].subFn"));
-            EVENT_STEP(str(&b->xf[i].execFn, "xf[i].execFn"));
+            xFile unkept{};
+            xFile &x = check ? unkept : b->xf[i];
+            EVENT_STEP(str(&x.subFn, "xf[i].subFn"));
+            EVENT_STEP(str(&x.execFn, "xf[i].execFn"));
             int value = 0, length = 0;
             if (digitsThen(c.pos, c.end, &value, &length) != 0) {
                 eventAppendErr_(c.ctx, "%s offset[%d:%d] xf[%d].options", "", c.column(), 1, i);
                 return kBad;
             }
-            b->xf[i].options = value;
+            x.options = value;
             c.advance(static_cast<size_t>(length) + 1);
         }
         return 0;
@@ -110,7 +112,7 @@ struct Reader : EventBodyReader_ {
             int32_t key = 0;
             EVENT_STEP(num(&key, " key"));
             EVENT_STEP(eventReadField_(&c, &value, "value"));
-            add_pair2submit_ext(&b->submitExt, key, value.c_str());
+            if (!check) add_pair2submit_ext(&b->submitExt, key, value.c_str());
         }
         return 0;
     }
@@ -129,13 +131,13 @@ int Reader::read() {
     b->subTime = t[0];
     b->beginTime = t[1];
     b->termTime = t[2];
-    EVENT_STEP(eventReadFixed_(&c, b->userName, sizeof b->userName, 1, "userName"));
+    EVENT_STEP(fixedText(b->userName, sizeof b->userName, 1, "userName"));
     EVENT_STEP(limits());
-    EVENT_STEP(eventReadFixed_(&c, b->hostSpec, sizeof b->hostSpec, 0, "hostSpec"));
+    EVENT_STEP(fixedText(b->hostSpec, sizeof b->hostSpec, 0, "hostSpec"));
     EVENT_STEP(hostFactorUmask());
-    EVENT_STEP(eventReadFixed_(&c, b->queue, sizeof b->queue, 1, "queue"));
+    EVENT_STEP(fixedText(b->queue, sizeof b->queue, 1, "queue"));
     EVENT_STEP(str(&b->resReq, "resReq"));
-    EVENT_STEP(eventReadFixed_(&c, b->fromHost, sizeof b->fromHost, 1, "fromHost"));
+    EVENT_STEP(fixedText(b->fromHost, sizeof b->fromHost, 1, "fromHost"));
     EVENT_STEP(str(&b->cwd, "cwd"));
     EVENT_STEP(str(&b->chkpntDir, "chkpntDir"));
     EVENT_STEP(str(&b->inFile, "inFile"));
@@ -144,7 +146,7 @@ int Reader::read() {
     EVENT_STEP(str(&b->subHomeDir, "subHomeDir"));
     EVENT_STEP(str(&b->jobFile, "jobFile"));
     EVENT_STEP(num(&b->numAskedHosts, " numAskedHosts"));
-    EVENT_STEP(eventReadNames_(&c, &b->numAskedHosts, &b->askedHosts, "askedHosts"));
+    EVENT_STEP(names(&b->numAskedHosts, &b->askedHosts, "askedHosts"));
     EVENT_STEP(str(&b->dependCond, "dependCond"));
     EVENT_STEP(str(&b->preExecCmd, "preExecCmd"));
     EVENT_STEP(str(&b->jobName, "jobName"));
@@ -208,7 +210,7 @@ int Reader::read() {
     if (atLeast(8.02) && !(atLeast(8.3) && !after(8.3))) EVENT_STEP(num(&b->options4, " options4"));
     if (b->options4 & kAskedClusters) {
         EVENT_STEP(num(&b->numAskedClusters, " numAskedClusters"));
-        EVENT_STEP(eventReadNames_(&c, &b->numAskedClusters, &b->askedClusters, "askedClusters"));
+        EVENT_STEP(names(&b->numAskedClusters, &b->askedClusters, "askedClusters"));
     }
     if (atLeast(9.1)) {
         EVENT_STEP(str(&b->srcCluster, "srcCluster"));
@@ -223,9 +225,11 @@ int Reader::read() {
     } else {
         for (char **s :
              {&b->srcCluster, &b->dstCluster, &b->flow_id, &b->outdir, &b->vcTmpls, &b->vcVmActions})
-            EVENT_STEP(eventEmptyText_(s));
-        free(b->subcwd);
-        if ((b->subcwd = strdup(b->cwd != nullptr ? b->cwd : "")) == nullptr) return kNoMem;
+            EVENT_STEP(empty(s));
+        if (!check) {
+            free(b->subcwd);
+            if ((b->subcwd = strdup(b->cwd != nullptr ? b->cwd : "")) == nullptr) return kNoMem;
+        }
         b->srcJobId = b->dstJobId = 0;
     }
     if (atLeast(9.11)) {
@@ -274,6 +278,7 @@ int stripDigit4JobNew(const char *text, int *value, int *length) {
 int readJobNewCtx_(const char *text, const char *end, jobNewLog *body, eventParseCtx *ctx) {
     if (ctx->lineStart == nullptr) ctx->lineStart = text;
     Reader r{{{text, end, ctx}}, body};
+    r.check = ctx->checkOnly != 0;
     return r.read();
 }
 

@@ -33,7 +33,7 @@ struct Reader : EventBodyReader_ {
             got++;
         }
         if (got == 4) {
-            size_t took = eventScanFloat_(p, c.end, &b->hostFactor);
+            size_t took = check ? eventJudgeFloat_(p, c.end) : eventScanFloat_(p, c.end, &b->hostFactor);
             if (took != 0) {
                 p += took;
                 got++;
@@ -67,11 +67,7 @@ struct Reader : EventBodyReader_ {
             b->numExHosts = 0;
             return kNoMem;
         }
-        EVENT_STEP(eventReadNames_(&c, &b->numExHosts, &b->execHosts, "execHosts"));
-        int n = b->numExHosts;
-        int rc = uncompressHostListV_(&n, &b->execHosts, c.ctx->version);
-        b->numExHosts = n;
-        return rc;
+        return hostList(&b->numExHosts, &b->execHosts, "execHosts");
     }
 
     int read() {
@@ -94,7 +90,7 @@ struct Reader : EventBodyReader_ {
         if (v91) EVENT_STEP(num64(&b->dstJobId, " dstJobId"));
         b->nextStatusNo = -1;
         if (atLeast(9.11)) {
-            EVENT_STEP(eventReadNetworks_(&c, &b->num_network, &b->networks));
+            EVENT_STEP(networks(&b->num_network, &b->networks));
             EVENT_STEP(affinity(&b->affinity));
             EVENT_STEP(num(&b->nextStatusNo, " nextStatusNo"));
         }
@@ -107,6 +103,7 @@ struct Reader : EventBodyReader_ {
 int readJobStartCtx_(const char *text, const char *end, jobStartLog *body, eventParseCtx *ctx) {
     if (ctx->lineStart == nullptr) ctx->lineStart = text;
     Reader r{{{text, end, ctx}}, body};
+    r.check = ctx->checkOnly != 0;
     return r.read();
 }
 

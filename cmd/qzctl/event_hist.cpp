@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -37,12 +37,12 @@ const char *msg(int set, int num, const char *text) { return _i18n_msg_get(vq_ca
 // Longest event file path.
 constexpr size_t kPathMax = 255;
 
-// The record time as the history shows it; the time texts are made one at
-// a time, as the records are formatted on several threads.
+// The record time as the history shows it. Records are formatted on
+// several threads: each text is made in a buffer of its own, in the time
+// zone set up once before the search.
 std::string timeText(time_t t) {
-    static std::mutex lock;
-    std::lock_guard<std::mutex> hold(lock);
-    return i18n_ctime(vq_catd, vqbDisplayYear ? 1 : 3, &t);
+    char text[80];
+    return i18n_ctime_r(vq_catd, vqbDisplayYear ? 1 : 3, &t, text, sizeof text);
 }
 
 // The record's VERSION is 6 or more: a comment may follow the user.
@@ -189,6 +189,22 @@ bool scanFilter(const eventRec *rec, std::vector<std::string> *pieces, void *arg
     return formatEvent(rec, static_cast<ScanState *>(arg)->filter, pieces);
 }
 
+// The record types formatEvent prints; the job records, most of a log, are
+// only judged.
+bool scanWants(int type) {
+    switch (type) {
+        case EVENT_LOG_SWITCH:
+        case EVENT_HBD_START:
+        case EVENT_HBD_DIE:
+        case EVENT_QUEUE_CTRL:
+        case EVENT_HOST_CTRL:
+        case EVENT_HGHOST_CTRL:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void scanSink(const eventScanOut &out, void *arg) {
     auto *st = static_cast<ScanState *>(arg);
     if (out.err == 0) {
@@ -247,6 +263,7 @@ int inHostList(const char *host, char **names) {
 }
 
 void displayEvent(const eventRec *rec, const histFilter *filter) {
+    tzset();
     std::vector<std::string> pieces;
     if (!formatEvent(rec, filter, &pieces)) return;
     for (const std::string &p : pieces) prtLine(p.c_str());
@@ -296,7 +313,8 @@ int searchEventFile(histFilter *filter, int *found) {
         return -1;
     }
     ScanState state{filter, path.c_str(), 0};
-    if (scanEventFile_(fd, scanFilter, scanSink, &state, 0) < 0) {
+    tzset();
+    if (scanEventFile_(fd, scanFilter, scanSink, &state, 0, scanWants) < 0) {
         fflush(stdout);
         vqberrno = VQBE_SYS_CALL;
         fprintf(stderr, msg(8, 1053, "File %s at line %d: %s\n"), path.c_str(), 0, strerror(errno));

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/runtime/vq_errno.h"
 #include "tests/support/test_support.h"
@@ -49,6 +52,8 @@ TEST_F(I18n, FormsCutTheCtimeTextWithoutNlspath) {
     for (const DateCase &c : cases) {
         SCOPED_TRACE(c.form);
         EXPECT_STREQ(i18n_ctime(vq_catd, c.form, &c.when), c.text);
+        char buf[80];
+        EXPECT_STREQ(i18n_ctime_r(vq_catd, c.form, &c.when, buf, sizeof buf), c.text);
     }
 }
 
@@ -74,6 +79,8 @@ TEST_F(I18n, CatalogueModeUsesTheStrftimeFormats) {
         for (const DateCase &c : cases) {
             SCOPED_TRACE(c.form);
             EXPECT_STREQ(i18n_ctime(vq_catd, c.form, &c.when), c.text);
+            char buf[80];
+            EXPECT_STREQ(i18n_ctime_r(vq_catd, c.form, &c.when, buf, sizeof buf), c.text);
         }
         EXPECT_EQ(_i18n_ctime_init(vq_catd), 7);
         EXPECT_NE(i18nCTFormatStr[2], i18n_ct_format[2]);
@@ -90,6 +97,33 @@ TEST_F(I18n, MissingOrUnrepresentableTimeGivesEmptyText) {
     env.set("NLSPATH", "/nonexistent/%N");
     ASSERT_EQ(_i18n_init(1), 0);
     EXPECT_STREQ(i18n_ctime(vq_catd, 2, &huge), "");
+}
+
+// The caller's buffer: cut to its size, and safe from several threads at
+// once (each text is the one of its own time).
+TEST_F(I18n, TimeTextInTheCallersBuffer) {
+    char small[8];
+    EXPECT_STREQ(i18n_ctime_r(vq_catd, 1, &kDec4, small, sizeof small), "Thu Dec");
+    EXPECT_STREQ(i18n_ctime_r(vq_catd, 1, nullptr, small, sizeof small), "");
+    std::vector<std::string> want;
+    for (int i = 0; i < 64; i++) {
+        time_t t = kDec4 + i * 86461;
+        want.push_back(i18n_ctime(vq_catd, 1, &t));
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int n = 0; n < 8; n++) {
+        threads.emplace_back([&, n] {
+            char buf[80];
+            for (int k = 0; k < 2000; k++) {
+                int i = (k * 7 + n) % 64;
+                time_t t = kDec4 + i * 86461;
+                if (want[static_cast<size_t>(i)] != i18n_ctime_r(vq_catd, 1, &t, buf, sizeof buf)) wrong++;
+            }
+        });
+    }
+    for (auto &t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(I18n, WithoutNlspathTheDefaultItselfIsReturned) {

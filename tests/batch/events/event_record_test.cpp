@@ -119,3 +119,30 @@ TEST(EventRecordReader, CountsLinesAndSkipsComments) {
 }
 
 }  // namespace
+
+namespace {
+
+// One parse context over lines of more VERSION texts than it keeps
+// conversions of: each line is read at its own version.
+TEST(EventRecordLine, VersionOfEachLineInASharedContext) {
+    const char *versions[] = {"5.0", "6.0", "10.1", "5.1", "6", "0", "6.01", "5.0"};
+    eventParseCtx shared{};
+    shared.badHeadTexts = 1;
+    for (int round = 0; round < 3; round++) {
+        for (const char *v : versions) {
+            std::string line = std::string("\"QUEUE_CTRL\" \"") + v + "\" 5 1 \"q\" 0 \"u\" \"m\"";
+            eventRec rec{}, fresh{};
+            eventParseCtx own{};
+            own.badHeadTexts = 1;
+            int want = parseEventLine_(line.c_str(), &fresh, &own);
+            EXPECT_EQ(parseEventLine_(line.c_str(), &rec, &shared), want) << v;
+            EXPECT_EQ(shared.version, own.version) << v;
+            EXPECT_STREQ(shared.errMsg, own.errMsg) << v;
+            if (want == 0) {
+                EXPECT_STREQ(rec.eventLog.queueCtrlLog.message, fresh.eventLog.queueCtrlLog.message) << v;
+            }
+        }
+    }
+}
+
+}  // namespace

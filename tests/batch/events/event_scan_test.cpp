@@ -52,15 +52,41 @@ std::vector<std::string> sequential(const std::string &path) {
     return got;
 }
 
+bool queuesOnly(int type) { return type == EVENT_QUEUE_CTRL; }
+
+// Job records that read, and cuts of them that do not.
+const std::string kJobLines[] = {
+    "\"JOB_NEW\" \"2.1\" 1700000000 123 1000 0 1 1700000000 0 0 0 0 0 \"alice\" -1 -1 -1 -1 -1 -1 -1 -1 -1 "
+    "-1 "
+    "-1 \"\" 1.00 18 \"normal\" \"\" \"hostX\" \"/home/alice\" \"\" \"\" \"\" \"\" \"/home/alice\" "
+    "\"/tmp/j\" 0 "
+    "\"\" \"\" \"job1\" \"sleep 10\" 0",
+    "\"JOB_START\" \"7.0\" 1700000000 123 4 1234 1234 1.0 2 \"3*hostA\" \"hostB\" \"pre\" \"post\" 7 \"ug\" "
+    "3 "
+    "\"ai\" 0",
+    "\"JOB_FINISH\" \"2.1\" 1 101 500 0 2 1 1 0 1 \"alice\" \"normal\" \"\" \"\" \"\" \"hostA\" \"/\" \"\" "
+    "\"\" \"\" "
+    "\"j\" 0 1 \"h\" 64 1.0 \"myjob\" \"c\" 1.5 0.25 1e5 0 -0 0 0 0 0 0 0 0 0 0 0 0 0 0 0",
+};
+
 TEST(EventScan, SameAsTheSequentialRead) {
     vqtest::TempDir dir;
     std::string text = "#version\n";
     const std::string pad(300, 'x');
     for (int i = 0; i < 60000; i++) {
+        if (i % 29 == 0) {
+            const std::string &job = kJobLines[i % 3];
+            text += (i % 4 == 0 ? job.substr(0, job.size() * (i % 100) / 100) : job) + "\n";
+            continue;
+        }
         switch (i % 7) {
             case 0:
-                text += "\"QUEUE_CTRL\" \"10.1\" " + std::to_string(i) + " 1 \"q" + std::to_string(i) +
-                        "\" 0 \"u\" \"\"\n";
+                // Now and then with white space other than blanks, in the
+                // queue name too, and blanks at the end.
+                text += i % 3 == 0 ? "\"QUEUE_CTRL\"\t\"10.1\"\v" + std::to_string(i) + "\f1 \"q\t" +
+                                         std::to_string(i) + "\" 0 \"u\" \"\" \t\r\n"
+                                   : "\"QUEUE_CTRL\" \"10.1\" " + std::to_string(i) + " 1 \"q" +
+                                         std::to_string(i) + "\" 0 \"u\" \"\"\n";
                 break;
             case 1:
                 text += "\"JOB_NEW\" \"10.1\" " + std::to_string(i) + " \"" + pad + "\"\n";
@@ -86,13 +112,60 @@ TEST(EventScan, SameAsTheSequentialRead) {
     std::vector<std::string> want = sequential(path);
     ASSERT_GT(want.size(), 10000u);
     for (int threads : {1, 3, 8}) {
-        int fd = open(path.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        std::vector<std::string> got;
-        EXPECT_EQ(scanEventFile_(fd, keepQueues, collect, &got, threads), 0);
-        close(fd);
-        EXPECT_EQ(got, want) << threads << " threads";
+        for (eventScanWants wants : {static_cast<eventScanWants>(nullptr), queuesOnly}) {
+            int fd = open(path.c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            std::vector<std::string> got;
+            EXPECT_EQ(scanEventFile_(fd, keepQueues, collect, &got, threads, wants), 0);
+            close(fd);
+            EXPECT_EQ(got, want) << threads << " threads";
+        }
     }
+}
+
+std::vector<std::string> scanned(const std::string &path, int threads) {
+    std::vector<std::string> got;
+    int fd = open(path.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(scanEventFile_(fd, keepQueues, collect, &got, threads, queuesOnly), 0);
+    close(fd);
+    return got;
+}
+
+// A line longer than any record (a run of NUL bytes a crash left) is one
+// malformed line, reported once, and the records around it are all found;
+// a comment line of that length is passed over. A line of the longest
+// length read is read.
+TEST(EventScan, OverlongLineIsOneBadLine) {
+    vqtest::TempDir dir;
+    auto queue = [](int t) {
+        return "\"QUEUE_CTRL\" \"10.1\" " + std::to_string(t) + " 1 \"q\" 0 \"u\" \"\"\n";
+    };
+    std::string records;
+    std::vector<std::string> want;
+    for (int t = 0; t < 40000; t++) {
+        records += queue(t);
+        want.push_back(std::to_string(t) + ":q");
+    }
+    const std::string tooLong =
+        "!40001:46:line longer than " + std::to_string(EVENT_SCAN_LINE_MAX) + " characters";
+    std::string text = records + std::string(20 << 20, '\0') + "\n" + "#" +
+                       std::string(EVENT_SCAN_LINE_MAX, 'c') + "\n" + records;
+    std::vector<std::string> all = want;
+    all.push_back(tooLong);
+    for (int t = 0; t < 40000; t++) all.push_back(std::to_string(t) + ":q");
+    std::string path = dir.write("ev", text);
+    for (int threads : {1, 3, 8}) EXPECT_EQ(scanned(path, threads), all) << threads << " threads";
+
+    // At the end of the file without a line end, and at the longest length
+    // read (a record of a type without a body, kept by no filter).
+    const std::string head = "\"JOB_STATUS2\" \"10.1\" 5 ";
+    const std::string longest = head + std::string(EVENT_SCAN_LINE_MAX - head.size(), 'x');
+    path = dir.write("end", records + longest + "\n" + queue(7) + longest + "y");
+    std::vector<std::string> tail = want;
+    tail.push_back("7:q");
+    tail.push_back("!40003:46:line longer than " + std::to_string(EVENT_SCAN_LINE_MAX) + " characters");
+    for (int threads : {1, 4}) EXPECT_EQ(scanned(path, threads), tail) << threads << " threads";
 }
 
 }  // namespace

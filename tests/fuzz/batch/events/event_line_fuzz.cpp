@@ -1,8 +1,9 @@
 // Parses arbitrary bytes as event record lines, one line per line end, the
 // way the history search does: the line as it stands first, then as the
 // line reader hands it out (the body read by the reader of the record's
-// type), then through the readers of one line given as text; the pass over
-// a file must never read or write outside the line. A record read whole is
+// type), kept and only judged (which must give the same result and error
+// text), then through the readers of one line given as text; the pass over a
+// file must never read or write outside the line. A record read whole is
 // written back, deep-copied and released, and what was written must read
 // again.
 #include <cstdint>
@@ -57,11 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         eventRec rec;
         parseEventLineN_(copy, line.size(), &rec, &ctx, 0);
         size_t len = normalizeEventLine_(copy, line.size());
-        if (parseEventLineN_(copy, len, &rec, &ctx, 1) == 0) {
+        int kept = parseEventLineN_(copy, len, &rec, &ctx, 1);
+        std::string keptErr = ctx.errMsg;
+        if (kept == 0) {
             roundTrip(&rec);
             vqb_freeRsvEventRec(vqb_dupRsvEventRec(&rec));
         }
         freeLogRec(&rec);
+        ctx.checkOnly = 1;
+        int judged = parseEventLineN_(copy, len, &rec, &ctx, 1);
+        if (judged != kept && kept != 55) abort();
+        if (kept != 55 && keptErr != ctx.errMsg) abort();
+        freeLogRec(&rec);
+        ctx.checkOnly = 0;
         eventRec shallow;
         vqb_geteventrecbyline(copy, &shallow);
         vqb_getnewjob_from_string(copy);
