@@ -34,6 +34,13 @@ int LiC_confMappingInit(const char *workingDir, int enableThread, const char *ca
         return -1;
     }
     int rc = confMappingCaller == LIC_CALLER_KIO ? -1 : (LiC_checkWorkingDir(workingDir) < 0 ? -1 : 0);
+    // Temporary files of writes that were killed part-way are of no use to
+    // anyone: they go when the engine starts on its directory.
+    if (rc == 0 && !LiC_Psis_persistCheckMode) {
+        if (LiC_Psis_chToManagerUser) LiC_Psis_chToManagerUser();
+        LiC_removeStaleTempFiles(workingDir);
+        if (LiC_Psis_chToBatchUser) LiC_Psis_chToBatchUser();
+    }
     char *copy = strdup(workingDir);
     if (!copy) {
         vq_syslog(LOG_ERR, "%s: %s() failed.", fn, "calloc");

@@ -9,6 +9,8 @@
 // thread uses the model.
 #pragma once
 
+#include <cstddef>
+
 #include "base/runtime/hash_table.h"
 #include "base/runtime/named_list.h"
 
@@ -50,9 +52,14 @@ struct operationEntry : listEntry {
     char *fileName;
 };
 
+struct lineRaw;  // raw_lines.h
+
 struct lineEntry : listEntry {
     int name;    // line kind
     void *data;  // text, item key (kind 5) or section (kind 2)
+    // The file's bytes of the lines the entry was read from (owned); NULL for
+    // entries an edit made and for lines fed without their bytes.
+    struct lineRaw *raw;
 };
 typedef struct lineEntry sectionLineEntry;
 
@@ -84,6 +91,7 @@ struct orgLine : listEntry {
     char *text;
     int flag;
     int kind;
+    struct lineRaw *raw;  // the file's bytes of the line (owned), or NULL
 };
 
 // The process-wide mapping root; NULL until LiC_confMappingInit.
@@ -108,6 +116,12 @@ struct operationEntry *LiC_getOperationEntry(const char *sectionName);
 
 int LiC_readFileByConf(int fileId, struct confHandle *conf, struct confNode *node, int flag);
 int LiC_lineListenerFunc(int fileId, const char *line, int flag);
+// LiC_lineListenerFunc with the line's bytes as the file holds them (with
+// its newline), which the model keeps for writing the line back unchanged.
+int LiC_lineListenerRaw(int fileId, const char *line, const char *raw, size_t rawLen, int flag);
+// Ends a file: a section still open or a continued line still pending is
+// kept in the model verbatim. 0, or -1 when memory runs out.
+int LiC_endOfFileLines(int fileId);
 int LiC_lineTypeCheck(const char *text);
 const char *LiC_slashCheck(const char *line);
 int LiC_putLineEntry(struct namedList *list, int kind, const char *text);

@@ -12,6 +12,7 @@
 #include "batchconf/liveconf/item_create.h"
 #include "batchconf/liveconf/key_update.h"
 #include "batchconf/liveconf/member_edit.h"
+#include "batchconf/liveconf/model_undo.h"
 #include "batchconf/liveconf/persist_state.h"
 #include "batchconf/liveconf/result_set.h"
 
@@ -53,10 +54,18 @@ int LiC_confMappingReq(confKeyEnt *keyList, int, const liveConfRequest *req, cha
     int code = *finalCode;
     bool failed = false;
     if (code != 3 && code != 4 && code != 5) {
+        // The file the request edits is copied first: a request that fails
+        // at any step leaves the model as it was before it.
+        operationEntry *target = LiC_getObjectConf(req->object_type);
+        modelCopy *before = nullptr;
         if (!editTextSafe(keyList, req)) {
             // Refused as bad input: the engine itself stays usable.
             vq_syslog(LOG_WARNING,
                       "%s: identity or value with a line break, control character or comment refused", fn);
+            failed = true;
+        } else if (target && !(before = LiC_copyFileModel(target->fileId))) {
+            LiC_logStepFailed(fn, "LiC_copyFileModel");
+            LiC_setPersistFail(1, nullptr);
             failed = true;
         } else if (LiC_liveUpdate(keyList, req, format) != 0) {
             LiC_setPersistFail(1, nullptr);
@@ -79,6 +88,14 @@ int LiC_confMappingReq(confKeyEnt *keyList, int, const liveConfRequest *req, cha
                                    : std::string(op->fileName);
             vq_syslog(LOG_ERR, "%s: dump file failed. file name:<%s>", fn, path.c_str());
             failed = true;
+        }
+        if (failed && before && LiC_restoreFileModel(before) != 0) {
+            // The model can no longer be trusted to match the files.
+            LiC_logStepFailed(fn, "LiC_restoreFileModel");
+            LiC_setPersistFail(1, nullptr);
+            LiC_disablePersist();
+        } else if (!failed) {
+            LiC_freeModelCopy(before);
         }
         if (failed) code = 2;
     }
