@@ -136,10 +136,30 @@ static int storeName(const char *text, char *nameBuf, int fromRow) {
     return 0;
 }
 
+namespace {
+
+// Brackets nest this deep at most in a value; a deeper text is no value the
+// engine can hold and stays in the file verbatim. Real values nest a few
+// levels; the bound keeps the parse off the end of the stack.
+constexpr int kMaxBracketDepth = 64;
+int bracketDepth = 0;
+
+struct DepthGuard {
+    DepthGuard() { ++bracketDepth; }
+    ~DepthGuard() { --bracketDepth; }
+};
+
+}  // namespace
+
 int LiC_fillListWithOneItem(const char *text, struct namedList *list, struct section *sec, int nested,
                             char *nameBuf) {
     static const char fn[] = "LiC_fillListWithOneItem";
     if (!text || !list || !sec) return -1;
+    DepthGuard depth;
+    if (bracketDepth > kMaxBracketDepth) {
+        debugLog("%s: brackets nested too deep: <%.64s>", fn, text);
+        return -1;
+    }
     std::string body(text);
     bool square = false;
     if (nested) {

@@ -144,6 +144,14 @@ TEST_F(EngineFiles, DeepNestingLoadsWithoutRecursion) {
     EXPECT_EQ(copy(), with(text, "user1       10\n", "user1       11\n"));
 }
 
+TEST_F(EngineFiles, DeeplyNestedBracketsStayVerbatim) {
+    std::string text = "Begin User\nUSER_NAME   MAX_JOBS\nuser1       " + std::string(200000, '(') + "x" +
+                       std::string(200000, ')') + "\nuser2       3\nEnd User\n";
+    d.start({{"vqb.users", text}});
+    ASSERT_EQ(update("user2", "MAX_JOBS=4"), 0);
+    EXPECT_EQ(copy(), with(text, "user2       3\n", "user2       4\n"));
+}
+
 TEST_F(EngineFiles, FileChangedBetweenTheTwoReadsIsRefused) {
     d.conf.write("vqb.users", data("users.partial_fail"));
     std::string path = d.conf.file("vqb.users");
