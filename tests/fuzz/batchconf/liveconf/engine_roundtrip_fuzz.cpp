@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     LiC_confMappingFree();
     if (LiC_createConfMappingRoot() != 0 || LiC_createAttrCmpFuncList() != 0) abort();
     LiC_registerLineList(1, listCreate("lineList"));
-    addKind(0, "User", 1);
-    addKind(1, "UserGroup", 1);
+    addKind(0, "User");
+    addKind(1, "UserGroup");
     LiC_Psis_getName4LimitV = nameRow;
     // A file without lines has no tree to read.
     int rc = h->confhandle && h->confhandle->rootNode ? LiC_readFileByConf(1, h, h->confhandle->rootNode, 1) : -1;
