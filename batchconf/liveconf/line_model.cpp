@@ -179,7 +179,7 @@ struct TreeLine {
     bool active;
 };
 
-bool collectTreeLines(confHandle *conf, confNode *root, bool active, std::vector<TreeLine> &out) {
+void collectTreeLines(confHandle *conf, confNode *root, bool active, std::vector<TreeLine> &out) {
     std::unordered_set<std::string> holding;
     for (int i = 0; i < conf->numConds; i++)
         if (conf->values && conf->values[i] != 0 && conf->conds[i]) holding.insert(conf->conds[i]);
@@ -200,7 +200,6 @@ bool collectTreeLines(confHandle *conf, confNode *root, bool active, std::vector
             if (node->leftPtr) todo.emplace_back(node->leftPtr, on && holds);
         }
     }
-    return true;
 }
 
 }  // namespace

@@ -114,6 +114,15 @@ int LiC_registerOperation(struct operationEntry *entry);
 int LiC_getObjectType(const char *sectionName);
 struct operationEntry *LiC_getOperationEntry(const char *sectionName);
 
+// Feeds a file read by the conditional reader into the model. A line is fed
+// with flag 1 when the readers see it: its block's condition holds and so do
+// those of every block around it (flag 0 for a root that does not apply).
+// Given the tree's root, the file's bytes are read as well and every physical
+// line is fed in file order with them, also lines no reader sees; a file that
+// no longer holds the lines the reader read, or whose bytes cannot be read,
+// is refused (-1, persistence failure 8 or 1). What is left open at the end
+// stays verbatim (LiC_endOfFileLines). 0, -1, or the listener's first
+// non-zero result.
 int LiC_readFileByConf(int fileId, struct confHandle *conf, struct confNode *node, int flag);
 int LiC_lineListenerFunc(int fileId, const char *line, int flag);
 // LiC_lineListenerFunc with the line's bytes as the file holds them (with
