@@ -7,6 +7,7 @@
 #include "batchconf/liveconf/attr_compare.h"
 #include "batchconf/liveconf/file_snapshots.h"
 #include "batchconf/liveconf/history_log.h"
+#include "batchconf/liveconf/mapping_request.h"
 #include "batchconf/liveconf/persist_state.h"
 #include "batchconf/liveconf/work_dir.h"
 
@@ -88,6 +89,7 @@ const char *LiC_getObjectTypeString(int objectType) {
 
 int LiC_confMappingFree(void) {
     if (!LiC_Psis_enablePersist || !LiC_Psis_confMappingFile) return LiC_Psis_enablePersist;
+    LiC_endCommandUndo();
     LiC_freeConfMappingRoot();
     LiC_freeAttrCmpFuncList();
     free(LiC_Psis_confWorkingDir);

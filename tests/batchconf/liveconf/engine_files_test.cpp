@@ -121,6 +121,38 @@ TEST_F(EngineFiles, FailedWriteLeavesNoTraceInTheNextWorkingCopy) {
     EXPECT_EQ(copy(), with(with(file, "user2       20", "user2       25"), "user1       10", "user1       16"));
 }
 
+// A command of several requests (final code 0 until the last) that ends
+// failed leaves the working copy as it was before its first request.
+TEST(EngineCommand, EndingFailedTakesBackItsEarlierRequests) {
+    struct Case {
+        const char *last;  // key-value of the last request
+        int finalCode;     // of the last request
+        int done;          // the history's state
+        bool kept;         // the first request's change stays
+    } cases[] = {
+        {"MAX_JOBS=15;JL/P=[x", 1, 2, false},  // the last request fails
+        {"MAX_JOBS=25", 5, 2, false},          // the daemon ends it failed
+        {"MAX_JOBS=25", 2, 2, false},
+        {"MAX_JOBS=25", 1, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.last) + " " + std::to_string(c.finalCode));
+        EngineDriver e;
+        std::string text = data("users.partial_fail");
+        e.start({{"vqb.users", text}});
+        ASSERT_EQ(e.request(LIVECONF_ACT_UPDATE, LIVECONF_OBJ_USER, "user1", "MAX_JOBS=11", 0), 0);
+        EXPECT_EQ(EngineDriver::slurp(e.work.file("vqb.users")), with(text, "user1       10", "user1       11"));
+        e.request(LIVECONF_ACT_UPDATE, LIVECONF_OBJ_USER, "user2", c.last, c.finalCode);
+        ASSERT_EQ(e.history.size(), 1u);
+        EXPECT_EQ(e.history[0].done, c.done);
+        std::string want = c.kept ? with(with(text, "user1       10", "user1       11"), "user2       20",
+                                          "user2       25")
+                                  : text;
+        EXPECT_EQ(EngineDriver::slurp(e.work.file("vqb.users")), want);
+        EXPECT_EQ(EngineDriver::model(EngineDriver::kUsers), want);
+    }
+}
+
 TEST_F(EngineFiles, RowInABlockNoReaderSeesIsNotTheOneEdited) {
     // user1 5 lies in an #else of a block whose enclosing block does not
     // hold; user2 7 follows a nested block inside that same block. Only
