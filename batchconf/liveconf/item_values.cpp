@@ -343,6 +343,10 @@ struct itemElement *LiC_createItemElementH(const char *, struct lineEntry *line,
             LiC_putTempItemEntry(INFO_NEWLINE, "\n", el->itemInfoList);
         } else if (started && o->kind == LINE_EMPTY) {
             LiC_putTempItemEntry(INFO_NEWLINE, "\n", el->itemInfoList);
+        } else if (started && o->kind == LINE_TITLE) {
+            // A line taken for a title after an inactive line has begun the
+            // item: no title, kept verbatim like the rest of the item.
+            LiC_putTempItemEntry(INFO_COMMENT, o->text, el->itemInfoList);
         }
     }
     return el;

@@ -89,6 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
         // a section cut short by the next Begin, and lines after the last
         // End, stay as they stand
         EditCase{"users.two_begins", LIVECONF_ACT_UPDATE, LIVECONF_OBJ_USER, "user1", "MAX_JOBS=11",
+                 "user1       10\n", "user1       11\n"},
+        // a blank line of an inactive block before the title makes the
+        // section one item: its title line stays in it
+        EditCase{"users.blank_in_block", LIVECONF_ACT_UPDATE, LIVECONF_OBJ_USER, "user1", "MAX_JOBS=11",
                  "user1       10\n", "user1       11\n"}));
 
 TEST_F(EngineFiles, FailedUpdateLeavesNoTraceInTheNextWorkingCopy) {
