@@ -336,12 +336,12 @@ struct itemElement *LiC_createItemElementH(const char *, struct lineEntry *line,
                 }
                 LiC_putTempItemEntry(INFO_COMMENT, o->text, el->itemInfoList);
             }
-        } else if (started && o->kind == LINE_COMMENT) {
+        } else if (started && (o->kind == LINE_COMMENT || o->kind == LINE_EMPTY)) {
+            // Kept as written: blanks of an empty line and a continued empty
+            // line too.
             std::string s(o->text);
             if (!s.empty() && s.back() == '\n') s.pop_back();
-            LiC_putTempItemEntry(INFO_COMMENT, s.c_str(), el->itemInfoList);
-            LiC_putTempItemEntry(INFO_NEWLINE, "\n", el->itemInfoList);
-        } else if (started && o->kind == LINE_EMPTY) {
+            if (!s.empty()) LiC_putTempItemEntry(INFO_COMMENT, s.c_str(), el->itemInfoList);
             LiC_putTempItemEntry(INFO_NEWLINE, "\n", el->itemInfoList);
         } else if (started && o->kind == LINE_TITLE) {
             // A line taken for a title after an inactive line has begun the
