@@ -16,6 +16,7 @@
 #include "base/conf/cond_reader.h"
 #include "batchconf/liveconf/attr_compare.h"
 #include "batchconf/liveconf/conf_mapping.h"
+#include "batchconf/liveconf/edit_text_guard.h"
 #include "batchconf/liveconf/item_values.h"
 #include "batchconf/liveconf/key_update.h"
 #include "batchconf/liveconf/line_model.h"
@@ -103,7 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             std::string name(title);
             std::string key = static_cast<char *>(row.entry->data);
             std::string id = key.substr(0, key.find('@'));
-            if (key == id + "@User") {
+            // A request names its object with a name the engine's own check
+            // lets through (not the name of a row no reader sees).
+            if (key == id + "@User" && LiC_checkEditText(id.c_str(), "7") == 0) {
                 char value[] = "7";
                 confKeyEnt keys[] = {{name.c_str(), value, -1}, {nullptr, nullptr, -1}};
                 liveConfRequest req{};
