@@ -7,6 +7,7 @@
 #include "batchconf/liveconf/attr_compare.h"
 #include "batchconf/liveconf/file_snapshots.h"
 #include "batchconf/liveconf/history_log.h"
+#include "batchconf/liveconf/mapping_request.h"
 #include "batchconf/liveconf/persist_state.h"
 #include "batchconf/liveconf/work_dir.h"
 
@@ -34,6 +35,13 @@ int LiC_confMappingInit(const char *workingDir, int enableThread, const char *ca
         return -1;
     }
     int rc = confMappingCaller == LIC_CALLER_KIO ? -1 : (LiC_checkWorkingDir(workingDir) < 0 ? -1 : 0);
+    // Temporary files of writes that were killed part-way are of no use to
+    // anyone: they go when the engine starts on its directory.
+    if (rc == 0 && !LiC_Psis_persistCheckMode) {
+        if (LiC_Psis_chToManagerUser) LiC_Psis_chToManagerUser();
+        LiC_removeStaleTempFiles(workingDir);
+        if (LiC_Psis_chToBatchUser) LiC_Psis_chToBatchUser();
+    }
     char *copy = strdup(workingDir);
     if (!copy) {
         vq_syslog(LOG_ERR, "%s: %s() failed.", fn, "calloc");
@@ -81,6 +89,7 @@ const char *LiC_getObjectTypeString(int objectType) {
 
 int LiC_confMappingFree(void) {
     if (!LiC_Psis_enablePersist || !LiC_Psis_confMappingFile) return LiC_Psis_enablePersist;
+    LiC_endCommandUndo();
     LiC_freeConfMappingRoot();
     LiC_freeAttrCmpFuncList();
     free(LiC_Psis_confWorkingDir);

@@ -38,13 +38,7 @@ void groupToZero(const std::string &path) {
         vq_syslog(LOG_DEBUG, "%s: chown(%s) failed, %m.", "LiC_dumpWorkingFile", path.c_str());
 }
 
-int writeLines(FILE *out, void *arg) {
-    auto *list = static_cast<namedList *>(arg);
-    LiC_Psis_writeFailed = 0;
-    for (listEntry *p = list->forw; p != list; p = p->forw)
-        LiC_displayLineEntry(static_cast<lineEntry *>(p), out);
-    return LiC_Psis_writeFailed ? -1 : 0;
-}
+int writeLines(FILE *out, void *arg) { return LiC_writeLineList(static_cast<namedList *>(arg), out); }
 
 }  // namespace
 
@@ -107,7 +101,12 @@ int LiC_CheckObjectConfControlSum(void) {
             continue;
         }
         if (cs->inWorkingDir) {
-            if (!LiC_isFileWritable(path)) {
+            // A working copy is replaced by renaming a new file over it: its
+            // directory must take new files.
+            std::string dir(path);
+            size_t slash = dir.rfind('/');
+            dir = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : dir.substr(0, slash);
+            if (!LiC_isDirWritable(dir.c_str())) {
                 LiC_setPersistFail(4, path);
                 failed = 1;
                 continue;
@@ -157,12 +156,19 @@ int LiC_backUpConfFile(const char *fileName) {
     return 0;
 }
 
-int LiC_dumpFile(const char *path, struct namedList *lineList) {
+namespace {
+
+// Writes the model to path; a new file takes the mode of modeSource.
+int dumpTo(const char *path, namedList *lineList, const char *modeSource) {
     if (!path || !lineList) return -1;
-    int rc = LiC_replaceFile(path, writeLines, lineList);
+    int rc = LiC_replaceFile(path, writeLines, lineList, modeSource);
     if (rc != 0) LiC_Psis_writeFailed = 1;
     return rc;
 }
+
+}  // namespace
+
+int LiC_dumpFile(const char *path, struct namedList *lineList) { return dumpTo(path, lineList, nullptr); }
 
 int LiC_dumpWorkingFile(struct operationEntry *op) {
     if (!op || !op->fileName || !LiC_Psis_confWorkingDir) return -1;
@@ -180,7 +186,7 @@ int LiC_dumpWorkingFile(struct operationEntry *op) {
     }
     std::string work = workPath(op->fileName);
     toAdmin();
-    if (LiC_dumpFile(work.c_str(), lines) != 0) {
+    if (dumpTo(work.c_str(), lines, src.c_str()) != 0) {
         LiC_setPersistFail(5, work.c_str());
         toBatch();
         return -1;

@@ -136,10 +136,30 @@ static int storeName(const char *text, char *nameBuf, int fromRow) {
     return 0;
 }
 
+namespace {
+
+// Brackets nest this deep at most in a value; a deeper text is no value the
+// engine can hold and stays in the file verbatim. Real values nest a few
+// levels; the bound keeps the parse off the end of the stack.
+constexpr int kMaxBracketDepth = 64;
+int bracketDepth = 0;
+
+struct DepthGuard {
+    DepthGuard() { ++bracketDepth; }
+    ~DepthGuard() { --bracketDepth; }
+};
+
+}  // namespace
+
 int LiC_fillListWithOneItem(const char *text, struct namedList *list, struct section *sec, int nested,
                             char *nameBuf) {
     static const char fn[] = "LiC_fillListWithOneItem";
     if (!text || !list || !sec) return -1;
+    DepthGuard depth;
+    if (bracketDepth > kMaxBracketDepth) {
+        debugLog("%s: brackets nested too deep: <%.64s>", fn, text);
+        return -1;
+    }
     std::string body(text);
     bool square = false;
     if (nested) {
@@ -316,13 +336,17 @@ struct itemElement *LiC_createItemElementH(const char *, struct lineEntry *line,
                 }
                 LiC_putTempItemEntry(INFO_COMMENT, o->text, el->itemInfoList);
             }
-        } else if (started && o->kind == LINE_COMMENT) {
+        } else if (started && (o->kind == LINE_COMMENT || o->kind == LINE_EMPTY)) {
+            // Kept as written: blanks of an empty line and a continued empty
+            // line too.
             std::string s(o->text);
             if (!s.empty() && s.back() == '\n') s.pop_back();
-            LiC_putTempItemEntry(INFO_COMMENT, s.c_str(), el->itemInfoList);
+            if (!s.empty()) LiC_putTempItemEntry(INFO_COMMENT, s.c_str(), el->itemInfoList);
             LiC_putTempItemEntry(INFO_NEWLINE, "\n", el->itemInfoList);
-        } else if (started && o->kind == LINE_EMPTY) {
-            LiC_putTempItemEntry(INFO_NEWLINE, "\n", el->itemInfoList);
+        } else if (started && o->kind == LINE_TITLE) {
+            // A line taken for a title after an inactive line has begun the
+            // item: no title, kept verbatim like the rest of the item.
+            LiC_putTempItemEntry(INFO_COMMENT, o->text, el->itemInfoList);
         }
     }
     return el;

@@ -6,7 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <memory>
+#include <new>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "base/conf/cond_reader.h"
 #include "base/conf/line_reader.h"
@@ -16,6 +22,7 @@
 #include "batchconf/liveconf/item_values.h"
 #include "batchconf/liveconf/model_writer.h"
 #include "batchconf/liveconf/persist_state.h"
+#include "batchconf/liveconf/raw_lines.h"
 
 struct confMappingFile *LiC_Psis_confMappingFile = nullptr;
 void (*LiC_Psis_getName4LimitV)(const char *, int, char *) = nullptr;
@@ -30,6 +37,7 @@ struct LineReaderState {
     bool pending = false;  // a logical line is being joined
     std::string longText;
     int longFlag = 0;
+    std::unique_ptr<lineRaw> longRaw;  // its bytes, when the file's bytes are fed
     namedList *sectionOrgLineList = nullptr;
     int isLastHeader = 0;
     int toBeContinued = 0;
@@ -90,7 +98,14 @@ void LiC_freeConfMappingRoot(void) {
 
 void LiC_resetLineReader(void) {
     freeOrgLines(rs.sectionOrgLineList);
-    rs = LineReaderState();
+    rs.sectionFlag = 0;
+    rs.lastSectionName.clear();
+    rs.pending = false;
+    rs.longText.clear();
+    rs.longFlag = 0;
+    rs.longRaw.reset();
+    rs.isLastHeader = 0;
+    rs.toBeContinued = 0;
 }
 
 int LiC_registerLineList(int fileId, struct namedList *lineList) {
@@ -152,22 +167,101 @@ struct hashTable *LiC_getItemTable(void) {
     return LiC_Psis_confMappingFile ? &LiC_Psis_confMappingFile->itemTable : nullptr;
 }
 
+namespace {
+
+// The stored lines of a line tree in file order, each with whether the
+// readers see it: a block applies only when its condition holds and every
+// block around it applies. The tree is walked without recursion (blocks may
+// nest to any depth).
+struct TreeLine {
+    int lineNum;
+    const char *text;
+    bool active;
+};
+
+void collectTreeLines(confHandle *conf, confNode *root, bool active, std::vector<TreeLine> &out) {
+    std::unordered_set<std::string> holding;
+    for (int i = 0; i < conf->numConds; i++)
+        if (conf->values && conf->values[i] != 0 && conf->conds[i]) holding.insert(conf->conds[i]);
+    std::vector<std::pair<confNode *, bool>> todo;
+    todo.emplace_back(root, active);
+    while (!todo.empty()) {
+        auto [node, on] = todo.back();
+        todo.pop_back();
+        for (int i = 0; i < node->numLines; i++)
+            out.push_back({node->beginLineNum + i, node->lines[i] ? node->lines[i] : "", on});
+        // Pushed in reverse of the reading order: then-branch, else-branch,
+        // the node that follows.
+        if (node->fwPtr) todo.emplace_back(node->fwPtr, on);
+        if (node->cond) {
+            LiC_trimCommentsOneCond(node->cond);
+            bool holds = holding.count(node->cond) != 0;
+            if (node->rightPtr) todo.emplace_back(node->rightPtr, on && !holds);
+            if (node->leftPtr) todo.emplace_back(node->leftPtr, on && holds);
+        }
+    }
+}
+
+}  // namespace
+
 int LiC_readFileByConf(int fileId, struct confHandle *conf, struct confNode *node, int flag) {
+    static const char fn[] = "LiC_readFileByConf";
     if (!conf || !node) return -1;
     if (!LiC_Psis_enablePersist) return 0;
-    for (; node; node = node->fwPtr) {
-        bool holds = node->cond && LiC_checkCond(conf, node->cond);
-        int rc;
-        if (node->leftPtr && (rc = LiC_readFileByConf(fileId, conf, node->leftPtr, holds ? 1 : 0)) != 0)
-            return rc;
-        bool elseHolds = node->cond && !holds;
-        if (node->rightPtr && (rc = LiC_readFileByConf(fileId, conf, node->rightPtr, elseHolds ? 1 : 0)) != 0)
-            return rc;
-        for (int i = 0; i < node->numLines; i++)
-            if ((rc = LiC_lineListenerFunc(fileId, node->lines[i], flag)) != 0) return rc;
-        flag = 1;  // the following node is read with flag 1
+    std::vector<TreeLine> lines;
+    try {
+        collectTreeLines(conf, node, flag != 0, lines);
+    } catch (const std::bad_alloc &) {
+        allocFailed(fn, "calloc");
+        LiC_setPersistFail(1, nullptr);
+        return -1;
     }
-    return 0;
+    confTree *tree = conf->confhandle;
+    const char *path = tree ? tree->fname : nullptr;
+    if (!tree || node != tree->rootNode || !path) {
+        // A part of a tree: its lines in reading order, without the file's bytes.
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const TreeLine &a, const TreeLine &b) { return a.lineNum < b.lineNum; });
+        for (const TreeLine &l : lines)
+            if (int rc = LiC_lineListenerFunc(fileId, l.text, l.active ? 1 : 0); rc != 0) return rc;
+        return LiC_endOfFileLines(fileId);
+    }
+    // The whole file: every physical line in file order, with the bytes the
+    // file holds. A line the tree does not reach (a block left out by the
+    // reader) is one the readers never see.
+    std::string bytes;
+    if (LiC_readWholeFile(path, bytes) != 0) {
+        vq_syslog(LOG_ERR, "%s: %s(%s) failed, %m.", fn, "read", path);
+        LiC_setPersistFail(1, path);
+        return -1;
+    }
+    std::vector<std::string> physical = LiC_splitPhysicalLines(bytes);
+    bytes.clear();
+    bytes.shrink_to_fit();
+    std::vector<const TreeLine *> byNum(physical.size() + 1, nullptr);
+    for (const TreeLine &l : lines) {
+        bool fits = l.lineNum >= 1 && static_cast<size_t>(l.lineNum) <= physical.size() && !byNum[l.lineNum] &&
+                    LiC_normaliseLine(physical[l.lineNum - 1]) == l.text;
+        if (!fits) {
+            // The file changed after the conditional reader read it.
+            vq_syslog(LOG_ERR, "%s: <%s> line %d is not the line read; file changed while read", fn, path,
+                      l.lineNum);
+            LiC_setPersistFail(8, path);
+            return -1;
+        }
+        byNum[l.lineNum] = &l;
+    }
+    for (size_t i = 0; i < physical.size(); i++) {
+        const std::string &phys = physical[i];
+        const TreeLine *l = byNum[i + 1];
+        std::string norm = l ? std::string(l->text) : LiC_normaliseLine(phys);
+        // A last line of blanks without newline is no line to the reader.
+        bool tail = i + 1 == physical.size() && phys.back() != '\n';
+        int lineFlag = l ? (l->active ? 1 : 0) : (tail ? 1 : 0);
+        if (int rc = LiC_lineListenerRaw(fileId, norm.c_str(), phys.data(), phys.size(), lineFlag); rc != 0)
+            return rc;
+    }
+    return LiC_endOfFileLines(fileId);
 }
 
 const char *LiC_slashCheck(const char *line) {
@@ -206,32 +300,94 @@ int LiC_lineTypeCheck(const char *text) {
     return LINE_ITEM;
 }
 
-int LiC_lineListenerFunc(int fileId, const char *line, int flag) {
+namespace {
+
+// Keeps text the engine cannot model as verbatim entries of the file's top
+// level, each with its bytes; the raw lines of orgLines are taken.
+int keepVerbatim(fileLineEntry *file, namedList *orgLines) {
+    if (!file || !orgLines) return 0;
+    for (listEntry *p = orgLines->forw; p != orgLines; p = p->forw) {
+        auto *o = static_cast<orgLine *>(p);
+        int kind = o->kind == LINE_EMPTY ? LINE_EMPTY : LINE_COMMENT;
+        if (LiC_putLineEntry(file->lineList, kind, o->text) != 0) return -1;
+        static_cast<lineEntry *>(file->lineList->back)->raw = o->raw;
+        o->raw = nullptr;
+    }
+    return 0;
+}
+
+// One line of the file's top level, with its bytes (taken).
+int putTopLine(fileLineEntry *file, int kind, const char *text, lineRaw *raw) {
+    if (!file) {
+        LiC_freeLineRaw(raw);
+        return 0;
+    }
+    if (LiC_putLineEntry(file->lineList, kind, text) != 0) {
+        LiC_freeLineRaw(raw);
+        return -1;
+    }
+    static_cast<lineEntry *>(file->lineList->back)->raw = raw;
+    return 0;
+}
+
+int noMemory(const char *fn, const char *what) {
+    allocFailed(fn, what);
+    LiC_setPersistFail(1, nullptr);
+    return -1;
+}
+
+// Closes the open section: built into the model, or kept verbatim when it
+// cannot be modelled.
+int closeSection(fileLineEntry *file) {
+    rs.sectionFlag = 0;
+    int rc = 0;
+    if (file && rs.sectionOrgLineList && LiC_putSectionEntry(file, LINE_SECTION, rs.sectionOrgLineList) != 0)
+        rc = keepVerbatim(file, rs.sectionOrgLineList);
+    freeOrgLines(rs.sectionOrgLineList);
+    return rc;
+}
+
+int listenLine(int fileId, const char *line, const char *raw, size_t rawLen, int flag) {
     static const char fn[] = "LiC_lineListenerFunc";
     fileLineEntry *file = LiC_getFileLineListEntry(fileId);
     if (classOn()) vq_syslog(LOG_DEBUG3, "%s: Flag:<%d> Line:<%s>", fn, flag, line ? line : "");
     if (!line) return -1;
     if (flag == 0) LiC_setTimebaseFlag(fileId);
-    std::string myLine(line);
-    if (myLine == "End") {
-        if (!rs.sectionFlag) return 0;
-        myLine = "End " + rs.lastSectionName;
+    try {
+        std::string myLine(line);
+        // A bare End inside a section names the section it closes; outside
+        // any section it is kept as it stands.
+        if (myLine == "End" && rs.sectionFlag) myLine = "End " + rs.lastSectionName;
+        if (!rs.pending) {
+            rs.pending = true;
+            rs.longText = myLine + "\n";
+            rs.longFlag = flag;
+            if (raw) rs.longRaw.reset(new lineRaw);
+        } else {
+            rs.longText += myLine + "\n";
+        }
+        if (rs.longRaw) {
+            rs.longRaw->norm.push_back(myLine + "\n");
+            rs.longRaw->bytes.push_back(raw ? std::string(raw, rawLen) : myLine + "\n");
+        }
+        if (LiC_slashCheck(myLine.c_str())) return 0;
+    } catch (const std::bad_alloc &) {
+        return noMemory(fn, "calloc");
     }
-    if (!rs.pending) {
-        rs.pending = true;
-        rs.longText = myLine + "\n";
-        rs.longFlag = flag;
-    } else {
-        rs.longText += myLine + "\n";
-    }
-    if (LiC_slashCheck(myLine.c_str())) return 0;
     std::string text = std::move(rs.longText);
     int lflag = rs.longFlag;
+    lineRaw *lraw = rs.longRaw.release();
     rs.pending = false;
     rs.longText.clear();
     int kind = LiC_lineTypeCheck(text.c_str());
     if (lflag == 0 && kind != LINE_COMMENT) kind = LINE_OUTOFTIME;
     if (kind == LINE_BEGIN) {
+        // A Begin inside an open section: what was read of that section is
+        // kept verbatim.
+        if (rs.sectionFlag && keepVerbatim(file, rs.sectionOrgLineList) != 0) {
+            LiC_freeLineRaw(lraw);
+            return noMemory(fn, "calloc");
+        }
         freeOrgLines(rs.sectionOrgLineList);
         rs.sectionFlag = 1;
         std::string last = text.substr(0, text.size() - 1);
@@ -241,27 +397,66 @@ int LiC_lineListenerFunc(int fileId, const char *line, int flag) {
     }
     if (rs.sectionFlag) {
         if (!rs.sectionOrgLineList && !(rs.sectionOrgLineList = listCreate("sectionOrgLineList"))) {
-            allocFailed(fn, "listCreate");
-            return -1;
+            LiC_freeLineRaw(lraw);
+            return noMemory(fn, "listCreate");
         }
         auto *o = static_cast<orgLine *>(calloc(1, sizeof(orgLine)));
         if (!o || !(o->text = strdup(text.c_str()))) {
             free(o);
-            allocFailed(fn, "calloc");
-            return -1;
+            LiC_freeLineRaw(lraw);
+            return noMemory(fn, "calloc");
         }
         o->flag = lflag;
         o->kind = kind;
+        o->raw = lraw;
         listInsertEntryAtBack(rs.sectionOrgLineList, o);
-        if (kind == LINE_END) {
-            rs.sectionFlag = 0;
-            if (file) LiC_putSectionEntry(file, LINE_SECTION, rs.sectionOrgLineList);
-            freeOrgLines(rs.sectionOrgLineList);
-        }
-    } else if (kind == LINE_COMMENT || kind == LINE_EMPTY || kind == LINE_OUTOFTIME) {
-        if (file) LiC_putLineEntry(file->lineList, kind, text.c_str());
+        if (kind == LINE_END && closeSection(file) != 0) return noMemory(fn, "calloc");
+        return 0;
     }
+    // Outside a section: comments and empty lines; any other line (a title,
+    // an item or an End line with no section) is kept verbatim.
+    int topKind = kind == LINE_EMPTY ? LINE_EMPTY : LINE_COMMENT;
+    if (putTopLine(file, topKind, text.c_str(), lraw) != 0) return noMemory(fn, "calloc");
     return 0;
+}
+
+}  // namespace
+
+int LiC_lineListenerFunc(int fileId, const char *line, int flag) {
+    return listenLine(fileId, line, nullptr, 0, flag);
+}
+
+int LiC_lineListenerRaw(int fileId, const char *line, const char *raw, size_t rawLen, int flag) {
+    return listenLine(fileId, line, raw ? raw : "", raw ? rawLen : 0, flag);
+}
+
+int LiC_endOfFileLines(int fileId) {
+    static const char fn[] = "LiC_endOfFileLines";
+    fileLineEntry *file = LiC_getFileLineListEntry(fileId);
+    int rc = 0;
+    if (rs.pending) {
+        // A continued last line: the readers drop it; the file keeps it.
+        lineRaw *lraw = rs.longRaw.release();
+        if (rs.sectionFlag && rs.sectionOrgLineList) {
+            auto *o = static_cast<orgLine *>(calloc(1, sizeof(orgLine)));
+            if (!o || !(o->text = strdup(rs.longText.c_str()))) {
+                free(o);
+                LiC_freeLineRaw(lraw);
+                rc = noMemory(fn, "calloc");
+            } else {
+                o->flag = rs.longFlag;
+                o->kind = LINE_COMMENT;
+                o->raw = lraw;
+                listInsertEntryAtBack(rs.sectionOrgLineList, o);
+            }
+        } else if (putTopLine(file, LINE_COMMENT, rs.longText.c_str(), lraw) != 0) {
+            rc = noMemory(fn, "calloc");
+        }
+    }
+    // A section that never ends is kept as it stands.
+    if (rc == 0 && rs.sectionFlag && keepVerbatim(file, rs.sectionOrgLineList) != 0) rc = noMemory(fn, "calloc");
+    LiC_resetLineReader();
+    return rc;
 }
 
 static lineEntry *newLineEntry(int kind, const char *text) {
@@ -334,6 +529,48 @@ int LiC_createSectionTitleList(const char *text, struct section *sec) {
     return rc;
 }
 
+namespace {
+
+// Takes the items of a section that could not be built out of the item
+// table again, so that no table entry is left pointing into it.
+void dropSectionItems(section *sec) {
+    hashTable *table = LiC_getItemTable();
+    if (!table || !sec->lineList) return;
+    for (listEntry *p = sec->lineList->forw; p != sec->lineList; p = p->forw) {
+        auto *e = static_cast<lineEntry *>(p);
+        if (e->name != LINE_ITEM || !e->data) continue;
+        hashEnt *ent = h_getEnt_(table, static_cast<char *>(e->data));
+        auto *el = ent ? static_cast<itemElement *>(ent->hData) : nullptr;
+        if (!el || el->lineEntry != e) continue;
+        h_rmEnt_(table, ent);
+        LiC_freeItemInTable(el);
+    }
+}
+
+// The text an item's tokens write.
+std::string itemText(const itemElement *el) {
+    std::string out;
+    if (!el || !el->itemInfoList) return out;
+    char *t = LiC_getStringFromItemInfoList(el->itemInfoList);
+    if (t) out = t;
+    free(t);
+    return out;
+}
+
+// Pairs the bytes of a new item's lines with the lines its tokens write, so
+// that an item left unedited is written back as the file held it.
+void alignItemRaw(lineEntry *it) {
+    if (!it || !it->raw || it->name != LINE_ITEM || !it->data) return;
+    hashTable *table = LiC_getItemTable();
+    hashEnt *ent = table ? h_getEnt_(table, static_cast<char *>(it->data)) : nullptr;
+    if (!ent) return;
+    std::string text = itemText(static_cast<itemElement *>(ent->hData));
+    std::vector<std::string> lines = LiC_splitPhysicalLines(text);
+    if (lines.size() == it->raw->norm.size()) it->raw->norm = std::move(lines);
+}
+
+}  // namespace
+
 struct lineEntry *LiC_createSectionEntry(struct namedList *orgLines, struct fileLineEntry *file) {
     static const char fn[] = "LiC_createSectionEntry";
     if (!orgLines) {
@@ -353,14 +590,22 @@ struct lineEntry *LiC_createSectionEntry(struct namedList *orgLines, struct file
     sec->sectionEntry = se;
     se->data = sec;
     std::string collected;
+    std::unique_ptr<lineRaw> collectedRaw;
+    bool withRaw = true;  // every line came with its bytes
     int prevKind = LINE_ITEM;
     rs.toBeContinued = 0;
     auto fail = [&](const char *what) -> lineEntry * {
         allocFailed(fn, what);
+        dropSectionItems(sec);
         LiC_freeLineEntry(se);
         rs.toBeContinued = 0;
         return nullptr;
     };
+    // The bytes of one orgLine for a new entry (a copy: the lines are still
+    // needed if the section cannot be built).
+    auto rawOf = [&](const orgLine *o) -> lineRaw * { return LiC_cloneLineRaw(o->raw); };
+    for (listEntry *p = orgLines->forw; p != orgLines; p = p->forw)
+        if (!static_cast<orgLine *>(p)->raw) withRaw = false;
     for (listEntry *p = orgLines->forw; p != orgLines; p = p->forw) {
         auto *o = static_cast<orgLine *>(p);
         int kind = o->kind;
@@ -368,6 +613,8 @@ struct lineEntry *LiC_createSectionEntry(struct namedList *orgLines, struct file
         if (kind == LINE_END && rs.toBeContinued) {
             lineEntry *it = LiC_createItemEntry(collected.c_str(), prevKind, sec, orgLines, file->fileId);
             if (!it) return fail("LiC_createItemEntry");
+            it->raw = collectedRaw.release();
+            alignItemRaw(it);
             if (it->name == LINE_ITEM) sec->itemNum++;
             listInsertEntryAtBack(sec->lineList, it);
             rs.toBeContinued = 0;
@@ -376,16 +623,24 @@ struct lineEntry *LiC_createSectionEntry(struct namedList *orgLines, struct file
             if (sec->format == 'V') {
                 lineEntry *it = LiC_createItemEntry(o->text, kind, sec, orgLines, file->fileId);
                 if (!it) return fail("LiC_createItemEntry");
+                it->raw = rawOf(o);
+                alignItemRaw(it);
                 if (it->name == LINE_ITEM) sec->itemNum++;
                 listInsertEntryAtBack(sec->lineList, it);
                 rs.toBeContinued = 0;
             } else {
                 collected += o->text;
+                if (withRaw) {
+                    if (!collectedRaw) collectedRaw.reset(new (std::nothrow) lineRaw);
+                    if (!collectedRaw) return fail("calloc");
+                    LiC_appendLineRaw(collectedRaw.get(), o->raw);
+                }
                 rs.toBeContinued = 1;
             }
         } else {
             lineEntry *le = LiC_createSectionLineEntry(o->text, kind);
             if (!le) return fail("LiC_createSectionLineEntry");
+            le->raw = rawOf(o);
             listInsertEntryAtBack(sec->lineList, le);
             if (kind == LINE_BEGIN && !sec->name) {
                 std::string copy(o->text);

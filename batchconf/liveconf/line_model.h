@@ -9,6 +9,8 @@
 // thread uses the model.
 #pragma once
 
+#include <cstddef>
+
 #include "base/runtime/hash_table.h"
 #include "base/runtime/named_list.h"
 
@@ -50,9 +52,14 @@ struct operationEntry : listEntry {
     char *fileName;
 };
 
+struct lineRaw;  // raw_lines.h
+
 struct lineEntry : listEntry {
     int name;    // line kind
     void *data;  // text, item key (kind 5) or section (kind 2)
+    // The file's bytes of the lines the entry was read from (owned); NULL for
+    // entries an edit made and for lines fed without their bytes.
+    struct lineRaw *raw;
 };
 typedef struct lineEntry sectionLineEntry;
 
@@ -84,6 +91,7 @@ struct orgLine : listEntry {
     char *text;
     int flag;
     int kind;
+    struct lineRaw *raw;  // the file's bytes of the line (owned), or NULL
 };
 
 // The process-wide mapping root; NULL until LiC_confMappingInit.
@@ -106,8 +114,23 @@ int LiC_registerOperation(struct operationEntry *entry);
 int LiC_getObjectType(const char *sectionName);
 struct operationEntry *LiC_getOperationEntry(const char *sectionName);
 
+// Feeds a file read by the conditional reader into the model. A line is fed
+// with flag 1 when the readers see it: its block's condition holds and so do
+// those of every block around it (flag 0 for a root that does not apply).
+// Given the tree's root, the file's bytes are read as well and every physical
+// line is fed in file order with them, also lines no reader sees; a file that
+// no longer holds the lines the reader read, or whose bytes cannot be read,
+// is refused (-1, persistence failure 8 or 1). What is left open at the end
+// stays verbatim (LiC_endOfFileLines). 0, -1, or the listener's first
+// non-zero result.
 int LiC_readFileByConf(int fileId, struct confHandle *conf, struct confNode *node, int flag);
 int LiC_lineListenerFunc(int fileId, const char *line, int flag);
+// LiC_lineListenerFunc with the line's bytes as the file holds them (with
+// its newline), which the model keeps for writing the line back unchanged.
+int LiC_lineListenerRaw(int fileId, const char *line, const char *raw, size_t rawLen, int flag);
+// Ends a file: a section still open or a continued line still pending is
+// kept in the model verbatim. 0, or -1 when memory runs out.
+int LiC_endOfFileLines(int fileId);
 int LiC_lineTypeCheck(const char *text);
 const char *LiC_slashCheck(const char *line);
 int LiC_putLineEntry(struct namedList *list, int kind, const char *text);

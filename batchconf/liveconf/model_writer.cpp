@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "batchconf/liveconf/item_values.h"
+#include "batchconf/liveconf/raw_lines.h"
 #include "batchconf/liveconf/work_dir.h"
 
 int LiC_Psis_writeFailed = 0;
@@ -21,10 +23,33 @@ void traceInt(const char *fmt, int value) {
     if (classOn()) vq_syslog(LOG_DEBUG3, fmt, value);
 }
 
-void writeText(const char *text, FILE *out) {
+// True while the last bytes written end inside a line (a file's last line
+// kept without its newline): whatever is written next starts a new line.
+bool openLine = false;
+
+void writeBytes(const std::string &bytes, FILE *out) {
+    if (bytes.empty()) return;
+    if (openLine && LiC_Psis_fwrite("\n", 1, 1, out) != 1) LiC_Psis_writeFailed = 1;
+    if (LiC_Psis_fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) LiC_Psis_writeFailed = 1;
+    openLine = bytes.back() != '\n';
+}
+
+// Writes an entry's text, giving back the file's own bytes for the lines
+// that are as they were read.
+void writeKept(const char *text, const lineRaw *raw, FILE *out) {
     if (!text) return;
-    size_t n = strlen(text);
-    if (LiC_Psis_fwrite(text, 1, n, out) != n) LiC_Psis_writeFailed = 1;
+    writeBytes(LiC_keptText(text, raw), out);
+}
+
+void appendInfo(std::string &to, namedList *list) {
+    if (!list) return;
+    for (listEntry *p = list->forw; p != list; p = p->forw) {
+        auto *e = static_cast<itemInfoEntry *>(p);
+        if (e->multiValue)
+            appendInfo(to, static_cast<namedList *>(e->data));
+        else if (e->data)
+            to += static_cast<char *>(e->data);
+    }
 }
 
 void walk(namedList *list, void (*each)(listEntry *, FILE *), FILE *out) {
@@ -46,8 +71,8 @@ void infoEach(listEntry *p, FILE *out) {
     }
     if (e->multiValue)
         LiC_displayItemInfoList(static_cast<namedList *>(e->data), out);
-    else if (out)
-        writeText(static_cast<char *>(e->data), out);
+    else if (out && e->data)
+        writeBytes(static_cast<char *>(e->data), out);
 }
 
 }  // namespace
@@ -84,8 +109,11 @@ void LiC_displayLineEntry(struct lineEntry *entry, FILE *out) {
             hashTable *table = LiC_getItemTable();
             hashEnt *ent =
                 table && entry->data ? h_getEnt_(table, static_cast<char *>(entry->data)) : nullptr;
-            if (ent && ent->hData)
-                LiC_displayItemInfoList(static_cast<itemElement *>(ent->hData)->itemInfoList, out);
+            if (ent && ent->hData) {
+                std::string text;
+                appendInfo(text, static_cast<itemElement *>(ent->hData)->itemInfoList);
+                writeKept(text.c_str(), entry->raw, out);
+            }
             return;
         }
         default:
@@ -97,7 +125,7 @@ void LiC_displayLineEntry(struct lineEntry *entry, FILE *out) {
                 traceInt("name:%d", entry->name);
                 trace("data:%s", static_cast<char *>(entry->data));
             } else {
-                writeText(static_cast<char *>(entry->data), out);
+                writeKept(static_cast<char *>(entry->data), entry->raw, out);
             }
     }
 }
@@ -118,17 +146,21 @@ void LiC_displayFileLineList(int fileId) {
     LiC_displayItemTable(LiC_getItemTable());
 }
 
-int LiC_writeFileLineList(int fileId, FILE *out) {
-    namedList *list = LiC_getFileLineList(fileId);
+int LiC_writeLineList(struct namedList *list, FILE *out) {
     if (!list || !out) return -1;
     LiC_Psis_writeFailed = 0;
+    openLine = false;
     walk(list, lineEach, out);
+    openLine = false;
     return LiC_Psis_writeFailed ? -1 : 0;
 }
+
+int LiC_writeFileLineList(int fileId, FILE *out) { return LiC_writeLineList(LiC_getFileLineList(fileId), out); }
 
 void LiC_freeOrgLineList(void *entry) {
     auto *o = static_cast<orgLine *>(entry);
     if (!o) return;
+    LiC_freeLineRaw(o->raw);
     free(o->text);
     free(o);
 }
@@ -136,6 +168,7 @@ void LiC_freeOrgLineList(void *entry) {
 void LiC_freeSectionLineEntry(void *entry) {
     auto *e = static_cast<lineEntry *>(entry);
     if (!e) return;
+    LiC_freeLineRaw(e->raw);
     free(e->data);
     free(e);
 }
@@ -155,6 +188,7 @@ void LiC_freeLineEntry(void *entry) {
         LiC_freeSection(static_cast<section *>(e->data));
     else
         free(e->data);
+    LiC_freeLineRaw(e->raw);
     free(e);
 }
 

@@ -17,8 +17,11 @@ void LiC_displayItemInfoList(struct namedList *list, FILE *out);
 void LiC_displayItemTable(struct hashTable *table);
 void LiC_displayFileLineList(int fileId);
 // Writes a file's whole model; 0, or -1 when the file is not registered or
-// a write fell short.
+// a write fell short. Lines the model holds as they were read are written
+// with the file's own bytes.
 int LiC_writeFileLineList(int fileId, FILE *out);
+// The same for a file's line list.
+int LiC_writeLineList(struct namedList *list, FILE *out);
 
 void LiC_freeOrgLineList(void *entry);
 void LiC_freeSectionLineEntry(void *entry);

@@ -35,6 +35,12 @@ extern size_t (*LiC_Psis_fwrite)(const void *data, size_t size, size_t count, FI
 
 // Writes a file whole or not at all: fill() writes into a temporary file in
 // the target's directory (0 on success), which is flushed to disk and renamed
-// over the target. On any failure the target is left as it was and the
-// temporary file removed. 0 or -1.
-int LiC_replaceFile(const char *path, int (*fill)(FILE *out, void *arg), void *arg);
+// over the target. A target that exists keeps its mode and owner; a new one
+// takes the mode of modeSource (0644 without one). On any failure the target
+// is left as it was and the temporary file removed. 0 or -1.
+int LiC_replaceFile(const char *path, int (*fill)(FILE *out, void *arg), void *arg,
+                    const char *modeSource = nullptr);
+// Removes from the directory the temporary files of the engine's own naming
+// that a write killed part-way left behind (none of a writer still running).
+// The number removed.
+int LiC_removeStaleTempFiles(const char *dir);

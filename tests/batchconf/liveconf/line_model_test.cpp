@@ -70,6 +70,8 @@ TEST_F(LineModel, UneditedFileWritesBackByteForByte) {
     EXPECT_EQ(sec->itemNum, 3);
 }
 
+// Fed without the file's bytes, a bare End is written with its section's
+// name; an End outside any section stays.
 TEST_F(LineModel, HorizontalSectionIsOneItemAndBareEndGetsItsName) {
     const char text[] =
         "Begin Queue\n"
@@ -88,7 +90,8 @@ TEST_F(LineModel, HorizontalSectionIsOneItemAndBareEndGetsItsName) {
               "\n"
               "USERS = u1 u2 \\\n"
               "        u3\n"
-              "End Queue\n");
+              "End Queue\n"
+              "End\n");
     itemElement *q = item("normal@Queue");
     ASSERT_NE(q, nullptr);
     std::vector<std::pair<int, std::string>> roles;

@@ -40,10 +40,8 @@ protected:
     std::string copy() { return EngineDriver::slurp(d.work.file("vqb.users")); }
 };
 
-TEST_F(Road, UneditedModelIsTheFileWithTheSectionNamedOnItsEnd) {
-    std::string want(kUsers);
-    want.replace(want.rfind("End\n"), 4, "End UserGroup\n");
-    EXPECT_EQ(EngineDriver::model(EngineDriver::kUsers), want);
+TEST_F(Road, UneditedModelIsTheFileEvenABareEnd) {
+    EXPECT_EQ(EngineDriver::model(EngineDriver::kUsers), kUsers);
     EXPECT_EQ(EngineDriver::model(EngineDriver::kQueues), kQueues);
 }
 
@@ -242,9 +240,7 @@ TEST(RoadRoundTrip, ConditionalBlocksComeBackByteForByte) {
         "End\n";
     EngineDriver d;
     d.start({{"vqb.users", users}});
-    std::string want(users);
-    want.replace(want.rfind("End\n"), 4, "End User\n");
-    EXPECT_EQ(EngineDriver::model(EngineDriver::kUsers), want);
+    EXPECT_EQ(EngineDriver::model(EngineDriver::kUsers), users);
     // An edit elsewhere in the file leaves the blocks as they were.
     ASSERT_EQ(d.request(LIVECONF_ACT_UPDATE, LIVECONF_OBJ_USER, "u2", "MAX_JOBS=7"), 0);
     std::string copy = EngineDriver::slurp(d.work.file("vqb.users"));

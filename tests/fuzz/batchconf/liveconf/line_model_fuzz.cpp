@@ -45,7 +45,7 @@ std::string loadAndWrite(const std::string &text) {
         LiC_lineListenerFunc(1, line.c_str(), flag);
         start = nl + 1;
     }
-    LiC_resetLineReader();
+    LiC_endOfFileLines(1);
     char *buf = nullptr;
     size_t size = 0;
     FILE *out = open_memstream(&buf, &size);

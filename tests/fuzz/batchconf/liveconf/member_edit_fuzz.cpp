@@ -84,7 +84,7 @@ void loadAll() {
             LiC_lineListenerFunc(f.id, f.text.substr(at, nl - at).c_str(), 1);
             at = nl + 1;
         }
-        LiC_resetLineReader();
+        LiC_endOfFileLines(f.id);
     }
 }
 

@@ -71,7 +71,7 @@ void feed(int fileId, const std::string &text) {
         LiC_lineListenerFunc(fileId, text.substr(start, nl - start).c_str(), 1);
         start = nl + 1;
     }
-    LiC_resetLineReader();
+    LiC_endOfFileLines(fileId);
 }
 
 std::string written(int fileId) {
