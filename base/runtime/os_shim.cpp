@@ -164,3 +164,4 @@ const char *osInvokerEnv_(const char *name) {
     if (name == nullptr || osPrivilegedRun_()) return nullptr;
     return getenv(name);
 }
+
