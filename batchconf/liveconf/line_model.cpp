@@ -153,7 +153,13 @@ struct hashTable *LiC_getItemTable(void) {
 }
 
 int LiC_readFileByConf(int fileId, struct confHandle *conf, struct confNode *node, int flag) {
-    if (!conf || !node) return -1;
+    // No handle: the file could not be read whole. A model without it must
+    // never be written back, so the engine stops here.
+    if (!conf) {
+        LiC_setPersistFail(1, nullptr);
+        return -1;
+    }
+    if (!node) return -1;
     if (!LiC_Psis_enablePersist) return 0;
     for (; node; node = node->fwPtr) {
         bool holds = node->cond && LiC_checkCond(conf, node->cond);

@@ -106,6 +106,9 @@ int LiC_registerOperation(struct operationEntry *entry);
 int LiC_getObjectType(const char *sectionName);
 struct operationEntry *LiC_getOperationEntry(const char *sectionName);
 
+// Feeds the lines of a read file to the model. -1 without a node, and
+// without a handle, which is what a file that could not be read gives: the
+// engine is then switched off (persistence failure 1).
 int LiC_readFileByConf(int fileId, struct confHandle *conf, struct confNode *node, int flag);
 int LiC_lineListenerFunc(int fileId, const char *line, int flag);
 int LiC_lineTypeCheck(const char *text);
