@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "base/conf/env_file.h"
 #include "base/conf/env_startup.h"
 #include "base/hosts/name_service.h"
@@ -80,6 +83,21 @@ TEST_F(LocalCluster, NoFileListsTheLocalHost) {
     EXPECT_TRUE(
         log.has("getmyclustername: Can't open file <" + conf->file("vqd.cluster.c3") + ">, ignored."));
     EXPECT_TRUE(log.has("getmyclustername: unable to find the cluster file containing local host HOSTB"));
+}
+
+// A cluster file whose reads fail (here a directory) is passed over as one
+// that cannot be opened, never searched as if it were empty.
+TEST_F(LocalCluster, UnreadableFileIsPassedOver) {
+    const std::string dirFile = conf->file("vqd.cluster.c4");
+    ASSERT_EQ(mkdir(dirFile.c_str(), 0755), 0);
+    char c4[] = "c4", c2[] = "c2";
+    char *names[] = {c4, c2};
+    conftest::LogCapture log;
+    EXPECT_EQ(getmyclustername(names, 1, sharedInfo_()), nullptr);
+    EXPECT_EQ(vqerrno, 80);
+    EXPECT_TRUE(log.has("getmyclustername: Can't read file <" + dirFile + ">, ignored."));
+    EXPECT_EQ(getmyclustername(names, 2, sharedInfo_()), names[1]);
+    rmdir(dirFile.c_str());
 }
 
 }  // namespace
