@@ -571,7 +571,7 @@ char *getNextLineD2_(FILE *fp, int *lineCounter, int flag, char **rawOut, int wa
     LineBuilder b(s.lineD2, s.lineD2Size, raw ? &s.rawD2 : nullptr, &s.rawD2Size, SIZE_MAX);
     StreamSource src{fp};
     int endCode = 0;
-    flockfile(fp);
+    bool locked = osStreamLock_(fp);
     // A stream that failed once stays failed: what follows the failed
     // block is no continuation of what came before it.
     bool got = false;
@@ -580,7 +580,7 @@ char *getNextLineD2_(FILE *fp, int *lineCounter, int flag, char **rawOut, int wa
     } else {
         got = readLogical(src, lineCounter, flag, b, true, &endCode);
     }
-    funlockfile(fp);
+    osStreamUnlock_(fp, locked);
     if (!got) {
         if (endCode == kReadError) {
             vqerrno = kUnreadable;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include <sys/single_threaded.h>
 #include <sys/types.h>
 
 // Clock ticks per second, set by osInit_ (-1 until then).
@@ -94,8 +95,8 @@ const char *osInvokerEnv_(const char *name);
 // The line reader takes a read stream's bytes straight from the stream's
 // buffer, the way the C library's own getc_unlocked does, so that a stream
 // stays positioned exactly after what was taken. The caller holds the
-// stream's lock (flockfile) around these calls. They are inline: the line
-// reader calls them once or twice for every line.
+// stream's lock (osStreamLock_) around these calls. They are inline: the
+// line reader calls them once or twice for every line.
 //
 // The C library keeps a read stream's buffered bytes between _IO_read_ptr
 // and _IO_read_end and marks a failed stream with _IO_ERR_SEEN; its inline
@@ -103,6 +104,24 @@ const char *osInvokerEnv_(const char *name);
 #if !defined(__GLIBC__) || !defined(_IO_ERR_SEEN)
 #error "read streams: osStreamBuffered_ and its companions need a port to this C library"
 #endif
+
+// Takes the stream's lock (flockfile) when another thread could use the
+// stream: while the process runs one thread (the C library's
+// __libc_single_threaded) none can, and the lock is skipped. Returns whether
+// it was taken, for osStreamUnlock_.
+inline bool osStreamLock_(FILE *fp) {
+    if (__libc_single_threaded) {
+        return false;
+    }
+    flockfile(fp);
+    return true;
+}
+
+inline void osStreamUnlock_(FILE *fp, bool locked) {
+    if (locked) {
+        funlockfile(fp);
+    }
+}
 
 // The number of bytes buffered and not yet read, with *start on the first;
 // 0 when the buffer is used up. Reads nothing from the file.
