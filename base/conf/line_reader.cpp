@@ -20,7 +20,7 @@
 namespace {
 
 constexpr size_t kLineBufSize = 4352;   // first size of every line buffer
-constexpr size_t kGrowStep = 512;       // value buffers grow by at least this
+constexpr size_t kGrowStep = 512;       // getNextWordSet2's buffer grows by this
 constexpr size_t kValueBufSize = 512;   // first size of the value buffers
 constexpr size_t kWordSet2Size = 4608;  // first size of getNextWordSet2's buffer
 constexpr int kGetc2Size = 32768;       // process-wide buffer of _getNextLine_
