@@ -164,4 +164,3 @@ const char *osInvokerEnv_(const char *name) {
     if (name == nullptr || osPrivilegedRun_()) return nullptr;
     return getenv(name);
 }
-

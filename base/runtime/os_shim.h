@@ -1,7 +1,8 @@
 // The base library's thin layer over the operating system: one-time start-up,
 // the clock-tick rate, path helpers, critical-section hooks, a process test,
 // shared-library loading, a millisecond sleep, the user's view of the current
-// directory and a plain file copy.
+// directory, a plain file copy, and the C library's read-stream buffer as the
+// line reader uses it.
 #pragma once
 
 #include <cstddef>
