@@ -351,6 +351,13 @@ clusterConf *vq_readcluster_ex(const char *fileName, vqInfo *info, int lookup) {
             doSkipSection(fp, &lineNum, fileName, s);
         }
     }
+    // A file that could not be read to its end is a file that cannot be read.
+    if (ferror(fp)) {
+        vq_syslog(LOG_ERR, confMsg(33, 5, "%s: %s(%s) failed."), kFn, "read", fileName);
+        fclose(fp);
+        vqerrno = 80;
+        return nullptr;
+    }
     fclose(fp);
     if (lookup && managers == 0 && adminSections == 0) {
         vq_syslog(LOG_ERR, confMsg(23, 5300, "%s: %s(%d): ClusterAdmins section missing or not valid"), kFn,

@@ -481,6 +481,14 @@ confHandle *vq_getconf(const char *fileName) {
         b.directiveLines.push_back(1);
         ok = b.flushText() && b.directive(word, copy.c_str());
     }
+    // A file that could not be read to its end fails as one that cannot be
+    // opened: a handle holding part of it would be taken for all of it.
+    if (ok && ferror(fp)) {
+        vq_syslog(LOG_ERR, "%s: %s <%s>: %m.", kFn, "Can't read configuration file", fileName);
+        fclose(fp);
+        vqerrno = 80;
+        return finish(false);
+    }
     if (ok && vqerrno == 23) ok = false;
     if (ok) ok = b.flushText();
     fclose(fp);

@@ -70,8 +70,8 @@ struct confHandle {
 };
 
 // Reads the file into a handle. NULL with vqerrno 80 when no name is given
-// or the file cannot be opened, 23 when memory runs out, and 0 for a syntax
-// error (logged), which fails the whole file.
+// or the file cannot be opened or read to its end, 23 when memory runs out,
+// and 0 for a syntax error (logged), which fails the whole file.
 confHandle *vq_getconf(const char *fileName);
 
 // Frees the handle with everything it holds. NULL does nothing.

@@ -441,7 +441,13 @@ int readfileconfenv(confParamEnt *first, confParamEnt *second, const char *path,
         }
     }
     const int readErr = vqerrno;
+    // A file that could not be read to its end is one that cannot be read.
+    const bool unreadable = ferror(fp) != 0;
     fclose(fp);
+    if (unreadable) {
+        vqerrno = sudoers ? 93 : 24;
+        return -1;
+    }
     if (readErr == 23) {  // the line reader ran out of memory
         vqerrno = 23;
         return -1;

@@ -8,6 +8,11 @@
 #include <cstring>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/runtime/os_shim.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/twobyte.h"
 #include "base/runtime/vq_errno.h"
@@ -15,7 +20,7 @@
 namespace {
 
 constexpr size_t kLineBufSize = 4352;   // first size of every line buffer
-constexpr size_t kGrowStep = 512;       // line and value buffers grow by this
+constexpr size_t kGrowStep = 512;       // getNextWordSet2's buffer grows by this
 constexpr size_t kValueBufSize = 512;   // first size of the value buffers
 constexpr size_t kWordSet2Size = 4608;  // first size of getNextWordSet2's buffer
 constexpr int kGetc2Size = 32768;       // process-wide buffer of _getNextLine_
@@ -23,7 +28,13 @@ constexpr int kHandleBufSize = 32768;   // default read buffer of a fileHandler
 
 constexpr int kNoMemory = 23;
 constexpr int kBadSyntax = 68;
+constexpr int kUnreadable = 80;
 constexpr int kBadQuoted = 126;
+
+// How a byte source reports that it has no byte to give.
+constexpr int kEndOfInput = -1;  // the input ended
+constexpr int kByteLimit = -2;   // a file handle's byte limit was reached
+constexpr int kReadError = -3;   // a read failed (errno tells why)
 
 // Every result buffer of the module and the read-ahead of _getNextLine_.
 struct LineReaderState {
@@ -39,13 +50,18 @@ struct LineReaderState {
     char *valueQEx;          // getNextValueQEx_
     char *valueQ2;           // getNextValueQ2_
     char *lineD2;            // getNextLineD2_ line
+    size_t lineD2Size;
     char *rawD2;             // getNextLineD2_ raw copy
+    size_t rawD2Size;
     char *bufLine;           // getBufNextLineD_
+    size_t bufLineSize;
     char *fdLine;            // _getNextLine_
+    size_t fdLineSize;
     unsigned char getc2Buf[kGetc2Size];
     int getc2Pos;
     int getc2Fill;
     char *brackets;          // stripBlanksBetweenBrackets
+    int (*readFault)(void);  // test hook consulted before every read
 };
 
 LineReaderState g_lr;
@@ -55,11 +71,27 @@ void releaseBuf(char *&slot) {
     slot = nullptr;
 }
 
+void releaseBuf(char *&slot, size_t &size) {
+    releaseBuf(slot);
+    size = 0;
+}
+
 // Releases the old contents of a per-call heap buffer and allocates it afresh.
 char *freshBuf(char *&slot, size_t size) {
     releaseBuf(slot);
     slot = static_cast<char *>(std::malloc(size));
     return slot;
+}
+
+// A line buffer kept between calls: allocated at its first size when
+// missing. False when memory cannot be had.
+bool keptBuf(char *&slot, size_t &size) {
+    if (slot != nullptr) {
+        return true;
+    }
+    slot = static_cast<char *>(std::malloc(kLineBufSize));
+    size = slot != nullptr ? kLineBufSize : 0;
+    return slot != nullptr;
 }
 
 inline bool isWhite(int c) {
@@ -72,41 +104,70 @@ void countLine(int *lineCounter) {
     }
 }
 
+// True, with errno set, when the test hook says that the read about to be
+// made is to fail.
+bool readFaultInjected() {
+    if (g_lr.readFault == nullptr) {
+        return false;
+    }
+    int err = g_lr.readFault();
+    if (err == 0) {
+        return false;
+    }
+    errno = err;
+    return true;
+}
+
+// One read() of a descriptor into buf, restarted after a signal; the test
+// hook may fail it.
+ssize_t readBlock(int fd, void *buf, size_t size) {
+    if (readFaultInjected()) {
+        return -1;
+    }
+    ssize_t n;
+    do {
+        n = read(fd, buf, size);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Scanning a run of bytes
+//
+// The logical-line algorithm works on runs: it looks for the next byte that
+// needs a decision (a newline, and with comment handling a double quote, a
+// '#' or a backslash) sixteen bytes at a time where the processor allows,
+// and copies everything before it in one go, turning white space into blanks
+// on the way.
+// ---------------------------------------------------------------------------
+
+inline bool needsDecision(char c, int flag) {
+    return c == '\n' || (flag != 0 && (c == '"' || c == '#' || c == '\\'));
+}
+
+// A white-space byte other than blank and newline (tab, vertical tab, form
+// feed, carriage return) becomes a blank in a line.
+inline char blanked(char c) { return static_cast<unsigned char>(c - 9) < 5 && c != '\n' ? ' ' : c; }
+
 // ---------------------------------------------------------------------------
 // Logical lines
 // ---------------------------------------------------------------------------
 
-// The line being built (and, for getNextLineD2_, its raw copy). Both grow in
-// steps of kGrowStep up to maxSize; reserve() keeps room for two characters
-// and the terminator.
+// The line being built (and, for getNextLineD2_, its raw copy) in buffers
+// kept by the caller, grown (doubling) up to maxSize; every reservation
+// keeps room for the terminator.
 class LineBuilder {
 public:
     LineBuilder(char *&line, size_t &lineSize, char **raw, size_t *rawSize, size_t maxSize)
         : line_(line), lineSize_(lineSize), raw_(raw), rawSize_(rawSize), max_(maxSize) {}
 
-    bool reserve() {
-        if (len_ + 3 <= lineSize_ && (raw_ == nullptr || len_ + 3 <= *rawSize_)) {
+    // Room for n more characters; false when a buffer cannot grow.
+    bool reserve(size_t n) {
+        size_t need = len_ + n + 1;
+        if (need <= lineSize_ && (raw_ == nullptr || need <= *rawSize_)) {
             return true;
         }
-        if (lineSize_ > max_ - kGrowStep) {
-            return false;
-        }
-        size_t newSize = lineSize_ + kGrowStep;
-        char *p = static_cast<char *>(std::realloc(line_, newSize));
-        if (p == nullptr) {
-            return false;
-        }
-        line_ = p;
-        lineSize_ = newSize;
-        if (raw_ != nullptr) {
-            char *r = static_cast<char *>(std::realloc(*raw_, newSize));
-            if (r == nullptr) {
-                return false;
-            }
-            *raw_ = r;
-            *rawSize_ = newSize;
-        }
-        return true;
+        return grow(line_, lineSize_, need) && (raw_ == nullptr || grow(*raw_, *rawSize_, need));
     }
 
     void put(char c, char rawc) {
@@ -116,6 +177,63 @@ public:
         }
         ++len_;
     }
+
+    // Takes the bytes of [p, end) up to the first one that needs a decision
+    // (see needsDecision) into the line, white space made blanks, and as
+    // they are into the raw copy; returns where it stopped: at that byte, at
+    // end, or, when the buffers cannot grow, at the first byte that did not
+    // fit (full() then tells).
+    // (Inlined into the scan: it runs several times for every line.)
+    [[gnu::always_inline]] const char *takeRun(const char *p, const char *end, int flag) {
+#if defined(__SSE2__)
+        // Sixteen bytes are looked at, converted and stored at a time. A
+        // block that holds the stopping byte is stored whole and only the
+        // bytes before that byte are counted: reserve(16) keeps the room.
+        const __m128i newline = _mm_set1_epi8('\n');
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i hash = _mm_set1_epi8('#');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i four = _mm_set1_epi8(4);
+        const __m128i blank = _mm_set1_epi8(' ');
+        const __m128i marks = _mm_set1_epi8(flag != 0 ? -1 : 0);
+        while (end - p >= 16) {
+            if (!reserve(16)) {
+                break;
+            }
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            __m128i other = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, hash)),
+                                         _mm_cmpeq_epi8(v, backslash));
+            __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, newline), _mm_and_si128(marks, other));
+            // Bytes 9 to 13 (tab, newline, vertical tab, form feed, return).
+            __m128i d = _mm_sub_epi8(v, tab);
+            __m128i white = _mm_cmpeq_epi8(_mm_min_epu8(d, four), d);
+            __m128i line = _mm_or_si128(_mm_andnot_si128(white, v), _mm_and_si128(white, blank));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(line_ + len_), line);
+            if (raw_ != nullptr) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(*raw_ + len_), v);
+            }
+            unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(stop));
+            if (hit != 0) {
+                size_t k = static_cast<size_t>(__builtin_ctz(hit));
+                len_ += k;
+                return p + k;
+            }
+            len_ += 16;
+            p += 16;
+        }
+#endif
+        for (; p < end && !needsDecision(*p, flag); ++p) {
+            if (!reserve(1)) {
+                full_ = true;
+                return p;
+            }
+            put(blanked(*p), *p);
+        }
+        return p;
+    }
+
+    bool full() const { return full_; }
 
     // True when the line holds a character other than a blank.
     bool hasContent() const {
@@ -141,80 +259,123 @@ public:
     }
 
 private:
+    [[gnu::noinline]] bool grow(char *&buf, size_t &size, size_t need) {
+        if (need <= size) {
+            return true;
+        }
+        if (need > max_) {
+            return false;
+        }
+        size_t newSize = size < kLineBufSize ? kLineBufSize : size;
+        while (newSize < need) {
+            newSize = newSize > max_ / 2 ? max_ : 2 * newSize;
+        }
+        char *p = static_cast<char *>(std::realloc(buf, newSize));
+        if (p == nullptr) {
+            return false;
+        }
+        buf = p;
+        size = newSize;
+        return true;
+    }
+
     char *&line_;
     size_t &lineSize_;
     char **raw_;
     size_t *rawSize_;
     size_t max_;
     size_t len_ = 0;
+    bool full_ = false;
 };
 
 enum class LineEnd { Newline, Comment, Input, Full };
 
-// The logical-line algorithm over any byte source; next() yields a byte
-// (0-255) or a negative end code, which is stored into endCode.
-template <class Next>
-LineEnd scanLine(Next &next, int *lineCounter, int flag, LineBuilder &b, int &endCode) {
+// The logical-line algorithm over any byte source. A source offers its bytes
+// as a run [p, end) that the scan consumes by advancing p; fill() makes at
+// least one byte available, or returns a negative end code, which is stored
+// into endCode.
+template <class Source>
+LineEnd scanLine(Source &src, int *lineCounter, int flag, LineBuilder &b, int &endCode) {
+    auto more = [&src, &endCode]() {
+        if (src.p != src.end) {
+            return true;
+        }
+        int rc = src.fill();
+        if (rc < 0) {
+            endCode = rc;
+            return false;
+        }
+        return true;
+    };
     bool inQuotes = false;
     for (;;) {
-        if (!b.reserve()) {
-            return LineEnd::Full;
-        }
-        int c = next();
-        if (c < 0) {
-            endCode = c;
+        if (!more()) {
             return LineEnd::Input;
         }
+        src.p = b.takeRun(src.p, src.end, flag);
+        if (b.full()) {
+            return LineEnd::Full;
+        }
+        if (src.p == src.end) {
+            continue;
+        }
+        if (!b.reserve(2)) {
+            return LineEnd::Full;
+        }
+        char c = *src.p++;
         if (c == '\n') {
             countLine(lineCounter);
             return LineEnd::Newline;
         }
         if (c == '"') {
             inQuotes = !inQuotes;
-        } else if (flag != 0 && c == '#' && !inQuotes) {
+        } else if (c == '#' && !inQuotes) {
             // A comment that runs into the end of the input ends the input.
-            while ((c = next()) >= 0 && c != '\n') {
+            for (;;) {
+                if (!more()) {
+                    return LineEnd::Input;
+                }
+                const void *nl = std::memchr(src.p, '\n', static_cast<size_t>(src.end - src.p));
+                if (nl != nullptr) {
+                    src.p = static_cast<const char *>(nl) + 1;
+                    countLine(lineCounter);
+                    return LineEnd::Comment;
+                }
+                src.p = src.end;
             }
-            if (c < 0) {
-                endCode = c;
+        } else if (c == '\\') {
+            if (!more()) {
                 return LineEnd::Input;
             }
-            countLine(lineCounter);
-            return LineEnd::Comment;
-        } else if (flag != 0 && c == '\\') {
-            int d = next();
-            if (d < 0) {
-                endCode = d;
-                return LineEnd::Input;
-            }
+            char d = *src.p++;
             if (d == '\n') {
                 countLine(lineCounter);
                 b.put(' ', '\n');
-            } else if (isWhite(d)) {
-                b.put(' ', static_cast<char>(d));
+            } else if (isWhite(static_cast<unsigned char>(d))) {
+                b.put(' ', d);
             } else {
                 b.put('\\', '\\');
-                b.put(static_cast<char>(d), static_cast<char>(d));
+                b.put(d, d);
             }
             continue;
         }
-        char ch = static_cast<char>(c);
-        b.put(isWhite(c) ? ' ' : ch, ch);
+        b.put(c, c);
     }
 }
 
 // Reads one logical line into b; true when a line is to be returned.
-// countUnfinished: an unfinished last line counts as one line.
-template <class Next>
-bool readLogical(Next &next, int *lineCounter, int flag, LineBuilder &b, bool countUnfinished,
+// countUnfinished: an unfinished last line counts as one line. *endCode
+// receives the source's end code when the input ended the line, else 0.
+template <class Source>
+bool readLogical(Source &src, int *lineCounter, int flag, LineBuilder &b, bool countUnfinished,
                  int *endCode) {
     int code = 0;
-    LineEnd how = scanLine(next, lineCounter, flag, b, code);
-    if (endCode != nullptr) {
-        *endCode = (how == LineEnd::Input) ? code : 0;
-    }
+    LineEnd how = scanLine(src, lineCounter, flag, b, code);
+    src.commit();
+    *endCode = (how == LineEnd::Input) ? code : 0;
     if (how == LineEnd::Input) {
-        if (!b.hasContent()) {
+        // A line cut short by a failed read is no line.
+        if (code == kReadError || !b.hasContent()) {
             return false;
         }
         if (countUnfinished) {
@@ -225,85 +386,206 @@ bool readLogical(Next &next, int *lineCounter, int flag, LineBuilder &b, bool co
     return true;
 }
 
-// Byte source of the stream readers; the stream is locked by the caller.
+// A stream, read straight from its buffer; the stream is locked by the
+// caller. Whatever the scan consumed is marked read by commit().
 struct StreamSource {
     FILE *fp;
-    int operator()() { return getc_unlocked(fp); }
+    const char *p = nullptr;
+    const char *end = nullptr;
+    const char *start = nullptr;
+
+    int fill() {
+        commit();
+        size_t n = osStreamBuffered_(fp, &start);
+        p = end = start;
+        if (n == 0) {
+            if (readFaultInjected()) {
+                osStreamSetError_(fp);
+                return kReadError;
+            }
+            int rc = osStreamFill_(fp);
+            if (rc <= 0) {
+                return rc == 0 ? kEndOfInput : kReadError;
+            }
+            n = osStreamBuffered_(fp, &start);
+        }
+        p = start;
+        end = start + n;
+        return 0;
+    }
+
+    void commit() {
+        if (p != start) {
+            osStreamSkip_(fp, static_cast<size_t>(p - start));
+            start = p;
+        }
+    }
 };
 
+// A text in memory up to its terminating NUL, looked at in windows that
+// grow while one line goes on, so that no call looks far past its line.
 struct BufSource {
     char **cursor;
-    int operator()() { return getbufc(cursor); }
+    const char *p = nullptr;
+    const char *end = nullptr;
+    size_t window = 256;
+
+    int fill() {
+        commit();
+        if (cursor == nullptr || *cursor == nullptr) {
+            return kEndOfInput;
+        }
+        p = *cursor;
+        end = p + strnlen(p, window);
+        if (window < (size_t{1} << 20)) {
+            window *= 2;
+        }
+        return p == end ? kEndOfInput : 0;
+    }
+
+    void commit() {
+        if (p != nullptr) {
+            *cursor = const_cast<char *>(p);
+        }
+    }
 };
 
-// Next byte of the stream's descriptor through the process-wide buffer; -1 at
-// end of file or on a read error (the buffer is then emptied for the next file).
-int getc2(FILE *fp) {
-    LineReaderState &s = g_lr;
-    if (s.getc2Pos >= s.getc2Fill) {
-        ssize_t n;
-        do {
-            n = read(fileno(fp), s.getc2Buf, sizeof s.getc2Buf);
-        } while (n < 0 && errno == EINTR);
-        if (n < 1) {
-            s.getc2Pos = 0;
-            s.getc2Fill = 0;
-            return -1;
-        }
-        s.getc2Fill = static_cast<int>(n);
-        s.getc2Pos = 0;
-    }
-    return s.getc2Buf[s.getc2Pos++];
-}
-
+// The stream's descriptor through the process-wide buffer of _getNextLine_.
+// At the end of the file or on a read error the buffer is emptied for the
+// next file.
 struct FdSource {
     FILE *fp;
-    int operator()() { return getc2(fp); }
+    const char *p = nullptr;
+    const char *end = nullptr;
+
+    int fill() {
+        LineReaderState &s = g_lr;
+        commit();
+        if (s.getc2Pos >= s.getc2Fill) {
+            ssize_t n = readBlock(fileno(fp), s.getc2Buf, sizeof s.getc2Buf);
+            if (n < 1) {
+                s.getc2Pos = 0;
+                s.getc2Fill = 0;
+                if (n < 0) {
+                    osStreamSetError_(fp);
+                    return kReadError;
+                }
+                return kEndOfInput;
+            }
+            s.getc2Fill = static_cast<int>(n);
+            s.getc2Pos = 0;
+        }
+        p = reinterpret_cast<const char *>(s.getc2Buf) + s.getc2Pos;
+        end = reinterpret_cast<const char *>(s.getc2Buf) + s.getc2Fill;
+        return 0;
+    }
+
+    void commit() {
+        if (p != nullptr) {
+            g_lr.getc2Pos = static_cast<int>(p - reinterpret_cast<const char *>(g_lr.getc2Buf));
+        }
+    }
 };
 
+// Refills a handle's used-up read buffer: 1 when bytes came, 0 at the end of
+// the file, -1 on a read error (the stream is then marked failed).
+int refillHandle(fileHandler *h) {
+    ssize_t n = readBlock(fileno(h->fp), h->buf, static_cast<size_t>(h->bufSize));
+    if (n < 1) {
+        h->fill = 0;
+        h->pos = 0;
+        if (n < 0) {
+            osStreamSetError_(h->fp);
+            return -1;
+        }
+        return 0;
+    }
+    h->fill = static_cast<int32_t>(n);
+    h->pos = 0;
+    return 1;
+}
+
+// A file handle: its read buffer, offered up to the byte limit.
 struct HandleSource {
     fileHandler *h;
-    int operator()() { return _getc3(h); }
+    const char *p = nullptr;
+    const char *end = nullptr;
+
+    int fill() {
+        commit();
+        if (h->pos >= h->fill) {
+            int rc = refillHandle(h);
+            if (rc <= 0) {
+                return rc == 0 ? kEndOfInput : kReadError;
+            }
+        }
+        int64_t avail = h->fill - h->pos;
+        if (h->byteLimit > 0) {
+            int64_t allowed = h->byteLimit - h->delivered;
+            if (allowed <= 0) {
+                return kByteLimit;
+            }
+            avail = allowed < avail ? allowed : avail;
+        }
+        p = h->buf + h->pos;
+        end = p + avail;
+        return 0;
+    }
+
+    void commit() {
+        if (p != nullptr) {
+            int32_t taken = static_cast<int32_t>(p - (h->buf + h->pos));
+            h->pos += taken;
+            h->delivered += taken;
+            p = end = nullptr;
+        }
+    }
 };
 
 }  // namespace
+
+void vq_setLineReadFault_(int (*hook)(void)) { g_lr.readFault = hook; }
 
 char *getNextLineD2_(FILE *fp, int *lineCounter, int flag, char **rawOut, int wantRaw) {
     LineReaderState &s = g_lr;
     vqerrno = 0;
     bool raw = wantRaw != 0 && rawOut != nullptr;
-    releaseBuf(s.rawD2);
-    if (freshBuf(s.lineD2, kLineBufSize) == nullptr ||
-        (raw && freshBuf(s.rawD2, kLineBufSize) == nullptr)) {
-        releaseBuf(s.lineD2);
+    auto done = [raw, rawOut]() -> char * {
+        releaseBuf(g_lr.lineD2, g_lr.lineD2Size);
+        releaseBuf(g_lr.rawD2, g_lr.rawD2Size);
         if (raw) {
             *rawOut = nullptr;
         }
-        vqerrno = kNoMemory;
         return nullptr;
+    };
+    if (!raw && s.rawD2 != nullptr) {
+        releaseBuf(s.rawD2, s.rawD2Size);
+    }
+    if (!keptBuf(s.lineD2, s.lineD2Size) || (raw && !keptBuf(s.rawD2, s.rawD2Size))) {
+        vqerrno = kNoMemory;
+        return done();
     }
     if (fp == nullptr) {
-        releaseBuf(s.lineD2);
-        releaseBuf(s.rawD2);
-        if (raw) {
-            *rawOut = nullptr;
-        }
-        return nullptr;
+        return done();
     }
-    size_t lineSize = kLineBufSize;
-    size_t rawSize = kLineBufSize;
-    LineBuilder b(s.lineD2, lineSize, raw ? &s.rawD2 : nullptr, &rawSize, SIZE_MAX);
+    LineBuilder b(s.lineD2, s.lineD2Size, raw ? &s.rawD2 : nullptr, &s.rawD2Size, SIZE_MAX);
     StreamSource src{fp};
-    flockfile(fp);
-    bool got = readLogical(src, lineCounter, flag, b, true, nullptr);
-    funlockfile(fp);
+    int endCode = 0;
+    bool locked = osStreamLock_(fp);
+    // A stream that failed once stays failed: what follows the failed
+    // block is no continuation of what came before it.
+    bool got = false;
+    if (ferror_unlocked(fp)) {
+        endCode = kReadError;
+    } else {
+        got = readLogical(src, lineCounter, flag, b, true, &endCode);
+    }
+    osStreamUnlock_(fp, locked);
     if (!got) {
-        releaseBuf(s.lineD2);
-        releaseBuf(s.rawD2);
-        if (raw) {
-            *rawOut = nullptr;
+        if (endCode == kReadError) {
+            vqerrno = kUnreadable;
         }
-        return nullptr;
+        return done();
     }
     if (raw) {
         *rawOut = s.rawD2;
@@ -342,14 +624,14 @@ int getbufc(char **cursor) {
 char *getBufNextLineD_(char **cursor, int *lineCounter, int flag) {
     LineReaderState &s = g_lr;
     vqerrno = 0;
-    if (freshBuf(s.bufLine, kLineBufSize) == nullptr) {
+    if (!keptBuf(s.bufLine, s.bufLineSize)) {
         vqerrno = kNoMemory;
         return nullptr;
     }
-    size_t size = kLineBufSize;
-    LineBuilder b(s.bufLine, size, nullptr, nullptr, SIZE_MAX);
+    LineBuilder b(s.bufLine, s.bufLineSize, nullptr, nullptr, SIZE_MAX);
     BufSource src{cursor};
-    if (!readLogical(src, lineCounter, flag, b, false, nullptr)) {
+    int endCode = 0;
+    if (!readLogical(src, lineCounter, flag, b, false, &endCode)) {
         return nullptr;
     }
     return s.bufLine;
@@ -370,17 +652,24 @@ char *getBufNextLineC_(char **cursor, int *lineCounter, int flag) {
 char *_getNextLine_(FILE *fp, int *lineCounter, int flag) {
     LineReaderState &s = g_lr;
     vqerrno = 0;
-    if (freshBuf(s.fdLine, kLineBufSize) == nullptr) {
+    if (!keptBuf(s.fdLine, s.fdLineSize)) {
         vqerrno = kNoMemory;
         return nullptr;
     }
     if (fp == nullptr) {
         return nullptr;
     }
-    size_t size = kLineBufSize;
-    LineBuilder b(s.fdLine, size, nullptr, nullptr, SIZE_MAX);
+    if (ferror(fp)) {
+        vqerrno = kUnreadable;
+        return nullptr;
+    }
+    LineBuilder b(s.fdLine, s.fdLineSize, nullptr, nullptr, SIZE_MAX);
     FdSource src{fp};
-    if (!readLogical(src, lineCounter, flag, b, false, nullptr)) {
+    int endCode = 0;
+    if (!readLogical(src, lineCounter, flag, b, false, &endCode)) {
+        if (endCode == kReadError) {
+            vqerrno = kUnreadable;
+        }
         return nullptr;
     }
     return s.fdLine;
@@ -388,7 +677,7 @@ char *_getNextLine_(FILE *fp, int *lineCounter, int flag) {
 
 char *_getNextLine3_(fileHandler *handle, int *lineCounter, int flag, int *eofOut) {
     vqerrno = 0;
-    if (handle == nullptr) {
+    if (handle == nullptr || handle->fp == nullptr) {
         return nullptr;
     }
     if (handle->line == nullptr) {
@@ -400,6 +689,10 @@ char *_getNextLine3_(fileHandler *handle, int *lineCounter, int flag, int *eofOu
         }
         handle->lineSize = static_cast<int32_t>(kLineBufSize);
     }
+    if (ferror(handle->fp)) {
+        vqerrno = kUnreadable;
+        return nullptr;
+    }
     size_t size = static_cast<size_t>(handle->lineSize);
     LineBuilder b(handle->line, size, nullptr, nullptr, static_cast<size_t>(INT32_MAX));
     HandleSource src{handle};
@@ -407,8 +700,10 @@ char *_getNextLine3_(fileHandler *handle, int *lineCounter, int flag, int *eofOu
     bool got = readLogical(src, lineCounter, flag, b, false, &endCode);
     handle->lineSize = static_cast<int32_t>(size);
     if (!got) {
-        if (endCode == -1 && eofOut != nullptr) {
+        if (endCode == kEndOfInput && eofOut != nullptr) {
             *eofOut = 1;
+        } else if (endCode == kReadError) {
+            vqerrno = kUnreadable;
         }
         return nullptr;
     }
@@ -465,21 +760,11 @@ fileHandler *_openfile_(const char *path, const char *mode, int bufSize, int64_t
 }
 
 int _getc3(fileHandler *h) {
-    if (h == nullptr || h->fp == nullptr) {
+    if (h == nullptr || h->fp == nullptr || ferror(h->fp)) {
         return -1;
     }
-    if (h->pos >= h->fill) {
-        ssize_t n;
-        do {
-            n = read(fileno(h->fp), h->buf, static_cast<size_t>(h->bufSize));
-        } while (n < 0 && errno == EINTR);
-        if (n < 1) {
-            h->fill = 0;
-            h->pos = 0;
-            return -1;
-        }
-        h->fill = static_cast<int32_t>(n);
-        h->pos = 0;
+    if (h->pos >= h->fill && refillHandle(h) <= 0) {
+        return -1;
     }
     if (h->byteLimit > 0 && h->delivered + 1 > h->byteLimit) {
         return -2;
@@ -767,13 +1052,16 @@ public:
         return true;
     }
 
-    // Appends n bytes (after one blank when asked), growing by n + 512 when
-    // they do not fit; false when the buffer cannot grow (the value so far
-    // stays).
+    // Appends n bytes (after one blank when asked), growing by at least
+    // n + 512, and at least doubling, when they do not fit; false when the
+    // buffer cannot grow (the value so far stays).
     bool append(const char *s, size_t n, bool blankBefore = false) {
         size_t need = n + (blankBefore ? 1 : 0);
         if (len_ + need + 1 > size_) {
             size_t newSize = size_ + n + kValueBufSize;
+            if (newSize < 2 * size_) {
+                newSize = 2 * size_;
+            }
             char *p = static_cast<char *>(std::realloc(slot_, newSize));
             if (p == nullptr) {
                 return false;
@@ -832,19 +1120,23 @@ char *firstValueWord(char **cursor, char open, bool *opened) {
     return w + 1;
 }
 
-// Position of the first close character at nesting depth 0, or -1.
-long depthZeroClose(const char *v, size_t len, char open, char close) {
-    int depth = 0;
-    for (size_t i = 0; i < len; ++i) {
+// Position of the first close character at nesting depth 0, or -1. The
+// scan goes on from *from at *depth (both 0 for a scan from the start) and
+// leaves them where it stopped, so that a value that grows is scanned once
+// in all, with the result of a scan from its start.
+long depthZeroClose(const char *v, size_t len, char open, char close, size_t *from, long *depth) {
+    for (size_t i = *from; i < len; ++i) {
         if (v[i] == close) {
-            if (depth == 0) {
+            if (*depth == 0) {
+                *from = i;
                 return static_cast<long>(i);
             }
-            --depth;
+            --*depth;
         } else if (v[i] == open) {
-            ++depth;
+            ++*depth;
         }
     }
+    *from = len;
     return -1;
 }
 
@@ -881,16 +1173,21 @@ char *getNextValueQ_(char **cursor, char open, char close) {
         if (w[0] == close && w[1] == '\0') {
             return v.data();
         }
-        if (!v.appendWord(w, true)) {
+        // The value holds no close character yet, so its last one can only
+        // be in the word appended now.
+        size_t at = v.len();
+        size_t n = std::strlen(w);
+        if (!v.append(w, n, true)) {
             return v.data();
         }
-        const char *last = std::strrchr(v.data(), close);
+        const void *last = memrchr(v.data() + at, close, n + 1);
         if (last != nullptr) {
-            if (last[1] != '\0') {
+            size_t pos = static_cast<size_t>(static_cast<const char *>(last) - v.data());
+            if (pos + 1 != v.len()) {
                 v.fail(kBadSyntax);
                 return nullptr;
             }
-            v.cut(static_cast<size_t>(last - v.data()));
+            v.cut(pos);
             return v.data();
         }
     }
@@ -923,12 +1220,16 @@ char *getNextValueQLong_(char **cursor, char open, char close) {
         if (w[0] == close && w[1] == '\0') {
             return v.data();
         }
-        if (!v.appendWord(w, false)) {
+        // As in getNextValueQ_, only the appended word can hold the last
+        // close character.
+        size_t at = v.len();
+        size_t n = std::strlen(w);
+        if (!v.append(w, n)) {
             return v.data();
         }
-        const char *last = std::strrchr(v.data(), close);
+        const void *last = memrchr(v.data() + at, close, n);
         if (last != nullptr) {
-            v.cut(static_cast<size_t>(last - v.data()));
+            v.cut(static_cast<size_t>(static_cast<const char *>(last) - v.data()));
             return v.data();
         }
     }
@@ -947,6 +1248,8 @@ char *getNextValueQEx_(char **cursor, char open, char close) {
         return nullptr;
     }
     v.append(w, n);
+    size_t scanned = 0;
+    long depth = 0;
     for (bool firstWord = true;; firstWord = false) {
         if (!firstWord) {
             w = getNextWord_(cursor);
@@ -961,7 +1264,7 @@ char *getNextValueQEx_(char **cursor, char open, char close) {
                 return v.data();
             }
         }
-        long at = depthZeroClose(v.data(), v.len(), open, close);
+        long at = depthZeroClose(v.data(), v.len(), open, close, &scanned, &depth);
         if (at >= 0) {
             if (static_cast<size_t>(at) + 1 != v.len()) {
                 v.fail(kBadSyntax);
@@ -1120,9 +1423,9 @@ char *stripBlanksBetweenBrackets(const char *name) {
 int free4words(void) {
     LineReaderState &s = g_lr;
     releaseBuf(s.valueQ);
-    releaseBuf(s.lineD2);
-    releaseBuf(s.rawD2);
-    releaseBuf(s.bufLine);
-    releaseBuf(s.fdLine);
+    releaseBuf(s.lineD2, s.lineD2Size);
+    releaseBuf(s.rawD2, s.rawD2Size);
+    releaseBuf(s.bufLine, s.bufLineSize);
+    releaseBuf(s.fdLine, s.fdLineSize);
     return 0;
 }

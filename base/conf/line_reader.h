@@ -17,8 +17,9 @@
 // reader, which keep their state in the caller's storage.
 //
 // Error numbers set (vqerrno): 23 memory cannot be had, 68 a value's closing
-// character is missing or in the wrong place, 126 an empty quoted text
-// (getNextStr_) or an unquoted value (getNextValueQ2_, which still returns it).
+// character is missing or in the wrong place, 80 the file cannot be read (a
+// read failed), 126 an empty quoted text (getNextStr_) or an unquoted value
+// (getNextValueQ2_, which still returns it).
 #pragma once
 
 #include <cstdint>
@@ -35,6 +36,13 @@
 // back as a blank, trailing blanks are cut (a line of blanks keeps one), and
 // leading blanks are kept. NULL at the end of the input, or with vqerrno 23
 // when the line buffer cannot be had.
+//
+// A read error is never the end of the input: the reader returns NULL with
+// vqerrno 80 (errno tells the system's reason), drops the line it was
+// building, and marks the stream failed (ferror() is then true). Every later
+// call on a failed stream returns NULL with vqerrno 80 at once, so a reader
+// made of several loops over one stream sees the failure wherever it is and
+// can tell it from the end of the file with ferror() when it is done.
 // ---------------------------------------------------------------------------
 
 // Next logical line of a stream. When wantRaw is non-zero, *rawOut is set to
@@ -65,7 +73,8 @@ int getbufc(char **cursor);
 
 // The same as getNextLineD_, reading the stream's descriptor with read()
 // into one process-wide 32768-byte buffer. Serves one file at a time, read to
-// its end; the stream's own buffering must not be used on that file.
+// its end; the stream's own buffering must not be used on that file. A read
+// error empties the buffer too.
 char *_getNextLine_(FILE *fp, int *lineCounter, int flag);
 
 struct fileHandler;
@@ -73,12 +82,19 @@ struct fileHandler;
 // The same over a fileHandler. The line buffer belongs to the handle (kept
 // and grown between calls). When NULL is returned because the file ended and
 // eofOut is given, *eofOut is set to 1; when it is returned because the
-// handle's byte limit was reached, *eofOut is left alone.
+// handle's byte limit was reached or a read failed (vqerrno 80, the handle's
+// stream marked failed), *eofOut is left alone.
 char *_getNextLine3_(struct fileHandler *handle, int *lineCounter, int flag, int *eofOut);
 
 // Removes every newline character from the text in place (for texts that go
 // into one-line records).
 void subNewLine_(char *text);
+
+// Test seam: when a hook is set, every read the line readers make from a file
+// (a refill of a stream's buffer, one read() of a descriptor or of a file
+// handle) asks it first; a non-zero result fails that read with the result
+// as errno, as a failing read() would. NULL removes the hook.
+void vq_setLineReadFault_(int (*hook)(void));
 
 // ---------------------------------------------------------------------------
 // Buffered file handle
@@ -107,8 +123,9 @@ struct fileHandler {
 struct fileHandler *_openfile_(const char *path, const char *mode, int bufSize, int64_t startOffset,
                                int64_t byteLimit);
 
-// Next byte of the handle (unsigned), -1 at end of file or on a read error,
-// -2 when delivering it would pass the byte limit (the byte stays unread).
+// Next byte of the handle (unsigned), -1 at end of file or on a read error
+// (ferror() on the handle's stream tells which), -2 when delivering it would
+// pass the byte limit (the byte stays unread).
 int _getc3(struct fileHandler *handle);
 
 // Closes the stream and frees the handle with its buffers. NULL does nothing.

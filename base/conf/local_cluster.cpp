@@ -178,6 +178,14 @@ char *getmyclustername(char **clusterNames, int count, const vqInfo *info) {
         }
         FileSearch search{fp, path.c_str(), localHost.c_str(), cluster, keys, n, info};
         search.run();
+        // A file that could not be read to its end (before the host was
+        // found in it) counts as one that cannot be opened.
+        if (!search.found && ferror(fp)) {
+            vq_syslog(LOG_ERR, "%s: Can't read file <%s>, ignored.", kFn, path.c_str());
+            vqerrno = 80;
+            fclose(fp);
+            continue;
+        }
         if (!search.found && (logclass & LC_EXEC))
             vq_syslog(LOG_DEBUG, "getmyclustername: Local host %s not defined in cluster file %s",
                       localHost.c_str(), path.c_str());

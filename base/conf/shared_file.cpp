@@ -19,6 +19,13 @@ char vqdIncFile[4096];
 
 namespace {
 
+// Set when an included file failed to be read after some of its sections
+// were taken: the file that included it then fails as a whole.
+bool includeBroken = false;
+
+const char *const kCannotOpenInclude =
+    "%s: %s around line %d: Cannot open included configuration file <%s>. #include line ignored.";
+
 struct Found {
     char *hostModel;
     char *resource;
@@ -72,12 +79,28 @@ void readSections(FILE *fp, const char *path, int includedFile, const char *fn, 
     }
 }
 
-// Reads an included file from its open stream (closed here).
-void readIncluded(FILE *fp, const char *path, Found found) {
+// Reads an included file from its open stream (closed here). fileName and
+// includeLine name the #include line. A file that cannot be read to its end
+// is treated as one that cannot be opened (logged, nothing taken, vqerrno
+// 80); when that shows only after its sections were taken, includeBroken is
+// set as well.
+void readIncluded(FILE *fp, const char *path, const char *fileName, int includeLine, Found found) {
     const char *fn = "vq_readIncludeshared()";
     int lineNum = 0;
     char *name = nullptr;
-    if (checkSectionIntegrity(fp, &lineNum, &name) == 0) {
+    auto unreadable = [&]() {
+        vq_syslog(LOG_ERR, "%s: %s around line %d: Cannot read included configuration file <%s>: %m.", fn,
+                  fileName, includeLine, path);
+        fclose(fp);
+        vqerrno = 80;
+    };
+    int whole = checkSectionIntegrity(fp, &lineNum, &name);
+    if (ferror(fp)) {
+        free(name);
+        unreadable();
+        return;
+    }
+    if (whole == 0) {
         vq_syslog(LOG_ERR, confMsg(23, 7511, "%s: %s around line %d: Section %s incomplete in include file."),
                   fn, path, lineNum, name != nullptr ? name : "");
         free(name);
@@ -86,6 +109,11 @@ void readIncluded(FILE *fp, const char *path, Found found) {
     }
     rewind(fp);
     readSections(fp, path, 1, fn, found);
+    if (ferror(fp)) {
+        includeBroken = true;
+        unreadable();
+        return;
+    }
     fclose(fp);
 }
 
@@ -107,16 +135,12 @@ void vq_readIncludeshared(const char *fileName, int lineNum, const char *path, c
                           char *resourceFound, char *clusterFound, char *hostTypeFound) {
     FILE *fp = path != nullptr ? osFopenRegular_(path) : nullptr;
     if (fp == nullptr) {
-        vq_syslog(
-            LOG_ERR,
-            confMsg(23, 5052,
-                    "%s: %s around line %d: Cannot open included configuration file <%s>. #include line "
-                    "ignored."),
-            "vq_readIncludeshared()", fileName, lineNum, path != nullptr ? path : "");
+        vq_syslog(LOG_ERR, confMsg(23, 5052, kCannotOpenInclude), "vq_readIncludeshared()", fileName, lineNum,
+                  path != nullptr ? path : "");
         vqerrno = 80;
         return;
     }
-    readIncluded(fp, path, Found{hostModelFound, resourceFound, clusterFound, hostTypeFound});
+    readIncluded(fp, path, fileName, lineNum, Found{hostModelFound, resourceFound, clusterFound, hostTypeFound});
 }
 
 int vq_doinclude(FILE *, int *lineNum, const char *fileName, const char *rest, char *hostModelFound,
@@ -129,16 +153,12 @@ int vq_doinclude(FILE *, int *lineNum, const char *fileName, const char *rest, c
     FILE *fp = fdopen(fd, "r");
     if (fp == nullptr) {
         close(fd);
-        vq_syslog(
-            LOG_ERR,
-            confMsg(23, 5052,
-                    "%s: %s around line %d: Cannot open included configuration file <%s>. #include line "
-                    "ignored."),
-            "vq_readIncludeshared()", fileName, line, vqdIncFile);
+        vq_syslog(LOG_ERR, confMsg(23, 5052, kCannotOpenInclude), "vq_readIncludeshared()", fileName, line,
+                  vqdIncFile);
         vqerrno = 80;
         return 1;
     }
-    readIncluded(fp, vqdIncFile, Found{hostModelFound, resourceFound, clusterFound, hostTypeFound});
+    readIncluded(fp, vqdIncFile, fileName, line, Found{hostModelFound, resourceFound, clusterFound, hostTypeFound});
     return 1;
 }
 
@@ -181,7 +201,18 @@ sharedConf *vq_readshared(const char *path) {
         vqerrno = 80;
         return nullptr;
     }
+    includeBroken = false;
     readSections(fp, path, 0, fn, Found{&hostModel, &resource, &cluster, &hostType});
+    // A file that could not be read whole (itself or a file it includes,
+    // after that file's sections were taken) is a file that cannot be read.
+    if (ferror(fp) || includeBroken) {
+        if (!includeBroken)
+            vq_syslog(LOG_ERR, "%s: Can't read configuration file <%s>: %m.", fn, path);
+        fclose(fp);
+        includeBroken = false;
+        vqerrno = 80;
+        return nullptr;
+    }
     fclose(fp);
     if (!hostModel) vq_syslog(LOG_ERR, confMsg(23, 5053, "%s: HostModel section missing or invalid"), path);
     if (!resource) vq_syslog(LOG_ERR, confMsg(23, 5054, "%s: Resource section missing or invalid"), path);

@@ -345,6 +345,12 @@ void mkHashCache(void) {
             return;
         }
     }
+    // A file that cannot be read to its end is not cached at all, as one
+    // that cannot be opened.
+    if (ferror(fp.get())) {
+        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), me, "read");
+        freeHostTabHData();
+    }
 }
 
 struct hostent *getHashCacheEnt(const char *name) {

@@ -181,6 +181,8 @@ int readtaskfile_(const char *path, hashTable *localRemovals, hashTable *remoteR
             inserttask_(value.c_str(), removals);
         }
     }
+    // A file not read to its end is a file that cannot be read.
+    if (ferror(fp)) return failWith(69, fp);
     if (state != Outside) return failWith(9, fp);
     fclose(fp);
     return 0;

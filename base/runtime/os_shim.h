@@ -1,9 +1,14 @@
 // The base library's thin layer over the operating system: one-time start-up,
 // the clock-tick rate, path helpers, critical-section hooks, a process test,
 // shared-library loading, a millisecond sleep, the user's view of the current
-// directory and a plain file copy.
+// directory, a plain file copy, and the C library's read-stream buffer as the
+// line reader uses it.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
+
+#include <sys/single_threaded.h>
 #include <sys/types.h>
 
 #include <cstdio>
@@ -99,3 +104,64 @@ int osPrivilegedRun_(void);
 // getenv() for a variable that chooses a configuration, a directory, a file
 // or code: null in a privileged run, whatever the environment holds.
 const char *osInvokerEnv_(const char *name);
+
+// ---- Read streams ----
+//
+// The line reader takes a read stream's bytes straight from the stream's
+// buffer, the way the C library's own getc_unlocked does, so that a stream
+// stays positioned exactly after what was taken. The caller holds the
+// stream's lock (osStreamLock_) around these calls. They are inline: the
+// line reader calls them once or twice for every line.
+//
+// The C library keeps a read stream's buffered bytes between _IO_read_ptr
+// and _IO_read_end and marks a failed stream with _IO_ERR_SEEN; its inline
+// getc_unlocked and ferror_unlocked work on the same fields.
+#if !defined(__GLIBC__) || !defined(_IO_ERR_SEEN)
+#error "read streams: osStreamBuffered_ and its companions need a port to this C library"
+#endif
+
+// Takes the stream's lock (flockfile) when another thread could use the
+// stream: while the process runs one thread (the C library's
+// __libc_single_threaded) none can, and the lock is skipped. Returns whether
+// it was taken, for osStreamUnlock_.
+inline bool osStreamLock_(FILE *fp) {
+    if (__libc_single_threaded) {
+        return false;
+    }
+    flockfile(fp);
+    return true;
+}
+
+inline void osStreamUnlock_(FILE *fp, bool locked) {
+    if (locked) {
+        funlockfile(fp);
+    }
+}
+
+// The number of bytes buffered and not yet read, with *start on the first;
+// 0 when the buffer is used up. Reads nothing from the file.
+inline size_t osStreamBuffered_(FILE *fp, const char **start) {
+    *start = fp->_IO_read_ptr;
+    return fp->_IO_read_ptr < fp->_IO_read_end ? static_cast<size_t>(fp->_IO_read_end - fp->_IO_read_ptr) : 0;
+}
+
+// Marks the first n buffered bytes as read (n at most what
+// osStreamBuffered_ gave).
+inline void osStreamSkip_(FILE *fp, size_t n) { fp->_IO_read_ptr += n; }
+
+// Refills the used-up buffer with one read of the file: 1 when bytes came,
+// 0 at the end of the file, -1 on a read error (errno tells which; the
+// stream's error indicator is set).
+inline int osStreamFill_(FILE *fp) {
+    int c = getc_unlocked(fp);
+    if (c == EOF) {
+        return ferror_unlocked(fp) ? -1 : 0;
+    }
+    // The byte just read is still in the buffer: step back onto it.
+    --fp->_IO_read_ptr;
+    return 1;
+}
+
+// Sets the stream's error indicator, as a failed read sets it, so that
+// ferror() reports the stream as failed until clearerr().
+inline void osStreamSetError_(FILE *fp) { fp->_flags |= _IO_ERR_SEEN; }

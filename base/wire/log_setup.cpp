@@ -341,6 +341,12 @@ void startVirtualClusterDaemons(const char *daemon, char **argv, int argc, int d
     std::string host = me != nullptr ? me : "";
     int count = 0;
     const int found = me != nullptr ? vcHostmapLookup_(fp, host.c_str(), &count) : -1;
+    if (found < 0 && ferror(fp)) {
+        vq_syslog(LOG_DEBUG, "%s VIRTUAL daemon running in virtualCluster but hostmap file cannot be read %m",
+                  kVcRoutine);
+        fclose(fp);
+        return;
+    }
     fclose(fp);
     if (found < 0) return;
     if (found == 0) {

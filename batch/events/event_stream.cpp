@@ -26,6 +26,7 @@ constexpr int kNoMem = VQBE_NO_MEM;
 constexpr int kBoundary = 455;  // the bounded stream reached its byte limit
 constexpr int kNotCopied = VQBE_LIB_INTERNAL;
 constexpr int kBaseNoMem = 23;  // vqerrno of the line readers
+constexpr int kBaseUnreadable = 80;
 
 struct Family {
     const char *name;  // the routine named in trace lines
@@ -73,7 +74,8 @@ bool streamLine(Family *f, FILE *fp, bool skipBlank, char **line, size_t *len) {
     }
 }
 
-// The next line of a bounded stream. False with vqberrno 47, 55 or 455.
+// The next line of a bounded stream. False with vqberrno 47, 55 or 455, or
+// 54 when the file cannot be read (errno tells why).
 bool boundedLine(fileHandler *h, char **line, size_t *len) {
     int count = 0;
     int ended = 0;
@@ -81,6 +83,8 @@ bool boundedLine(fileHandler *h, char **line, size_t *len) {
     if (got == nullptr) {
         if (vqerrno == kBaseNoMem)
             vqberrno = kNoMem;
+        else if (vqerrno == kBaseUnreadable)
+            vqberrno = VQBE_SYS_CALL;
         else
             vqberrno = ended || h == nullptr ? VQBE_EOF : kBoundary;
         return false;

@@ -136,6 +136,13 @@ char *acctMapFromFile(int *failed, const char *path, uid_t owner) {
         free(u);
         free(d);
     }
+    // A file that cannot be read to its end maps nothing, as one that
+    // cannot be opened.
+    if (ferror(fp)) {
+        if (traceOn()) vq_syslog(LOG_DEBUG, "%s: Fail to read file <%s>: %m", fname, path);
+        fclose(fp);
+        return nullptr;
+    }
     fclose(fp);
     char *res = strdup(map.c_str());
     if (res == nullptr) {

@@ -206,7 +206,13 @@ void collectTreeLines(confHandle *conf, confNode *root, bool active, std::vector
 
 int LiC_readFileByConf(int fileId, struct confHandle *conf, struct confNode *node, int flag) {
     static const char fn[] = "LiC_readFileByConf";
-    if (!conf || !node) return -1;
+    // No handle: the file could not be read whole. A model without it must
+    // never be written back, so the engine stops here.
+    if (!conf) {
+        LiC_setPersistFail(1, nullptr);
+        return -1;
+    }
+    if (!node) return -1;
     if (!LiC_Psis_enablePersist) return 0;
     std::vector<TreeLine> lines;
     try {

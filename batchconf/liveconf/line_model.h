@@ -121,8 +121,9 @@ struct operationEntry *LiC_getOperationEntry(const char *sectionName);
 // line is fed in file order with them, also lines no reader sees; a file that
 // no longer holds the lines the reader read, or whose bytes cannot be read,
 // is refused (-1, persistence failure 8 or 1). What is left open at the end
-// stays verbatim (LiC_endOfFileLines). 0, -1, or the listener's first
-// non-zero result.
+// stays verbatim (LiC_endOfFileLines). Without a handle, which is what a file
+// that could not be read whole gives, the engine is switched off
+// (persistence failure 1). 0, -1, or the listener's first non-zero result.
 int LiC_readFileByConf(int fileId, struct confHandle *conf, struct confNode *node, int flag);
 int LiC_lineListenerFunc(int fileId, const char *line, int flag);
 // LiC_lineListenerFunc with the line's bytes as the file holds them (with

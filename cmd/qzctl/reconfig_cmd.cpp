@@ -285,6 +285,7 @@ int checkConfFiles(int kind, int verbose, int interactive) {
             // Read with comments on: the checker's '#' remarks are dropped.
             char *line;
             while ((line = getNextLine_(fp, 1)) != nullptr) fprintf(stderr, "%s\n", line);
+            if (ferror(fp)) fprintf(stderr, "%s: %s\n", "read", strerror(errno));
         }
     } else {
         fputs(msg(ADMIN_NL_SETN, 2586, "No errors found.\n\n"), stderr);

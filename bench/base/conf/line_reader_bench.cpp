@@ -133,4 +133,22 @@ void BM_GetNextLine3(benchmark::State &state) {
 }
 BENCHMARK(BM_GetNextLine3)->Unit(benchmark::kMillisecond);
 
+// A parenthesised list of N words read as one value (getNextValueQ_): a
+// group of 80,000 members at 8N. Linear: 8N takes about eight times N.
+void BM_GetNextValueQList(benchmark::State &state) {
+    std::string text = "(";
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        text += "host" + std::to_string(i) + " ";
+    }
+    text += ")";
+    std::string copy;
+    for (auto _ : state) {
+        copy = text;
+        char *cursor = copy.data();
+        benchmark::DoNotOptimize(getNextValueQ_(&cursor, '(', ')'));
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_GetNextValueQList)->Arg(10000)->Arg(80000)->Unit(benchmark::kMicrosecond)->Complexity();
+
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "base/runtime/twobyte.h"
 #include "base/runtime/vq_errno.h"
+#include "tests/support/read_fault.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -195,6 +196,146 @@ TEST(LineReaderLines, DescriptorReaderServesFilesOneAfterAnother) {
         Lines want = std::string(text) == "three" ? Lines{"three"} : Lines{"one", "two"};
         EXPECT_EQ(got, want);
     }
+}
+
+TEST(LineReaderLines, StreamStaysPositionedRightAfterEachLine) {
+    vqtest::TempDir dir;
+    FILE *fp = std::fopen(dir.write("f", "one\ntwo # c\nthree\nfour\n").c_str(), "r");
+    ASSERT_NE(fp, nullptr);
+    int count = 0;
+    EXPECT_STREQ(getNextLineD_(fp, &count, 1), "one");
+    EXPECT_STREQ(getNextLineD_(fp, &count, 1), "two");
+    char buf[16];
+    ASSERT_NE(std::fgets(buf, sizeof buf, fp), nullptr);
+    EXPECT_STREQ(buf, "three\n");
+    EXPECT_EQ(std::ungetc('F', fp), 'F');
+    EXPECT_STREQ(getNextLineD_(fp, &count, 1), "Ffour");
+    std::rewind(fp);
+    EXPECT_STREQ(getNextLineD_(fp, &count, 0), "one");
+    std::fclose(fp);
+}
+
+// ---------------------------------------------------------------------------
+// Read errors
+// ---------------------------------------------------------------------------
+
+// Lines of 40 bytes, numbered, enough of them to fill many read blocks.
+std::string numberedLines(int n) {
+    std::string text;
+    char line[48];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(line, sizeof line, "line %05d # of the numbered test file..\n", i);
+        text += line;
+    }
+    return text;
+}
+
+// One file reader of the module, opened on a path.
+class FileReader {
+public:
+    FileReader(Source src, const std::string &path) : src_(src) {
+        if (src == Source::Handle) {
+            h_ = _openfile_(path.c_str(), "r", 4096, 0, 0);
+        } else {
+            fp_ = std::fopen(path.c_str(), "r");
+        }
+    }
+    ~FileReader() {
+        if (fp_ != nullptr) {
+            std::fclose(fp_);
+        }
+        _closefile_(h_);
+    }
+    FileReader(const FileReader &) = delete;
+    FileReader &operator=(const FileReader &) = delete;
+
+    bool open() const { return fp_ != nullptr || h_ != nullptr; }
+    char *next() {
+        char *raw = nullptr;
+        switch (src_) {
+        case Source::Stream: {
+            char *line = getNextLineD2_(fp_, &count, 1, &raw, 1);
+            EXPECT_EQ(raw == nullptr, line == nullptr);
+            return line;
+        }
+        case Source::Descriptor: return _getNextLine_(fp_, &count, 1);
+        default: return _getNextLine3_(h_, &count, 1, &eof);
+        }
+    }
+    FILE *stream() const { return h_ != nullptr ? h_->fp : fp_; }
+
+    int count = 0;
+    int eof = 0;
+
+private:
+    Source src_;
+    FILE *fp_ = nullptr;
+    fileHandler *h_ = nullptr;
+};
+
+TEST(LineReaderReadError, AFailedReadFailsTheReadAndStaysFailed) {
+    vqtest::TempDir dir;
+    const int total = 2500;  // 100,000 bytes: many blocks of every reader
+    const std::string path = dir.write("f", numberedLines(total));
+    for (Source src : {Source::Stream, Source::Descriptor, Source::Handle}) {
+        for (int failAt : {1, 3}) {
+            SCOPED_TRACE(std::string(sourceName(src)) + ", read " + std::to_string(failAt) + " fails");
+            vqtest::ReadFault fault(failAt);
+            FileReader r(src, path);
+            ASSERT_TRUE(r.open());
+            int got = 0;
+            char *line;
+            while ((line = r.next()) != nullptr) {
+                // Every line handed out is whole and in order.
+                char want[16];
+                std::snprintf(want, sizeof want, "line %05d", got++);
+                EXPECT_STREQ(line, want);
+            }
+            EXPECT_EQ(vqerrno, 80);
+            EXPECT_EQ(errno, EIO);
+            EXPECT_LT(got, total);
+            EXPECT_EQ(got == 0, failAt == 1);
+            EXPECT_NE(ferror(r.stream()), 0);
+            EXPECT_EQ(r.eof, 0);
+            // The failure stays: nothing after the failed block is read.
+            int calls = fault.calls();
+            EXPECT_EQ(r.next(), nullptr);
+            EXPECT_EQ(vqerrno, 80);
+            EXPECT_EQ(fault.calls(), calls);
+        }
+    }
+}
+
+TEST(LineReaderReadError, ADirectoryReadsAsAFailure) {
+    vqtest::TempDir dir;
+    for (Source src : {Source::Stream, Source::Descriptor, Source::Handle}) {
+        SCOPED_TRACE(sourceName(src));
+        FileReader r(src, dir.path());
+        ASSERT_TRUE(r.open());
+        EXPECT_EQ(r.next(), nullptr);
+        EXPECT_EQ(vqerrno, 80);
+        EXPECT_EQ(errno, EISDIR);
+        EXPECT_EQ(r.eof, 0);
+    }
+    // Without a failure the descriptor reader serves the next file afresh.
+    FILE *fp = std::fopen(dir.write("g", "next\n").c_str(), "r");
+    ASSERT_NE(fp, nullptr);
+    int count = 0;
+    EXPECT_STREQ(_getNextLine_(fp, &count, 1), "next");
+    std::fclose(fp);
+}
+
+TEST(LineReaderReadError, ByteReaderOfTheHandle) {
+    vqtest::TempDir dir;
+    fileHandler *h = _openfile_(dir.write("f", "ab").c_str(), "r", 1, 0, 0);
+    ASSERT_NE(h, nullptr);
+    vqtest::ReadFault fault(2);
+    EXPECT_EQ(_getc3(h), 'a');
+    EXPECT_EQ(_getc3(h), -1);
+    EXPECT_NE(ferror(h->fp), 0);
+    EXPECT_EQ(_getc3(h), -1);
+    EXPECT_EQ(fault.calls(), 2);
+    _closefile_(h);
 }
 
 TEST(LineReaderLines, GetbufcYieldsUnsignedBytesAndStopsAtTheEnd) {
@@ -447,6 +588,10 @@ TEST(LineReaderValues, ValueReaders) {
         {"QEx_FirstWordNested", getNextValueQEx_, "((a)b) w", '(', ')', "(a)b", 0, " w"},
         {"QEx_Unclosed", getNextValueQEx_, "(a (b c) d", '(', ')', std::nullopt, 68, ""},
         {"QEx_LoneCloseAtDepth", getNextValueQEx_, "(a (b ) c", '(', ')', "a (b", 0, " c"},
+        {"QEx_DepthAcrossWords", getNextValueQEx_, "(a (b (c d) e) f) g", '(', ')', "a (b (c d) e) f", 0, " g"},
+        {"QEx_CloseBeforeMore", getNextValueQEx_, "(a b)c d", '(', ')', std::nullopt, 68, " d"},
+        {"QLong_CloseInLaterWord", getNextValueQLong_, "(a  b)c d", '(', ')', "a  b", 0, " d"},
+        {"Q_CloseAtEndOfLaterWord", getNextValueQ_, "(a b c) d", '(', ')', "a b c", 0, " d"},
         {"QLong_KeepsSpacing", getNextValueQLong_, "\"a   b\"  c", '"', '"', "a   b", 0, "  c"},
         {"QLong_DropsRestOfFirstWord", getNextValueQLong_, "\"ab\"cd e", '"', '"', "ab", 0, " e"},
         {"QLong_EndsAtLastClose", getNextValueQLong_, "(a b)c)d e", '(', ')', "a b)c", 0, " e"},
@@ -471,6 +616,25 @@ TEST(LineReaderValues, ValueReaders) {
         }
         EXPECT_EQ(vqerrno, c.err);
         EXPECT_EQ(std::string(cursor), c.rest);
+    }
+}
+
+TEST(LineReaderValues, ListOfManyWords) {
+    std::string text = "(";
+    std::string want;
+    for (int i = 0; i < 80000; ++i) {
+        std::string w = "h" + std::to_string(i);
+        text += w + " ";
+        want += (i != 0 ? " " : "") + w;
+    }
+    text += ") rest";
+    for (ValueFn fn : {getNextValueQ_, getNextValueQEx_}) {
+        std::string copy = text;
+        char *cursor = copy.data();
+        char *v = fn(&cursor, '(', ')');
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(std::string(v), want);
+        EXPECT_STREQ(cursor, " rest");
     }
 }
 

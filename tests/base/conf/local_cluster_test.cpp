@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "base/conf/env_file.h"
 #include "base/conf/env_startup.h"
 #include "base/hosts/name_service.h"
@@ -14,6 +17,7 @@
 #include "base/runtime/vq_errno.h"
 #include "tests/base/conf/conf_log_capture.h"
 #include "tests/base/hosts/ns_fake_resolver.h"
+#include "tests/support/read_fault.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -80,6 +84,31 @@ TEST_F(LocalCluster, NoFileListsTheLocalHost) {
     EXPECT_TRUE(
         log.has("getmyclustername: Can't open file <" + conf->file("vqd.cluster.c3") + ">, ignored."));
     EXPECT_TRUE(log.has("getmyclustername: unable to find the cluster file containing local host HOSTB"));
+}
+
+// A cluster file whose reads fail is passed over as one that cannot be
+// opened, never searched as if it were empty; a directory in its place is
+// refused when it is opened.
+TEST_F(LocalCluster, UnreadableFileIsPassedOver) {
+    char c1[] = "c1", c2[] = "c2";
+    char *names[] = {c1, c2};
+    {
+        conftest::LogCapture log;
+        vqtest::ReadFault fault(3);  // the first two read the environment file
+        EXPECT_EQ(getmyclustername(names, 1, sharedInfo_()), nullptr);
+        EXPECT_EQ(vqerrno, 80);
+        EXPECT_TRUE(log.has("getmyclustername: Can't read file <" + conf->file("vqd.cluster.c1") + ">, ignored."));
+    }
+    const std::string dirFile = conf->file("vqd.cluster.c4");
+    ASSERT_EQ(mkdir(dirFile.c_str(), 0755), 0);
+    char c4[] = "c4";
+    char *withDir[] = {c4, c2};
+    conftest::LogCapture log;
+    EXPECT_EQ(getmyclustername(withDir, 1, sharedInfo_()), nullptr);
+    EXPECT_EQ(vqerrno, 80);
+    EXPECT_TRUE(log.has("getmyclustername: Can't open file <" + dirFile + ">, ignored."));
+    EXPECT_EQ(getmyclustername(withDir, 2, sharedInfo_()), withDir[1]);
+    rmdir(dirFile.c_str());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "base/hosts/hostent_util.h"
 #include "tests/base/hosts/older_layer_fixture.h"
+#include "tests/support/read_fault.h"
 
 namespace {
 
@@ -101,6 +102,20 @@ TEST_F(HostsFileCache, TinyFileAndMissingFile) {
     EXPECT_NE(my_gethostbyname("a"), nullptr);  // the cache stays
     EXPECT_EQ(my_gethostbyname("b"), nullptr);
     EXPECT_TRUE(log.has("my_gethostbyname(): failed to open " + dir.file("hosts")));
+}
+
+// A hosts file that cannot be read to its end is not cached at all: a cache
+// of its first part would answer for the whole file.
+TEST_F(HostsFileCache, ReadErrorLeavesNoCache) {
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += "10.9." + std::to_string(i / 200) + "." + std::to_string(i % 200) +
+                                          " padhost" + std::to_string(i) + "\n";
+    configure(text + "10.1.1.1 lasthost\n");
+    vqtest::ReadFault fault(3);
+    my_gethostbyname("padhost1");
+    EXPECT_GE(fault.calls(), 3);
+    EXPECT_EQ(getHashCacheEnt("padhost1"), nullptr);
+    EXPECT_TRUE(log.has("mkHashCache(): read() failed"));
 }
 
 TEST_F(HostsFileCache, FilterOrdersCachedAddressesAndPicksScannedLines) {

@@ -4,6 +4,7 @@
 // text, and a submission or acceptance line given as a string.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "batch/core/batch_errno.h"
 #include "batch/events/event_record.h"
 #include "batch/events/event_release.h"
+#include "tests/support/read_fault.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -218,6 +220,25 @@ TEST(EventStream, BoundedStreamLimit) {
         EXPECT_EQ(vqberrno, c.lastErr) << c.start << " " << c.limit;
         _closefile_(h);
     }
+}
+
+// A read error of the bounded stream is reported as the failed system call
+// it is, not as the end of the file or the byte limit.
+TEST(EventStream, BoundedStreamReadError) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += std::string(kSwitch) + "\n";
+    File f(text);
+    fileHandler *h = _openfile_(f.path.c_str(), "r", 512, 0, 0);
+    ASSERT_NE(h, nullptr);
+    vqtest::ReadFault fault(3);
+    int n = 0;
+    int got = 0;
+    while (vqb_geteventrecord2(h, &n) != nullptr) got++;
+    EXPECT_LT(got, 200);
+    EXPECT_GT(got, 0);
+    EXPECT_EQ(vqberrno, VQBE_SYS_CALL);
+    EXPECT_EQ(errno, EIO);
+    _closefile_(h);
 }
 
 TEST(EventStream, CopyingReader) {

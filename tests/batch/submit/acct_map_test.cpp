@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/read_fault.h"
 #include "tests/support/test_support.h"
 
 TEST(AcctMapLine, Grammar) {
@@ -87,4 +88,21 @@ TEST(AcctMapFile, MapTextAndPermissionRule) {
     EXPECT_STREQ(map, "");
     free(map);
     EXPECT_EQ(failed, 0);
+}
+
+// A file that cannot be read to its end maps nothing, as one that cannot be
+// opened, rather than the lines before the failure.
+TEST(AcctMapFile, ReadErrorMapsNothing) {
+    vqtest::TempDir dir;
+    std::string body;
+    for (int i = 0; i < 300; ++i) body += "host" + std::to_string(i) + " user" + std::to_string(i) + "\n";
+    const std::string path = dir.write(".vqdhosts", body, 0600);
+    int failed = 0;
+    char *map = acctMapFromFile(&failed, path.c_str(), getuid());
+    ASSERT_NE(map, nullptr);
+    free(map);
+    vqtest::ReadFault fault(2);
+    EXPECT_EQ(acctMapFromFile(&failed, path.c_str(), getuid()), nullptr);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(fault.calls(), 2);
 }

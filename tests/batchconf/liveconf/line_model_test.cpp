@@ -17,6 +17,8 @@
 #include "batchconf/liveconf/model_writer.h"
 #include "batchconf/liveconf/persist_state.h"
 #include "tests/batchconf/liveconf/model_fixture.h"
+#include "base/runtime/vq_errno.h"
+#include "tests/support/read_fault.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -232,6 +234,32 @@ TEST_F(LineModel, ShortWriteIsReported) {
     EXPECT_EQ(LiC_writeFileLineList(kUsers, full), -1);
     EXPECT_EQ(LiC_Psis_writeFailed, 1);
     fclose(full);
+}
+
+}  // namespace
+
+namespace {
+
+// A users file that cannot be read whole gives no handle, and the engine
+// refuses to go on without it: the next edit would otherwise write the file
+// out of a model that lacks it.
+TEST_F(LineModel, FileNotReadWholeStopsTheEngine) {
+    vqtest::TempDir dir;
+    std::string text = "Begin User\nUSER_NAME MAX_JOBS\n";
+    for (int i = 0; i < 400; ++i) text += "user" + std::to_string(i) + " 1\n";
+    text += "End User\n";
+    std::string path = dir.write("vqb.users", text);
+    confHandle *conf;
+    {
+        vqtest::ReadFault fault(2);
+        conf = vq_getconf(path.c_str());
+    }
+    ASSERT_EQ(conf, nullptr);
+    EXPECT_EQ(vqerrno, 80);
+    EXPECT_EQ(LiC_checkPersistFail(), 0);
+    EXPECT_EQ(LiC_readFileByConf(kUsers, conf, nullptr, 1), -1);
+    EXPECT_EQ(LiC_checkPersistFail(), 1);
+    EXPECT_EQ(LiC_isPersistDisabled(), 1);
 }
 
 }  // namespace

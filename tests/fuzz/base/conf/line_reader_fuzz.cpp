@@ -1,9 +1,10 @@
 // Feeds arbitrary text to the logical-line readers (memory text, stream,
 // descriptor and file handle, with and without comment handling, a tiny read
 // buffer and a byte limit) and checks that they agree with each other, that
-// lines hold no white space other than blanks, and that every newline is
-// counted.
+// lines hold no white space other than blanks, that every newline is
+// counted, and that a failed read is never taken for the end of the file.
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "base/conf/line_reader.h"
+#include "base/runtime/vq_errno.h"
 
 namespace {
 
@@ -48,6 +50,11 @@ Lines bufLines(const std::string &text, int flag, int *count) {
     if (*cursor != '\0') abort();
     return out;
 }
+
+int g_failAt = 0;
+int g_reads = 0;
+
+int failingRead() { return ++g_reads == g_failAt ? EIO : 0; }
 
 }  // namespace
 
@@ -100,6 +107,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t newlines = std::count(text.begin(), text.end(), '\n');
     if (streamCount < static_cast<int>(newlines) || streamCount > static_cast<int>(newlines) + 1) abort();
     if (!hasNul && got != expect) abort();
+
+    // Stream reader whose first or second read fails: the lines before the
+    // failure are whole lines of the others, then NULL with vqerrno 80 and
+    // the stream marked failed; the end of the file is never reached.
+    g_failAt = 1 + (data[1] >> 7);
+    g_reads = 0;
+    vq_setLineReadFault_(failingRead);
+    if (lseek(fd, 0, SEEK_SET) != 0) abort();
+    fp = fdopen(dup(fd), "r");
+    if (fp == nullptr) abort();
+    Lines before;
+    int failCount = 0;
+    while (char *line = getNextLineD_(fp, &failCount, flag)) before.emplace_back(line);
+    vq_setLineReadFault_(nullptr);
+    // An empty file is read whole by its first read.
+    if (g_failAt == 1 || !text.empty()) {
+        if (vqerrno != 80 || !ferror(fp) || g_reads != g_failAt) abort();
+    } else if (vqerrno != 0 || ferror(fp) || before != got) {
+        abort();
+    }
+    if (before.size() > got.size()) abort();
+    if (!hasNul && !std::equal(before.begin(), before.end(), got.begin())) abort();
+    fclose(fp);
 
     // Descriptor reader.
     if (lseek(fd, 0, SEEK_SET) != 0) abort();
