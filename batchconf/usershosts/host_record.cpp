@@ -140,6 +140,8 @@ int addHost(hostInfoEnt *host, const char *clusterHost, int replace) {
     bool reused = slot != nullptr;
     if (reused) {
         if (replace == 0) return 1;
+        // The record may come back under another form of its name.
+        hostRecordRenamed_();
         freeHostInfo(slot);
     } else {
         slot = static_cast<hostInfoEnt *>(malloc(sizeof(hostInfoEnt)));

@@ -324,10 +324,7 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             } else if (kind == LINE_TYPE || kind == LINE_MODEL) {
                 collectHosts(name.c_str(), kind, targets);
             } else {
-                const clusterConf &cc = hostsReader_.cConf;
-                const hostInfo *found = nullptr;
-                for (int i = 0; i < cc.numHosts && cc.hosts && !found; i++)
-                    if (equalHost_(cc.hosts[i].hostName, name.c_str())) found = &cc.hosts[i];
+                const hostInfo *found = findClusterHost_(name.c_str());
                 if (!found) {
                     vq_syslog(
                         LOG_ERR,

@@ -11,12 +11,14 @@
 #include "base/conf/section_reader.h"
 #include "base/conf/line_reader.h"
 #include "base/hosts/cluster_info.h"
+#include "base/hosts/host_name_index.h"
 #include "base/hosts/kio_msg_host.h"
 #include "base/hosts/name_service.h"
 #include "base/runtime/log.h"
 #include "batch/core/batch_errno.h"
 #include "batchconf/usershosts/conf_msg.h"
 #include "batchconf/usershosts/cu_types.h"
+#include "batchconf/usershosts/group_members.h"
 #include "batchconf/usershosts/group_sections.h"
 #include "batchconf/usershosts/host_partition.h"
 #include "batchconf/usershosts/host_patterns.h"
@@ -36,6 +38,65 @@ const char *kReader = "vqb_readhost";
 const int E_NOMEM = 55;
 const int E_READ = 97;
 const int E_IGNORED = 98;
+
+// Name indexes beside the working host table and the remembered cluster's
+// hosts. Each remembers which table it describes; a table that was replaced,
+// shrank or had its last indexed entry changed is indexed again from the
+// start, and entries appended since the last look-up are added on the next.
+struct tableIndex {
+    hostNameIndex names{};
+    const void *table = nullptr;  // the table indexed
+    const void *last = nullptr;   // its last indexed entry
+    bool stale = true;
+};
+
+tableIndex g_hostIndex;
+tableIndex g_clusterIndex;
+
+void restart(tableIndex &x, const void *table) {
+    hostIndexClear_(&x.names);
+    x.table = table;
+    x.last = nullptr;
+    x.stale = false;
+}
+
+// Brings the index of the working host table up to date. false when it could
+// not be built (memory), and the table must be walked.
+bool syncHostIndex(void) {
+    hostsReaderState &st = hostsReader_;
+    tableIndex &x = g_hostIndex;
+    int have = x.names.count;
+    if (x.stale || x.table != st.hostList || have > st.numofhosts ||
+        (have > 0 && st.hostList[have - 1] != x.last))
+        restart(x, st.hostList);
+    for (int i = x.names.count; i < st.numofhosts; i++) {
+        hostInfoEnt *host = st.hostList[i];
+        // An unnamed record keeps its place under a name no host can have.
+        if (!hostIndexAdd_(&x.names, host && host->host ? host->host : "..", i)) {
+            x.stale = true;
+            return false;
+        }
+        x.last = host;
+    }
+    return true;
+}
+
+bool syncClusterIndex(void) {
+    const clusterConf &cc = hostsReader_.cConf;
+    tableIndex &x = g_clusterIndex;
+    int count = cc.hosts ? cc.numHosts : 0;
+    int have = x.names.count;
+    if (x.stale || x.table != cc.hosts || have > count || (have > 0 && &cc.hosts[have - 1] != x.last))
+        restart(x, cc.hosts);
+    for (int i = x.names.count; i < count; i++) {
+        if (!hostIndexAdd_(&x.names, cc.hosts[i].hostName, i)) {
+            x.stale = true;
+            return false;
+        }
+        x.last = &cc.hosts[i];
+    }
+    return true;
+}
 
 hostConf *failRead(void) {
     vqberrno = E_READ;
@@ -72,6 +133,13 @@ hostConf *currentHostConf_(void) { return hostsReader_.hConf; }
 
 hostInfoEnt *findHost(const char *name) {
     if (!name) return nullptr;
+    if (syncHostIndex()) {
+        int at = hostIndexFind_(&g_hostIndex.names, name);
+        if (at < 0) return nullptr;
+        hostInfoEnt *host = hostsReader_.hostList[at];
+        if (host && host->host && equalHost_(host->host, name)) return host;
+        g_hostIndex.stale = true;  // a record changed its name behind the index
+    }
     for (int i = 0; i < hostsReader_.numofhosts; i++) {
         hostInfoEnt *host = hostsReader_.hostList[i];
         if (host && host->host && equalHost_(host->host, name)) return host;
@@ -93,6 +161,24 @@ void updateClusterConf(const clusterConf *conf) {
         hostsReader_.cConf = *conf;
     else
         memset(&hostsReader_.cConf, 0, sizeof(hostsReader_.cConf));
+    // The caller's host array may hold other names than at the last read.
+    g_clusterIndex.stale = true;
+}
+
+void hostRecordRenamed_(void) { g_hostIndex.stale = true; }
+
+const hostInfo *findClusterHost_(const char *name) {
+    const clusterConf &cc = hostsReader_.cConf;
+    if (!name || !cc.hosts) return nullptr;
+    if (syncClusterIndex()) {
+        int at = hostIndexFind_(&g_clusterIndex.names, name);
+        if (at < 0) return nullptr;
+        if (equalHost_(cc.hosts[at].hostName, name)) return &cc.hosts[at];
+        g_clusterIndex.stale = true;
+    }
+    for (int i = 0; i < cc.numHosts; i++)
+        if (equalHost_(cc.hosts[i].hostName, name)) return &cc.hosts[i];
+    return nullptr;
 }
 
 void initHConf(hostConf *conf) {
@@ -114,6 +200,8 @@ void freeHConf(hostConf *conf, int freeEntries) {
 
 void freeWorkHost(int freeEntries) {
     hostsReaderState &st = hostsReader_;
+    g_hostIndex.stale = true;
+    resetNameIndexes_();
     for (int i = 0; i < st.numofhosts; i++) {
         if (freeEntries == 1) freeHostInfo(st.hostList[i]);
         free(st.hostList[i]);
