@@ -3,9 +3,9 @@
 // Two names are equal when the shorter is, ignoring case, a leading part of
 // the longer that ends where the longer ends or has a '.'. So a table name T
 // equals an asked name Q when Q is one of T's leading label runs (T itself
-// included), or T is one of Q's. The first kind is one look-up of Q among the
-// label runs of all names; the second one look-up per label run of Q among
-// the whole names. Keys are kept in lower case.
+// included), or T is one of Q's. One table of label runs answers both: each
+// run's entry holds the first position having that run, and the first
+// position whose whole name is that run. Keys are kept in lower case.
 #include "base/hosts/host_name_index.h"
 
 #include <cctype>
@@ -15,44 +15,43 @@
 
 namespace {
 
-std::string lowered(const char *name) {
-    std::string key(name);
-    for (char &c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return key;
-}
+// An entry's data: (first position as a run + 1) in the low 32 bits,
+// (first position as a whole name + 1) in the high 32 bits; 0 for none.
+uint64_t packed(const hashEnt *ent) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(ent->hData)); }
 
-// Keeps the smallest position of the key: the first added stays.
-bool note(hashTable *table, const std::string &key, int position) {
-    int isNew = 0;
-    hashEnt *ent = h_addEnt_(table, key.c_str(), &isNew);
+void store(hashEnt *ent, uint64_t value) { ent->hData = reinterpret_cast<void *>(static_cast<uintptr_t>(value)); }
+
+// Records the position for the key: as a run, and as a whole name when
+// whole; the first position of each kind stays.
+bool note(hashTable *table, const std::string &key, int position, bool whole) {
+    hashEnt *ent = h_addEnt_(table, key.c_str(), nullptr);
     if (ent == nullptr) return false;
-    if (isNew) ent->hData = reinterpret_cast<void *>(static_cast<intptr_t>(position) + 1);
+    uint64_t v = packed(ent);
+    uint64_t p = static_cast<uint64_t>(position) + 1;
+    if ((v & 0xffffffffu) == 0) v |= p;
+    if (whole && (v >> 32) == 0) v |= p << 32;
+    store(ent, v);
     return true;
-}
-
-int positionOf(const hashTable *table, const std::string &key) {
-    hashEnt *ent = h_getEnt_(const_cast<hashTable *>(table), key.c_str());
-    return ent != nullptr ? static_cast<int>(reinterpret_cast<intptr_t>(ent->hData) - 1) : -1;
 }
 
 }  // namespace
 
 void hostIndexClear_(hostNameIndex *index) {
     if (index == nullptr) return;
-    if (index->labelRuns.slotPtr != nullptr) h_freeRefTab_(&index->labelRuns);
-    if (index->wholeNames.slotPtr != nullptr) h_freeRefTab_(&index->wholeNames);
+    if (index->runs.slotPtr != nullptr) h_freeRefTab_(&index->runs);
+    int hint = index->sizeHint;
     memset(index, 0, sizeof(*index));
+    index->sizeHint = hint;
 }
 
 int hostIndexAdd_(hostNameIndex *index, const char *name, int position) {
     if (index == nullptr || name == nullptr || position < 0) return 0;
-    if (index->labelRuns.slotPtr == nullptr) h_initTab_(&index->labelRuns, 64);
-    if (index->wholeNames.slotPtr == nullptr) h_initTab_(&index->wholeNames, 64);
-    std::string key = lowered(name);
-    bool ok = index->labelRuns.slotPtr != nullptr && index->wholeNames.slotPtr != nullptr &&
-              note(&index->wholeNames, key, position) && note(&index->labelRuns, key, position);
+    if (index->runs.slotPtr == nullptr) h_initTab_(&index->runs, index->sizeHint);
+    std::string key(name);
+    for (char &c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    bool ok = index->runs.slotPtr != nullptr && note(&index->runs, key, position, true);
     for (size_t dot = key.find('.'); ok && dot != std::string::npos; dot = key.find('.', dot + 1))
-        ok = note(&index->labelRuns, key.substr(0, dot), position);
+        ok = note(&index->runs, key.substr(0, dot), position, false);
     if (!ok) {
         hostIndexClear_(index);
         return 0;
@@ -63,12 +62,18 @@ int hostIndexAdd_(hostNameIndex *index, const char *name, int position) {
 
 int hostIndexFind_(const hostNameIndex *index, const char *name) {
     if (index == nullptr || name == nullptr || index->count == 0) return -1;
-    std::string key = lowered(name);
-    int best = positionOf(&index->labelRuns, key);
-    auto better = [&best](int p) {
-        if (p >= 0 && (best < 0 || p < best)) best = p;
+    std::string key(name);
+    for (char &c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    auto *runs = const_cast<hashTable *>(&index->runs);
+    int best = -1;
+    auto better = [&best](uint64_t p) {
+        int at = static_cast<int>(p) - 1;
+        if (at >= 0 && (best < 0 || at < best)) best = at;
     };
+    // Names having the asked one as a run (or as their whole name).
+    if (hashEnt *ent = h_getEnt_(runs, key.c_str())) better(packed(ent) & 0xffffffffu);
+    // Whole names that are runs of the asked one.
     for (size_t dot = key.find('.'); dot != std::string::npos; dot = key.find('.', dot + 1))
-        better(positionOf(&index->wholeNames, key.substr(0, dot)));
+        if (hashEnt *ent = h_getEnt_(runs, key.substr(0, dot).c_str())) better(packed(ent) >> 32);
     return best;
 }

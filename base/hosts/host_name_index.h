@@ -12,9 +12,12 @@
 #include "base/runtime/hash_table.h"
 
 struct hostNameIndex {
-    hashTable labelRuns;  // every leading run of labels of a name -> first position
-    hashTable wholeNames; // every whole name -> first position
-    int count;            // entries added since the last clear
+    // Every leading run of labels of a name (the whole name included) -> the
+    // first position having it, and the first position whose whole name it
+    // is, packed into the entry's data.
+    hashTable runs;
+    int count;     // entries added since the last clear
+    int sizeHint;  // buckets to start with (0: the table's least); kept by a clear
 };
 
 // Makes the index empty (a zeroed record is empty too). Frees what it held.

@@ -46,39 +46,40 @@ const char *nameOf(const userInfoEnt *u) { return u->user; }
 const int kNotIndexed = -2;
 
 // A name index beside a working table of records searched by exact name,
-// answering the first position of a name. The index remembers the table it
-// describes; a table that was replaced, shrank or changed its last indexed
-// entry (a record inserted before the last) is indexed again, and records
-// appended since the last look-up are added on the next.
+// answering the first position of a name. The index remembers the first and
+// last record it indexed; a table that shrank or no longer holds them there
+// (another table, a record inserted before the last) is indexed again, and
+// records appended since the last look-up are added on the next. (A table's
+// array may move as it grows; its records stay.)
 template <typename T>
 struct nameIndex {
     hashTable names{};
-    T *const *table = nullptr;
     int count = 0;
+    const T *first = nullptr;
     const T *last = nullptr;
 
-    void restart(T *const *t) {
+    void restart() {
         if (names.slotPtr) h_freeRefTab_(&names);
         names = hashTable{};
-        table = t;
         count = 0;
-        last = nullptr;
+        first = last = nullptr;
     }
 
     // The first position of the name, -1 when absent, kNotIndexed when the
     // index cannot be built (memory) and the table must be walked.
     int find(T *const *t, int n, const char *name) {
-        if (t != table || count > n || (count > 0 && t[count - 1] != last)) restart(t);
+        if (count > n || (count > 0 && (t[0] != first || t[count - 1] != last))) restart();
         if (!names.slotPtr) h_initTab_(&names, 64);
         if (!names.slotPtr) return kNotIndexed;
         for (; count < n; count++) {
             const T *rec = t[count];
+            if (count == 0) first = rec;
             last = rec;
             if (!rec || !nameOf(rec)) continue;
             int isNew = 0;
             hashEnt *ent = h_addEnt_(&names, nameOf(rec), &isNew);
             if (!ent) {
-                restart(nullptr);
+                restart();
                 return kNotIndexed;
             }
             if (isNew) ent->hData = reinterpret_cast<void *>(static_cast<intptr_t>(count) + 1);
@@ -88,7 +89,7 @@ struct nameIndex {
         int at = static_cast<int>(reinterpret_cast<intptr_t>(ent->hData)) - 1;
         // A record renamed behind the index: walk the table this time.
         if (!t[at] || !nameOf(t[at]) || strcmp(nameOf(t[at]), name) != 0) {
-            restart(nullptr);
+            restart();
             return kNotIndexed;
         }
         return at;
@@ -140,9 +141,9 @@ groupInfoEnt *findHostGroup(const char *name) {
 }
 
 void resetNameIndexes_(void) {
-    userGroupNames.restart(nullptr);
-    hostGroupNames.restart(nullptr);
-    userNames.restart(nullptr);
+    userGroupNames.restart();
+    hostGroupNames.restart();
+    userNames.restart();
 }
 
 userInfoEnt *findUser(const char *name) {

@@ -97,5 +97,5 @@ void updateClusterConf(const clusterConf *conf);
 const hostInfo *findClusterHost_(const char *name);
 
 // Tells the name index of the working host table that a record took another
-// name (findHost indexes the table again).
+// name or left the table (findHost indexes the table again).
 void hostRecordRenamed_(void);
