@@ -99,7 +99,9 @@ void initGroupInfo(groupInfoEnt *group) {
 
 void freeGroupInfo(groupInfoEnt *group) {
     if (!group) return;
+    // The record leaves its table: the name indexes and its word set go.
     memberSetForget_(group);
+    resetNameIndexes_();
     free(group->group);
     free(group->memberList);
     free(group->adminList);

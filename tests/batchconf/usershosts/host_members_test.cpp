@@ -126,6 +126,27 @@ TEST_F(UsersFile, LongGroupsKeepTheirTextAndRefuseRepeats) {
     }
 }
 
+// A group dropped from its table and a new one put in its place at the same
+// address (as the allocator often hands it back) are looked up by their own
+// names.
+TEST_F(UsersFile, GroupTablesAreLookedUpAfterADrop) {
+    ASSERT_NE(addGroup(hostsReader_.hostgroups, "first", &hostsReader_.numofhgroups, 0), nullptr);
+    groupInfoEnt *g = addGroup(hostsReader_.hostgroups, "g0", &hostsReader_.numofhgroups, 0);
+    ASSERT_NE(g, nullptr);
+    for (int round = 1; round < 4; round++) {
+        EXPECT_EQ(findHostGroup(g->group), g);
+        // Dropped, and the same record memory comes back as the next group.
+        freeGroupInfo(g);
+        hostsReader_.hostgroups[--hostsReader_.numofhgroups] = nullptr;
+        initGroupInfo(g);
+        g->group = strdup(("g" + std::to_string(round)).c_str());
+        hostsReader_.hostgroups[hostsReader_.numofhgroups++] = g;
+        EXPECT_EQ(findHostGroup(g->group), g) << g->group;
+        EXPECT_EQ(findHostGroup(("g" + std::to_string(round - 1)).c_str()), nullptr);
+    }
+    EXPECT_NE(findHostGroup("first"), nullptr);
+}
+
 // A host group's member text is rewritten in the joined form by every
 // addMember that appends, and by every refusal.
 TEST_F(UsersFile, MemberTextStaysJoined) {
