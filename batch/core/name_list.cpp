@@ -62,8 +62,13 @@ nameCountList *compress(nameCountList *l, char **names, int n, const char *routi
         hashTable *t;
         ~tableGuard() { h_freeRefTab_(t); }
     } guard{&places};
+    int last = -1;  // the place of the name met last: slots of one host come in runs
     for (int i = 0; i < n; i++) {
         if (names[i] == nullptr) continue;
+        if (last >= 0 && strcmp(l->names[last], names[i]) == 0) {
+            l->counts[last]++;
+            continue;
+        }
         int isNew = 0;
         hashEnt *ent = h_addEnt_(&places, names[i], &isNew);
         if (ent == nullptr) {
@@ -72,7 +77,8 @@ nameCountList *compress(nameCountList *l, char **names, int n, const char *routi
             return nullptr;
         }
         if (!isNew) {
-            l->counts[reinterpret_cast<intptr_t>(ent->hData)]++;
+            last = static_cast<int>(reinterpret_cast<intptr_t>(ent->hData));
+            l->counts[last]++;
             continue;
         }
         l->names[l->count] = strdup(names[i]);
@@ -82,6 +88,7 @@ nameCountList *compress(nameCountList *l, char **names, int n, const char *routi
             return nullptr;
         }
         ent->hData = reinterpret_cast<void *>(static_cast<intptr_t>(l->count));
+        last = l->count;
         l->counts[l->count++] = 1;
     }
     return l;
