@@ -1,8 +1,8 @@
 // The hosts file at site scale: a Host section of n hosts read with names as
 // written and matched against a cluster of n hosts, one host group of n
 // members, and the same Host section's lines read with the line reader
-// alone (the floor the reader is measured against). Every figure should grow
-// linearly with n.
+// alone and through the configuration handle the reader walks (the floors
+// the reader is measured against). Every figure should grow linearly with n.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -125,6 +125,22 @@ void BM_HostsLinesOnly(benchmark::State &state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_HostsLinesOnly)->RangeMultiplier(2)->Range(1250, 10000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The same lines through the configuration handle the reader walks: the file
+// read into its blocks, then every line cleaned and joined.
+void BM_HostsConfLinesOnly(benchmark::State &state) {
+    int n = static_cast<int>(state.range(0));
+    scratchFile file(hostSection(n));
+    for (auto _ : state) {
+        confHandle *conf = vq_getconf(file.path.c_str());
+        int lines = 0;
+        while (conf && getNextLineC_conf(conf, nullptr, 1) != nullptr) lines++;
+        vq_freeconf(conf);
+        if (lines < n) state.SkipWithError("short read");
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_HostsConfLinesOnly)->RangeMultiplier(2)->Range(1250, 10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 void BM_HostGroupMembers(benchmark::State &state) {
     int n = static_cast<int>(state.range(0));
