@@ -7,21 +7,28 @@
 #include <unordered_map>
 
 #include "base/hosts/host_name_index.h"
+#include "base/hosts/name_service.h"
 #include "base/runtime/hash_table.h"
 #include "base/runtime/log.h"
 #include "base/runtime/str_util.h"
 #include "batch/core/batch_errno.h"
 #include "batch/objmsg/msg_usergroup.h"
 #include "batchconf/usershosts/conf_msg.h"
+#include "batchconf/usershosts/token_lists.h"
 
+// The two look-up tables are made on first use: a user group is only ever
+// asked by text, a host group by host name (and by text when later groups
+// are checked against it).
 struct memberSet {
     const char *list = nullptr;  // the memberList the set describes
     size_t length = 0;           // its length
     size_t room = 0;             // bytes allocated for it (at least length + 1)
-    int count = 0;               // words recorded
+    int count = 0;               // words in the list
     const char *joined = nullptr;  // the member text last written in the joined form
-    hashTable words{};           // each word as written
-    hostNameIndex hosts{};       // each word as a host name
+    bool haveWords = false;
+    hashTable words{};      // each word as written, once haveWords
+    bool haveHosts = false;
+    hostNameIndex hosts{};  // each word as a host name, once haveHosts
 
     memberSet() = default;
     memberSet(const memberSet &) = delete;
@@ -32,36 +39,65 @@ struct memberSet {
         if (words.slotPtr != nullptr) h_freeRefTab_(&words);
         words = hashTable{};
         hostIndexClear_(&hosts);
+        haveWords = haveHosts = false;
         list = nullptr;
         length = room = 0;
         count = 0;
         joined = nullptr;
     }
 
+    bool addWord(const std::string &w) {
+        if (words.slotPtr == nullptr) h_initTab_(&words, 64);
+        return h_addEnt_(&words, w.c_str(), nullptr) != nullptr;
+    }
+
+    // Records a word appended to the list in the tables made so far.
     bool add(const char *word, size_t len) {
         std::string w(word, len);
-        if (words.slotPtr == nullptr) h_initTab_(&words, 64);
-        if (h_addEnt_(&words, w.c_str(), nullptr) == nullptr) return false;
-        if (!hostIndexAdd_(&hosts, w.c_str(), count)) return false;
+        if (haveWords && !addWord(w)) return false;
+        if (haveHosts && !hostIndexAdd_(&hosts, w.c_str(), count)) return false;
         count++;
         return true;
     }
 
-    // Makes the set again from the text (words separated by blanks).
-    bool rebuild(const char *text) {
-        reset();
-        if (text == nullptr) return true;
-        const char *p = text;
-        while (*p) {
+    // Calls fn(word, length) for each word of the list (separated by blanks).
+    template <typename F>
+    bool eachWord(F fn) const {
+        const char *p = list;
+        while (p && *p) {
             while (*p == ' ') p++;
             const char *start = p;
             while (*p && *p != ' ') p++;
-            if (p > start && !add(start, static_cast<size_t>(p - start))) return false;
+            if (p > start && !fn(start, static_cast<size_t>(p - start))) return false;
         }
-        list = text;
-        length = static_cast<size_t>(p - text);
-        room = length + 1;
         return true;
+    }
+
+    bool makeWords() {
+        if (haveWords) return true;
+        haveWords = eachWord([this](const char *w, size_t n) { return addWord(std::string(w, n)); });
+        return haveWords;
+    }
+
+    bool makeHosts() {
+        if (haveHosts) return true;
+        int at = 0;
+        haveHosts = eachWord(
+            [this, &at](const char *w, size_t n) { return hostIndexAdd_(&hosts, std::string(w, n).c_str(), at++) == 1; });
+        return haveHosts;
+    }
+
+    // Makes the set again for the text.
+    void rebuild(const char *text) {
+        reset();
+        if (text == nullptr) return;
+        list = text;
+        eachWord([this](const char *, size_t) {
+            count++;
+            return true;
+        });
+        length = strlen(text);
+        room = length + 1;
     }
 };
 
@@ -92,21 +128,27 @@ memberSet *memberSetOf_(groupInfoEnt *group) {
     if (group == nullptr || g_scopes == 0) return nullptr;
     std::unique_ptr<memberSet> &slot = sets()[group];
     if (!slot) slot = std::make_unique<memberSet>();
-    if (describes(*slot, group->memberList)) return slot.get();
-    if (!slot->rebuild(group->memberList)) {
-        sets().erase(group);
-        return nullptr;
-    }
+    if (!describes(*slot, group->memberList)) slot->rebuild(group->memberList);
     return slot.get();
 }
 
-int memberSetHasWord_(const memberSet *set, const char *word) {
+int memberSetHasWord_(memberSet *set, const char *word) {
     if (set == nullptr || word == nullptr || set->count == 0) return 0;
-    return h_getEnt_(const_cast<hashTable *>(&set->words), word) != nullptr ? 1 : 0;
+    if (!set->makeWords()) return hasToken_(set->list, word);
+    return h_getEnt_(&set->words, word) != nullptr ? 1 : 0;
 }
 
-int memberSetHasHost_(const memberSet *set, const char *name) {
-    if (set == nullptr || name == nullptr) return 0;
+int memberSetHasHost_(memberSet *set, const char *name) {
+    if (set == nullptr || name == nullptr || set->count == 0) return 0;
+    if (!set->makeHosts()) {
+        // No memory for the index: the list's words one by one.
+        int found = 0;
+        set->eachWord([&found, name](const char *w, size_t n) {
+            found = equalHost_(std::string(w, n).c_str(), name);
+            return found == 0;
+        });
+        return found;
+    }
     return hostIndexFind_(&set->hosts, name) >= 0 ? 1 : 0;
 }
 

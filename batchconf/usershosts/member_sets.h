@@ -28,9 +28,9 @@ struct memberSetScope_ {
 struct memberSet *memberSetOf_(struct groupInfoEnt *group);
 
 // 1 when a word of the list is exactly the word.
-int memberSetHasWord_(const struct memberSet *set, const char *word);
+int memberSetHasWord_(struct memberSet *set, const char *word);
 // 1 when a word of the list names the same host as the name (equalHost_).
-int memberSetHasHost_(const struct memberSet *set, const char *name);
+int memberSetHasHost_(struct memberSet *set, const char *name);
 
 // Appends the word to the group's memberList (a blank before it unless the
 // list is new) and records it in the set; in a scope the text grows by
