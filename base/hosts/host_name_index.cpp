@@ -23,14 +23,48 @@ void store(hashEnt *ent, uint64_t value) { ent->hData = reinterpret_cast<void *>
 
 // Records the position for the key: as a run, and as a whole name when
 // whole; the first position of each kind stays.
-bool note(hashTable *table, const std::string &key, int position, bool whole) {
-    hashEnt *ent = h_addEnt_(table, key.c_str(), nullptr);
+bool note(hashTable *table, const char *key, int position, bool whole) {
+    hashEnt *ent = h_addEnt_(table, key, nullptr);
     if (ent == nullptr) return false;
     uint64_t v = packed(ent);
     uint64_t p = static_cast<uint64_t>(position) + 1;
     if ((v & 0xffffffffu) == 0) v |= p;
     if (whole && (v >> 32) == 0) v |= p << 32;
     store(ent, v);
+    return true;
+}
+
+// A name in lower case, in a buffer of its own (on the stack for the names
+// hosts have).
+class lowered {
+public:
+    explicit lowered(const char *name) {
+        size_t n = strlen(name);
+        if (n >= sizeof(small_)) big_.resize(n + 1);
+        text_ = n >= sizeof(small_) ? big_.data() : small_;
+        for (size_t i = 0; i < n; i++) text_[i] = static_cast<char>(tolower(static_cast<unsigned char>(name[i])));
+        text_[n] = '\0';
+    }
+    lowered(const lowered &) = delete;
+    lowered &operator=(const lowered &) = delete;
+    char *text() { return text_; }
+
+private:
+    char small_[256];
+    std::string big_;
+    char *text_;
+};
+
+// Calls fn(run) for each leading run of labels of the key that ends before
+// a '.', with the key cut there for the call. Stops at the first false.
+template <typename F>
+bool eachShorterRun(char *key, F fn) {
+    for (char *dot = strchr(key, '.'); dot != nullptr; dot = strchr(dot + 1, '.')) {
+        *dot = '\0';
+        bool go = fn(static_cast<const char *>(key));
+        *dot = '.';
+        if (!go) return false;
+    }
     return true;
 }
 
@@ -47,11 +81,9 @@ void hostIndexClear_(hostNameIndex *index) {
 int hostIndexAdd_(hostNameIndex *index, const char *name, int position) {
     if (index == nullptr || name == nullptr || position < 0) return 0;
     if (index->runs.slotPtr == nullptr) h_initTab_(&index->runs, index->sizeHint);
-    std::string key(name);
-    for (char &c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    bool ok = index->runs.slotPtr != nullptr && note(&index->runs, key, position, true);
-    for (size_t dot = key.find('.'); ok && dot != std::string::npos; dot = key.find('.', dot + 1))
-        ok = note(&index->runs, key.substr(0, dot), position, false);
+    lowered key(name);
+    bool ok = index->runs.slotPtr != nullptr && note(&index->runs, key.text(), position, true) &&
+              eachShorterRun(key.text(), [&](const char *run) { return note(&index->runs, run, position, false); });
     if (!ok) {
         hostIndexClear_(index);
         return 0;
@@ -62,8 +94,7 @@ int hostIndexAdd_(hostNameIndex *index, const char *name, int position) {
 
 int hostIndexFind_(const hostNameIndex *index, const char *name) {
     if (index == nullptr || name == nullptr || index->count == 0) return -1;
-    std::string key(name);
-    for (char &c : key) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    lowered key(name);
     auto *runs = const_cast<hashTable *>(&index->runs);
     int best = -1;
     auto better = [&best](uint64_t p) {
@@ -71,9 +102,11 @@ int hostIndexFind_(const hostNameIndex *index, const char *name) {
         if (at >= 0 && (best < 0 || at < best)) best = at;
     };
     // Names having the asked one as a run (or as their whole name).
-    if (hashEnt *ent = h_getEnt_(runs, key.c_str())) better(packed(ent) & 0xffffffffu);
+    if (hashEnt *ent = h_getEnt_(runs, key.text())) better(packed(ent) & 0xffffffffu);
     // Whole names that are runs of the asked one.
-    for (size_t dot = key.find('.'); dot != std::string::npos; dot = key.find('.', dot + 1))
-        if (hashEnt *ent = h_getEnt_(runs, key.substr(0, dot).c_str())) better(packed(ent) >> 32);
+    eachShorterRun(key.text(), [&](const char *run) {
+        if (hashEnt *ent = h_getEnt_(runs, run)) better(packed(ent) >> 32);
+        return true;
+    });
     return best;
 }
