@@ -11,6 +11,7 @@
 
 #include "base/conf/conf_msg.h"
 #include "base/conf/line_reader.h"
+#include "base/runtime/hash_table.h"
 #include "base/runtime/os_shim.h"
 #include "base/runtime/twobyte.h"
 #include "base/runtime/vq_errno.h"
@@ -85,7 +86,9 @@ struct Build {
     std::vector<confNode *> orphans;  // nodes no place was left for: never read
     stackRec *blockStack = nullptr;
     stackRec *ptrStack = nullptr;
-    std::vector<std::pair<std::string, std::string>> macros;
+    hashTable macros{};      // macro name -> its condition (an owned text)
+    hashTable condPlaces{};  // condition name -> 1 + its place in handle->conds
+    int condCapacity = 0;    // room of handle->conds and handle->values
     std::vector<std::string> text;       // the text run under way
     std::vector<int8_t> directiveLines;  // parallel to text: 1 for a directive line
     int textStart = 0;
@@ -98,31 +101,67 @@ struct Build {
         attach = node;
     }
 
-    // Registers a condition name with value 0 unless already listed.
-    bool addCond(const std::string &name) {
-        for (int i = 0; i < handle->numConds; ++i)
-            if (name == handle->conds[i]) return true;
-        size_t n = static_cast<size_t>(handle->numConds) + 1;
-        auto **names = static_cast<char **>(realloc(handle->conds, n * sizeof(char *)));
-        if (names == nullptr) return false;
-        handle->conds = names;
-        auto *values = static_cast<int *>(realloc(handle->values, n * sizeof(int)));
-        if (values == nullptr) return false;
-        handle->values = values;
+    ~Build() {
+        if (macros.slotPtr != nullptr) h_delTab_(&macros);
+        if (condPlaces.slotPtr != nullptr) h_freeRefTab_(&condPlaces);
+    }
+
+    // Registers a condition name with value 0 unless already listed; its
+    // place (from 1) goes to *slot. The name index and the arrays' growth by
+    // doubling keep a file of many conditions linear.
+    bool addCond(const std::string &name, int *slot) {
+        if (condPlaces.slotPtr == nullptr) h_initTab_(&condPlaces, 64);
+        int isNew = 0;
+        hashEnt *ent = h_addEnt_(&condPlaces, name.c_str(), &isNew);
+        if (ent == nullptr) return false;
+        if (!isNew) {
+            *slot = static_cast<int>(reinterpret_cast<intptr_t>(ent->hData));
+            return true;
+        }
+        if (handle->numConds == condCapacity) {
+            if (condCapacity > (1 << 28)) return false;
+            size_t n = condCapacity == 0 ? 16 : static_cast<size_t>(condCapacity) * 2;
+            auto **names = static_cast<char **>(realloc(handle->conds, n * sizeof(char *)));
+            if (names != nullptr) handle->conds = names;
+            auto *values = static_cast<int *>(realloc(handle->values, n * sizeof(int)));
+            if (values != nullptr) handle->values = values;
+            if (names == nullptr || values == nullptr) {
+                h_rmEnt_(&condPlaces, ent);
+                return false;
+            }
+            condCapacity = static_cast<int>(n);
+        }
         char *copy = strdup(name.c_str());
-        if (copy == nullptr) return false;
+        if (copy == nullptr) {
+            h_rmEnt_(&condPlaces, ent);
+            return false;
+        }
         handle->conds[handle->numConds] = copy;
         handle->values[handle->numConds] = 0;
         handle->numConds++;
+        ent->hData = reinterpret_cast<void *>(static_cast<intptr_t>(handle->numConds));
+        *slot = handle->numConds;
         return true;
     }
 
     // The condition a directive's argument stands for: a macro's condition
     // when the argument names a macro (first definition wins).
-    std::string resolve(const std::string &arg) const {
-        for (const auto &m : macros)
-            if (m.first == arg) return m.second;
-        return arg;
+    std::string resolve(const std::string &arg) {
+        hashEnt *ent = macros.slotPtr != nullptr ? h_getEnt_(&macros, arg.c_str()) : nullptr;
+        return ent != nullptr && ent->hData != nullptr ? static_cast<const char *>(ent->hData) : arg;
+    }
+
+    // Records a macro unless one of that name exists. false on no memory.
+    bool define(const std::string &name, const std::string &cond) {
+        if (macros.slotPtr == nullptr) h_initTab_(&macros, 16);
+        int isNew = 0;
+        hashEnt *ent = h_addEnt_(&macros, name.c_str(), &isNew);
+        if (ent == nullptr) return false;
+        if (isNew && (ent->hData = strdup(cond.c_str())) == nullptr) {
+            h_rmEnt_(&macros, ent);
+            return false;
+        }
+        return true;
     }
 
     bool flushText() {
@@ -167,7 +206,7 @@ struct Build {
 
     confNode *condNode(const std::string &cond) {
         confNode *node = newNode();
-        if (node == nullptr || (node->cond = strdup(cond.c_str())) == nullptr || !addCond(cond)) {
+        if (node == nullptr || (node->cond = strdup(cond.c_str())) == nullptr || !addCond(cond, &node->condSlot)) {
             if (node != nullptr) freeNode(node);
             logNoMemory(sizeof(confNode));
             return nullptr;
@@ -209,7 +248,10 @@ bool Build::directive(const std::string &word, const char *rest) {
             syntax(6003, "vq_getconf: %s(%d): %s", "Both macro and condition name expected after #define.");
             return false;
         }
-        macros.emplace_back(name, resolve(arg));
+        if (!define(name, resolve(arg))) {
+            logNoMemory(name.size() + arg.size() + 2);
+            return false;
+        }
         return true;
     }
     if (word == "if") {
@@ -289,7 +331,11 @@ std::string directiveOf(const char *line, const char **rest) {
     return "";
 }
 
-bool checkCond(const confHandle *h, const char *cond) {
+bool checkCond(const confHandle *h, const confNode *node) {
+    const char *cond = node->cond;
+    int slot = node->condSlot - 1;
+    if (slot >= 0 && slot < h->numConds && h->conds[slot] != nullptr && strcmp(h->conds[slot], cond) == 0)
+        return h->values[slot] != 0;
     for (int i = 0; i < h->numConds; ++i)
         if (strcmp(h->conds[i], cond) == 0) return h->values[i] != 0;
     return false;
@@ -314,7 +360,7 @@ char *readNextLine(confHandle *h, int *lineNum) {
             if (node->tag != 3) {
                 node->tag = 3;
                 if (pushStack(t->retStack, node) != 0) return nullptr;
-                node = checkCond(h, node->cond) ? node->leftPtr : node->rightPtr;
+                node = checkCond(h, node) ? node->leftPtr : node->rightPtr;
                 t->lineCount = 0;
                 continue;
             }

@@ -51,6 +51,9 @@ struct confNode {
     // kept as read for programs that rewrite the file; the walk never yields
     // these. NULL when the block holds none.
     int8_t *directives;
+    // 1 + the place of cond among the handle's condition names, so that the
+    // walk finds its value without a search; 0 when not known.
+    int condSlot;
 };
 
 struct confTree {

@@ -33,7 +33,19 @@ unsigned getAddr(const char *key, int n)
 {
     uint32_t h = 0;
     const uint32_t m = static_cast<uint32_t>(n);
-    for (const char *p = key; *p != '\0'; ++p) {
+    const char *p = key;
+    if (m <= (1u << 24)) {
+        // While bytes are not negative and the running value stays below
+        // 2^24, no step above wraps: the same value is the polynomial in 128
+        // taken modulo m once in a while, without a division per byte.
+        uint64_t acc = 0;
+        for (; *p != '\0' && static_cast<signed char>(*p) >= 0; ++p) {
+            acc = acc * 128u + static_cast<unsigned char>(*p);
+            if (acc >= (uint64_t{1} << 56)) acc %= m;
+        }
+        h = static_cast<uint32_t>(acc % m);
+    }
+    for (; *p != '\0'; ++p) {
         const int32_t v = static_cast<signed char>(*p);
         h = (h * 128u + static_cast<uint32_t>(v)) % m;
     }

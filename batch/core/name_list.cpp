@@ -1,12 +1,14 @@
 // Counted name lists; see batch/core/name_list.h.
 #include "batch/core/name_list.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "base/conf/line_reader.h"
+#include "base/runtime/hash_table.h"
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 
@@ -52,16 +54,31 @@ nameCountList *compress(nameCountList *l, char **names, int n, const char *routi
     if (n <= 0) return l;
     if (names == nullptr) return nullptr;
     if (!allocArrays(l, static_cast<size_t>(n), routine)) return nullptr;
+    // Each distinct name's place in the list, so that a list of many hosts
+    // is counted in one pass.
+    hashTable places{};
+    h_initTab_(&places, n);
+    struct tableGuard {
+        hashTable *t;
+        ~tableGuard() { h_freeRefTab_(t); }
+    } guard{&places};
+    int last = -1;  // the place of the name met last: slots of one host come in runs
     for (int i = 0; i < n; i++) {
         if (names[i] == nullptr) continue;
-        int found = -1;
-        for (int j = l->count - 1; j >= 0; j--)
-            if (strcmp(l->names[j], names[i]) == 0) {
-                found = j;
-                break;
-            }
-        if (found >= 0) {
-            l->counts[found]++;
+        if (last >= 0 && strcmp(l->names[last], names[i]) == 0) {
+            l->counts[last]++;
+            continue;
+        }
+        int isNew = 0;
+        hashEnt *ent = h_addEnt_(&places, names[i], &isNew);
+        if (ent == nullptr) {
+            logAllocFailure(routine, "malloc");
+            release(l);
+            return nullptr;
+        }
+        if (!isNew) {
+            last = static_cast<int>(reinterpret_cast<intptr_t>(ent->hData));
+            l->counts[last]++;
             continue;
         }
         l->names[l->count] = strdup(names[i]);
@@ -70,6 +87,8 @@ nameCountList *compress(nameCountList *l, char **names, int n, const char *routi
             release(l);
             return nullptr;
         }
+        ent->hData = reinterpret_cast<void *>(static_cast<intptr_t>(l->count));
+        last = l->count;
         l->counts[l->count++] = 1;
     }
     return l;

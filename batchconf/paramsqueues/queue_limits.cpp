@@ -211,14 +211,10 @@ float *findHostFactor(const char *name) {
     if (!name || !hostsReader_.hostList || hostsReader_.numofhosts <= 0) return nullptr;
     char official[1025];
     if (!ns_getHostNameByName_(name, official, sizeof official)) return nullptr;
-    for (int i = 0; i < hostsReader_.numofhosts; i++) {
-        hostInfoEnt *h = hostsReader_.hostList[i];
-        if (h && h->host && equalHost_(official, h->host)) {
-            cell = h->cpuFactor;
-            return &cell;
-        }
-    }
-    return nullptr;
+    hostInfoEnt *h = findHost(official);
+    if (!h) return nullptr;
+    cell = h->cpuFactor;
+    return &cell;
 }
 
 void chkHostSpec(char **hostSpec, float **factor, int kind, const char *fileName, int *lineNum,

@@ -1,5 +1,6 @@
 #include "batchconf/usershosts/group_members.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 #include "base/conf/conf_records.h"
 #include "base/hosts/cluster_info.h"
 #include "base/hosts/name_service.h"
+#include "base/runtime/hash_table.h"
 #include "base/runtime/log.h"
 #include "base/runtime/str_util.h"
 #include "base/wire/user_identity.h"
@@ -17,6 +19,7 @@
 #include "batchconf/usershosts/group_sections.h"
 #include "batchconf/usershosts/host_patterns.h"
 #include "batchconf/usershosts/hosts_reader.h"
+#include "batchconf/usershosts/member_sets.h"
 #include "batchconf/usershosts/member_tests.h"
 #include "batchconf/usershosts/token_lists.h"
 #include "batchconf/usershosts/unix_groups.h"
@@ -29,11 +32,86 @@ const char *kFn = "addMember";
 
 // Takes the word out of the member text (first match, '~' and '+N' ignored),
 // rewriting it in the joined form.
-void dropFromText(char **memberText, const char *word) {
-    if (memberText && *memberText) removeTokenFromString(memberText, word, 0);
+void dropFromText(groupInfoEnt *group, char **memberText, const char *word) {
+    if (!memberText || !*memberText) return;
+    removeTokenFromString(memberText, word, 0);
+    memberSetNoteJoined_(group, *memberText);
 }
 
 bool isTableOfUserGroups(groupInfoEnt **table) { return table == usersReader_.usergroups; }
+
+const char *nameOf(const groupInfoEnt *g) { return g->group; }
+const char *nameOf(const userInfoEnt *u) { return u->user; }
+
+const int kNotIndexed = -2;
+
+// A name index beside a working table of records searched by exact name,
+// answering the first position of a name. The index remembers the first and
+// last record it indexed; a table that shrank or no longer holds them there
+// (another table, a record inserted before the last) is indexed again, and
+// records appended since the last look-up are added on the next. (A table's
+// array may move as it grows; its records stay.)
+template <typename T>
+struct nameIndex {
+    hashTable names{};
+    int count = 0;
+    const T *first = nullptr;
+    const T *last = nullptr;
+
+    void restart() {
+        if (names.slotPtr) h_freeRefTab_(&names);
+        names = hashTable{};
+        count = 0;
+        first = last = nullptr;
+    }
+
+    // The first position of the name, -1 when absent, kNotIndexed when the
+    // index cannot be built (memory) and the table must be walked.
+    int find(T *const *t, int n, const char *name) {
+        if (count > n || (count > 0 && (t[0] != first || t[count - 1] != last))) restart();
+        if (!names.slotPtr) h_initTab_(&names, 64);
+        if (!names.slotPtr) return kNotIndexed;
+        for (; count < n; count++) {
+            const T *rec = t[count];
+            if (count == 0) first = rec;
+            last = rec;
+            if (!rec || !nameOf(rec)) continue;
+            int isNew = 0;
+            hashEnt *ent = h_addEnt_(&names, nameOf(rec), &isNew);
+            if (!ent) {
+                restart();
+                return kNotIndexed;
+            }
+            if (isNew) ent->hData = reinterpret_cast<void *>(static_cast<intptr_t>(count) + 1);
+        }
+        hashEnt *ent = h_getEnt_(&names, name);
+        if (!ent) return -1;
+        int at = static_cast<int>(reinterpret_cast<intptr_t>(ent->hData)) - 1;
+        // A record renamed behind the index: walk the table this time.
+        if (!t[at] || !nameOf(t[at]) || strcmp(nameOf(t[at]), name) != 0) {
+            restart();
+            return kNotIndexed;
+        }
+        return at;
+    }
+};
+
+nameIndex<groupInfoEnt> userGroupNames;
+nameIndex<groupInfoEnt> hostGroupNames;
+nameIndex<userInfoEnt> userNames;
+
+// isDirectMember through the group's member set: 1 when the name is a word
+// of the list (as text for user groups, as a host otherwise), 2 for a remote
+// host member of a list holding "allremote".
+int directMember(const char *name, groupInfoEnt *group, int kind, int allCounts) {
+    if (!name || !group || !group->memberList || !name[0] || name[0] == '~') return 0;
+    memberSet *set = memberSetOf_(group);
+    if (!set) return isDirectMember(name, group, kind, allCounts);
+    if (allCounts == 1 && strcmp(group->memberList, "all") == 0) return 1;
+    if (kind == 1 ? memberSetHasWord_(set, name) : memberSetHasHost_(set, name)) return 1;
+    if (kind != 1 && isRemoteMember(name, 0) && memberSetHasWord_(set, "allremote")) return 2;
+    return 0;
+}
 
 }  // namespace
 
@@ -43,6 +121,12 @@ groupInfoEnt *findGroupInTable(groupInfoEnt **table, const char *name, int count
         hashEnt *ent = h_getEnt_(usersReader_.ugroupIndex, name);
         if (ent && ent->hData) return static_cast<groupInfoEnt *>(ent->hData);
     }
+    int at = kNotIndexed;
+    if (isTableOfUserGroups(table))
+        at = userGroupNames.find(table, count, name);
+    else if (table == hostsReader_.hostgroups)
+        at = hostGroupNames.find(table, count, name);
+    if (at != kNotIndexed) return at >= 0 ? table[at] : nullptr;
     for (int i = 0; i < count; i++)
         if (table[i] && table[i]->group && strcmp(table[i]->group, name) == 0) return table[i];
     return nullptr;
@@ -56,8 +140,16 @@ groupInfoEnt *findHostGroup(const char *name) {
     return findGroupInTable(hostsReader_.hostgroups, name, hostsReader_.numofhgroups);
 }
 
+void resetNameIndexes_(void) {
+    userGroupNames.restart();
+    hostGroupNames.restart();
+    userNames.restart();
+}
+
 userInfoEnt *findUser(const char *name) {
     if (!name) return nullptr;
+    int at = userNames.find(usersReader_.users, usersReader_.numofusers, name);
+    if (at != kNotIndexed) return at >= 0 ? usersReader_.users[at] : nullptr;
     for (int i = 0; i < usersReader_.numofusers; i++)
         if (usersReader_.users[i] && usersReader_.users[i]->user &&
             strcmp(usersReader_.users[i]->user, name) == 0)
@@ -72,11 +164,8 @@ void unhashUserGroup(groupInfoEnt *group) {
 }
 
 int clusterHostIsServer(const char *hostName) {
-    const clusterConf &cc = hostsReader_.cConf;
-    if (!hostName || !cc.hosts) return 0;
-    for (int i = 0; i < cc.numHosts; i++)
-        if (equalHost_(cc.hosts[i].hostName, hostName)) return cc.hosts[i].serverFlag;
-    return 0;
+    const hostInfo *host = findClusterHost_(hostName);
+    return host ? host->serverFlag : 0;
 }
 
 int getnumofugroups(void) { return usersReader_.numofugroups; }
@@ -87,14 +176,26 @@ int addMember(groupInfoEnt *group, const char *word, int kind, const char *fileN
     if (!context) context = "";
     if (!fileName) fileName = "";
     const char *name = word[0] == '~' ? word + 1 : word;
-    int saved = vqberrno;
-    vqberrno = 0;
-    tokenWords split(memberText ? *memberText : nullptr);
-    if (vqberrno == 55) {
-        vq_syslog(LOG_ERR, MSG_FAILED_SIZE, kFn, "Str2ArrayList", static_cast<int>(strlen(*memberText)));
-        return 0;
+    // A host group's member text is kept in the joined form; a text this
+    // routine wrote itself already is, and is not split again.
+    bool rejoin = kind == 2 && memberText && *memberText && !memberSetJoined_(group, *memberText);
+    char **words = nullptr;
+    int wordCount = 0;
+    if (rejoin) {
+        int saved = vqberrno;
+        vqberrno = 0;
+        wordCount = Str2ArrayList(*memberText, &words);
+        if (vqberrno == 55) {
+            vq_syslog(LOG_ERR, MSG_FAILED_SIZE, kFn, "Str2ArrayList", static_cast<int>(strlen(*memberText)));
+            return 0;
+        }
+        vqberrno = saved;
     }
-    vqberrno = saved;
+    struct wordsGuard {
+        char **&w;
+        int &n;
+        ~wordsGuard() { freeWordArray_(w, n); }
+    } guard{words, wordCount};
     std::string tested = (options & MEMB_NO_EXPAND) ? name : word;
     std::string appended = (options & MEMB_NO_EXPAND) ? std::string(word) : tested;
     bool skipDuplicateTest = (options & MEMB_NO_HOST_CHECK) != 0;
@@ -153,7 +254,7 @@ int addMember(groupInfoEnt *group, const char *word, int kind, const char *fileN
                 CONF_MSG(13, 5138, "%s: File %s at line %d: Recursive member in Unix group <%s>; ignored"),
                 kFn, fileName, lineNum, tested.c_str());
             vqberrno = 98;
-            dropFromText(memberText, word);
+            dropFromText(group, memberText, word);
             return 0;
         }
         if (!hg) {
@@ -171,7 +272,7 @@ int addMember(groupInfoEnt *group, const char *word, int kind, const char *fileN
                             "ignored"),
                         kFn, fileName, context, lineNum, tested.c_str(), group->group ? group->group : "",
                         tested.c_str());
-                    dropFromText(memberText, word);
+                    dropFromText(group, memberText, word);
                     vqberrno = 98;
                     return 0;
                 }
@@ -182,7 +283,7 @@ int addMember(groupInfoEnt *group, const char *word, int kind, const char *fileN
                             13, 5140,
                             "%s: File %s%s at line %d: Host <%s> is not used by the batch system; ignored"),
                         kFn, fileName, context, lineNum, official);
-                    dropFromText(memberText, word);
+                    dropFromText(group, memberText, word);
                     vqberrno = 98;
                     return 0;
                 }
@@ -190,7 +291,7 @@ int addMember(groupInfoEnt *group, const char *word, int kind, const char *fileN
                 if (server == 1) {
                     if (check_if_member_is_a_jobvm(group, official, fileName, lineNum) == 1) return 0;
                 } else if (server == 2) {
-                    dropFromText(memberText, word);
+                    dropFromText(group, memberText, word);
                     return 0;
                 } else {
                     vq_syslog(LOG_ERR,
@@ -198,41 +299,26 @@ int addMember(groupInfoEnt *group, const char *word, int kind, const char *fileN
                                        "%s: File %s%s at line %d: Host <%s> is not a static server; ignored"),
                               kFn, fileName, context, lineNum, official);
                     vqberrno = 98;
-                    dropFromText(memberText, word);
+                    dropFromText(group, memberText, word);
                     return 0;
                 }
             }
         }
     }
     if (kind == 1 && getVqdGroupEnh()) skipDuplicateTest = true;
-    if (!skipDuplicateTest && isDirectMember(appended.c_str(), group, kind, allTest)) {
-        dropFromText(memberText, word);
+    if (!skipDuplicateTest && directMember(appended.c_str(), group, kind, allTest)) {
+        dropFromText(group, memberText, word);
         return 0;
     }
     if ((options & MEMB_CU) && (group->flags & GRP_COMPUTE_UNIT) &&
         checkCU_member(group, tested.c_str(), fileName, lineNum, static_cast<int>(options), 1) == 0) {
-        dropFromText(memberText, word);
+        dropFromText(group, memberText, word);
         return 0;
     }
-    if (!group->memberList) {
-        group->memberList = strdup(appended.c_str());
-        if (!group->memberList) {
-            vq_syslog(LOG_ERR, MSG_FAILED_SIZE, kFn, "malloc", static_cast<int>(appended.size() + 1));
-            vqberrno = 55;
-            return 0;
-        }
-    } else {
-        size_t size = strlen(group->memberList) + appended.size() + 2;
-        auto *grown = static_cast<char *>(myrealloc(group->memberList, size));
-        if (!grown) {
-            vq_syslog(LOG_ERR, MSG_FAILED_SIZE, kFn, "myrealloc", static_cast<int>(size));
-            vqberrno = 55;
-            return 0;
-        }
-        strcat(grown, " ");
-        strcat(grown, appended.c_str());
-        group->memberList = grown;
+    if (!memberSetAppend_(group, appended.c_str())) return 0;
+    if (rejoin && words) {
+        ArrayList2Str(memberText, words, wordCount);
+        memberSetNoteJoined_(group, *memberText);
     }
-    if (kind == 2 && split.list && memberText) ArrayList2Str(memberText, split.list, split.count);
     return 1;
 }

@@ -27,6 +27,10 @@ struct groupInfoEnt *findHostGroup(const char *name);
 struct groupInfoEnt *findGroupInTable(struct groupInfoEnt **table, const char *name, int count);
 // The working user record of that name, or null.
 struct userInfoEnt *findUser(const char *name);
+// Drops the name indexes of the working user, user-group and host-group
+// tables (the readers do when they empty the tables); they are made again at
+// the next look-up.
+void resetNameIndexes_(void);
 // Takes a user group out of the name index when it is entered there.
 void unhashUserGroup(struct groupInfoEnt *group);
 // isServer of the host among the remembered cluster's hosts (0 when absent).

@@ -26,6 +26,7 @@
 #include "batchconf/usershosts/host_exclusions.h"
 #include "batchconf/usershosts/host_patterns.h"
 #include "batchconf/usershosts/hosts_reader.h"
+#include "batchconf/usershosts/member_sets.h"
 #include "batchconf/usershosts/member_tests.h"
 #include "batchconf/usershosts/pattern_members.h"
 #include "batchconf/usershosts/section_start.h"
@@ -98,6 +99,9 @@ void initGroupInfo(groupInfoEnt *group) {
 
 void freeGroupInfo(groupInfoEnt *group) {
     if (!group) return;
+    // The record leaves its table: the name indexes and its word set go.
+    memberSetForget_(group);
+    resetNameIndexes_();
     free(group->group);
     free(group->memberList);
     free(group->adminList);
@@ -134,8 +138,13 @@ char *appendString(char *dst, const char *src) {
 }
 
 int isGroupMemberWord_(groupInfoEnt **table, int count, const char *name) {
-    for (int i = 0; i < count && table[i]; i++)
-        if (hasToken_(table[i]->memberList, name)) return 1;
+    if (!name || !name[0]) return 0;
+    for (int i = 0; i < count && table[i]; i++) {
+        if (!table[i]->memberList) continue;
+        // The group's word set answers without walking its list.
+        memberSet *set = memberSetOf_(table[i]);
+        if (set ? memberSetHasWord_(set, name) : hasToken_(table[i]->memberList, name)) return 1;
+    }
     return 0;
 }
 
@@ -154,6 +163,7 @@ groupInfoEnt *addGroup(groupInfoEnt **table, const char *name, int *count, int b
         return nullptr;
     }
     initGroupInfo(group);
+    memberSetForget_(group);
     group->group = strdup(name ? name : "");
     if (!group->group) {
         free(group);
@@ -233,6 +243,7 @@ int handleMemberAdd(groupInfoEnt *group, char *members, const char *fileName, in
 int do_Groups(groupInfoEnt **table, confHandle *conf, const char *fname, int *lineNum, int *count,
               int options) {
     if (!table || !conf || !count) return 0;
+    memberSetScope_ scope;
     bool userGroups = table == usersReader_.usergroups;
     bool cuSection = !userGroups && (options & 0x10);
     int kind = userGroups ? 1 : 2;

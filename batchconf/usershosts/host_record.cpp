@@ -1,5 +1,7 @@
 #include "batchconf/usershosts/host_record.h"
 
+#include <strings.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +142,9 @@ int addHost(hostInfoEnt *host, const char *clusterHost, int replace) {
     bool reused = slot != nullptr;
     if (reused) {
         if (replace == 0) return 1;
+        // The record may come back under another form of its name.
+        const char *next = host->host != nullptr ? host->host : clusterHost != nullptr ? clusterHost : "";
+        if (slot->host == nullptr || strcasecmp(slot->host, next) != 0) hostRecordRenamed_();
         freeHostInfo(slot);
     } else {
         slot = static_cast<hostInfoEnt *>(malloc(sizeof(hostInfoEnt)));
@@ -158,6 +163,7 @@ int addHost(hostInfoEnt *host, const char *clusterHost, int replace) {
             if (t.hostList[i] == slot) at = i;
         }
         if (at >= 0) {
+            hostRecordRenamed_();
             memmove(&t.hostList[at], &t.hostList[at + 1],
                     static_cast<size_t>(t.numofhosts - at - 1) * sizeof(hostInfoEnt *));
             t.numofhosts--;

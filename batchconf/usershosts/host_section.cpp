@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/conf/cond_reader.h"
@@ -249,9 +249,9 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             conf, kFn, fname, lineNum, "host", LOG_ERR,
             CONF_MSG(13, 5175,
                      "%s: File %s at line %d: Hostname required for Host section; ignoring section"));
-    std::set<std::string> explicitHosts;
+    std::unordered_set<std::string> explicitHosts;
     hashTable lineNames{};
-    h_initTab_(&lineNames, 32);
+    h_initTab_(&lineNames, 1024);
     struct tableGuard {
         hashTable *t;
         ~tableGuard() { h_freeRefTab_(t); }
@@ -324,10 +324,7 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             } else if (kind == LINE_TYPE || kind == LINE_MODEL) {
                 collectHosts(name.c_str(), kind, targets);
             } else {
-                const clusterConf &cc = hostsReader_.cConf;
-                const hostInfo *found = nullptr;
-                for (int i = 0; i < cc.numHosts && cc.hosts && !found; i++)
-                    if (equalHost_(cc.hosts[i].hostName, name.c_str())) found = &cc.hosts[i];
+                const hostInfo *found = findClusterHost_(name.c_str());
                 if (!found) {
                     vq_syslog(
                         LOG_ERR,
@@ -345,8 +342,6 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
                     explicitHosts.insert(found->hostName);
                 }
             }
-        } else if (kind != LINE_DEFAULT) {
-            explicitHosts.insert(name);
         }
         if (kind == LINE_DEFAULT) {
             if ((options & HOSTS_OPT_LATER_HOST) && assignHostDefaultValue(nullptr, 0) == 0) {

@@ -2,21 +2,24 @@
 
 #include <strings.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
+#include <unordered_set>
 
 #include "base/conf/cond_reader.h"
 #include "base/conf/section_reader.h"
 #include "base/conf/line_reader.h"
 #include "base/hosts/cluster_info.h"
+#include "base/hosts/host_name_index.h"
 #include "base/hosts/kio_msg_host.h"
 #include "base/hosts/name_service.h"
 #include "base/runtime/log.h"
 #include "batch/core/batch_errno.h"
 #include "batchconf/usershosts/conf_msg.h"
 #include "batchconf/usershosts/cu_types.h"
+#include "batchconf/usershosts/group_members.h"
 #include "batchconf/usershosts/group_sections.h"
 #include "batchconf/usershosts/host_partition.h"
 #include "batchconf/usershosts/host_patterns.h"
@@ -36,6 +39,92 @@ const char *kReader = "vqb_readhost";
 const int E_NOMEM = 55;
 const int E_READ = 97;
 const int E_IGNORED = 98;
+
+// Name indexes beside the working host table and the remembered cluster's
+// hosts. Each remembers the first and last entry it indexed; a table that
+// shrank or no longer holds them there (another table, a record removed) is
+// indexed again from the start, and entries appended since the last look-up
+// are added on the next. The working table's array moves as it grows; its
+// records stay.
+struct tableIndex {
+    hostNameIndex names{};
+    const void *first = nullptr;  // the first indexed entry
+    const void *last = nullptr;   // the last indexed entry
+    bool stale = true;
+};
+
+tableIndex g_hostIndex;
+tableIndex g_clusterIndex;
+uint64_t g_clusterPrint = 0;  // clusterPrint of the configuration last remembered
+
+// A fingerprint of the cluster's host array and names (64-bit FNV-1a).
+uint64_t clusterPrint(const clusterConf &cc) {
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](unsigned char c) {
+        h ^= c;
+        h *= 1099511628211ull;
+    };
+    uint64_t where = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(cc.hosts));
+    for (int i = 0; i < 8; i++) mix(static_cast<unsigned char>(where >> (8 * i)));
+    for (int i = 0; i < 4; i++) mix(static_cast<unsigned char>(static_cast<uint32_t>(cc.numHosts) >> (8 * i)));
+    for (int i = 0; cc.hosts && i < cc.numHosts; i++) {
+        const char *name = cc.hosts[i].hostName;
+        for (size_t k = 0; k < sizeof(cc.hosts[i].hostName) && name[k]; k++) mix(static_cast<unsigned char>(name[k]));
+        mix(0);
+    }
+    return h;
+}
+
+// Starts the index again, with buckets for `expected` names (a table being
+// read again usually comes back the size it was).
+void restart(tableIndex &x, int expected) {
+    int had = x.names.count;
+    if (expected < had) expected = had;
+    x.names.sizeHint = expected * 2 > 1024 ? expected * 2 : 1024;
+    hostIndexClear_(&x.names);
+    x.first = x.last = nullptr;
+    x.stale = false;
+}
+
+// Brings the index of the working host table up to date. false when it could
+// not be built (memory), and the table must be walked.
+bool syncHostIndex(void) {
+    hostsReaderState &st = hostsReader_;
+    tableIndex &x = g_hostIndex;
+    int have = x.names.count;
+    if (x.stale || have > st.numofhosts ||
+        (have > 0 && (st.hostList[0] != x.first || st.hostList[have - 1] != x.last)))
+        restart(x, st.numofhosts);
+    for (int i = x.names.count; i < st.numofhosts; i++) {
+        hostInfoEnt *host = st.hostList[i];
+        if (i == 0) x.first = host;
+        // An unnamed record keeps its place under a name no host can have.
+        if (!hostIndexAdd_(&x.names, host && host->host ? host->host : "..", i)) {
+            x.stale = true;
+            return false;
+        }
+        x.last = host;
+    }
+    return true;
+}
+
+bool syncClusterIndex(void) {
+    const clusterConf &cc = hostsReader_.cConf;
+    tableIndex &x = g_clusterIndex;
+    int count = cc.hosts ? cc.numHosts : 0;
+    int have = x.names.count;
+    if (x.stale || have > count || (have > 0 && (&cc.hosts[0] != x.first || &cc.hosts[have - 1] != x.last)))
+        restart(x, count);
+    for (int i = x.names.count; i < count; i++) {
+        if (i == 0) x.first = &cc.hosts[0];
+        if (!hostIndexAdd_(&x.names, cc.hosts[i].hostName, i)) {
+            x.stale = true;
+            return false;
+        }
+        x.last = &cc.hosts[i];
+    }
+    return true;
+}
 
 hostConf *failRead(void) {
     vqberrno = E_READ;
@@ -72,6 +161,13 @@ hostConf *currentHostConf_(void) { return hostsReader_.hConf; }
 
 hostInfoEnt *findHost(const char *name) {
     if (!name) return nullptr;
+    if (syncHostIndex()) {
+        int at = hostIndexFind_(&g_hostIndex.names, name);
+        if (at < 0) return nullptr;
+        hostInfoEnt *host = hostsReader_.hostList[at];
+        if (host && host->host && equalHost_(host->host, name)) return host;
+        g_hostIndex.stale = true;  // a record changed its name behind the index
+    }
     for (int i = 0; i < hostsReader_.numofhosts; i++) {
         hostInfoEnt *host = hostsReader_.hostList[i];
         if (host && host->host && equalHost_(host->host, name)) return host;
@@ -93,6 +189,27 @@ void updateClusterConf(const clusterConf *conf) {
         hostsReader_.cConf = *conf;
     else
         memset(&hostsReader_.cConf, 0, sizeof(hostsReader_.cConf));
+    // The caller's host array may hold other names than at the last read;
+    // the index stays when the names are the same.
+    uint64_t print = clusterPrint(hostsReader_.cConf);
+    if (print != g_clusterPrint) g_clusterIndex.stale = true;
+    g_clusterPrint = print;
+}
+
+void hostRecordRenamed_(void) { g_hostIndex.stale = true; }
+
+const hostInfo *findClusterHost_(const char *name) {
+    const clusterConf &cc = hostsReader_.cConf;
+    if (!name || !cc.hosts) return nullptr;
+    if (syncClusterIndex()) {
+        int at = hostIndexFind_(&g_clusterIndex.names, name);
+        if (at < 0) return nullptr;
+        if (equalHost_(cc.hosts[at].hostName, name)) return &cc.hosts[at];
+        g_clusterIndex.stale = true;
+    }
+    for (int i = 0; i < cc.numHosts; i++)
+        if (equalHost_(cc.hosts[i].hostName, name)) return &cc.hosts[i];
+    return nullptr;
 }
 
 void initHConf(hostConf *conf) {
@@ -114,6 +231,8 @@ void freeHConf(hostConf *conf, int freeEntries) {
 
 void freeWorkHost(int freeEntries) {
     hostsReaderState &st = hostsReader_;
+    g_hostIndex.stale = true;
+    resetNameIndexes_();
     for (int i = 0; i < st.numofhosts; i++) {
         if (freeEntries == 1) freeHostInfo(st.hostList[i]);
         free(st.hostList[i]);
@@ -140,7 +259,8 @@ int handleHostMem(void) {
     if (st.hConf) {
         // Working records the bundle does not share (added after the last
         // read, as setDefaultHost does) are released on their own.
-        std::set<const void *> shared;
+        std::unordered_set<const void *> shared;
+        shared.reserve(static_cast<size_t>(st.hConf->numHosts + st.hConf->numHgroups + st.hConf->numHparts));
         for (int i = 0; i < st.hConf->numHosts; i++) shared.insert(st.hConf->hosts[i].host);
         for (int i = 0; i < st.hConf->numHgroups; i++) shared.insert(st.hConf->hgroups[i].group);
         for (int i = 0; i < st.hConf->numHparts; i++) shared.insert(st.hConf->hparts[i].hostList);

@@ -16,6 +16,7 @@
 #include "batch/objmsg/msg_usergroup.h"
 
 struct confHandle;
+struct hostInfo;
 struct vqInfo;
 
 // Slots of the working host-group table (host groups and compute units; host
@@ -89,3 +90,12 @@ hostPartInfoEnt *findHpart(const char *name);
 // Replaces the remembered cluster configuration with a copy of the record
 // (a null record empties it).
 void updateClusterConf(const clusterConf *conf);
+
+// The first host of the remembered cluster configuration designating the
+// same host as the name (equalHost_); null when there is none. The hosts
+// are looked up through a name index, built again after updateClusterConf.
+const hostInfo *findClusterHost_(const char *name);
+
+// Tells the name index of the working host table that a record took another
+// name or left the table (findHost indexes the table again).
+void hostRecordRenamed_(void);

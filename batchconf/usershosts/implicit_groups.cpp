@@ -17,6 +17,7 @@
 #include "batchconf/usershosts/group_members.h"
 #include "batchconf/usershosts/group_sections.h"
 #include "batchconf/usershosts/hosts_reader.h"
+#include "batchconf/usershosts/member_sets.h"
 #include "batchconf/usershosts/member_tests.h"
 #include "batchconf/usershosts/token_lists.h"
 #include "batchconf/usershosts/unix_groups.h"
@@ -119,6 +120,7 @@ bool userWord(implicitCall &c, const std::string &word, int options, int allTest
 
 char *parseGroups(const char *list, const char *fileName, int *lineNum, const char *context, int kind,
                   int options, char **memberText) {
+    memberSetScope_ scope;
     implicitCall c;
     c.fname = fileName ? fileName : "";
     c.line = lineNum ? *lineNum : 0;

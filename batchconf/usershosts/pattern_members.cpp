@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "base/hosts/name_service.h"
 #include "batch/core/batch_errno.h"
@@ -68,6 +69,7 @@ int buildCuMemberText(groupInfoEnt *cu, char *memberText) {
     if (!cu) return 0;
     tokenWords words(memberText);
     std::string kept;
+    std::unordered_set<std::string> keptWords;
     for (int i = 0; i < words.count; i++) {
         const char *w = words.list[i];
         if (isRegExp(w)) continue;
@@ -79,7 +81,7 @@ int buildCuMemberText(groupInfoEnt *cu, char *memberText) {
             if (!batchHost || clusterHostIsServer(official) == 0) continue;
             word = std::string("~") + official;
         }
-        if (hasToken_(kept.c_str(), word.c_str())) continue;
+        if (!keptWords.insert(word).second) continue;
         kept += word + " ";
     }
     free(cu->memberText);

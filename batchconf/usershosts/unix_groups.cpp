@@ -11,6 +11,7 @@
 #include "batchconf/usershosts/conf_msg.h"
 #include "batchconf/usershosts/group_members.h"
 #include "batchconf/usershosts/group_sections.h"
+#include "batchconf/usershosts/member_sets.h"
 #include "batchconf/usershosts/users_reader.h"
 
 namespace {
@@ -19,6 +20,8 @@ struct unixGroupState {
     groupDbSeam db{::setgrent, ::getgrent, ::endgrent, ::getgrnam};
     hashTable grentryHT{};
     int cache_grentry = 0;
+    bool rememberMisses = false;
+    hashTable misses{};  // names the database did not know, while remembered
 };
 
 unixGroupState g_unix;
@@ -108,9 +111,17 @@ void vq_setGroupDbSeam_(const groupDbSeam *ops) {
 }
 
 void freeUnixGrpCache_(void) {
+    if (g_unix.misses.slotPtr) h_freeRefTab_(&g_unix.misses);
+    g_unix.misses = hashTable{};
     if (g_unix.grentryHT.slotPtr) h_freeTab_(&g_unix.grentryHT, freeCachedEntry);
     memset(&g_unix.grentryHT, 0, sizeof(g_unix.grentryHT));
     g_unix.cache_grentry = 0;
+}
+
+void rememberUnixGrpMisses_(int on) {
+    if (g_unix.misses.slotPtr) h_freeRefTab_(&g_unix.misses);
+    g_unix.misses = hashTable{};
+    g_unix.rememberMisses = on != 0;
 }
 
 struct group *mygetgrnam(const char *name) {
@@ -118,7 +129,13 @@ struct group *mygetgrnam(const char *name) {
     if (!g_unix.cache_grentry && !loadCache()) return nullptr;
     hashEnt *ent = h_getEnt_(&g_unix.grentryHT, name);
     if (ent && ent->hData) return static_cast<struct group *>(ent->hData);
-    return g_unix.db.getgrnam(name);
+    if (g_unix.rememberMisses && h_getEnt_(&g_unix.misses, name)) return nullptr;
+    struct group *found = g_unix.db.getgrnam(name);
+    if (!found && g_unix.rememberMisses) {
+        if (!g_unix.misses.slotPtr) h_initTab_(&g_unix.misses, 64);
+        if (g_unix.misses.slotPtr) h_addEnt_(&g_unix.misses, name, nullptr);
+    }
+    return found;
 }
 
 struct group *copyUnixGrp(const struct group *entry) {
@@ -170,6 +187,7 @@ groupInfoEnt *addUnixGrp(struct group *entry, const char *groupName, const char 
     }
     groupInfoEnt *group = addGroup(st.usergroups, name, &st.numofugroups, insert);
     if (!group) return nullptr;
+    memberSetScope_ scope;
     for (int i = 0; entry->gr_mem && entry->gr_mem[i]; i++) {
         const char *member = entry->gr_mem[i];
         if (getpwvqduserEnh(member)) {

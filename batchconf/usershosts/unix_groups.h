@@ -26,6 +26,11 @@ void freeUnixGrpCache_(void);
 // whole database into the cache.
 struct group *mygetgrnam(const char *name);
 
+// While on (1), names the database did not know are remembered and not asked
+// again; switching it on or off forgets them. The users reader keeps it on
+// for the length of a read.
+void rememberUnixGrpMisses_(int on);
+
 // A deep copy, or null (nothing left allocated) when memory runs out.
 struct group *copyUnixGrp(const struct group *entry);
 void freeUnixGrp(struct group *entry);

@@ -15,9 +15,11 @@
 #include "base/runtime/os_shim.h"
 #include "batch/core/batch_errno.h"
 #include "batchconf/usershosts/conf_msg.h"
+#include "batchconf/usershosts/group_members.h"
 #include "batchconf/usershosts/group_sections.h"
 #include "batchconf/usershosts/hosts_reader.h"
 #include "batchconf/usershosts/section_timing.h"
+#include "batchconf/usershosts/unix_groups.h"
 #include "batchconf/usershosts/user_section.h"
 
 usersReaderState usersReader_;
@@ -131,6 +133,11 @@ userConf *vqb_readuser(confHandle *conf, int options, clusterConf *clusterConf) 
 userConf *vqb_readuser_ex(confHandle *conf, int options, clusterConf *cConf, sharedConf *sConf) {
     usersReaderState &st = usersReader_;
     vqberrno = 0;
+    // Group names the database does not know are asked once per read.
+    struct missScope {
+        missScope() { rememberUnixGrpMisses_(1); }
+        ~missScope() { rememberUnixGrpMisses_(0); }
+    } misses;
     if (!conf) {
         vq_syslog(LOG_ERR, CONF_MSG(13, 5050, "%s: %s is Null"), kReader, "conf");
         vqberrno = 97;
@@ -225,6 +232,7 @@ void freeUConf(userConf *conf, int mode) {
 
 void freeWorkUser(int mode) {
     usersReaderState &st = usersReader_;
+    resetNameIndexes_();
     for (int i = 0; i < st.numofugroups; i++) {
         if (mode == 1) freeGroupInfo(st.usergroups[i]);
         free(st.usergroups[i]);

@@ -98,6 +98,37 @@ TEST_F(CondReader, ElifChainsAndNestedBlocks) {
     }
 }
 
+// Many conditions and macros: each name listed once in the order first met,
+// the first definition of a macro kept, and every block walked by the value
+// of its own condition.
+TEST_F(CondReader, ManyConditionsKeepTheirOrderAndValues) {
+    std::string text = "#define M c7\n#define M c8\n#define N M\n";
+    for (int i = 0; i < 300; ++i) {
+        std::string c = "c" + std::to_string(i % 100);  // each name three times
+        text += "#if " + c + "\nline" + std::to_string(i) + "\n#elif M\nm" + std::to_string(i) + "\n#endif\n";
+    }
+    text += "#if N\nlast\n#endif\n";
+    ASSERT_NE(load(text), nullptr);
+    // c7 is met first through M, right after c0.
+    ASSERT_EQ(handle->numConds, 100);
+    Lines order;
+    for (int i = 0; i < 100; ++i) order.push_back(handle->conds[i]);
+    Lines want = {"c0", "c7"};
+    for (int i = 1; i < 100; ++i)
+        if (i != 7) want.push_back("c" + std::to_string(i));
+    EXPECT_EQ(order, want);
+    set("c42", 1);
+    set("c7", 1);
+    Lines got;
+    for (const std::string &l : pass()) got.push_back(l.substr(l.find(':') + 1));
+    want.clear();
+    for (int i = 0; i < 300; ++i)
+        if (i % 100 == 42 || i % 100 == 7) want.push_back("line" + std::to_string(i));
+        else want.push_back("m" + std::to_string(i));
+    want.push_back("last");
+    EXPECT_EQ(got, want);
+}
+
 TEST_F(CondReader, RewindAfterAnEarlyStopStartsClean) {
     ASSERT_NE(load("#if A\nx\n#if B\ny\n#endif\n#endif\nz\n"), nullptr);
     set("A", 1);

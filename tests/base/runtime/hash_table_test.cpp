@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -72,6 +73,35 @@ TEST(HashTable, BucketIndexesUseSignedBytes)
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(bucketOf(tab, e), c.bucket) << c.key << " of " << c.size;
         EXPECT_EQ(h_getEnt_(&tab, c.key), e);
+        h_delTab_(&tab);
+    }
+}
+
+// Long keys, high bytes at the start, middle and end, and the sizes of large
+// tables: every key lands where the byte-by-byte rule puts it.
+TEST(HashTable, BucketIndexesOfLongKeysFollowTheByteRule)
+{
+    auto rule = [](const std::string &key, int n) {
+        uint32_t h = 0;
+        for (char c : key) h = (h * 128u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(c)))) %
+                               static_cast<uint32_t>(n);
+        return static_cast<int>(h);
+    };
+    const std::string keys[] = {"node12345.site.example.org",
+                                std::string(200, 'z'),
+                                "a\xE9" "b",
+                                "\xFF" "host",
+                                "host\x80",
+                                "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
+    for (int asked : {17, 10949, 700000}) {
+        hashTable tab{};
+        h_initTab_(&tab, asked);
+        ASSERT_NE(tab.slotPtr, nullptr);
+        for (const std::string &k : keys) {
+            hashEnt *e = h_addEnt_(&tab, k.c_str(), nullptr);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(bucketOf(tab, e), rule(k, tab.size)) << k << " of " << tab.size;
+        }
         h_delTab_(&tab);
     }
 }

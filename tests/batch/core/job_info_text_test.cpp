@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -78,6 +79,36 @@ TEST(JobInfoText, ProvisioningText) {
     EXPECT_EQ(v->numVmHosts, 0);
     freeVxInfo(v);
     EXPECT_EQ(convert_str2vxjobinfo(""), nullptr);
+}
+
+// Runs and returns of names, many distinct ones: each counted where it first
+// occurs, as a walk comparing with every earlier name would count it.
+TEST(NameList, CompressCountsRunsAndReturns) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; i++) texts.push_back("h" + std::to_string(i % 1000 == 7 ? 7 : i % 1000));
+    for (const char *extra : {"x", "x", "h7", "x", "h999"}) texts.emplace_back(extra);
+    std::vector<char *> names;
+    for (std::string &t : texts) names.push_back(t.data());
+    names.insert(names.begin() + 5, nullptr);
+    std::vector<std::string> order;
+    std::vector<int> counts;
+    for (char *n : names) {
+        if (!n) continue;
+        auto at = std::find(order.begin(), order.end(), std::string(n));
+        if (at == order.end()) {
+            order.emplace_back(n);
+            counts.push_back(1);
+        } else {
+            counts[static_cast<size_t>(at - order.begin())]++;
+        }
+    }
+    nameCountList *l = vqb_compressStrList(names.data(), static_cast<int>(names.size()));
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->count, static_cast<int>(order.size()));
+    for (int i = 0; i < l->count; i++) {
+        EXPECT_EQ(l->names[i], order[static_cast<size_t>(i)]);
+        EXPECT_EQ(l->counts[i], counts[static_cast<size_t>(i)]) << order[static_cast<size_t>(i)];
+    }
 }
 
 TEST(NameList, CompressPrintAndParse) {

@@ -151,4 +151,52 @@ TEST_F(HostPatterns, PosixHooksMatchNamesWithOrWithoutDomain) {
     clearPosixRegexCache();
 }
 
+// The hooks keep an expression as its top-level alternatives; every answer
+// must be the one of the whole expression compiled at once.
+TEST_F(HostPatterns, PosixHooksAnswerAsTheWholeExpression) {
+    installPosixRegexHooks();
+    const char *expressions[] = {
+        "^hostA$|^hostA[.].*|^node([8-9]|1[0-2])($|[.].*)|^web.*",
+        "^h1(([1-9]|[1-9][0-9]))($|[.].*)|^h12$|^h12[.].*|^h.*x",
+        "ab|^a(b|c)d|[|(]x|^a\\|b|^x{2}y|^xy?z|^$",
+        "(a|b)|c",
+        "^a[]|]b|^q[^]|]r",
+    };
+    const char *names[] = {"hostA", "hostA.site", "hostAB", "node8", "node12.x", "node13", "webfarm", "h11",
+                           "h12", "h12.a", "h123", "hx", "hzzx", "ab", "acd", "|x", "(x", "a|", "xxy", "xz",
+                           "xyz", "", "b", "c", "a]b", "a|b", "q]r", "qr", "zzz"};
+    for (const char *e : expressions) {
+        regex_t whole;
+        ASSERT_EQ(regcomp(&whole, e, REG_EXTENDED | REG_NOSUB), 0) << e;
+        char *handle = posixRegComp(e);
+        ASSERT_NE(handle, nullptr) << e;
+        for (const char *n : names)
+            EXPECT_EQ(posixRegExec(handle, n), regexec(&whole, n, 0, nullptr, 0) == 0 ? 1 : 0)
+                << e << " on <" << n << ">";
+        regfree(&whole);
+        free(handle);
+    }
+    // A bad alternative fails the whole expression.
+    EXPECT_EQ(posixRegComp("^a$|^b(c"), nullptr);
+    EXPECT_EQ(posixRegComp("^a$|x{2,1}"), nullptr);
+    clearPosixRegexCache();
+}
+
+// Converted lists of many ranged patterns match exactly their hosts.
+TEST_F(HostPatterns, ManyRangedPatternsMatchTheirHosts) {
+    installPosixRegexHooks();
+    std::string list;
+    for (int i = 0; i < 300; i++) list += "h" + std::to_string(i) + "[1-99999999] ";
+    char *handle = convertToRegExp(list.c_str());
+    ASSERT_NE(handle, nullptr);
+    struct Case {
+        const char *name;
+        int match;
+    } cases[] = {{"h2991", 1}, {"h299.site", 1}, {"h299x", 0}, {"h29999999999", 1}, {"h0", 0}, {"h01", 1},
+                 {"h3001", 0}, {"h1234567890", 1}, {"h12345678901", 1}, {"h300", 0}, {"x1", 0}};
+    for (const Case &c : cases) EXPECT_EQ(checkCU_regExp(handle, c.name), c.match) << c.name;
+    free(handle);
+    clearPosixRegexCache();
+}
+
 }  // namespace

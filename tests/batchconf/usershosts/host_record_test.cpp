@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,51 @@ TEST_F(HostRecords, AddHostKeepsPlaceAndHonoursReplace) {
     freeHostInfo(&b);
     freeHostInfo(&again);
     freeHostInfo(&unnamed);
+}
+
+// findHost keeps a name index beside the table; it must follow records that
+// come back under another form of their name and tables set from outside.
+TEST_F(HostRecords, FindHostFollowsRenamedRecordsAndReplacedTables) {
+    for (int i = 0; i < 40; i++) {
+        hostInfoEnt x = makeHost(("n" + std::to_string(i) + ".east").c_str(), i);
+        ASSERT_EQ(addHost(&x, nullptr, 0), 1);
+        freeHostInfo(&x);
+    }
+    EXPECT_EQ(findHost("N7")->maxJobs, 7);
+    EXPECT_EQ(findHost("n7.west"), nullptr);
+    // n7.east becomes n7 (replace): n7.west now names it, and n7.east.org
+    // still does.
+    hostInfoEnt renamed = makeHost("n7", 70);
+    ASSERT_EQ(addHost(&renamed, nullptr, 1), 1);
+    EXPECT_STREQ(hostsReader_.hostList[7]->host, "n7");
+    EXPECT_EQ(findHost("n7.west")->maxJobs, 70);
+    EXPECT_EQ(findHost("n7.east.org")->maxJobs, 70);
+    // And back to a longer form: n7.west no longer names it.
+    hostInfoEnt longer = makeHost("n7.south", 71);
+    ASSERT_EQ(addHost(&longer, nullptr, 1), 1);
+    EXPECT_EQ(findHost("n7.west"), nullptr);
+    EXPECT_EQ(findHost("N7.SOUTH")->maxJobs, 71);
+    EXPECT_EQ(findHost("n39")->maxJobs, 39);
+    freeHostInfo(&renamed);
+    freeHostInfo(&longer);
+
+    // A table put in place from outside is looked up as it is.
+    hostInfoEnt **saved = hostsReader_.hostList;
+    int savedCount = hostsReader_.numofhosts;
+    hostInfoEnt p{}, q{};
+    char np[] = "n7", nq[] = "other";
+    p.host = np;
+    q.host = nq;
+    hostInfoEnt *table[] = {&q, &p};
+    hostsReader_.hostList = table;
+    hostsReader_.numofhosts = 2;
+    EXPECT_EQ(findHost("n7.east"), &p);
+    EXPECT_EQ(findHost("n39"), nullptr);
+    hostsReader_.numofhosts = 1;
+    EXPECT_EQ(findHost("n7"), nullptr);
+    hostsReader_.hostList = saved;
+    hostsReader_.numofhosts = savedCount;
+    EXPECT_EQ(findHost("n39")->maxJobs, 39);
 }
 
 TEST_F(HostRecords, DefaultHostAndItsRecord) {

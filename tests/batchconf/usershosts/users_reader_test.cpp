@@ -251,6 +251,32 @@ TEST_F(UsersFile, UnknownNamesAreWarnedAboutWhenChecking) {
     EXPECT_EQ(logged("Unknown user <default>"), 0);
 }
 
+int g_groupAsks = 0;
+struct group *countingNam(const char *name) {
+    g_groupAsks++;
+    return usersfix::dbNam(name);
+}
+
+// A name the group database does not know is asked once in a read, however
+// often the file names it; the next read asks again.
+TEST_F(UsersFile, UnknownGroupNamesAreAskedOncePerRead) {
+    groupDbSeam ops{usersfix::dbSet, usersfix::dbGet, usersfix::dbEnd, countingNam};
+    vq_setGroupDbSeam_(&ops);
+    const std::string text =
+        "Begin UserGroup\nGROUP_NAME GROUP_MEMBER\ng1 (nosuchuser9 nosuchuser8)\ng2 (nosuchuser9)\n"
+        "g3 (nosuchuser9 nosuchuser8)\nEnd UserGroup\n"
+        "Begin User\nUSER_NAME MAX_JOBS\nnosuchuser9 1\nEnd User\n";
+    ASSERT_NE(read(text, 1), nullptr);
+    EXPECT_EQ(g_groupAsks, 2);
+    EXPECT_EQ(logged("Unknown user or group <nosuchuser9>") + logged("Unknown user <nosuchuser9> in group"), 3);
+    // Outside a read the database is asked each time.
+    EXPECT_EQ(mygetgrnam("nosuchuser9"), nullptr);
+    EXPECT_EQ(mygetgrnam("nosuchuser9"), nullptr);
+    EXPECT_EQ(g_groupAsks, 4);
+    ASSERT_NE(read(text, 1), nullptr);
+    EXPECT_EQ(g_groupAsks, 6);
+}
+
 }  // namespace
 
 namespace {
