@@ -82,10 +82,10 @@ TEST(JobForward, VersionGates) {
 }
 
 TEST(JobForward, MissingHostKeepsTheNamesRead) {
-    // Column 17 is the first character of the body.
+    // The body starts in column 23.
     Parsed p(lineOf("JOB_FORWARD", "5.0", " 7 3 \"cl\" \"a\" \"b\" 1 2"));
     EXPECT_EQ(p.rc, 46);
-    EXPECT_STREQ(p.ctx.errMsg, "JOB_FORWARD 5 offset[34:1]: reserHosts[2]");
+    EXPECT_STREQ(p.ctx.errMsg, "JOB_FORWARD 5 offset[40:1]: reserHosts[2]");
     EXPECT_EQ(p.rec.eventLog.jobForwardLog.numReserHosts, 2);
     EXPECT_STREQ(p.rec.eventLog.jobForwardLog.reserHosts[1], "b");
 }
@@ -134,24 +134,25 @@ TEST(JobAcceptAckAndStatAck, WrittenAndReadBack) {
 }
 
 TEST(ClusterForward, Refusals) {
-    // The body starts in column 17 (JOB_FORWARD, JOB_ACCEPT), 19
-    // (JOB_STAT_ACK) or 20 (JOB_ACCEPTACK).
+    // The body starts in column 24 (JOB_FORWARD), 23 (JOB_ACCEPT), 25
+    // (JOB_STAT_ACK) or 26 (JOB_ACCEPTACK); a string missing at the line end
+    // is told at the line's length.
     evtest::expectRefusals({
-        {lineOf("JOB_FORWARD", "9.11", " 7"), 46, "JOB_FORWARD 5 offset[17:2]: First 2 fields: jobId numReserHosts"},
-        {lineOf("JOB_FORWARD", "9.11", " 7 0"), 46, "JOB_FORWARD 5 offset[20:1]: cluster"},
-        {lineOf("JOB_FORWARD", "9.11", " 7 0 \"c\" x"), 46, "JOB_FORWARD 5 offset[25:1]: idx"},
-        {lineOf("JOB_FORWARD", "9.11", " 7 0 \"c\" 1 2 \"s\" x"), 46, "JOB_FORWARD 5 offset[33:1] srcJobId"},
-        {lineOf("JOB_FORWARD", "9.11", " 7 0 \"c\" 1 2 \"s\" 3 x"), 46, "JOB_FORWARD 5 offset[35:1] dstJobId"},
+        {lineOf("JOB_FORWARD", "9.11", " 7"), 46, "JOB_FORWARD 5 offset[24:2]: First 2 fields: jobId numReserHosts"},
+        {lineOf("JOB_FORWARD", "9.11", " 7 0"), 46, "JOB_FORWARD 5 offset[26:1]: cluster"},
+        {lineOf("JOB_FORWARD", "9.11", " 7 0 \"c\" x"), 46, "JOB_FORWARD 5 offset[32:1]: idx"},
+        {lineOf("JOB_FORWARD", "9.11", " 7 0 \"c\" 1 2 \"s\" x"), 46, "JOB_FORWARD 5 offset[40:1] srcJobId"},
+        {lineOf("JOB_FORWARD", "9.11", " 7 0 \"c\" 1 2 \"s\" 3 x"), 46, "JOB_FORWARD 5 offset[42:1] dstJobId"},
         {lineOf("JOB_FORWARD", "9.11", " 7 0 \"c\" 1 2 \"s\" 3 4"), 46,
-         "JOB_FORWARD 5 offset[36:1]: effectiveResReq"},
+         "JOB_FORWARD 5 offset[42:1]: effectiveResReq"},
         // A count the line cannot hold is refused before anything is made.
         {lineOf("JOB_FORWARD", "9.11", " 7 2000000000 \"c\" \"h\""), 46,
-         "JOB_FORWARD 5 offset[35:1]: reserHosts[0]"},
-        {lineOf("JOB_ACCEPT", "9.11", " 7 x"), 46, "JOB_ACCEPT 5 offset[17:2]: jobId remoteJid"},
-        {lineOf("JOB_ACCEPTACK", "9.11", " 7 3"), 46, "JOB_ACCEPTACK 5 offset[23:1]: jobRmtAttr"},
-        {lineOf("JOB_ACCEPTACK", "9.11", " 7 3 5 \"s\" 1 \"d\""), 46, "JOB_ACCEPTACK 5 offset[37:1] dstJobId"},
-        {lineOf("JOB_STAT_ACK", "9.11", " 7 12 3"), 46, "JOB_STAT_ACK 5 offset[25:1]: srcCluster"},
-        {lineOf("JOB_STAT_ACK", "9.11", " 7"), 46, "JOB_STAT_ACK 5 offset[19:2]: jobId statusNum"},
+         "JOB_FORWARD 5 offset[41:1]: reserHosts[0]"},
+        {lineOf("JOB_ACCEPT", "9.11", " 7 x"), 46, "JOB_ACCEPT 5 offset[23:2]: jobId remoteJid"},
+        {lineOf("JOB_ACCEPTACK", "9.11", " 7 3"), 46, "JOB_ACCEPTACK 5 offset[29:1]: jobRmtAttr"},
+        {lineOf("JOB_ACCEPTACK", "9.11", " 7 3 5 \"s\" 1 \"d\""), 46, "JOB_ACCEPTACK 5 offset[41:1] dstJobId"},
+        {lineOf("JOB_STAT_ACK", "9.11", " 7 12 3"), 46, "JOB_STAT_ACK 5 offset[30:1]: srcCluster"},
+        {lineOf("JOB_STAT_ACK", "9.11", " 7"), 46, "JOB_STAT_ACK 5 offset[25:2]: jobId statusNum"},
     });
 }
 

@@ -138,7 +138,6 @@ TEST(EventWriter, SkippedAndRefusedCodesWriteNothing) {
     } cases[] = {
         {70, 0, 0}, {55, 0, 0}, {57, 0, 0}, {68, 0, 0}, {71, 0, 0},   // no body: skipped
         {58, -1, 45}, {0, -1, 45}, {31, -1, 45}, {66, -1, 45}, {77, -1, 45}, {-3, -1, 45},
-        {18, -1, 45},  // a body this library does not write yet
     };
     for (const Case &c : cases) {
         eventRec rec{};

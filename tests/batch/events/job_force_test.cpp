@@ -104,16 +104,16 @@ TEST(JobForce, Refusals) {
     evtest::expectRefusals({
         {lineOf("9.11", " 9 1001 0 0"), 46,
          "JOB_FORCE 1700000000 offset[31:5]: First 5 fields: jobId userId idx options numExecHosts"},
-        {lineOf("9.11", " 9 1001 0 0 1 \"h\""), 46, "JOB_FORCE 1700000000 offset[44:1]: userName"},
-        {lineOf("9.11", " 9 1001 0 0 1 \"h\" \"u\" \"t\""), 46, "JOB_FORCE 1700000000 offset[52:1]: rmtJobCtrlStage"},
-        {lineOf("9.11", " 9 1001 0 0 1 \"h\" \"u\" \"t\" 2"), 46, "JOB_FORCE 1700000000 offset[54:1]: numRmtCtrl"},
-        {lineOf("9.11", " 9 1001 0 0 1 \"h\" \"u\" \"t\" 2 1 \"c\""), 46, "JOB_FORCE 1700000000 offset[60:1]: rmtJobCtrlId"},
+        {lineOf("9.11", " 9 1001 0 0 1 \"h\""), 46, "JOB_FORCE 1700000000 offset[46:1]: userName"},
+        {lineOf("9.11", " 9 1001 0 0 1 \"h\" \"u\" \"t\""), 46, "JOB_FORCE 1700000000 offset[55:1]: rmtJobCtrlStage"},
+        {lineOf("9.11", " 9 1001 0 0 1 \"h\" \"u\" \"t\" 2"), 46, "JOB_FORCE 1700000000 offset[57:1]: numRmtCtrl"},
+        {lineOf("9.11", " 9 1001 0 0 1 \"h\" \"u\" \"t\" 2 1 \"c\""), 46, "JOB_FORCE 1700000000 offset[62:1]: rmtJobCtrlId"},
     });
     // The second of three names is unterminated: one name is kept and
     // released with the record.
     Parsed p(lineOf("9.11", " 9 1001 0 0 3 \"a\" \"b"));
     EXPECT_EQ(p.rc, 46);
-    EXPECT_STREQ(p.ctx.errMsg, "JOB_FORCE 1700000000 offset[45:1]: execHosts[1]");
+    EXPECT_STREQ(p.ctx.errMsg, "JOB_FORCE 1700000000 offset[48:1]: execHosts[1]");
     EXPECT_EQ(forceOf(p).numExecHosts, 1);
     EXPECT_STREQ(forceOf(p).execHosts[0], "a");
 }

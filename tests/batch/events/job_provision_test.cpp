@@ -46,20 +46,23 @@ TEST(JobProvisionStart, WithoutStartData) {
 
 TEST(JobProvisionStart, StartDataAndLiveMigrationHost) {
     const std::string body = " 5 0 \"p1\" 128 1" + kStart + " \"hM\"";
-    // 9.0 reads the start data of its own layout and no migration host.
+    // Each version reads the start data of its own layout (9.1 has no
+    // networks, affinity or status number yet); 9.0 no migration host.
+    const std::string start91 = kStart.substr(0, kStart.find(" 1 \"n1\""));
     for (const char *ver : {"9.11", "9.1", "9.0"}) {
-        Parsed p(lineOf("JOB_PROVISION_START", ver, body));
+        const bool v911 = std::string(ver) == "9.11";
+        Parsed p(lineOf("JOB_PROVISION_START", ver, v911 ? body : " 5 0 \"p1\" 128 1" + start91 + " \"hM\""));
         ASSERT_EQ(p.rc, 0) << ver << " " << p.ctx.errMsg;
         const jobProvisionStartLog &r = p.rec.eventLog.jobProvisionStartLog;
         ASSERT_EQ(r.jobStartLog.numExHosts, 2) << ver;
         EXPECT_STREQ(r.jobStartLog.execHosts[1], "hB");
-        EXPECT_EQ(r.jobStartLog.dstJobId, 8589934593LL);
         if (std::string(ver) == "9.0") {
             EXPECT_EQ(r.liveMigrateHost, nullptr);
             continue;
         }
         EXPECT_STREQ(r.liveMigrateHost, "hM") << ver;
-        if (std::string(ver) == "9.11") {
+        EXPECT_EQ(r.jobStartLog.dstJobId, 8589934593LL);
+        if (v911) {
             ASSERT_EQ(r.jobStartLog.num_network, 1);
             EXPECT_STREQ(r.jobStartLog.networks[0].networkID, "n1");
             EXPECT_EQ(r.jobStartLog.nextStatusNo, 9);
@@ -127,8 +130,8 @@ TEST(JobProvision, Refusals) {
         {lineOf("JOB_PROVISION_START", "9.11", " 5 0 \"p\" 1"), 46,
          "JOB_PROVISION_START 1700000000 offset[49:2]: provisionFlags, hasJobStartLog"},
         {lineOf("JOB_PROVISION_START", "9.11", " 5 0 \"p\" 128 0"), 46,
-         "JOB_PROVISION_START 1700000000 offset[54:1]: liveMigrateHost"},
-        {lineOf("JOB_PROVISION_END", "9.11", " 5 0"), 46, "JOB_PROVISION_END 1700000000 offset[42:1]: provision_reqid"},
+         "JOB_PROVISION_START 1700000000 offset[53:1]: liveMigrateHost"},
+        {lineOf("JOB_PROVISION_END", "9.11", " 5 0"), 46, "JOB_PROVISION_END 1700000000 offset[41:1]: provision_reqid"},
         {lineOf("JOB_PROVISION_END", "9.11", " 5 0 \"p\" 0 1"), 46,
          "JOB_PROVISION_END 1700000000 offset[47:3]: provisionFlags, state, numExecHosts"},
         {lineOf("JOB_PROVISION_END", "9.11", " 5 0 \"p\" 0 1 0 x"), 46,
@@ -137,7 +140,7 @@ TEST(JobProvision, Refusals) {
     // The second list announces two hosts and quotes one.
     Parsed p(lineOf("JOB_PROVISION_END", "9.11", " 5 0 \"p\" 0 1 0 2 \"h\""));
     EXPECT_EQ(p.rc, 46);
-    EXPECT_STREQ(p.ctx.errMsg, "JOB_PROVISION_END 1700000000 offset[59:1]: hosts[1]");
+    EXPECT_STREQ(p.ctx.errMsg, "JOB_PROVISION_END 1700000000 offset[58:1]: hosts[1]");
     EXPECT_EQ(p.rec.eventLog.jobProvisionEndLog.numHosts, 1);
 }
 

@@ -93,25 +93,26 @@ TEST(JobMsg, BothRecordsShareOneBody) {
 
 TEST(JobSignalAndMsg, Refusals) {
     // The body starts in column 32 of a JOB_SIGNAL line, 29 of a JOB_MSG
-    // line.
+    // line, 33 of a JOB_MSG_ACK line; a string missing at the line end is
+    // told at the line's length.
     const std::string u59(59, 'u'), u60(60, 'u');
     evtest::expectRefusals({
         {"\"JOB_SIGNAL\" \"9.11\" 1700000000 12 100", 46,
          "JOB_SIGNAL 1700000000 offset[32:3]: First 3 fields: jobId userId runCount"},
-        {lineOf("JOB_SIGNAL", "9.11", " 9 1 2"), 46, "JOB_SIGNAL 1700000000 offset[37:1]: signalSymbol"},
+        {lineOf("JOB_SIGNAL", "9.11", " 9 1 2"), 46, "JOB_SIGNAL 1700000000 offset[36:1]: signalSymbol"},
         {lineOf("JOB_SIGNAL", "9.11", " 9 1 2 \"K\" x"), 46, "JOB_SIGNAL 1700000000 offset[42:1]: idx"},
-        {lineOf("JOB_SIGNAL", "9.11", " 9 1 2 \"K\" 3 \"\""), 46, "JOB_SIGNAL 1700000000 offset[47:1]: userName"},
+        {lineOf("JOB_SIGNAL", "9.11", " 9 1 2 \"K\" 3 \"\""), 46, "JOB_SIGNAL 1700000000 offset[46:1]: userName"},
         {lineOf("JOB_SIGNAL", "9.11", " 9 1 2 \"K\" 3 \"" + u60 + "\""), 46,
-         "JOB_SIGNAL 1700000000 offset[107:1]: userName"},
+         "JOB_SIGNAL 1700000000 offset[106:1]: userName"},
         {lineOf("JOB_SIGNAL", "9.11", " 9 1 2 \"K\" 3 \"u\" \"s\" x"), 46,
          "JOB_SIGNAL 1700000000 offset[52:1] srcJobId"},
         {lineOf("JOB_SIGNAL", "9.11", " 9 1 2 \"K\" 3 \"u\" \"s\" 1 \"d\""), 46,
          "JOB_SIGNAL 1700000000 offset[57:1] dstJobId"},
         {lineOf("JOB_MSG", "9.11", " 1 2 3"), 46,
          "JOB_MSG 1700000000 offset[29:4]: First 4 fields: userId jobId msgId type"},
-        {lineOf("JOB_MSG", "9.11", " 1 2 3 4 \"s\""), 46, "JOB_MSG 1700000000 offset[40:1]: dest"},
+        {lineOf("JOB_MSG", "9.11", " 1 2 3 4 \"s\""), 46, "JOB_MSG 1700000000 offset[39:1]: dest"},
         {lineOf("JOB_MSG_ACK", "9.11", " 1 2 3 4 \"s\" \"d\" \"m\" x"), 46,
-         "JOB_MSG_ACK 1700000000 offset[52:1]: idx"},
+         "JOB_MSG_ACK 1700000000 offset[53:1]: idx"},
     });
     // 59 characters are a user name.
     Parsed p(lineOf("JOB_SIGNAL", "9.0", " 9 1 2 \"K\" 3 \"" + u59 + "\""));

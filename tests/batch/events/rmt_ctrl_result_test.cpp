@@ -74,7 +74,7 @@ TEST(RmtCtrlResult, ShortLinesAndCounts) {
         // taken for the count.
         {" \"c\" \"r\" 2000000000 1 2", 46, "JOB_SWITCH 1 offset[24:1] succJobIdArray[2]"},
         {" \"c\" \"r\" 0 1 9 x", 46, "JOB_SWITCH 1 offset[14:2]: failJobIdArray[0] failReason[0]"},
-        {" \"c\" \"r\" 0 2000000000 9 1", 46, "JOB_SWITCH 1 offset[25:1]: failJobIdArray[1] failReason[1]"},
+        {" \"c\" \"r\" 0 2000000000 9 1", 46, "JOB_SWITCH 1 offset[26:1]: failJobIdArray[1] failReason[1]"},
         {" \"c\" \"r\" x", 46, "JOB_SWITCH 1 offset[10:1] numSuccJobId"},
         {" \"c\" \"r\" 0", 46, "JOB_SWITCH 1 offset[11:1] numFailJobId"},
         {" \"c\"", 46, "JOB_SWITCH 1 offset[4:1]: rmtJobCtrlId"},
