@@ -127,6 +127,23 @@ int readMoreBody(EventCursor_ *c, eventRec *rec) {
             return readNbdUnreportedStatusCtx_(p, e, &b.nbdUnreportedStatusLog, x);
         case EVENT_JOB_SWITCH2:
             return readJobSwitch2Ctx_(p, e, &b.jobSwitch2Log, x);
+        case EVENT_JOB_FORWARD:
+            return readJobForwardCtx_(p, e, &b.jobForwardLog, x);
+        case EVENT_JOB_ACCEPTACK:
+            return readJobAcceptAckCtx_(p, e, &b.jobAcceptAckLog, x);
+        case EVENT_JOB_STAT_ACK:
+            return readJobStatAckCtx_(p, e, &b.jobStatAckLog, x);
+        case EVENT_JOB_SIGNAL:
+            return readJobSignalCtx_(p, e, &b.jobSignalLog, x);
+        case EVENT_JOB_MSG:
+        case EVENT_JOB_MSG_ACK:
+            return readJobMsgCtx_(p, e, &b.jobMsgLog, x);
+        case EVENT_JOB_FORCE:
+            return readJobForceCtx_(p, e, &b.jobForceLog, x);
+        case EVENT_JOB_PROVISION_START:
+            return readJobProvisionStartCtx_(p, e, &b.jobProvisionStartLog, x, nullptr);
+        case EVENT_JOB_PROVISION_END:
+            return readJobProvisionEndCtx_(p, e, &b.jobProvisionEndLog, x);
         default:
             return 0;
     }
@@ -336,6 +353,15 @@ int eventHasBodyReader_(int type) {
         case EVENT_GRP_STATUS:
         case EVENT_NBD_UNREPORTED_STATUS:
         case EVENT_JOB_SWITCH2:
+        case EVENT_JOB_FORWARD:
+        case EVENT_JOB_ACCEPTACK:
+        case EVENT_JOB_STAT_ACK:
+        case EVENT_JOB_SIGNAL:
+        case EVENT_JOB_MSG:
+        case EVENT_JOB_MSG_ACK:
+        case EVENT_JOB_FORCE:
+        case EVENT_JOB_PROVISION_START:
+        case EVENT_JOB_PROVISION_END:
             return 1;
         default:
             return 0;

@@ -3,9 +3,8 @@
 // cluster control and master daemon records, and the sequential reader over
 // an open event file.
 //
-// Record types whose body reader this module does not have yet (the
-// forwarding, message, signal, resize, provisioning and fan-out records
-// among them) keep a zeroed body and count as read. A record's body owns what its reader allocated:
+// Record types whose body reader this module does not have yet keep a
+// zeroed body and count as read. A record's body owns what its reader allocated:
 // freeLogRec (batch/events/event_release.h) releases it.
 //
 // The line parser parseEventLine_ keeps its state (the record's version, the
@@ -29,10 +28,12 @@
 #include "batch/events/job_execute.h"
 #include "batch/events/job_ext_msg.h"
 #include "batch/events/job_finish.h"
+#include "batch/events/job_force.h"
 #include "batch/events/job_group.h"
 #include "batch/events/job_modify2.h"
 #include "batch/events/job_new.h"
 #include "batch/events/job_occupy.h"
+#include "batch/events/job_provision.h"
 #include "batch/events/job_resize.h"
 #include "batch/events/job_start.h"
 #include "batch/events/master_records.h"
@@ -40,6 +41,7 @@
 #include "batch/events/task_finish.h"
 #include "batch/events/job_status.h"
 #include "batch/events/job_switch.h"
+#include "batch/events/job_signal.h"
 
 // Record codes this module reads bodies of (JOB_FINISH is 10, with its body).
 #define EVENT_JOB_NEW 1
@@ -135,6 +137,14 @@ union eventLog {
     struct grpCtrlLog grpCtrlLog;
     struct grpStatusLog grpStatusLog;
     struct jobModify2Log jobModify2Log;
+    struct jobForwardLog jobForwardLog;
+    struct jobAcceptAckLog jobAcceptAckLog;
+    struct jobStatAckLog jobStatAckLog;
+    struct jobSignalLog jobSignalLog;
+    struct jobMsgLog jobMsgLog;
+    struct jobForceLog jobForceLog;
+    struct jobProvisionStartLog jobProvisionStartLog;
+    struct jobProvisionEndLog jobProvisionEndLog;
 };
 
 struct eventRec {

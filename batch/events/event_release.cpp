@@ -118,6 +118,31 @@ void freeLogRec(eventRec *rec) {
         case EVENT_JOB_MODIFY2:
             free_jobModify2Log(&b.jobModify2Log);
             break;
+        case EVENT_JOB_FORWARD:
+            free_jobForwardLog(&b.jobForwardLog);
+            break;
+        case EVENT_JOB_ACCEPTACK:
+            free_jobAcceptAckLog(&b.jobAcceptAckLog);
+            break;
+        case EVENT_JOB_STAT_ACK:
+            free_jobStatAckLog(&b.jobStatAckLog);
+            break;
+        case EVENT_JOB_SIGNAL:
+            free_jobSignalLog(&b.jobSignalLog);
+            break;
+        case EVENT_JOB_MSG:
+        case EVENT_JOB_MSG_ACK:
+            free_jobMsgLog(&b.jobMsgLog);
+            break;
+        case EVENT_JOB_FORCE:
+            free_jobForceLog(&b.jobForceLog);
+            break;
+        case EVENT_JOB_PROVISION_START:
+            free_jobProvisionStartLog(&b.jobProvisionStartLog);
+            break;
+        case EVENT_JOB_PROVISION_END:
+            free_jobProvisionEndLog(&b.jobProvisionEndLog);
+            break;
         default:
             break;  // the other bodies own nothing
     }
@@ -351,6 +376,32 @@ int cpEventRecord(eventRec *to, const eventRec *from) {
             break;
         case EVENT_JOB_MODIFY2:
             ok = dup_jobModify2Log_(&b.jobModify2Log);
+            break;
+        case EVENT_JOB_FORWARD:
+            ok = dup_jobForwardLog_(&b.jobForwardLog);
+            break;
+        case EVENT_JOB_ACCEPTACK:
+            ok = dup_jobAcceptAckLog_(&b.jobAcceptAckLog);
+            break;
+        case EVENT_JOB_STAT_ACK:
+            ok = dup_jobStatAckLog_(&b.jobStatAckLog);
+            break;
+        case EVENT_JOB_SIGNAL:
+            ok = dup_jobSignalLog_(&b.jobSignalLog);
+            break;
+        case EVENT_JOB_MSG:
+        case EVENT_JOB_MSG_ACK:
+            ok = dup_jobMsgLog_(&b.jobMsgLog);
+            break;
+        case EVENT_JOB_FORCE:
+            ok = dup_jobForceLog_(&b.jobForceLog);
+            break;
+        case EVENT_JOB_PROVISION_START:
+            ok = dup_jobProvisionStartLog_(&b.jobProvisionStartLog);
+            ok = copyJobStart(&b.jobProvisionStartLog.jobStartLog) && ok;
+            break;
+        case EVENT_JOB_PROVISION_END:
+            ok = dup_jobProvisionEndLog_(&b.jobProvisionEndLog);
             break;
         default:
             break;  // bodies this module does not read hold values only

@@ -121,6 +121,24 @@ int writeBody(FILE *fp, eventRec *rec) {
             return writeJobOccupyReq(fp, &b.jobOccupyReqLog);
         case EVENT_JOB_VACATED:
             return writeJobVacated(fp, &b.jobVacatedLog);
+        case EVENT_JOB_FORWARD:
+            return writeJobForward(fp, &b.jobForwardLog);
+        case EVENT_JOB_ACCEPTACK:
+            return writeJobAcceptAck(fp, &b.jobAcceptAckLog);
+        case EVENT_JOB_STAT_ACK:
+            return writeJobStatAck(fp, &b.jobStatAckLog);
+        case EVENT_JOB_SIGNAL:
+            return writeJobSignal(fp, &b.jobSignalLog);
+        case EVENT_JOB_MSG:
+            return writeJobMsg(fp, &b.jobMsgLog);
+        case EVENT_JOB_MSG_ACK:
+            return writeJobMsgAck(fp, &b.jobMsgLog);
+        case EVENT_JOB_FORCE:
+            return writeJobForce(fp, &b.jobForceLog);
+        case EVENT_JOB_PROVISION_START:
+            return writeJobProvisionStart(fp, &b.jobProvisionStartLog);
+        case EVENT_JOB_PROVISION_END:
+            return writeJobProvisionEnd(fp, &b.jobProvisionEndLog);
         default:
             return -1;
     }

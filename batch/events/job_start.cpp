@@ -107,6 +107,14 @@ int readJobStartCtx_(const char *text, const char *end, jobStartLog *body, event
     return r.read();
 }
 
+int readJobStartAt_(const char *text, const char *end, jobStartLog *body, eventParseCtx *ctx, size_t *took) {
+    if (ctx->lineStart == nullptr) ctx->lineStart = text;
+    Reader r{{{text, end, ctx}}, body};
+    int rc = r.read();
+    *took = static_cast<size_t>(r.c.pos - text);
+    return rc;
+}
+
 int readJobStart(const char *text, jobStartLog *body) {
     return eventReadWithModuleCtx_(text, body, readJobStartCtx_);
 }

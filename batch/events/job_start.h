@@ -49,6 +49,10 @@ int readJobStart(const char *text, jobStartLog *body);
 // The same in a parse context: the text runs to `end`, columns count from
 // ctx->lineStart, the version is ctx->version.
 int readJobStartCtx_(const char *text, const char *end, jobStartLog *body, eventParseCtx *ctx);
+// readJobStartCtx_ for start data embedded in another body: the body is
+// always kept, and *took receives the characters read (up to and with the
+// blank after the last field read).
+int readJobStartAt_(const char *text, const char *end, jobStartLog *body, eventParseCtx *ctx, size_t *took);
 // Writes the body in the newest layout, and the line end when `lineEnd` is
 // set: 0, or 54 (also for an affinity tree that does not print).
 int writeJobStartBody(FILE *fp, const jobStartLog *body, int lineEnd);

@@ -1,6 +1,8 @@
 // Remote control results; see batch/events/rmt_ctrl_result.h.
 #include "batch/events/rmt_ctrl_result.h"
 
+#include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -14,6 +16,23 @@ constexpr int kBad = VQBE_BAD_EVENT;
 constexpr int kNoMem = VQBE_EVENT_NOMEM;
 constexpr int kWriteFail = 54;
 
+// The array of a count of ids read from the line. A count the rest of the
+// line cannot hold is not trusted with memory: the array gets the entries
+// the line can hold and one more (the id there cannot convert), and the
+// count is cut to them, so that the read fails at the id that is missing
+// and names it. 0, or 55 with the count 0.
+int allocFitting(EventCursor_ *c, int32_t *count, int64_t **arr) {
+    const ptrdiff_t left = c->end - c->pos;
+    const int32_t fits = left / 2 + 2 < INT32_MAX ? static_cast<int32_t>(left / 2 + 2) : INT32_MAX;
+    if (*count > fits) *count = fits;
+    *arr = static_cast<int64_t *>(calloc(static_cast<size_t>(*count), sizeof(int64_t)));
+    if (*arr == nullptr) {
+        *count = 0;
+        return kNoMem;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int readRmtCtrlResult(EventCursor_ *c, rmtCtrlResult *r) {
@@ -22,19 +41,21 @@ int readRmtCtrlResult(EventCursor_ *c, rmtCtrlResult *r) {
     EVENT_STEP(eventReadDup_(&rd.c, &r->rmtJobCtrlId, "rmtJobCtrlId"));
     EVENT_STEP(rd.num(&r->numSuccJobId, " numSuccJobId"));
     if (r->numSuccJobId > 0) {
-        EVENT_STEP(eventAllocEntries_(&rd.c, &r->numSuccJobId, &r->succJobIdArray, " succJobIdArray[0]"));
-        for (int32_t i = 0; i < r->numSuccJobId; i++) {
+        const int32_t n = r->numSuccJobId;
+        EVENT_STEP(allocFitting(&rd.c, &r->numSuccJobId, &r->succJobIdArray));
+        for (int32_t i = 0; i < n; i++) {
             char tail[48];
             snprintf(tail, sizeof tail, " succJobIdArray[%d]", i);
+            if (i == r->numSuccJobId) return rd.numFailed(tail);
             EVENT_STEP(rd.num64(&r->succJobIdArray[i], tail));
         }
     }
     EVENT_STEP(rd.num(&r->numFailJobId, " numFailJobId"));
     if (r->numFailJobId > 0) {
-        EVENT_STEP(eventAllocEntries_(&rd.c, &r->numFailJobId, &r->failJobIdArray,
-                                      ": failJobIdArray[0] failReason[0]"));
         const int32_t n = r->numFailJobId;
-        r->failReason = static_cast<int32_t *>(calloc(static_cast<size_t>(n), sizeof(int32_t)));
+        EVENT_STEP(allocFitting(&rd.c, &r->numFailJobId, &r->failJobIdArray));
+        const int32_t made = r->numFailJobId;
+        r->failReason = static_cast<int32_t *>(calloc(static_cast<size_t>(made), sizeof(int32_t)));
         if (r->failReason == nullptr) {
             free(r->failJobIdArray);
             r->failJobIdArray = nullptr;
@@ -43,13 +64,17 @@ int readRmtCtrlResult(EventCursor_ *c, rmtCtrlResult *r) {
         }
         for (int32_t i = 0; i < n; i++) {
             const char *p = rd.c.pos;
-            size_t took = eventScanInt64_(p, rd.c.end, &r->failJobIdArray[i]);
-            size_t took2 = took != 0 ? eventScanInt_(p + took, rd.c.end, &r->failReason[i]) : 0;
+            int64_t id = 0;
+            int32_t reason = 0;
+            size_t took = i < made ? eventScanInt64_(p, rd.c.end, &id) : 0;
+            size_t took2 = took != 0 ? eventScanInt_(p + took, rd.c.end, &reason) : 0;
+            if (took != 0) r->failJobIdArray[i] = id;
             if (took2 == 0) {
                 eventAppendErr_(rd.c.ctx, "%s offset[%d:%d]: failJobIdArray[%d] failReason[%d]", "",
                                 rd.c.column(), took == 0 ? 1 : 2, i, i);
                 return kBad;
             }
+            r->failReason[i] = reason;
             rd.c.advance(took + took2 + 1);
         }
     }

@@ -39,7 +39,7 @@ TEST(EventRecordLine, HeadAndBodyFailures) {
         {"\"A_NAME_OF_SIXTY_CHARACTERS_XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\" \"1\" 1", 46, "bad eventName"},
         {"", 46, "bad eventName"},
         // Job records whose bodies are read elsewhere keep a zeroed body.
-        {"\"JOB_SIGNAL\" \"10.1\" 5 1 2 3", 0, nullptr},
+        {"\"JOB_FINISH2\" \"10.1\" 5 1 2 3", 0, nullptr},
         // Submission records are read here.
         {"\"JOB_NEW\" \"10.1\" 5 1 2 3", 46,
          "JOB_NEW 5 offset[20:4]: First 10 fields: jobId userId options numProcessors subTime beginTime "

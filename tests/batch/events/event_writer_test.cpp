@@ -22,6 +22,7 @@
 #include "batch/events/event_release.h"
 #include "batch/events/event_types.h"
 #include "tests/batch/events/newest_lines.h"
+#include "tests/batch/events/newest_lines_more.h"
 #include "tests/batch/events/parsed_line.h"
 #include "tests/support/test_support.h"
 
@@ -64,6 +65,25 @@ TEST(EventWriter, EveryBodyReadsAndWritesBackByteForByte) {
             continue;
         }
         ASSERT_EQ(rc, 0) << line;
+        freeLogRec(&p.rec);
+        memset(&p.rec.eventLog, 0, sizeof p.rec.eventLog);
+        Written again = writeToMemory(&copy);
+        EXPECT_EQ(again.text, line + "\n");
+        freeLogRec(&copy);
+    }
+}
+
+TEST(EventWriter, ForwardingSignalForceAndProvisionLinesWrittenBack) {
+    // The same round trip for the forwarding, signal, message, forced-start
+    // and provisioning records, which are all job events and copied.
+    for (const std::string &line : evtest::newestLinesMore()) {
+        evtest::Parsed p(line);
+        ASSERT_EQ(p.rc, 0) << line << "\n" << p.ctx.errMsg;
+        Written w = writeToMemory(&p.rec);
+        ASSERT_EQ(w.rc, 0) << line;
+        EXPECT_EQ(w.text, line + "\n");
+        eventRec copy{};
+        ASSERT_EQ(cpEventRecord(&copy, &p.rec), 0) << line;
         freeLogRec(&p.rec);
         memset(&p.rec.eventLog, 0, sizeof p.rec.eventLog);
         Written again = writeToMemory(&copy);
@@ -118,7 +138,6 @@ TEST(EventWriter, SkippedAndRefusedCodesWriteNothing) {
     } cases[] = {
         {70, 0, 0}, {55, 0, 0}, {57, 0, 0}, {68, 0, 0}, {71, 0, 0},   // no body: skipped
         {58, -1, 45}, {0, -1, 45}, {31, -1, 45}, {66, -1, 45}, {77, -1, 45}, {-3, -1, 45},
-        {18, -1, 45},  // a body this library does not write yet
     };
     for (const Case &c : cases) {
         eventRec rec{};
