@@ -195,6 +195,13 @@ void _chanFreeBuf_(chan_buf *buf) {
 
 int _doread_(chan_entry *c) {
     static const char me[] = "_doread_()";
+    if (c->state == CHAN_AUTH_CLIENT || c->state == CHAN_AUTH_SERVER) {
+        // A channel that must authenticate hands nothing to its owner before
+        // the token exchange; this library has no exchange to run, so the
+        // channel fails rather than deliver unauthenticated data.
+        c->ready = CHAN_ERROR;
+        return 0;
+    }
     chan_buf *b = recvBuf(c);
     if (b == nullptr) {
         b = newBuf();

@@ -290,3 +290,16 @@ TEST_F(ChanIoTest, PollWithCallerEntriesAndFailedConnect) {
     _chanPoll_(nullptr, 0, &active, 0);
     EXPECT_EQ(chanTable_.inactive->count, inactiveBefore + 1);
 }
+
+TEST_F(ChanIoTest, AuthenticatingChannelDeliversNoPlainData) {
+    init();
+    vqtest::TestPeer peer;
+    vqtest::PeerOptions o;
+    o.headerLen = 28;
+    ASSERT_TRUE(peer.start("request\nreply " + hdrHex(8, 0) + "\n", o));
+    chan_entry *c = openAndAsk(peer);
+    ASSERT_NE(c, nullptr);
+    c->state = CHAN_AUTH_SERVER;
+    EXPECT_EQ(pollUntilSet(c), CHAN_ERROR);
+    EXPECT_EQ(_chanDequeue_(c), nullptr);
+}
