@@ -206,6 +206,7 @@ TEST_F(ChanIoTest, ReceivesPiecesIntoOneBlockAndKeepsItWhole) {
                            o));
     chan_entry *c = openAndAsk(peer);
     ASSERT_NE(c, nullptr);
+    EXPECT_EQ(vqtest::inheritableFds().count(c->sock), 0u);  // not handed to started programs
     chan_buf *b = nullptr;
     EXPECT_EQ(_chanPeek_(c, &b), -1);
     ASSERT_EQ(pollUntilSet(c), CHAN_READY);

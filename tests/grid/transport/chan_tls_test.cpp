@@ -74,7 +74,7 @@ struct TlsEchoServer {
             prm.writeBatch = 100;
             _chanInit_(&prm);
             int s = chanSSLServerSocket(0, params.c_str());
-            int p = s >= 0 ? sockfd_getport(s) : -1;
+            int p = s >= 0 && vqtest::inheritableFds().count(s) == 0 ? sockfd_getport(s) : -1;
             if (write(fds[1], &p, sizeof(p)) != sizeof(p)) _exit(2);
             close(fds[1]);
             if (s < 0) _exit(2);
