@@ -11,6 +11,7 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <pthread.h>
+#include <csignal>
 #include <openssl/x509.h>
 
 #include "grid/kernel/vem_basics.h"
@@ -311,12 +312,56 @@ int sslchanblock(SSL *conn) {
     return sock;
 }
 
+namespace {
+
+// Holds SIGPIPE back from the calling thread while the TLS library writes to
+// a socket the peer may have closed: the write then fails with EPIPE instead
+// of ending the process. A SIGPIPE the write raised is taken back before the
+// mask is restored; one that was already pending stays.
+class PipeGuard {
+public:
+    PipeGuard() {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe, &old_);
+    }
+    ~PipeGuard() {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!wasPending_ && sigismember(&pending, SIGPIPE) == 1) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            struct timespec zero = {0, 0};
+            while (sigtimedwait(&pipe, nullptr, &zero) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    PipeGuard(const PipeGuard &) = delete;
+    PipeGuard &operator=(const PipeGuard &) = delete;
+
+private:
+    sigset_t old_;
+    bool wasPending_ = false;
+};
+
+}  // namespace
+
 int sslwriteblock(SSL *conn, const char *buf, int n) {
     sslchanblock(conn);
+    PipeGuard guard;
     int done = 0;
     while (done < n) {
         int w = SSL_write(conn, buf + done, n - done);
-        if (w <= 0) return -1;
+        if (w <= 0) {
+            ERR_clear_error();
+            return -1;
+        }
         done += w;
     }
     return n;
@@ -473,7 +518,11 @@ int sslchanasyncwrite(chan_entry *chan, int all) {
     list_t *q = chan->send;
     while (q->back != q) {
         auto *b = reinterpret_cast<chan_buf *>(q->back);
-        int w = b->len > b->pos ? SSL_write(ssl, b->data + b->pos, b->len - b->pos) : 0;
+        int w = 0;
+        if (b->len > b->pos) {
+            PipeGuard guard;
+            w = SSL_write(ssl, b->data + b->pos, b->len - b->pos);
+        }
         chan->sslState &= ~16;
         if (b->len > b->pos && w <= 0) {
             switch (SSL_get_error(ssl, w)) {

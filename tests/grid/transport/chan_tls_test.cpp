@@ -242,3 +242,28 @@ TEST(ChanTls, SilentPeerTimesOut) {
     close(s);
     chan_SSL_CTX_free(ctx);
 }
+
+TEST(ChanTls, WriteOnAClosedConnectionFailsWithoutEndingTheProcess) {
+    vqtest::TempDir dir;
+    makeCert(dir, "node1");
+    TlsEchoServer server;
+    ASSERT_TRUE(server.start("SSL[CERTIFICATE=" + dir.file("cert.pem") + ",PRIVATE_KEY=" + dir.file("key.pem") +
+                             "]"));
+    SSL_CTX *ctx = chanSSLinit(nullptr, 0);
+    ASSERT_NE(ctx, nullptr);
+    int s = connectTo(server.port);
+    ASSERT_GE(s, 0);
+    SSL *conn = nullptr;
+    ASSERT_EQ(chanSSLConnect(ctx, &conn, nullptr, "corekd", "node1", s, 5000), 0);
+    // The sending side is shut: a write raises SIGPIPE, which must not end
+    // the caller.
+    ASSERT_EQ(shutdown(s, SHUT_WR), 0);
+    char msg[64] = {};
+    EXPECT_EQ(sslwriteblock(conn, msg, sizeof(msg)), -1);
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);  // taken back, not left pending
+    chan_SSL_free(conn);
+    close(s);
+    chan_SSL_CTX_free(ctx);
+}
