@@ -328,8 +328,9 @@ int _chanPoll_(struct pollfd *entries, int count, list_t **active, int timeoutMs
         errno = EINVAL;
         return -1;
     }
-    memset(t.socks, 0, sizeof(struct pollfd) * static_cast<size_t>(t.nsocks));
-    memset(t.map, 0, sizeof(chan_entry *) * static_cast<size_t>(t.mapSize));
+    // Only the entries a poll fills are cleared: the arrays are as long as
+    // the open-file limit, which can run to a million descriptors. The map is
+    // left all null after every poll.
     if (count > 0) memcpy(t.socks, entries, sizeof(struct pollfd) * static_cast<size_t>(count));
     int n = count;
     int pendingTls = 0;
@@ -348,6 +349,7 @@ int _chanPoll_(struct pollfd *entries, int count, list_t **active, int timeoutMs
             continue;
         }
         struct pollfd &p = t.socks[n++];
+        p = {};
         p.fd = c->sock;
         p.events = POLLIN;
         p.revents = 0;
@@ -371,6 +373,7 @@ int _chanPoll_(struct pollfd *entries, int count, list_t **active, int timeoutMs
     if (t.prm.debug) vem_syslog(6, "%s: N %d sockets ready to poll()", me, n);
     int rc = poll(t.socks, static_cast<nfds_t>(n), timeoutMs);
     if (pendingTls == 0 && rc <= 0 && pendingConnects == 0) {
+        for (int i = count; i < n; i++) t.map[t.socks[i].fd] = nullptr;
         if (t.prm.debug) vem_syslog(6, "%s: poll() cc %d", me, rc);
         *active = t.active;
         return rc;
@@ -404,6 +407,7 @@ int _chanPoll_(struct pollfd *entries, int count, list_t **active, int timeoutMs
             connectNotify(c, 0);
         }
     }
+    for (int i = count; i < n; i++) t.map[t.socks[i].fd] = nullptr;
     *active = t.active;
     if (rc < 0) {
         errno = pollErrno;
