@@ -89,15 +89,18 @@ int rmDirAndFilesEx(const char *path, int recurse) {
         errno = EINVAL;
         return -1;
     }
+    // A trailing "/" would make the system follow a link named by the path.
+    std::string p(path);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
     struct stat st;
-    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) return unlink(path) == 0 ? 0 : -1;
+    if (lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return unlink(p.c_str()) == 0 ? 0 : -1;
     // Owner access is all removal needs; a directory that cannot be emptied
     // is not left open to every user.
-    fchmodat(AT_FDCWD, path, 0700, AT_SYMLINK_NOFOLLOW);
-    int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    fchmodat(AT_FDCWD, p.c_str(), 0700, AT_SYMLINK_NOFOLLOW);
+    int fd = open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
-    emptyDir(fd, strlen(path), recurse);
-    return rmdir(path) == 0 ? 0 : -1;
+    emptyDir(fd, p.size(), recurse);
+    return rmdir(p.c_str()) == 0 ? 0 : -1;
 }
 
 int createSpoolSubDir(const char *path) {

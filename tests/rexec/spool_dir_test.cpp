@@ -83,7 +83,7 @@ TEST(RmDirAndFiles, LinksPlainFilesAndSubDirectories) {
     // A link to a directory: only the link goes.
     t.write("target/keep", "x");
     ASSERT_EQ(symlink((t.path() + "/target").c_str(), (t.path() + "/link").c_str()), 0);
-    EXPECT_EQ(rmDirAndFiles((t.path() + "/link").c_str()), 0);
+    EXPECT_EQ(rmDirAndFiles((t.path() + "/link//").c_str()), 0);  // also with a trailing "/"
     EXPECT_FALSE(exists(t.path() + "/link"));
     EXPECT_TRUE(exists(t.path() + "/target/keep"));
 
