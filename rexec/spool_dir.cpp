@@ -108,6 +108,9 @@ int createSpoolSubDir(const char *path) {
     const char *sep = lastSeparator(path);
     if (sep == nullptr || sep == path) return 0;
     std::string dir(path, static_cast<size_t>(sep - path));
+    // Repeated separators before the file name would make the system follow
+    // a link at the end of the directory part.
+    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
     if (dir.size() > kSpoolDirMax) return -1;
     mode_t old = umask(0);
     int rc = 0;

@@ -135,6 +135,7 @@ TEST(CreateSpoolSubDir, TwoLevelsModesAndRefusals) {
     EXPECT_FALSE(exists(t.path() + "/evil"));
     ASSERT_EQ(symlink("/", (t.path() + "/share/ln").c_str()), 0);
     EXPECT_EQ(createSpoolSubDir((t.path() + "/share/ln/f").c_str()), -1);
+    EXPECT_EQ(createSpoolSubDir((t.path() + "/share/ln//f").c_str()), -1);
     // The creation mask comes back.
     EXPECT_EQ(umask(old), 022);
 }
