@@ -9,6 +9,10 @@
 #include "grid/transport/log_class.h"
 #include "tests/support/test_support.h"
 
+// Under the address sanitizer an allocation too large to be made returns
+// null, as it does with the system allocator, instead of ending the test.
+extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
+
 TEST(LogClass, WordsAndMask) {
     struct {
         const char *list;
