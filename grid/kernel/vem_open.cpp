@@ -18,6 +18,7 @@
 #include "grid/kernel/vem_logon.h"
 #include "grid/kernel/vem_xdr.h"
 #include "grid/transport/chan_socket.h"
+#include "grid/transport/block_io.h"
 #include "grid/transport/chan_tls.h"
 #include "grid/transport/log_alloc.h"
 #include "grid/transport/naming_cache.h"
@@ -74,7 +75,7 @@ void rememberMaster(const std::string &key, const char *host) {
 // (deferred) in list order; null when none is left.
 const char *getNextHost(int port, char **cursor, std::string &word, link_t *deferred, int *fromDeferred) {
     *fromDeferred = 0;
-    while (_getNextWord_r(cursor, word.data()) != nullptr) {
+    while (_getNextWord_r(cursor, word.data(), word.size()) != nullptr) {
         if (!hostConnFailed(port, word.c_str())) return word.c_str();
         char *copy = strdup(word.c_str());
         if (copy != nullptr && enqueueLink(deferred, copy) != 0) free(copy);
@@ -261,6 +262,9 @@ vem_handle *vem_open2(vem_libconf_t *conf) {
 
     if ((h->messages = initLink()) == nullptr) return failOpen(h, VEME_NO_MEM);
     sockNoDelay(h->sock);
+    // A reply that stops in mid-message fails the call after the read
+    // time-out instead of holding the caller.
+    sockSetIoTimeout_(h->sock, vem_timeoutMs(conf->readTimeout));
     if (h->transportSec && chanSSLConnect(h->sslCtx, &h->ssl, h->tsParams, "corekd", conf->masterList,
                                           h->sock, vem_timeoutMs(conf->readTimeout)) != 0)
         return failOpen(h, vemerrno);

@@ -206,6 +206,9 @@ rsc_handle *openrsc(void) {
         if (_chanConnect_(h->sock, addr, timeoutMs(connTimeout)) < 0) return failOpen(h, RSCE_NO_SC);
     }
 
+    // A reply that stops in mid-message fails the call after the read
+    // time-out instead of holding the caller.
+    sockSetIoTimeout_(h->sock, timeoutMs(readTimeout));
     if (h->transportSec && chanSSLConnect(h->sslCtx, &h->ssl, h->tsParams, "ruksc", connName, h->sock,
                                           timeoutMs(readTimeout)) < 0) {
         int e = vemerrno;

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,4 +58,37 @@ int socktimer(int sock, int timeoutMs) {
         if (left <= 0) return -1;
         wait = static_cast<int>(left);
     }
+}
+
+int writenonblock(int sock, const char *buf, int n) {
+    int done = 0;
+    int passes = kPasses;
+    while (done < n && passes-- > 0) {
+        size_t left = static_cast<size_t>(n - done);
+        ssize_t w = send(sock, buf + done, left, MSG_NOSIGNAL);
+        if (w < 0 && errno == ENOTSOCK) w = write(sock, buf + done, left);
+        if (w > 0)
+            done += static_cast<int>(w);
+        else if (w < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            return -1;
+    }
+    return done == n ? n : -1;
+}
+
+int _ioublock_(int fd) { return fcntl(fd, F_SETFL, O_NONBLOCK); }
+
+int _ioblock_(int fd) {
+    int fl = fcntl(fd, F_GETFL, 0);
+    if (fl < 0) return fl;
+    return fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+}
+
+int sockSetIoTimeout_(int sock, int timeoutMs) {
+    struct timeval tv = {0, 0};
+    if (timeoutMs > 0) {
+        tv.tv_sec = timeoutMs / 1000;
+        tv.tv_usec = (timeoutMs % 1000) * 1000;
+    }
+    if (setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv)) != 0) return -1;
+    return setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv)) == 0 ? 0 : -1;
 }

@@ -18,3 +18,18 @@ int writeblock(int sock, const char *buf, int n);
 // 0 when the time-out passed, -1 on failure. A wait interrupted by a signal
 // goes on with the time that remains. A negative time-out waits without limit.
 int socktimer(int sock, int timeoutMs);
+
+// Writes exactly n bytes without changing the socket's mode, retrying
+// interrupted and would-block writes (at most 3,000 passes); n, or -1.
+int writenonblock(int sock, const char *buf, int n);
+
+// Status flags: non-blocking only (_ioublock_), or the non-blocking flag
+// cleared with the others kept (_ioblock_); fcntl's result.
+int _ioublock_(int fd);
+int _ioblock_(int fd);
+
+// Bounds every later blocking read and write on the socket by timeoutMs
+// (0 or less: no bound): a read or write that waits longer fails, so that
+// readblock, writeblock and the TLS block calls return -1 instead of
+// hanging on a peer that stops in mid-message. 0, or -1.
+int sockSetIoTimeout_(int sock, int timeoutMs);

@@ -236,7 +236,23 @@ chan_entry *_chanAccept_(chan_entry *listener) {
     if (chanTable_.prm.debug != 0) vem_syslog(6, "%s: ctrl accepted %s", "_chanAccept_()", c->who);
     c->secType = listener->secType;
     c->sock = s;
+    // Non-blocking before any handshake step: a peer that connects and says
+    // nothing cannot hold up the poll thread.
     setNonBlocking(s);
+    if (c->secType == 1) {
+        SSL *ssl = listener->ssl != nullptr ? SSL_new(static_cast<SSL_CTX *>(listener->ssl)) : nullptr;
+        if (ssl == nullptr || SSL_set_fd(ssl, s) != 1) {
+            if (ssl != nullptr) SSL_free(ssl);
+            close(s);
+            c->sock = -1;
+            c->secType = 0;
+            giveBack(c);
+            errno = ENOMEM;
+            return nullptr;
+        }
+        c->ssl = ssl;
+        c->sslState = 1;  // the handshake runs as the poll loop drives it
+    }
     c->state = CHAN_CONNECTED;
     c->isConn = 1;
     c->port = -1;

@@ -8,11 +8,18 @@
 #include <string>
 #include <strings.h>
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
+#include <pthread.h>
+#include <csignal>
 #include <openssl/x509.h>
 
 #include "grid/kernel/vem_basics.h"
 #include "grid/kernel/vem_errno.h"
+#include "grid/kernel/vem_header.h"
+#include "grid/transport/chan_io.h"
+#include "grid/transport/chan_table.h"
+#include "grid/transport/grid_log.h"
 #include "grid/transport/text_scan.h"
 
 namespace {
@@ -113,15 +120,83 @@ int chanSSLParam(const char *params, const char *key, char value[kValueLen]) {
     return 0;
 }
 
+namespace {
+
+// The suite peers of old speak when the parameters name none. A library
+// built without it (3DES is gone from current builds) falls back on its own
+// default list, which needs a server certificate.
+const char kDefaultCipher[] = "ADH-DES-CBC3-SHA:@SECLEVEL=0";
+
+pthread_mutex_t sslMutex = PTHREAD_MUTEX_INITIALIZER;
+bool sslInit = false;
+pthread_mutex_t *lockCs = nullptr;
+int lockCount = 0;
+
+void libraryInit() {
+    pthread_mutex_lock(&sslMutex);
+    if (!sslInit) {
+        OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+        ssl_thread_setup();
+        sslInit = true;
+    }
+    pthread_mutex_unlock(&sslMutex);
+}
+
+// Anonymous suites are refused above security level 0.
+bool anonymous(const char *list) {
+    return strstr(list, "ADH") != nullptr || strstr(list, "AECDH") != nullptr || strstr(list, "aNULL") != nullptr;
+}
+
+}  // namespace
+
+void pthreads_locking_callback(int mode, int n, const char *, int) {
+    if (lockCs == nullptr || n < 0 || n >= lockCount) return;
+    if ((mode & CRYPTO_LOCK) != 0)
+        pthread_mutex_lock(&lockCs[n]);
+    else
+        pthread_mutex_unlock(&lockCs[n]);
+}
+
+void ssl_thread_setup(void) {
+    if (lockCs != nullptr) return;
+    int n = CRYPTO_num_locks();
+    if (n <= 0) return;
+    lockCs = static_cast<pthread_mutex_t *>(OPENSSL_malloc(static_cast<size_t>(n) * sizeof(pthread_mutex_t)));
+    if (lockCs == nullptr) return;
+    for (int i = 0; i < n; i++) pthread_mutex_init(&lockCs[i], nullptr);
+    lockCount = n;
+    // The library of this system does its own locking; the callback stays
+    // for libraries that still ask for one.
+    CRYPTO_set_locking_callback(pthreads_locking_callback);
+}
+
+void thread_cleanup(void) {
+    CRYPTO_set_locking_callback(nullptr);
+    for (int i = 0; i < lockCount; i++) pthread_mutex_destroy(&lockCs[i]);
+    OPENSSL_free(lockCs);
+    lockCs = nullptr;
+    lockCount = 0;
+}
+
 SSL_CTX *chanSSLinit(const char *params, int server) {
+    libraryInit();
     SSL_CTX *ctx = SSL_CTX_new(server ? TLS_server_method() : TLS_client_method());
     if (ctx == nullptr) {
         vemerrno = VEME_NO_MEM;
         return nullptr;
     }
+    // Nothing older than TLS 1.2 is negotiated.
+    if (SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1) return failCtx(ctx, VEME_SSL_API);
     char v[kValueLen];
     if (chanSSLParam(params, "CIPHER", v) != 0) return failCtx(ctx, VEME_SSL_CONF);
-    if (v[0] != '\0' && SSL_CTX_set_cipher_list(ctx, v) != 1) return failCtx(ctx, VEME_SSL_CONF);
+    if (v[0] != '\0') {
+        std::string list = v;
+        if (anonymous(v) && list.find("@SECLEVEL") == std::string::npos) list += ":@SECLEVEL=0";
+        if (SSL_CTX_set_cipher_list(ctx, list.c_str()) != 1) return failCtx(ctx, VEME_SSL_CONF);
+    } else if (SSL_CTX_set_cipher_list(ctx, kDefaultCipher) != 1) {
+        ERR_clear_error();
+        if (SSL_CTX_set_cipher_list(ctx, SSL_DEFAULT_CIPHER_LIST) != 1) return failCtx(ctx, VEME_SSL_API);
+    }
     chanSSLParam(params, "FILETYPE", v);
     int type = SSL_FILETYPE_PEM;
     if (strcmp(v, "ASN1") == 0)
@@ -139,14 +214,22 @@ SSL_CTX *chanSSLinit(const char *params, int server) {
         SSL_CTX_load_verify_locations(ctx, caFile[0] ? caFile : nullptr, caPath[0] ? caPath : nullptr) != 1)
         return failCtx(ctx, VEME_SSL_CONF);
     int mode = SSL_VERIFY_NONE;
-    if (!server) {
+    if (server) {
+        // Key exchange groups of the library's own choice replace parameters
+        // generated per context.
+        if (SSL_CTX_set_dh_auto(ctx, 1) != 1) return failCtx(ctx, VEME_NO_MEM);
+    } else {
         chanSSLParam(params, "SERVER_AUTH", v);
         std::string cn;
         bool noCheck = true;
         if (!parseRule(v, nullptr, cn, &noCheck)) return failCtx(ctx, VEME_SSL_CONF);
         if (!noCheck) mode = SSL_VERIFY_PEER;
+        if (noCheck || (caFile[0] == '\0' && caPath[0] == '\0'))
+            vem_syslog(4, "%s: the server's certificate is not verified (no SERVER_AUTH and CAFILE or CAPATH)",
+                       "chanSSLinit()");
     }
     SSL_CTX_set_verify(ctx, mode, nullptr);
+    ERR_clear_error();
     return ctx;
 }
 
@@ -169,7 +252,7 @@ int sslServerAuth(SSL *conn, const char *params, const char *peerName, const cha
     std::string hosts = hostNames != nullptr ? hostNames : "";
     std::string word(hosts.size() + 1, '\0');
     char *cursor = hosts.data();
-    while (_getNextWord_r(&cursor, word.data()) != nullptr)
+    while (_getNextWord_r(&cursor, word.data(), word.size()) != nullptr)
         if (equalhost(word.c_str(), name)) return 0;
     return -1;
 }
@@ -229,12 +312,56 @@ int sslchanblock(SSL *conn) {
     return sock;
 }
 
+namespace {
+
+// Holds SIGPIPE back from the calling thread while the TLS library writes to
+// a socket the peer may have closed: the write then fails with EPIPE instead
+// of ending the process. A SIGPIPE the write raised is taken back before the
+// mask is restored; one that was already pending stays.
+class PipeGuard {
+public:
+    PipeGuard() {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe, &old_);
+    }
+    ~PipeGuard() {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!wasPending_ && sigismember(&pending, SIGPIPE) == 1) {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            struct timespec zero = {0, 0};
+            while (sigtimedwait(&pipe, nullptr, &zero) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    PipeGuard(const PipeGuard &) = delete;
+    PipeGuard &operator=(const PipeGuard &) = delete;
+
+private:
+    sigset_t old_;
+    bool wasPending_ = false;
+};
+
+}  // namespace
+
 int sslwriteblock(SSL *conn, const char *buf, int n) {
     sslchanblock(conn);
+    PipeGuard guard;
     int done = 0;
     while (done < n) {
         int w = SSL_write(conn, buf + done, n - done);
-        if (w <= 0) return -1;
+        if (w <= 0) {
+            ERR_clear_error();
+            return -1;
+        }
         done += w;
     }
     return n;
@@ -254,3 +381,170 @@ int sslreadblock(SSL *conn, char *buf, int n) {
 void chan_SSL_free(SSL *conn) { SSL_free(conn); }
 
 void chan_SSL_CTX_free(SSL_CTX *ctx) { SSL_CTX_free(ctx); }
+
+int sslchanunblock(SSL *conn) {
+    int sock = SSL_get_fd(conn);
+    setBlocking(sock, false);
+    SSL_set_mode(conn, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    SSL_clear_mode(conn, SSL_MODE_AUTO_RETRY);
+    return sock;
+}
+
+int chanSSLServerSocket(int port, const char *params) {
+    char *copy = nullptr;
+    if (params != nullptr) {
+        copy = strdup(params);
+        if (copy == nullptr) {
+            vemerrno = VEME_NO_MEM;
+            return -1;
+        }
+    }
+    SSL_CTX *ctx = chanSSLinit(params, 1);
+    if (ctx == nullptr) {
+        free(copy);
+        return -1;
+    }
+    chan_entry *c = nullptr;
+    int sock = _chanServerSocket2(port, 0, &c);
+    if (sock < 0) {
+        SSL_CTX_free(ctx);
+        free(copy);
+        return sock;
+    }
+    c->secType = 1;
+    c->sslState = 0;
+    c->sslParam = copy;
+    c->ssl = ctx;
+    return sock;
+}
+
+int chanSSLAccept(chan_entry *chan) {
+    SSL *ssl = static_cast<SSL *>(chan->ssl);
+    if (ssl == nullptr) return -1;
+    int rc = SSL_accept(ssl);
+    if (rc == 1) {
+        chan->sslState = 0;
+        return 0;
+    }
+    switch (SSL_get_error(ssl, rc)) {
+        case SSL_ERROR_WANT_READ:
+            chan->sslState = 1 | 2;
+            return 0;
+        case SSL_ERROR_WANT_WRITE:
+            chan->sslState = 1 | 4;
+            return 0;
+        default:
+            ERR_clear_error();
+            return -1;
+    }
+}
+
+int sslchanasyncread(chan_entry *chan) {
+    static const char me[] = "sslchanasyncread()";
+    SSL *ssl = static_cast<SSL *>(chan->ssl);
+    list_t *q = chan->recv;
+    chan_buf *b = q->forw != q ? reinterpret_cast<chan_buf *>(q->forw) : nullptr;
+    if (b == nullptr) {
+        b = static_cast<chan_buf *>(calloc(1, sizeof(chan_buf)));
+        if (b == nullptr) {
+            chan->ready = CHAN_ERROR;
+            return -1;
+        }
+        listpush(q, reinterpret_cast<list_t *>(b));
+    }
+    if (b->data == nullptr) {
+        b->data = static_cast<char *>(malloc(VEM_HEADER_LEN));
+        if (b->data == nullptr) {
+            chan->ready = CHAN_ERROR;
+            return -1;
+        }
+        b->pos = 0;
+        b->len = VEM_HEADER_LEN;
+    }
+    if (b->pos == b->len) {
+        // A complete message still waits for the caller: it is kept whole.
+        chan->ready = CHAN_READY;
+        return 0;
+    }
+    int r = SSL_read(ssl, b->data + b->pos, b->len - b->pos);
+    chan->sslState &= ~(8 | 2);
+    if (r > 0) {
+        b->pos += r;
+        if (b->len == VEM_HEADER_LEN && b->pos == VEM_HEADER_LEN) {
+            vemHeader hdr;
+            XDR xdrs;
+            xdrmem_create(&xdrs, b->data, VEM_HEADER_LEN, XDR_DECODE);
+            bool ok = xdr_header(&xdrs, &hdr);
+            xdr_destroy(&xdrs);
+            if (!ok) {
+                vem_syslog(3, "%s: failed decode header from %s %m", me, chan->who);
+                chan->ready = CHAN_ERROR;
+                return -1;
+            }
+            if (hdr.length < 0 || hdr.length > chanMaxBody_) {
+                vem_syslog(3, "%s: invalid message length %d from %s", me, hdr.length, chan->who);
+                chan->ready = CHAN_ERROR;
+                return -1;
+            }
+            if (hdr.length > 0) {
+                char *n = static_cast<char *>(realloc(b->data, static_cast<size_t>(VEM_HEADER_LEN) + hdr.length));
+                if (n == nullptr) {
+                    chan->ready = CHAN_ERROR;
+                    return -1;
+                }
+                b->data = n;
+                b->len = VEM_HEADER_LEN + hdr.length;
+            }
+        }
+        if (b->pos == b->len) chan->ready = CHAN_READY;
+        return 0;
+    }
+    switch (SSL_get_error(ssl, r)) {
+        case SSL_ERROR_WANT_READ:
+            chan->sslState |= 2;
+            return -1;
+        case SSL_ERROR_WANT_WRITE:
+            chan->sslState |= 8;
+            return -1;
+        default:
+            ERR_clear_error();
+            chan->ready = CHAN_ERROR;
+            return -1;
+    }
+}
+
+int sslchanasyncwrite(chan_entry *chan, int all) {
+    SSL *ssl = static_cast<SSL *>(chan->ssl);
+    list_t *q = chan->send;
+    while (q->back != q) {
+        auto *b = reinterpret_cast<chan_buf *>(q->back);
+        int w = 0;
+        if (b->len > b->pos) {
+            PipeGuard guard;
+            w = SSL_write(ssl, b->data + b->pos, b->len - b->pos);
+        }
+        chan->sslState &= ~16;
+        if (b->len > b->pos && w <= 0) {
+            switch (SSL_get_error(ssl, w)) {
+                case SSL_ERROR_WANT_READ:
+                    chan->sslState |= 16;
+                    return 0;
+                case SSL_ERROR_WANT_WRITE:
+                    return 0;
+                default:
+                    ERR_clear_error();
+                    chan->ready = CHAN_ERROR;
+                    return -1;
+            }
+        }
+        b->pos += w;
+        if (b->pos >= b->len) {
+            list_t *e = listpop(q);
+            auto *done = reinterpret_cast<chan_buf *>(e);
+            free(done->data);
+            free(done);
+        }
+        if (!all) return 0;
+    }
+    return 0;
+}

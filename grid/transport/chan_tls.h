@@ -7,9 +7,10 @@
 // an absent key, or a null text, reads as empty. SERVER_AUTH: empty or "NONE"
 // (no check), "HOST" (the certificate's common name must be one of the host
 // names the caller connected to), or "{default CN} daemon{CN} ..." (the
-// common name given for the expected daemon, else the default). The context
-// uses the TLS library's default protocol versions and cipher list unless
-// CIPHER names another.
+// common name given for the expected daemon, else the default). Nothing
+// below TLS 1.2 is negotiated. Without CIPHER the context offers the
+// anonymous suite peers of old speak when the TLS library still has it, else
+// the library's default list (the server then needs a certificate).
 #pragma once
 
 #include <openssl/ssl.h>
@@ -33,6 +34,31 @@ int sslchanblock(SSL *conn);
 // Whole-buffer blocking I/O; n, or -1 on any TLS error (a clean close included).
 int sslreadblock(SSL *conn, char *buf, int n);
 int sslwriteblock(SSL *conn, const char *buf, int n);
+
+// Non-blocking socket and TLS modes for the connection; its socket.
+int sslchanunblock(SSL *conn);
+
+struct chan_entry;
+
+// A TLS listening channel on the one port: the socket, -1 with the grid
+// error when the context cannot be made, or _chanServerSocket2's code.
+// Connections accepted on it shake hands as the poll loop drives them.
+int chanSSLServerSocket(int port, const char *params);
+// One server handshake step: 0 (finished, or waiting as sslState records),
+// or -1.
+int chanSSLAccept(chan_entry *chan);
+// The TLS receive step: 0 (progress, or a complete message: ready is
+// CHAN_READY), -1 while waiting (sslState bit 2 or 8) or on failure
+// (ready CHAN_ERROR; also for a length below 0 or above chanMaxBody_).
+int sslchanasyncread(chan_entry *chan);
+// The TLS send step: the oldest message, or (all set) every queued one; 0,
+// or -1 on failure.
+int sslchanasyncwrite(chan_entry *chan, int all);
+
+// The TLS library's locks: one mutex per lock it asks for.
+void ssl_thread_setup(void);
+void pthreads_locking_callback(int mode, int n, const char *file, int line);
+void thread_cleanup(void);
 
 void chan_SSL_free(SSL *conn);
 void chan_SSL_CTX_free(SSL_CTX *ctx);

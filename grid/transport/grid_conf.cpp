@@ -7,6 +7,8 @@
 #include <string>
 #include <sys/auxv.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "base/runtime/os_shim.h"
 #include "grid/kernel/vem_errno.h"
@@ -147,6 +149,12 @@ int readrukconf(const char *path, confParamEnt *table) {
             break;
         }
     }
+    if (rc == 0 && ferror(fp)) {
+        // A read error is not the end of the file: what was read is dropped.
+        _freeValues_(table);
+        vemerrno = VEME_SYSTEM;
+        rc = -1;
+    }
     fclose(fp);
     return rc;
 }
@@ -173,4 +181,89 @@ int initrukenv(const char *path, confParamEnt *table) {
         _setConfEnvs_(table);
     }
     return 0;
+}
+
+namespace {
+
+// Texts that would end the quoted value or the line, and so add lines of
+// their own to the file.
+bool breaksLine(const char *text) { return strpbrk(text, "\n\r\"") != nullptr; }
+
+}  // namespace
+
+int setrukconfparam(const char *path, const char *key, int count, char **values) {
+    if (path == nullptr || key == nullptr || key[0] == '\0') return -1;
+    bool put = count > 0 && values != nullptr;
+    if (breaksLine(key) || strchr(key, '=') != nullptr) {
+        vemerrno = VEME_BAD_ARGS;
+        return -1;
+    }
+    std::string newLine;
+    if (put) {
+        newLine = std::string(key) + "=\"";
+        for (int i = 0; i < count; i++) {
+            if (values[i] == nullptr || breaksLine(values[i])) {
+                vemerrno = VEME_BAD_ARGS;
+                return -1;
+            }
+            newLine += values[i];
+            newLine += ' ';
+        }
+        newLine += "\"\n";
+    }
+    FILE *in = osFopenRegular_(path);
+    if (in == nullptr) return -1;
+    struct stat st;
+    if (fstat(fileno(in), &st) != 0) {
+        fclose(in);
+        return -1;
+    }
+    std::string tmp = std::string(path) + ".tmpXXXXXX";
+    int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        fclose(in);
+        return -1;
+    }
+    // The new file keeps the old one's mode and owner.
+    bool ok = fchmod(fd, st.st_mode & 07777) == 0;
+    if (ok && (st.st_uid != geteuid() || st.st_gid != getegid())) ok = fchown(fd, st.st_uid, st.st_gid) == 0;
+    FILE *out = ok ? fdopen(fd, "w") : nullptr;
+    if (out == nullptr) {
+        close(fd);
+        ok = false;
+    }
+    bool matched = false;
+    bool endsWithNewline = true;
+    char *line = nullptr;
+    size_t cap = 0;
+    ssize_t n;
+    while (ok && (n = getline(&line, &cap, in)) > 0) {
+        std::string text(line, static_cast<size_t>(n));
+        size_t eq = text.find('=');
+        if (eq != std::string::npos && text.compare(0, eq, key) == 0 && eq == strlen(key)) {
+            matched = true;
+            if (put && fputs(newLine.c_str(), out) == EOF) ok = false;
+            continue;
+        }
+        endsWithNewline = text.back() == '\n';
+        if (fwrite(text.data(), 1, text.size(), out) != text.size()) ok = false;
+    }
+    free(line);
+    if (ferror(in)) ok = false;
+    fclose(in);
+    if (ok && !matched && put) {
+        if (!endsWithNewline && fputc('\n', out) == EOF) ok = false;
+        if (ok && fputs(newLine.c_str(), out) == EOF) ok = false;
+    }
+    if (out != nullptr) {
+        if (fflush(out) != 0 || fsync(fileno(out)) != 0) ok = false;
+        if (fclose(out) != 0) ok = false;
+    }
+    if (!ok) {
+        unlink(tmp.c_str());
+        return -1;
+    }
+    int rc = saferename(tmp.c_str(), path);
+    if (rc != 0) unlink(tmp.c_str());
+    return rc;
 }

@@ -10,3 +10,15 @@ void *log_calloc(int count, int size, const char *who) {
     if (p == nullptr) vem_syslog(LOG_ERR, "%s:calloc() failed for count %d size %d", who, count, size);
     return p;
 }
+
+void *log_malloc(int size, const char *who) {
+    void *p = size >= 0 ? malloc(static_cast<size_t>(size)) : nullptr;
+    if (p == nullptr) vem_syslog(LOG_ERR, "%s:malloc() failed for size %d", who, size);
+    return p;
+}
+
+void *log_realloc(void *block, int size, const char *who) {
+    void *p = size >= 0 ? realloc(block, static_cast<size_t>(size)) : nullptr;
+    if (p == nullptr) vem_syslog(LOG_ERR, "%s:realloc() failed for size %d", who, size);
+    return p;
+}

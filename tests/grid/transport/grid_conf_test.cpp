@@ -118,7 +118,7 @@ TEST(GridConfTest, WordsAndTrimming) {
     char *cursor = text;
     char word[sizeof(text)];
     std::string seen;
-    while (_getNextWord_r(&cursor, word) != nullptr) seen += std::string("[") + word + "]";
+    while (_getNextWord_r(&cursor, word, sizeof(word)) != nullptr) seen += std::string("[") + word + "]";
     EXPECT_EQ(seen, "[alpha][beta][gamma]");
 
     struct {

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         words.push_back('\0');
         std::vector<char> word(words.size());
         char *cursor = words.data();
-        while (_getNextWord_r(&cursor, word.data()) != nullptr) {}
+        while (_getNextWord_r(&cursor, word.data(), word.size()) != nullptr) {}
     }
     fclose(fp);
     return 0;
