@@ -127,6 +127,8 @@ int readMoreBody(EventCursor_ *c, eventRec *rec) {
             return readNbdUnreportedStatusCtx_(p, e, &b.nbdUnreportedStatusLog, x);
         case EVENT_JOB_SWITCH2:
             return readJobSwitch2Ctx_(p, e, &b.jobSwitch2Log, x);
+        case EVENT_JOB_FANOUT_INFO:
+            return readJobFanoutInfoCtx_(p, e, &b.fanoutInfoEntry, x);
         default:
             return 0;
     }
@@ -336,6 +338,7 @@ int eventHasBodyReader_(int type) {
         case EVENT_GRP_STATUS:
         case EVENT_NBD_UNREPORTED_STATUS:
         case EVENT_JOB_SWITCH2:
+        case EVENT_JOB_FANOUT_INFO:
             return 1;
         default:
             return 0;

@@ -28,6 +28,7 @@
 #include "batch/events/job_control.h"
 #include "batch/events/job_execute.h"
 #include "batch/events/job_ext_msg.h"
+#include "batch/events/job_fanout.h"
 #include "batch/events/job_finish.h"
 #include "batch/events/job_group.h"
 #include "batch/events/job_modify2.h"
@@ -135,6 +136,7 @@ union eventLog {
     struct grpCtrlLog grpCtrlLog;
     struct grpStatusLog grpStatusLog;
     struct jobModify2Log jobModify2Log;
+    struct fanoutInfoEntry fanoutInfoEntry;
 };
 
 struct eventRec {

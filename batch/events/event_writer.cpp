@@ -121,6 +121,8 @@ int writeBody(FILE *fp, eventRec *rec) {
             return writeJobOccupyReq(fp, &b.jobOccupyReqLog);
         case EVENT_JOB_VACATED:
             return writeJobVacated(fp, &b.jobVacatedLog);
+        case EVENT_JOB_FANOUT_INFO:
+            return writeJobFanoutInfo(fp, &b.fanoutInfoEntry);
         default:
             return -1;
     }
