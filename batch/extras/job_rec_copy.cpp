@@ -221,3 +221,75 @@ void copySubmit(submit *d, const submit *s) {
     if (s->vcVmActions != nullptr) d->vcVmActions = dupText(s->vcVmActions);
     d->network = dupText(s->network);
 }
+
+void freeJRusage(jRusage *ru) {
+    if (ru == nullptr) return;
+    free(ru->pidInfo);
+    ru->pidInfo = nullptr;
+    ru->npids = 0;
+    free(ru->pgid);
+    ru->pgid = nullptr;
+    ru->npgids = 0;
+}
+
+pidInfo *copyPidInfoArray(int count, const pidInfo *src) { return copyArray(count, src); }
+
+void copyJRusage(jRusage *d, const jRusage *s) {
+    if (d == nullptr || s == nullptr) return;
+    d->mem = s->mem;
+    d->swap = s->swap;
+    d->utime = s->utime;
+    d->stime = s->stime;
+    d->npids = s->npids;
+    d->pidInfo = copyPidInfoArray(s->npids, s->pidInfo);
+    d->npgids = s->npgids;
+    d->pgid = copyIntArray(s->npgids, s->pgid);
+    d->nthreads = s->nthreads;
+}
+
+void freeJobExternalMsgReply(jobExternalMsgReply *msg) {
+    if (msg == nullptr) return;
+    freeText(&msg->desc);
+    freeText(&msg->userName);
+}
+
+jobExternalMsgReply **copyExternalMsgReply(int count, jobExternalMsgReply *const *src) {
+    if (count <= 0 || src == nullptr) return nullptr;
+    auto **out = static_cast<jobExternalMsgReply **>(calloc(static_cast<size_t>(count), sizeof(jobExternalMsgReply *)));
+    if (out == nullptr) return nullptr;
+    for (int i = 0; i < count; i++) {
+        if (src[i] == nullptr) continue;
+        auto *m = static_cast<jobExternalMsgReply *>(calloc(1, sizeof(jobExternalMsgReply)));
+        if (m == nullptr) continue;
+        *m = *src[i];
+        m->desc = dupText(src[i]->desc);
+        m->userName = dupText(src[i]->userName);
+        out[i] = m;
+    }
+    return out;
+}
+
+void freeReserveItem(reserveItem *item) {
+    if (item == nullptr) return;
+    freeText(&item->resName);
+    free(item->values);
+    item->values = nullptr;
+}
+
+reserveItem *copyReserveItemArray(int count, const reserveItem *src) {
+    if (count <= 0 || src == nullptr) return nullptr;
+    auto *out = static_cast<reserveItem *>(calloc(static_cast<size_t>(count), sizeof(reserveItem)));
+    if (out == nullptr) return nullptr;
+    for (int i = 0; i < count; i++) {
+        out[i] = src[i];
+        out[i].resName = dupText(src[i].resName);
+        out[i].values = copyFloatArray(src[i].numValues, src[i].values);
+    }
+    return out;
+}
+
+void freeLenData(lenData *block) {
+    if (block == nullptr) return;
+    free(block->data);
+    block->data = nullptr;
+}

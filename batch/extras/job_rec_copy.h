@@ -12,6 +12,10 @@
 #include <cstdint>
 
 #include "base/conf/job_index.h"
+#include "base/wire/xdr_prim.h"
+#include "base/wire/xdr_usage.h"
+#include "batch/jobmsg/msg_jobextmsg.h"
+#include "batch/jobmsg/msg_jobinfo.h"
 #include "batch/submit/submit_rec.h"
 
 // One range of a job-array index expression.
@@ -46,6 +50,26 @@ void freeSubmit(submit *rec);
 void copySubmit(submit *dst, const submit *src);
 // freeSubmit for a record made by copySubmit: network is freed as well.
 void freeSubmitCopy_(submit *rec);
+
+// Run-time usage: the process and group lists (counts 0).
+void freeJRusage(jRusage *ru);
+// Copies the values and new lists into `dst`; nothing when either is null.
+void copyJRusage(jRusage *dst, const jRusage *src);
+pidInfo *copyPidInfoArray(int count, const pidInfo *src);
+
+// One external message: its description and user name.
+void freeJobExternalMsgReply(jobExternalMsgReply *msg);
+// New entries for the `count` messages of `src` (a null source entry gives a
+// null entry); null when the pointer array cannot be had. An entry that
+// cannot be allocated stays null.
+jobExternalMsgReply **copyExternalMsgReply(int count, jobExternalMsgReply *const *src);
+
+// One reserved resource: its name and values.
+void freeReserveItem(reserveItem *item);
+reserveItem *copyReserveItemArray(int count, const reserveItem *src);
+
+// A data block's bytes (the length stays).
+void freeLenData(lenData *block);
 
 // The array helpers.
 char **copyStringArray(int count, char *const *src);

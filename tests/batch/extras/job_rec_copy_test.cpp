@@ -140,4 +140,54 @@ TEST(ArrayHelpers, NullForNothing) {
     EXPECT_EQ(copyXF(-1, nullptr), nullptr);
 }
 
+TEST(SmallRecords, CopiesOwnTheirListsAndReleasesNullThem) {
+    pidInfo pids[] = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+    int32_t groups[] = {9};
+    jRusage ru{10, 20, 30, 40, 2, pids, 1, groups, 3};
+    jRusage copy{};
+    copyJRusage(&copy, &ru);
+    ASSERT_NE(copy.pidInfo, nullptr);
+    EXPECT_NE(copy.pidInfo, pids);
+    EXPECT_EQ(copy.pidInfo[1].pgid, 7);
+    EXPECT_EQ(copy.pgid[0], 9);
+    EXPECT_EQ(copy.nthreads, 3);
+    freeJRusage(&copy);
+    EXPECT_EQ(copy.pidInfo, nullptr);
+    EXPECT_EQ(copy.npids, 0);
+    EXPECT_EQ(copy.npgids, 0);
+    EXPECT_EQ(copy.mem, 10);
+
+    float values[] = {1.5f, 2.5f};
+    reserveItem items[] = {{const_cast<char *>("slots"), 2, values, 1}, {nullptr, 0, nullptr, 0}};
+    reserveItem *ri = copyReserveItemArray(2, items);
+    ASSERT_NE(ri, nullptr);
+    EXPECT_STREQ(ri[0].resName, "slots");
+    EXPECT_EQ(ri[0].values[1], 2.5f);
+    EXPECT_STREQ(ri[1].resName, "");
+    EXPECT_EQ(ri[1].values, nullptr);
+    for (int i = 0; i < 2; i++) freeReserveItem(&ri[i]);
+    EXPECT_EQ(ri[0].resName, nullptr);
+    free(ri);
+
+    jobExternalMsgReply m{};
+    m.msgIdx = 2;
+    m.desc = const_cast<char *>("d");
+    jobExternalMsgReply *msgs[] = {&m, nullptr};
+    jobExternalMsgReply **mc = copyExternalMsgReply(2, msgs);
+    ASSERT_NE(mc, nullptr);
+    ASSERT_NE(mc[0], nullptr);
+    EXPECT_EQ(mc[0]->msgIdx, 2);
+    EXPECT_STREQ(mc[0]->userName, "");
+    EXPECT_EQ(mc[1], nullptr);
+    freeJobExternalMsgReply(mc[0]);
+    EXPECT_EQ(mc[0]->desc, nullptr);
+    free(mc[0]);
+    free(mc);
+
+    lenData block{3, static_cast<char *>(malloc(3))};
+    freeLenData(&block);
+    EXPECT_EQ(block.data, nullptr);
+    EXPECT_EQ(block.len, 3);
+}
+
 }  // namespace
