@@ -1,7 +1,8 @@
 // The JOB_FANOUT_INFO record body; see batch/events/job_fanout.h.
 #include "batch/events/job_fanout.h"
 
-#include <string>
+#include <cstdlib>
+#include <cstring>
 
 #include "batch/core/batch_errno.h"
 
@@ -12,9 +13,15 @@ int readJobFanoutInfo(const char *text, fanoutInfoEntry *body) {
 }
 
 int readJobFanoutInfoCtx_(const char *text, const char *end, fanoutInfoEntry *body, eventParseCtx *) {
-    // The stream reads a terminated text; a record line is short enough to copy.
-    std::string line(text, text < end ? static_cast<size_t>(end - text) : 0);
-    return readJobFanoutInfo(line.c_str(), body);
+    // The stream reads a terminated text: a copy of the line's rest.
+    const size_t n = text < end ? static_cast<size_t>(end - text) : 0;
+    char *line = static_cast<char *>(malloc(n + 1));
+    if (line == nullptr) return VQBE_SYS_CALL;
+    memcpy(line, text, n);
+    line[n] = '\0';
+    int rc = readJobFanoutInfo(line, body);
+    free(line);
+    return rc;
 }
 
 int writeJobFanoutInfo(FILE *fp, const fanoutInfoEntry *body) {

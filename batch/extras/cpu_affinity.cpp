@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <new>
 
 #include "base/hosts/host_topology.h"
 #include "base/runtime/cpu_bind.h"
@@ -21,6 +21,7 @@ uint32_t queryForkCount = 0;
 namespace {
 
 constexpr size_t kListMax = 1023;
+const char kSeparators[] = " \t,;";
 
 void freeSlot(jobAffinityHost *h) {
     for (int32_t b = 0; h->bindings != nullptr && b < h->numBindings; b++) {
@@ -34,7 +35,7 @@ void freeSlot(jobAffinityHost *h) {
 }
 
 // The PUs of a task: each as its ids, each "/" and the id, "," between PUs.
-char *taskIds(const AffinityTaskData &t) {
+char *taskIds(const AffinityTaskData &t) try {
     std::string text;
     bool first = true;
     for (int32_t s = 0; t.subtasks != nullptr && s < t.numSubtasks; s++) {
@@ -47,6 +48,8 @@ char *taskIds(const AffinityTaskData &t) {
         }
     }
     return strdup(text.c_str());
+} catch (const std::bad_alloc &) {
+    return nullptr;  // the fill stops there
 }
 
 bool fillSlot(jobAffinityHost *slot, const AffinityResReqData &rr, const AffinityHostData &h) {
@@ -81,22 +84,30 @@ int setCPUAffinity(const char *list, int) {
         clearSelfBinding();
         return 0;
     }
-    std::string copy(list, strnlen(list, kListMax));
-    std::vector<std::string> entries;
-    for (char *save = nullptr, *tok = strtok_r(copy.data(), " \t,;", &save); tok != nullptr;
-         tok = strtok_r(nullptr, " \t,;", &save))
-        entries.emplace_back(tok);
-    if (!entries.empty()) {
-        const std::string &entry = entries[queryForkCount % entries.size()];
-        if (isint_(entry.c_str()) && atoi(entry.c_str()) >= 0) {
-            if (bindSelfToCpu(atoi(entry.c_str())) == 0) return 0;
+    char copy[kListMax + 1];
+    const size_t len = strnlen(list, kListMax);
+    memcpy(copy, list, len);
+    copy[len] = '\0';
+    // The entries lie one after the other in the copy, each ended by a zero.
+    uint32_t n = 0;
+    for (char *save = nullptr, *tok = strtok_r(copy, kSeparators, &save); tok != nullptr;
+         tok = strtok_r(nullptr, kSeparators, &save))
+        n++;
+    if (n > 0) {
+        const uint32_t chosen = queryForkCount % n;
+        memcpy(copy, list, len);
+        copy[len] = '\0';
+        char *save = nullptr, *entry = strtok_r(copy, kSeparators, &save);
+        for (uint32_t i = 0; i < chosen; i++) entry = strtok_r(nullptr, kSeparators, &save);
+        if (isint_(entry) && atoi(entry) >= 0) {
+            if (bindSelfToCpu(atoi(entry)) == 0) return 0;
             vq_syslog(LOG_ERR,
                       _i18n_msg_get(vq_catd, 13, 6142,
                                     "%s: processor_bind() failed with errno <%d> binding to CPU <%s> from list <%s>"),
-                      "setCPUAffinity", errno, entry.c_str(), list);
+                      "setCPUAffinity", errno, entry, list);
         } else {
             vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 13, 6140, "%s: CPU <%s> from list <%s> is not valid"),
-                      "setCPUAffinity", entry.c_str(), list);
+                      "setCPUAffinity", entry, list);
         }
     }
     clearSelfBinding();

@@ -7,7 +7,6 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
@@ -55,14 +54,14 @@ bool_t bodyTaskAffSpec(XDR *xdrs, void *rec, VQDHeader *) {
     if (xdrs->x_op == XDR_DECODE) {
         // The ids' bytes must be in the message before anything is allocated.
         if (!xdrStreamHolds(xdrs, (bytes + 3) & ~uint64_t{3})) return FALSE;
-        std::vector<uint8_t> raw;
         uint16_t *cpus = static_cast<uint16_t *>(calloc(static_cast<size_t>(s->numCpus), sizeof(uint16_t)));
         if (cpus == nullptr) return FALSE;
-        raw.resize(static_cast<size_t>(bytes));
-        if (!xdr_opaque(xdrs, reinterpret_cast<char *>(raw.data()), static_cast<u_int>(bytes))) {
+        if (!xdr_opaque(xdrs, reinterpret_cast<char *>(cpus), static_cast<u_int>(bytes))) {
             free(cpus);
             return FALSE;
         }
+        // On the wire each id is low byte first.
+        const uint8_t *raw = reinterpret_cast<const uint8_t *>(cpus);
         for (int32_t i = 0; i < s->numCpus; i++)
             cpus[i] = static_cast<uint16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
         s->cpus = cpus;
@@ -70,12 +69,15 @@ bool_t bodyTaskAffSpec(XDR *xdrs, void *rec, VQDHeader *) {
     }
     if (xdrs->x_op == XDR_ENCODE) {
         if (s->cpus == nullptr) return FALSE;
-        std::vector<uint8_t> raw(static_cast<size_t>(bytes));
+        uint8_t *raw = static_cast<uint8_t *>(malloc(static_cast<size_t>(bytes)));
+        if (raw == nullptr) return FALSE;
         for (int32_t i = 0; i < s->numCpus; i++) {
             raw[2 * i] = static_cast<uint8_t>(s->cpus[i] & 0xff);
             raw[2 * i + 1] = static_cast<uint8_t>(s->cpus[i] >> 8);
         }
-        return xdr_opaque(xdrs, reinterpret_cast<char *>(raw.data()), static_cast<u_int>(bytes));
+        bool_t ok = xdr_opaque(xdrs, reinterpret_cast<char *>(raw), static_cast<u_int>(bytes));
+        free(raw);
+        return ok;
     }
     return TRUE;
 }

@@ -1,9 +1,9 @@
 // The global policy daemon client; see batch/extras/grl_ctrl.h.
 #include "batch/extras/grl_ctrl.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "base/conf/master_list.h"
 #include "base/hosts/cluster_info.h"
@@ -54,21 +54,27 @@ int vqb_grlCtrl(int opCode, const char *text, int) {
         vqberrno = VQBE_BAD_ARG;
         return -1;
     }
-    std::string copy = text != nullptr ? text : "";
-    if (checkGrlCluster_() < 0) return -1;
-    initMasterList_();
-    if (!getIsMasterCandidate_()) {
-        vqberrno = VQBE_NOT_MASTER_CANDIDATE;
+    char *copy = strdup(text != nullptr ? text : "");
+    if (copy == nullptr) {
+        vqberrno = VQBE_NO_MEM;
         return -1;
     }
-    grlCtrlReq req{opCode, copy.data(), 0};
-    vqdAuth auth{};
-    if (authTicketTokens_(&auth, nullptr, nullptr) < 0) return -1;
-    VQDHeader hdr;
-    initVQDHeader_(&hdr);
-    hdr.opCode = GRL_CTRL;
-    int cc = vqbExchange_(VQB_ROUTE_GRL, nullptr, &hdr, &auth, &req, asBody<grlCtrlReq, xdr_grlCtrlReq>,
-                          48 + static_cast<int>(copy.size()), nullptr, nullptr, nullptr);
+    int cc = -1;
+    if (checkGrlCluster_() == 0) {
+        initMasterList_();
+        vqdAuth auth{};
+        if (!getIsMasterCandidate_()) {
+            vqberrno = VQBE_NOT_MASTER_CANDIDATE;
+        } else if (authTicketTokens_(&auth, nullptr, nullptr) == 0) {
+            grlCtrlReq req{opCode, copy, 0};
+            VQDHeader hdr;
+            initVQDHeader_(&hdr);
+            hdr.opCode = GRL_CTRL;
+            cc = vqbExchange_(VQB_ROUTE_GRL, nullptr, &hdr, &auth, &req, asBody<grlCtrlReq, xdr_grlCtrlReq>,
+                              48 + static_cast<int>(strnlen(copy, INT_MAX - 48)), nullptr, nullptr, nullptr);
+        }
+    }
+    free(copy);
     return cc < 0 ? -1 : 0;
 }
 
