@@ -144,6 +144,8 @@ int readMoreBody(EventCursor_ *c, eventRec *rec) {
             return readJobProvisionStartCtx_(p, e, &b.jobProvisionStartLog, x, nullptr);
         case EVENT_JOB_PROVISION_END:
             return readJobProvisionEndCtx_(p, e, &b.jobProvisionEndLog, x);
+        case EVENT_JOB_FANOUT_INFO:
+            return readJobFanoutInfoCtx_(p, e, &b.fanoutInfoEntry, x);
         default:
             return 0;
     }
@@ -362,6 +364,7 @@ int eventHasBodyReader_(int type) {
         case EVENT_JOB_FORCE:
         case EVENT_JOB_PROVISION_START:
         case EVENT_JOB_PROVISION_END:
+        case EVENT_JOB_FANOUT_INFO:
             return 1;
         default:
             return 0;

@@ -3,8 +3,8 @@
 // cluster control and master daemon records, and the sequential reader over
 // an open event file.
 //
-// Record types whose body reader this module does not have yet keep a
-// zeroed body and count as read. A record's body owns what its reader allocated:
+// Every record body is read by its family's module through the dispatch here;
+// the few record types that carry no body keep a zeroed one. A record's body owns what its reader allocated:
 // freeLogRec (batch/events/event_release.h) releases it.
 //
 // The line parser parseEventLine_ keeps its state (the record's version, the
@@ -27,6 +27,7 @@
 #include "batch/events/job_control.h"
 #include "batch/events/job_execute.h"
 #include "batch/events/job_ext_msg.h"
+#include "batch/events/job_fanout.h"
 #include "batch/events/job_finish.h"
 #include "batch/events/job_force.h"
 #include "batch/events/job_group.h"
@@ -145,6 +146,7 @@ union eventLog {
     struct jobForceLog jobForceLog;
     struct jobProvisionStartLog jobProvisionStartLog;
     struct jobProvisionEndLog jobProvisionEndLog;
+    struct fanoutInfoEntry fanoutInfoEntry;
 };
 
 struct eventRec {

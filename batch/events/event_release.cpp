@@ -78,6 +78,9 @@ void freeLogRec(eventRec *rec) {
         case EVENT_JOB_SIGACT:
             free_jobSigactLog(&b.jobSigactLog);
             break;
+        case EVENT_JOB_FANOUT_INFO:
+            freeFanoutInfoEntry(&b.fanoutInfoEntry);
+            break;
         case EVENT_LOAD_INDEX:
             free_loadIndexLog(&b.loadIndexLog);
             break;
@@ -344,6 +347,10 @@ int cpEventRecord(eventRec *to, const eventRec *from) {
             break;
         case EVENT_JOB_SIGACT:
             ok = dup_jobSigactLog_(&b.jobSigactLog);
+            break;
+        case EVENT_JOB_FANOUT_INFO:
+            // The copy owns a host spec of its own.
+            ok = copyFanoutHostSpec_(from->eventLog.fanoutInfoEntry.hostSpec, &b.fanoutInfoEntry.hostSpec) == 0;
             break;
         case EVENT_LOAD_INDEX:
             ok = dup_loadIndexLog_(&b.loadIndexLog);

@@ -139,6 +139,8 @@ int writeBody(FILE *fp, eventRec *rec) {
             return writeJobProvisionStart(fp, &b.jobProvisionStartLog);
         case EVENT_JOB_PROVISION_END:
             return writeJobProvisionEnd(fp, &b.jobProvisionEndLog);
+        case EVENT_JOB_FANOUT_INFO:
+            return writeJobFanoutInfo(fp, &b.fanoutInfoEntry);
         default:
             return -1;
     }

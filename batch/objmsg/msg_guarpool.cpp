@@ -137,6 +137,13 @@ unsigned xdrSize_guaranteedResourcePoolEnt(const guaranteedResourcePoolEnt *p) {
 
 bool_t xdr_guaranteedResourcePoolInfoReply(XDR *xdrs, guaranteedResourcePoolInfoReply *r, VQDHeader *hdr) {
     if (xdrs == nullptr || r == nullptr || hdr == nullptr) return FALSE;
+    if (xdrs->x_op == XDR_DECODE) {
+        // A count of 0 or less brings no entries; the count is kept.
+        r->pools = nullptr;
+        if (!xdr_int(xdrs, &r->numPools)) return FALSE;
+        if (r->numPools <= 0) return TRUE;
+        return objmsg::codeElemArray<xdr_guaranteedResourcePoolEnt>(xdrs, hdr, &r->numPools, &r->pools, kPoolBytes);
+    }
     return codeElemList<xdr_guaranteedResourcePoolEnt>(xdrs, hdr, &r->numPools, &r->pools, kPoolBytes);
 }
 

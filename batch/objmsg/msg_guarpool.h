@@ -74,7 +74,8 @@ bool_t xdr_guaranteedResourcePoolInfoReq(XDR *xdrs, guaranteedResourcePoolInfoRe
 // 8 + (S + 4) per name + S(text, null counted as "").
 unsigned xdrSize_guaranteedResourcePoolInfoReq(const guaranteedResourcePoolInfoReq *req);
 
-// Wire: numPools, the pools as elements. A failed decode releases every pool
+// Wire: numPools, the pools as elements; a count of 0 or less decodes as no
+// entries (the count kept). A failed decode releases every pool
 // and the array. Freeing releases the pools and the array.
 bool_t xdr_guaranteedResourcePoolInfoReply(XDR *xdrs, guaranteedResourcePoolInfoReply *reply, VQDHeader *hdr);
 // 4 + (pool bound + 4) per pool.
