@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "base/wire/auth_block.h"
 #include "base/wire/msg_header.h"

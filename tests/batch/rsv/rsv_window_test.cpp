@@ -45,7 +45,7 @@ TEST_F(RsvWindow, OneTimeWindows) {
     rsvtest::setClock(rsvtest::kWed10);
     std::string sign = "+" + w(T, T + 1), blank = " " + w(T, T + 1);
     for (const char *bad : {sign.c_str(), blank.c_str(), "1704067200", "99999999999999999999-99999999999999999999",
-                            nullptr})
+                            static_cast<const char *>(nullptr)})
         EXPECT_EQ(isValidTimeWindow(bad, 0), 36) << (bad ? bad : "(null)");
 }
 
