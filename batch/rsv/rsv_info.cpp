@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 #include "base/runtime/clock.h"
 #include "base/runtime/i18n.h"
@@ -71,8 +71,9 @@ int RsvTimeTbl_ToRsvInfoReply(RsvTimeTbl *tbl, rsvInfoReply *reply) {
                 return E_NOMEM;
             }
         }
-        // The host records of the reserved hosts, to find a job's hosts by.
-        std::vector<const RsvHostView *> known(static_cast<size_t>(nAlloc), nullptr);
+        // The reserved hosts by their host record, to find a job's hosts by;
+        // the first allocation of a record counts.
+        std::unordered_map<const RsvHostView *, int32_t> known;
         for (int32_t j = 0; j < nAlloc; j++) {
             const ResAlloc &a = ent->alloc[j];
             hostRsvInfoEnt &h = info.rsvHosts[j];
@@ -81,7 +82,7 @@ int RsvTimeTbl_ToRsvInfoReply(RsvTimeTbl *tbl, rsvInfoReply *reply) {
                 h.host = RsvMod_dup(a.hostName);
                 h.hostCpus = host->numCpus;
                 h.hostMaxJobs = host->maxJobs;
-                known[static_cast<size_t>(j)] = host;
+                known.emplace(host, j);
             } else {
                 h.host = RsvMod_dup(remote ? a.hostName : "lost_and_found");
             }
@@ -99,9 +100,8 @@ int RsvTimeTbl_ToRsvInfoReply(RsvTimeTbl *tbl, rsvInfoReply *reply) {
                 info.jobStatus[k] = job->status;
                 if (!(job->status & kStarted) || job->execHosts == nullptr) continue;
                 for (int32_t x = 0; x < job->numExecHosts; x++) {
-                    auto at = std::find(known.begin(), known.end(), job->execHosts[x]);
-                    if (job->execHosts[x] != nullptr && at != known.end())
-                        info.rsvHosts[at - known.begin()].numJobSlots++;
+                    auto at = known.find(job->execHosts[x]);
+                    if (job->execHosts[x] != nullptr && at != known.end()) info.rsvHosts[at->second].numJobSlots++;
                 }
             }
         }

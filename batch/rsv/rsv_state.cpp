@@ -403,3 +403,48 @@ void initRsvIdTbl(const char *path) {
     if (cc < 0) vq_syslog(LOG_ERR, "%s: failed to read <%s>: %s", "initRsvIdTbl", path, strerror(errno));
     fclose(fp);
 }
+
+int RsvTimeTbl_readStat(RsvTimeTbl *tbl) {
+    entering("RsvTimeTbl_readStat");
+    if (tbl == nullptr) return -1;
+    initRsvIdTbl(tbl->idFile);
+    if (tbl->stateFile == nullptr || tbl->stateFile[0] == '\0') return 0;
+    FILE *fp = osFopenRegular_(tbl->stateFile);
+    if (fp == nullptr) {
+        if (errno == ENOENT) return 0;
+        vq_syslog(LOG_ERR, "%s: failed to open <%s> for reading: %s", "RsvTimeTbl_readStat", tbl->stateFile,
+                  strerror(errno));
+        return -1;
+    }
+    char *line = nullptr;
+    size_t cap = 0;
+    ssize_t len;
+    int skipped = 0, lineNo = 0;
+    while ((len = getline(&line, &cap, fp)) >= 0) {
+        lineNo++;
+        if (len > 0 && line[len - 1] == '\n') line[--len] = '\0';
+        if (len == 0) continue;
+        RsvEnt *ent = RsvEnt_newByString(line);
+        if (ent == nullptr) {
+            vq_syslog(LOG_ERR, "%s: line %d of <%s> cannot be read; the reservation is skipped",
+                      "RsvTimeTbl_readStat", lineNo, tbl->stateFile);
+            skipped++;
+            continue;
+        }
+        RsvTimeTbl_restoreEntry(tbl, ent);
+        // An entry the table did not take (no allocation, or an identifier
+        // already there) stays ours.
+        if (RsvTimeTbl_getEntry(tbl, ent->rsvId) != ent) {
+            RsvEnt_destroy(ent);
+            free(ent);
+        }
+    }
+    int cc = skipped;
+    if (ferror(fp)) {
+        vq_syslog(LOG_ERR, "%s: failed to read <%s>: %s", "RsvTimeTbl_readStat", tbl->stateFile, strerror(errno));
+        cc = -1;
+    }
+    free(line);
+    fclose(fp);
+    return cc;
+}

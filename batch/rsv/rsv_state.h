@@ -38,3 +38,8 @@ void RsvTimeTbl_logId(RsvTimeTbl *tbl);
 // missing file leaves them as they are. Lines that cannot be read are
 // logged and skipped.
 void initRsvIdTbl(const char *path);
+// Loads the identifier counters, then every reservation of the state file
+// into the table. A line that cannot be read is logged and skipped; the
+// others are kept. The number of lines skipped (0 without a state file), or
+// -1 when the file cannot be opened or read (what was read stays).
+int RsvTimeTbl_readStat(RsvTimeTbl *tbl);

@@ -194,3 +194,35 @@ TEST_F(RsvState, IdentifierFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RsvState, DamagedStateFileKeepsWhatIsWhole) {
+    std::string state = dir.path() + "/rsv.state";
+    dir.write("rsv.state", std::string(kGolden) + "\n" +
+                               "9.11 1700000000 1 bob#3 bob 1-2 3 7 hostA 4\n"
+                               "9.11 1700000000 1 carol#1 carol 1735682400-1735696800 1 5 hostB 1 carol \"\" 0 0\n"
+                               "9.11 1700000000 1 carol#2 carol 1735682400-1735696800 0 5 carol \"\" 0 0\n"
+                               "9.11 1700000000 1 dave#0 dave 1735682400-1735");
+    dir.write("rsv.ids", "9.11\n1\ncarol 9 \n ");
+    RsvTimeTbl *tbl = RsvTimeTbl_new(state.c_str());
+    vqtest::SyslogRecorder log;
+    EXPECT_EQ(RsvTimeTbl_readStat(tbl), 2);
+    EXPECT_TRUE(log.has("line 2 of"));
+    EXPECT_TRUE(log.has("line 5 of"));
+    EXPECT_NE(RsvTimeTbl_getEntry(tbl, "alice#0"), nullptr);
+    EXPECT_NE(RsvTimeTbl_getEntry(tbl, "carol#1"), nullptr);
+    EXPECT_EQ(RsvTimeTbl_getEntry(tbl, "carol#2"), nullptr);  // holds nothing
+    EXPECT_EQ(RsvTimeTbl_getEntry(tbl, "bob#3"), nullptr);
+    EXPECT_EQ(RsvId_getCur("carol"), 2);  // every restored line sets its counter
+    rsvtest::freeTable(tbl);
+
+    RsvTimeTbl *none = RsvTimeTbl_new((dir.path() + "/absent.state").c_str());
+    EXPECT_EQ(RsvTimeTbl_readStat(none), 0);
+    rsvtest::freeTable(none);
+    RsvTimeTbl *dirTbl = RsvTimeTbl_new(dir.path().c_str());
+    EXPECT_EQ(RsvTimeTbl_readStat(dirTbl), -1);
+    rsvtest::freeTable(dirTbl);
+}
+
+}  // namespace
