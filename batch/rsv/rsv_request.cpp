@@ -81,6 +81,8 @@ int vqb_addreservation(addRsvRequest *req, char *rsvId) {
     vqdAuth auth{};
     if (authTicketTokens_(&auth, nullptr, nullptr) < 0) return -1;
     fillEmpty(&req->description);
+    // A system reservation may come without a name; it travels as "".
+    fillEmpty(&req->name);
     VQDHeader hdr;
     initVQDHeader_(&hdr);
     hdr.opCode = BATCH_RSV_ADD;

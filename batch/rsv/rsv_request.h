@@ -4,8 +4,9 @@
 //
 // The calls may change the request record they are given: the slot maximum
 // becomes the minimum, a description is cut to RSV_DESC_MAXLEN characters,
-// and missing texts are replaced by a static empty string that the caller
-// must not free.
+// and missing texts (the description, a system reservation's name and, in a
+// modification, every text) are replaced by a static empty string that the
+// caller must not free.
 #pragma once
 
 #include "batch/objmsg/msg_rsv.h"

@@ -155,7 +155,8 @@ TEST_F(RsvRequest, AnIdentifierTooLongForTheBufferIsAnError) {
     EXPECT_EQ(vqb_addreservation(&req, id), -1);
     EXPECT_EQ(vqberrno, 52);
     EXPECT_EQ(id[0], '#');
-    EXPECT_STREQ(req.description, "");  // the missing description was replaced
+    EXPECT_STREQ(req.description, "");  // the missing texts were replaced
+    EXPECT_STREQ(req.name, "");
 }
 
 TEST_F(RsvRequest, AddRefusedByTheMaster) {

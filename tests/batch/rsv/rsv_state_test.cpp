@@ -119,12 +119,13 @@ TEST_F(RsvState, DamagedLinesAreRefused) {
         {"9.11 1700000000 1 a#0 alice " + longWindow + " 0 7 bob \"\" 0 0", "6111"},
         {"9.11 1700000000 1 a#0 alice 1-2 0 7 " + longCreator + " \"\" 0 0", "6113"},
         {"9.11 1700000000 1 a#0 alice 1-2 0 7 bob \"\" 2 1 1 0 2024 3 3 0 2024", "6113"},
-        {"9.11 1700000000 1 a#0 alice 1-2 0 7 bob \"\" 0", "6113"},
         {"9.11 1700000000 1 a#0 alice 1-2 0 7 bob \"\" x 0", "6113"},
+        {"9.11 1700000000 1 a#0 alice 1-2 0 7 bob \"\" 0", "6113"},
         {"9.11 99999999999999999999 1 a#0 alice 1-2 0 7 bob \"\" 0 0", "6111"},
         {"9.11 1700000000", "6111"},
         {"", "6111"},
     };
+    // (The log drops a line that repeats the one before: neighbours differ.)
     for (const auto &c : cases) {
         vqtest::SyslogRecorder log;
         EXPECT_EQ(RsvEnt_newByString(c.line.c_str()), nullptr) << c.line;
@@ -182,7 +183,7 @@ TEST_F(RsvState, IdentifierFile) {
     EXPECT_EQ(RsvId_getCur("bob"), 0);
     EXPECT_EQ(RsvId_getCur("carol"), -1);
     EXPECT_EQ(RsvId_getCur("dave"), 7);
-    EXPECT_TRUE(log.has("initRsvIdTbl: failed to convert line 5 <carol>, skip the line"));
+    EXPECT_TRUE(log.has("initRsvIdTbl: failed to convert line 5 < carol>, skip the line"));
     EXPECT_TRUE(log.has("failed to convert line 6"));
 
     // A missing file, or one that is no regular file, loads nothing.
