@@ -351,10 +351,10 @@ void RsvTimeTbl_logId(RsvTimeTbl *tbl) {
 
 namespace {
 
-// One line of at most RSVIDS_LINE_MAX characters, without its line feed.
-// 1 for a line, 0 at the end of the file, -1 on a read error; *tooLong is
-// set (and the rest of the line passed over) for a longer line.
-int readIdLine(FILE *fp, std::string *line, bool *tooLong) {
+// One line of at most `max` characters, without its line feed. 1 for a
+// line, 0 at the end of the file, -1 on a read error; *tooLong is set (and
+// the rest of the line passed over) for a longer line.
+int readLine(FILE *fp, std::string *line, bool *tooLong, size_t max) {
     line->clear();
     *tooLong = false;
     int ch;
@@ -362,7 +362,7 @@ int readIdLine(FILE *fp, std::string *line, bool *tooLong) {
     while ((ch = getc(fp)) != EOF) {
         any = true;
         if (ch == '\n') return 1;
-        if (line->size() < RSVIDS_LINE_MAX)
+        if (line->size() < max)
             line->push_back(static_cast<char>(ch));
         else
             *tooLong = true;
@@ -370,6 +370,8 @@ int readIdLine(FILE *fp, std::string *line, bool *tooLong) {
     if (ferror(fp)) return -1;
     return any ? 1 : 0;
 }
+
+int readIdLine(FILE *fp, std::string *line, bool *tooLong) { return readLine(fp, line, tooLong, RSVIDS_LINE_MAX); }
 
 }  // namespace
 
@@ -416,15 +418,13 @@ int RsvTimeTbl_readStat(RsvTimeTbl *tbl) {
                   strerror(errno));
         return -1;
     }
-    char *line = nullptr;
-    size_t cap = 0;
-    ssize_t len;
-    int skipped = 0, lineNo = 0;
-    while ((len = getline(&line, &cap, fp)) >= 0) {
+    std::string line;
+    bool tooLong = false;
+    int skipped = 0, lineNo = 0, got;
+    while ((got = readLine(fp, &line, &tooLong, RSVSTATE_LINE_MAX)) > 0) {
         lineNo++;
-        if (len > 0 && line[len - 1] == '\n') line[--len] = '\0';
-        if (len == 0) continue;
-        RsvEnt *ent = RsvEnt_newByString(line);
+        if (line.empty()) continue;
+        RsvEnt *ent = tooLong ? nullptr : RsvEnt_newByString(line.c_str());
         if (ent == nullptr) {
             vq_syslog(LOG_ERR, "%s: line %d of <%s> cannot be read; the reservation is skipped",
                       "RsvTimeTbl_readStat", lineNo, tbl->stateFile);
@@ -440,11 +440,10 @@ int RsvTimeTbl_readStat(RsvTimeTbl *tbl) {
         }
     }
     int cc = skipped;
-    if (ferror(fp)) {
+    if (got < 0) {
         vq_syslog(LOG_ERR, "%s: failed to read <%s>: %s", "RsvTimeTbl_readStat", tbl->stateFile, strerror(errno));
         cc = -1;
     }
-    free(line);
     fclose(fp);
     return cc;
 }

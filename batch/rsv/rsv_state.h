@@ -20,6 +20,9 @@ struct RsvTimeTbl;
 #define RSVSTATE_VERSION_MAX 79
 #define RSVSTATE_WINDOW_MAX 79
 #define RSVSTATE_NAME_MAX 1023
+// Longest line of the state file that is read (a reservation on 80,000
+// hosts takes about 2 MB); a longer one is skipped as damaged.
+#define RSVSTATE_LINE_MAX (64 * 1024 * 1024)
 // Longest line of the identifier file.
 #define RSVIDS_LINE_MAX 2047
 
