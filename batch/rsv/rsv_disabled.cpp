@@ -102,7 +102,7 @@ int Rsv_parseDisableDay(const char *text, tmDay *day, int fields, int rejectPast
     }
     if (!intOf(rest, &mday) || mday == 0) return fail(E_BAD_DISABLE);
     // Bounded before mktime so that no field can overflow it.
-    if (mday < 0 || mday > 31 || month > 12 || year > 9999) return fail(E_BAD_DISABLE);
+    if (mday < 0 || mday > 31 || month > 12) return fail(E_BAD_DISABLE);
 
     struct tm t {};
     t.tm_mday = mday;

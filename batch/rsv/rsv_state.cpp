@@ -334,9 +334,12 @@ void RsvTimeTbl_logStat(RsvTimeTbl *tbl) {
 }
 
 void RsvTimeTbl_logId(RsvTimeTbl *tbl) {
-    if (tbl == nullptr || tbl->idFile == nullptr || tbl->idFile[0] == '\0') {
-        if (tbl != nullptr && (logclass & LC_ADVRSV))
-            vq_syslog(LOG_DEBUG, "%s: no identifier file for <%s>", "RsvTimeTbl_logId", tbl->stateFile);
+    if (tbl == nullptr) return;
+    const char *path = tbl->idFile != nullptr ? tbl->idFile : "";
+    if (path[0] == '\0') {
+        // A state path without '.' names no identifier file.
+        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 37, 6114, "%s: failed to open %s for writing"), "RsvTimeTbl_logId",
+                  path);
         return;
     }
     std::string records;

@@ -186,6 +186,15 @@ TEST_F(RsvState, IdentifierFile) {
     EXPECT_TRUE(log.has("initRsvIdTbl: failed to convert line 5 < carol>, skip the line"));
     EXPECT_TRUE(log.has("failed to convert line 6"));
 
+    // A state path without '.' has no identifier file: every write fails.
+    RsvTimeTbl *noIds = RsvTimeTbl_new("/var/spool/rsv/state");
+    {
+        vqtest::SyslogRecorder log2;
+        RsvTimeTbl_logId(noIds);
+        EXPECT_TRUE(log2.has("RsvTimeTbl_logId: failed to open  for writing"));
+    }
+    rsvtest::freeTable(noIds);
+
     // A missing file, or one that is no regular file, loads nothing.
     RsvId_reset();
     initRsvIdTbl((dir.path() + "/none.ids").c_str());
