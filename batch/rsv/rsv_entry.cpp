@@ -27,11 +27,14 @@ struct IdCounters {
     hashTable tab{};
     bool ready = false;
 
-    hashEnt *add(const char *name, int *isNew) {
+    void init() {
         if (!ready) {
             h_initTab_(&tab, 37);
             ready = true;
         }
+    }
+    hashEnt *add(const char *name, int *isNew) {
+        init();
         return h_addEnt_(&tab, name, isNew);
     }
     void reset() {
@@ -200,3 +203,22 @@ int RsvId_getCur(const char *name) {
 }
 
 void RsvId_reset(void) { g_ids.reset(); }
+
+void RsvId_setCounter(const char *name, int value) {
+    if (name == nullptr) return;
+    hashEnt *counter = g_ids.add(name, nullptr);
+    if (counter != nullptr) counter->hData = reinterpret_cast<void *>(static_cast<intptr_t>(value));
+}
+
+int RsvId_forEachCounter(void (*fn)(const char *name, int value, void *arg), void *arg) {
+    if (!g_ids.ready) return -1;
+    int n = 0;
+    hashIter it;
+    for (hashEnt *e = h_firstEnt_(&g_ids.tab, &it); e != nullptr; e = h_nextEnt_(&it)) {
+        if (fn != nullptr) fn(e->keyname, static_cast<int>(reinterpret_cast<intptr_t>(e->hData)), arg);
+        n++;
+    }
+    return n;
+}
+
+void RsvId_initCounters(void) { g_ids.init(); }

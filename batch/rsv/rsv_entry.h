@@ -80,3 +80,10 @@ void RsvId_setCur(const char *rsvId);
 int RsvId_getCur(const char *name);
 // Forgets every identifier counter.
 void RsvId_reset(void);
+// Sets the counter of `name` to value, adding the name when missing.
+void RsvId_setCounter(const char *name, int value);
+// Calls fn (when given) with every counter in table order; the number of
+// counters, or -1 when no counter table exists.
+int RsvId_forEachCounter(void (*fn)(const char *name, int value, void *arg), void *arg);
+// Makes the counter table when none exists (it stays empty).
+void RsvId_initCounters(void);

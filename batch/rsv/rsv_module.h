@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct hashTable;
+
 // What the module reads of a host record that slot 5 returns.
 struct RsvHostView {
     int32_t numCpus;     // the host's number of processors
@@ -21,15 +23,23 @@ struct RsvHostView {
     int32_t flags;       // 0x20 marks a flagged host
 };
 
+// What the module reads and writes of a job record that slot 4 returns.
+struct RsvJobView {
+    int32_t status;                   // job status bits; 0x02-0x10 a started job
+    int32_t numExecHosts;             // entries of execHosts
+    const RsvHostView **execHosts;    // the job's execution hosts, as slot 5 returns them
+    int32_t rsvState;                 // reservation-state word (setJobRsvInActive)
+};
+
 struct RsvMod {
     void *(*allocMem)(int size, const char *caller);              // slot 0
     void *(*callocMem)(int count, int size, const char *caller);  // slot 1
     void (*unused)(void);                                         // slot 2
     char *(*dupString)(const char *text);                         // slot 3
-    void *(*getJob)(int64_t jobId);                               // slot 4
+    RsvJobView *(*getJob)(int64_t jobId);                         // slot 4
     const RsvHostView *(*getHost)(const char *host);              // slot 5
     char *(*getHostName)(const char *host);                       // slot 6
-    void *(*getNameTable)(void);                                  // slot 7
+    hashTable *(*getNameTable)(void);                             // slot 7
     int (*getMaxRsvIds)(void);                                    // slot 8
 };
 

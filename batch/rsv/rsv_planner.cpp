@@ -353,3 +353,16 @@ int ResPlannerList_walk(ResPlannerList *list, RsvTimeTbl *tbl, const char *host,
     free(weeks);
     return count;
 }
+
+void RsvTimeTbl_indexPlanners(RsvTimeTbl *tbl, const char *host) {
+    if (tbl == nullptr || host == nullptr || tbl->plannerIdx.slotPtr == nullptr) return;
+    hashEnt *own = h_getEnt_(&tbl->plannerTab, host);
+    if (own == nullptr || own->hData == nullptr) return;
+    auto *list = static_cast<ResPlannerList *>(own->hData);
+    for (listEntry *e = list->forw; e != list; e = e->forw) {
+        auto *p = static_cast<ResPlanner *>(e);
+        int isNew = 0;
+        hashEnt *h = h_addEnt_(&tbl->plannerIdx, weekKey(&p->week[0], host).c_str(), &isNew);
+        if (h != nullptr && isNew) h->hData = p;  // the first planner of a week counts
+    }
+}

@@ -80,3 +80,6 @@ void ResPlanner_bookRecurring(ResPlanner *planner, RsvTimeTbl *tbl, const char *
 // in the list when `keep` is set. The number of weeks visited.
 int ResPlannerList_walk(ResPlannerList *list, RsvTimeTbl *tbl, const char *host, const char *window,
                         int recurring, RSV_SLOT_OP_T op, int64_t amount, int keep, const RsvEnt *ent);
+// Enters the planners of the host's list in the table into the table's week
+// index (for a list that was put into the table whole, such as a copy).
+void RsvTimeTbl_indexPlanners(RsvTimeTbl *tbl, const char *host);

@@ -1,5 +1,6 @@
 #include "batch/rsv/rsv_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,11 +9,17 @@
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "batch/core/batch_errno.h"
+#include "batch/rsv/rsv_modify.h"
 #include "batch/rsv/rsv_planner.h"
+#include "batch/rsv/rsv_state.h"
 
 namespace {
 
 const int E_INTERNAL = 52;
+const int E_NOMEM = 55;
+const int E_NO_SLOTS = 190;
+const int E_BAD_RSVID = 191;
+const int E_TOO_MANY_IDS = 192;
 
 // Books one allocation of the entry into the host's planners, keeping the
 // planners the walk makes; the entry's disabled days are skipped.
@@ -129,4 +136,106 @@ void RsvTimeTbl_checkEntries(RsvTimeTbl *tbl) {
     }
     for (hashEnt *h = h_firstEnt_(&tbl->plannerTab, &it); h != nullptr; h = h_nextEnt_(&it))
         RsvTimeTbl_checkHost(tbl, h->keyname);
+}
+
+int32_t Rsv_alloc(RsvTimeTbl *tbl, int32_t numCands, ResAlloc *cands, const addRsvRequest *req, ResAlloc **alloc,
+                  const char *) {
+    *alloc = nullptr;
+    if (tbl == nullptr || cands == nullptr || req == nullptr) return 0;
+    // Just enough: the first candidates that together reach the minimum.
+    int32_t n = 0;
+    int64_t sum = 0;
+    for (int32_t i = 0; i < numCands; i++) {
+        if (cands[i].numSlots <= 0) continue;
+        sum += cands[i].numSlots;
+        n++;
+        if (sum >= req->procRange.minNumProcs) break;
+    }
+    const int64_t total = std::min<int64_t>(sum, req->procRange.maxNumProcs);
+    *alloc = ResAlloc_new(n);
+    if (*alloc == nullptr) return 0;
+    const int rec = (req->options & RSV_OPT_RECURRING) ? 1 : 0;
+    int64_t booked = 0;
+    int32_t k = 0;
+    for (int32_t i = 0; i < numCands && booked < total && k < n; i++) {
+        if (cands[i].hostName == nullptr) continue;
+        ResPlannerList *list = RsvTimeTbl_getPlannerList(tbl, cands[i].hostName);
+        if (cands[i].numSlots <= 0) continue;
+        ResAlloc &a = (*alloc)[k++];
+        a.hostName = RsvMod_dup(cands[i].hostName);
+        a.numSlots = static_cast<int32_t>(std::min<int64_t>(cands[i].numSlots, total - booked));
+        a.usedSlots = 0;
+        booked += a.numSlots;
+        if (list != nullptr)
+            ResPlannerList_walk(list, tbl, a.hostName, req->timeWindow, rec, Rsv_bookSlot, a.numSlots, 1, nullptr);
+    }
+    return k;
+}
+
+void Rsv_dealloc(RsvTimeTbl *tbl, RsvEnt *ent) {
+    if (tbl == nullptr || ent == nullptr) return;
+    const int rec = (ent->options & RSV_OPT_RECURRING) ? 1 : 0;
+    for (int32_t i = 0; ent->alloc != nullptr && i < ent->numAlloc; i++) {
+        const ResAlloc &a = ent->alloc[i];
+        if (a.hostName == nullptr) continue;
+        ResPlannerList *list = RsvTimeTbl_getPlannerList(tbl, a.hostName);
+        if (list != nullptr)
+            ResPlannerList_walk(list, tbl, a.hostName, ent->timeWindow, rec, Rsv_unbookSlot, a.numSlots, 0, ent);
+    }
+}
+
+char *RsvTimeTbl_addEntry(RsvTimeTbl *tbl, addRsvRequest *req) {
+    if (logclass & (LC_ADVRSV | LC_TRACE)) vq_syslog(LOG_DEBUG, "%s: Entering this routine...", "RsvTimeTbl_addEntry");
+    if (tbl == nullptr || req == nullptr) {
+        vqberrno = E_INTERNAL;
+        return nullptr;
+    }
+    ResAlloc *cands = nullptr;
+    int32_t avail = Rsv_searchCandidates(tbl, req, &cands, nullptr);
+    if (avail < 0) return nullptr;
+    // The candidates' names belong to the request: only the vector is ours.
+    auto fail = [&cands](int err) -> char * {
+        free(cands);
+        vqberrno = err;
+        return nullptr;
+    };
+    if (avail == 0 || avail < req->procRange.minNumProcs) return fail(E_NO_SLOTS);
+    if (req->options & RSV_OPT_SYSTEM) req->procRange.minNumProcs = req->procRange.maxNumProcs = avail;
+    char *id = RsvId_new(tbl, req);
+    if (id == nullptr) return fail(E_TOO_MANY_IDS);
+    RsvEnt *ent = RsvEnt_new(req->options, req->name, req->timeWindow);
+    if (ent == nullptr) {
+        free(id);
+        return fail(E_NOMEM);
+    }
+    ent->rsvId = RsvMod_dup(id);
+    ent->numAlloc = Rsv_alloc(tbl, req->numAskedHosts, cands, req, &ent->alloc, "just_enough");
+    if (req->description != nullptr && req->description[0] != '\0') ent->description = RsvMod_dup(req->description);
+    hashEnt *h = h_addEnt_(&tbl->rsvTab, ent->rsvId, nullptr);
+    if (h == nullptr) {
+        Rsv_dealloc(tbl, ent);
+        RsvEnt_destroy(ent);
+        free(ent);
+        free(id);
+        return fail(E_NOMEM);
+    }
+    h->hData = ent;
+    free(cands);
+    RsvTimeTbl_logStat(tbl);
+    return id;
+}
+
+int RsvTimeTbl_removeEntry(RsvTimeTbl *tbl, const char *rsvId) {
+    const RsvMod *mod = RsvMod_get();
+    hashEnt *h = tbl != nullptr && rsvId != nullptr ? h_getEnt_(&tbl->rsvTab, rsvId) : nullptr;
+    hashTable *names = mod->getNameTable != nullptr ? mod->getNameTable() : nullptr;
+    if (h == nullptr) return E_BAD_RSVID;
+    auto *ent = static_cast<RsvEnt *>(h->hData);
+    Rsv_dealloc(tbl, ent);
+    RsvTimeTbl_removeNameEntry(names, rsvId);
+    RsvEnt_destroy(ent);
+    free(ent);
+    h_rmEnt_(&tbl->rsvTab, h);
+    RsvTimeTbl_logStat(tbl);
+    return 0;
 }

@@ -39,3 +39,21 @@ void RsvTimeTbl_checkHost(RsvTimeTbl *tbl, const char *host);
 // then checks every host that has planners. Without slot 5 it sets batch
 // error 52 and checks nothing.
 void RsvTimeTbl_checkEntries(RsvTimeTbl *tbl);
+// A new reservation for the request: the asked hosts' free slots in the
+// window are searched, just enough of them booked, the entry entered under
+// a new identifier and the state files rewritten. The identifier (the
+// caller's), or null with batch error 190 (not enough slots), 192 (no
+// identifier left), 55 or the candidate search's number; nothing changes
+// then.
+char *RsvTimeTbl_addEntry(RsvTimeTbl *tbl, addRsvRequest *req);
+// Unbooks and removes the reservation (and its name entry from slot 7's
+// table), then rewrites the state files. 0, or 191 (returned only) when
+// no entry has that identifier.
+int RsvTimeTbl_removeEntry(RsvTimeTbl *tbl, const char *rsvId);
+// Books just enough of the candidates (in order, those offering slots, until
+// the minimum is reached; at most the maximum) into the planners; *alloc
+// gets the new vector. The number of allocation entries.
+int32_t Rsv_alloc(RsvTimeTbl *tbl, int32_t numCands, ResAlloc *cands, const addRsvRequest *req, ResAlloc **alloc,
+                  const char *policy);
+// Takes the entry's slots out of the planners.
+void Rsv_dealloc(RsvTimeTbl *tbl, RsvEnt *ent);

@@ -46,6 +46,31 @@ inline const RsvHostView *getHost(const char *name) {
     auto it = hosts().find(name);
     return it == hosts().end() ? nullptr : &it->second;
 }
+// Official names: a known host's own name.
+inline char *getHostName(const char *name) { return getHost(name) != nullptr ? strdup(name) : nullptr; }
+// The host program's jobs by identifier.
+inline std::map<int64_t, RsvJobView> &jobs() {
+    static std::map<int64_t, RsvJobView> j;
+    return j;
+}
+inline RsvJobView *getJob(int64_t id) {
+    auto it = jobs().find(id);
+    return it == jobs().end() ? nullptr : &it->second;
+}
+// The host program's table of reservation names, and how often it was asked for.
+inline hashTable &nameTable() {
+    static hashTable t{};
+    if (t.slotPtr == nullptr) h_initTab_(&t, 37);
+    return t;
+}
+inline int &nameTableCalls() {
+    static int n = 0;
+    return n;
+}
+inline hashTable *getNameTable() {
+    nameTableCalls()++;
+    return &nameTable();
+}
 inline int getMaxRsvIds() { return maxIds(); }
 
 inline void *callocHook(int count, int size, const char *) {
@@ -59,6 +84,18 @@ inline void installHooks() {
     mod.callocMem = callocHook;
     mod.dupString = dupHook;
     mod.getHost = getHost;
+    mod.getMaxRsvIds = getMaxRsvIds;
+    RsvMod_init(&mod);
+}
+// Every hook of a daemon: also jobs, official names and the name table.
+inline void installDaemonHooks() {
+    RsvMod mod{};
+    mod.callocMem = callocHook;
+    mod.dupString = dupHook;
+    mod.getJob = getJob;
+    mod.getHost = getHost;
+    mod.getHostName = getHostName;
+    mod.getNameTable = getNameTable;
     mod.getMaxRsvIds = getMaxRsvIds;
     RsvMod_init(&mod);
 }
