@@ -1,6 +1,7 @@
 #include "batch/submit/esift_run.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <syslog.h>
@@ -352,9 +353,12 @@ int runBatchEsift(lenData *eData, const submit *req) {
     struct timeval now;
     gettimeofday(&now, nullptr);
     char path[PATH_MAX];
-    const int n = snprintf(path, sizeof path, "%s/.vqbsubparm.%d.%u.%u.%u.XXXXXX", vqTmpDir_ ? vqTmpDir_ : "/tmp",
-                           static_cast<int>(getpid()), static_cast<unsigned>(now.tv_sec),
-                           static_cast<unsigned>(now.tv_usec), static_cast<unsigned>(getuid()));
+    unsigned long long noise = 0;
+    if (getrandom(&noise, sizeof noise, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof noise)) noise = 0;
+    const int n = snprintf(path, sizeof path, "%s/.vqbsubparm.%d.%u.%u.%u.%016llxXXXXXX",
+                           vqTmpDir_ ? vqTmpDir_ : "/tmp", static_cast<int>(getpid()),
+                           static_cast<unsigned>(now.tv_sec), static_cast<unsigned>(now.tv_usec),
+                           static_cast<unsigned>(getuid()), noise);
     const int fd = n < static_cast<int>(sizeof path) ? mkostemp(path, O_CLOEXEC) : (errno = ENAMETOOLONG, -1);
     if (fd < 0) {
         vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 6, "%s: %s(%s) failed, %m."), kFname, "fopen", path);

@@ -1,6 +1,7 @@
 #include "batch/submit/filter_changes.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -464,8 +465,19 @@ FILE *openModifyFile(const std::string &path) {
 // user; "" when it cannot be made.
 std::string createModifyFile(const char *kind) {
     const char *tmp = vqTmpDir_ != nullptr ? vqTmpDir_ : "/tmp";
+    // Random bits of the kernel's in the name: the C library's own suffix
+    // alone is derived from the clock.
+    unsigned char bits[8] = {};
+    std::string noise;
+    if (getrandom(bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) {
+        static const char hex[] = "0123456789abcdef";
+        for (unsigned char b : bits) {
+            noise += hex[b >> 4];
+            noise += hex[b & 0xf];
+        }
+    }
     std::string name = std::string(tmp) + "/" + kind + std::to_string(static_cast<int>(getpid())) + "." +
-                       std::to_string(static_cast<int>(getuid())) + ".XXXXXX";
+                       std::to_string(static_cast<int>(getuid())) + "." + noise + "XXXXXX";
     const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 6, "%s: %s(%s) failed, %m."), "makeCleanToRunEsift", "mkstemp",

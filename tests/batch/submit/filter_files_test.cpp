@@ -300,6 +300,7 @@ TEST_F(FilterFiles, ModificationFilesAreGuarded) {
     EXPECT_NE(lstat(param.c_str(), &st), 0);
     EXPECT_NE(lstat(envf.c_str(), &st), 0);
     free(r.queue);
+    clearModifyFileVars();
 
     // A file others may write is not read.
     initSubmit(&r);
