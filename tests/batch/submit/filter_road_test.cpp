@@ -166,7 +166,7 @@ TEST_F(FilterRoad, IntegrityDigestWithTheConfiguredSeed) {
     vqtest::TempDir keys;
     const std::string seedFile = keys.write("seed", "000102030405060708090a0b0c0d0e0f\n", 0600);
     start(answer(0, replyBody(7, 0, "normal", ""), true),
-          "VQB_COMM_INTEGRITY_CHECK=y\nVQB_COMM_INTEGRITY_SEED_FILE=" + seedFile + "\n");
+          "VQB_COMM_INTEGRITY_CHECK=y\nVQD_ENABLE_EXTSCHEDULER=y\nVQB_COMM_INTEGRITY_SEED_FILE=" + seedFile + "\n");
     ASSERT_EQ(vqbCommIntegrityCheck, 1);
 
     // genDigest over fixed inputs: MD5("abc" "1001" "100" "u" "0" "1700000000" seed bytes 00..0f).
@@ -248,7 +248,8 @@ TEST_F(FilterRoad, IntegrityWithoutAUsableSeedSendsNothing) {
 // default directory is used), the copy's layout and rights, and the host
 // found back from the path.
 TEST_F(FilterRoad, SpoolCopyLayoutAndRemoval) {
-    start("request op 20 repeat\nreply " + bctest::hdrHex(1) + "\n");
+    start("request op 1024 repeat\nreply " + bctest::hdrHex(1023) + "\nrequest op 20 repeat\nreply " +
+          bctest::hdrHex(VQBE_HBD_INTERNAL) + "\n");
     vqtest::TempDir spool, work;
     const std::string spoolDir = spool.path() + "/spool";
     std::string padded = "  " + spoolDir + "\t";
