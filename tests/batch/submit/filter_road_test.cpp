@@ -318,3 +318,33 @@ TEST(SpoolHost, FoundBackFromThePath) {
         free(h);
     }
 }
+
+// A spooled input file reaches the request by its spool path and is removed
+// again, directory and all, when the master refuses the job.
+TEST_F(FilterRoad, SpooledInputIsRemovedAfterARefusal) {
+    start("request op 1024 repeat\nreply " + bctest::hdrHex(1023) + "\nrequest op 20 repeat\nreply " +
+          bctest::hdrHex(VQBE_HBD_INTERNAL) + "\n" + answer(VQBE_BAD_QUEUE, replyBody(0, 0, "", "")));
+    vqtest::TempDir work;
+    const std::string src = work.write("job.in", "data\n");
+    Record rec;
+    rec.command("sleep 10");
+    rec.r.options2 |= SUB2_IN_FILE_SPOOL;
+    rec.r.inFile = rec.str(src);
+    submitReply reply{};
+    vqtest::CaptureFd err(2);
+    EXPECT_EQ(vqb_submit(&rec.r, &reply), -1);
+    EXPECT_EQ(vqberrno, VQBE_BAD_QUEUE);
+    EXPECT_EQ(err.text(), "");
+    const auto reqs = sent();
+    std::string spooled;
+    for (const auto &r : reqs) {
+        Sent s(r.bytes);
+        if (s.ok && s.hdr.opCode == 1) spooled = s.r.inFileSpool;
+    }
+    ASSERT_NE(spooled, "");
+    EXPECT_NE(spooled.find("/vqd_indir/"), std::string::npos) << spooled;
+    struct stat sb;
+    EXPECT_NE(stat(spooled.c_str(), &sb), 0) << spooled;
+    EXPECT_NE(stat(spooled.substr(0, spooled.find_last_of('/')).c_str(), &sb), 0);
+    EXPECT_EQ(stat(spooled.substr(0, spooled.find("/vqd_indir/") + 10).c_str(), &sb), 0);
+}
