@@ -503,10 +503,12 @@ void removeOwn() {
 
 }  // namespace
 
-void applyParamModifyFile_(FILE *fp, submit *req) {
+int applyParamModifyFile_(FILE *fp, submit *req) {
     int lineNum = 0;
+    int lines = 0;
     char *line;
     while ((line = getNextLineC_(fp, &lineNum, 1)) != nullptr) {
+        lines++;
         std::string key;
         char *value = nullptr;
         if (!splitLine(line, &key, &value)) {
@@ -547,6 +549,7 @@ void applyParamModifyFile_(FILE *fp, submit *req) {
             applyKey(req, *k, value);
         if (req->options3 & SUB3_RUNTIME_ESTIMATION) req->options2 |= SUB2_RUNNING_JOB_CHANGE;
     }
+    return lines;
 }
 
 void applyEnvModifyFile_(FILE *fp) {
@@ -583,11 +586,13 @@ void makeCleanToRunEsift(void) {
 
 int modifyJobInformation(submit *req) {
     if (FILE *fp = openModifyFile(files_.param)) {
-        applyParamModifyFile_(fp, req);
+        // The file is there from the start, empty: one the filter left
+        // empty is no file, and the processor counts stay as given.
+        const int lines = applyParamModifyFile_(fp, req);
         if (ferror(fp)) vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 6, "%s: %s(%s) failed, %m."), kFname, "read",
                                   files_.param.c_str());
         fclose(fp);
-        if (req->maxNumProcessors < req->numProcessors) req->maxNumProcessors = req->numProcessors;
+        if (lines > 0 && req->maxNumProcessors < req->numProcessors) req->maxNumProcessors = req->numProcessors;
     }
     compactXFReq(req);
     if (FILE *fp = openModifyFile(files_.env)) {

@@ -30,8 +30,9 @@ void makeCleanToRunEsift(void);
 int modifyJobInformation(submit *req);
 
 // Applies the lines of a parameter modification stream to `req` (no
-// compaction, the stream is not closed). Used by modifyJobInformation.
-void applyParamModifyFile_(FILE *fp, submit *req);
+// compaction, the stream is not closed) and returns the number of lines
+// read. Used by modifyJobInformation.
+int applyParamModifyFile_(FILE *fp, submit *req);
 
 // Sets the variables of an environment modification stream.
 void applyEnvModifyFile_(FILE *fp);
