@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "base/conf/asked_hosts.h"
 #include "base/conf/env_file.h"
@@ -39,6 +40,26 @@ struct ModifyFiles {
     std::string env;
 };
 ModifyFiles files_;
+
+// The texts one reading of a modification file made: a later line for the
+// same key releases the earlier line's copy (never a text of the caller's).
+std::unordered_set<const void *> *made_ = nullptr;
+
+void replaceList(char **&slot, int32_t &count, char **list, int n) {
+    if (made_ != nullptr && slot != nullptr && made_->erase(slot) > 0) {
+        for (int i = 0; i < count; i++) free(slot[i]);
+        free(slot);
+    }
+    slot = list;
+    count = n;
+    if (made_ != nullptr && list != nullptr) made_->insert(list);
+}
+
+void replaceText(char *&slot, char *copy) {
+    if (made_ != nullptr && slot != nullptr && made_->erase(slot) > 0) free(slot);
+    slot = copy;
+    if (made_ != nullptr && copy != nullptr) made_->insert(copy);
+}
 
 enum Word { W1, W2, W3, W4 };
 enum Rule { R_STRING, R_FLAG, R_INT, R_INT64, R_LIMIT, R_PROCS, R_TIME, R_HOSTS, R_RERUN, R_COMMAND, R_CLUSTERS,
@@ -229,8 +250,7 @@ void applyString(submit *r, const Key &k, const char *value) {
     if (stringIsToken(value, "SUB_RESET")) {
         if (k.rule == R_COMMAND) return;
         if (k.rule == R_CLUSTERS) {
-            r->numAskedClusters = 0;
-            r->askedClusters = nullptr;
+            replaceList(r->askedClusters, r->numAskedClusters, nullptr, 0);
             r->options4 &= ~FL_SUB_CLUSTERS;
             return;
         }
@@ -248,7 +268,7 @@ void applyString(submit *r, const Key &k, const char *value) {
         free(r->command);
         r->command = copy;
         if (r->options & SUB_MODIFY) {
-            r->newCommand = strdup(copy);
+            replaceText(r->newCommand, strdup(copy));
             r->options2 |= SUB2_NEW_COMMAND;
         }
         return;
@@ -263,8 +283,7 @@ void applyString(submit *r, const Key &k, const char *value) {
         int n = 0;
         char **owned = nullptr;
         if (getAskedClusters_(text, &names, &n) == 0 && (owned = copyWords(names, n)) != nullptr) {
-            r->askedClusters = owned;
-            r->numAskedClusters = n;
+            replaceList(r->askedClusters, r->numAskedClusters, owned, n);
             r->options4 |= FL_SUB_CLUSTERS;
         } else {
             r->options4 &= ~FL_SUB_CLUSTERS;
@@ -284,15 +303,14 @@ void applyString(submit *r, const Key &k, const char *value) {
     }
     char *copy = strdup(text);
     if (copy == nullptr) return;
-    field<char *>(r, k.field) = copy;
+    replaceText(field<char *>(r, k.field), copy);
     setBits(r, k);
     if (k.bits == SUB2_JOB_GROUP && k.word == W2) r->options3 &= ~SUB3_DEFAULT_JOB_GROUP;
 }
 
 void applyHosts(submit *r, const Key &k, const char *value) {
     if (stringIsToken(value, "SUB_RESET")) {
-        r->numAskedHosts = 0;
-        r->askedHosts = nullptr;
+        replaceList(r->askedHosts, r->numAskedHosts, nullptr, 0);
         r->options &= ~SUB_HOSTS;
         return;
     }
@@ -306,8 +324,7 @@ void applyHosts(submit *r, const Key &k, const char *value) {
     char **hosts = nullptr;
     int n = 0;
     if (getAskedHosts2_(text, &hosts, &n, nullptr, 0) == 0) {
-        r->askedHosts = hosts;
-        r->numAskedHosts = n;
+        replaceList(r->askedHosts, r->numAskedHosts, hosts, n);
         r->options |= SUB_HOSTS;
     } else {
         r->options &= ~SUB_HOSTS;
@@ -504,6 +521,8 @@ void removeOwn() {
 }  // namespace
 
 int applyParamModifyFile_(FILE *fp, submit *req) {
+    std::unordered_set<const void *> made;
+    made_ = &made;
     int lineNum = 0;
     int lines = 0;
     char *line;
@@ -534,7 +553,7 @@ int applyParamModifyFile_(FILE *fp, submit *req) {
             }
             char *copy = strdup(text);
             if (copy == nullptr) continue;
-            req->extsched = copy;
+            replaceText(req->extsched, copy);
             req->options2 |= SUB_EXTSCHED_PARAM;
             continue;
         }
@@ -549,6 +568,7 @@ int applyParamModifyFile_(FILE *fp, submit *req) {
             applyKey(req, *k, value);
         if (req->options3 & SUB3_RUNTIME_ESTIMATION) req->options2 |= SUB2_RUNNING_JOB_CHANGE;
     }
+    made_ = nullptr;
     return lines;
 }
 

@@ -41,5 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     free(r.xf);
     free(r.command);
-    return 0;  // the other texts stay with the record, as the library leaves them
+    // What the reader stored is the record's: released here.
+    for (char *t : {r.jobName, r.queue, r.inFile, r.outFile, r.errFile, r.userGroup, r.chkpntDir, r.hostSpec,
+                    r.dependCond, r.resReq, r.preExecCmd, r.loginShell, r.mailUser, r.projectName, r.timeEvent,
+                    r.exceptList, r.warningAction, r.jobGroup, r.sla, r.licenseProject, r.rsvId, r.app,
+                    r.apsString, r.postExecCmd, r.cwd, r.requeueEValues, r.notifyCmd, r.jobDescription,
+                    r.vcVmActions, r.vcTmpls, r.outdir, r.network, r.extsched, r.newCommand})
+        free(t);
+    for (int i = 0; r.askedHosts != nullptr && i < r.numAskedHosts; i++) free(r.askedHosts[i]);
+    free(r.askedHosts);
+    for (int i = 0; r.askedClusters != nullptr && i < r.numAskedClusters; i++) free(r.askedClusters[i]);
+    free(r.askedClusters);
+    return 0;
 }
