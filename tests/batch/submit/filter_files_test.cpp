@@ -227,6 +227,8 @@ TEST_F(FilterFiles, StringResetsQuotesCommentsAndRerunnable) {
     EXPECT_EQ(r.maxNumProcessors, SUB_PROCS_DEFAULT);
     EXPECT_EQ(logs(), "");
     free(r.command);
+    free(r.jobName);
+    free(r.projectName);
     // A restart keeps its command without a word.
     r.options |= SUB_RESTART;
     r.command = strdup("old");
@@ -235,6 +237,7 @@ TEST_F(FilterFiles, StringResetsQuotesCommentsAndRerunnable) {
     EXPECT_STREQ(r.queue, "q");
     EXPECT_EQ(r.delOptions & SUB_QUEUE, 0u);
     free(r.command);
+    free(r.queue);
 }
 
 TEST_F(FilterFiles, TransferCountsGapsAndReset) {

@@ -157,6 +157,13 @@ TEST_F(FilterRoad, ChangesReachTheRequestAndTheFilterSeesTheParameterFile) {
     EXPECT_EQ(s.r.runtimeEstimation, -1);
     const std::string jf(s.r.jobFileData.data, static_cast<size_t>(s.r.jobFileData.len));
     EXPECT_NE(jf.find("FOO='x y'; export FOO"), std::string::npos);
+    // What the filter's changes stored is the caller's to release.
+    free(rec.r.queue);
+    for (int i = 0; i < rec.r.nxf; i++) {
+        free(rec.r.xf[i].subFn);
+        free(rec.r.xf[i].execFn);
+    }
+    free(rec.r.xf);
 }
 
 // The digest's inputs by the table: the request texts back to back, then uid,
