@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "batch/submit/filter_changes.h"
 #include "batch/submit/submit_rec.h"
