@@ -216,6 +216,7 @@ TEST_F(FilterRoad, IntegrityDigestWithTheConfiguredSeed) {
     free(got.data);
     EXPECT_EQ(ext.substr(9, 32), expect);
     // Fields outside the digest leave it alone; the user name does not.
+    char *app = s.r.app;
     s.r.app = const_cast<char *>("other");
     ASSERT_EQ(md5SubmitReqData(&s.r, &got), 0);
     char again[33];
@@ -225,7 +226,7 @@ TEST_F(FilterRoad, IntegrityDigestWithTheConfiguredSeed) {
     ASSERT_EQ(genDigest(&got, &s.auth, static_cast<int>(s.r.submitTime), again), 0);
     EXPECT_STRNE(again, expect);
     s.auth.userName[0] ^= 1;
-    s.r.app = nullptr;
+    s.r.app = app;
     free(got.data);
 }
 
