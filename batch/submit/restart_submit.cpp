@@ -522,6 +522,11 @@ int64_t subRestart(submit *req, submitReq *sreq, submitReply *reply, vqdAuth *au
         return -1;
     }
     makeCleanToRunEsift();
+    // Nothing on the restart road reads the filter's modification files:
+    // they go when the call ends, whatever its result.
+    struct ModifyFilesGone {
+        ~ModifyFilesGone() { clearModifyFileVars(); }
+    } modifyFilesGone;
     const pid_t pid = fork();
     if (pid < 0) {
         close(sv[0]);
