@@ -147,6 +147,11 @@ int readrukconf(const char *path, confParamEnt *table) {
             break;
         }
     }
+    if (rc == 0 && ferror(fp)) {  // a file read in part is no configuration
+        _freeValues_(table);
+        vemerrno = VEME_SYSTEM;
+        rc = -1;
+    }
     fclose(fp);
     return rc;
 }
