@@ -15,6 +15,7 @@
 #include "base/hosts/cluster_info.h"
 #include "base/hosts/name_service.h"
 #include "batchconf/paramsqueues/queues_reader.h"
+#include "batchconf/usershosts/hosts_reader.h"
 #include "tests/batchconf/usershosts/hosts_cluster.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 
@@ -104,6 +105,21 @@ void BM_QueueHostsList(benchmark::State &state) {
     FILE *f = fdopen(fd, "w");
     fwrite(text.data(), 1, text.size(), f);
     fclose(f);
+    // The queue's hosts are matched against the cluster the hosts file was
+    // read with.
+    char hostsPath[] = "/tmp/queuesbench.XXXXXX";
+    int hfd = mkstemp(hostsPath);
+    if (hfd < 0) {
+        unlink(path);
+        state.SkipWithError("no scratch file");
+        return;
+    }
+    const char hostsText[] = "Begin Host\nHOST_NAME MXJ\ndefault 4\nEnd Host\n";
+    if (write(hfd, hostsText, sizeof hostsText - 1) < 0) state.SkipWithError("no scratch file");
+    close(hfd);
+    confHandle *hostsConf = vq_getconf(hostsPath);
+    if (hostsConf == nullptr || vqb_readhost(hostsConf, cluster.base.info, 1, &cluster.cc) == nullptr)
+        state.SkipWithError("hosts read failed");
     sharedConf shared{};
     confHandle *conf = vq_getconf(path);
     for (auto _ : state) {
@@ -114,8 +130,10 @@ void BM_QueueHostsList(benchmark::State &state) {
     }
     state.SetComplexityN(n);
     vq_freeconf(conf);
+    vq_freeconf(hostsConf);
     unlink(path);
+    unlink(hostsPath);
 }
-BENCHMARK(BM_QueueHostsList)->RangeMultiplier(2)->Range(2500, 20000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_QueueHostsList)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace
