@@ -267,7 +267,18 @@ struct HostsLine {
     char *addr = nullptr;
     char *names[NS_HOSTS_MAX_NAMES];
     int nNames = 0;
-    bool read(FILE *fp) { return readHostsFileLine(fp, text, &addr, names, NS_HOSTS_MAX_NAMES, &nNames) == 1; }
+    int readErr = 0;  // errno of a failed read, else 0
+    bool read(FILE *fp) {
+        int got = readHostsFileLine(fp, text, &addr, names, NS_HOSTS_MAX_NAMES, &nNames);
+        if (got < 0) readErr = errno != 0 ? errno : EIO;
+        return got == 1;
+    }
+    // Logs a failed read of the file; true when one failed.
+    bool failed(nsState *st, const char *me, const char *path) const {
+        if (readErr == 0) return false;
+        nsLogf(st, LOG_ERR, "%s: %s(%s) failed, %s.", me, "read", path, strerror(readErr));
+        return true;
+    }
 };
 
 // A new address record of the address and its family, without a canonical
@@ -452,6 +463,8 @@ int readHostsFileLine(FILE *fp, char *line, char **addr, char **names, int maxNa
             // The rest of an over-long line is dropped, not read as a line.
             if (n < NS_HOSTS_LINE_MAX) line[n++] = static_cast<char>(c);
         }
+        // A failed read ends nothing: the line it cut is not handed out.
+        if (c == EOF && ferror(fp)) return -1;
         if (!any) return 0;
         line[n] = '\0';
         char *hash = static_cast<char *>(memchr(line, '#', n));
@@ -521,6 +534,10 @@ struct addrinfo *getAiFromVQDHostFileByName(nsState *st, const char *host) {
         *tail = rec;
         tail = &rec->ai_next;
     }
+    if (line->failed(st, me, path.c_str())) {
+        ns_freeaddrinfo(head);
+        return nullptr;
+    }
     // The first record whose canonical name is the host itself leads.
     struct addrinfo **link = &head;
     for (; *link != nullptr; link = &(*link)->ai_next) {
@@ -576,6 +593,7 @@ int getNiFromVQDHostFileBySockaddr(nsState *st, const struct sockaddr *sa, char 
         mystrncpy(buf, name, size);
         return 0;
     }
+    line->failed(st, me, path.c_str());
     return -1;
 }
 
@@ -618,6 +636,8 @@ void makeNameCacheFromVQDHostFile(nsState *st) {
             if (official[0] == '\0') break;
         }
     }
+    // A file read in part is read again by the next call (loading merges).
+    bool cut = line->failed(st, me, path.c_str());
     // Every list of the cache in preferred order.
     hashIter iter;
     for (hashEnt *e = h_firstEnt_(&st->nameCache, &iter); e != nullptr; e = h_nextEnt_(&iter)) {
@@ -629,7 +649,7 @@ void makeNameCacheFromVQDHostFile(nsState *st) {
             }
         }
     }
-    st->hostsFileLoaded = 1;
+    if (!cut) st->hostsFileLoaded = 1;
 }
 
 void makeNameCacheFromVQDHostFile(void) { makeNameCacheFromVQDHostFile(nsDefaultState_()); }
@@ -718,6 +738,7 @@ void loadRegHostsCacheFile(nsState *st, const char *path) {
         }
         updateRegHostsCacheFileMapItem(st, line->addr, line->names[0]);
     }
+    line->failed(st, me, path);
 }
 
 void loadRegHostsCacheFile(const char *path) { loadRegHostsCacheFile(nsDefaultState_(), path); }

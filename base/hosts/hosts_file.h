@@ -69,15 +69,16 @@ char *my_getNextWordSet(const char **cursor, const char *separators);
 // everything from '#' on dropped, fields split at blanks and tabs, at most
 // NS_HOSTS_LINE_MAX characters of a line read. Returns 1 when a line was read into the outputs (addr points at the first
 // field, names at the further ones, all inside the caller's line buffer of
-// NS_HOSTS_LINE_MAX + 1 bytes), 0 at the end of the stream. Lines without
-// fields are passed over.
+// NS_HOSTS_LINE_MAX + 1 bytes), 0 at the end of the stream, -1 when a read
+// fails (errno tells why; the outputs are not set). Lines without fields are
+// passed over.
 int readHostsFileLine(FILE *fp, char *line, char **addr, char **names, int maxNames,
                       int *nNames);
 
 // Address list of the lines that name the host (by equalHost_ or a range), in
 // file order, with the first line's canonical name matching the host moved to
-// the head; null when no line names it. The caller frees it with
-// ns_freeaddrinfo.
+// the head; null when no line names it or a read of the file fails (logged).
+// The caller frees it with ns_freeaddrinfo.
 struct addrinfo *getAiFromVQDHostFileByName(nsState *st, const char *host);
 struct addrinfo *getAiFromVQDHostFileByName(const char *host);
 // 0 with the first name of the first line carrying the address (ports
@@ -86,7 +87,8 @@ int getNiFromVQDHostFileBySockaddr(nsState *st, const struct sockaddr *sa, char 
                                    int size);
 int getNiFromVQDHostFileBySockaddr(const struct sockaddr *sa, char *buf, int size);
 // Loads the hosts file into the name cache, once per instance; nothing while
-// the cache is disabled or no configuration directory is set.
+// the cache is disabled or no configuration directory is set. A read that
+// fails is logged, and the next call reads the file again.
 void makeNameCacheFromVQDHostFile(nsState *st);
 void makeNameCacheFromVQDHostFile(void);
 // Adds one address record (taken over by the entry) to a name-cache entry as
@@ -103,7 +105,8 @@ const char *getRegHostsCacheFilePath(void);
 // Creates the registered-hosts table when it does not exist yet.
 void initRegHostHashTable(nsState *st);
 void initRegHostHashTable(void);
-// Reads the file into the table (adding and replacing).
+// Reads the file into the table (adding and replacing); a read that fails
+// is logged and ends the load.
 void loadRegHostsCacheFile(nsState *st, const char *path);
 void loadRegHostsCacheFile(const char *path);
 // Sets the host's address text in the table.

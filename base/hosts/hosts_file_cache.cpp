@@ -379,7 +379,8 @@ struct hostent *my_gethostbyname(const char *name) {
     int nNames = 0;
     int best = INT_MAX;
     struct hostent *answer = nullptr;
-    while (readHostsFileLine(fp.get(), line.get(), &addr, names.data(), NS_HOSTS_MAX_NAMES, &nNames) == 1) {
+    int got = 0;
+    while ((got = readHostsFileLine(fp.get(), line.get(), &addr, names.data(), NS_HOSTS_MAX_NAMES, &nNames)) == 1) {
         bool named = false;
         for (int i = 0; i < nNames && !named; ++i)
             named = equalHost_(names[i], name) || nodeInAlphaNumericRange(name, names[i]);
@@ -389,6 +390,11 @@ struct hostent *my_gethostbyname(const char *name) {
         best = pos;
         answer = fillAnswer(c.byName, addr, names.data(), nNames);
         if (pos == 0) return answer;
+    }
+    // A read that failed may have hidden a better line: no answer.
+    if (got < 0) {
+        vq_syslog(LOG_ERR, "%s: %s() failed, %m.", me, "read");
+        return nullptr;
     }
     if (answer != nullptr) {
         if ((logclass & (LC_TRACE | LC_COMM)) != 0) {

@@ -26,7 +26,7 @@
 // the first line naming it (with a host network filter: the line whose
 // address ranks best, and none when no address passes); that answer is
 // static and valid until the next call. Null when no line names the host, the
-// file cannot be opened or the environment start-up fails.
+// file cannot be opened or read whole, or the environment start-up fails.
 struct hostent *my_gethostbyname(const char *name);
 
 // The host of the first line carrying the four-byte IPv4 address (network

@@ -186,11 +186,16 @@ int readPassword(char *buf, int size) {
             buf[n++] = static_cast<char>(c);
         c = getc(stdin);
     }
+    // A read that failed gives no password, not a cut one.
+    bool readFailed = c == EOF && ferror(stdin);
     if (c != EOF)
         ungetc(c, stdin);
     buf[n] = '\0';
+    if (readFailed)
+        buf[0] = '\0';
 
-    return tcsetattr(STDIN_FILENO, TCSANOW, &saved) < 0 ? -1 : 0;
+    int restored = tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    return restored < 0 || readFailed ? -1 : 0;
 }
 
 int FCLOSEUP(FILE **fp) {

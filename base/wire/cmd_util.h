@@ -48,7 +48,8 @@ char **parseCommandArgs(char *first, char *line);
 // with the terminal's echo switched off, into buf of `size` bytes: at most
 // size - 1 characters are kept and the rest of a longer word is read and
 // dropped. 0; -1 when the terminal settings of standard input cannot be read,
-// changed or restored, or for a null buffer or a size below 1.
+// changed or restored, when a read of standard input fails (buf is then
+// empty), or for a null buffer or a size below 1.
 int readPassword(char *buf, int size);
 
 // Closes *fp and sets it to null. A null stream: vqerrno 100 and 0. A failed

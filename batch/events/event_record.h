@@ -177,7 +177,8 @@ int eventHasBodyReader_(int type);
 // (also when that call fails). The caller never releases such a record.
 // Every call adds one to *lineNum (when given) before it reads, passes over
 // comment lines ("#" first) and leaves the stream open and after the line
-// it parsed. Null with vqberrno: 47 at the end, 55 no memory, 46 malformed
+// it parsed. Null with vqberrno: 47 at the end, 55 no memory, 54 when a
+// read fails (errno tells why; a line the failure cut is not parsed), 46 malformed
 // (vqbEventErrMsg says why), 45 unknown NAME, 53 user name look-up failed.
 struct fileHandler;
 

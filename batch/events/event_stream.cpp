@@ -58,13 +58,23 @@ void publish(const eventParseCtx &ctx) {
 }
 
 // The next line of a plain stream, normalised; lines of blanks are passed
-// over when `skipBlank`. False with vqberrno 47 or 55.
+// over when `skipBlank`. False with vqberrno 47 or 55, or 54 when the
+// stream cannot be read (errno tells why): a failed read is never an end.
 bool streamLine(Family *f, FILE *fp, bool skipBlank, char **line, size_t *len) {
     for (;;) {
         errno = 0;
         ssize_t got = fp != nullptr ? getline(&f->line, &f->cap, fp) : -1;
+        // A read that failed part-way hands back the cut line: no line.
+        if (got < 0 && errno == ENOMEM) {
+            vqberrno = kNoMem;
+            return false;
+        }
+        if (fp != nullptr && ferror(fp)) {
+            vqberrno = VQBE_SYS_CALL;
+            return false;
+        }
         if (got < 0) {
-            vqberrno = errno == ENOMEM ? kNoMem : VQBE_EOF;
+            vqberrno = VQBE_EOF;
             return false;
         }
         *len = normalizeEventLine_(f->line, static_cast<size_t>(got));

@@ -45,6 +45,7 @@ char *parseAdmins(const char *words, int options, const char *fileName, int *lin
         return nullptr;
     }
     list[0] = '\0';
+    nameListIndex_ index;
     const char *context = CONF_MSG(13, 5053, "in queue's administrator list");
     bool expand = options & 0x2;
     tokenWords all(words);
@@ -55,17 +56,17 @@ char *parseAdmins(const char *words, int options, const char *fileName, int *lin
             return list;
         }
         if (word == "all") {
-            if (!putIntoList(&list, &capacity, "all", context)) return failed(list);
+            if (!putIntoList(&list, &capacity, "all", context, &index)) return failed(list);
             continue;
         }
         if (struct passwd *pw = getpwvqduserEnh(word.c_str())) {
             std::string name(pw->pw_name ? pw->pw_name : word);
-            if (!putIntoList(&list, &capacity, name.c_str(), context)) return failed(list);
+            if (!putIntoList(&list, &capacity, name.c_str(), context, &index)) return failed(list);
             continue;
         }
         if (groupInfoEnt *ug = findUserGroup(word.c_str())) {
             if (!expand) {
-                if (!putIntoList(&list, &capacity, word.c_str(), context)) return failed(list);
+                if (!putIntoList(&list, &capacity, word.c_str(), context, &index)) return failed(list);
                 continue;
             }
             int count = 0;
@@ -76,7 +77,7 @@ char *parseAdmins(const char *words, int options, const char *fileName, int *lin
             }
             bool ok = true;
             for (int m = 0; ok && m < count; m++)
-                ok = putIntoList(&list, &capacity, members[m], context) != nullptr;
+                ok = putIntoList(&list, &capacity, members[m], context, &index) != nullptr;
             freeStringArray(members, count);
             if (!ok) return failed(list);
             continue;
@@ -84,7 +85,7 @@ char *parseAdmins(const char *words, int options, const char *fileName, int *lin
         if (struct group *ux = mygetgrnam(word.c_str())) {
             if (expand) {
                 for (char **m = ux->gr_mem; m && *m; m++)
-                    if (!putIntoList(&list, &capacity, *m, context)) return failed(list);
+                    if (!putIntoList(&list, &capacity, *m, context, &index)) return failed(list);
                 continue;
             }
         } else {
@@ -96,7 +97,7 @@ char *parseAdmins(const char *words, int options, const char *fileName, int *lin
                     "of another domain."),
                 kFn, fileName ? fileName : "", lineNum ? *lineNum : 0, word.c_str());
         }
-        if (!putIntoList(&list, &capacity, word.c_str(), context)) return failed(list);
+        if (!putIntoList(&list, &capacity, word.c_str(), context, &index)) return failed(list);
     }
     return list;
 }

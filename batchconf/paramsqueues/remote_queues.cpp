@@ -62,13 +62,14 @@ char *parseRemoteQ(queueInfoEnt *q, const char *value, const char *fileName, int
         return nullptr;
     }
     list[0] = '\0';
+    nameListIndex_ index;
     const char *context = CONF_MSG(13, 5055, "in queue's SEND_TO or RCV_FROM list");
     const char *local = localClusterName();
     std::string localName(local ? local : "");
     std::set<std::string> seen;  // queue@cluster without preference
     int added = 0;
     auto add = [&](const std::string &entry) {
-        if (!putIntoList(&list, &capacity, entry.c_str(), context)) {
+        if (!putIntoList(&list, &capacity, entry.c_str(), context, &index)) {
             vq_syslog(LOG_ERR, MSG_FAILED_M, kRemoteFn, "putIntoList");
             vqberrno = 55;
             return false;

@@ -37,6 +37,7 @@ struct implicitCall {
     groupInfoEnt group{};
     char *hosts = nullptr;
     int hostsCap = 0;
+    nameListIndex_ hostsIndex;
     int othersSeen = 0;
     bool noneSeen = false;
     const char *fname;
@@ -57,7 +58,8 @@ struct implicitCall {
     }
     // Appends the word to the queue host result; false on no memory.
     bool keep(const char *word) {
-        return putIntoList(&hosts, &hostsCap, word, CONF_MSG(13, 5054, "in queue's HOSTS list")) != nullptr;
+        return putIntoList(&hosts, &hostsCap, word, CONF_MSG(13, 5054, "in queue's HOSTS list"),
+                           &hostsIndex) != nullptr;
     }
 };
 

@@ -19,7 +19,8 @@ char *_getRukConfFilePath(void);
 // Reads the file (null: the default; a file that cannot be opened falls back
 // on the default) into the table, whose values must all be null. 0 when the
 // whole file was read; -1 with grid error 1 (null or filled table), 31 (no
-// file could be opened) or 2 (memory; the table is left empty). A bad line is
+// file could be opened or a read of it failed; the table is left empty) or 2
+// (memory; the table is left empty). A bad line is
 // skipped with grid error 41 and reading goes on.
 int readrukconf(const char *path, confParamEnt *table);
 

@@ -102,6 +102,12 @@ void readproxyconf(ProxyTable &t) {
         }
         read.push_back(e);
     }
+    if (t.state != TableState::Failed && ferror(fp)) {
+        for (proxyinfo *x : read) delete x;
+        read.clear();
+        t.state = TableState::Failed;
+        t.lastError = "Cannot read proxy.conf";
+    }
     fclose(fp);
     t.entries = std::move(read);
 }

@@ -85,11 +85,16 @@ bool readLogicalLine(FILE *fp, std::string &line) {
         if (c == '\\') {
             int d = fgetc(fp);
             if (d == '\n') continue;
-            if (d == EOF) break;  // a backslash ending the file is dropped
+            if (d == EOF) break;  // a backslash ending the file is dropped (unless the read failed)
             line.push_back('\\');
             c = d;
         }
         line.push_back(isBlank(c) ? ' ' : static_cast<char>(c));
+    }
+    // A failed read is no end of the file: the line it cut is not handed out.
+    if (ferror(fp)) {
+        line.clear();
+        return false;
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return any && line.find_first_not_of(' ') != std::string::npos;

@@ -73,5 +73,6 @@ void _stripSpaces_(char *text);
 // The next logical line of a configuration file: '#' starts a comment to the
 // end of the physical line, a backslash before a newline joins the next line,
 // white space becomes blanks, trailing blanks are cut and blank lines are
-// skipped. false at the end of the file.
+// skipped. false at the end of the file, and when a read fails (ferror(fp)
+// then tells so, errno why; the cut line is not handed out).
 bool readLogicalLine(FILE *fp, std::string &line);

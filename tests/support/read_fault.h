@@ -1,8 +1,13 @@
 // Read errors on demand: while a ReadFault lives, the line readers' reads
 // from files are counted and the chosen one fails with the chosen errno.
+// For readers that read through stdio themselves, failingStream gives a
+// stream whose reads fail once part of a text was delivered.
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <string>
 
 namespace vqtest {
 
@@ -18,5 +23,9 @@ public:
     // Reads asked for so far, the failed one included.
     int calls() const;
 };
+
+// A read-only stream that delivers the first `failAt` bytes of the text,
+// after which every read fails with `err`. Closed with fclose.
+FILE *failingStream(const std::string &text, size_t failAt, int err = EIO);
 
 }  // namespace vqtest

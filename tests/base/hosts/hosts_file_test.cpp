@@ -8,6 +8,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "base/hosts/name_service.h"
 #include "base/wire/sockaddr_util.h"
 #include "tests/support/log_record.h"
+#include "tests/support/read_fault.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -199,6 +201,44 @@ protected:
     vqtest::TempDir dir;
     std::string confDir;
 };
+
+// A failed read of the hosts file is -1, never the end of the file, and
+// the line it cut is not handed out as a line.
+TEST(HostsFileLines, ReadErrorIsNoEnd) {
+    const std::string text = "10.0.0.1 alpha\n# note\n10.0.0.2 beta gamma\n10.0.0.3 delta";
+    const size_t third = text.find("10.0.0.2");
+    struct {
+        const char *name;
+        size_t failAt;
+        std::vector<std::string> addrs;
+        int last;
+    } cases[] = {
+        {"at once", 0, {}, -1},
+        {"inside the first line", 5, {}, -1},
+        {"in the comment line", third - 2, {"10.0.0.1"}, -1},
+        {"inside a line", third + 12, {"10.0.0.1"}, -1},
+        {"in the last line without newline", text.size() - 2, {"10.0.0.1", "10.0.0.2"}, -1},
+        {"no fault", text.size(), {"10.0.0.1", "10.0.0.2", "10.0.0.3"}, 0},
+    };
+    for (const auto &c : cases) {
+        FILE *fp = vqtest::failingStream(text, c.failAt);
+        ASSERT_NE(fp, nullptr);
+        std::vector<char> line(NS_HOSTS_LINE_MAX + 1);
+        std::vector<char *> names(NS_HOSTS_MAX_NAMES);
+        char *addr = nullptr;
+        int nNames = 0;
+        std::vector<std::string> got;
+        int rc;
+        while ((rc = readHostsFileLine(fp, line.data(), &addr, names.data(), NS_HOSTS_MAX_NAMES, &nNames)) == 1)
+            got.push_back(addr);
+        EXPECT_EQ(got, c.addrs) << c.name;
+        EXPECT_EQ(rc, c.last) << c.name;
+        if (c.last < 0) {
+            EXPECT_EQ(errno, EIO) << c.name;
+        }
+        fclose(fp);
+    }
+}
 
 TEST_F(HostsFile, GrammarLinesGoThroughTheInstanceHook) {
     const std::pair<const char *, std::pair<int, std::string>> cases[] = {

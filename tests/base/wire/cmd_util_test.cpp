@@ -16,6 +16,7 @@
 
 #include "base/hosts/cluster_info.h"
 #include "base/runtime/vq_errno.h"
+#include "tests/support/read_fault.h"
 
 namespace {
 
@@ -247,6 +248,42 @@ TEST(CmdUtil, ReadPasswordNeedsATerminal) {
     close(saved);
     close(fds[0]);
     close(fds[1]);
+}
+
+// A read of standard input that fails gives -1 and no password, not the
+// part read before the failure; the terminal settings come back all the same.
+TEST(CmdUtil, ReadPasswordReadError) {
+    PtyStdin pty;
+    if (!pty.ok())
+        GTEST_SKIP() << "no pseudo-terminal available";
+    tcflag_t before = pty.lflag();
+    const std::string typed = "  secret word";
+    struct {
+        const char *name;
+        size_t failAt;
+        int rc;
+        const char *word;
+    } cases[] = {
+        {"inside the word", 5, -1, ""},
+        {"before the word", 1, -1, ""},
+        {"at the word's end", 8, -1, ""},
+        {"after the blank ending the word", 9, 0, "secret"},
+        {"no fault", typed.size(), 0, "secret"},
+    };
+    FILE *saved = stdin;
+    for (const auto &c : cases) {
+        FILE *fp = vqtest::failingStream(typed, c.failAt);
+        ASSERT_NE(fp, nullptr);
+        stdin = fp;
+        char buf[16];
+        memset(buf, '#', sizeof buf);
+        int rc = readPassword(buf, sizeof buf);
+        stdin = saved;
+        fclose(fp);
+        EXPECT_EQ(rc, c.rc) << c.name;
+        EXPECT_STREQ(buf, c.word) << c.name;
+        EXPECT_EQ(pty.lflag(), before) << c.name;
+    }
 }
 
 TEST(CmdUtil, FcloseUp) {

@@ -241,6 +241,44 @@ TEST(EventStream, BoundedStreamReadError) {
     _closefile_(h);
 }
 
+// The stdio families take a failed read for the failed system call it is:
+// neither the end of the file nor a record made of the line it cut.
+TEST(EventStream, PlainStreamReadError) {
+    const std::string line = std::string(kSwitch) + "\n";
+    const std::string text = line + line + line;
+    struct {
+        const char *name;
+        eventRec *(*read)(FILE *, int *);
+        size_t failAt;
+        int records;
+        int err;
+    } cases[] = {
+        {"rec, inside a line", vqb_geteventrec, line.size() + 5, 1, VQBE_SYS_CALL},
+        {"rec, at a line end", vqb_geteventrec, 2 * line.size(), 2, VQBE_SYS_CALL},
+        {"rec, at once", vqb_geteventrec, 0, 0, VQBE_SYS_CALL},
+        {"rec, no fault", vqb_geteventrec, text.size(), 3, VQBE_EOF},
+        {"record, inside a line", vqb_geteventrecord, line.size() + 5, 1, VQBE_SYS_CALL},
+        {"record, before the newline", vqb_geteventrecord, 3 * line.size() - 1, 2, VQBE_SYS_CALL},
+        {"record, no fault", vqb_geteventrecord, text.size(), 3, VQBE_EOF},
+    };
+    for (const auto &c : cases) {
+        FILE *fp = vqtest::failingStream(text, c.failAt);
+        ASSERT_NE(fp, nullptr);
+        int n = 0;
+        int got = 0;
+        while (eventRec *rec = c.read(fp, &n)) {
+            EXPECT_EQ(rec->type, EVENT_LOG_SWITCH) << c.name;
+            got++;
+        }
+        EXPECT_EQ(got, c.records) << c.name;
+        EXPECT_EQ(vqberrno, c.err) << c.name;
+        if (c.err == VQBE_SYS_CALL) {
+            EXPECT_EQ(errno, EIO) << c.name;
+        }
+        fclose(fp);
+    }
+}
+
 TEST(EventStream, CopyingReader) {
     File f(std::string(kAccept) + "\n" + kSwitch + "\n" + kMsgA + "\n");
     int n = 0;

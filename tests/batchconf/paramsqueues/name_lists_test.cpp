@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "batchconf/paramsqueues/admin_list.h"
 #include "batchconf/paramsqueues/first_exec_host.h"
@@ -49,6 +50,53 @@ TEST_F(NameLists, PutIntoListGrowsAndRefusesRepeats) {
     EXPECT_EQ(isInList(list, "aaaaaaaaaaa"), 1);
     EXPECT_EQ(isInList(list, "aaaa"), 0);
     EXPECT_EQ(isInList(nullptr, "a"), 0);
+    free(list);
+}
+
+// Through the index beside the list: the order of first appearance, one
+// refusal per repeat (names holding a blank never count as repeats, as in
+// isInList), and a list the caller replaced read again before use.
+TEST_F(NameLists, IndexedListKeepsOrderAndRefusesRepeats) {
+    const char *ctx = "in queue's HOSTS list";
+    struct {
+        std::vector<const char *> names;
+        const char *list;
+        int refused;
+    } cases[] = {
+        {{"h1", "h2", "h1", "h3", "h2", "h3"}, "h1 h2 h3 ", 3},
+        {{"a", "aa", "a b", "a", "b", "a b"}, "a aa a b a b ", 2},
+        {{"", "x", ""}, " x  ", 0},
+    };
+    for (const auto &c : cases) {
+        vqtest::syslogSent().clear();
+        int capacity = 4;
+        char *list = static_cast<char *>(calloc(capacity, 1));
+        nameListIndex_ index;
+        for (const char *name : c.names) ASSERT_NE(putIntoList(&list, &capacity, name, ctx, &index), nullptr);
+        EXPECT_STREQ(list, c.list);
+        EXPECT_EQ(vqtest::syslogSent().size(), static_cast<size_t>(c.refused)) << c.list;
+        free(list);
+    }
+    int capacity = 8;
+    char *list = static_cast<char *>(calloc(capacity, 1));
+    nameListIndex_ index;
+    ASSERT_NE(putIntoList(&list, &capacity, "old", ctx, &index), nullptr);
+    char *other = strdup("x y ");
+    free(list);
+    list = other;
+    capacity = 5;
+    ASSERT_NE(putIntoList(&list, &capacity, "old", ctx, &index), nullptr);
+    ASSERT_NE(putIntoList(&list, &capacity, "y", ctx, &index), nullptr);
+    EXPECT_STREQ(list, "x y old ");
+    // A long list grows geometrically and keeps every name once.
+    std::string expect;
+    for (int i = 0; i < 20000; i++) {
+        std::string name = "node" + std::to_string(i % 10000);
+        ASSERT_NE(putIntoList(&list, &capacity, name.c_str(), ctx, &index), nullptr);
+        if (i < 10000) expect += name + " ";
+    }
+    EXPECT_TRUE(std::string(list) == "x y old " + expect);
+    EXPECT_LT(static_cast<size_t>(capacity), 2 * strlen(list) + 2);
     free(list);
 }
 
