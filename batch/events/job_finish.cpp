@@ -399,12 +399,7 @@ int writeJobFinish(FILE *fp, const jobFinishLog *b) {
     w.fmt(" %d", static_cast<int>(b->lastResizeTime));
     w.q(longId ? b->rsvId : "");
     w.q(b->jobDescription);
-    const submit_ext *ext = b->submitExt;
-    w.fmt(" %d", ext != nullptr ? ext->count : 0);
-    for (int i = 0; ext != nullptr && i < ext->count; i++) {
-        w.fmt(" %d", ext->keys[i]);
-        w.q(ext->values[i]);
-    }
+    eventWriteSubmitExt_(w, b->submitExt);
     int nh = b->hostRusage != nullptr && b->numhRusage > 0 ? b->numhRusage : 0;
     w.fmt(" %d", nh);
     for (int i = 0; i < nh; i++) {
