@@ -391,6 +391,16 @@ int EventBodyReader_::submitExt(submit_ext **ext) {
     return 0;
 }
 
+int EventBodyReader_::clusters(char **src, int64_t *srcId, char **dst, int64_t *dstId) {
+    const bool v91 = atLeast(9.1);
+    *srcId = *dstId = 0;
+    EVENT_STEP(strIf(v91, src, "srcCluster"));
+    if (v91) EVENT_STEP(num64(srcId, " srcJobId"));
+    EVENT_STEP(strIf(v91, dst, "dstCluster"));
+    if (v91) EVENT_STEP(num64(dstId, " dstJobId"));
+    return 0;
+}
+
 int EventBodyReader_::networks(int32_t *count, jobNetwork **arr) {
     return check ? eventSkipNetworks_(&c, count) : eventReadNetworks_(&c, count, arr);
 }
@@ -406,6 +416,13 @@ int EventBodyReader_::affinity(AffinityJobData **tree) {
     else
         *tree = made;
     return 0;
+}
+
+void eventWriteClusters_(EventWriter_ &w, const char *src, int64_t srcId, const char *dst, int64_t dstId) {
+    w.q(src);
+    w.fmt(" %lld", static_cast<long long>(srcId));
+    w.q(dst);
+    w.fmt(" %lld", static_cast<long long>(dstId));
 }
 
 void eventWriteSubmitExt_(EventWriter_ &w, const submit_ext *ext) {
