@@ -53,14 +53,6 @@ namespace {
 constexpr int kBad = VQBE_BAD_EVENT;
 constexpr int kWriteFail = 54;
 
-// The four quoted and numbered cluster fields of the newer records.
-void writeClusters(EventWriter_ &w, const char *src, int64_t srcId, const char *dst, int64_t dstId) {
-    w.q(src);
-    w.fmt(" %lld", static_cast<long long>(srcId));
-    w.q(dst);
-    w.fmt(" %lld", static_cast<long long>(dstId));
-}
-
 }  // namespace
 
 int readJobForwardCtx_(const char *text, const char *end, jobForwardLog *b, eventParseCtx *ctx) {
@@ -151,7 +143,7 @@ int writeJobAcceptAck(FILE *fp, const jobAcceptAckLog *b) {
     if (fp == nullptr || b == nullptr) return kWriteFail;
     EventWriter_ w{fp};
     w.fmt(" %d %d %d", b->jobId, b->idx, b->jobRmtAttr);
-    writeClusters(w, b->srcCluster, b->srcJobId, b->dstCluster, b->dstJobId);
+    eventWriteClusters_(w, b->srcCluster, b->srcJobId, b->dstCluster, b->dstJobId);
     w.fmt("\n");
     return w.ok ? 0 : kWriteFail;
 }
@@ -169,13 +161,7 @@ int readJobStatAckCtx_(const char *text, const char *end, jobStatAckLog *b, even
     if (!eventReadInts_(&r.c, g, 2, "jobId statusNum")) return kBad;
     b->idx = 0;
     if (r.after(3.0)) EVENT_STEP(r.num(&b->idx, ": idx"));
-    const bool v91 = r.atLeast(9.1);
-    b->srcJobId = b->dstJobId = 0;
-    EVENT_STEP(r.strIf(v91, &b->srcCluster, "srcCluster"));
-    if (v91) EVENT_STEP(r.num64(&b->srcJobId, " srcJobId"));
-    EVENT_STEP(r.strIf(v91, &b->dstCluster, "dstCluster"));
-    if (v91) EVENT_STEP(r.num64(&b->dstJobId, " dstJobId"));
-    return 0;
+    return r.clusters(&b->srcCluster, &b->srcJobId, &b->dstCluster, &b->dstJobId);
 }
 
 int readJobStatAck(const char *text, jobStatAckLog *body) {
@@ -186,7 +172,7 @@ int writeJobStatAck(FILE *fp, const jobStatAckLog *b) {
     if (fp == nullptr || b == nullptr) return kWriteFail;
     EventWriter_ w{fp};
     w.fmt(" %d %d %d", b->jobId, b->statusNum, b->idx);
-    writeClusters(w, b->srcCluster, b->srcJobId, b->dstCluster, b->dstJobId);
+    eventWriteClusters_(w, b->srcCluster, b->srcJobId, b->dstCluster, b->dstJobId);
     w.fmt("\n");
     return w.ok ? 0 : kWriteFail;
 }

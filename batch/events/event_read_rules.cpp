@@ -12,6 +12,7 @@
 
 #include "base/runtime/num_scan.h"
 #include "base/wire/user_identity.h"
+#include "batch/core/submit_ext.h"
 #include "batch/events/host_list.h"
 #include "batch/extras/affinity_copy.h"
 #include "batch/extras/affinity_string.h"
@@ -372,6 +373,34 @@ int EventBodyReader_::hostList(int32_t *count, char ***arr, const char *entry) {
     return total > HOST_LIST_EXPAND_MAX ? kBadArg : 0;
 }
 
+int EventBodyReader_::submitExt(submit_ext **ext) {
+    int32_t pairs = 0;
+    EVENT_STEP(num(&pairs, " submitExt"));
+    if (pairs <= 0) return 0;
+    if (!eventCountFits_(&c, pairs)) {
+        eventAppendErr_(c.ctx, "%s offset[%d:%d] submitExt", "", c.column(), 1);
+        return VQBE_BAD_EVENT;
+    }
+    std::string &value = eventScratch_();
+    for (int32_t i = 0; i < pairs; i++) {
+        int32_t key = 0;
+        EVENT_STEP(num(&key, " key"));
+        EVENT_STEP(eventReadField_(&c, &value, "value"));
+        if (!check) add_pair2submit_ext(ext, key, value.c_str());
+    }
+    return 0;
+}
+
+int EventBodyReader_::clusters(char **src, int64_t *srcId, char **dst, int64_t *dstId) {
+    const bool v91 = atLeast(9.1);
+    *srcId = *dstId = 0;
+    EVENT_STEP(strIf(v91, src, "srcCluster"));
+    if (v91) EVENT_STEP(num64(srcId, " srcJobId"));
+    EVENT_STEP(strIf(v91, dst, "dstCluster"));
+    if (v91) EVENT_STEP(num64(dstId, " dstJobId"));
+    return 0;
+}
+
 int EventBodyReader_::networks(int32_t *count, jobNetwork **arr) {
     return check ? eventSkipNetworks_(&c, count) : eventReadNetworks_(&c, count, arr);
 }
@@ -387,6 +416,21 @@ int EventBodyReader_::affinity(AffinityJobData **tree) {
     else
         *tree = made;
     return 0;
+}
+
+void eventWriteClusters_(EventWriter_ &w, const char *src, int64_t srcId, const char *dst, int64_t dstId) {
+    w.q(src);
+    w.fmt(" %lld", static_cast<long long>(srcId));
+    w.q(dst);
+    w.fmt(" %lld", static_cast<long long>(dstId));
+}
+
+void eventWriteSubmitExt_(EventWriter_ &w, const submit_ext *ext) {
+    w.fmt(" %d", ext != nullptr ? ext->count : 0);
+    for (int32_t i = 0; ext != nullptr && i < ext->count; i++) {
+        w.fmt(" %d", ext->keys[i]);
+        w.q(ext->values[i]);
+    }
 }
 
 void eventWriteNetworks_(EventWriter_ &w, int32_t count, const jobNetwork *arr) {

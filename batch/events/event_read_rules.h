@@ -266,6 +266,7 @@ int eventReadWithModuleCtx_(const char *text, Body *body, Reader reader) {
 }
 
 struct AffinityJobData;
+struct submit_ext;
 
 // eventReadNames_ for a body that is only checked: the same checks, results
 // and error texts, but nothing is made. When `expanded` is given it receives
@@ -330,6 +331,15 @@ struct EventBodyReader_ {
     // expanded for the record's version (uncompressHostListV_): 0, 46, 35,
     // 55.
     int hostList(int32_t *count, char ***arr, const char *entry);
+    // A submitExt count and that many key and quoted value pairs, added to
+    // *ext (nothing is kept when only checking). A count of 0 or less reads
+    // nothing; one the rest of the line cannot hold appends
+    // "%s offset[<column>:1] submitExt". 0 or the batch error.
+    int submitExt(submit_ext **ext);
+    // The source and destination of a job between clusters, carried from
+    // 9.1: srcCluster, srcJobId, dstCluster, dstJobId; before that the texts
+    // are empty and the ids 0. Both ids are 0 until read.
+    int clusters(char **src, int64_t *srcId, char **dst, int64_t *dstId);
     // A network list (eventReadNetworks_).
     int networks(int32_t *count, jobNetwork **arr);
     // A new zeroed array for `count` entries (eventAllocEntries_); when only
@@ -351,6 +361,10 @@ struct EventBodyReader_ {
 
 // Writes a network list: the count of entries written, then each entry.
 void eventWriteNetworks_(EventWriter_ &w, int32_t count, const jobNetwork *arr);
+// Writes the four cluster fields that clusters() reads.
+void eventWriteClusters_(EventWriter_ &w, const char *src, int64_t srcId, const char *dst, int64_t dstId);
+// Writes a submitExt count and its key and quoted value pairs (0 for none).
+void eventWriteSubmitExt_(EventWriter_ &w, const submit_ext *ext);
 // Writes the quoted affinity text ("" without a tree). False when the tree
 // does not print.
 bool eventWriteAffinity_(EventWriter_ &w, const AffinityJobData *tree);

@@ -16,31 +16,11 @@ constexpr int kNoMem = VQBE_EVENT_NOMEM;
 constexpr int kLibCall = 53;
 constexpr int kWriteFail = 54;
 
-struct Reader : EventBodyReader_ {
-    int clusters(char **src, int64_t *srcId, char **dst, int64_t *dstId) {
-        const bool v91 = atLeast(9.1);
-        EVENT_STEP(strIf(v91, src, "srcCluster"));
-        *srcId = 0;
-        if (v91) EVENT_STEP(num64(srcId, " srcJobId"));
-        EVENT_STEP(strIf(v91, dst, "dstCluster"));
-        *dstId = 0;
-        if (v91) EVENT_STEP(num64(dstId, " dstJobId"));
-        return 0;
-    }
-};
-
-void writeClusters(EventWriter_ &w, const char *src, int64_t srcId, const char *dst, int64_t dstId) {
-    w.q(src);
-    w.fmt(" %lld", static_cast<long long>(srcId));
-    w.q(dst);
-    w.fmt(" %lld", static_cast<long long>(dstId));
-}
-
 }  // namespace
 
 int readmigCtx_(const char *text, const char *end, migLog *b, eventParseCtx *ctx) {
     if (ctx->lineStart == nullptr) ctx->lineStart = text;
-    Reader r{{{text, end, ctx}}};
+    EventBodyReader_ r{{text, end, ctx}};
     int32_t *g[] = {&b->jobId, &b->numAskedHosts};
     if (!eventReadInts_(&r.c, g, 2, "First 2 fields: jobId numAskedHosts")) return kBad;
     if (b->numAskedHosts < 0) {
@@ -69,7 +49,7 @@ int readmigCtx_(const char *text, const char *end, migLog *b, eventParseCtx *ctx
 
 int readJobRequeueCtx_(const char *text, const char *end, jobRequeueLog *b, eventParseCtx *ctx) {
     if (ctx->lineStart == nullptr) ctx->lineStart = text;
-    Reader r{{{text, end, ctx}}};
+    EventBodyReader_ r{{text, end, ctx}};
     EVENT_STEP(r.num(&b->jobId, ": jobId"));
     b->idx = 0;
     return r.after(3.0) ? r.num(&b->idx, ": idx") : 0;
@@ -94,7 +74,7 @@ int readJobExceptionCtx_(const char *text, const char *end, jobExceptionLog *b, 
 
 int readChkpntCtx_(const char *text, const char *end, chkpntLog *b, eventParseCtx *ctx) {
     if (ctx->lineStart == nullptr) ctx->lineStart = text;
-    Reader r{{{text, end, ctx}}};
+    EventBodyReader_ r{{text, end, ctx}};
     int32_t period = 0;
     int32_t *g[] = {&b->jobId, &period, &b->pid, &b->ok, &b->flags};
     if (!eventReadInts_(&r.c, g, 5, "First 5 fields: jobId period pid ok flags")) return kBad;
@@ -125,7 +105,7 @@ int writeMig(FILE *fp, const migLog *b) {
     w.fmt(" %d %d", b->userId, b->idx);
     w.q(b->userName);
     w.fmt(" %d %d", b->sig1Flags, b->acAction);
-    writeClusters(w, b->srcCluster, b->srcJobId, b->dstCluster, b->dstJobId);
+    eventWriteClusters_(w, b->srcCluster, b->srcJobId, b->dstCluster, b->dstJobId);
     w.fmt("\n");
     return w.ok ? 0 : kWriteFail;
 }
@@ -152,7 +132,7 @@ int writeChkpnt(FILE *fp, const chkpntLog *b) {
     if (fp == nullptr || b == nullptr) return kWriteFail;
     EventWriter_ w{fp};
     w.fmt(" %d %d %d %d %d %d", b->jobId, static_cast<int>(b->period), b->pid, b->ok, b->flags, b->idx);
-    writeClusters(w, b->srcCluster, b->srcJobId, b->dstCluster, b->dstJobId);
+    eventWriteClusters_(w, b->srcCluster, b->srcJobId, b->dstCluster, b->dstJobId);
     w.fmt("\n");
     return w.ok ? 0 : kWriteFail;
 }

@@ -12,17 +12,6 @@ constexpr int kBad = VQBE_BAD_EVENT;
 constexpr int kWriteFail = 54;
 
 struct Reader : EventBodyReader_ {
-    // The source and destination of a job between clusters, from 9.1.
-    int clusters(char **src, int64_t *srcId, char **dst, int64_t *dstId) {
-        const bool v91 = atLeast(9.1);
-        EVENT_STEP(strIf(v91, src, "srcCluster"));
-        *srcId = 0;
-        if (v91) EVENT_STEP(num64(srcId, " srcJobId"));
-        EVENT_STEP(strIf(v91, dst, "dstCluster"));
-        *dstId = 0;
-        if (v91) EVENT_STEP(num64(dstId, " dstJobId"));
-        return 0;
-    }
     int nextStatus(int32_t *v) {
         *v = -1;
         return atLeast(9.11) ? num(v, " nextStatusNo") : 0;

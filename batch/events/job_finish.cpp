@@ -149,10 +149,14 @@ struct Reader : EventBodyReader_ {
         return 0;
     }
 
+    int head(time_t eventTime, bool taskFinish);
     int read(time_t eventTime);
 };
 
-int Reader::read(time_t eventTime) {
+// The fields from jobId through `app`. A TASK_FINISH record carries the same
+// part, except that its queue may be empty and an old record's exitStatus is
+// left as it was.
+int Reader::head(time_t eventTime, bool taskFinish) {
     int32_t t[4];
     int32_t *g1[] = {&b->jobId, &b->userId, &b->options, &b->numProcessors, &t[0], &t[1], &t[2], &t[3]};
     if (!eventReadNums_(&c, g1, 8,
@@ -164,7 +168,7 @@ int Reader::read(time_t eventTime) {
     b->termTime = t[2];
     b->startTime = t[3];
     EVENT_STEP(fixed(b->userName, sizeof b->userName, "userName"));
-    EVENT_STEP(fixed(b->queue, sizeof b->queue, "queue"));
+    EVENT_STEP(fixedText(b->queue, sizeof b->queue, taskFinish ? 0 : 1, "queue"));
     EVENT_STEP(str(&b->resReq, "resReq"));
     EVENT_STEP(str(&b->dependCond, "dependCond"));
     EVENT_STEP(str(&b->preExecCmd, "preExecCmd"));
@@ -193,7 +197,7 @@ int Reader::read(time_t eventTime) {
     } else {
         EVENT_STEP(empty(&b->mailUser));
         EVENT_STEP(empty(&b->projectName));
-        b->exitStatus = 0;
+        if (!taskFinish) b->exitStatus = 0;
     }
     if (atLeast(3.0)) {
         EVENT_STEP(num(&b->maxNumProcessors, ": maxNumProcessors"));
@@ -232,7 +236,11 @@ int Reader::read(time_t eventTime) {
     }
     EVENT_STEP(atLeast(6.0) ? str(&b->chargedSAAP, "chargedSAAP") : empty(&b->chargedSAAP));
     EVENT_STEP(atLeast(6.0) ? str(&b->licenseProject, "licenseProject") : empty(&b->licenseProject));
-    EVENT_STEP(atLeast(7.0) ? str(&b->app, "app") : empty(&b->app));
+    return atLeast(7.0) ? str(&b->app, "app") : empty(&b->app);
+}
+
+int Reader::read(time_t eventTime) {
+    EVENT_STEP(head(eventTime, false));
     b->runtimeEstimation = -1;
     if (atLeast(7.02)) {
         EVENT_STEP(str(&b->postExecCmd, "postExecCmd"));
@@ -310,6 +318,13 @@ int readJobFinishCtx_(const char *text, const char *end, jobFinishLog *body, tim
     return r.read(eventTime);
 }
 
+int readJobFinishHead_(EventCursor_ *c, jobFinishLog *body, time_t eventTime) {
+    Reader r{{*c}, body};
+    int rc = r.head(eventTime, true);
+    *c = r.c;
+    return rc;
+}
+
 int readJobFinish(const char *text, jobFinishLog *body, time_t eventTime) {
     return eventReadWithModuleCtx_(
         text, body, [eventTime](const char *t, const char *e, jobFinishLog *b, eventParseCtx *ctx) {
@@ -317,9 +332,14 @@ int readJobFinish(const char *text, jobFinishLog *body, time_t eventTime) {
         });
 }
 
-int writeJobFinish(FILE *fp, const jobFinishLog *b) {
-    if (fp == nullptr || b == nullptr) return kWriteFail;
-    EventWriter_ w{fp};
+namespace {
+
+// An id this long goes in the later field of the newest layout.
+bool longRsvId(const jobFinishLog *b) { return b->rsvId != nullptr && strlen(b->rsvId) >= 120; }
+
+}  // namespace
+
+void writeJobFinishHead_(EventWriter_ &w, const jobFinishLog *b, bool taskFinish) {
     w.fmt(" %d %d %d %d %d %d %d %d", b->jobId, b->userId, b->options, b->numProcessors,
           static_cast<int>(b->submitTime), static_cast<int>(b->beginTime), static_cast<int>(b->termTime),
           static_cast<int>(b->startTime));
@@ -330,13 +350,19 @@ int writeJobFinish(FILE *fp, const jobFinishLog *b) {
                           static_cast<const char *>(b->outFile), static_cast<const char *>(b->errFile),
                           static_cast<const char *>(b->jobFile)})
         w.q(s);
-    w.fmt(" %d", b->numAskedHosts);
-    for (int i = 0; b->askedHosts != nullptr && i < b->numAskedHosts; i++) w.q(b->askedHosts[i]);
-    if (w.ok) w.put(writeHostList(fp, b->numExHosts, b->execHosts));
+    if (taskFinish) {
+        int asked = b->askedHosts != nullptr && b->numAskedHosts > 0 ? b->numAskedHosts : 0;
+        w.fmt(" %d", asked);
+        for (int i = 0; i < asked; i++) w.q(b->askedHosts[i]);
+    } else {
+        w.fmt(" %d", b->numAskedHosts);
+        for (int i = 0; b->askedHosts != nullptr && i < b->numAskedHosts; i++) w.q(b->askedHosts[i]);
+    }
+    if (w.ok) w.put(writeHostList(w.fp, b->numExHosts, b->execHosts));
     w.fmt(" %d %3.1f", b->jStatus, static_cast<double>(b->hostFactor));
     w.q(b->jobName);
     w.q(b->command);
-    if (w.ok) w.put(vqdRu2Str(fp, &b->vqdRusage));
+    if (w.ok) w.put(vqdRu2Str(w.fp, &b->vqdRusage));
     w.q(b->mailUser);
     w.q(b->projectName);
     w.fmt(" %d %d", b->exitStatus, b->maxNumProcessors);
@@ -345,8 +371,9 @@ int writeJobFinish(FILE *fp, const jobFinishLog *b) {
     w.fmt(" %d %d %d", b->idx, b->maxRMem, b->maxRSwap);
     w.q(b->inFileSpool);
     w.q(b->commandSpool);
-    bool longId = b->rsvId != nullptr && strlen(b->rsvId) >= 120;
-    w.q(longId ? "" : b->rsvId);
+    // A TASK_FINISH record has no later place for a long id and keeps it in
+    // full here.
+    w.q(!taskFinish && longRsvId(b) ? "" : b->rsvId);
     w.q(b->sla);
     w.fmt(" %d", b->exceptMask);
     w.q(b->additionalInfo);
@@ -356,6 +383,13 @@ int writeJobFinish(FILE *fp, const jobFinishLog *b) {
     w.q(b->chargedSAAP);
     w.q(b->licenseProject);
     w.q(b->app);
+}
+
+int writeJobFinish(FILE *fp, const jobFinishLog *b) {
+    if (fp == nullptr || b == nullptr) return kWriteFail;
+    EventWriter_ w{fp};
+    writeJobFinishHead_(w, b, false);
+    bool longId = longRsvId(b);
     w.q(b->postExecCmd);
     w.fmt(" %d", b->runtimeEstimation);
     w.q(b->jgroup);
@@ -365,12 +399,7 @@ int writeJobFinish(FILE *fp, const jobFinishLog *b) {
     w.fmt(" %d", static_cast<int>(b->lastResizeTime));
     w.q(longId ? b->rsvId : "");
     w.q(b->jobDescription);
-    const submit_ext *ext = b->submitExt;
-    w.fmt(" %d", ext != nullptr ? ext->count : 0);
-    for (int i = 0; ext != nullptr && i < ext->count; i++) {
-        w.fmt(" %d", ext->keys[i]);
-        w.q(ext->values[i]);
-    }
+    eventWriteSubmitExt_(w, b->submitExt);
     int nh = b->hostRusage != nullptr && b->numhRusage > 0 ? b->numhRusage : 0;
     w.fmt(" %d", nh);
     for (int i = 0; i < nh; i++) {

@@ -18,6 +18,9 @@
 
 #define EVENT_JOB_FINISH 10
 
+struct EventCursor_;
+struct EventWriter_;
+
 // Strings are owned and, after a read, present unless said otherwise.
 struct jobFinishLog {
     int32_t jobId;
@@ -111,6 +114,14 @@ int readJobFinish(const char *text, jobFinishLog *body, time_t eventTime);
 // ctx->lineStart, the version is ctx->version.
 int readJobFinishCtx_(const char *text, const char *end, jobFinishLog *body, time_t eventTime,
                       eventParseCtx *ctx);
+// The part of the body from jobId through `app`, which a TASK_FINISH record
+// carries as well: read at the cursor and moved past, with the TASK_FINISH
+// rules (the queue may be empty, an old record leaves exitStatus alone).
+// 0 or the batch error, with the JOB_FINISH reader's texts.
+int readJobFinishHead_(EventCursor_ *c, jobFinishLog *body, time_t eventTime);
+// Writes that part; `taskFinish` writes the TASK_FINISH form (no asked hosts
+// without an array, the reservation id in full).
+void writeJobFinishHead_(EventWriter_ &w, const jobFinishLog *body, bool taskFinish);
 // Writes the body in the newest layout and the line end: 0, or 54.
 int writeJobFinish(FILE *fp, const jobFinishLog *body);
 // Releases what the body owns but srcCluster and dstCluster; null is

@@ -97,23 +97,6 @@ struct Reader : EventBodyReader_ {
         }
         return 0;
     }
-    int submitExt() {
-        int32_t pairs = 0;
-        EVENT_STEP(num(&pairs, " submitExt"));
-        if (pairs <= 0) return 0;
-        if (!eventCountFits_(&c, pairs)) {
-            eventAppendErr_(c.ctx, "%s offset[%d:%d] submitExt", "", c.column(), 1);
-            return kBad;
-        }
-        std::string &value = eventScratch_();
-        for (int32_t i = 0; i < pairs; i++) {
-            int32_t key = 0;
-            EVENT_STEP(num(&key, " key"));
-            EVENT_STEP(eventReadField_(&c, &value, "value"));
-            add_pair2submit_ext(&b->submitExt, key, value.c_str());
-        }
-        return 0;
-    }
     int read();
 };
 
@@ -193,7 +176,7 @@ int Reader::read() {
     if (has(o3, k3MigThr) && atLeast(7.03)) EVENT_STEP(num(&b->migThreshold, ": migThreshold"));
     EVENT_STEP(strIf(atLeast(7.04), &b->notifyCmd, "notifyCmd"));
     EVENT_STEP(strIf(atLeast(7.06), &b->jobDescription, "jobDescription"));
-    if (atLeast(7.06)) EVENT_STEP(submitExt());
+    if (atLeast(7.06)) EVENT_STEP(submitExt(&b->submitExt));
     const bool v91 = atLeast(9.1);
     EVENT_STEP(strIf(v91, &b->srcCluster, "srcCluster"));
     b->srcJobId = 0;
@@ -319,12 +302,7 @@ int writeJobModify2(FILE *fp, jobModify2Log *b) {
     if (has(o3, k3MigThr)) w.fmt(" %d", b->migThreshold);
     w.q(b->notifyCmd);
     w.q(b->jobDescription);
-    const submit_ext *ext = b->submitExt;
-    w.fmt(" %d", ext != nullptr ? ext->count : 0);
-    for (int32_t i = 0; ext != nullptr && i < ext->count; i++) {
-        w.fmt(" %d", ext->keys[i]);
-        w.q(ext->values[i]);
-    }
+    eventWriteSubmitExt_(w, b->submitExt);
     w.q(b->srcCluster);
     w.fmt(" %lld", static_cast<long long>(b->srcJobId));
     w.q(b->dstCluster);

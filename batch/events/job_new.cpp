@@ -99,24 +99,6 @@ struct Reader : EventBodyReader_ {
         return 0;
     }
 
-    int submitExt() {
-        int32_t pairs = 0;
-        EVENT_STEP(num(&pairs, " submitExt"));
-        if (pairs <= 0) return 0;
-        if (!eventCountFits_(&c, pairs)) {
-            eventAppendErr_(c.ctx, "%s offset[%d:%d] submitExt", "", c.column(), 1);
-            return kBad;
-        }
-        std::string &value = eventScratch_();
-        for (int32_t i = 0; i < pairs; i++) {
-            int32_t key = 0;
-            EVENT_STEP(num(&key, " key"));
-            EVENT_STEP(eventReadField_(&c, &value, "value"));
-            if (!check) add_pair2submit_ext(&b->submitExt, key, value.c_str());
-        }
-        return 0;
-    }
-
     int read();
 };
 
@@ -204,7 +186,7 @@ int Reader::read() {
     }
     EVENT_STEP(strIf(atLeast(7.04), &b->notifyCmd, "notifyCmd"));
     EVENT_STEP(strIf(atLeast(7.06), &b->jobDescription, "jobDescription"));
-    if (atLeast(7.06)) EVENT_STEP(submitExt());
+    if (atLeast(7.06)) EVENT_STEP(submitExt(&b->submitExt));
     // Version 8.3 wrote no options4.
     b->options4 = 0;
     if (atLeast(8.02) && !(atLeast(8.3) && !after(8.3))) EVENT_STEP(num(&b->options4, " options4"));
@@ -348,12 +330,7 @@ int writeJobNew(FILE *fp, jobNewLog *b) {
     w.fmt(" %d %d", b->initChkpntPeriod, b->migThreshold);
     w.q(b->notifyCmd);
     w.q(b->jobDescription);
-    const submit_ext *ext = b->submitExt;
-    w.fmt(" %d", ext != nullptr ? ext->count : 0);
-    for (int i = 0; ext != nullptr && i < ext->count; i++) {
-        w.fmt(" %d", ext->keys[i]);
-        w.q(ext->values[i]);
-    }
+    eventWriteSubmitExt_(w, b->submitExt);
     w.fmt(" %d", b->options4);
     w.fmt(" %d", b->numAskedClusters);
     for (int i = 0; b->askedClusters != nullptr && i < b->numAskedClusters; i++) w.q(b->askedClusters[i]);

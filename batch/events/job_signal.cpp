@@ -37,13 +37,7 @@ int readJobSignalCtx_(const char *text, const char *end, jobSignalLog *b, eventP
                   "getVQDUserByUid_");
         return kLibCall;
     }
-    const bool v91 = r.atLeast(9.1);
-    b->srcJobId = b->dstJobId = 0;
-    EVENT_STEP(r.strIf(v91, &b->srcCluster, "srcCluster"));
-    if (v91) EVENT_STEP(r.num64(&b->srcJobId, " srcJobId"));
-    EVENT_STEP(r.strIf(v91, &b->dstCluster, "dstCluster"));
-    if (v91) EVENT_STEP(r.num64(&b->dstJobId, " dstJobId"));
-    return 0;
+    return r.clusters(&b->srcCluster, &b->srcJobId, &b->dstCluster, &b->dstJobId);
 }
 
 int readJobSignal(const char *text, jobSignalLog *body) {

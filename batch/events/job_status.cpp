@@ -59,18 +59,6 @@ struct Reader : EventBodyReader_ {
         return 0;
     }
 
-    // The source and destination of a job between clusters, from 9.1.
-    int clusters(char **src, int64_t *srcId, char **dst, int64_t *dstId) {
-        const bool v91 = atLeast(9.1);
-        EVENT_STEP(strIf(v91, src, "srcCluster"));
-        *srcId = 0;
-        if (v91) EVENT_STEP(num64(srcId, " srcJobId"));
-        EVENT_STEP(strIf(v91, dst, "dstCluster"));
-        *dstId = 0;
-        if (v91) EVENT_STEP(num64(dstId, " dstJobId"));
-        return 0;
-    }
-
     // A JOB_STATUS entry: host name, mem, swap, utime, stime and the
     // extension count, then that many key and value words.
     int statusEntry(hRusage *h) {

@@ -75,13 +75,6 @@ void writeResults(EventWriter_ &w, int32_t stage, int32_t count, const rmtCtrlRe
     eventWriteRmtCtrlList_(w, count, arr);
 }
 
-void writeClusters(EventWriter_ &w, const char *src, int64_t srcId, const char *dst, int64_t dstId) {
-    w.q(src);
-    w.fmt(" %lld", static_cast<long long>(srcId));
-    w.q(dst);
-    w.fmt(" %lld", static_cast<long long>(dstId));
-}
-
 void freeRanges(jobSwitch2Log *b) {
     free(b->indexRangeStart);
     free(b->indexRangeEnd);
@@ -199,7 +192,7 @@ int writeJobSwitch(FILE *fp, const jobSwitchLog *b) {
     w.q(b->queue);
     w.fmt(" %d", b->idx);
     w.q(b->userName);
-    writeClusters(w, b->srcCluster, b->srcJobId, b->dstCluster, b->dstJobId);
+    eventWriteClusters_(w, b->srcCluster, b->srcJobId, b->dstCluster, b->dstJobId);
     writeResults(w, b->rmtJobCtrlStage, b->numRmtCtrlResult, b->rmtCtrlResult);
     w.fmt("\n");
     return w.ok ? 0 : kWriteFail;
@@ -215,7 +208,7 @@ int writeJobSwitch2(FILE *fp, const jobSwitch2Log *b) {
     const bool ranges = b->indexRangeStart != nullptr && b->indexRangeEnd != nullptr && b->indexRangeStep != nullptr;
     for (int32_t i = 0; ranges && i < b->indexRangeCnt; i++)
         w.fmt(" %d %d %d", b->indexRangeStart[i], b->indexRangeEnd[i], b->indexRangeStep[i]);
-    writeClusters(w, b->srcCluster, b->srcJobId, b->dstCluster, b->dstJobId);
+    eventWriteClusters_(w, b->srcCluster, b->srcJobId, b->dstCluster, b->dstJobId);
     writeResults(w, b->rmtJobCtrlStage, b->numRmtCtrlResult, b->rmtCtrlResult);
     w.fmt("\n");
     return w.ok ? 0 : kWriteFail;

@@ -10,40 +10,12 @@
 #include <cstring>
 #include <string>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
-#include <openssl/x509.h>
-
 #include "grid/kernel/vem_call.h"
 #include "grid/kernel/vem_errno.h"
 #include "tests/grid/kernel/corekd_fixture.h"
+#include "tests/grid/tls_cert.h"
 
 namespace {
-
-// A self-signed certificate with the common name, and its key, as PEM files.
-void makeCert(const vqtest::TempDir &dir, const std::string &cn) {
-    EVP_PKEY *key = EVP_RSA_gen(2048);
-    ASSERT_NE(key, nullptr);
-    X509 *x = X509_new();
-    ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
-    X509_gmtime_adj(X509_getm_notBefore(x), -60);
-    X509_gmtime_adj(X509_getm_notAfter(x), 3600);
-    X509_set_pubkey(x, key);
-    X509_NAME *name = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(cn.c_str()),
-                               -1, -1, 0);
-    X509_set_issuer_name(x, name);
-    ASSERT_GT(X509_sign(x, key, EVP_sha256()), 0);
-    FILE *f = fopen(dir.file("cert.pem").c_str(), "w");
-    PEM_write_X509(f, x);
-    fclose(f);
-    f = fopen(dir.file("key.pem").c_str(), "w");
-    PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
-    fclose(f);
-    X509_free(x);
-    EVP_PKEY_free(key);
-}
 
 // The TLS daemon as a child process.
 struct TlsCorekd {
@@ -104,7 +76,7 @@ TEST(VemTlsTest, ServerNameCheck) {
     };
     for (const Case &c : cases) {
         vqtest::TempDir dir;
-        makeCert(dir, c.cn);
+        vqtest::makeTlsCert(dir, c.cn);
         TlsCorekd peer;
         ASSERT_TRUE(peer.start(dir)) << c.cn;
         std::string params = c.rule != nullptr ? "SSL[SERVER_AUTH=" + std::string(c.rule) +

@@ -16,10 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-
 #include "grid/kernel/vem_errno.h"
 #include "grid/kernel/vem_header.h"
 #include "grid/transport/block_io.h"
@@ -27,34 +23,11 @@
 #include "grid/transport/chan_socket.h"
 #include "grid/transport/chan_table.h"
 #include "grid/transport/chan_tls.h"
+#include "tests/grid/tls_cert.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-// A self-signed certificate with the common name, and its key, as PEM files.
-void makeCert(const vqtest::TempDir &dir, const std::string &cn) {
-    EVP_PKEY *key = EVP_RSA_gen(2048);
-    ASSERT_NE(key, nullptr);
-    X509 *x = X509_new();
-    ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
-    X509_gmtime_adj(X509_getm_notBefore(x), -60);
-    X509_gmtime_adj(X509_getm_notAfter(x), 3600);
-    X509_set_pubkey(x, key);
-    X509_NAME *name = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(cn.c_str()),
-                               -1, -1, 0);
-    X509_set_issuer_name(x, name);
-    ASSERT_GT(X509_sign(x, key, EVP_sha256()), 0);
-    FILE *f = fopen(dir.file("cert.pem").c_str(), "w");
-    PEM_write_X509(f, x);
-    fclose(f);
-    f = fopen(dir.file("key.pem").c_str(), "w");
-    PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
-    fclose(f);
-    X509_free(x);
-    EVP_PKEY_free(key);
-}
 
 // The library's TLS listening channel in a child process: every message a
 // connection sends comes back unchanged. The child stops after 20 seconds.
@@ -156,7 +129,7 @@ TEST(ChanTls, ParameterTextRefusals) {
 
 TEST(ChanTls, PeerNameRules) {
     vqtest::TempDir dir;
-    makeCert(dir, "node1");
+    vqtest::makeTlsCert(dir, "node1");
     std::string cert = dir.file("cert.pem"), key = dir.file("key.pem");
     TlsEchoServer server;
     ASSERT_TRUE(server.start("SSL[CERTIFICATE=" + cert + ",PRIVATE_KEY=" + key + "]"));
@@ -194,7 +167,7 @@ TEST(ChanTls, PeerNameRules) {
 
 TEST(ChanTls, WholeMessagesAcrossRecords) {
     vqtest::TempDir dir;
-    makeCert(dir, "node1");
+    vqtest::makeTlsCert(dir, "node1");
     TlsEchoServer server;
     ASSERT_TRUE(server.start("SSL[CERTIFICATE=" + dir.file("cert.pem") + ",PRIVATE_KEY=" + dir.file("key.pem") +
                              "]"));
@@ -245,7 +218,7 @@ TEST(ChanTls, SilentPeerTimesOut) {
 
 TEST(ChanTls, WriteOnAClosedConnectionFailsWithoutEndingTheProcess) {
     vqtest::TempDir dir;
-    makeCert(dir, "node1");
+    vqtest::makeTlsCert(dir, "node1");
     TlsEchoServer server;
     ASSERT_TRUE(server.start("SSL[CERTIFICATE=" + dir.file("cert.pem") + ",PRIVATE_KEY=" + dir.file("key.pem") +
                              "]"));
