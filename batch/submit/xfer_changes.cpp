@@ -44,6 +44,9 @@ long long digitsOf(const char *text) {
     return v;
 }
 
+// The most transfers one modification file may announce.
+constexpr long long kMaxTransfers = 1000000;
+
 bool white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 void freeRecords(submit *req) {
@@ -71,6 +74,12 @@ int countLine(const char *key, const char *value, submit *req) {
         return -1;
     }
     const long long n = digitsOf(value);
+    // Each transfer is one line of the file: a count no file of transfers
+    // could fill is refused rather than allocated.
+    if (n > kMaxTransfers) {
+        badValue(value, key);
+        return -1;
+    }
     xferFile *records = static_cast<xferFile *>(calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(xferFile)));
     if (records == nullptr) {
         vq_syslog(LOG_ERR,

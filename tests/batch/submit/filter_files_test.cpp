@@ -256,6 +256,12 @@ TEST_F(FilterFiles, TransferCountsGapsAndReset) {
     apply("VQB_SUB_OTHER_FILES=0\n");
     EXPECT_TRUE(r.options & SUB_OTHER_FILES);
     EXPECT_EQ(r.nxf, 0);
+    // A count no file could fill is refused before anything is allocated,
+    // and what was there stays.
+    apply("VQB_SUB_OTHER_FILES=77777777777777777777777777777777772\nVQB_SUB_OTHER_FILES=1000001\n");
+    EXPECT_TRUE(r.options & SUB_OTHER_FILES);
+    EXPECT_EQ(r.nxf, 0);
+    EXPECT_NE(logs().find("VQB_SUB_OTHER_FILES, the setting will be ignored"), std::string::npos);
     free(r.xf);
 }
 
