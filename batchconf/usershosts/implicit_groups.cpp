@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/hosts/name_service.h"
@@ -52,6 +53,7 @@ struct implicitCall {
     std::vector<std::string> groupWords;
     bool allRemote = false;
     ~implicitCall() {
+        rewriteMemberText();
         freeGroupInfo(&group);
         free(hosts);
     }
@@ -60,8 +62,51 @@ struct implicitCall {
         vqberrno = E_IGNORED;
         if (leaveText) drop(word);
     }
+    // Takes the word out of the member text: the first word left that names
+    // it ('~' and '+N' aside), the text rewritten in the joined form. Words
+    // taken out are gathered and the text rewritten once, as the call ends:
+    // taking out the first of the words left commutes with every other such
+    // change to the text (addMember's own), and nothing reads the words
+    // meanwhile.
     void drop(const char *word) {
-        if (memberText && *memberText) removeTokenFromString(memberText, word, 0);
+        if (!memberText || !*memberText) return;
+        try {
+            dropped[*word == '~' ? word + 1 : word]++;
+        } catch (...) {
+            removeTokenFromString(memberText, word, 0);  // no memory to gather it
+        }
+    }
+    std::unordered_map<std::string, int> dropped;
+    void rewriteMemberText() {
+        if (dropped.empty() || !memberText || !*memberText) return;
+        try {
+            rewriteJoined();
+        } catch (...) {
+            // As when the text cannot be split for lack of memory: it is lost.
+            free(*memberText);
+            *memberText = nullptr;
+            vqberrno = E_NOMEM;
+        }
+    }
+    void rewriteJoined() {
+        std::string joined;
+        for (const char *p = *memberText; *p;) {
+            while (*p == ' ') p++;
+            const char *start = p;
+            while (*p && *p != ' ') p++;
+            if (p == start) continue;
+            const char *key = *start == '~' ? start + 1 : start;
+            const char *keyEnd = static_cast<const char *>(memchr(key, '+', static_cast<size_t>(p - key)));
+            auto it = dropped.find(std::string(key, keyEnd ? keyEnd : p));
+            if (it != dropped.end() && it->second > 0) {
+                it->second--;
+                continue;
+            }
+            joined.append(start, p);
+            joined += ' ';
+        }
+        free(*memberText);
+        *memberText = joined.empty() ? nullptr : strdup(joined.c_str());
     }
     // Notes a word addMember appended to the group.
     void added(const char *word) {

@@ -138,41 +138,41 @@ TEST_F(HostLists, QueueHostListDuplicates) {
         const char *result;
         const char *memberText;
         const char *refused;  // the word the duplicate message names, if any
+        int times;            // how often it is named
+        int error;            // the batch error left
     } cases[] = {
-        {"hostA hostB hostA", 1, "hostA hostB ", "hostB hostA ", "hostA"},
-        {"hostA HOSTA.site hostB", 1, "hostA hostB ", "hostA hostB ", "HOSTA.site"},
-        {"gAB hostA hostC", 1, "gAB hostC ", "gAB hostC ", "hostA"},
-        {"hostB gAB", 1, "hostB gAB ", "hostB gAB ", nullptr},
-        {"gAB gAB", 1, "gAB ", "gAB ", "gAB"},
-        {"gAll hostA hostA", 1, "gAll hostA ", "gAll hostA ", "hostA"},
-        {"all hostA", 1, "all hostA ", "all hostA ", nullptr},
-        {"allremote hostA allremote", 1, "allremote hostA ", "hostA allremote ", "allremote"},
-        {"hostA+2 hostA", 1, "hostA+2 ", "hostA ", "hostA"},
-        {"others hostA hostA", 1, "others hostA ", "hostA ", "hostA"},
-        {"hostC nosuch hostC gAB hostA", 1, "hostC gAB ", "hostC gAB ", "hostA"},
+        {"hostA hostB hostA", 1, "hostA hostB ", "hostB hostA ", "hostA", 1, 98},
+        {"hostA HOSTA.site hostB", 1, "hostA hostB ", "hostA hostB ", "HOSTA.site", 1, 98},
+        {"gAB hostA hostC", 1, "gAB hostC ", "gAB hostC ", "hostA", 1, 98},
+        {"hostB gAB", 1, "hostB gAB ", "hostB gAB ", nullptr, 0, 0},
+        {"gAB gAB", 1, "gAB ", "gAB ", "gAB", 1, 98},
+        {"gAll hostA hostA", 1, "gAll hostA ", "gAll hostA ", "hostA", 1, 98},
+        {"all hostA", 1, "all hostA ", "all hostA ", nullptr, 0, 0},
+        {"allremote hostA allremote", 1, "allremote hostA ", "hostA allremote ", "allremote", 1, 98},
+        {"hostA+2 hostA", 1, "hostA+2 ", "hostA ", "hostA", 1, 98},
+        {"others hostA hostA", 1, "others hostA ", "hostA ", "hostA", 1, 98},
+        {"hostC nosuch hostC gAB hostA", 1, "hostC gAB ", "hostC gAB ", "hostA", 1, 98},
+        {"hostA hostA hostB hostA+1 hostA", 1, "hostA hostB ", "hostB hostA ", "hostA", 2, 98},
+        {"hostB nosuch ~nosuch", 1, "hostB ", "hostB ", nullptr, 0, 98},
         // With exclusions kept, a '~' word is no duplicate of its host.
-        {"~hostA hostA gAB", 8, "~hostA hostA gAB ", "~hostA hostA gAB ", nullptr},
-        {"hostA ~hostA hostA", 8, "hostA ~hostA ", "~hostA hostA ", "hostA"},
-        {"gAB ~hostB hostB", 8, "gAB ~hostB ", "gAB hostB ", "hostB"},
+        {"~hostA hostA gAB", 8, "~hostA hostA gAB ", "~hostA hostA gAB ", nullptr, 0, 0},
+        {"hostA ~hostA hostA", 8, "hostA ~hostA ", "~hostA hostA ", "hostA", 1, 98},
+        {"gAB ~hostB hostB", 8, "gAB ~hostB ", "gAB hostB ", "hostB", 1, 98},
     };
     int line = 100;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.list);
         vqtest::syslogSent().clear();
         vqberrno = 0;
-        line++;  // a new line each time, or a repeated message goes unsent
+        line++;  // each case logs under its own line
         char *memberText = strdup(c.list);
         char *out = parseGroups(c.list, "q", &line, "", IMPLICIT_QUEUE_HOSTS, c.options, &memberText);
         EXPECT_STREQ(out ? out : "<null>", c.result);
         EXPECT_STREQ(memberText ? memberText : "<null>", c.memberText);
-        if (c.refused) {
-            char message[200];
-            snprintf(message, sizeof message, again, c.refused);
-            EXPECT_EQ(logged(message), 1);
-            EXPECT_EQ(vqberrno, 98);
-        } else {
-            EXPECT_EQ(vqberrno, 0);
-        }
+        char message[200];
+        snprintf(message, sizeof message, again, c.refused ? c.refused : "");
+        EXPECT_EQ(logged(c.refused ? message : "is multiply defined"), c.times);
+        EXPECT_EQ(vqberrno, c.error);
         free(out);
         free(memberText);
     }
