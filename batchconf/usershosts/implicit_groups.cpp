@@ -52,6 +52,7 @@ struct implicitCall {
     // and the group tables not at all.
     std::vector<std::string> groupWords;
     bool allRemote = false;
+    bool walk = false;
     ~implicitCall() {
         rewriteMemberText();
         freeGroupInfo(&group);
@@ -110,7 +111,11 @@ struct implicitCall {
     }
     // Notes a word addMember appended to the group.
     void added(const char *word) {
-        if (findHostGroup(word)) groupWords.emplace_back(word);
+        try {
+            if (findHostGroup(word)) groupWords.emplace_back(word);
+        } catch (...) {
+            walk = true;  // no memory to note it: the list is walked from now on
+        }
         if (strcmp(word, "allremote") == 0) allRemote = true;
     }
     // Adds a host word to the group through addMember; nonzero when taken.
@@ -126,7 +131,7 @@ struct implicitCall {
     int hostMember(const char *name, int allCounts) {
         if (!name || !group.memberList || !name[0] || name[0] == '~') return 0;
         memberSet *set = memberSetOf_(&group);
-        if (!set) return isGroupMember(name, &group, 2, allCounts);
+        if (!set || walk) return isGroupMember(name, &group, 2, allCounts);
         if (allCounts == 1 && strcmp(group.memberList, "all") == 0) return 1;
         if (memberSetHasHost_(set, name)) return 1;
         for (const std::string &w : groupWords) {
