@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "base/hosts/name_service.h"
 #include "base/runtime/log.h"
@@ -44,7 +46,15 @@ struct implicitCall {
     int line;
     const char *context;
     char **memberText;
+    // The words of the group that name host groups, and whether it holds
+    // "allremote": all a host membership test needs beyond the group's
+    // member set. The group changes only through addMember in this call,
+    // and the group tables not at all.
+    std::vector<std::string> groupWords;
+    bool allRemote = false;
+    bool walk = false;
     ~implicitCall() {
+        rewriteMemberText();
         freeGroupInfo(&group);
         free(hosts);
     }
@@ -53,8 +63,82 @@ struct implicitCall {
         vqberrno = E_IGNORED;
         if (leaveText) drop(word);
     }
+    // Takes the word out of the member text: the first word left that names
+    // it ('~' and '+N' aside), the text rewritten in the joined form. Words
+    // taken out are gathered and the text rewritten once, as the call ends:
+    // taking out the first of the words left commutes with every other such
+    // change to the text (addMember's own), and nothing reads the words
+    // meanwhile.
     void drop(const char *word) {
-        if (memberText && *memberText) removeTokenFromString(memberText, word, 0);
+        if (!memberText || !*memberText) return;
+        try {
+            dropped[*word == '~' ? word + 1 : word]++;
+        } catch (...) {
+            removeTokenFromString(memberText, word, 0);  // no memory to gather it
+        }
+    }
+    std::unordered_map<std::string, int> dropped;
+    void rewriteMemberText() {
+        if (dropped.empty() || !memberText || !*memberText) return;
+        try {
+            rewriteJoined();
+        } catch (...) {
+            // As when the text cannot be split for lack of memory: it is lost.
+            free(*memberText);
+            *memberText = nullptr;
+            vqberrno = E_NOMEM;
+        }
+    }
+    void rewriteJoined() {
+        std::string joined;
+        for (const char *p = *memberText; *p;) {
+            while (*p == ' ') p++;
+            const char *start = p;
+            while (*p && *p != ' ') p++;
+            if (p == start) continue;
+            const char *key = *start == '~' ? start + 1 : start;
+            const char *keyEnd = static_cast<const char *>(memchr(key, '+', static_cast<size_t>(p - key)));
+            auto it = dropped.find(std::string(key, keyEnd ? keyEnd : p));
+            if (it != dropped.end() && it->second > 0) {
+                it->second--;
+                continue;
+            }
+            joined.append(start, p);
+            joined += ' ';
+        }
+        free(*memberText);
+        *memberText = joined.empty() ? nullptr : strdup(joined.c_str());
+    }
+    // Notes a word addMember appended to the group.
+    void added(const char *word) {
+        try {
+            if (findHostGroup(word)) groupWords.emplace_back(word);
+        } catch (...) {
+            walk = true;  // no memory to note it: the list is walked from now on
+        }
+        if (strcmp(word, "allremote") == 0) allRemote = true;
+    }
+    // Adds a host word to the group through addMember; nonzero when taken.
+    int addHost(const char *word, int options, int allTest) {
+        int taken = addMember(&group, word, 2, fname, line, context, static_cast<unsigned>(options), allTest,
+                              memberText);
+        if (taken) added(word);
+        return taken;
+    }
+    // isGroupMember(name, &group, 2, allCounts) answered from the group's
+    // member set: the list is not walked for every new word. The groups it
+    // names are still searched through isGroupMember.
+    int hostMember(const char *name, int allCounts) {
+        if (!name || !group.memberList || !name[0] || name[0] == '~') return 0;
+        memberSet *set = memberSetOf_(&group);
+        if (!set || walk) return isGroupMember(name, &group, 2, allCounts);
+        if (allCounts == 1 && strcmp(group.memberList, "all") == 0) return 1;
+        if (memberSetHasHost_(set, name)) return 1;
+        for (const std::string &w : groupWords) {
+            groupInfoEnt *sub = findHostGroup(w.c_str());
+            if (sub && sub != &group && isGroupMember(name, sub, 2, allCounts)) return 1;
+        }
+        return allRemote && isRemoteMember(name, 0) ? 2 : 0;
     }
     // Appends the word to the queue host result; false on no memory.
     bool keep(const char *word) {
@@ -158,7 +242,9 @@ char *parseGroups(const char *list, const char *fileName, int *lineNum, const ch
         if (!(kind == IMPLICIT_USERS && getVqdGroupEnh())) {
             const char *probe =
                 noExpand ? written.c_str() : (kind == IMPLICIT_QUEUE_HOSTS ? word.c_str() : nullptr);
-            int dup = probe ? isGroupMember(probe, &c.group, kind == IMPLICIT_USERS ? 1 : 2, allTest) : 0;
+            int dup = !probe                   ? 0
+                      : kind == IMPLICIT_USERS ? isGroupMember(probe, &c.group, 1, allTest)
+                                               : c.hostMember(probe, allTest);
             if (dup == 2) {
                 c.refuse(
                     LOG_ERR,
@@ -271,7 +357,7 @@ char *parseGroups(const char *list, const char *fileName, int *lineNum, const ch
             }
             int server = clusterHostIsServer(official);
             if (server == 1) {
-                if (isGroupMember(asWritten, &c.group, 2, allTest)) {
+                if (c.hostMember(asWritten, allTest)) {
                     c.refuse(
                         LOG_ERR,
                         CONF_MSG(13, 5259,
@@ -281,8 +367,7 @@ char *parseGroups(const char *list, const char *fileName, int *lineNum, const ch
                 }
                 const char *adding =
                     noExpand && written.find('+') == std::string::npos ? written.c_str() : word.c_str();
-                accepted = addMember(&c.group, adding, 2, c.fname, c.line, c.context,
-                                     static_cast<unsigned>(options), allTest, memberText) != 0;
+                accepted = c.addHost(adding, options, allTest) != 0;
             } else if (server == 2) {
                 c.refuse(
                     LOG_ERR,
@@ -305,18 +390,16 @@ char *parseGroups(const char *list, const char *fileName, int *lineNum, const ch
                     word.c_str(), false);
                 continue;
             }
-            accepted = addMember(&c.group, asWritten, 2, c.fname, c.line, c.context,
-                                 static_cast<unsigned>(options), allTest, memberText) != 0;
+            accepted = c.addHost(asWritten, options, allTest) != 0;
         } else if (isRemoteMember(word.c_str(), 0) && !(options & IMPLICIT_NO_REMOTE)) {
-            if (isGroupMember(word.c_str(), &c.group, 2, allTest)) {
+            if (c.hostMember(word.c_str(), allTest)) {
                 c.refuse(
                     LOG_ERR,
                     CONF_MSG(13, 5906, "%s: File %s%s at line %d: cluster <%s> is multiply defined; ignored"),
                     word.c_str());
                 continue;
             }
-            accepted = addMember(&c.group, word.c_str(), 2, c.fname, c.line, c.context,
-                                 static_cast<unsigned>(options), allTest, memberText) != 0;
+            accepted = c.addHost(word.c_str(), options, allTest) != 0;
         } else {
             c.refuse(
                 LOG_ERR,

@@ -88,13 +88,19 @@ size_t countWords(const char *text) {
     return words;
 }
 
-void BM_QueueHostsList(benchmark::State &state) {
+// One queue whose HOSTS names each of the n hosts `times` times in a row;
+// every name after the first is refused as a duplicate. With more than one,
+// the list also excludes one more host, so that the queue keeps the text as
+// written and the refused names are taken out of it.
+void queueHostsList(benchmark::State &state, int times) {
     fuzzlog::quietSyslog();
     ns_setIgnoreHostNameCheck();
     int n = static_cast<int>(state.range(0));
-    bigCluster cluster(n);
+    bigCluster cluster(times > 1 ? n + 1 : n);
     std::string text = "Begin Queue\nQUEUE_NAME = big\nHOSTS = ";
-    for (int i = 0; i < n; i++) text += hostName(i) + " ";
+    for (int i = 0; i < n; i++)
+        for (int t = 0; t < times; t++) text += hostName(i) + " ";
+    if (times > 1) text += "~" + hostName(n) + " ";
     text += "\nEnd Queue\n";
     char path[] = "/tmp/queuesbench.XXXXXX";
     int fd = mkstemp(path);
@@ -134,6 +140,10 @@ void BM_QueueHostsList(benchmark::State &state) {
     unlink(path);
     unlink(hostsPath);
 }
+
+void BM_QueueHostsList(benchmark::State &state) { queueHostsList(state, 1); }
+void BM_QueueHostsListRepeated(benchmark::State &state) { queueHostsList(state, 2); }
+BENCHMARK(BM_QueueHostsListRepeated)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_QueueHostsList)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Host lists: exclusions resolved into explicit lists, the implicit groups of
 // queue HOSTS values, and host partitions.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -124,6 +125,66 @@ TEST_F(HostLists, QueueHostLists) {
     std::string longWord(300, 'h');
     EXPECT_EQ(parseGroups(longWord.c_str(), "q", &line, "", IMPLICIT_QUEUE_HOSTS, 1, nullptr), nullptr);
     EXPECT_EQ(vqberrno, 23);
+}
+
+// A word already in the list, or in a group the list names, is refused
+// wherever it comes, by the host name it names; the result keeps the order
+// written, and the member text loses the first word naming the host.
+TEST_F(HostLists, QueueHostListDuplicates) {
+    const char *again = "Host/Host group <%s> is multiply defined; ignored";
+    struct Case {
+        const char *list;
+        int options;
+        const char *result;
+        const char *memberText;
+        const char *refused;  // the word the duplicate message names, if any
+        int times;            // how often it is named
+        int error;            // the batch error left
+    } cases[] = {
+        {"hostA hostB hostA", 1, "hostA hostB ", "hostB hostA ", "hostA", 1, 98},
+        {"hostA HOSTA.site hostB", 1, "hostA hostB ", "hostA hostB ", "HOSTA.site", 1, 98},
+        {"gAB hostA hostC", 1, "gAB hostC ", "gAB hostC ", "hostA", 1, 98},
+        {"hostB gAB", 1, "hostB gAB ", "hostB gAB ", nullptr, 0, 0},
+        {"gAB gAB", 1, "gAB ", "gAB ", "gAB", 1, 98},
+        {"gAll hostA hostA", 1, "gAll hostA ", "gAll hostA ", "hostA", 1, 98},
+        {"all hostA", 1, "all hostA ", "all hostA ", nullptr, 0, 0},
+        {"allremote hostA allremote", 1, "allremote hostA ", "hostA allremote ", "allremote", 1, 98},
+        {"hostA+2 hostA", 1, "hostA+2 ", "hostA ", "hostA", 1, 98},
+        {"others hostA hostA", 1, "others hostA ", "hostA ", "hostA", 1, 98},
+        {"hostC nosuch hostC gAB hostA", 1, "hostC gAB ", "hostC gAB ", "hostA", 1, 98},
+        {"hostA hostA hostB hostA+1 hostA", 1, "hostA hostB ", "hostB hostA ", "hostA", 2, 98},
+        {"hostB nosuch ~nosuch", 1, "hostB ", "hostB ", nullptr, 0, 98},
+        // With exclusions kept, a '~' word is no duplicate of its host.
+        {"~hostA hostA gAB", 8, "~hostA hostA gAB ", "~hostA hostA gAB ", nullptr, 0, 0},
+        {"hostA ~hostA hostA", 8, "hostA ~hostA ", "~hostA hostA ", "hostA", 1, 98},
+        {"gAB ~hostB hostB", 8, "gAB ~hostB ", "gAB hostB ", "hostB", 1, 98},
+    };
+    int line = 100;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.list);
+        vqtest::syslogSent().clear();
+        vqberrno = 0;
+        line++;  // each case logs under its own line
+        char *memberText = strdup(c.list);
+        char *out = parseGroups(c.list, "q", &line, "", IMPLICIT_QUEUE_HOSTS, c.options, &memberText);
+        EXPECT_STREQ(out ? out : "<null>", c.result);
+        EXPECT_STREQ(memberText ? memberText : "<null>", c.memberText);
+        char message[200];
+        snprintf(message, sizeof message, again, c.refused ? c.refused : "");
+        EXPECT_EQ(logged(c.refused ? message : "is multiply defined"), c.times);
+        EXPECT_EQ(vqberrno, c.error);
+        free(out);
+        free(memberText);
+    }
+    // A host named again with a preference is refused as a host name.
+    vqtest::syslogSent().clear();
+    char *memberText = strdup("hostA hostA+1");
+    char *out = parseGroups("hostA hostA+1", "q", &line, "", IMPLICIT_QUEUE_HOSTS, 1, &memberText);
+    EXPECT_STREQ(out, "hostA ");
+    EXPECT_STREQ(memberText, "hostA+1 ");
+    EXPECT_EQ(logged("Host name <hostA> is multiply defined; ignored"), 1);
+    free(out);
+    free(memberText);
 }
 
 TEST_F(HostLists, HostPartitions) {
