@@ -31,7 +31,7 @@ bool filePath(char (&out)[EVENT_PATH_LEN], const char *dir, int n) {
 // The header time of history file `path`: 1, 0 when the first line is not
 // "#<number>", -1 when the file cannot be opened.
 int headerTime(const char *path, int64_t *when) {
-    FILE *fp = fopen(path, "r");
+    FILE *fp = fopen(path, "re");
     if (fp == nullptr) return -1;
     char c = 0;
     long t = 0;
@@ -127,7 +127,7 @@ eventLogHandle *vqb_openelog(eventLogFile *window, int *lineNum) {
     }
     if (newest == toOpen) newest = -1;
     filePath(path, h->dir, toOpen);
-    FILE *fp = fopen(path, "r");
+    FILE *fp = fopen(path, "re");
     if (fp == nullptr) {
         vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 6, "%s: %s(%s) failed, %m."), kFunc, "fopen", path);
         free(h);
@@ -161,7 +161,7 @@ eventRec *vqb_getelogrec(eventLogHandle *h, int *lineNum) {
             h->curOpenFile--;
         }
         filePath(h->openEventFile, h->dir, h->curOpenFile);
-        FILE *fp = fopen(h->openEventFile, "r");
+        FILE *fp = fopen(h->openEventFile, "re");
         if (fp == nullptr) {
             vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 6, "%s: %s(%s) failed, %m."), kFunc, "fopen",
                       h->openEventFile);
@@ -185,7 +185,7 @@ time_t vqb_getAcctFileTime(const char *path) {
     struct stat st;
     if (path == nullptr || stat(path, &st) != 0) return -1;
     if (vqberrno == VQBE_EOF) vqberrno = 0;
-    FILE *fp = fopen(path, "r");
+    FILE *fp = fopen(path, "re");
     if (fp == nullptr) return -1;
     time_t result = -1;
     int lineNum = 0;

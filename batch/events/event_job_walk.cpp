@@ -297,7 +297,7 @@ eventRec *vqbGetNextJobEvent(eventLogHandle *h, int *lineNum, int numJobs, const
         }
         memcpy(h->openEventFile, path, sizeof path);
         if (lineNum != nullptr) *lineNum = 0;
-        FILE *fp = fopen(path, "r");
+        FILE *fp = fopen(path, "re");
         if (fp == nullptr) {
             vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 6, "%s: %s(%s) failed, %m."), kFunc, "fopen", path);
             vqberrno = 54;

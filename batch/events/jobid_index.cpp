@@ -101,7 +101,7 @@ int getJobIdFromEvent(const char *body, int type) {
 
 int getJobIdIndexFromEventFile(const char *path, sortIntList *list, int64_t *header) {
     static const char kFunc[] = "getJobIdIndexFromEventFile";
-    FILE *fp = path != nullptr ? fopen(path, "r") : nullptr;
+    FILE *fp = path != nullptr ? fopen(path, "re") : nullptr;
     if (fp == nullptr) return fail(kSysCall);
     char c = 0;
     int first = 0;
@@ -189,7 +189,7 @@ int updateJobIdIndexFile(const char *indexFile, const char *eventFile, int numHi
     std::string kept;  // the sections an extension keeps
     int sections = 0;
     bool extend = false;
-    if (FILE *old = fopen(indexFile, "r")) {
+    if (FILE *old = fopen(indexFile, "re")) {
         char tag[32], ver[16];
         int count = 0, when = 0;
         int got = fscanf(old, "%31s %15s %d %d", tag, ver, &count, &when);

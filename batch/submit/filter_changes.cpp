@@ -18,6 +18,7 @@
 #include "base/conf/line_reader.h"
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/vq_errno.h"
 #include "batch/core/batch_errno.h"
@@ -586,7 +587,8 @@ void applyEnvModifyFile_(FILE *fp) {
 
 void makeCleanToRunEsift(void) {
     removeOwn();
-    const char *cur = getenv("VQB_SUB_MODIFY_FILE");
+    // A name the invoker set is taken only outside a privileged run.
+    const char *cur = osInvokerEnv_("VQB_SUB_MODIFY_FILE");
     if (cur == nullptr || cur[0] == '\0') {
         files_.param = createModifyFile(".vqbsubdeltaparm.");
         if (!files_.param.empty()) {
@@ -594,7 +596,7 @@ void makeCleanToRunEsift(void) {
             modifyFileSet_ = 1;
         }
     }
-    cur = getenv("VQB_SUB_MODIFY_ENVFILE");
+    cur = osInvokerEnv_("VQB_SUB_MODIFY_ENVFILE");
     if (cur == nullptr || cur[0] == '\0') {
         files_.env = createModifyFile(".vqbsubdeltaenv.");
         if (!files_.env.empty()) {
