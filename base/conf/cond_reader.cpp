@@ -397,13 +397,16 @@ char *readNextLine(confHandle *h, int *lineNum) {
 // Cleans one stored line into walkBuf.myLine; true when it continues.
 bool cleanLine(const char *s) {
     std::string &out = walkBuf.myLine;
-    out.clear();
+    const size_t n = strlen(s);
+    out.resize(n);  // the cleaned line is never longer
+    char *o = out.data();
+    size_t k = 0;
     bool cont = false;
-    for (size_t i = 0; s[i] != '\0';) {
+    for (size_t i = 0; i < n;) {
         char c = s[i];
         if (c == '#') break;
         if (c == '\\') {
-            if (s[i + 1] == '\0') {
+            if (i + 1 == n) {
                 cont = true;
                 break;
             }
@@ -411,21 +414,24 @@ bool cleanLine(const char *s) {
                 i += 2;
                 continue;
             }
-            out += '\\';
+            o[k++] = '\\';
             ++i;
             continue;
         }
-        if (isSHIFT_JIS(s + i)) {
-            out += c;
-            out += s[i + 1];
+        // Two-byte characters lead with a byte above 0x7f; their trail byte
+        // is never the terminator.
+        if (static_cast<unsigned char>(c) > 0x7f && isSHIFT_JIS(s + i)) {
+            o[k++] = c;
+            o[k++] = s[i + 1];
             i += 2;
             continue;
         }
-        out += isWhite(c) ? ' ' : c;
+        o[k++] = isWhite(c) ? ' ' : c;
         ++i;
     }
     if (!cont)
-        while (!out.empty() && out.back() == ' ') out.pop_back();
+        while (k > 0 && o[k - 1] == ' ') --k;
+    out.resize(k);
     return cont;
 }
 
