@@ -28,7 +28,8 @@ struct WalkBuffers {
 };
 WalkBuffers walkBuf;
 
-bool isWhite(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
+// isspace() of the C locale, which the programs keep.
+bool isWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 void logNoMemory(size_t bytes) {
     vq_syslog(LOG_ERR, confMsg(33, 8, "%s: %s(%d) failed."), kFn, "malloc", static_cast<int>(bytes));
@@ -89,7 +90,7 @@ struct Build {
     hashTable macros{};      // macro name -> its condition (an owned text)
     hashTable condPlaces{};  // condition name -> 1 + its place in handle->conds
     int condCapacity = 0;    // room of handle->conds and handle->values
-    std::vector<std::string> text;       // the text run under way
+    std::vector<char *> text;            // the text run under way (owned copies)
     std::vector<int8_t> directiveLines;  // parallel to text: 1 for a directive line
     int textStart = 0;
 
@@ -102,6 +103,7 @@ struct Build {
     }
 
     ~Build() {
+        for (char *t : text) free(t);
         if (macros.slotPtr != nullptr) h_delTab_(&macros);
         if (condPlaces.slotPtr != nullptr) h_freeRefTab_(&condPlaces);
     }
@@ -164,6 +166,19 @@ struct Build {
         return true;
     }
 
+    // Keeps a copy of the line in the text run under way. false on no memory.
+    bool addLine(const char *line, int8_t directive) {
+        if (text.empty()) textStart = lineNum;
+        char *copy = strdup(line);
+        if (copy == nullptr) {
+            logNoMemory(strlen(line) + 1);
+            return false;
+        }
+        text.push_back(copy);
+        directiveLines.push_back(directive);
+        return true;
+    }
+
     bool flushText() {
         if (text.empty()) return true;
         confNode *node = newNode();
@@ -188,14 +203,9 @@ struct Build {
             }
             for (size_t i = 0; i < text.size(); ++i) node->directives[i] = directiveLines[i];
         }
-        for (const std::string &t : text) {
-            node->lines[node->numLines] = strdup(t.c_str());
-            if (node->lines[node->numLines] == nullptr) {
-                freeNode(node);
-                logNoMemory(t.size() + 1);
-                return false;
-            }
-            node->numLines++;
+        for (char *&t : text) {
+            node->lines[node->numLines++] = t;
+            t = nullptr;
         }
         node->beginLineNum = textStart;
         attachNode(node);
@@ -387,13 +397,16 @@ char *readNextLine(confHandle *h, int *lineNum) {
 // Cleans one stored line into walkBuf.myLine; true when it continues.
 bool cleanLine(const char *s) {
     std::string &out = walkBuf.myLine;
-    out.clear();
+    const size_t n = strlen(s);
+    out.resize(n);  // the cleaned line is never longer
+    char *o = out.data();
+    size_t k = 0;
     bool cont = false;
-    for (size_t i = 0; s[i] != '\0';) {
+    for (size_t i = 0; i < n;) {
         char c = s[i];
         if (c == '#') break;
         if (c == '\\') {
-            if (s[i + 1] == '\0') {
+            if (i + 1 == n) {
                 cont = true;
                 break;
             }
@@ -401,21 +414,24 @@ bool cleanLine(const char *s) {
                 i += 2;
                 continue;
             }
-            out += '\\';
+            o[k++] = '\\';
             ++i;
             continue;
         }
-        if (isSHIFT_JIS(s + i)) {
-            out += c;
-            out += s[i + 1];
+        // Two-byte characters lead with a byte above 0x7f; their trail byte
+        // is never the terminator.
+        if (static_cast<unsigned char>(c) > 0x7f && isSHIFT_JIS(s + i)) {
+            o[k++] = c;
+            o[k++] = s[i + 1];
             i += 2;
             continue;
         }
-        out += isWhite(c) ? ' ' : c;
+        o[k++] = isWhite(c) ? ' ' : c;
         ++i;
     }
     if (!cont)
-        while (!out.empty() && out.back() == ' ') out.pop_back();
+        while (k > 0 && o[k - 1] == ' ') --k;
+    out.resize(k);
     return cont;
 }
 
@@ -513,19 +529,14 @@ confHandle *vq_getconf(const char *fileName) {
         const char *rest = nullptr;
         std::string word = directiveOf(line, &rest);
         if (word.empty()) {
-            if (b.text.empty()) b.textStart = b.lineNum;
-            b.text.emplace_back(line);
-            b.directiveLines.push_back(0);
+            ok = b.addLine(line, 0);
             continue;
         }
         std::string copy(rest);
         // The directive line itself stays, marked, as the last line of the
         // block it closes or precedes, so that a program rewriting the file
         // can give every line back; the walk passes over it.
-        if (b.text.empty()) b.textStart = b.lineNum;
-        b.text.emplace_back(line);
-        b.directiveLines.push_back(1);
-        ok = b.flushText() && b.directive(word, copy.c_str());
+        ok = b.addLine(line, 1) && b.flushText() && b.directive(word, copy.c_str());
     }
     // A file that could not be read to its end fails as one that cannot be
     // opened: a handle holding part of it would be taken for all of it.

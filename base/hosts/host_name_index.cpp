@@ -6,65 +6,121 @@
 // included), or T is one of Q's. One table of label runs answers both: each
 // run's entry holds the first position having that run, and the first
 // position whose whole name is that run. Keys are kept in lower case.
+//
+// The table is built once per read of a site's host list, so it keeps no
+// allocation per entry: open addressing over one slot array, and every key's
+// bytes in one text.
 #include "base/hosts/host_name_index.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
+#include <vector>
+
+struct hostNameRuns_ {
+    struct slot {
+        uint64_t hash;
+        uint32_t keyAt;   // offset of the key in keys
+        uint32_t keyLen;
+        uint32_t run;     // first position having the key as a run, + 1 (0: a free slot)
+        uint32_t whole;   // first position whose whole name is the key, + 1 (0: none)
+    };
+    std::vector<slot> slots;  // a power of two long, at most half full
+    std::string keys;
+    size_t used = 0;
+
+    static uint64_t hashOf(std::string_view key) {
+        uint64_t h = 14695981039346656037ull;
+        for (unsigned char c : key) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+        return h ^ (h >> 29);
+    }
+
+    std::string_view keyOf(const slot &s) const { return std::string_view(keys).substr(s.keyAt, s.keyLen); }
+
+    // The slot holding the key, or the free slot where it would go.
+    size_t probe(std::string_view key, uint64_t hash) const {
+        size_t mask = slots.size() - 1;
+        for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+            const slot &s = slots[i];
+            if (s.run == 0 || (s.hash == hash && keyOf(s) == key)) return i;
+        }
+    }
+
+    const slot *find(std::string_view key) const {
+        if (slots.empty()) return nullptr;
+        const slot &s = slots[probe(key, hashOf(key))];
+        return s.run != 0 ? &s : nullptr;
+    }
+
+    void grow(size_t room) {
+        std::vector<slot> old;
+        old.swap(slots);
+        slots.assign(room, slot{});
+        size_t mask = room - 1;
+        for (const slot &s : old) {
+            if (s.run == 0) continue;
+            size_t i = static_cast<size_t>(s.hash) & mask;
+            while (slots[i].run != 0) i = (i + 1) & mask;
+            slots[i] = s;
+        }
+    }
+
+    // Records the position for the key: as a run, and as a whole name when
+    // whole; the first position of each kind stays. Throws on no memory.
+    void note(std::string_view key, uint32_t position, bool whole) {
+        if ((used + 1) * 2 > slots.size()) grow(slots.empty() ? 64 : slots.size() * 2);
+        uint64_t hash = hashOf(key);
+        slot &s = slots[probe(key, hash)];
+        if (s.run == 0) {
+            if (keys.size() + key.size() > UINT32_MAX) throw std::bad_alloc();
+            s.hash = hash;
+            s.keyAt = static_cast<uint32_t>(keys.size());
+            s.keyLen = static_cast<uint32_t>(key.size());
+            s.run = position + 1;
+            keys.append(key);
+            used++;
+        }
+        if (whole && s.whole == 0) s.whole = position + 1;
+    }
+};
 
 namespace {
 
-// An entry's data: (first position as a run + 1) in the low 32 bits,
-// (first position as a whole name + 1) in the high 32 bits; 0 for none.
-uint64_t packed(const hashEnt *ent) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(ent->hData)); }
-
-void store(hashEnt *ent, uint64_t value) { ent->hData = reinterpret_cast<void *>(static_cast<uintptr_t>(value)); }
-
-// Records the position for the key: as a run, and as a whole name when
-// whole; the first position of each kind stays.
-bool note(hashTable *table, const char *key, int position, bool whole) {
-    hashEnt *ent = h_addEnt_(table, key, nullptr);
-    if (ent == nullptr) return false;
-    uint64_t v = packed(ent);
-    uint64_t p = static_cast<uint64_t>(position) + 1;
-    if ((v & 0xffffffffu) == 0) v |= p;
-    if (whole && (v >> 32) == 0) v |= p << 32;
-    store(ent, v);
-    return true;
-}
-
-// A name in lower case, in a buffer of its own (on the stack for the names
-// hosts have).
+// A name in lower case (the C locale's: only A-Z change), in a buffer of its
+// own (on the stack for the names hosts have).
 class lowered {
 public:
     explicit lowered(const char *name) {
         size_t n = strlen(name);
-        if (n >= sizeof(small_)) big_.resize(n + 1);
-        text_ = n >= sizeof(small_) ? big_.data() : small_;
-        for (size_t i = 0; i < n; i++) text_[i] = static_cast<char>(tolower(static_cast<unsigned char>(name[i])));
-        text_[n] = '\0';
+        if (n >= sizeof(small_)) big_.resize(n);
+        char *out = n >= sizeof(small_) ? big_.data() : small_;
+        for (size_t i = 0; i < n; i++) {
+            char c = name[i];
+            out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        text_ = std::string_view(out, n);
     }
     lowered(const lowered &) = delete;
     lowered &operator=(const lowered &) = delete;
-    char *text() { return text_; }
+    std::string_view text() const { return text_; }
 
 private:
     char small_[256];
     std::string big_;
-    char *text_;
+    std::string_view text_;
 };
 
 // Calls fn(run) for each leading run of labels of the key that ends before
-// a '.', with the key cut there for the call. Stops at the first false.
+// a '.'. Stops at the first false.
 template <typename F>
-bool eachShorterRun(char *key, F fn) {
-    for (char *dot = strchr(key, '.'); dot != nullptr; dot = strchr(dot + 1, '.')) {
-        *dot = '\0';
-        bool go = fn(static_cast<const char *>(key));
-        *dot = '.';
-        if (!go) return false;
-    }
+bool eachShorterRun(std::string_view key, F fn) {
+    for (size_t dot = key.find('.'); dot != std::string_view::npos; dot = key.find('.', dot + 1))
+        if (!fn(key.substr(0, dot))) return false;
     return true;
 }
 
@@ -72,7 +128,7 @@ bool eachShorterRun(char *key, F fn) {
 
 void hostIndexClear_(hostNameIndex *index) {
     if (index == nullptr) return;
-    if (index->runs.slotPtr != nullptr) h_freeRefTab_(&index->runs);
+    delete index->runs;
     int hint = index->sizeHint;
     memset(index, 0, sizeof(*index));
     index->sizeHint = hint;
@@ -80,11 +136,23 @@ void hostIndexClear_(hostNameIndex *index) {
 
 int hostIndexAdd_(hostNameIndex *index, const char *name, int position) {
     if (index == nullptr || name == nullptr || position < 0) return 0;
-    if (index->runs.slotPtr == nullptr) h_initTab_(&index->runs, index->sizeHint);
-    lowered key(name);
-    bool ok = index->runs.slotPtr != nullptr && note(&index->runs, key.text(), position, true) &&
-              eachShorterRun(key.text(), [&](const char *run) { return note(&index->runs, run, position, false); });
-    if (!ok) {
+    try {
+        if (index->runs == nullptr) {
+            index->runs = new hostNameRuns_;
+            size_t room = 64;
+            // Names have a few label runs each: room for about three per name.
+            while (index->sizeHint > 0 && room < static_cast<size_t>(index->sizeHint) * 6 && room < (size_t{1} << 30))
+                room *= 2;
+            index->runs->grow(room);
+        }
+        lowered key(name);
+        uint32_t at = static_cast<uint32_t>(position);
+        index->runs->note(key.text(), at, true);
+        eachShorterRun(key.text(), [&](std::string_view run) {
+            index->runs->note(run, at, false);
+            return true;
+        });
+    } catch (const std::bad_alloc &) {
         hostIndexClear_(index);
         return 0;
     }
@@ -93,19 +161,19 @@ int hostIndexAdd_(hostNameIndex *index, const char *name, int position) {
 }
 
 int hostIndexFind_(const hostNameIndex *index, const char *name) {
-    if (index == nullptr || name == nullptr || index->count == 0) return -1;
+    if (index == nullptr || name == nullptr || index->count == 0 || index->runs == nullptr) return -1;
     lowered key(name);
-    auto *runs = const_cast<hashTable *>(&index->runs);
+    const hostNameRuns_ &runs = *index->runs;
     int best = -1;
-    auto better = [&best](uint64_t p) {
+    auto better = [&best](uint32_t p) {
         int at = static_cast<int>(p) - 1;
         if (at >= 0 && (best < 0 || at < best)) best = at;
     };
     // Names having the asked one as a run (or as their whole name).
-    if (hashEnt *ent = h_getEnt_(runs, key.text())) better(packed(ent) & 0xffffffffu);
+    if (const hostNameRuns_::slot *s = runs.find(key.text())) better(s->run);
     // Whole names that are runs of the asked one.
-    eachShorterRun(key.text(), [&](const char *run) {
-        if (hashEnt *ent = h_getEnt_(runs, run)) better(packed(ent) >> 32);
+    eachShorterRun(key.text(), [&](std::string_view run) {
+        if (const hostNameRuns_::slot *s = runs.find(run)) better(s->whole);
         return true;
     });
     return best;

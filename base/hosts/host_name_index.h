@@ -9,15 +9,15 @@
 // entries move, leave or change their names.
 #pragma once
 
-#include "base/runtime/hash_table.h"
+struct hostNameRuns_;
 
 struct hostNameIndex {
     // Every leading run of labels of a name (the whole name included) -> the
     // first position having it, and the first position whose whole name it
-    // is, packed into the entry's data.
-    hashTable runs;
+    // is. Made on the first add; a zeroed record has none.
+    struct hostNameRuns_ *runs;
     int count;     // entries added since the last clear
-    int sizeHint;  // buckets to start with (0: the table's least); kept by a clear
+    int sizeHint;  // names to make room for at first (0: a small table); kept by a clear
 };
 
 // Makes the index empty (a zeroed record is empty too). Frees what it held.

@@ -116,15 +116,14 @@ hashEnt *addEnt(hashTable *tab, const char *key, int *isNew, bool mayGrow)
         resetTab(tab);
         idx = getAddr(key, tab->size);
     }
-    ent = static_cast<hashEnt *>(std::malloc(sizeof(hashEnt)));
+    // The key's copy lives in the entry's own block, after the record.
+    const size_t keyBytes = std::strlen(key) + 1;
+    ent = static_cast<hashEnt *>(std::malloc(sizeof(hashEnt) + keyBytes));
     if (ent == nullptr) {
         return nullptr;
     }
-    ent->keyname = strdup(key);
-    if (ent->keyname == nullptr) {
-        std::free(ent);
-        return nullptr;
-    }
+    ent->keyname = reinterpret_cast<char *>(ent + 1);
+    std::memcpy(ent->keyname, key, keyBytes);
     ent->hData = nullptr;
     insList_(&ent->links, &tab->slotPtr[idx]);
     tab->numEnts++;
@@ -137,7 +136,6 @@ hashEnt *addEnt(hashTable *tab, const char *key, int *isNew, bool mayGrow)
 void unlinkAndFree(hashTable *tab, hashEnt *ent, bool freeData)
 {
     remList_(&ent->links);
-    std::free(ent->keyname);
     if (freeData && ent->hData != nullptr) {
         std::free(ent->hData);
     }
@@ -162,7 +160,6 @@ void freeEntries(hashTable *tab, bool dataToo, void (*freeFunc)(void *))
                     std::free(ent->hData);
                 }
             }
-            std::free(ent->keyname);
             std::free(ent);
         }
     }

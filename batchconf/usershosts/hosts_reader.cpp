@@ -80,7 +80,7 @@ uint64_t clusterPrint(const clusterConf &cc) {
 void restart(tableIndex &x, int expected) {
     int had = x.names.count;
     if (expected < had) expected = had;
-    x.names.sizeHint = expected * 2 > 1024 ? expected * 2 : 1024;
+    x.names.sizeHint = expected > 512 ? expected : 512;
     hostIndexClear_(&x.names);
     x.first = x.last = nullptr;
     x.stale = false;
