@@ -18,6 +18,14 @@ case "$kind" in
   *) echo "usage: $0 release|asan|fuzz|main" >&2; exit 2 ;;
 esac
 
+# Compiler cache: object files are shared between configurations, clones and
+# worktrees of the same sources (paths are taken relative to the clone).
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-include_file_mtime,include_file_ctime,time_macros}
+  args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 cmake -S . -B "$dir" -G Ninja "${args[@]}"
 if [ -n "${targets+x}" ]; then
   cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
