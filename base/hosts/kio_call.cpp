@@ -50,15 +50,15 @@ constexpr size_t kVirtualHostMax = 255;
 
 struct KioCallState {
     int addrFamily = -1;
-    int conntimeout = 5;   // seconds
-    int recvtimeout = 20;  // seconds
-    bool first = true;     // the one-time set-up of callKio_ is still to do
-    int inCallKio = 0;     // a TCP call with retries is under way
+    int conntimeout_ = 5;   // seconds
+    int recvtimeout_ = 20;  // seconds
+    bool first = true;      // the one-time set-up of callKio_ is still to do
+    int InCallKio = 0;      // a TCP call with retries is under way
     char *masterList = nullptr;
     int ntries = -1;
-    int udpOptimize = 0;
-    int enforceMulticast = 0;
-    int kioMode = 0;
+    int libCallKioUdpOptimize_ = 0;
+    int libCallKioUdpEnforceMulticast_ = 0;
+    int iskiomode = 0;      // set by setKioMode; nothing in the library reads it
 };
 
 KioCallState st;
@@ -343,7 +343,7 @@ int callKioUdp(UdpCall &c, const char *host, int options) {
         int netPort = port > 0 && port < 65536 ? htons(uint16_t(port)) : slotPort(PRIMARY);
         setSlotAddr(slot, ai->ai_addr, netPort);
         ns_freeaddrinfo(ai);
-    } else if ((kiochans_[MASTER] >= 0 && !st.enforceMulticast) || servers == nullptr) {
+    } else if ((kiochans_[MASTER] >= 0 && !st.libCallKioUdpEnforceMulticast_) || servers == nullptr) {
         if (logclass & LC_COMM)
             vq_syslog(LOG_DEBUG1, "%s: Calling master kio, reqCode <%d>", "callKioUdp_()", reqCode);
         slot = MASTER;
@@ -362,7 +362,7 @@ int callKioUdp(UdpCall &c, const char *host, int options) {
         multicastWalk(c, mcHosts, mcNext, nested);
         // The reply wait starts when the sending ends; later walks after a
         // stray datagram do not extend it.
-        c.deadline = nowMs() + int64_t(st.recvtimeout) * 1000;
+        c.deadline = nowMs() + int64_t(st.recvtimeout_) * 1000;
         multicast = true;
         slot = UNBOUND;
     }
@@ -392,7 +392,7 @@ int callKioUdp(UdpCall &c, const char *host, int options) {
             }
             if (options & KIO_CALL_NOREPLY)
                 return 0;
-            c.deadline = nowMs() + int64_t(st.recvtimeout) * 1000;
+            c.deadline = nowMs() + int64_t(st.recvtimeout_) * 1000;
         }
 
         kioSockAddr from;
@@ -491,7 +491,7 @@ int callKioServerHosts(UdpCall &c, int options) {
             kioSockAddr from;
             memset(c.rbuf, 0, KIO_DGRAM_MAX);
             memset(&from, 0, sizeof from);
-            if (chanRcvDgramExt_(kiochans_[UNBOUND], c.rbuf, KIO_DGRAM_MAX, &from.sa, st.recvtimeout * 1000) < 0)
+            if (chanRcvDgramExt_(kiochans_[UNBOUND], c.rbuf, KIO_DGRAM_MAX, &from.sa, st.recvtimeout_ * 1000) < 0)
                 return -1;
             XDR xdrs;
             RUKHeader rhdr;
@@ -562,7 +562,7 @@ int callKioTcp(char *sbuf, char **body, int len, RUKHeader *rhdr, int options) {
             if (ch < 0)
                 return -1;
             kiochans_[TCP] = ch;
-            if (chanConnectExt_(ch, &sockIds_[TCP].sa, st.conntimeout * 1000, 0) < 0) {
+            if (chanConnectExt_(ch, &sockIds_[TCP].sa, st.conntimeout_ * 1000, 0) < 0) {
                 int err = errno;
                 if (traceOrComm()) {
                     char text[64];
@@ -594,7 +594,7 @@ int callKioTcp(char *sbuf, char **body, int len, RUKHeader *rhdr, int options) {
         chanBuf reply;
         memset(&reply, 0, sizeof reply);
         reply.next = reply.prev = &reply;
-        if (chanRpc_(kiochans_[TCP], &request, &reply, rhdr, st.recvtimeout * 1000) < 0) {
+        if (chanRpc_(kiochans_[TCP], &request, &reply, rhdr, st.recvtimeout_ * 1000) < 0) {
             closeSlot(TCP);
             return -1;
         }
@@ -754,7 +754,7 @@ int createKioSock_(struct sockaddr *addr) {
 int rcvKioDgram_(int chfd, char *buf, int) {
     kioSockAddr from;
     memset(&from, 0, sizeof from);
-    return chanRcvDgramExt_(chfd, buf, KIO_DGRAM_MAX, &from.sa, st.recvtimeout * 1000);
+    return chanRcvDgramExt_(chfd, buf, KIO_DGRAM_MAX, &from.sa, st.recvtimeout_ * 1000);
 }
 
 void err_return_(int replyCode) {
@@ -775,15 +775,15 @@ void err_return_(int replyCode) {
 }
 
 int vq_callKioUdpOptimize(int on) {
-    st.udpOptimize = on;
+    st.libCallKioUdpOptimize_ = on;
     return on;
 }
 
-int vq_isCallKioUdpOptimize(void) { return st.udpOptimize; }
+int vq_isCallKioUdpOptimize(void) { return st.libCallKioUdpOptimize_; }
 
-void callKioUdpEnforceMulticast_(int on) { st.enforceMulticast = on; }
+void callKioUdpEnforceMulticast_(int on) { st.libCallKioUdpEnforceMulticast_ = on; }
 
-int isCallKioUdpEnforceMulticast_(void) { return st.enforceMulticast; }
+int isCallKioUdpEnforceMulticast_(void) { return st.libCallKioUdpEnforceMulticast_; }
 
 int cleanupMasterList(void) {
     free(st.masterList);
@@ -792,7 +792,7 @@ int cleanupMasterList(void) {
 }
 
 int setKioMode(int mode) {
-    st.kioMode = mode;
+    st.iskiomode = mode;
     return mode;
 }
 
@@ -840,8 +840,8 @@ int callKio_(int reqCode, void *req, vqdBodyCodec reqCodec, void *reply, vqdBody
     if (st.first) {
         if (initKioSock_() < 0)
             return -1;
-        st.conntimeout = timeoutKey(param(GP_VQD_API_CONNTIMEOUT), st.conntimeout, 5);
-        st.recvtimeout = timeoutKey(param(GP_VQD_API_RECVTIMEOUT), st.recvtimeout, 20);
+        st.conntimeout_ = timeoutKey(param(GP_VQD_API_CONNTIMEOUT), st.conntimeout_, 5);
+        st.recvtimeout_ = timeoutKey(param(GP_VQD_API_RECVTIMEOUT), st.recvtimeout_, 20);
         st.first = false;
     }
 
@@ -868,7 +868,7 @@ int callKio_(int reqCode, void *req, vqdBodyCodec reqCodec, void *reply, vqdBody
     unsigned bodyLen = KIO_RECVBUF_SIZE;
 
     if (options & KIO_CALL_TCP) {
-        st.inCallKio = 1;
+        st.InCallKio = 1;
         int ntries = getRetryNum();
         int rc = -1;
         for (int i = 0; i < ntries; ++i) {
@@ -880,7 +880,7 @@ int callKio_(int reqCode, void *req, vqdBodyCodec reqCodec, void *reply, vqdBody
             if (rc == 0)
                 break;
         }
-        st.inCallKio = 0;
+        st.InCallKio = 0;
         if (rc < 0)
             return -1;
         if (b.body != nullptr) {
@@ -894,7 +894,7 @@ int callKio_(int reqCode, void *req, vqdBodyCodec reqCodec, void *reply, vqdBody
         c.rbuf = b.rbuf;
         c.len = len;
         c.hdr = &hdr;
-        int ntries = st.inCallKio ? 1 : getRetryNum();
+        int ntries = st.InCallKio ? 1 : getRetryNum();
         const char *servers = param(GP_VQD_SERVER_HOSTS);
         int rc = -1;
         for (int i = 0;;) {
@@ -982,7 +982,7 @@ int cmdCallKIO_(const char *host, char *req, int reqLen, char **replyBody, RUKHe
     int ch = chanClientSocketExt_(peer.sa.sa_family, SOCK_STREAM, 0, 0);
     if (ch < 0)
         return -1;
-    if (chanConnectExt_(ch, &peer.sa, st.conntimeout * 1000, 0) < 0) {
+    if (chanConnectExt_(ch, &peer.sa, st.conntimeout_ * 1000, 0) < 0) {
         if (errno == ECONNREFUSED)
             vqerrno = 5;
         chanClose_(ch);
@@ -998,7 +998,7 @@ int cmdCallKIO_(const char *host, char *req, int reqLen, char **replyBody, RUKHe
     chanBuf reply;
     memset(&reply, 0, sizeof reply);
     reply.next = reply.prev = &reply;
-    if (chanRpc_(ch, &request, &reply, hdr, st.recvtimeout * 1000) < 0) {
+    if (chanRpc_(ch, &request, &reply, hdr, st.recvtimeout_ * 1000) < 0) {
         chanClose_(ch);
         return -1;
     }

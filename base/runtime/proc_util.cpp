@@ -27,9 +27,14 @@ const size_t kStatusTextSize = 128;
 pid_t systemPid() { return getpid(); }
 uid_t systemUid() { return getuid(); }
 
+// The request reference numbers: two independent signed 16-bit counters.
+struct ReqRefNum {
+    int16_t get = 0;   // getRefNum_; 0 until seeded
+    int16_t pack = 1;  // packRefNum_
+};
+
 struct ProcState {
-    int16_t refNum = 0;       // getRefNum_; 0 until seeded
-    int16_t packRefNum = 1;   // packRefNum_
+    ReqRefNum reqRefNum;
     char statusText[kStatusTextSize] = {};
     pid_t (*pidSource)(void) = systemPid;
     uid_t (*uidSource)(void) = systemUid;
@@ -45,19 +50,19 @@ int16_t advance(int16_t n) {
 }  // namespace
 
 int getRefNum_(void) {
-    if (proc.refNum == 0) {
+    if (proc.reqRefNum.get == 0) {
         long pid = static_cast<long>(proc.pidSource());
         long seed = (pid % kRefNumSeeds + kRefNumSeeds) % kRefNumSeeds;
-        proc.refNum = static_cast<int16_t>(seed * 20);
+        proc.reqRefNum.get = static_cast<int16_t>(seed * 20);
     }
-    proc.refNum = advance(proc.refNum);
-    return proc.refNum;
+    proc.reqRefNum.get = advance(proc.reqRefNum.get);
+    return proc.reqRefNum.get;
 }
 
 void packRefNum_(int *word) {
     if (word == nullptr) return;
-    *word = static_cast<int>(static_cast<unsigned>(*word) | (static_cast<unsigned>(proc.packRefNum) << 16));
-    proc.packRefNum = advance(proc.packRefNum);
+    *word = static_cast<int>(static_cast<unsigned>(*word) | (static_cast<unsigned>(proc.reqRefNum.pack) << 16));
+    proc.reqRefNum.pack = advance(proc.reqRefNum.pack);
 }
 
 void initRUKHeader_(RUKHeader *hdr) {

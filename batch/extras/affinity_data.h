@@ -11,6 +11,10 @@ struct AffinityPUData {
     uint16_t *ids;  // owned, numIds ids in text order
 };
 
+// The same record under the name its wire form goes by: one processing-unit
+// list of a subtask.
+using AffinityPUList = AffinityPUData;
+
 struct AffinitySubtaskData {
     int32_t puType;  // PU type code of the PUs used
     int32_t numPUs;

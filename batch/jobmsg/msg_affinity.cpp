@@ -10,7 +10,7 @@
 
 namespace {
 
-void freePU(AffinityPUData *pu) {
+void freePU(AffinityPUList *pu) {
     free(pu->ids);
     pu->ids = nullptr;
 }
@@ -67,7 +67,7 @@ uint64_t strSize(const char *s) { return static_cast<uint64_t>(xdrsize_string_(s
 
 }  // namespace
 
-bool_t xdr_affinityAlloc4PU(XDR *xdrs, AffinityPUData *pu, VQDHeader *hdr) {
+bool_t xdr_affinityAlloc4PU(XDR *xdrs, AffinityPUList *pu, VQDHeader *hdr) {
     if (xdrs->x_op == XDR_FREE) {
         freePU(pu);
         return TRUE;
@@ -86,7 +86,7 @@ bool_t xdr_affinityAlloc4SubtaskData(XDR *xdrs, AffinitySubtaskData *sub, VQDHea
     if (!codeInt(xdrs, &sub->puType, kName) || !codeInt(xdrs, &sub->exclType, kName) ||
         !codeInt(xdrs, &sub->count, kName) || !codeInt(xdrs, &sub->numPUs, kName))
         return FALSE;
-    return codeLevel<AffinityPUData>(xdrs, sub->numPUs, &sub->pus, hdr, xdrElemCodecOf<xdr_affinityAlloc4PU>,
+    return codeLevel<AffinityPUList>(xdrs, sub->numPUs, &sub->pus, hdr, xdrElemCodecOf<xdr_affinityAlloc4PU>,
                                      freePU, kName, "xdr_affinityAlloc4PU");
 }
 

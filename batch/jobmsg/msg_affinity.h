@@ -21,7 +21,7 @@ bool_t xdr_affinityAlloc4TaskData(XDR *xdrs, AffinityTaskData *task, VQDHeader *
 // puType, exclType, count, numPUs, each PU list.
 bool_t xdr_affinityAlloc4SubtaskData(XDR *xdrs, AffinitySubtaskData *sub, VQDHeader *hdr);
 // numIds, each id as an element of one unsigned short.
-bool_t xdr_affinityAlloc4PU(XDR *xdrs, AffinityPUData *pu, VQDHeader *hdr);
+bool_t xdr_affinityAlloc4PU(XDR *xdrs, AffinityPUList *pu, VQDHeader *hdr);
 
 // 0 for null; else 28 + 36 per host + per host the text estimate of its name
 // + 36 per task + per task 28 per subtask + per subtask 20 per PU list + per

@@ -90,43 +90,80 @@ void LiC_displaySection(struct section *sec, FILE *out) {
     walk(sec->lineList, lineEach, out);
 }
 
+void LiC_displayCommentsEntry(struct lineEntry *entry, FILE *out) {
+    if (!entry) return;
+    if (out) {
+        writeKept(static_cast<char *>(entry->data), entry->raw, out);
+        return;
+    }
+    trace("Comments Entry:%s", "");
+    traceInt("name:%d", entry->name);
+    trace("data:%s", static_cast<char *>(entry->data));
+}
+
+void LiC_displayEmptyEntry(struct lineEntry *entry, FILE *out) {
+    if (!entry) return;
+    if (out) {
+        writeKept(static_cast<char *>(entry->data), entry->raw, out);
+        return;
+    }
+    trace("EmptyLine Entry:%s", "");
+    traceInt("name:%d\n", entry->name);
+}
+
+void LiC_displayCommonEntry(struct lineEntry *entry, FILE *out) {
+    if (!entry) return;
+    if (out) {
+        writeKept(static_cast<char *>(entry->data), entry->raw, out);
+        return;
+    }
+    trace("Common Entry:%s", "");
+    traceInt("name:%d", entry->name);
+    trace("data:%s", static_cast<char *>(entry->data));
+}
+
+void LiC_displaySectionEntry(struct lineEntry *entry, FILE *out) {
+    if (!entry) return;
+    if (!out) {
+        trace("Section Entry:%s", "");
+        traceInt("name:%d", entry->name);
+    }
+    LiC_displaySection(static_cast<section *>(entry->data), out);
+}
+
+void LiC_displayItemEntry(struct lineEntry *entry, FILE *out) {
+    if (!entry) return;
+    if (!out) {
+        traceInt("item name:%d", entry->name);
+        trace("item data:%s", static_cast<char *>(entry->data));
+        return;
+    }
+    hashTable *table = LiC_getItemTable();
+    hashEnt *ent = table && entry->data ? h_getEnt_(table, static_cast<char *>(entry->data)) : nullptr;
+    if (ent && ent->hData) {
+        std::string text;
+        appendInfo(text, static_cast<itemElement *>(ent->hData)->itemInfoList);
+        writeKept(text.c_str(), entry->raw, out);
+    }
+}
+
 void LiC_displayLineEntry(struct lineEntry *entry, FILE *out) {
     if (!entry) return;
     switch (entry->name) {
+        case LINE_COMMENT:
+            LiC_displayCommentsEntry(entry, out);
+            return;
+        case LINE_EMPTY:
+            LiC_displayEmptyEntry(entry, out);
+            return;
         case LINE_SECTION:
-            if (!out) {
-                trace("Section Entry:%s", "");
-                traceInt("name:%d", entry->name);
-            }
-            LiC_displaySection(static_cast<section *>(entry->data), out);
+            LiC_displaySectionEntry(entry, out);
             return;
-        case LINE_ITEM: {
-            if (!out) {
-                traceInt("item name:%d", entry->name);
-                trace("item data:%s", static_cast<char *>(entry->data));
-                return;
-            }
-            hashTable *table = LiC_getItemTable();
-            hashEnt *ent =
-                table && entry->data ? h_getEnt_(table, static_cast<char *>(entry->data)) : nullptr;
-            if (ent && ent->hData) {
-                std::string text;
-                appendInfo(text, static_cast<itemElement *>(ent->hData)->itemInfoList);
-                writeKept(text.c_str(), entry->raw, out);
-            }
+        case LINE_ITEM:
+            LiC_displayItemEntry(entry, out);
             return;
-        }
         default:
-            if (!out) {
-                trace(entry->name == LINE_COMMENT ? "Comments Entry:%s"
-                      : entry->name == LINE_EMPTY ? "EmptyLine Entry:%s"
-                                                  : "Common Entry:%s",
-                      "");
-                traceInt("name:%d", entry->name);
-                trace("data:%s", static_cast<char *>(entry->data));
-            } else {
-                writeKept(static_cast<char *>(entry->data), entry->raw, out);
-            }
+            LiC_displayCommonEntry(entry, out);
     }
 }
 
@@ -181,13 +218,38 @@ void LiC_freeSection(struct section *sec) {
     free(sec);
 }
 
+void LiC_freeCommentsEntry(struct lineEntry *entry) {
+    if (!entry) return;
+    free(entry->data);
+    entry->data = nullptr;
+}
+
+void LiC_freeEmptyEntry(struct lineEntry *entry) { LiC_freeCommentsEntry(entry); }
+
+void LiC_freeSectionEntry(struct lineEntry *entry) {
+    if (!entry) return;
+    LiC_freeSection(static_cast<section *>(entry->data));
+    entry->data = nullptr;
+}
+
 void LiC_freeLineEntry(void *entry) {
     auto *e = static_cast<lineEntry *>(entry);
     if (!e) return;
-    if (e->name == LINE_SECTION)
-        LiC_freeSection(static_cast<section *>(e->data));
-    else
-        free(e->data);
+    switch (e->name) {
+        case LINE_COMMENT:
+            LiC_freeCommentsEntry(e);
+            break;
+        case LINE_EMPTY:
+            LiC_freeEmptyEntry(e);
+            break;
+        case LINE_SECTION:
+            LiC_freeSectionEntry(e);
+            break;
+        default:
+            // The item key or the common line's text, which the entry owns
+            // as well.
+            free(e->data);
+    }
     LiC_freeLineRaw(e->raw);
     free(e);
 }

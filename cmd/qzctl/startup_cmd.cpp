@@ -116,10 +116,10 @@ std::vector<std::string> rootEnvironment() {
 
 }  // namespace
 
-const char *StartupState::param(int pos) const { return params[pos].paramValue; }
+const char *StartupState::param(int pos) const { return startupParams[pos].paramValue; }
 
 void resetStartup_(void) {
-    _freeValues_(g_su.params);
+    _freeValues_(g_su.startupParams);
     g_su.view = {};
     g_su.haveView = false;
     g_su.targetUid = getuid();
@@ -146,12 +146,12 @@ int isClusterAdmin(const char *user) {
 }
 
 int initStartup(int needRecords) {
-    _freeValues_(g_su.params);
+    _freeValues_(g_su.startupParams);
     g_su.haveView = false;
     g_su.view = {};
     std::string dir = envDirOf();
     vq_syslog(LOG_DEBUG, "VQD_ENVDIR is %s", dir.c_str());
-    if (initenv_(g_su.params, dir.c_str()) < 0) {
+    if (initenv_(g_su.startupParams, dir.c_str()) < 0) {
         vq_perror(dir.c_str());
         return -1;
     }

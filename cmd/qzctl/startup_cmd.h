@@ -21,6 +21,9 @@
 
 #include "base/hosts/cluster_info.h"
 
+struct rsc_user_info;
+struct rsc_service_instance_location;
+
 // Daemon kinds of the start-up.
 #define STARTUP_KIO 3
 #define STARTUP_JEX 8
@@ -67,6 +70,21 @@ void startupAllHosts(int kind, int confirm);
 // The road through the service controller; 0, or -1 when it stopped before
 // the hosts.
 int startupThroughController(int kind, int confirm, int argc, char **argv);
+
+// The three starts of that road, each asking the controller to start the
+// kind's service instance (kind 8 the remote execution server, else the
+// per-host batch daemon) with the logon data `cred`; `loc` carries the
+// service name and flag word and gets each target's official host name.
+// The local host:
+void startUpHost_rsc(int kind, rsc_user_info *cred, rsc_service_instance_location *loc);
+// A host as typed, after the question when `confirm` is set: 0 when the
+// instance was started (or ran already), -1 otherwise (also for a refused
+// question, a host of another cluster or a name that does not resolve).
+int startupRemoteHost_rsc(const char *host, int kind, int confirm, rsc_user_info *cred,
+                          rsc_service_instance_location *loc);
+// Every server host of the cluster view whose type is not a Windows one, in
+// order, until the first that gives -1.
+void startupAllHosts_rsc(int kind, int confirm, rsc_user_info *cred, rsc_service_instance_location *loc);
 
 // The start-up script the remote login shell runs for `kind`, every outside
 // value quoted as one shell word.

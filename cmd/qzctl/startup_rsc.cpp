@@ -22,6 +22,7 @@
 #include "grid/svcctl/rsc_errno.h"
 #include "grid/svcctl/rsc_ops.h"
 #include "grid/transport/sec_context.h"
+#include "grid/transport/sec_cred.h"
 #include "grid/transport/sec_plugin.h"
 
 namespace {
@@ -65,6 +66,9 @@ const KindTexts kNoded = {
     "RUK Service Controller will now start the slave batch daemon(s). Do you want to start the "
     "daemon on all hosts? [y/n]"};
 
+// The texts of kind 8, else those of kind 11.
+const KindTexts &textsOf(int kind) { return kind == STARTUP_JEX ? kJex : kNoded; }
+
 bool pluginLoaded = false;
 char *storedCred = nullptr;
 
@@ -78,74 +82,6 @@ void wipe(char **text) {
 
 // "done" for a start the controller made or that was already running (30).
 bool started(int rc) { return rc == 0 || rscerrno == RSCE_NOT_BLOCKED; }
-
-void startUpHostRsc(const KindTexts &k, rsc_user_info *cred, rsc_service_instance_location *loc) {
-    char *me = vq_getmyhostname2();
-    if (me == nullptr) {
-        fprintf(stderr, "%s\n", msg(445, "Failed to get local host name"));
-        return;
-    }
-    fprintf(stderr, "%s <%s> ...... ", msg(k.local, k.localText), me);
-    fflush(stderr);
-    free(loc->hostName);
-    loc->hostName = strdup(me);
-    if (started(rsc_controlinstance(loc, cred)))
-        fprintf(stderr, "done\n");
-    else
-        fprintf(stderr, "<%s>\n", rsc_strerror(rscerrno));
-    fflush(stderr);
-}
-
-int startupRemoteHostRsc(const char *host, const KindTexts &k, int confirm, rsc_user_info *cred,
-                         rsc_service_instance_location *loc) {
-    if (strchr(host, '@') != nullptr) {
-        fprintf(stderr, "<%s> is a remote host: You do not have permission to do this operation\n", host);
-        return -1;
-    }
-    if (confirm) {
-        std::string q = std::string(msg(k.question, k.questionText)) + " <" + host + "> ? [y/n] ";
-        if (!getConfirm(q.c_str())) return -1;
-    }
-    fprintf(stderr, "%s <%s> ...... ", msg(k.named, k.namedText), host);
-    fflush(stderr);
-    char official[1024];
-    if (ns_getHostNameByName_(host, official, sizeof(official)) == nullptr) {
-        fprintf(stderr, "%s", msg(454, "failed: Bad host name\n"));
-        return -1;
-    }
-    free(loc->hostName);
-    loc->hostName = strdup(official);
-    int rc = rsc_controlinstance(loc, cred);
-    if (started(rc)) {
-        fprintf(stderr, "done\n");
-        fflush(stderr);
-        return 0;
-    }
-    fprintf(stderr, "%s\n", rsc_strerror(rscerrno));
-    fflush(stderr);
-    return -1;
-}
-
-void startupAllHostsRsc(const KindTexts &k, int confirm, rsc_user_info *cred,
-                        rsc_service_instance_location *loc) {
-    int perHost = confirm;
-    if (confirm && getConfirm(msg(k.all, k.allText))) perHost = 0;
-    if (!g_su.haveView || g_su.view.hosts == nullptr) {
-        vq_perror("vq_readshared");
-        return;
-    }
-    int rc = 0;
-    for (int i = 0; i < g_su.view.numHosts; i++) {
-        hostInfo &h = g_su.view.hosts[i];
-        if (h.serverFlag && !(h.hostType != nullptr && strncmp(h.hostType, "NT", 2) == 0))
-            rc = startupRemoteHostRsc(h.hostName, k, perHost, cred, loc);
-        vq_syslog(LOG_DEBUG1, "Number of Hosts is: %d\n", g_su.view.numHosts);
-        vq_syslog(LOG_DEBUG1, "Hostname: %s\n", h.hostName);
-        vq_syslog(LOG_DEBUG1, "isServer?:  %d\n", h.serverFlag);
-        vq_syslog(LOG_DEBUG1, "return code: %d\n", rc);
-        if (rc < 0) return;
-    }
-}
 
 int loadSecPlugin() {
     if (pluginLoaded) return 0;
@@ -170,21 +106,19 @@ int getRukCredential(char **cred) {
     loadSecPlugin();
     sec_ctx *ctx = nullptr;
     if (sec_client_initialize(&ctx, nullptr) != 0) return -1;
-    void *bytes = nullptr;
-    int len = 0;
+    sec_cred stored = {nullptr, 0};
     int rc = -1;
-    if (sec_read_cred(ctx) == 0 && sec_get_cred(ctx, &bytes, &len) == 0 && bytes != nullptr && len >= 0) {
-        char *text = static_cast<char *>(malloc(static_cast<size_t>(len) + 1));
+    if (sec_read_cred(ctx) == 0 && sec_cred_get(ctx, &stored) == 0 && stored.cred != nullptr) {
+        char *text = static_cast<char *>(malloc(static_cast<size_t>(stored.len) + 1));
         if (text != nullptr) {
-            memcpy(text, bytes, static_cast<size_t>(len));
-            text[len] = '\0';
+            memcpy(text, stored.cred, static_cast<size_t>(stored.len));
+            text[stored.len] = '\0';
             wipe(cred);
             *cred = text;
             rc = 0;
         }
-        explicit_bzero(bytes, static_cast<size_t>(len));
-        free(bytes);
     }
+    sec_cred_release(&stored);
     sec_client_finalize(&ctx);
     return rc;
 }
@@ -254,8 +188,78 @@ int logonData(const KindTexts &k, rsc_user_info *cred) {
 
 }  // namespace
 
+void startUpHost_rsc(int kind, rsc_user_info *cred, rsc_service_instance_location *loc) {
+    const KindTexts &k = textsOf(kind);
+    char *me = vq_getmyhostname2();
+    if (me == nullptr) {
+        fprintf(stderr, "%s\n", msg(445, "Failed to get local host name"));
+        return;
+    }
+    fprintf(stderr, "%s <%s> ...... ", msg(k.local, k.localText), me);
+    fflush(stderr);
+    free(loc->hostName);
+    loc->hostName = strdup(me);
+    if (started(rsc_controlinstance(loc, cred)))
+        fprintf(stderr, "done\n");
+    else
+        fprintf(stderr, "<%s>\n", rsc_strerror(rscerrno));
+    fflush(stderr);
+}
+
+int startupRemoteHost_rsc(const char *host, int kind, int confirm, rsc_user_info *cred,
+                          rsc_service_instance_location *loc) {
+    const KindTexts &k = textsOf(kind);
+    if (strchr(host, '@') != nullptr) {
+        fprintf(stderr, "<%s> is a remote host: You do not have permission to do this operation\n", host);
+        return -1;
+    }
+    if (confirm) {
+        std::string q = std::string(msg(k.question, k.questionText)) + " <" + host + "> ? [y/n] ";
+        if (!getConfirm(q.c_str())) return -1;
+    }
+    fprintf(stderr, "%s <%s> ...... ", msg(k.named, k.namedText), host);
+    fflush(stderr);
+    char official[1024];
+    if (ns_getHostNameByName_(host, official, sizeof(official)) == nullptr) {
+        fprintf(stderr, "%s", msg(454, "failed: Bad host name\n"));
+        return -1;
+    }
+    free(loc->hostName);
+    loc->hostName = strdup(official);
+    int rc = rsc_controlinstance(loc, cred);
+    if (started(rc)) {
+        fprintf(stderr, "done\n");
+        fflush(stderr);
+        return 0;
+    }
+    fprintf(stderr, "%s\n", rsc_strerror(rscerrno));
+    fflush(stderr);
+    return -1;
+}
+
+void startupAllHosts_rsc(int kind, int confirm, rsc_user_info *cred, rsc_service_instance_location *loc) {
+    const KindTexts &k = textsOf(kind);
+    int perHost = confirm;
+    if (confirm && getConfirm(msg(k.all, k.allText))) perHost = 0;
+    if (!g_su.haveView || g_su.view.hosts == nullptr) {
+        vq_perror("vq_readshared");
+        return;
+    }
+    int rc = 0;
+    for (int i = 0; i < g_su.view.numHosts; i++) {
+        hostInfo &h = g_su.view.hosts[i];
+        if (h.serverFlag && !(h.hostType != nullptr && strncmp(h.hostType, "NT", 2) == 0))
+            rc = startupRemoteHost_rsc(h.hostName, kind, perHost, cred, loc);
+        vq_syslog(LOG_DEBUG1, "Number of Hosts is: %d\n", g_su.view.numHosts);
+        vq_syslog(LOG_DEBUG1, "Hostname: %s\n", h.hostName);
+        vq_syslog(LOG_DEBUG1, "isServer?:  %d\n", h.serverFlag);
+        vq_syslog(LOG_DEBUG1, "return code: %d\n", rc);
+        if (rc < 0) return;
+    }
+}
+
 int startupThroughController(int kind, int confirm, int argc, char **argv) {
-    const KindTexts &k = kind == STARTUP_JEX ? kJex : kNoded;
+    const KindTexts &k = textsOf(kind);
     // The controller road needs no raised rights at all.
     if (changeUserEUId() < 0) return -1;
     if (osInvokerEnv_("RUK_CONFDIR") == nullptr && g_su.param(SU_RUK_CONFDIR) != nullptr &&
@@ -303,12 +307,12 @@ int startupThroughController(int kind, int confirm, int argc, char **argv) {
     if (logonData(k, &cred) < 0) return -1;
     rsc_service_instance_location loc = {nullptr, strdup(k.service), nullptr, RSC_INST_ONHOST};
     if (argc == 0) {
-        startUpHostRsc(k, &cred, &loc);
+        startUpHost_rsc(kind, &cred, &loc);
     } else if (argc == 1 && strcmp(argv[0], "all") == 0) {
-        startupAllHostsRsc(k, confirm, &cred, &loc);
+        startupAllHosts_rsc(kind, confirm, &cred, &loc);
     } else {
         for (int i = 0; i < argc; i++)
-            if (startupRemoteHostRsc(argv[i], k, confirm, &cred, &loc) < 0) break;
+            if (startupRemoteHost_rsc(argv[i], kind, confirm, &cred, &loc) < 0) break;
     }
     rsc_clear_service_instance_location(&loc);
     free(cred.user);

@@ -33,15 +33,16 @@ enum startupParamPos {
 };
 
 struct StartupState {
-    confParamEnt params[SU_COUNT + 1] = {{"VQD_CONFDIR", nullptr},      {"VQD_SERVERDIR", nullptr},
-                                         {"VQD_BINDIR", nullptr},       {"VQD_KIO_DEBUG", nullptr},
-                                         {"VQD_JEX_DEBUG", nullptr},    {"VQB_DEBUG", nullptr},
-                                         {"VQD_CLUSTER_ID", nullptr},   {"VQD_LINK_PATH", nullptr},
-                                         {"VQD_RSH", nullptr},          {"VQD_RSH_ONLY", nullptr},
-                                         {"RUK_CONFDIR", nullptr},      {"RUK_SERVERDIR", nullptr},
-                                         {"VQD_RUK_ENVDIR", nullptr},   {"VQD_RUK_DAEMON_CONTROL", nullptr},
-                                         {"RUK_BINDIR", nullptr},       {"VQD_ENABLE_RUK", nullptr},
-                                         {"VQD_LIVE_CONFDIR", nullptr}, {nullptr, nullptr}};
+    // The start-up's own key table, in startupParamPos order, ended by an
+    // empty entry; filled by initStartup from the main environment file and
+    // the environment.
+    confParamEnt startupParams[SU_COUNT + 1] = {
+        {"VQD_CONFDIR", nullptr},      {"VQD_SERVERDIR", nullptr},  {"VQD_BINDIR", nullptr},
+        {"VQD_KIO_DEBUG", nullptr},    {"VQD_JEX_DEBUG", nullptr},  {"VQB_DEBUG", nullptr},
+        {"VQD_CLUSTER_ID", nullptr},   {"VQD_LINK_PATH", nullptr},  {"VQD_RSH", nullptr},
+        {"VQD_RSH_ONLY", nullptr},     {"RUK_CONFDIR", nullptr},    {"RUK_SERVERDIR", nullptr},
+        {"VQD_RUK_ENVDIR", nullptr},   {"VQD_RUK_DAEMON_CONTROL", nullptr}, {"RUK_BINDIR", nullptr},
+        {"VQD_ENABLE_RUK", nullptr},   {"VQD_LIVE_CONFDIR", nullptr}, {nullptr, nullptr}};
     clusterView view = {};
     bool haveView = false;
     uid_t targetUid = 0;

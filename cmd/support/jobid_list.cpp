@@ -20,7 +20,9 @@
 #include "base/runtime/twobyte.h"
 #include "batch/core/batch_errno.h"
 #include "batch/core/job_id.h"
+#include "batch/core/hbd_call.h"
 #include "batch/core/job_query.h"
+#include "batch/core/job_read.h"
 #include "batch/core/value_check.h"
 #include "batch/core/vqb_init.h"
 #include "cmd/support/job_info_err.h"
@@ -334,7 +336,10 @@ SpecIds g_spec;
 // Ends the program after the query failure message when the master cannot
 // be asked.
 std::vector<int> existingIndexes(int number) {
+    vqbTiming tm;
+    vqbTimingStart_(&tm, 0);
     jobInfoHead *head = vqb_openjobinfo_a(number, nullptr, nullptr, nullptr, nullptr, kOptIdsOnly);
+    vqbTimingEnd_(&tm, 0, "vqb_openjobinfo");
     if (head == nullptr) {
         jobInfoErr(number, nullptr, nullptr, nullptr, nullptr, kOptIdsOnly, nullptr, nullptr, nullptr, 0);
         exit(255);
@@ -345,7 +350,9 @@ std::vector<int> existingIndexes(int number) {
         jobId64To32(head->jobIds[i], &num, &idx);
         if (num == number && idx > 0) found.push_back(idx);
     }
+    vqbTimingStart_(&tm, 0);
     vqb_closejobinfo();
+    vqbTimingEnd_(&tm, 0, "vqb_closejobinfo");
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;
@@ -461,6 +468,137 @@ int getSpecJobIds(int argc, char **argv, int64_t **jobIds, int *options, char **
     if (clusterNames != nullptr) *clusterNames = g_spec.clusters;
     g_spec.clusters = nullptr;
     return g_spec.count;
+}
+
+namespace {
+
+// Option bits getJobIds reads and adjusts.
+const int kOptFinished = 0x2;
+const int kOptRunning = 0x40;
+const int kOptNewest = 0x20;
+const int kOptSuspended = 0x8;
+const int kOptGroups = 0x400;
+const int kOptNameGroups = 0x800;
+const int kOptSeeOperands = 0x4000;
+const int kOptRedoOwn = static_cast<int>(0x80000052u);
+// Identifiers at an equal submission time wrap in a cycle of this size.
+const int64_t kJobIdCycle = 299999999999999LL;
+
+// The array getJobIds filled itself, kept until its next call.
+int64_t *g_selected = nullptr;
+
+// Keeps in *best the identifier of the newest record offered: a later
+// submission time wins; at an equal time the identifier that is later in
+// the identifier cycle.
+void pickNewestJob(const jobInfoEnt *rec, int64_t *best, time_t *bestTime) {
+    if (rec == nullptr) return;
+    bool take = *best == 0 || rec->submitTime > *bestTime;
+    if (!take && rec->submitTime == *bestTime) {
+        int64_t diff = *best - rec->jobId;
+        if (diff < 0) diff += kJobIdCycle;
+        take = diff >= kJobIdCycle / 2;
+    }
+    if (take) {
+        *best = rec->jobId;
+        *bestTime = rec->submitTime;
+    }
+}
+
+bool sameText(const char *a, const char *b) { return a != nullptr && b != nullptr && strcmp(a, b) == 0; }
+
+}  // namespace
+
+int getJobIds(int argc, char **argv, const char *jobName, const char *user, const char *queue, const char *host,
+              int64_t **jobIds, int options, const char *jobGroup, const char *serviceClass,
+              const char *appProfile) {
+    if ((options & kOptNameGroups) && !(options & kOptGroups) && jobName == nullptr) options &= ~kOptNameGroups;
+    int query = options != 0 ? options : kOptNewest;
+    int64_t *spec = nullptr;
+    int count = getSpecJobIds(argc, argv, &spec, &query, nullptr);
+    if (options & kOptSeeOperands) {
+        query |= kOptSeeOperands;
+        if (spec == nullptr || (count == 0 && spec[0] != 0)) query |= kOptNewest;
+    }
+    // Job-ID operands win over the selection.
+    if (count > 0) {
+        *jobIds = spec;
+        return count;
+    }
+
+    const char *prog = argc > 0 && argv != nullptr && argv[0] != nullptr ? argv[0] : "";
+    if (strstr(prog, "qzmove") != nullptr) {
+        query = (query & ~kOptUnfinished) | kOptRunning | kOptSuspended;
+    } else if (strstr(prog, "qzredo") != nullptr) {
+        if (options & kOptRedoOwn)
+            query = options;
+        else if (!(query & kOptUnfinished))
+            query |= kOptNewest;
+    }
+    // Identifiers alone do, unless the records themselves are needed.
+    query |= kOptIdsOnly;
+    if ((query & kOptFinished) || jobGroup != nullptr || serviceClass != nullptr) query &= ~kOptIdsOnly;
+    const bool newestOnly = (query & kOptNewest) && (jobGroup != nullptr || serviceClass != nullptr);
+    if (newestOnly) query = (query & ~kOptNewest) | kOptUnfinished;
+
+    jobInfoReq req{};
+    req.options = query;
+    req.userName = const_cast<char *>(user);
+    req.jobName = const_cast<char *>(jobName);
+    req.queueName = const_cast<char *>(queue);
+    req.hostName = const_cast<char *>(host);
+    req.appName = const_cast<char *>(appProfile);
+    vqbTiming tm;
+    vqbTimingStart_(&tm, 0);
+    jobInfoHeadExt *opened = vqb_openjobinfo_req(&req);
+    vqbTimingEnd_(&tm, 0, "vqb_openjobinfo_req");
+    if (opened == nullptr || opened->head == nullptr) {
+        jobInfoErr(0, jobName, user, queue, host, query, appProfile, nullptr, nullptr, 0);
+        exit(255);
+    }
+    const jobInfoHead *head = opened->head;
+    if ((jobGroup == nullptr && serviceClass == nullptr) || head->numJobs <= 0) {
+        *jobIds = head->jobIds;
+        count = head->numJobs > 0 ? head->numJobs : 0;
+    } else {
+        free(g_selected);
+        g_selected = static_cast<int64_t *>(calloc(static_cast<size_t>(head->numJobs), sizeof(int64_t)));
+        if (g_selected == nullptr) {
+            perror("calloc");
+            exit(255);
+        }
+        const int announced = head->numJobs;
+        count = 0;
+        int64_t best = 0;
+        time_t bestTime = 0;
+        for (int i = 0; i < announced; i++) {
+            vqbTimingStart_(&tm, 0);
+            jobInfoEnt *rec = vqb_readjobinfo(nullptr);
+            vqbTimingEnd_(&tm, 0, "vqb_readjobinfo");
+            if (rec == nullptr) {
+                vqb_perror("vqb_readjobinfo");
+                exit(255);
+            }
+            bool match = jobGroup != nullptr ? sameText(rec->submit.jobGroup, jobGroup)
+                                             : sameText(rec->submit.sla, serviceClass);
+            if (!match) continue;
+            if (newestOnly)
+                pickNewestJob(rec, &best, &bestTime);
+            else
+                g_selected[count++] = rec->jobId;
+        }
+        if (newestOnly && best != 0) g_selected[count++] = best;
+        if (count == 0) {
+            if (jobGroup != nullptr)
+                fprintf(stderr, "No job found in job group %s\n", jobGroup);
+            else
+                fprintf(stderr, "No job found in service class %s\n", serviceClass);
+        }
+        *jobIds = g_selected;
+    }
+    vqbTimingStart_(&tm, 0);
+    vqb_closejobinfo();
+    vqbTimingEnd_(&tm, 0, "vqb_closejobinfo");
+    return count;
 }
 
 int getSpecIdxs(const char *word, int **indexes) {

@@ -55,6 +55,22 @@ int getJobIdCount(const char *word, int64_t *jobId, int most);
 // reentrant.
 int getSpecJobIds(int argc, char **argv, int64_t **jobIds, int *options, char ***clusterNames);
 
+// The job identifiers a command acts on: those of the operands from
+// argv[optind] on (getSpecJobIds) when there are any; else those of a job
+// query built from the selection (each text may be null) and `options` (0:
+// the newest unfinished job). argv[0] adjusts the options for the move
+// ("qzmove") and requeue ("qzredo") commands. With a job group or service
+// class the job records are read and only those of that group or class are
+// kept (with the newest-job default: only the newest of them); when none
+// is, "No job found in job group %s" or "... in service class %s" goes to
+// standard error and the count is 0. *jobIds belongs to getSpecJobIds, to
+// the job query (until the next query) or to this routine (until its next
+// call). Ends the program with 255 after the query failure message when
+// the query cannot be opened or a record read. Not reentrant.
+int getJobIds(int argc, char **argv, const char *jobName, const char *user, const char *queue, const char *host,
+              int64_t **jobIds, int options, const char *jobGroup, const char *serviceClass,
+              const char *appProfile);
+
 // The distinct array indexes of the word's index list, in a new array the
 // caller frees; 0 with a null array when the word has no list or a bad one.
 int getSpecIdxs(const char *word, int **indexes);

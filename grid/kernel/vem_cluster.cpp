@@ -137,11 +137,11 @@ vem_hostgroup *xdr_hostgroup_a(XDR *xdrs, int *count, vemHeader *hdr) {
     if (arr == nullptr) return nullptr;
     for (int32_t i = 0; i < n; i++) {
         vem_hostgroup &g = arr[i];
-        int32_t declared = 0;
-        bool ok = xdr_string2(xdrs, &g.name) && xdr_string2(xdrs, &g.text) && xdr_int(xdrs, &g.value) &&
-                  xdr_int(xdrs, &declared);
+        // The group's consumer count travels once, in front of its
+        // consumers: xdr_consumer_a reads it into the group.
         int consumers = 0;
-        if (ok) ok = (g.consumers = xdr_consumer_a(xdrs, &consumers, hdr)) != nullptr;
+        bool ok = xdr_string2(xdrs, &g.name) && xdr_string2(xdrs, &g.text) && xdr_int(xdrs, &g.value) &&
+                  (g.consumers = xdr_consumer_a(xdrs, &consumers, hdr)) != nullptr;
         g.numConsumers = consumers;
         if (!ok) {
             vem_free_hostgroup(arr, i + 1);

@@ -449,6 +449,40 @@ TEST_F(KioCall, MasterListAloneMovesItsFirstNameToTheEnd) {
     EXPECT_LT(at[2], at[3]);
 }
 
+// Once the master's datagram slot is open, calls without a host go to it,
+// unless multicast is enforced (as the master-name question does when the
+// datagram optimisation is on).
+TEST_F(KioCall, EnforcedMulticastPassesTheOpenMasterSlotBy) {
+    TestPeer local;
+    ASSERT_TRUE(local.start("", udpOn("127.0.0.1")));
+    TestPeer hostA;
+    ASSERT_TRUE(hostA.start(script({"request udp repeat", kAnswerClA}), udpOn("127.0.0.2", local.udpPort())));
+    TestPeer master;
+    ASSERT_TRUE(master.start(script({"request udp repeat", kAnswerClA}), udpOn("127.0.0.3", local.udpPort())));
+    env.set("VQD_SERVER_HOSTS", "hostA");
+    configure(local.udpPort(), "127.0.0.2 hostA\n");
+    ASSERT_EQ(askName(0), 0) << vqerrno;  // multicast: the set-up is done
+    ASSERT_EQ(hostA.requests().size(), 1u);
+
+    kiochans_[MASTER] = createKioSock_(nullptr);
+    ASSERT_GE(kiochans_[MASTER], 0);
+    sockIds_[MASTER].in4.sin_family = AF_INET;
+    sockIds_[MASTER].in4.sin_port = htons(uint16_t(local.udpPort()));
+    inet_pton(AF_INET, "127.0.0.3", &sockIds_[MASTER].in4.sin_addr);
+    ASSERT_EQ(askName(0), 0) << vqerrno;
+    EXPECT_EQ(master.requests().size(), 1u);
+    EXPECT_EQ(hostA.requests().size(), 1u);
+
+    EXPECT_EQ(vq_isCallKioUdpOptimize(), 0);
+    EXPECT_EQ(vq_callKioUdpOptimize(1), 1);
+    EXPECT_EQ(vq_isCallKioUdpOptimize(), 1);
+    callKioUdpEnforceMulticast_(1);
+    EXPECT_EQ(isCallKioUdpEnforceMulticast_(), 1);
+    ASSERT_EQ(askName(0), 0) << vqerrno;
+    EXPECT_EQ(master.requests().size(), 1u);
+    EXPECT_EQ(hostA.requests().size(), 2u);
+}
+
 TEST_F(KioCall, ServerHostsAreAskedOneByOneWhenTheDaemonDoesNotKnowTheMaster) {
     TestPeer local;
     ASSERT_TRUE(local.start(script({"request udp repeat", answerCode("00 08")}), udpOn("127.0.0.1")));

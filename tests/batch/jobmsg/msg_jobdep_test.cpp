@@ -178,6 +178,31 @@ TEST(UsagePack, HostEntriesNamedNullAreNotSent) {
     free(h.dest);
 }
 
+TEST(Affinity, ProcessingUnitListCarriesUnsignedShortElements) {
+    // numIds 2, then each id as an element: length word 8, the id as one word.
+    const Bytes want = vqtest::hex("00 00 00 02  00 00 00 08 00 00 00 07  00 00 00 08 00 00 ff ff");
+    uint16_t ids[2] = {7, 0xffff};
+    AffinityPUList list{2, ids};
+    EXPECT_EQ(enc(xdr_affinityAlloc4PU, &list), want);
+
+    AffinityPUList back{};
+    ASSERT_TRUE(dec(xdr_affinityAlloc4PU, &back, want));
+    ASSERT_EQ(back.numIds, 2);
+    EXPECT_EQ(back.ids[0], 7);
+    EXPECT_EQ(back.ids[1], 0xffff);
+    rel(xdr_affinityAlloc4PU, &back);
+    EXPECT_EQ(back.ids, nullptr);
+
+    // A count the stream cannot hold, a negative count and a list cut short
+    // all fail without leaving an array behind.
+    for (const char *bad : {"7f ff ff ff 00 00 00 08 00 00 00 07", "ff ff ff ff",
+                            "00 00 00 02  00 00 00 08 00 00 00 07  00 00 00 08"}) {
+        AffinityPUList out{};
+        EXPECT_FALSE(dec(xdr_affinityAlloc4PU, &out, vqtest::hex(bad))) << bad;
+        EXPECT_EQ(out.ids, nullptr) << bad;
+    }
+}
+
 TEST(Affinity, LevelsAreElementsAndTheTaskCountPrecedesTheMemory) {
     uint16_t ids[2] = {0, 3};
     AffinityPUData pu{2, ids};

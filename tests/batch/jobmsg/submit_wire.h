@@ -25,6 +25,8 @@ struct Fields {
     int32_t options3 = 0;
     Set set = {{24, ""}};
     std::vector<Bytes> xf;  // element bodies
+    std::string jobGroup = "/grp", sla;
+    uint32_t submitTime = 1000;
 };
 
 inline Bytes block(const std::string &data) {
@@ -46,7 +48,7 @@ inline Bytes submitWire(unsigned v, const Fields &f, bool chkpntFirst = false, u
     for (const auto &h : f.askedHosts) w.s(h);
     w.w(static_cast<uint32_t>(f.limits.size()));
     for (int32_t l : f.limits) w.w(static_cast<uint32_t>(l));
-    w.w(1000).w(0).w(0).w(022).w(0).w(0).w(0);
+    w.w(f.submitTime).w(0).w(0).w(022).w(0).w(0).w(0);
     if (chkpntFirst)
         w.s(f.chkpntDir).s(f.subHome);
     else
@@ -60,7 +62,7 @@ inline Bytes submitWire(unsigned v, const Fields &f, bool chkpntFirst = false, u
     if (both >= 8) w.s("").s("");
     if (v >= 8) w.w(static_cast<uint32_t>(-1));
     if (v >= 11) w.s("rsv1");
-    if (v >= 13) w.s("/grp").s("").s("").s("").w(static_cast<uint32_t>(-1));
+    if (v >= 13) w.s(f.jobGroup).s(f.sla).s("").s("").w(static_cast<uint32_t>(-1));
     if (v >= 14) w.s("");
     if (both >= 17) w.add(block("#!/bin/sh\n"));
     if (v >= 17) w.w(static_cast<uint32_t>(f.options3)).s("app1");

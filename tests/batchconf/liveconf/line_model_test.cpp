@@ -226,6 +226,66 @@ TEST_F(LineModel, InactiveLinesAtTheTopOfAHorizontalSectionAreKept) {
     EXPECT_NE(item("q@Queue"), nullptr);
 }
 
+// Each kind's own routine writes what its entry stands for: together they
+// give the file back; an item whose key is not in the table writes nothing.
+TEST_F(LineModel, KindRoutinesWriteTheirOwnEntries) {
+    feed(kUsers, kUsersFile);
+    char *buf = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&buf, &size);
+    namedList *lines = LiC_getFileLineListEntry(kUsers)->lineList;
+    for (listEntry *p = lines->forw; p != lines; p = p->forw) {
+        auto *e = static_cast<lineEntry *>(p);
+        switch (e->name) {
+            case LINE_COMMENT: LiC_displayCommentsEntry(e, out); break;
+            case LINE_EMPTY: LiC_displayEmptyEntry(e, out); break;
+            case LINE_SECTION: LiC_displaySectionEntry(e, out); break;
+            default: ADD_FAILURE() << "top-level kind " << e->name;
+        }
+    }
+    char key[] = "nobody@User";
+    lineEntry stray{};
+    stray.name = LINE_ITEM;
+    stray.data = key;
+    LiC_displayItemEntry(&stray, out);
+    fclose(out);
+    EXPECT_EQ(std::string(buf, size), kUsersFile);
+    free(buf);
+}
+
+// The kind releases free what the entry holds and leave the entry to its
+// owner; the sanitizer build checks that nothing stays behind.
+TEST_F(LineModel, KindReleasesFreeWhatTheEntryHolds) {
+    auto *comment = static_cast<lineEntry *>(calloc(1, sizeof(lineEntry)));
+    comment->name = LINE_COMMENT;
+    comment->data = strdup("# note\n");
+    LiC_freeCommentsEntry(comment);
+    EXPECT_EQ(comment->data, nullptr);
+    free(comment);
+
+    auto *sec = static_cast<section *>(calloc(1, sizeof(section)));
+    sec->name = strdup("User");
+    sec->lineList = listCreate("lineList");
+    auto *inner = static_cast<lineEntry *>(calloc(1, sizeof(lineEntry)));
+    inner->name = LINE_COMMENT;
+    inner->data = strdup("# inside\n");
+    listInsertEntryAtBack(sec->lineList, inner);
+    auto *holder = static_cast<lineEntry *>(calloc(1, sizeof(lineEntry)));
+    holder->name = LINE_SECTION;
+    holder->data = sec;
+    LiC_freeSectionEntry(holder);
+    EXPECT_EQ(holder->data, nullptr);
+    free(holder);
+
+    // Through the dispatcher, entry and all, for every kind it meets.
+    for (int kind : {LINE_COMMENT, LINE_EMPTY, LINE_BEGIN, LINE_ITEM, LINE_END}) {
+        auto *e = static_cast<lineEntry *>(calloc(1, sizeof(lineEntry)));
+        e->name = kind;
+        e->data = strdup("text\n");
+        LiC_freeLineEntry(e);
+    }
+}
+
 TEST_F(LineModel, ShortWriteIsReported) {
     feed(kUsers, kUsersFile);
     FILE *full = fopen("/dev/full", "w");

@@ -165,17 +165,22 @@ std::string controlScript(int count, const std::vector<int> &statuses) {
 }
 
 struct ControllerRun {
+    explicit ControllerRun(const std::string &hosts = "localhost PC LINUX 1 ()\n") : s(hosts) {
+        s.site.dir.write("hosts", "127.0.0.1 localhost\n127.0.0.2 client1\n127.0.0.3 win1\n");
+    }
     StartSite s;
     vqtest::TestPeer peer;
     vqtest::TempDir grid;
-    qzt::Result run(const std::string &script, const std::vector<std::string> &args) {
+    qzt::Result run(const std::string &script, const std::vector<std::string> &args,
+                    const std::string &input = "") {
         if (!corekdtest::startCorekd(peer, script)) return {};
         std::string stub = VQ_SEC_STUB;
         grid.write("ruk.conf",
                    "RUK_SEC_PLUGIN=sec_stub_full\nRUK_LIBDIR=" + stub.substr(0, stub.rfind('/')) +
                        "\nRUK_SEC_CONF=\"cred=TOKEN\"\nRUK_CONNECT_TIMEOUT=5\nRUK_READ_TIMEOUT=10\n");
         return s.run(args, {"VQD_ENABLE_RUK=Y", "VQD_RUK_DAEMON_CONTROL=Y", "RUK_ENVDIR=" + grid.path(),
-                            "RUK_SC_HOST=127.0.0.1", "RUK_SC_PORT=" + std::to_string(peer.port())});
+                            "RUK_SC_HOST=127.0.0.1", "RUK_SC_PORT=" + std::to_string(peer.port())},
+                     input);
     }
     size_t controls() const {
         size_t n = 0;
@@ -237,4 +242,50 @@ TEST(StartupController, HostsStartUntilTheFirstRefusal) {
     ASSERT_GE(reqs.size(), 4u);
     EXPECT_EQ(reqs[0].bytes, request(8, Wire().s("noded").b));
     EXPECT_EQ(reqs[3].bytes, request(18, Wire().w(4).s("localhost").s("noded").w(2).b));
+}
+
+TEST(StartupController, LocalHostWithoutArgumentsAndTheAllHostsWalk) {
+    const std::string label =
+        "RUK Service Controller is now starting the slave batch daemon on <localhost> ...... ";
+    const std::string query = "request op 8\nreply " + message(9, serviceReply(0, 3)) + "\n";
+    {
+        // No argument: the local host; an instance that ran already is done,
+        // another refusal prints the controller's text in brackets.
+        ControllerRun ran;
+        qzt::Result r = ran.run(query + controlScript(1, {30}), {"hstartup"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, label + "done\n");
+        EXPECT_EQ(ran.controls(), 1u);
+        ControllerRun refused;
+        r = refused.run(query + controlScript(1, {24}), {"hstartup"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, label + "<No such service instance of specified service>\n");
+    }
+    const std::string hosts = "localhost PC LINUX 1 ()\nclient1 PC LINUX 0 ()\nwin1 PC NTX86 1 ()\n";
+    const std::string allHosts =
+        "RUK Service Controller will now start the slave batch daemon(s). Do you want to start the daemon on "
+        "all hosts? [y/n]";
+    {
+        // "all", answered yes once: only the server host that is no Windows
+        // host is started, without a question of its own.
+        ControllerRun run(hosts);
+        qzt::Result r = run.run(query + controlScript(1, {0}), {"hstartup", "all"}, "y\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, allHosts);
+        EXPECT_EQ(r.err, label + "done\n");
+        EXPECT_EQ(run.controls(), 1u);
+        auto reqs = run.peer.requests();
+        ASSERT_GE(reqs.size(), 4u);
+        EXPECT_EQ(reqs[3].bytes, request(18, Wire().w(4).s("localhost").s("noded").w(2).b));
+    }
+    {
+        // Answered no: each host is asked on its own, and the first no ends
+        // the walk before any start.
+        ControllerRun run(hosts);
+        qzt::Result r = run.run(query, {"hstartup", "all"}, "n\nn\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, allHosts + "Start the slave batch daemon on <localhost> ? [y/n] ");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(run.controls(), 0u);
+    }
 }

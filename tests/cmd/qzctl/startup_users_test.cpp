@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "base/runtime/sysconf_dir.h"
@@ -25,7 +27,7 @@ int check(const std::string &user, bool debug) {
         if (setresuid(65534, 0, 0) != 0) _exit(99);
         resetStartup_();
         g_su.user = user;
-        if (debug) g_su.params[SU_VQB_DEBUG].paramValue = strdup("1");
+        if (debug) g_su.startupParams[SU_VQB_DEBUG].paramValue = strdup("1");
         if (checkStartupUsers(STARTUP_NODED) < 0) _exit(12);
         if (g_su.targetUid != 0) _exit(g_su.sudoersPassed ? 98 : 11);
         _exit(g_su.sudoersPassed ? 20 : 10);
@@ -66,4 +68,32 @@ TEST(StartupUsers, SudoersDecidesTheRootStart) {
         EXPECT_EQ(err.text(), c.err);
     }
     vqSysConfDir_ = nullptr;
+}
+
+// The key table: every position holds its key (the roads read values by
+// position), the table ends with an empty entry, and the controller road
+// follows VQD_RUK_DAEMON_CONTROL unless VQD_ENABLE_RUK switches the grid
+// layer off.
+TEST(StartupParams, KeysAtTheirPositionsDecideTheControllerRoad) {
+    resetStartup_();
+    const char *keys[] = {"VQD_CONFDIR",    "VQD_SERVERDIR", "VQD_BINDIR",     "VQD_KIO_DEBUG",
+                          "VQD_JEX_DEBUG",  "VQB_DEBUG",     "VQD_CLUSTER_ID", "VQD_LINK_PATH",
+                          "VQD_RSH",        "VQD_RSH_ONLY",  "RUK_CONFDIR",    "RUK_SERVERDIR",
+                          "VQD_RUK_ENVDIR", "VQD_RUK_DAEMON_CONTROL",          "RUK_BINDIR",
+                          "VQD_ENABLE_RUK", "VQD_LIVE_CONFDIR"};
+    ASSERT_EQ(std::size(keys), static_cast<size_t>(SU_COUNT));
+    for (int i = 0; i < SU_COUNT; i++) EXPECT_STREQ(g_su.startupParams[i].paramName, keys[i]) << i;
+    EXPECT_EQ(g_su.startupParams[SU_COUNT].paramName, nullptr);
+
+    struct {
+        const char *control, *enable;
+        int want;
+    } cases[] = {{"y", nullptr, 1}, {"Y", "Y", 1}, {"Y", "n", 0}, {"N", nullptr, 0}, {nullptr, nullptr, 0}};
+    for (auto &c : cases) {
+        resetStartup_();
+        if (c.control) g_su.startupParams[SU_VQD_RUK_DAEMON_CONTROL].paramValue = strdup(c.control);
+        if (c.enable) g_su.startupParams[SU_VQD_ENABLE_RUK].paramValue = strdup(c.enable);
+        EXPECT_EQ(isRukDaemonControl(), c.want) << (c.control ? c.control : "-") << (c.enable ? c.enable : "-");
+    }
+    resetStartup_();
 }

@@ -51,42 +51,47 @@ TEST(VemClusterTest, NameRecordByVersion) {
 }
 
 TEST(VemClusterTest, ListsAndActions) {
-    Bytes group = Wire()
-                      .w(1)
-                      .s("g")
-                      .s("t")
-                      .w(3)
-                      .w(1)
-                      .w(1)
-                      .s("cons")
-                      .s("")
-                      .w(1)
-                      .w(1)
-                      .w(0)
-                      .w(0)
-                      .w(2)
-                      .w(3)
-                      .w(4)
-                      .w(0)
-                      .w(0)
-                      .w(5)
-                      .w(6)
-                      .w(7)
-                      .w(8)
-                      .w(9)
-                      .w(10)
-                      .b;
+    // One host group with two consumers; the group's consumer count travels
+    // once, in front of its consumers.
+    const Bytes group = vqtest::hexBytes(
+        "00 00 00 01"                                      // groups
+        " 00 00 00 01 67 00 00 00  00 00 00 01 74 00 00 00"  // "g", "t"
+        " 00 00 00 03"                                      // value
+        " 00 00 00 02"                                      // consumers
+        " 00 00 00 04 63 6f 6e 73  00 00 00 00"             // "cons", ""
+        " 00 00 00 01"                                      // a policy follows
+        " 00 00 00 01 00 00 00 00 00 00 00 00"              // i1, d1
+        " 00 00 00 02 00 00 00 03 00 00 00 04"              // i2-i4
+        " 00 00 00 00 00 00 00 00"                          // d2
+        " 00 00 00 05 00 00 00 06 00 00 00 07 00 00 00 08 00 00 00 09"  // i5-i9
+        " 00 00 00 0a"                                      // value
+        " 00 00 00 02 63 32 00 00  00 00 00 01 78 00 00 00"  // "c2", "x"
+        " 00 00 00 00"                                      // no policy
+        " 00 00 00 0b");                                    // value
     {
         Corekd k("request op 2\nreply " + reply(6, 3, group) + "\n");
         int count = -1;
         vem_hostgroup *g = vem_hostgroups(k.h, &count);
         ASSERT_NE(g, nullptr);
         EXPECT_EQ(count, 1);
-        ASSERT_EQ(g[0].numConsumers, 1);
+        EXPECT_STREQ(g[0].name, "g");
+        EXPECT_EQ(g[0].value, 3);
+        ASSERT_EQ(g[0].numConsumers, 2);
+        EXPECT_STREQ(g[0].consumers[0].name, "cons");
         ASSERT_NE(g[0].consumers[0].policy, nullptr);
         EXPECT_EQ(g[0].consumers[0].policy->i9, 9);
         EXPECT_EQ(g[0].consumers[0].value, 10);
+        EXPECT_STREQ(g[0].consumers[1].text, "x");
+        EXPECT_EQ(g[0].consumers[1].policy, nullptr);
+        EXPECT_EQ(g[0].consumers[1].value, 11);
         vem_free_hostgroup(g, count);
+    }
+    {
+        // Cut inside the second consumer: nothing is handed out.
+        Bytes cut(group.begin(), group.end() - 4);
+        Corekd k("request op 2\nreply " + reply(6, 3, cut) + "\n");
+        int count = -1;
+        EXPECT_EQ(vem_hostgroups(k.h, &count), nullptr);
     }
     {
         Corekd k("request op 2\nreply " + reply(6, 3, Wire().w(0).b) + "\n");
