@@ -30,7 +30,9 @@ int copyHostInfoEnt(hostInfoEnt *dst, const hostInfoEnt *src);
 
 // Frees the queue's texts but two (resRsvLimit and otherStr, which their
 // makers release), the threshold arrays (numLoadIndices left), the share
-// accounts (count 0) and the absolute-priority lists (count 0).
+// accounts (count 0) and the absolute-priority lists (count 0). Not for the
+// records of a decoded reply, which are the library's (see
+// freeCompleteQueueInfoReply).
 void freeQueueInfoEnt(queueInfoEnt *queue);
 // Copies every member up to exclusiveCuName, then imptSlotBklg,
 // successExitValues, maxProtocolInstances and networkReq; the other later
