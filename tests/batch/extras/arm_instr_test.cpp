@@ -25,6 +25,7 @@ protected:
     void install(const char *stub, mode_t mode = 0755) {
         const auto bytes = vqtest::readFile(stub);
         ASSERT_TRUE(bytes.has_value());
+        unlink(dir_.file("lib/libarm4.so").c_str());  // a new file: owner and mode of its own
         lib_ = dir_.write("lib/libarm4.so", *bytes, 0644);
         ASSERT_EQ(chmod(lib_.c_str(), mode), 0);
         setARM4LibDir_(dir_.file("lib").c_str());

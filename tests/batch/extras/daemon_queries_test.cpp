@@ -267,8 +267,8 @@ TEST_F(DaemonQueries, KeptRepliesGoBackWithTheCleanUp) {
     startBoth(handshakeBlock() + replyBlock(0, hex(one), static_cast<unsigned>(one.size())));
     int count = 0;
     ASSERT_NE(vqb_usergrpinfo(nullptr, &count, 0), nullptr) << vqberrno;
-    globalPolicyStatusReq none{0, 0, nullptr};
-    EXPECT_EQ(vqb_globalPolicyStatus(&none, nullptr), nullptr);  // refused after registering
+    globalPolicyStatusReq badNames{GPOLICY_STATUS_NAMED, 2, nullptr};
+    EXPECT_EQ(vqb_globalPolicyStatus(&badNames, nullptr), nullptr);  // refused after registering
     lateCalls = 0;
     register4cleanup(lateRoutine, "vqb_groupinfo");
     register4cleanup(lateRoutine, "vqb_globalPolicyQuery");

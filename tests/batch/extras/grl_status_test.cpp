@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/runtime/log_mask.h"
 #include "base/runtime/os_shim.h"
+#include "base/runtime/vq_errno.h"
 #include "tests/support/log_record.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
@@ -21,7 +23,7 @@ namespace {
 // on first use is this fixture's.
 class GrlStatusFile : public ::testing::Test {
 protected:
-    void SetUp() override { env_.set("VQD_TMPDIR", dir_.path()); }
+    void SetUp() override { env_.set("TMPDIR", dir_.path()); }
     std::string path(const std::string &name) const { return dir_.file("." + name + ".nbd.grl.status"); }
 
     vqtest::TempDir dir_;
@@ -72,13 +74,15 @@ TEST_F(GrlStatusFile, UnusableContentLeavesTheValueAndLogs) {
     EXPECT_EQ(GP_restoreGrlStatus("x", &v), 0);  // missing: normal, silent
     GP_removeGrlStatusFile("x");
     EXPECT_FALSE(log.has("GP_"));
-    for (const char *content : {"", "abc", "70000", "-1", "12x"}) {
-        SCOPED_TRACE(content);
-        dir_.write(".x.nbd.grl.status", content);
-        log.clear();
-        EXPECT_EQ(GP_restoreGrlStatus("x", &v), 0);
+    // One name per case: the log folds a line repeated word for word.
+    const char *contents[] = {"", "abc", "70000", "-1", "12x"};
+    for (size_t i = 0; i < std::size(contents); i++) {
+        SCOPED_TRACE(contents[i]);
+        const std::string name = "x" + std::to_string(i);
+        dir_.write("." + name + ".nbd.grl.status", contents[i]);
+        EXPECT_EQ(GP_restoreGrlStatus(name.c_str(), &v), 0);
         EXPECT_EQ(v, 5);
-        EXPECT_TRUE(log.has("GP_restoreGrlStatus: fscanf(" + path("x") + ") failed"));
+        EXPECT_TRUE(log.has("GP_restoreGrlStatus: fscanf(" + path(name) + ") failed"));
     }
     dir_.write(".x.nbd.grl.status", " 65535\n");
     EXPECT_EQ(GP_restoreGrlStatus("x", &v), 1);
@@ -141,7 +145,15 @@ TEST(GrlReadiness, MasterAskedThreeTimesWhileTheDaemonTimesOut) {
     o.tcp = true;
     o.udp = true;
     o.port = port;
-    ASSERT_TRUE(peer.start("# every request is taken and left unanswered\n", o));
+    // Every master request is answered "wrong master", naming this very
+    // daemon: the call gives up with the communication time-out.
+    char portHex[8];
+    snprintf(portHex, sizeof portHex, "%02x %02x", (port >> 8) & 0xff, port & 0xff);
+    const std::string wrongMaster = std::string("request udp op 5 repeat\nreply 00 02 req:2:2 1a 00 00 00 00 00 00 20 00 00 00 00") +
+                                    " 00 00 00 09 6c 6f 63 61 6c 68 6f 73 74 00 00 00" +  // "localhost"
+                                    " 00 00 00 04 7f 00 00 01" +                          // its address
+                                    " 00 00 00 02 " + portHex + " 00 00\n";              // its port
+    ASSERT_TRUE(peer.start(wrongMaster, o));
 
     sleeps.clear();
     vq_setMillisleepHook_(recordSleep);

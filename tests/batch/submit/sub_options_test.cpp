@@ -371,11 +371,11 @@ TEST(SetOption, WarningActionAndTime) {
     EXPECT_EQ(ok.r.warningTimePeriod, 300);
     free(ok.r.warningAction);
 
-    Parse chk({"-wa", "CHKPNT", "-wt", "1:30"});
-    ASSERT_EQ(chk.rc, 0) << chk.msg();
-    EXPECT_STREQ(chk.r.warningAction, "SIG_CHKPNT");
-    EXPECT_EQ(chk.r.warningTimePeriod, 5400);
-    free(chk.r.warningAction);
+    Parse hours({"-wa", "TERM", "-wt", "1:30"});
+    ASSERT_EQ(hours.rc, 0) << hours.msg();
+    EXPECT_STREQ(hours.r.warningAction, "TERM");
+    EXPECT_EQ(hours.r.warningTimePeriod, 5400);
+    free(hours.r.warningAction);
 
     // A bad signal fails with the action's bit already set; a bad period is
     // stored but leaves its bit clear.
