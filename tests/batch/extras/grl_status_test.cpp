@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <iterator>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/runtime/log_mask.h"
 #include "base/runtime/os_shim.h"
 #include "base/runtime/vq_errno.h"
+#include "base/hosts/kio_msg_cluster.h"
 #include "tests/support/log_record.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
@@ -125,36 +128,99 @@ TEST(GrlReadiness, NamesGivenDecideWithoutAnyDaemon) {
     logclass = saved;
 }
 
-TEST(GrlReadiness, MasterAskedThreeTimesWhileTheDaemonTimesOut) {
-    vqtest::TempDir conf;
-    vqtest::EnvGuard env;
-    for (const char *k : {"VQD_SERVER_HOSTS", "VQD_MASTER_LIST", "RUK_MASTER_LIST", "VQD_STRICT_CHECKING",
-                          "VQD_KIO_API_NTRIES"})
-        env.unset(k);
-    conf.write("vqd.conf", "VQD_CONFDIR=" + conf.path() + "\nVQD_SERVERDIR=/srv\nVQD_ENABLE_RUK=N\n");
-    env.set("VQD_ENVDIR", conf.path());
-    env.set("VQD_API_RECVTIMEOUT", "1");
-    env.set("VQD_API_CONNTIMEOUT", "1");
-    env.set("VQD_KIO_API_NTRIES", "1");
-    env.set("VIRTUAL_HOSTNAME", "hA");
-    const int port = vqtest::reservedPort();
-    ASSERT_GT(port, 0);
-    env.set("VQD_KIO_PORT", std::to_string(port));
-    vqtest::TestPeer peer;
-    vqtest::PeerOptions o;
-    o.tcp = true;
-    o.udp = true;
-    o.port = port;
-    // Every master request is answered "wrong master", naming this very
-    // daemon: the call gives up with the communication time-out.
-    char portHex[8];
-    snprintf(portHex, sizeof portHex, "%02x %02x", (port >> 8) & 0xff, port & 0xff);
-    const std::string wrongMaster = std::string("request udp op 5 repeat\nreply 00 02 req:2:2 1a 00 00 00 00 00 00 20 00 00 00 00") +
-                                    " 00 00 00 09 6c 6f 63 61 6c 68 6f 73 74 00 00 00" +  // "localhost"
-                                    " 00 00 00 04 7f 00 00 01" +                          // its address
-                                    " 00 00 00 02 " + portHex + " 00 00\n";              // its port
-    ASSERT_TRUE(peer.start(wrongMaster, o));
+namespace {
 
+// The information daemon on a reserved port (UDP and TCP), configured as the
+// library's only one.
+class ReadinessPeer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char *k : {"VQD_SERVER_HOSTS", "VQD_MASTER_LIST", "RUK_MASTER_LIST", "VQD_STRICT_CHECKING",
+                              "VQD_KIO_API_NTRIES"})
+            env_.unset(k);
+        conf_.write("vqd.conf", "VQD_CONFDIR=" + conf_.path() + "\nVQD_SERVERDIR=/srv\nVQD_ENABLE_RUK=N\n");
+        env_.set("VQD_ENVDIR", conf_.path());
+        env_.set("VQD_API_RECVTIMEOUT", "2");
+        env_.set("VQD_API_CONNTIMEOUT", "2");
+        env_.set("VIRTUAL_HOSTNAME", "hA");
+        port_ = vqtest::reservedPort();
+        ASSERT_GT(port_, 0);
+        env_.set("VQD_KIO_PORT", std::to_string(port_));
+        char buf[8];
+        snprintf(buf, sizeof buf, "%02x %02x", (port_ >> 8) & 0xff, port_ & 0xff);
+        portHex_ = buf;
+    }
+    bool start(const std::string &script) {
+        vqtest::PeerOptions o;
+        o.tcp = true;
+        o.udp = true;
+        o.port = port_;
+        return peer_.start(script, o);
+    }
+    // The master record naming "localhost", this daemon, with reply code `code`.
+    std::string masterBlock(const char *code) const {
+        return std::string("request udp op 5 repeat\nreply ") + code + " req:2:2 1a 00 00 00 00 00 00 20 00 00 00 00" +
+               " 00 00 00 09 6c 6f 63 61 6c 68 6f 73 74 00 00 00" +  // "localhost"
+               " 00 00 00 04 7f 00 00 01" +                          // its address
+               " 00 00 00 02 " + portHex_ + " 00 00\n";              // its port
+    }
+    // The records of `n` clusters, as the daemon answers the cluster query
+    // on TCP.
+    static std::string clustersBlock(int n) {
+        shortVqInfo tables{};
+        std::vector<shortCInfo> c(static_cast<size_t>(n));
+        for (int i = 0; i < n; i++) {
+            snprintf(c[i].clusterName, sizeof c[i].clusterName, "c%d", i + 1);
+            strcpy(c[i].masterName, "localhost");
+            c[i].status = 1;
+        }
+        clusterInfoReply r{};
+        r.nClus = n;
+        r.tables = &tables;
+        r.entries = c.data();
+        std::vector<char> buf(65536);
+        XDR x;
+        xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
+        RUKHeader h{};
+        h.version = 26;
+        EXPECT_TRUE(xdr_clusterInfoReply(&x, &r, &h));
+        const unsigned len = xdr_getpos(&x);
+        xdr_destroy(&x);
+        char head[96];
+        snprintf(head, sizeof head, "00 01 req:2:2 1a 00 00 00 00 00 %02x %02x 00 00 00 00", (len >> 8) & 0xff,
+                 len & 0xff);
+        return std::string("request tcp op 9 repeat\nreply ") + head + " " +
+               vqtest::hexText(std::vector<uint8_t>(buf.begin(), buf.begin() + len)) + "\n";
+    }
+
+    vqtest::TempDir conf_;
+    vqtest::EnvGuard env_;
+    vqtest::TestPeer peer_;
+    int port_ = 0;
+    std::string portHex_;
+};
+
+}  // namespace
+
+TEST_F(ReadinessPeer, OnlyTheMasterOfTheGrlClusterInAMultiClusterSite) {
+    ASSERT_TRUE(start(masterBlock("00 01") + clustersBlock(2)));
+    EXPECT_EQ(GP_isHostReady4startGrl("c1", "c1", "hA", "hA"), 1);
+}
+
+TEST_F(ReadinessPeer, OneClusterIsNoPlaceForThePolicyDaemon) {
+    ASSERT_TRUE(start(masterBlock("00 01") + clustersBlock(1)));
+    vqtest::SyslogRecorder log;
+    const int saved = logclass;
+    logclass |= LC_TRACE;
+    EXPECT_EQ(GP_isHostReady4startGrl("c1", "c1", "hA", "hA"), 0);
+    logclass = saved;
+    EXPECT_TRUE(log.has("GP_isHostReady4startGrl: My cluster c1 is not in multi-cluster environment."));
+}
+
+// Every master request is answered "wrong master", naming this very daemon:
+// each call gives up with the communication time-out.
+TEST_F(ReadinessPeer, MasterAskedThreeTimesWhileTheDaemonTimesOut) {
+    ASSERT_TRUE(start(masterBlock("00 02")));
     sleeps.clear();
     vq_setMillisleepHook_(recordSleep);
     vqtest::SyslogRecorder log;
@@ -162,5 +228,5 @@ TEST(GrlReadiness, MasterAskedThreeTimesWhileTheDaemonTimesOut) {
     vq_setMillisleepHook_(nullptr);
     EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 6000), 3);
     EXPECT_TRUE(log.has("GP_isHostReady4startGrl: vq_getmastername() failed."));
-    EXPECT_GE(peer.requests().size(), 3u);
+    EXPECT_GE(peer_.requests().size(), 3u);
 }
