@@ -12,6 +12,7 @@
 #include "batch/core/batch_protocol.h"
 #include "batch/core/request_auth.h"
 #include "batch/core/vqb_init.h"
+#include "batch/extras/cleanup_registry.h"
 #include "batch/extras/debug_req.h"
 
 namespace {
@@ -45,6 +46,16 @@ int grlQuery(int code, void *req, vqdBodyCodec reqCodec, int reqSize, void *repl
     hdr.opCode = static_cast<short>(code);
     return vqbExchangeReply_(VQB_ROUTE_GRL, nullptr, &hdr, nullptr, req, reqCodec, reqSize, reply, replyCodec,
                              nullptr, statuses, numStatuses);
+}
+
+// The replies kept until the next query go back with vqb_memcleanup.
+void registerCleanup() {
+    register4cleanup(
+        []() {
+            grlQueryCleanup_();
+            return 0;
+        },
+        "vqb_globalPolicyQuery");
 }
 
 }  // namespace
@@ -83,6 +94,7 @@ globalFairshareConfEnt *vqb_globalFairshareConf(char **names, int *count) {
         vqberrno = VQBE_BAD_ARG;
         return nullptr;
     }
+    registerCleanup();
     freeGlobalFairshareConfReply(&gGrl.conf);
     gGrl.conf = globalFairshareConfReply{};
     globalFairshareConfReq req{*count, names};
@@ -105,6 +117,7 @@ globalFairshareLoadEnt *vqb_globalFairshareLoad(char **names, int *count, char *
         vqberrno = VQBE_BAD_ARG;
         return nullptr;
     }
+    registerCleanup();
     freeGlobalFairshareLoadReply(&gGrl.load);
     gGrl.load = globalFairshareLoadReply{};
     globalFairshareLoadReq req{*count, *count > 0 ? names : nullptr, cluster};
@@ -127,6 +140,7 @@ globalPolicyStatus *vqb_globalPolicyStatus(globalPolicyStatusReq *req, int *badI
         vqberrno = VQBE_BAD_ARG;
         return nullptr;
     }
+    registerCleanup();
     freeGlobalPolicyStatusReply(&gGrl.status);
     gGrl.status = globalPolicyStatusReply{};
     if ((req->options & GPOLICY_STATUS_NAMED) && (req->numNames < 0 || (req->numNames > 0 && req->names == nullptr))) {

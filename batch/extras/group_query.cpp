@@ -12,6 +12,7 @@
 #include "batch/core/batch_protocol.h"
 #include "batch/core/request_auth.h"
 #include "batch/objmsg/msg_generic.h"
+#include "batch/extras/cleanup_registry.h"
 
 namespace {
 
@@ -72,6 +73,13 @@ groupInfoEnt *groupInfoQuery(char **names, int *numNames, int options, char **cu
         vqberrno = VQBE_BAD_ARG;
         return nullptr;
     }
+    // The kept reply goes back with vqb_memcleanup.
+    register4cleanup(
+        []() {
+            groupQueryCleanup_();
+            return 0;
+        },
+        "vqb_groupinfo");
     char empty[] = "";
     infoReq req{options, 0, nullptr, empty};
     const char *cluster = nullptr;

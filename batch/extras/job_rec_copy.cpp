@@ -7,10 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <unordered_set>
 
 #include "base/conf/expr_scanner.h"
 #include "base/runtime/twobyte.h"
 #include "batch/core/batch_errno.h"
+#include "batch/core/job_read.h"
+#include "batch/core/network_req.h"
+#include "batch/extras/cpu_affinity.h"
 #include "batch/core/submit_ext.h"
 
 namespace {
@@ -21,6 +25,24 @@ void freeText(char **s) {
 }
 
 char *dupText(const char *s) { return strdup(s != nullptr ? s : ""); }
+
+// The network texts copySubmit made: freeSubmit frees those and leaves any
+// other, which a job query points at a buffer of its own.
+std::unordered_set<const char *> gCopiedNetworks;
+
+void freeNetworkText(char **network, bool always) {
+    if (*network == nullptr) return;
+    const bool copied = gCopiedNetworks.erase(*network) != 0;
+    if (copied || always) free(*network);
+    *network = nullptr;
+}
+
+void freeTextList(int32_t *count, char ***list) {
+    for (int32_t i = 0; *list != nullptr && i < *count; i++) free((*list)[i]);
+    free(*list);
+    *list = nullptr;
+    *count = 0;
+}
 
 template <typename T>
 T *copyArray(int count, const T *src) {
@@ -144,12 +166,13 @@ void freeSubmit(submit *r) {
     free(r->correlator);
     r->correlator = nullptr;
     freeSubmitExt(&r->submitExt);
+    freeNetworkText(&r->network, false);
 }
 
 void freeSubmitCopy_(submit *r) {
     if (r == nullptr) return;
     freeSubmit(r);
-    freeText(&r->network);
+    freeNetworkText(&r->network, true);
 }
 
 void copySubmit(submit *d, const submit *s) {
@@ -220,6 +243,13 @@ void copySubmit(submit *d, const submit *s) {
     if (s->vcTmpls != nullptr) d->vcTmpls = dupText(s->vcTmpls);
     if (s->vcVmActions != nullptr) d->vcVmActions = dupText(s->vcVmActions);
     d->network = dupText(s->network);
+    if (d->network != nullptr) {
+        try {
+            gCopiedNetworks.insert(d->network);
+        } catch (...) {
+            // Not recorded, so never freed by freeSubmit: a leak, not a fault.
+        }
+    }
 }
 
 void freeJRusage(jRusage *ru) {
@@ -293,3 +323,198 @@ void freeLenData(lenData *block) {
     free(block->data);
     block->data = nullptr;
 }
+
+void freeRequeue(requeue *values) {
+    if (values == nullptr) return;
+    free(values->reqValues);
+    values->reqValues = nullptr;
+}
+
+void freeJobInfoEnt(jobInfoEnt *j) {
+    if (j == nullptr) return;
+    for (char **s : {&j->user, &j->cwd, &j->subHomeDir, &j->fromHost, &j->execHome, &j->execCwd, &j->execUsername,
+                     &j->auxText1, &j->auxText2, &j->auxText3, &j->additionalInfo, &j->auxText0, &j->chargedSAAP,
+                     &j->execRusage, &j->appResReq, &j->queueResReq, &j->combinedResReq, &j->effectiveResReq,
+                     &j->outdir, &j->subcwd, &j->detailReason})
+        freeText(s);
+    free(j->reasonTb);
+    j->reasonTb = nullptr;
+    freeTextList(&j->numExHosts, &j->execHosts);
+    free(j->loadSched);
+    j->loadSched = nullptr;
+    free(j->loadStop);
+    j->loadStop = nullptr;
+    freeSubmit(&j->submit);
+    freeJRusage(&j->runRusage);
+    for (int32_t i = 0; j->externalMsg != nullptr && i < j->numExternalMsg; i++) {
+        freeJobExternalMsgReply(j->externalMsg[i]);
+        free(j->externalMsg[i]);
+    }
+    free(j->externalMsg);
+    j->externalMsg = nullptr;
+    j->numExternalMsg = 0;
+    freeTextList(&j->numLoadIdxNames, &j->loadIdxNames);
+    for (int32_t i = 0; j->reserveItems != nullptr && i < j->numReserveItem; i++) freeReserveItem(&j->reserveItems[i]);
+    free(j->reserveItems);
+    j->reserveItems = nullptr;
+    j->numReserveItem = 0;
+    freeTextList(&j->numRunHosts, &j->runHosts);
+    freeAllHostsAffinityInfo(j);
+}
+
+jobInfoEnt *copyJobInfoEnt(const jobInfoEnt *s) {
+    if (s == nullptr) return nullptr;
+    auto *d = static_cast<jobInfoEnt *>(calloc(1, sizeof(jobInfoEnt)));
+    if (d == nullptr) return nullptr;
+    d->jobId = s->jobId;
+    d->user = dupText(s->user);
+    d->jStatus = s->jStatus;
+    d->reasonTb = copyIntArray(s->numReasons, s->reasonTb);
+    d->numReasons = s->numReasons;
+    d->reasons = s->reasons;
+    d->subreasons = s->subreasons;
+    d->jobPid = s->jobPid;
+    d->submitTime = s->submitTime;
+    d->reserveTime = s->reserveTime;
+    d->startTime = s->startTime;
+    d->auxTime1 = s->auxTime1;
+    d->endTime = s->endTime;
+    d->lastEventTime = s->lastEventTime;
+    d->nextEventTime = s->nextEventTime;
+    d->timeRemaining = s->timeRemaining;
+    d->cpuTime = s->cpuTime;
+    d->umask = s->umask;
+    d->cwd = dupText(s->cwd);
+    d->subHomeDir = dupText(s->subHomeDir);
+    d->fromHost = dupText(s->fromHost);
+    d->execHosts = copyStringArray(s->numExHosts, s->execHosts);
+    d->numExHosts = s->numExHosts;
+    d->auxInt0 = s->auxInt0;
+    d->nIdx = s->nIdx;
+    d->loadSched = copyLoadValues(s->nIdx, s->loadSched);
+    d->loadStop = copyLoadValues(s->nIdx, s->loadStop);
+    copySubmit(&d->submit, &s->submit);
+    d->exitStatus = s->exitStatus;
+    d->execUid = s->execUid;
+    d->execHome = dupText(s->execHome);
+    d->execCwd = dupText(s->execCwd);
+    d->execUsername = dupText(s->execUsername);
+    d->auxTime3 = s->auxTime3;
+    copyJRusage(&d->runRusage, &s->runRusage);
+    d->jobType = s->jobType;
+    d->auxText1 = dupText(s->auxText1);
+    d->auxText2 = dupText(s->auxText2);
+    memcpy(d->counter, s->counter, sizeof d->counter);
+    d->auxShort = s->auxShort;
+    d->jobPriority = s->jobPriority;
+    d->numExternalMsg = s->numExternalMsg;
+    d->externalMsg = copyExternalMsgReply(s->numExternalMsg, s->externalMsg);
+    d->auxInt3 = s->auxInt3;
+    d->auxText3 = dupText(s->auxText3);
+    d->idleFactor = s->idleFactor;
+    d->auxInt4 = s->auxInt4;
+    d->additionalInfo = dupText(s->additionalInfo);
+    d->exitInfo = s->exitInfo;
+    d->auxInt7 = s->auxInt7;
+    d->auxText0 = dupText(s->auxText0);
+    d->chargedSAAP = dupText(s->chargedSAAP);
+    d->execRusage = dupText(s->execRusage);
+    d->auxTime4 = s->auxTime4;
+    d->numLoadIdxNames = s->numLoadIdxNames;
+    d->loadIdxNames = copyStringArray(s->numLoadIdxNames, s->loadIdxNames);
+    d->auxFloat1 = s->auxFloat1;
+    d->apsPriority = s->apsPriority;
+    d->auxInt5 = s->auxInt5;
+    d->numReserveItem = s->numReserveItem;
+    d->reserveItems = copyReserveItemArray(s->numReserveItem, s->reserveItems);
+    d->apsAdminFactor = s->apsAdminFactor;
+    d->reqProcessors = s->reqProcessors;
+    d->maxReqProcessors = s->maxReqProcessors;
+    d->auxTime5 = s->auxTime5;
+    d->numRunHosts = s->numRunHosts;
+    d->runHosts = copyStringArray(s->numRunHosts, s->runHosts);
+    d->runHostsTime = s->runHostsTime;
+    d->appResReq = dupText(s->appResReq);
+    d->queueResReq = dupText(s->queueResReq);
+    d->combinedResReq = dupText(s->combinedResReq);
+    d->effectiveResReq = dupText(s->effectiveResReq);
+    d->outdir = dupText(s->outdir);
+    d->detailReason = dupText(s->detailReason);
+    // A list whose copy failed must not keep its count, or a reader would
+    // walk a null array.
+    if (d->reasonTb == nullptr) d->numReasons = 0;
+    if (d->execHosts == nullptr) d->numExHosts = 0;
+    if (d->externalMsg == nullptr) d->numExternalMsg = 0;
+    if (d->loadIdxNames == nullptr) d->numLoadIdxNames = 0;
+    if (d->reserveItems == nullptr) d->numReserveItem = 0;
+    if (d->runHosts == nullptr) d->numRunHosts = 0;
+    return d;
+}
+
+void freeSubmitReq(submitReq *r) {
+    if (r == nullptr) return;
+    for (char **s : {&r->jobName, &r->queue, &r->resReq, &r->hostSpec, &r->dependCond, &r->timeEvent,
+                     &r->subHomeDir, &r->inFile, &r->outFile, &r->errFile, &r->command, &r->inFileSpool,
+                     &r->commandSpool, &r->chkpntDir, &r->jobFile, &r->fromHost, &r->cwd, &r->preExecCmd,
+                     &r->mailUser, &r->projectName, &r->loginShell, &r->schedHostType, &r->userGroup,
+                     &r->exceptList, &r->rsvId, &r->extsched, &r->warningAction, &r->jobGroup, &r->sla,
+                     &r->licenseProject, &r->app, &r->apsString, &r->postExecCmd, &r->requeueEValues,
+                     &r->notifyCmd, &r->jobDescription, &r->flow_id, &r->subcwd, &r->outdir, &r->vcTmpls,
+                     &r->vcVmActions})
+        freeText(s);
+    freeTextList(&r->numAskedHosts, &r->askedHosts);
+    freeTextList(&r->numAskedClusters, &r->askedClusters);
+    for (int32_t i = 0; r->xf != nullptr && i < r->nxf; i++) {
+        freeText(&r->xf[i].subFn);
+        freeText(&r->xf[i].execFn);
+    }
+    free(r->xf);
+    r->xf = nullptr;
+    r->nxf = 0;
+    freeLenData(&r->jobFileData);
+    freeLenData(&r->userTgt);
+    freeAFSTokens_(&r->afsTokens);
+    freeRequeue(&r->requeue);
+    freeSubmitExt(&r->submitExt);
+    freeNetworkReq(&r->network);
+}
+
+void freeJobInfoReply(jobInfoReply *r) {
+    if (r == nullptr) return;
+    jobInfoReplyFreeTables_(r);
+    freeText(&r->user);
+    // The provisioning record stays the caller's.
+    vxInfo *provisioning = r->vxInfoPtr;
+    r->vxInfoPtr = nullptr;
+    jobInfoReplyRelease_(r);
+    r->vxInfoPtr = provisioning;
+    if (r->subReq != nullptr) {
+        freeSubmitReq(r->subReq);
+        free(r->subReq);
+        r->subReq = nullptr;
+    }
+}
+
+void freeCompleteJobHead(jobInfoHead *head) {
+    if (head == nullptr) return;
+    jobInfoHeadFreeIdsAndHosts_(head);
+    for (int32_t i = 0; i < head->numNamedLists; i++) {
+        if (head->listEntries != nullptr && head->listEntries[i] != nullptr) {
+            const int32_t n = head->listSizes != nullptr ? head->listSizes[i] : 0;
+            for (int32_t j = 0; j < n; j++) free(head->listEntries[i][j]);
+            free(head->listEntries[i]);
+            head->listEntries[i] = nullptr;
+        }
+        if (head->listSizes != nullptr) head->listSizes[i] = 0;
+        if (head->listNames != nullptr) freeText(&head->listNames[i]);
+    }
+    free(head->listEntries);
+    head->listEntries = nullptr;
+    free(head->listSizes);
+    head->listSizes = nullptr;
+    free(head->listNames);
+    head->listNames = nullptr;
+    head->numNamedLists = 0;
+}
+
+void freeSubmitHbdReply(submitHbdReply *reply) { submitHbdReplyFreeTexts_(reply); }

@@ -16,7 +16,13 @@
 #include "base/wire/xdr_usage.h"
 #include "batch/jobmsg/msg_jobextmsg.h"
 #include "batch/jobmsg/msg_jobinfo.h"
+#include "batch/jobmsg/msg_jobinfo_head.h"
+#include "batch/jobmsg/msg_requeue.h"
+#include "batch/jobmsg/msg_submit.h"
+#include "batch/jobmsg/msg_submit_reply.h"
 #include "batch/submit/submit_rec.h"
+
+struct jobInfoEnt;
 
 // One range of a job-array index expression.
 typedef struct indexRange idxList;
@@ -40,16 +46,58 @@ void freeXFile(xferFile *xf);
 xferFile *copyXF(int count, const xferFile *src);
 
 // Releases the texts, the asked hosts (count 0), the transfer entries (count
-// 0), the correlator and the extension list. The asked clusters, fid,
-// outdir and network are left: a job query points them at its own storage.
+// 0), the correlator and the extension list. The asked clusters, fid and
+// outdir are left: a job query points them at its own storage; so is
+// network, unless copySubmit made it, which freeSubmit then frees too.
 void freeSubmit(submit *rec);
 // Copies `src` into `dst` member by member; options4, delOptions4, the asked
 // clusters, fid and outdir are not copied, and vcTmpls and vcVmActions only
-// when set in the source. network is duplicated: release a copy with
-// freeSubmitCopy_, which frees it too.
+// when set in the source. network is duplicated (freeSubmit knows it).
 void copySubmit(submit *dst, const submit *src);
-// freeSubmit for a record made by copySubmit: network is freed as well.
+// freeSubmit, and network freed whoever made it.
 void freeSubmitCopy_(submit *rec);
+
+// ---- Job information entries ----
+
+// Releases the entry's texts and lists (counts of the execution hosts, the
+// external messages, the load-index names, the reserved resources and the
+// run hosts set to 0), its submission record (freeSubmit), its usage
+// (freeJRusage) and its per-host affinity slots. Left alone, as a job query
+// points them at its own reply: forceRunUser, srcCluster, dstCluster, the
+// provisioning record, the network allocations, the host usage and the
+// group entries. Null is accepted.
+void freeJobInfoEnt(jobInfoEnt *job);
+// A new entry (release it with freeJobInfoEnt, then free it): every member
+// up to runHosts and runHostsTime, the resource requirement texts after
+// forceRunUser, outdir and detailReason are copied; what freeJobInfoEnt
+// leaves alone, subcwd, the affinity slots and every other later value stay
+// zero. Null for a null source or no memory; a member that cannot be
+// duplicated is null.
+jobInfoEnt *copyJobInfoEnt(const jobInfoEnt *src);
+
+// ---- Wire records ----
+
+// Releases every text of the request (its eleven buffers included), the
+// asked hosts and clusters (counts 0), the transfer entries (nxf 0), the job
+// file data, the requeue values, the AFS tokens, the forwarded ticket, the
+// extension list and the network requirement. Null is ignored.
+void freeSubmitReq(submitReq *req);
+// The requeue values' array (the count stays); null is ignored.
+void freeRequeue(requeue *values);
+// Releases the texts, the reason table and threshold arrays (counts 0;
+// the library's shared buffers are left to it), the host, name, reserved
+// resource and message lists, the host usage, the network allocations and
+// the group entries (counts 0), the usage, and the submission request
+// (freeSubmitReq), which is then freed. The provisioning record is left.
+// Null is ignored.
+void freeJobInfoReply(jobInfoReply *reply);
+// Releases the job ids, the host names and the named lists (counts 0); ids
+// and names a decode put in the library's buffers go back to the library.
+// Null is ignored.
+void freeCompleteJobHead(jobInfoHead *head);
+// Frees the queue and the error text (the library's buffers, which a
+// decode points them at, are left). Null is ignored.
+void freeSubmitHbdReply(submitHbdReply *reply);
 
 // Run-time usage: the process and group lists (counts 0).
 void freeJRusage(jRusage *ru);

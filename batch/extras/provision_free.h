@@ -17,3 +17,20 @@ void freeVxProvisionInfoEnt(vxProvisionInfoEnt *ent);
 // array and the reply's names and name array; every count becomes 0 and
 // every pointer null. Null does nothing.
 void freeVxProvisionReply(vxProvisionReply *reply);
+
+// Releases and nulls the host's twelve texts, its names and name array and
+// its job id array; the counts stay. Null does nothing.
+void freeVxHostInfoEnt(vxHostDataEnt *host);
+// Each host through freeVxHostInfoEnt, then the array; numHosts 0. Nothing
+// when the array is null.
+void freeVxHostDataReply(vxHostDataReply *reply);
+
+// Releases and nulls the template's texts and both name lists (the counts
+// stay). Null does nothing.
+void freeVxTemplateInfoEnt(vxTemplateInfoEnt *tmpl);
+// Each template through freeVxTemplateInfoEnt, then the array;
+// numTemplates 0. Nothing at all when numTemplates is 0.
+void freeVxTemplateDataReply(vxTemplateDataReply *reply);
+
+// Releases and nulls the seven texts. Null does nothing.
+void freeVxParameterDataReply(vxParameterDataReply *reply);

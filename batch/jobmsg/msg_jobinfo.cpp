@@ -733,3 +733,15 @@ void jobInfoReplyCleanup_(void) {
     free(gBuf.loadStop);
     gBuf = ReplyBuffers{};
 }
+
+void jobInfoReplyFreeTables_(jobInfoReply *r) {
+    if (r == nullptr) return;
+    if (r->reasonTb != gBuf.reasons) free(r->reasonTb);
+    if (r->loadSched != gBuf.loadSched) free(r->loadSched);
+    if (r->loadStop != gBuf.loadStop) free(r->loadStop);
+    r->reasonTb = nullptr;
+    r->loadSched = nullptr;
+    r->loadStop = nullptr;
+    r->numReasons = 0;
+    r->nIdx = 0;
+}

@@ -180,3 +180,8 @@ void jobInfoReplyFreeExtMsgs_(jobInfoReply *reply);
 
 // Releases the library buffers shared by decoded records.
 void jobInfoReplyCleanup_(void);
+
+// Frees the record's reason table and threshold arrays unless they are the
+// library buffers decoded records share (those stay for the next decode);
+// the pointers become null and numReasons and nIdx 0.
+void jobInfoReplyFreeTables_(jobInfoReply *reply);

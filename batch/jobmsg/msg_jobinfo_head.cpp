@@ -266,3 +266,24 @@ void jobInfoHeadCleanup_(void) {
     free(gBuf.jobIds);
     gBuf = HeadBuffers{};
 }
+
+void jobInfoHeadFreeIdsAndHosts_(jobInfoHead *head) {
+    if (head == nullptr) return;
+    if (head->jobIds != nullptr && head->jobIds == gBuf.jobIds) {
+        free(gBuf.jobIds);
+        gBuf.jobIds = nullptr;
+        gBuf.jobCap = 0;
+    } else {
+        free(head->jobIds);
+    }
+    head->jobIds = nullptr;
+    head->numJobs = 0;
+    if (head->hostNames != nullptr && head->hostNames == gBuf.hosts) {
+        releaseHosts();
+    } else if (head->hostNames != nullptr) {
+        for (int32_t i = 0; i < head->numHosts; i++) free(head->hostNames[i]);
+        free(head->hostNames);
+    }
+    head->hostNames = nullptr;
+    head->numHosts = 0;
+}

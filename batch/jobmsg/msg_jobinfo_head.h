@@ -79,3 +79,8 @@ void jobInfoHeadReleaseLists_(jobInfoHead *head);
 // Releases the header buffers shared by decoded headers. For the library's
 // clean-up and tests.
 void jobInfoHeadCleanup_(void);
+
+// Releases a header's job ids and host names: the library's buffers when the
+// header points at them (the next decode makes new ones), else the header's
+// own arrays (each name, then the array). Counts 0, pointers null.
+void jobInfoHeadFreeIdsAndHosts_(jobInfoHead *head);

@@ -268,3 +268,11 @@ int xdrsize_bulkSubReply(int count, const bulkSubReplyElem *elems) {
         n += 4 + static_cast<uint64_t>(xdrsize_bulkSubReplyElem(&elems[i]));
     return static_cast<int>(roundSize(n));
 }
+
+void submitHbdReplyFreeTexts_(submitHbdReply *reply) {
+    if (reply == nullptr) return;
+    if (reply->queue != gReply.queue) free(reply->queue);
+    if (reply->errorText != gReply.text) free(reply->errorText);
+    reply->queue = nullptr;
+    reply->errorText = nullptr;
+}

@@ -70,6 +70,10 @@ struct bulkSubReply {
 bool_t xdr_submitHbdReply(XDR *xdrs, submitHbdReply *reply, VQDHeader *hdr);
 int xdrsize_submitHbdReply(submitHbdReply reply);
 
+// Frees the reply's queue and error text unless they are the library
+// buffers a decode points them at; both become null.
+void submitHbdReplyFreeTexts_(submitHbdReply *reply);
+
 // numReplies, each reply as an element, then each error code as an element.
 // Decoding gives every reply texts of its own. Freeing releases the texts
 // and both arrays.

@@ -669,3 +669,7 @@ int xdrsize_QueueInfoReply(const queueInfoReply *reply) {
 }
 
 void msgQueueCleanup_(void) { releaseStore(); }
+
+int queueInfoReplyInLibrary_(const queueInfoEnt *queues) {
+    return queues != nullptr && queues == gStore.entries ? 1 : 0;
+}

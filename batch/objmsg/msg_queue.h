@@ -52,6 +52,9 @@ struct queueInfoReply {
 // (queues null, numQueues 0 when the record is given).
 bool_t xdr_queueInfoReply(XDR *xdrs, queueInfoReply *reply, VQDHeader *hdr);
 
+// 1 when `queues` is the storage the last decode filled, else 0.
+int queueInfoReplyInLibrary_(const queueInfoEnt *queues);
+
 // One queue, coded with *nIdx thresholds of each kind; *nIdx is stored into
 // numLoadIndices in every mode. Decoding expects `name` and `hostSpec` to
 // point at 60-byte buffers and the threshold arrays at *nIdx values each; it

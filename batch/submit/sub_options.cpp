@@ -28,8 +28,10 @@
 #include "batch/submit/resreq_checks.h"
 #include "batch/submit/extsched_check.h"
 #include "batch/submit/resreq_sections.h"
+#include "batch/submit/sub_help.h"
 #include "batch/submit/sub_strings.h"
 #include "batch/submit/submit_rec.h"
+#include "batchconf/paramsqueues/job_controls.h"
 
 const char *const SUB_TMPL_SUBMIT =
     "help|Ep:E:T:vc_tmpln|vc_tmpl:vc_mtype:vc_vmactionn|vc_vmaction:vc_chkpntvm:ar|app:a:wa:wt:w:fid:f:k:R:"
@@ -58,6 +60,9 @@ namespace {
 
 enum Mark { MARK_NONE, MARK_P, MARK_R };
 
+constexpr int kBadWarningTime = 187;    // "The action warning time is not valid"
+constexpr int kBadWarningAction = 224;  // "The warning action (signal) is not valid"
+
 // What one call has seen so far.
 struct ParseCtx {
     submit *req;
@@ -65,6 +70,8 @@ struct ParseCtx {
     char **errMsg;
     bool modify;
     bool restart;
+    int argc = 0;
+    char **argv = nullptr;
     int nInteractive = 0;
     int nBlock = 0;
     int nJsdl = 0;
@@ -1172,6 +1179,54 @@ int extschedOption(ParseCtx &c) {
     return 0;
 }
 
+// -wa: the warning action's bit is set before its signal is checked.
+int warningActionOption(ParseCtx &c, bool reset) {
+    setMark(c, MARK_R);
+    if (reset) return resetBit(c, 1, SUB_JOB_WARNING_ACTION);
+    c.req->options2 |= SUB_JOB_WARNING_ACTION;
+    if (getSigVal(optarg) < 0) {
+        vqberrno = kBadWarningAction;
+        say(c, "%s: %s", optarg, vqb_sysmsg());
+        return -1;
+    }
+    char *action = parseWarningAction(optarg);
+    if (action == nullptr) {
+        say(c, "%s", M(13, 464, "Memory allocation failed"));
+        return -1;
+    }
+    c.req->warningAction = action;
+    return 0;
+}
+
+// -wt: the period is stored before it is checked, its bit only after.
+int warningTimeOption(ParseCtx &c, bool reset) {
+    setMark(c, MARK_R);
+    if (reset) return resetBit(c, 1, SUB_JOB_ACTION_WARNING_TIME);
+    c.req->warningTimePeriod = parseWarningPeriod(optarg);
+    if (c.req->warningTimePeriod <= 0) {
+        vqberrno = kBadWarningTime;
+        say(c, "%s: %s", optarg, vqb_sysmsg());
+        return -1;
+    }
+    c.req->options2 |= SUB_JOB_ACTION_WARNING_TIME;
+    return 0;
+}
+
+// -help [option]: the topic is the word after -help on the command line
+// ("q" or "-q" both name -q). Ends the process with status 0 once the help
+// is printed; an unknown topic is a usage error.
+int helpOption(ParseCtx &c) {
+    if (packRefused(c, "help") < 0) return -1;
+    std::string topic;
+    if (c.argc >= 3 && c.argv != nullptr && c.argv[2] != nullptr) {
+        topic = c.argv[2];
+        const size_t start = topic.find_first_not_of(' ');
+        if (start != std::string::npos && topic[start] != '-') topic.insert(start, "-");
+    }
+    if (vqbPrintCommandHelpMsg(topic.empty() ? nullptr : topic.c_str(), qzpost_help) == 0) return usage(c);
+    exit(0);
+}
+
 int dispatch(ParseCtx &c, const char *name) {
     int rc = 0;
     if (strcmp(name, ":") == 0) return usage(c);
@@ -1185,6 +1240,8 @@ int dispatch(ParseCtx &c, const char *name) {
         return timeOption(c, &c.req->beginTime, name[1] == 'n');
     if (strcmp(name, "t") == 0 || isReset(c, name, "t"))
         return timeOption(c, &c.req->termTime, name[1] == 'n');
+    if (strcmp(name, "wa") == 0 || isReset(c, name, "wa")) return warningActionOption(c, name[2] == 'n');
+    if (strcmp(name, "wt") == 0 || isReset(c, name, "wt")) return warningTimeOption(c, name[2] == 'n');
     if (strcmp(name, "fid") == 0) {
         c.req->fid = optarg;
         return 0;
@@ -1197,8 +1254,7 @@ int dispatch(ParseCtx &c, const char *name) {
         return 0;
     }
     if (strcmp(name, "h") == 0) return packRefused(c, name) < 0 ? -1 : usage(c);
-    // No help table comes with this client: -help shows the usage.
-    if (strcmp(name, "help") == 0) return packRefused(c, name) < 0 ? -1 : usage(c);
+    if (strcmp(name, "help") == 0) return helpOption(c);
     if (strcmp(name, "V") == 0) {
         if (packRefused(c, name) < 0) return -1;
         char *argv[] = {const_cast<char *>("qzpost"), const_cast<char *>("-V"), nullptr};
@@ -1307,6 +1363,8 @@ int setOption_(int argc, char **argv, const char *tmpl, submit *req, uint32_t al
     c.errMsg = errMsg;
     c.modify = (req->options & SUB_MODIFY) != 0;
     c.restart = (req->options & SUB_RESTART) != 0;
+    c.argc = argc;
+    c.argv = argv;
     initResReqMerge(&c.merge);
     int rc = 0;
     for (;;) {

@@ -135,7 +135,7 @@ int checkSuccessExitValues(const char *value) {
 void setArm4ParentEnv(const armCorrelator *corr) {
     if (corr == nullptr) return;
     char *text = nullptr;
-    if (armBase64EncodeCorrelator(corr, &text) == 0) {
+    if (armBase64EncodeCorrelator(corr, &text) > 0) {
         putEnv("VQD_ARM4_PARENT", text);
         free(text);
     }

@@ -13,6 +13,7 @@
 #include "base/hosts/kio_msg_cluster.h"
 #include "base/hosts/kio_msg_host.h"
 #include "batch/core/batch_errno.h"
+#include "batch/extras/cleanup_registry.h"
 #include "batch/extras/grl_ctrl.h"
 #include "batch/extras/group_query.h"
 #include "batch/extras/guar_pool.h"
@@ -246,6 +247,37 @@ TEST_F(DaemonQueries, GroupsWithUnknownNamesStillReturn) {
     // No names: all groups (0x10) with the host-group bit.
     Bytes second = Wire().w(0x12).w(0).s("").b;
     EXPECT_EQ(hex(Bytes(reqs[1].end() - second.size(), reqs[1].end())), hex(second));
+}
+
+namespace {
+
+int lateCalls = 0;
+int lateRoutine(void) {
+    ++lateCalls;
+    return 0;
+}
+
+}  // namespace
+
+// The queries register the release of their kept replies: a routine
+// registered later under the same name is dropped (the first one wins), and
+// the clean-up runs the queries' own.
+TEST_F(DaemonQueries, KeptRepliesGoBackWithTheCleanUp) {
+    Bytes one = Wire().w(1).elem(group("g1", "a")).b;
+    startBoth(handshakeBlock() + replyBlock(0, hex(one), static_cast<unsigned>(one.size())));
+    int count = 0;
+    ASSERT_NE(vqb_usergrpinfo(nullptr, &count, 0), nullptr) << vqberrno;
+    globalPolicyStatusReq badNames{GPOLICY_STATUS_NAMED, 2, nullptr};
+    EXPECT_EQ(vqb_globalPolicyStatus(&badNames, nullptr), nullptr);  // refused after registering
+    lateCalls = 0;
+    register4cleanup(lateRoutine, "vqb_groupinfo");
+    register4cleanup(lateRoutine, "vqb_globalPolicyQuery");
+    EXPECT_EQ(vqb_memcleanup(), 0);
+    EXPECT_EQ(lateCalls, 0);
+    // The registry starts anew: the names are free again.
+    register4cleanup(lateRoutine, "vqb_groupinfo");
+    EXPECT_EQ(vqb_memcleanup(), 0);
+    EXPECT_EQ(lateCalls, 1);
 }
 
 TEST_F(DaemonQueries, ComputeUnits) {

@@ -7,7 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "batch/core/job_read.h"
 #include "batch/core/submit_ext.h"
+#include "batch/core/vx_info.h"
+#include "tests/batch/jobmsg/codec_run.h"
+#include "tests/batch/jobmsg/jobinfo_wire.h"
+#include "tests/support/xdr_bytes.h"
 
 namespace {
 
@@ -188,6 +193,231 @@ TEST(SmallRecords, CopiesOwnTheirListsAndReleasesNullThem) {
     freeLenData(&block);
     EXPECT_EQ(block.data, nullptr);
     EXPECT_EQ(block.len, 3);
+}
+
+
+// ---- Job information entries ----
+
+TEST(JobInfoEntCopy, DeepCopyLeavesTheQueryStreamsMembersAndReleasesWhole) {
+    // The source is built from literals and arrays of the test: the copy must
+    // own everything it holds, so releasing it frees nothing of these.
+    jobInfoEnt src{};
+    src.jobId = (int64_t{3} << 32) | 42;
+    src.user = const_cast<char *>("ann");
+    int32_t reasons[] = {7, 8};
+    src.reasonTb = reasons;
+    src.numReasons = 2;
+    src.cwd = nullptr;  // becomes ""
+    char *exec[] = {const_cast<char *>("h1"), const_cast<char *>("h2")};
+    src.execHosts = exec;
+    src.numExHosts = 2;
+    float sched[] = {1.0f, 2.0f}, stop[] = {3.0f, 4.0f};
+    src.nIdx = 2;
+    src.loadSched = sched;
+    src.loadStop = stop;
+    src.submit.jobName = const_cast<char *>("job");
+    src.submit.network = const_cast<char *>("type=sn_all");
+    jobExternalMsgReply m{};
+    m.desc = const_cast<char *>("note");
+    jobExternalMsgReply *msgs[] = {&m};
+    src.externalMsg = msgs;
+    src.numExternalMsg = 1;
+    char *idx[] = {const_cast<char *>("gpu")};
+    src.loadIdxNames = idx;
+    src.numLoadIdxNames = 1;
+    float values[] = {2.0f};
+    reserveItem items[] = {{const_cast<char *>("slots"), 1, values, 0}};
+    src.reserveItems = items;
+    src.numReserveItem = 1;
+    char *run[] = {const_cast<char *>("h1")};
+    src.runHosts = run;
+    src.numRunHosts = 1;
+    src.runHostsTime = 99;
+    src.maxMem = 5;
+    src.avgMem = 6;
+    src.forceRunTime = 7;
+    src.forceRunUser = const_cast<char *>("admin");
+    src.srcCluster = const_cast<char *>("east");
+    src.effectiveResReq = const_cast<char *>("select[mem>1]");
+    vxInfo vx{};
+    src.vxInfoPtr = &vx;
+    src.outdir = const_cast<char *>("/out");
+    src.provState = 2;
+    src.subcwd = const_cast<char *>("/work");
+    networkAlloc nets[] = {{const_cast<char *>("n1"), 1}};
+    src.networkAllocs = nets;
+    src.numNetworkAlloc = 1;
+
+    jobInfoEnt *c = copyJobInfoEnt(&src);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->jobId, src.jobId);
+    EXPECT_STREQ(c->user, "ann");
+    EXPECT_NE(c->user, src.user);
+    ASSERT_NE(c->reasonTb, nullptr);
+    EXPECT_NE(c->reasonTb, reasons);
+    EXPECT_EQ(c->reasonTb[1], 8);
+    EXPECT_STREQ(c->cwd, "");
+    ASSERT_EQ(c->numExHosts, 2);
+    EXPECT_STREQ(c->execHosts[1], "h2");
+    EXPECT_EQ(c->loadStop[1], 4.0f);
+    EXPECT_STREQ(c->submit.jobName, "job");
+    EXPECT_STREQ(c->submit.network, "type=sn_all");
+    EXPECT_NE(c->submit.network, src.submit.network);
+    ASSERT_EQ(c->numExternalMsg, 1);
+    EXPECT_STREQ(c->externalMsg[0]->desc, "note");
+    EXPECT_STREQ(c->loadIdxNames[0], "gpu");
+    EXPECT_EQ(c->reserveItems[0].values[0], 2.0f);
+    EXPECT_STREQ(c->runHosts[0], "h1");
+    EXPECT_EQ(c->runHostsTime, 99);
+    EXPECT_STREQ(c->effectiveResReq, "select[mem>1]");
+    EXPECT_STREQ(c->outdir, "/out");
+    // What the query stream owns or only points at, and the later values,
+    // are not copied.
+    EXPECT_EQ(c->maxMem, 0);
+    EXPECT_EQ(c->avgMem, 0);
+    EXPECT_EQ(c->forceRunTime, 0);
+    EXPECT_EQ(c->forceRunUser, nullptr);
+    EXPECT_EQ(c->srcCluster, nullptr);
+    EXPECT_EQ(c->vxInfoPtr, nullptr);
+    EXPECT_EQ(c->provState, 0);
+    EXPECT_EQ(c->subcwd, nullptr);
+    EXPECT_EQ(c->networkAllocs, nullptr);
+
+    freeJobInfoEnt(c);  // the network text of the copy goes too (ASan: no leak)
+    EXPECT_EQ(c->user, nullptr);
+    EXPECT_EQ(c->reasonTb, nullptr);
+    EXPECT_EQ(c->execHosts, nullptr);
+    EXPECT_EQ(c->numExHosts, 0);
+    EXPECT_EQ(c->externalMsg, nullptr);
+    EXPECT_EQ(c->numExternalMsg, 0);
+    EXPECT_EQ(c->submit.network, nullptr);
+    EXPECT_EQ(c->runHosts, nullptr);
+    freeJobInfoEnt(c);  // a second release frees nothing
+    free(c);
+    freeJobInfoEnt(nullptr);
+    EXPECT_EQ(copyJobInfoEnt(nullptr), nullptr);
+
+    // A network text no copy made is never freed by the release.
+    submit borrowed{};
+    char text[] = "type=x";
+    borrowed.network = text;
+    freeSubmit(&borrowed);
+    EXPECT_STREQ(text, "type=x");
+}
+
+// ---- Wire records ----
+
+TEST(WireRecordRelease, DecodedJobRecordGoesBackWhole) {
+    // The request and the user buffer come from the heap, as a caller that
+    // releases the record with freeJobInfoReply provides them.
+    jmtest::JobRec in;
+    in.reasons = {1, 2};
+    in.runHosts = {"hostA", "hostB"};
+    in.loadIdxNames = {"gpu"};
+    in.vx = true;
+    jobInfoReply r{};
+    r.subReq = static_cast<submitReq *>(calloc(1, sizeof(submitReq)));
+    ASSERT_NE(r.subReq, nullptr);
+    ASSERT_EQ(allocSubmitReqBuffers_(r.subReq), 0);
+    r.user = static_cast<char *>(calloc(JOBINFO_USER_LEN, 1));
+    ASSERT_TRUE(jmtest::dec(xdr_jobInfoReply, &r, jmtest::jobRecordWire(27, in), 27));
+    ASSERT_EQ(r.numReasons, 2);
+    ASSERT_NE(r.vxInfoPtr, nullptr);
+    vxInfo *vx = r.vxInfoPtr;
+
+    // The reason table and thresholds are the library's shared buffers:
+    // dropped from the record, not freed (ASan would report the double free
+    // at the clean-up below).
+    freeJobInfoReply(&r);
+    EXPECT_EQ(r.subReq, nullptr);
+    EXPECT_EQ(r.user, nullptr);
+    EXPECT_EQ(r.reasonTb, nullptr);
+    EXPECT_EQ(r.numReasons, 0);
+    EXPECT_EQ(r.loadSched, nullptr);
+    EXPECT_EQ(r.nIdx, 0);
+    EXPECT_EQ(r.execHosts, nullptr);
+    EXPECT_EQ(r.runHosts, nullptr);
+    EXPECT_EQ(r.numRunHosts, 0);
+    EXPECT_EQ(r.vxInfoPtr, vx);  // left to its owner
+    freeVxInfo(vx);
+    freeJobInfoReply(&r);
+    freeJobInfoReply(nullptr);
+    jobInfoReplyCleanup_();
+}
+
+TEST(WireRecordRelease, SubmissionRequestOwnsEveryText) {
+    submitReq q{};
+    ASSERT_EQ(allocSubmitReqBuffers_(&q), 0);
+    q.queue = strdup("normal");
+    q.jobName = strdup("j");
+    q.numAskedHosts = 1;
+    q.askedHosts = static_cast<char **>(calloc(1, sizeof(char *)));
+    q.askedHosts[0] = strdup("h1");
+    q.numAskedClusters = 1;
+    q.askedClusters = static_cast<char **>(calloc(1, sizeof(char *)));
+    q.askedClusters[0] = strdup("east");
+    q.nxf = 1;
+    q.xf = static_cast<xFile *>(calloc(1, sizeof(xFile)));
+    q.xf[0].subFn = strdup("a");
+    q.jobFileData = {4, static_cast<char *>(calloc(5, 1))};
+    q.userTgt = {2, static_cast<char *>(calloc(2, 1))};
+    q.requeue.numReqValues = 2;
+    q.requeue.reqValues = static_cast<requeueEStruct *>(calloc(2, sizeof(requeueEStruct)));
+    add_pair2submit_ext(&q.submitExt, 5, "v");
+    q.outdir = strdup("/out");
+    freeSubmitReq(&q);  // ASan: nothing left over
+    EXPECT_EQ(q.queue, nullptr);
+    EXPECT_EQ(q.hostSpec, nullptr);  // one of the buffers
+    EXPECT_EQ(q.askedHosts, nullptr);
+    EXPECT_EQ(q.numAskedHosts, 0);
+    EXPECT_EQ(q.numAskedClusters, 0);
+    EXPECT_EQ(q.nxf, 0);
+    EXPECT_EQ(q.jobFileData.data, nullptr);
+    EXPECT_EQ(q.jobFileData.len, 4);
+    EXPECT_EQ(q.requeue.reqValues, nullptr);
+    EXPECT_EQ(q.requeue.numReqValues, 2);  // the count stays
+    EXPECT_EQ(q.submitExt, nullptr);
+    freeSubmitReq(&q);
+    freeRequeue(nullptr);
+}
+
+TEST(WireRecordRelease, DecodedHeadAndReplyLeaveTheLibrarysBuffersUsable) {
+    jobInfoHead h{};
+    const vqtest::Bytes head =
+        vqtest::Wire().w(2).w(1).w(7).w(8).s("hostA").w(0).w(3).w(1).s("east").w(2).s("r1").s("r2").b;
+    ASSERT_TRUE(jmtest::dec(xdr_jobInfoHead, &h, head));
+    freeCompleteJobHead(&h);
+    EXPECT_EQ(h.jobIds, nullptr);
+    EXPECT_EQ(h.hostNames, nullptr);
+    EXPECT_EQ(h.numHosts, 0);
+    EXPECT_EQ(h.numNamedLists, 0);
+    EXPECT_EQ(h.listNames, nullptr);
+    // The next decode gets fresh buffers.
+    ASSERT_TRUE(jmtest::dec(xdr_jobInfoHead, &h, head));
+    EXPECT_STREQ(h.hostNames[0], "hostA");
+    freeCompleteJobHead(&h);
+    freeCompleteJobHead(nullptr);
+
+    // A header of the caller's own.
+    jobInfoHead own{};
+    own.numJobs = 1;
+    own.jobIds = static_cast<int64_t *>(calloc(1, sizeof(int64_t)));
+    own.numHosts = 1;
+    own.hostNames = static_cast<char **>(calloc(1, sizeof(char *)));
+    own.hostNames[0] = strdup("h");
+    freeCompleteJobHead(&own);
+    EXPECT_EQ(own.jobIds, nullptr);
+
+    submitHbdReply decoded{};
+    VQDHeader hdr = vqtest::header(27);
+    ASSERT_TRUE(vqtest::decode(vqtest::Wire().w(1).w(0).s("q1").s("why").w(0).w(0).b,
+                               [&](XDR *x) { return xdr_submitHbdReply(x, &decoded, &hdr); }));
+    freeSubmitHbdReply(&decoded);  // the library's buffers are not freed
+    EXPECT_EQ(decoded.queue, nullptr);
+    EXPECT_EQ(decoded.errorText, nullptr);
+    submitHbdReply own2{1, strdup("q"), 0, strdup("t")};
+    freeSubmitHbdReply(&own2);
+    EXPECT_EQ(own2.queue, nullptr);
 }
 
 }  // namespace

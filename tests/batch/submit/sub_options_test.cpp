@@ -359,3 +359,82 @@ TEST(SetOptionDeathTest, BadArgumentPrintsUsageAndExits) {
 }
 
 }  // namespace
+
+// ---- Warning action and time ----
+
+TEST(SetOption, WarningActionAndTime) {
+    Parse ok({"-wa", "USR1", "-wt", "5"});
+    ASSERT_EQ(ok.rc, 0) << ok.msg();
+    EXPECT_EQ(ok.r.options2 & (SUB_JOB_WARNING_ACTION | SUB_JOB_ACTION_WARNING_TIME | SUB2_RUNNING_JOB_CHANGE),
+              uint32_t{SUB_JOB_WARNING_ACTION | SUB_JOB_ACTION_WARNING_TIME | SUB2_RUNNING_JOB_CHANGE});
+    EXPECT_STREQ(ok.r.warningAction, "USR1");
+    EXPECT_EQ(ok.r.warningTimePeriod, 300);
+    free(ok.r.warningAction);
+
+    Parse hours({"-wa", "TERM", "-wt", "1:30"});
+    ASSERT_EQ(hours.rc, 0) << hours.msg();
+    EXPECT_STREQ(hours.r.warningAction, "TERM");
+    EXPECT_EQ(hours.r.warningTimePeriod, 5400);
+    free(hours.r.warningAction);
+
+    // A bad signal fails with the action's bit already set; a bad period is
+    // stored but leaves its bit clear.
+    Parse badAction({"-wa", "NOSUCH"});
+    EXPECT_EQ(badAction.rc, -1);
+    EXPECT_EQ(badAction.msg(), "NOSUCH: The warning action (signal) is not valid");
+    EXPECT_NE(badAction.r.options2 & SUB_JOB_WARNING_ACTION, 0u);
+    EXPECT_EQ(badAction.r.warningAction, nullptr);
+    for (const char *period : {"abc", "0"}) {
+        Parse badTime({"-wt", period});
+        EXPECT_EQ(badTime.rc, -1);
+        EXPECT_EQ(badTime.msg(), std::string(period) + ": The action warning time is not valid");
+        EXPECT_EQ(badTime.r.options2 & SUB_JOB_ACTION_WARNING_TIME, 0u);
+        EXPECT_LE(badTime.r.warningTimePeriod, 0);
+    }
+
+    // Reset forms in modify mode.
+    Parse reset({"-wan", "-wtn"}, SUB_MODIFY);
+    ASSERT_EQ(reset.rc, 0) << reset.msg();
+    EXPECT_EQ(reset.r.delOptions2 & (SUB_JOB_WARNING_ACTION | SUB_JOB_ACTION_WARNING_TIME),
+              uint32_t{SUB_JOB_WARNING_ACTION | SUB_JOB_ACTION_WARNING_TIME});
+    Parse clash({"-wa", "USR1", "-wan"}, SUB_MODIFY);
+    EXPECT_EQ(clash.rc, -1);
+    EXPECT_EQ(clash.err, "You cannot modify and set default at the same time");
+    free(clash.r.warningAction);
+}
+
+// ---- Help ----
+
+namespace {
+
+// Runs the parse of `args` without a sink, as the command does.
+void parseForHelp(std::vector<std::string> args) {
+    submit r;
+    initSubmit(&r);
+    std::vector<std::string> store{"qzpost"};
+    for (auto &a : args) store.push_back(a);
+    std::vector<char *> argv;
+    for (auto &s : store) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    optind = 1;
+    setOption_(static_cast<int>(store.size()), argv.data(), SUB_TMPL_SUBMIT, &r, ~0u, ~0u, ~0u, ~0u, nullptr);
+    _exit(7);  // the help path never returns
+}
+
+}  // namespace
+
+TEST(SetOptionDeathTest, HelpPrintsTheTopicAndEndsWithStatus0) {
+    EXPECT_EXIT(parseForHelp({"-help", "q"}), testing::ExitedWithCode(0),
+                "^\n-q \"queue_name ...\"\n\n\tSubmits the job to one of the queues.\n\n$");
+    EXPECT_EXIT(parseForHelp({"-help", "-Is"}), testing::ExitedWithCode(0), "^\n-I \\| -Ip \\| -Is \\[-tty\\]\n");
+    EXPECT_EXIT(parseForHelp({"-help"}), testing::ExitedWithCode(0), "^\nqzpost: submits a job for batch execution");
+}
+
+TEST(SetOptionDeathTest, HelpOfAnUnknownOptionIsAUsageError) {
+    ASSERT_EQ(bExceptionTabInit(), 0);
+    ASSERT_EQ(vqb_catch("VQB_BAD_QZPOSTARGS", mySubUsage_), 0);
+    unsetenv("VQD_ZQ");
+    vqbMode_ = 1;
+    EXPECT_EXIT(parseForHelp({"-help", "nosuch"}), testing::ExitedWithCode(255),
+                "^-help: unknown option -nosuch\n\n.*qzpost");
+}
