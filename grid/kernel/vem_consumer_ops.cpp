@@ -37,7 +37,8 @@ struct PathProp {
 bool_t pathPropBody(XDR *xdrs, void *body, vemHeader *hdr) {
     auto *b = static_cast<PathProp *>(body);
     if (!xdr_string2(xdrs, &b->path)) return FALSE;
-    return b->extended ? xdr_vem_consumer_prop_ext(xdrs, b->prop, hdr) : xdr_vem_consumer_prop(xdrs, b->prop, hdr);
+    return b->extended ? xdr_vem_consumer_prop_ext(xdrs, b->prop, hdr)
+                       : xdr_vem_consumer_prop(xdrs, b->prop, hdr);
 }
 
 // Up to two texts one after the other (the second skipped when not wanted).
@@ -126,8 +127,8 @@ bool_t xdr_vem_consumer_reply(XDR *xdrs, vem_consumer_reply *r, vemHeader *hdr) 
         if (r->count < 0 || !vemCountFits(xdrs, r->count)) {
             ok = FALSE;
         } else if (r->count > 0) {
-            r->consumers =
-                static_cast<vem_consumer_prop *>(calloc(static_cast<size_t>(r->count), sizeof(vem_consumer_prop)));
+            r->consumers = static_cast<vem_consumer_prop *>(
+                calloc(static_cast<size_t>(r->count), sizeof(vem_consumer_prop)));
             ok = r->consumers != nullptr;
         }
         if (!ok) r->count = 0;
@@ -214,7 +215,8 @@ void vem_clear_consumerprop_ext(vem_consumer_prop *p) {
 
 void vem_clear_consumer_reply(vem_consumer_reply *r) {
     if (r == nullptr) return;
-    for (int32_t i = 0; r->consumers != nullptr && i < r->count; i++) vem_clear_consumerprop_ext(&r->consumers[i]);
+    for (int32_t i = 0; r->consumers != nullptr && i < r->count; i++)
+        vem_clear_consumerprop_ext(&r->consumers[i]);
     free(r->consumers);
     r->consumers = nullptr;
     r->count = 0;
@@ -234,9 +236,11 @@ int vem_addsetconsumer(vem_handle *h, vem_consumer_prop *prop, const char *path,
         return -1;
     }
     PathProp body = {const_cast<char *>(path), prop, extended};
-    int size = xdrsize_string2(path) + (extended ? xdrsize_vem_consumer_prop_ext(prop) : xdrsize_vem_consumer_prop(prop));
+    int size = xdrsize_string2(path) +
+               (extended ? xdrsize_vem_consumer_prop_ext(prop) : xdrsize_vem_consumer_prop(prop));
     VemReply reply;
-    if (vemExchange(h, opcode, opcode + 1, &body, pathPropBody, size, VEME_NO_CLUSTER, &reply) != 0) return -1;
+    if (vemExchange(h, opcode, opcode + 1, &body, pathPropBody, size, VEME_NO_CLUSTER, &reply) != 0)
+        return -1;
     vemerrno = 0;
     return 0;
 }
@@ -274,10 +278,11 @@ int vem_getconsumer(vem_handle *h, vem_consumerreq *req, vem_consumer_reply *out
         return -1;
     }
     VemReply reply;
-    if (vemExchange(h, kOpGetConsumer, kOpGetConsumer + 1, req, bodyOf<vem_consumerreq, xdr_vem_consumerreq>, 4,
-                    VEME_NO_CLUSTER, &reply) != 0)
+    if (vemExchange(h, kOpGetConsumer, kOpGetConsumer + 1, req, bodyOf<vem_consumerreq, xdr_vem_consumerreq>,
+                    4, VEME_NO_CLUSTER, &reply) != 0)
         return -1;
-    if (!vemDecodeReply(&reply, [&](XDR *x, vemHeader *hdr) { return xdr_vem_consumer_reply(x, out, hdr) != FALSE; })) {
+    if (!vemDecodeReply(
+            &reply, [&](XDR *x, vemHeader *hdr) { return xdr_vem_consumer_reply(x, out, hdr) != FALSE; })) {
         vem_clear_consumer_reply(out);
         vemerrno = VEME_XDR;
         return -1;
@@ -294,7 +299,8 @@ int vem_getconsumertree(vem_handle *h, vem_consumertreereq *req, char **text) {
     if (vemExchange(h, kOpConsumerTree, kOpConsumerTree + 1, req,
                     bodyOf<vem_consumertreereq, xdr_vem_consumertreereq>, 4, VEME_NO_CLUSTER, &reply) != 0)
         return -1;
-    if (!vemDecodeReply(&reply, [&](XDR *x, vemHeader *hdr) { return xdr_vem_csmtree_reply(x, text, hdr) != FALSE; })) {
+    if (!vemDecodeReply(
+            &reply, [&](XDR *x, vemHeader *hdr) { return xdr_vem_csmtree_reply(x, text, hdr) != FALSE; })) {
         vemerrno = VEME_XDR;
         return -1;
     }
@@ -330,11 +336,12 @@ int vem_checkHostInResreq(vem_handle *h, const char *text) {
     }
     Texts body = {const_cast<char *>(text), nullptr, false};
     VemReply reply;
-    if (vemExchange(h, kOpCheckHost, kOpCheckHost + 1, &body, textsBody, xdrsize_string2(text), VEME_NO_CLUSTER,
-                    &reply) != 0)
+    if (vemExchange(h, kOpCheckHost, kOpCheckHost + 1, &body, textsBody, xdrsize_string2(text),
+                    VEME_NO_CLUSTER, &reply) != 0)
         return -1;
     int32_t value = -1;
-    if (!vemDecodeReply(&reply, [&](XDR *x, vemHeader *) { return xdr_int(x, &value) != FALSE; }) || value < 0) {
+    if (!vemDecodeReply(&reply, [&](XDR *x, vemHeader *) { return xdr_int(x, &value) != FALSE; }) ||
+        value < 0) {
         vemerrno = VEME_XDR;
         return -1;
     }

@@ -46,7 +46,8 @@ void freeHocinfoValue(void *value) { free_hocinfo(static_cast<vem_hocinfo *>(val
 // The table's records as result entries, names moved; null when memory runs out.
 vem_consumerhosts *collect(hashtab_t *consumers, int *count) {
     *count = consumers->nent;
-    auto *out = static_cast<vem_consumerhosts *>(calloc(static_cast<size_t>(*count) + 1, sizeof(vem_consumerhosts)));
+    auto *out =
+        static_cast<vem_consumerhosts *>(calloc(static_cast<size_t>(*count) + 1, sizeof(vem_consumerhosts)));
     if (out == nullptr) return nullptr;
     hashwalk_t w;
     hashwalkstart(consumers, &w);
@@ -160,11 +161,22 @@ int vem_getconsumerhosts(vem_handle *h, char **path, vem_consumerhosts **result)
     int count = 0;
     if (!vemDecodeReply(
             &reply,
-            [&](XDR *x, vemHeader *hdr) { return xdr_vem_consumerhosts_reply(x, &leaves, &count, hdr) != FALSE; },
+            [&](XDR *x, vemHeader *hdr) {
+                return xdr_vem_consumerhosts_reply(x, &leaves, &count, hdr) != FALSE;
+            },
             false)) {
         vemerrno = VEME_XDR;
         return -1;
     }
+    int n = vemFoldConsumerHosts(leaves, count, asked, result);
+    vem_clear_consumerhosts_reply(&leaves, count);
+    if (n < 0) return -1;
+    vemerrno = 0;
+    return n;
+}
+
+int vemFoldConsumerHosts(vem_consumerhosts *leaves, int count, const char *asked, vem_consumerhosts **result) {
+    *result = nullptr;
     if (count > 1) qsort(leaves, static_cast<size_t>(count), sizeof(vem_consumerhosts), chostcmp);
     hashtab_t *consumers = hashmake(17);
     bool ok = true;
@@ -190,7 +202,6 @@ int vem_getconsumerhosts(vem_handle *h, char **path, vem_consumerhosts **result)
     }
     int n = 0;
     vem_consumerhosts *out = ok ? collect(consumers, &n) : nullptr;
-    vem_clear_consumerhosts_reply(&leaves, count);
     hashfree(consumers, out != nullptr ? freeHocinfoValue : dropHocinfo);
     if (out == nullptr) {
         vemerrno = VEME_NO_MEM;
@@ -198,7 +209,6 @@ int vem_getconsumerhosts(vem_handle *h, char **path, vem_consumerhosts **result)
     }
     if (n > 1) qsort(out, static_cast<size_t>(n), sizeof(vem_consumerhosts), chostcmp);
     *result = out;
-    vemerrno = 0;
     return n;
 }
 
@@ -214,9 +224,8 @@ bool_t xdr_vem_consumerhosts(XDR *xdrs, vem_consumerhosts *e, vemHeader *hdr) {
         if (e->numHosts < 0 || !vemCountFits(xdrs, e->numHosts)) {
             e->numHosts = 0;
             ok = FALSE;
-        } else if (e->numHosts > 0 &&
-                   (e->hosts = static_cast<vem_host *>(calloc(static_cast<size_t>(e->numHosts), sizeof(vem_host)))) ==
-                       nullptr) {
+        } else if (e->numHosts > 0 && (e->hosts = static_cast<vem_host *>(calloc(
+                                           static_cast<size_t>(e->numHosts), sizeof(vem_host)))) == nullptr) {
             e->numHosts = 0;
             ok = FALSE;
         }
@@ -240,9 +249,8 @@ bool_t xdr_vem_consumerhosts_reply(XDR *xdrs, vem_consumerhosts **entries, int *
         *entries = nullptr;
         *count = 0;
         if (n < 0 || !vemCountFits(xdrs, n)) return FALSE;
-        if (n > 0 &&
-            (*entries = static_cast<vem_consumerhosts *>(calloc(static_cast<size_t>(n), sizeof(vem_consumerhosts)))) ==
-                nullptr)
+        if (n > 0 && (*entries = static_cast<vem_consumerhosts *>(
+                          calloc(static_cast<size_t>(n), sizeof(vem_consumerhosts)))) == nullptr)
             return FALSE;
         *count = n;
     } else if (n > 0 && *entries == nullptr) {

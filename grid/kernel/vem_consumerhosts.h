@@ -34,6 +34,9 @@ struct vem_hocinfo {
 // *result null.
 int vem_getconsumerhosts(vem_handle *h, char **path, vem_consumerhosts **result);
 
+// The fold itself over decoded leaves (sorted in place): the number of
+// entries with *result set, or -1 with error 2. The leaves stay the caller's.
+int vemFoldConsumerHosts(vem_consumerhosts *leaves, int count, const char *asked, vem_consumerhosts **result);
 // Folds one reply entry into the path's record, creating it; 0 or -1.
 int processleaf(vem_consumerhosts *leaf, hashtab_t *consumers, const char *path);
 // Adds the entry's hosts to the host table; 0 or -1.

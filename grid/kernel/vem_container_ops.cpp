@@ -88,7 +88,8 @@ bool_t signalReqBody(XDR *xdrs, void *body, vemHeader *hdr) {
 // Decodes a direct call's reply with the codec; false with error 3.
 template <typename T>
 bool decodeReply(VemReply *reply, bool_t (*codec)(XDR *, T **, vemHeader *), T **rec) {
-    if (vemDecodeReply(reply, [&](XDR *x, vemHeader *hdr) { return codec(x, rec, hdr) != FALSE; }, false))
+    if (vemDecodeReply(
+            reply, [&](XDR *x, vemHeader *hdr) { return codec(x, rec, hdr) != FALSE; }, false))
         return true;
     vemerrno = VEME_XDR;
     return false;
@@ -138,7 +139,8 @@ int vem_startcontainer(vem_handle *h, vem_container_start_req *req, char **conta
     vem_container_spec *spec = req->spec;
     if (spec->jobController != nullptr && spec->jobController[0] != '\0' && spec->controlWaitPeriod < 1)
         spec->controlWaitPeriod = VEM_DEFAULT_CONTROL_WAIT;
-    if ((req->flags & 1) != 0 && spec->controlWaitPeriod < 1) spec->controlWaitPeriod = VEM_DEFAULT_CONTROL_WAIT;
+    if ((req->flags & 1) != 0 && spec->controlWaitPeriod < 1)
+        spec->controlWaitPeriod = VEM_DEFAULT_CONTROL_WAIT;
     vem_container_start_req *sendp = &send;
     int len = 0;
     int err = 0;
@@ -171,7 +173,8 @@ int vem_signalcontainer(vem_handle *h, vem_container_signal_req *req) {
     vem_container_signal_req *sendp = &send;
     int len = 0;
     int err = 0;
-    char *msg = vemFrame(kOpSignal, &sendp, signalReqBody, xdrsize_vem_container_signal_req(&send), &len, &err);
+    char *msg =
+        vemFrame(kOpSignal, &sendp, signalReqBody, xdrsize_vem_container_signal_req(&send), &len, &err);
     if (msg == nullptr) {
         vemerrno = err;
         return -1;

@@ -227,13 +227,16 @@ int xdrsize_vem_controlhostreq(const vem_controlhostreq *r) {
 int xdrsize_vem_activatehostreq(const vem_activatehostreq *r) {
     return r == nullptr ? 0 : xdrsize_string2(r->host) + xdrsize_string2(r->text) + 8;
 }
-int xdrsize_vem_hostgroupreq(const vem_hostgroupreq *r) { return r == nullptr ? 0 : xdrsize_string2(r->name); }
+int xdrsize_vem_hostgroupreq(const vem_hostgroupreq *r) {
+    return r == nullptr ? 0 : xdrsize_string2(r->name);
+}
 
 int xdrsize_vem_hostgroupconf(const vem_hostgroupconf *c) {
     if (c == nullptr) return 0;
     int size = xdrsize_string2(c->name) + xdrsize_string2(c->text1) + xdrsize_string2(c->text2) +
                xdrsize_string2(c->text3) + 12;
-    for (int32_t i = 0; c->hosts != nullptr && i < c->numHosts; i++) size += xdrsize_string2(c->hosts[i].host) + 8;
+    for (int32_t i = 0; c->hosts != nullptr && i < c->numHosts; i++)
+        size += xdrsize_string2(c->hosts[i].host) + 8;
     return size;
 }
 
@@ -249,7 +252,8 @@ int xdrsize_vem_hostslotinfo4group_req(const vem_hostslotinfo4group_req *r) {
 int xdrsize_vem_hostslotinfo4group_reply(const vem_hostslotinfo4group_reply *r) {
     if (r == nullptr) return 0;
     int size = 8;
-    for (int32_t i = 0; r->hosts != nullptr && i < r->numHosts; i++) size += xdrsize_string2(r->hosts[i].host) + 8;
+    for (int32_t i = 0; r->hosts != nullptr && i < r->numHosts; i++)
+        size += xdrsize_string2(r->hosts[i].host) + 8;
     return size;
 }
 
@@ -303,8 +307,8 @@ int vem_activatehost(vem_handle *h, vem_activatehostreq *req) {
     }
     VemReply reply;
     return vemExchange(h, kOpActivateHost, kOpActivateHost + 1, req,
-                       bodyOf<vem_activatehostreq, xdr_vem_activatehostreq>, xdrsize_vem_activatehostreq(req), 0,
-                       &reply);
+                       bodyOf<vem_activatehostreq, xdr_vem_activatehostreq>, xdrsize_vem_activatehostreq(req),
+                       0, &reply);
 }
 
 int vem_gethostgroupinfo(vem_handle *h, vem_hostgroupreq *req, vem_hostgroupinfo **groups) {
@@ -313,14 +317,16 @@ int vem_gethostgroupinfo(vem_handle *h, vem_hostgroupreq *req, vem_hostgroupinfo
         return -1;
     }
     VemReply reply;
-    if (vemExchange(h, kOpHostGroupInfo, kOpHostGroupInfo + 1, &req->name, nameBody, xdrsize_vem_hostgroupreq(req),
-                    0, &reply) != 0)
+    if (vemExchange(h, kOpHostGroupInfo, kOpHostGroupInfo + 1, &req->name, nameBody,
+                    xdrsize_vem_hostgroupreq(req), 0, &reply) != 0)
         return -1;
     int count = 0;
     vem_hostgroupinfo *arr = nullptr;
     if (!vemDecodeReply(
             &reply,
-            [&](XDR *x, vemHeader *hdr) { return xdr_vem_hostgroupinfo_reply(x, &arr, &count, hdr) != FALSE; },
+            [&](XDR *x, vemHeader *hdr) {
+                return xdr_vem_hostgroupinfo_reply(x, &arr, &count, hdr) != FALSE;
+            },
             false)) {
         vemerrno = VEME_XDR;
         return -1;
@@ -343,8 +349,12 @@ int vem_addsethostgroup(vem_handle *h, vem_hostgroupconf *conf, int opcode) {
     return 0;
 }
 
-int vem_addhostgroup(vem_handle *h, vem_hostgroupconf *conf) { return vem_addsethostgroup(h, conf, kOpAddHostGroup); }
-int vem_sethostgroup(vem_handle *h, vem_hostgroupconf *conf) { return vem_addsethostgroup(h, conf, kOpSetHostGroup); }
+int vem_addhostgroup(vem_handle *h, vem_hostgroupconf *conf) {
+    return vem_addsethostgroup(h, conf, kOpAddHostGroup);
+}
+int vem_sethostgroup(vem_handle *h, vem_hostgroupconf *conf) {
+    return vem_addsethostgroup(h, conf, kOpSetHostGroup);
+}
 
 int vem_delhostgroup(vem_handle *h, vem_hostgroupreq *req) {
     if (h == nullptr || req == nullptr) {
@@ -352,8 +362,8 @@ int vem_delhostgroup(vem_handle *h, vem_hostgroupreq *req) {
         return -1;
     }
     VemReply reply;
-    if (vemExchange(h, kOpDelHostGroup, kOpDelHostGroup + 1, &req->name, nameBody, xdrsize_vem_hostgroupreq(req),
-                    VEME_NO_CLUSTER, &reply) != 0)
+    if (vemExchange(h, kOpDelHostGroup, kOpDelHostGroup + 1, &req->name, nameBody,
+                    xdrsize_vem_hostgroupreq(req), VEME_NO_CLUSTER, &reply) != 0)
         return -1;
     vemerrno = 0;
     return 0;
@@ -371,7 +381,8 @@ int vem_gethostslotinfo4group(vem_handle *h, vem_hostslotinfo4group_req *req,
                     xdrsize_vem_hostslotinfo4group_req(req), VEME_NO_CLUSTER, &reply) != 0)
         return -1;
     if (!vemDecodeReply(
-            &reply, [&](XDR *x, vemHeader *hdr) { return xdr_vem_hostslotinfo4group_reply(x, out, hdr) != FALSE; },
+            &reply,
+            [&](XDR *x, vemHeader *hdr) { return xdr_vem_hostslotinfo4group_reply(x, out, hdr) != FALSE; },
             false)) {
         vemerrno = VEME_XDR;
         return -1;

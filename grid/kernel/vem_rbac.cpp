@@ -51,7 +51,8 @@ bool_t codeFramed(XDR *xdrs, int32_t *count, T **arr, vemHeader *hdr, vemBodyCod
             *count = 0;
             return FALSE;
         }
-        if (*count > 0 && (*arr = static_cast<T *>(calloc(static_cast<size_t>(*count), sizeof(T)))) == nullptr) {
+        if (*count > 0 &&
+            (*arr = static_cast<T *>(calloc(static_cast<size_t>(*count), sizeof(T)))) == nullptr) {
             *count = 0;
             return FALSE;
         }
@@ -80,7 +81,8 @@ struct Check {
 
 bool_t checkBody(XDR *xdrs, void *body, vemHeader *hdr) {
     auto *c = static_cast<Check *>(body);
-    return xdr_vem_rbacreq(xdrs, c->req, hdr) && xdr_string2(xdrs, &c->first) && xdr_string2(xdrs, &c->second);
+    return xdr_vem_rbacreq(xdrs, c->req, hdr) && xdr_string2(xdrs, &c->first) &&
+           xdr_string2(xdrs, &c->second);
 }
 
 struct Assign {
@@ -98,7 +100,8 @@ bool_t assignBody(XDR *xdrs, void *body, vemHeader *hdr) {
 // A reply decoded into a record; false with error 3.
 template <typename T>
 bool decodeInto(VemReply *reply, T *out, bool_t (*codec)(XDR *, T *, vemHeader *)) {
-    if (vemDecodeReply(reply, [&](XDR *x, vemHeader *hdr) { return codec(x, out, hdr) != FALSE; })) return true;
+    if (vemDecodeReply(reply, [&](XDR *x, vemHeader *hdr) { return codec(x, out, hdr) != FALSE; }))
+        return true;
     vemerrno = VEME_XDR;
     return false;
 }
@@ -206,7 +209,8 @@ int xdrsize_vem_permissioninfo_reply(const vem_permissioninfo_reply *r) {
 int xdrsize_vem_rbacroleinfo_reply(const vem_rbacroleinfo_reply *r) {
     if (r == nullptr) return 0;
     int size = 4;
-    for (int32_t i = 0; r->roles != nullptr && i < r->count; i++) size += xdrsize_vem_rbac_role(&r->roles[i]) + 4;
+    for (int32_t i = 0; r->roles != nullptr && i < r->count; i++)
+        size += xdrsize_vem_rbac_role(&r->roles[i]) + 4;
     return size;
 }
 
@@ -230,7 +234,8 @@ void vem_clear_permission(vem_permission *p) {
 
 void vem_clear_rbac_role(vem_rbac_role *r) {
     if (r == nullptr) return;
-    for (int32_t i = 0; r->permissions != nullptr && i < r->count; i++) vem_clear_permission(&r->permissions[i]);
+    for (int32_t i = 0; r->permissions != nullptr && i < r->count; i++)
+        vem_clear_permission(&r->permissions[i]);
     free(r->permissions);
     r->permissions = nullptr;
     freeText(&r->name);
@@ -240,7 +245,8 @@ void vem_clear_rbac_role(vem_rbac_role *r) {
 
 void vem_clear_permissionInfoReply(vem_permissioninfo_reply *r) {
     if (r == nullptr) return;
-    for (int32_t i = 0; r->permissions != nullptr && i < r->count; i++) vem_clear_permission(&r->permissions[i]);
+    for (int32_t i = 0; r->permissions != nullptr && i < r->count; i++)
+        vem_clear_permission(&r->permissions[i]);
     free(r->permissions);
     r->permissions = nullptr;
     r->count = 0;
@@ -268,8 +274,8 @@ int vem_isallowed(vem_handle *h, vem_rbacreq *req, const char *first, const char
     Check body = {req, const_cast<char *>(first), const_cast<char *>(second)};
     VemReply reply;
     if (vemExchange(h, kOpIsAllowed, kOpIsAllowed + 1, &body, checkBody,
-                    xdrsize_vem_rbacreq(req) + xdrsize_string2(first) + xdrsize_string2(second), VEME_NO_CLUSTER,
-                    &reply) != 0)
+                    xdrsize_vem_rbacreq(req) + xdrsize_string2(first) + xdrsize_string2(second),
+                    VEME_NO_CLUSTER, &reply) != 0)
         return -1;
     int32_t value = 0;
     if (!vemDecodeReply(&reply, [&](XDR *x, vemHeader *) { return xdr_int(x, &value) != FALSE; })) {
@@ -340,8 +346,9 @@ int vem_getrbacrolesinfo(vem_handle *h, vem_rbacreq *req, vem_rbac_role **roles,
     *roles = nullptr;
     int opcode = user ? kOpRoles4User : kOpRoles;
     VemReply reply;
-    if (vemExchange(h, opcode, opcode + 1, req, req != nullptr ? bodyOf<vem_rbacreq, xdr_vem_rbacreq> : nullptr,
-                    xdrsize_vem_rbacreq(req), VEME_NO_CLUSTER, &reply) != 0)
+    if (vemExchange(h, opcode, opcode + 1, req,
+                    req != nullptr ? bodyOf<vem_rbacreq, xdr_vem_rbacreq> : nullptr, xdrsize_vem_rbacreq(req),
+                    VEME_NO_CLUSTER, &reply) != 0)
         return -1;
     vem_rbacroleinfo_reply out = {};
     if (!decodeInto(&reply, &out, xdr_vem_rbacroleinfo_reply)) return -1;
@@ -373,7 +380,8 @@ int vem_getusers4rbacrole(vem_handle *h, vem_rbacreq *req, char ***names) {
     return out.count;
 }
 
-int vem_adddelrbacroleuser(vem_handle *h, vem_rbacreq *req, vem_userlist_t *users, int assign, int32_t option) {
+int vem_adddelrbacroleuser(vem_handle *h, vem_rbacreq *req, vem_userlist_t *users, int assign,
+                           int32_t option) {
     if (h == nullptr || req == nullptr || req->primary == nullptr || users == nullptr) {
         vemerrno = VEME_BAD_ARGS;
         return -1;
@@ -382,7 +390,8 @@ int vem_adddelrbacroleuser(vem_handle *h, vem_rbacreq *req, vem_userlist_t *user
     Assign body = {req, users, option};
     VemReply reply;
     if (vemExchange(h, opcode, opcode + 1, &body, assignBody,
-                    xdrsize_vem_rbacreq(req) + xdrsize_vem_userlist_t(users) + 4, VEME_NO_CLUSTER, &reply) != 0)
+                    xdrsize_vem_rbacreq(req) + xdrsize_vem_userlist_t(users) + 4, VEME_NO_CLUSTER,
+                    &reply) != 0)
         return -1;
     vemerrno = 0;
     return 0;

@@ -69,7 +69,8 @@ int vem_getrbacroles4user(vem_handle *h, vem_rbacreq *req, vem_rbac_role **roles
 // 144/145: the number of names, the array in *names.
 int vem_getusers4rbacrole(vem_handle *h, vem_rbacreq *req, char ***names);
 // 146/147 (assign flag set) or 148/149: request, users, option.
-int vem_adddelrbacroleuser(vem_handle *h, vem_rbacreq *req, vem_userlist_t *users, int assign, int32_t option);
+int vem_adddelrbacroleuser(vem_handle *h, vem_rbacreq *req, vem_userlist_t *users, int assign,
+                           int32_t option);
 int vem_assignusers2rbacrole(vem_handle *h, vem_rbacreq *req, vem_userlist_t *users, int32_t option);
 int vem_unassignusers4rbacrole(vem_handle *h, vem_rbacreq *req, vem_userlist_t *users, int32_t option);
 

@@ -28,7 +28,8 @@ bool_t textBody(XDR *xdrs, void *body, vemHeader *) { return xdr_string2(xdrs, s
 
 // A text reply into the caller's slot; false with error 3.
 bool textReply(VemReply *reply, char **text) {
-    if (vemDecodeReply(reply, [&](XDR *x, vemHeader *hdr) { return xdr_vem_csmtree_reply(x, text, hdr) != FALSE; }))
+    if (vemDecodeReply(reply,
+                       [&](XDR *x, vemHeader *hdr) { return xdr_vem_csmtree_reply(x, text, hdr) != FALSE; }))
         return true;
     vemerrno = VEME_XDR;
     return false;
@@ -128,7 +129,8 @@ bool_t xdr_vem_get_avail_resources_for_consumer_req(XDR *xdrs, char **consumer, 
     return FALSE;
 }
 
-bool_t xdr_vem_get_avail_resources_for_consumer_reply(XDR *xdrs, vem_get_avail_resources_for_consumer_reply *r,
+bool_t xdr_vem_get_avail_resources_for_consumer_reply(XDR *xdrs,
+                                                      vem_get_avail_resources_for_consumer_reply *r,
                                                       vemHeader *) {
     if (xdrs == nullptr || r == nullptr) return FALSE;
     if (xdrs->x_op == XDR_FREE) return TRUE;
@@ -226,11 +228,12 @@ int vem_get_avail_resources_for_consumer(vem_handle *h, const char *consumer, co
     int rc = vemExchangeRaw(h, buf, static_cast<int>(size), kOpAvail + 1, VEME_NO_CLUSTER, &reply);
     free(buf);
     if (rc != 0) return -1;
-    if (out == nullptr ||
-        !vemDecodeReply(
-            &reply,
-            [&](XDR *x, vemHeader *rh) { return xdr_vem_get_avail_resources_for_consumer_reply(x, out, rh) != FALSE; },
-            false)) {
+    if (out == nullptr || !vemDecodeReply(
+                              &reply,
+                              [&](XDR *x, vemHeader *rh) {
+                                  return xdr_vem_get_avail_resources_for_consumer_reply(x, out, rh) != FALSE;
+                              },
+                              false)) {
         vemerrno = VEME_XDR;
         return -1;
     }

@@ -53,8 +53,10 @@ int vem_setclusterparams(vem_handle *h, vem_params *params);
 bool_t xdr_vem_resplanreq(XDR *xdrs, vem_resplanreq *req, vemHeader *hdr);
 bool_t xdr_vem_setcsmtree(XDR *xdrs, vem_setcsmtree *req, vemHeader *hdr);
 bool_t xdr_vem_params(XDR *xdrs, vem_params *params, vemHeader *hdr);
-bool_t xdr_vem_get_avail_resources_for_consumer_req(XDR *xdrs, char **consumer, char **second, vemHeader *hdr);
-bool_t xdr_vem_get_avail_resources_for_consumer_reply(XDR *xdrs, vem_get_avail_resources_for_consumer_reply *reply,
+bool_t xdr_vem_get_avail_resources_for_consumer_req(XDR *xdrs, char **consumer, char **second,
+                                                    vemHeader *hdr);
+bool_t xdr_vem_get_avail_resources_for_consumer_reply(XDR *xdrs,
+                                                      vem_get_avail_resources_for_consumer_reply *reply,
                                                       vemHeader *hdr);
 
 int xdrsize_vem_resplanreq(const vem_resplanreq *req);

@@ -62,7 +62,8 @@ int changeUser(vem_handle *h, vem_user *u, int opcode) {
         return -1;
     }
     VemReply reply;
-    return vemExchange(h, opcode, opcode + 1, u, bodyOf<vem_user, xdr_vem_user>, xdrsize_vem_user(u), 0, &reply);
+    return vemExchange(h, opcode, opcode + 1, u, bodyOf<vem_user, xdr_vem_user>, xdrsize_vem_user(u), 0,
+                       &reply);
 }
 
 // Decodes a count, then count entries into a zeroed array; false with error
@@ -113,9 +114,9 @@ bool_t xdr_vem_user(XDR *xdrs, vem_user *u, vemHeader *hdr) {
     }
     if (xdrs->x_op == XDR_DECODE) memset(u, 0, sizeof(*u));
     int version = hdr != nullptr ? hdr->version : VEM_HEADER_VERSION;
-    bool_t ok = xdr_string2(xdrs, &u->name) && xdr_string2(xdrs, &u->password) && xdr_string2(xdrs, &u->info1) &&
-                xdr_string2(xdrs, &u->info2) && xdr_string2(xdrs, &u->info3) &&
-                (version < 6 || xdr_int(xdrs, &u->infoValue));
+    bool_t ok = xdr_string2(xdrs, &u->name) && xdr_string2(xdrs, &u->password) &&
+                xdr_string2(xdrs, &u->info1) && xdr_string2(xdrs, &u->info2) &&
+                xdr_string2(xdrs, &u->info3) && (version < 6 || xdr_int(xdrs, &u->infoValue));
     if (!ok && xdrs->x_op == XDR_DECODE) vem_clear_user(u);
     return ok;
 }
@@ -138,7 +139,8 @@ bool_t xdr_vem_userinfo_reply(XDR *xdrs, vem_userinfo_reply *r, vemHeader *hdr) 
         if (!ok) r->count = 0;
     }
     if (ok && r->count > 0 && r->users == nullptr) ok = FALSE;
-    for (int32_t i = 0; ok && i < r->count; i++) ok = xdr_arrayelement(xdrs, &r->users[i], hdr, userElem, nullptr);
+    for (int32_t i = 0; ok && i < r->count; i++)
+        ok = xdr_arrayelement(xdrs, &r->users[i], hdr, userElem, nullptr);
     if (!ok && xdrs->x_op == XDR_DECODE) vem_clear_userInfoReply(r);
     return ok;
 }
@@ -237,9 +239,11 @@ int vem_userlist(vem_handle *h, vem_user **users) {
     }
     *users = nullptr;
     VemReply reply;
-    if (vemExchange(h, kOpUserList, kOpUserList + 1, nullptr, nullptr, 0, VEME_NO_CLUSTER, &reply) != 0) return -1;
+    if (vemExchange(h, kOpUserList, kOpUserList + 1, nullptr, nullptr, 0, VEME_NO_CLUSTER, &reply) != 0)
+        return -1;
     vem_userinfo_reply out = {};
-    if (!vemDecodeReply(&reply, [&](XDR *x, vemHeader *hdr) { return xdr_vem_userinfo_reply(x, &out, hdr) != FALSE; })) {
+    if (!vemDecodeReply(
+            &reply, [&](XDR *x, vemHeader *hdr) { return xdr_vem_userinfo_reply(x, &out, hdr) != FALSE; })) {
         vemerrno = VEME_XDR;
         return -1;
     }
@@ -255,8 +259,8 @@ int vem_getroles4user(vem_handle *h, const char *user, vem_role **roles) {
     *roles = nullptr;
     char *body = const_cast<char *>(user);
     VemReply reply;
-    if (vemExchange(h, kOpRoles4User, kOpRoles4User + 1, &body, textBody, xdrsize_string2(user), VEME_NO_CLUSTER,
-                    &reply) != 0)
+    if (vemExchange(h, kOpRoles4User, kOpRoles4User + 1, &body, textBody, xdrsize_string2(user),
+                    VEME_NO_CLUSTER, &reply) != 0)
         return -1;
     int32_t count = 0;
     if (!decodeList<vem_role>(&reply, &count, roles, roleEntry, vem_clear_role)) return -1;
@@ -279,7 +283,8 @@ int vem_getusers4role(vem_handle *h, int32_t kind, const char *role, char ***use
     return count;
 }
 
-int vem_adddelroleuser(vem_handle *h, int32_t kind, const char *role, int32_t option, const char *user, int add) {
+int vem_adddelroleuser(vem_handle *h, int32_t kind, const char *role, int32_t option, const char *user,
+                       int add) {
     if (h == nullptr || user == nullptr) {
         vemerrno = VEME_BAD_ARGS;
         return -1;

@@ -44,7 +44,8 @@ int vem_getroles4user(vem_handle *h, const char *user, vem_role **roles);
 // 86/87: the users of a role (release with vem_free_user_array).
 int vem_getusers4role(vem_handle *h, int32_t kind, const char *role, char ***users);
 // 88/89 (add flag set) or 90/91: user name, option, role.
-int vem_adddelroleuser(vem_handle *h, int32_t kind, const char *role, int32_t option, const char *user, int add);
+int vem_adddelroleuser(vem_handle *h, int32_t kind, const char *role, int32_t option, const char *user,
+                       int add);
 int vem_addroleuser(vem_handle *h, int32_t kind, const char *role, int32_t option, const char *user);
 int vem_delroleuser(vem_handle *h, int32_t kind, const char *role, int32_t option, const char *user);
 

@@ -48,7 +48,9 @@ struct Requests {
     }
 };
 
-Bytes raw(int opcode, const Bytes &body, int status = 0) { return vqtest::hexBytes(message(opcode, body, status)); }
+Bytes raw(int opcode, const Bytes &body, int status = 0) {
+    return vqtest::hexBytes(message(opcode, body, status));
+}
 
 }  // namespace
 
@@ -69,9 +71,21 @@ TEST(VemChunkTest, EndChunkAnswers) {
         {"notice first", vqtest::cat({notice, startReply, raw(17, {})}), 0, 0, 0, {0, 0}, true, true},
         {"chunk-wide", {}, 40, 0, 0, {40, 40}, false, false},
         {"signal reply missing", startReply, 0, -1, 5, {}, false, false},
-        {"overrun", vqtest::cat({Wire().w(6).w(15).w(400).w(0).w(0).w(0).w(0).b, Wire().s("42").b}), 0, -1,
-         VEME_XDR, {}, false, false},
-        {"bad start body", vqtest::cat({raw(15, Wire().w(9).b), raw(17, {})}), 0, 0, 0, {VEME_XDR, 0}, false,
+        {"overrun",
+         vqtest::cat({Wire().w(6).w(15).w(400).w(0).w(0).w(0).w(0).b, Wire().s("42").b}),
+         0,
+         -1,
+         VEME_XDR,
+         {},
+         false,
+         false},
+        {"bad start body",
+         vqtest::cat({raw(15, Wire().w(9).b), raw(17, {})}),
+         0,
+         0,
+         0,
+         {VEME_XDR, 0},
+         false,
          false},
     };
     for (auto &c : cases) {

@@ -38,49 +38,84 @@ TEST(VemConsumerOpsTest, AddSetDeleteAndChecks) {
         const char *name;
         std::function<void(Prop &)> adjust;
         std::function<int(vem_handle *, vem_consumer_prop *)> call;
-        int op;     // request sent, 0 for none
-        Bytes body; // its body
-        int err;    // error number after the call (starts at 9)
+        int op;      // request sent, 0 for none
+        Bytes body;  // its body
+        int err;     // error number after the call (starts at 9)
     } cases[] = {
         {"add, name differs", [](Prop &p) { p.name[0] = 'T'; },
          [](vem_handle *h, vem_consumer_prop *p) { return vem_addconsumer(h, p, "/dept/team"); }, 53,
          vqtest::cat({Wire().s("/dept/team").b, basic("Team")}), 0},
-        {"set, name differs", [](Prop &p) { p.name[0] = 'T'; },
-         [](vem_handle *h, vem_consumer_prop *p) { return vem_setconsumer(h, p, "/dept/team"); }, 0, {},
+        {"set, name differs",
+         [](Prop &p) { p.name[0] = 'T'; },
+         [](vem_handle *h, vem_consumer_prop *p) { return vem_setconsumer(h, p, "/dept/team"); },
+         0,
+         {},
          VEME_BAD_ARGS},
-        {"set root", [](Prop &p) { p.name[0] = '\0'; },
-         [](vem_handle *h, vem_consumer_prop *p) { return vem_setconsumer(h, p, "/"); }, 0, {}, VEME_BAD_ARGS},
+        {"set root",
+         [](Prop &p) { p.name[0] = '\0'; },
+         [](vem_handle *h, vem_consumer_prop *p) { return vem_setconsumer(h, p, "/"); },
+         0,
+         {},
+         VEME_BAD_ARGS},
         {"set root extended", [](Prop &p) { p.name[0] = '\0'; },
          [](vem_handle *h, vem_consumer_prop *p) { return vem_setconsumer_ext(h, p, "/"); }, 152,
          vqtest::cat({Wire().s("/").b, basic(""), Wire().w(1).w(2).w(3).w(4).b}), 0},
-        {"extended without block", [](Prop &p) { p.p.additional = nullptr; },
-         [](vem_handle *h, vem_consumer_prop *p) { return vem_addconsumer_ext(h, p, "/dept/team"); }, 0, {},
+        {"extended without block",
+         [](Prop &p) { p.p.additional = nullptr; },
+         [](vem_handle *h, vem_consumer_prop *p) { return vem_addconsumer_ext(h, p, "/dept/team"); },
+         0,
+         {},
          VEME_XDR},
-        {"empty namesA entry", [](Prop &p) { p.a[0] = '\0'; },
-         [](vem_handle *h, vem_consumer_prop *p) { return vem_addconsumer(h, p, "/d/team"); }, 0, {}, VEME_BAD_ARGS},
+        {"empty namesA entry",
+         [](Prop &p) { p.a[0] = '\0'; },
+         [](vem_handle *h, vem_consumer_prop *p) { return vem_addconsumer(h, p, "/d/team"); },
+         0,
+         {},
+         VEME_BAD_ARGS},
         {"empty namesC entry", [](Prop &p) { p.c[0] = '\0'; },
          [](vem_handle *h, vem_consumer_prop *p) { return vem_setconsumer(h, p, "/d/team"); }, 57,
          vqtest::cat({Wire().s("/d/team").b, basic("team", "a", "")}), 0},
-        {"empty optText", [](Prop &p) { p.p.optText = p.opt + 1; },
-         [](vem_handle *h, vem_consumer_prop *p) { return vem_addconsumer(h, p, "/d/team"); }, 0, {}, VEME_BAD_ARGS},
-        {"relative path", [](Prop &) {},
-         [](vem_handle *h, vem_consumer_prop *p) { return vem_addconsumer(h, p, "d/team"); }, 0, {}, VEME_BAD_ARGS},
-        {"unknown opcode", [](Prop &) {},
-         [](vem_handle *h, vem_consumer_prop *p) { return vem_addsetconsumer(h, p, "/d/team", 54); }, 0, {},
+        {"empty optText",
+         [](Prop &p) { p.p.optText = p.opt + 1; },
+         [](vem_handle *h, vem_consumer_prop *p) { return vem_addconsumer(h, p, "/d/team"); },
+         0,
+         {},
          VEME_BAD_ARGS},
-        {"delete", [](Prop &) {}, [](vem_handle *h, vem_consumer_prop *) { return vem_delconsumer(h, "/d/team"); },
-         55, Wire().s("/d/team").b, 0},
-        {"delete root", [](Prop &) {}, [](vem_handle *h, vem_consumer_prop *) { return vem_delconsumer(h, "/"); }, 0,
-         {}, VEME_BAD_ARGS},
-        {"delete relative", [](Prop &) {},
-         [](vem_handle *h, vem_consumer_prop *) { return vem_delconsumer(h, "dept/team"); }, 0, {}, VEME_BAD_ARGS},
+        {"relative path",
+         [](Prop &) {},
+         [](vem_handle *h, vem_consumer_prop *p) { return vem_addconsumer(h, p, "d/team"); },
+         0,
+         {},
+         VEME_BAD_ARGS},
+        {"unknown opcode",
+         [](Prop &) {},
+         [](vem_handle *h, vem_consumer_prop *p) { return vem_addsetconsumer(h, p, "/d/team", 54); },
+         0,
+         {},
+         VEME_BAD_ARGS},
+        {"delete", [](Prop &) {},
+         [](vem_handle *h, vem_consumer_prop *) { return vem_delconsumer(h, "/d/team"); }, 55,
+         Wire().s("/d/team").b, 0},
+        {"delete root",
+         [](Prop &) {},
+         [](vem_handle *h, vem_consumer_prop *) { return vem_delconsumer(h, "/"); },
+         0,
+         {},
+         VEME_BAD_ARGS},
+        {"delete relative",
+         [](Prop &) {},
+         [](vem_handle *h, vem_consumer_prop *) { return vem_delconsumer(h, "dept/team"); },
+         0,
+         {},
+         VEME_BAD_ARGS},
         {"verify path", [](Prop &) {},
          [](vem_handle *h, vem_consumer_prop *) { return vem_verifyconsumerpath(h, "/d", nullptr); }, 63,
          Wire().s("/d").s("").b, 9},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Corekd k(c.op ? "request op " + std::to_string(c.op) + "\nreply " + message(c.op + 1, Wire().w(7).b) + "\n"
+        Corekd k(c.op ? "request op " + std::to_string(c.op) + "\nreply " + message(c.op + 1, Wire().w(7).b) +
+                            "\n"
                       : "");
         ASSERT_NE(k.h, nullptr);
         Prop p;
@@ -95,9 +130,9 @@ TEST(VemConsumerOpsTest, AddSetDeleteAndChecks) {
         }
     }
     // The same error reply: 25 for a change, the reply's status for a check.
-    Corekd k("request op 55\nreply " + message(110, {}, 30) + "\nrequest op 61\nreply " + message(110, {}, 30) +
-             "\nrequest op 219\nreply " + message(220, Wire().w(0).b) + "\nrequest op 219\nreply " +
-             message(220, Wire().w(~0u).b) + "\n");
+    Corekd k("request op 55\nreply " + message(110, {}, 30) + "\nrequest op 61\nreply " +
+             message(110, {}, 30) + "\nrequest op 219\nreply " + message(220, Wire().w(0).b) +
+             "\nrequest op 219\nreply " + message(220, Wire().w(~0u).b) + "\n");
     EXPECT_EQ(vem_delconsumer(k.h, "/d"), -1);
     EXPECT_EQ(vemerrno, VEME_NO_CLUSTER);
     EXPECT_EQ(vem_verifyresreq(k.h, "select[x]"), -1);

@@ -94,7 +94,8 @@ TEST(VemContainerOpsTest, StartLayoutDefaultsAndChecks) {
         vem_free_containerId(id);
         auto reqs = k.peer.requests();
         ASSERT_EQ(reqs.size(), ++sent);
-        EXPECT_EQ(reqs.back().bytes, request(14, startBody(c.controller ? c.controller : "", c.sent, c.flags, 7)));
+        EXPECT_EQ(reqs.back().bytes,
+                  request(14, startBody(c.controller ? c.controller : "", c.sent, c.flags, 7)));
         vem_free_containerSpec(spec);
     }
     // Refused before anything is sent; rlim_max plays no part.
@@ -103,14 +104,15 @@ TEST(VemContainerOpsTest, StartLayoutDefaultsAndChecks) {
         int64_t cur, max;
         bool textsSet;
         int rc;
-    } checks[] = {{"", -1, -1, true, -1},  {nullptr, -1, -1, true, -1}, {"run", -2, -1, true, -1},
+    } checks[] = {{"", -1, -1, true, -1},   {nullptr, -1, -1, true, -1}, {"run", -2, -1, true, -1},
                   {"run", -1, -5, true, 0}, {"run", 10, 5, true, 0},     {"run", -1, -1, false, -1}};
     for (auto &c : checks) {
         vem_container_spec *spec = vem_create_containerSpec();
         spec->command = c.command ? strdup(c.command) : nullptr;
         spec->rlimits[3] = {c.cur, c.max};
         char a[] = "a", b[] = "b";
-        vem_container_start_req req = {a, c.textsSet ? b : nullptr, nullptr, spec, 0, 0, nullptr, 0, nullptr, 0};
+        vem_container_start_req req = {a, c.textsSet ? b : nullptr, nullptr, spec, 0, 0, nullptr, 0, nullptr,
+                                       0};
         EXPECT_EQ(checkStartReq(&req), c.rc);
         vemerrno = 0;
         char *id = nullptr;
@@ -125,7 +127,8 @@ TEST(VemContainerOpsTest, StartLayoutDefaultsAndChecks) {
 
 TEST(VemContainerOpsTest, StartBodyByVersionAndSignal) {
     // A version-4 body ends after the data; both trailing values stay 0.
-    Bytes v4 = Wire().s("a").s("b").s("c").elem(specWire("run", "", 0)).w(1).s("").w(3).add({'x', 'y', 'z', 0}).b;
+    Bytes v4 =
+        Wire().s("a").s("b").s("c").elem(specWire("run", "", 0)).w(1).s("").w(3).add({'x', 'y', 'z', 0}).b;
     for (int version : {4, 6}) {
         Bytes in = version == 4 ? v4 : Wire().add(v4).w(8).w(9).b;
         vemHeader hdr;
@@ -133,7 +136,8 @@ TEST(VemContainerOpsTest, StartBodyByVersionAndSignal) {
         hdr.version = version;
         vem_container_start_req *r = nullptr;
         u_int pos = 0;
-        ASSERT_TRUE(vqtest::decode(in, [&](XDR *x) { return xdr_vem_container_start_req(x, &r, &hdr); }, &pos));
+        ASSERT_TRUE(vqtest::decode(
+            in, [&](XDR *x) { return xdr_vem_container_start_req(x, &r, &hdr); }, &pos));
         EXPECT_EQ(pos, in.size());
         EXPECT_EQ(memcmp(r->data, "xyz", 3), 0);
         EXPECT_EQ(r->startValue2, version == 4 ? 0 : 8);

@@ -64,8 +64,8 @@ TEST(VemHostCtlTest, RequestsAndErrorNumbers) {
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Corekd k("request op " + std::to_string(c.op) + "\nreply " + message(c.op + 1, Wire().w(1).b, c.status) +
-                 "\n");
+        Corekd k("request op " + std::to_string(c.op) + "\nreply " +
+                 message(c.op + 1, Wire().w(1).b, c.status) + "\n");
         ASSERT_NE(k.h, nullptr);
         vemerrno = 9;
         EXPECT_EQ(c.call(k.h), c.rc);
@@ -75,8 +75,8 @@ TEST(VemHostCtlTest, RequestsAndErrorNumbers) {
         EXPECT_EQ(reqs[0].bytes, request(c.op, c.body));
     }
     // An error reply: the add and delete calls report 25, control its status.
-    Corekd k("request op 121\nreply " + message(110, {}, 30) + "\nrequest op 43\nreply " + message(110, {}, 30) +
-             "\n");
+    Corekd k("request op 121\nreply " + message(110, {}, 30) + "\nrequest op 43\nreply " +
+             message(110, {}, 30) + "\n");
     vem_hostgroupreq del = {g};
     EXPECT_EQ(vem_delhostgroup(k.h, &del), -1);
     EXPECT_EQ(vemerrno, VEME_NO_CLUSTER);
@@ -89,9 +89,9 @@ TEST(VemHostCtlTest, RequestsAndErrorNumbers) {
     vem_hostslotinfo4group_req slots = {empty, 0, nullptr, 0};
     vem_hostslotinfo4group_reply out = {};
     std::function<int()> refused[] = {[&] { return vem_addsethostgroup(k.h, &plain, 118); },
-                                       [&] { return vem_controlhost(k.h, &ctl); },
-                                       [&] { return vem_gethostslotinfo4group(k.h, &slots, &out); },
-                                       [&] { return vem_delhostgroup(k.h, nullptr); }};
+                                      [&] { return vem_controlhost(k.h, &ctl); },
+                                      [&] { return vem_gethostslotinfo4group(k.h, &slots, &out); },
+                                      [&] { return vem_delhostgroup(k.h, nullptr); }};
     for (auto &call : refused) {
         vemerrno = 0;
         EXPECT_EQ(call(), -1);
@@ -106,7 +106,8 @@ TEST(VemHostCtlTest, RequestsAndErrorNumbers) {
 }
 
 TEST(VemHostCtlTest, GroupAndSlotReplies) {
-    Bytes conf = Wire().s("grp").s("").w(0).w(2).s("").w(2).elem(Wire().s("a").w(1)).elem(Wire().s("b").w(2)).s("x").b;
+    Bytes conf =
+        Wire().s("grp").s("").w(0).w(2).s("").w(2).elem(Wire().s("a").w(1)).elem(Wire().s("b").w(2)).s("x").b;
     Bytes group = Wire().s("grp").s("gt").w(5).w(6).add(conf).b;
     struct {
         const char *name;
@@ -139,7 +140,8 @@ TEST(VemHostCtlTest, GroupAndSlotReplies) {
             vem_free_hostgroupinfo_reply(groups, 1);
         }
     }
-    Corekd k("request op 227\nreply " + message(228, Wire().w(7).w(2).s("a").w(1).w(2).s("b").w(3).w(4).b) + "\n");
+    Corekd k("request op 227\nreply " + message(228, Wire().w(7).w(2).s("a").w(1).w(2).s("b").w(3).w(4).b) +
+             "\n");
     char g[] = "grp", a[] = "a", b[] = "b";
     char *hosts[] = {a, b};
     vem_hostslotinfo4group_req req = {g, 2, hosts, 9};

@@ -49,40 +49,111 @@ TEST(VemRbacTest, RequestsAndErrorNumbers) {
         Bytes replyBody;
         int rc, err;
     } cases[] = {
-        {"allowed", [&](vem_handle *h) { vem_rbacreq r = {p1, s1}; return vem_isallowed(h, &r, "a", "b"); }, 132,
-         vqtest::cat({reqWire, Wire().s("a").s("b").b}), Wire().w(0).b, 0, 0},
-        {"allowed, no body", [&](vem_handle *h) { vem_rbacreq r = {p1, nullptr}; return vem_isallowed(h, &r, "a", "b"); },
-         132, Wire().s("p1").s("").s("a").s("b").b, {}, -1, VEME_XDR},
-        {"allowed, no primary", [&](vem_handle *h) { vem_rbacreq r = {nullptr, s1}; return vem_isallowed(h, &r, "a", "b"); },
-         0, {}, {}, -1, VEME_BAD_ARGS},
-        {"permissions without request",
-         [&](vem_handle *h) { vem_permission *p = nullptr; return vem_getpermissions(h, nullptr, &p); }, 0, {}, {}, -1,
+        {"allowed",
+         [&](vem_handle *h) {
+             vem_rbacreq r = {p1, s1};
+             return vem_isallowed(h, &r, "a", "b");
+         },
+         132, vqtest::cat({reqWire, Wire().s("a").s("b").b}), Wire().w(0).b, 0, 0},
+        {"allowed, no body",
+         [&](vem_handle *h) {
+             vem_rbacreq r = {p1, nullptr};
+             return vem_isallowed(h, &r, "a", "b");
+         },
+         132,
+         Wire().s("p1").s("").s("a").s("b").b,
+         {},
+         -1,
          VEME_XDR},
-        {"role add", [&](vem_handle *h) { vem_rbac_role r = {name, nullptr, 1, &perm}; return vem_roleadd(h, &r); },
-         134, Wire().s("R").s("").w(1).elem(Wire().w(7).s("s1").s("p1").s("")).b, {}, 0, 0},
-        {"role modify", [&](vem_handle *h) { vem_rbac_role r = {name, nullptr, 0, nullptr}; return vem_rolemodify(h, &r); },
-         136, Wire().s("R").s("").w(0).b, {}, 0, 0},
+        {"allowed, no primary",
+         [&](vem_handle *h) {
+             vem_rbacreq r = {nullptr, s1};
+             return vem_isallowed(h, &r, "a", "b");
+         },
+         0,
+         {},
+         {},
+         -1,
+         VEME_BAD_ARGS},
+        {"permissions without request",
+         [&](vem_handle *h) {
+             vem_permission *p = nullptr;
+             return vem_getpermissions(h, nullptr, &p);
+         },
+         0,
+         {},
+         {},
+         -1,
+         VEME_XDR},
+        {"role add",
+         [&](vem_handle *h) {
+             vem_rbac_role r = {name, nullptr, 1, &perm};
+             return vem_roleadd(h, &r);
+         },
+         134,
+         Wire().s("R").s("").w(1).elem(Wire().w(7).s("s1").s("p1").s("")).b,
+         {},
+         0,
+         0},
+        {"role modify",
+         [&](vem_handle *h) {
+             vem_rbac_role r = {name, nullptr, 0, nullptr};
+             return vem_rolemodify(h, &r);
+         },
+         136,
+         Wire().s("R").s("").w(0).b,
+         {},
+         0,
+         0},
         {"role delete", [](vem_handle *h) { return vem_roledel(h, "R"); }, 138, Wire().s("R").b, {}, 0, 0},
-        {"roles, no request", [](vem_handle *h) { vem_rbac_role *r = nullptr; return vem_getrbacroles(h, nullptr, &r); },
-         140, {}, Wire().w(0).b, 0, 9},
-        {"assign", [&](vem_handle *h) {
+        {"roles, no request",
+         [](vem_handle *h) {
+             vem_rbac_role *r = nullptr;
+             return vem_getrbacroles(h, nullptr, &r);
+         },
+         140,
+         {},
+         Wire().w(0).b,
+         0,
+         9},
+        {"assign",
+         [&](vem_handle *h) {
              vem_rbacreq r = {p1, s1};
              vem_userlist_t l = {2, users};
              return vem_assignusers2rbacrole(h, &r, &l, 4);
          },
-         146, vqtest::cat({reqWire, Wire().w(2).s("u1").s("u2").w(4).b}), {}, 0, 0},
-        {"unassign", [&](vem_handle *h) {
+         146,
+         vqtest::cat({reqWire, Wire().w(2).s("u1").s("u2").w(4).b}),
+         {},
+         0,
+         0},
+        {"unassign",
+         [&](vem_handle *h) {
              vem_rbacreq r = {p1, s1};
              vem_userlist_t l = {2, users};
              return vem_unassignusers4rbacrole(h, &r, &l, 4);
          },
-         148, vqtest::cat({reqWire, Wire().w(2).s("u1").s("u2").w(4).b}), {}, 0, 0},
-        {"assign, no users", [&](vem_handle *h) { vem_rbacreq r = {p1, s1}; return vem_assignusers2rbacrole(h, &r, nullptr, 4); },
-         0, {}, {}, -1, VEME_BAD_ARGS},
+         148,
+         vqtest::cat({reqWire, Wire().w(2).s("u1").s("u2").w(4).b}),
+         {},
+         0,
+         0},
+        {"assign, no users",
+         [&](vem_handle *h) {
+             vem_rbacreq r = {p1, s1};
+             return vem_assignusers2rbacrole(h, &r, nullptr, 4);
+         },
+         0,
+         {},
+         {},
+         -1,
+         VEME_BAD_ARGS},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
-        Corekd k(c.op ? "request op " + std::to_string(c.op) + "\nreply " + message(c.op + 1, c.replyBody) + "\n" : "");
+        Corekd k(c.op ? "request op " + std::to_string(c.op) + "\nreply " + message(c.op + 1, c.replyBody) +
+                            "\n"
+                      : "");
         ASSERT_NE(k.h, nullptr);
         vemerrno = 9;
         EXPECT_EQ(c.call(k.h), c.rc);

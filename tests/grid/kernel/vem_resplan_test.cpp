@@ -47,12 +47,16 @@ TEST(VemResPlanTest, RequestsAndReplies) {
              return rc;
          },
          Wire().s("q").b, 0, 9},
-        {"intervals, no body", 102, {},
+        {"intervals, no body",
+         102,
+         {},
          [](vem_handle *h) {
              char *text = nullptr;
              return vem_gettimeintervals(h, "q", &text);
          },
-         Wire().s("q").b, -1, VEME_XDR},
+         Wire().s("q").b,
+         -1,
+         VEME_XDR},
         {"available, padded", 123, Wire().w(1).w(2).w(3).w(4).b,
          [](vem_handle *h) {
              vem_get_avail_resources_for_consumer_reply r = {};
@@ -67,12 +71,16 @@ TEST(VemResPlanTest, RequestsAndReplies) {
              return vem_setpolicyparams(h, &p);
          },
          Wire().w(0).b, 0, 0},
-        {"cluster params", 208, {},
+        {"cluster params",
+         208,
+         {},
          [&](vem_handle *h) {
              vem_params p = {1, names, values};
              return vem_setclusterparams(h, &p);
          },
-         Wire().w(1).s("n1").s("v1").b, 0, 0},
+         Wire().w(1).s("n1").s("v1").b,
+         0,
+         0},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -47,10 +47,9 @@ TEST(VemSignalTest, NamesAndTexts) {
     struct {
         const char *text;
         int local;
-    } cases[] = {{"TERM", SIGTERM}, {"SIGTERM", SIGTERM}, {"USR1", SIGUSR1}, {"term", -1},
-                 {"15", 15},        {" 15", 15},          {"-4", -4},        {"15x", -1},
-                 {"", -1},          {nullptr, -1},        {"EMT", -1},       {"SIGLOST", -1},
-                 {"99999999999", -1}};
+    } cases[] = {{"TERM", SIGTERM}, {"SIGTERM", SIGTERM}, {"USR1", SIGUSR1},  {"term", -1}, {"15", 15},
+                 {" 15", 15},       {"-4", -4},           {"15x", -1},        {"", -1},     {nullptr, -1},
+                 {"EMT", -1},       {"SIGLOST", -1},      {"99999999999", -1}};
     for (auto &c : cases) {
         EXPECT_EQ(vem_getsignal(c.text), c.local) << (c.text ? c.text : "(null)");
     }

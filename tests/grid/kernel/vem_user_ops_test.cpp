@@ -27,18 +27,41 @@ TEST(VemUserOpsTest, AccountAndGrantRequests) {
         int status;  // of an error reply (110) when non-zero
         int err;     // error number after the call (starts at 9)
     } cases[] = {
-        {"add", [&](vem_handle *h) { vem_user x = {u, pw, nullptr, nullptr, nullptr, 7}; return vem_useradd(h, &x); },
+        {"add",
+         [&](vem_handle *h) {
+             vem_user x = {u, pw, nullptr, nullptr, nullptr, 7};
+             return vem_useradd(h, &x);
+         },
          76, Wire().s("u").s("p").s("").s("").s("").w(7).b, 0, 9},
         {"add, empty password",
-         [&](vem_handle *h) { vem_user x = {u, empty, nullptr, nullptr, nullptr, 0}; return vem_useradd(h, &x); }, 0,
-         {}, 0, VEME_BAD_ARGS},
+         [&](vem_handle *h) {
+             vem_user x = {u, empty, nullptr, nullptr, nullptr, 0};
+             return vem_useradd(h, &x);
+         },
+         0,
+         {},
+         0,
+         VEME_BAD_ARGS},
         {"add, no name",
-         [&](vem_handle *h) { vem_user x = {empty, pw, nullptr, nullptr, nullptr, 0}; return vem_useradd(h, &x); }, 0,
-         {}, 0, VEME_BAD_ARGS},
+         [&](vem_handle *h) {
+             vem_user x = {empty, pw, nullptr, nullptr, nullptr, 0};
+             return vem_useradd(h, &x);
+         },
+         0,
+         {},
+         0,
+         VEME_BAD_ARGS},
         {"modify, no password",
-         [&](vem_handle *h) { vem_user x = {u, nullptr, u, nullptr, nullptr, 0}; return vem_usermodify(h, &x); }, 78,
-         Wire().s("u").s("").s("u").s("").s("").w(0).b, 0, 9},
-        {"add refused", [&](vem_handle *h) { vem_user x = {u, pw, nullptr, nullptr, nullptr, 0}; return vem_useradd(h, &x); },
+         [&](vem_handle *h) {
+             vem_user x = {u, nullptr, u, nullptr, nullptr, 0};
+             return vem_usermodify(h, &x);
+         },
+         78, Wire().s("u").s("").s("u").s("").s("").w(0).b, 0, 9},
+        {"add refused",
+         [&](vem_handle *h) {
+             vem_user x = {u, pw, nullptr, nullptr, nullptr, 0};
+             return vem_useradd(h, &x);
+         },
          76, Wire().s("u").s("p").s("").s("").s("").w(0).b, 52, 52},
         {"delete", [](vem_handle *h) { return vem_userdel(h, "u"); }, 80, Wire().s("u").b, 0, 9},
         {"grant", [](vem_handle *h) { return vem_addroleuser(h, 3, "admin", 1, "u"); }, 88,
@@ -47,7 +70,11 @@ TEST(VemUserOpsTest, AccountAndGrantRequests) {
          Wire().s("u").w(1).w(3).s("admin").b, 0, 9},
         {"withdraw refused", [](vem_handle *h) { return vem_delroleuser(h, 3, "admin", 1, "u"); }, 90,
          Wire().s("u").w(1).w(3).s("admin").b, 53, VEME_NO_CLUSTER},
-        {"grant, no user", [](vem_handle *h) { return vem_addroleuser(h, 3, "admin", 1, nullptr); }, 0, {}, 0,
+        {"grant, no user",
+         [](vem_handle *h) { return vem_addroleuser(h, 3, "admin", 1, nullptr); },
+         0,
+         {},
+         0,
          VEME_BAD_ARGS},
     };
     for (auto &c : cases) {
@@ -93,8 +120,8 @@ TEST(VemUserOpsTest, Lists) {
     };
     for (auto &c : roles) {
         SCOPED_TRACE(c.name);
-        Corekd k("request op 84\nreply " + message(85, c.body) + "\nrequest op 86\nreply " + message(87, c.body) +
-                 "\n");
+        Corekd k("request op 84\nreply " + message(85, c.body) + "\nrequest op 86\nreply " +
+                 message(87, c.body) + "\n");
         vem_role *list = reinterpret_cast<vem_role *>(1);
         vemerrno = 9;
         int n = vem_getroles4user(k.h, "u", &list);

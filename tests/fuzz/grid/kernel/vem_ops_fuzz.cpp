@@ -88,11 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                              xdrsize_vem_permissioninfo_reply, vem_clear_permissionInfoReply);
             break;
         case 2:
-            record<vem_rbacroleinfo_reply>(&xdrs, &hdr, xdr_vem_rbacroleinfo_reply, xdrsize_vem_rbacroleinfo_reply,
-                                           vem_clear_rbacroleInfoReply);
+            record<vem_rbacroleinfo_reply>(&xdrs, &hdr, xdr_vem_rbacroleinfo_reply,
+                                           xdrsize_vem_rbacroleinfo_reply, vem_clear_rbacroleInfoReply);
             break;
         case 3:
-            record<vem_userlist_t>(&xdrs, &hdr, xdr_vem_userlist_t, xdrsize_vem_userlist_t, vem_clear_userlist);
+            record<vem_userlist_t>(&xdrs, &hdr, xdr_vem_userlist_t, xdrsize_vem_userlist_t,
+                                   vem_clear_userlist);
             break;
         case 4:
             record<vem_consumer_reply>(&xdrs, &hdr, xdr_vem_consumer_reply, xdrsize_vem_consumer_reply,
@@ -109,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             if (xdr_vem_hostgroupinfo_reply(&xdrs, &groups, &count, &hdr)) {
                 int bound = 4;
                 for (int i = 0; i < count; i++) bound += xdrsize_vem_hostgroup(&groups[i]) + 4;
-                reencode(bound, [&](XDR *e) { return xdr_vem_hostgroupinfo_reply(e, &groups, &count, &hdr); });
+                reencode(bound,
+                         [&](XDR *e) { return xdr_vem_hostgroupinfo_reply(e, &groups, &count, &hdr); });
                 vem_free_hostgroupinfo_reply(groups, count);
             }
             break;
