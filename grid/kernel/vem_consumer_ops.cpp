@@ -139,21 +139,30 @@ bool_t xdr_vem_consumer_reply(XDR *xdrs, vem_consumer_reply *r, vemHeader *hdr) 
     return ok;
 }
 
-bool_t xdr_vem_consumerreq(XDR *xdrs, vem_consumerreq *r, vemHeader *) {
-    if (xdrs == nullptr || r == nullptr) return FALSE;
+namespace {
+
+// The one option word of the two requests.
+bool_t codeOption(XDR *xdrs, int32_t *option) {
     if (xdrs->x_op == XDR_FREE) {
-        r->option = 0;
+        *option = 0;
         return TRUE;
     }
-    if (xdrs->x_op == XDR_DECODE) r->option = 0;
-    if (xdr_int(xdrs, &r->option)) return TRUE;
-    if (xdrs->x_op == XDR_DECODE) r->option = 0;
+    if (xdrs->x_op == XDR_DECODE) *option = 0;
+    if (xdr_int(xdrs, option)) return TRUE;
+    if (xdrs->x_op == XDR_DECODE) *option = 0;
     return FALSE;
 }
 
-bool_t xdr_vem_consumertreereq(XDR *xdrs, vem_consumertreereq *r, vemHeader *hdr) {
-    if (r == nullptr) return FALSE;
-    return xdr_vem_consumerreq(xdrs, reinterpret_cast<vem_consumerreq *>(r), hdr);
+}  // namespace
+
+bool_t xdr_vem_consumerreq(XDR *xdrs, vem_consumerreq *r, vemHeader *) {
+    if (xdrs == nullptr || r == nullptr) return FALSE;
+    return codeOption(xdrs, &r->option);
+}
+
+bool_t xdr_vem_consumertreereq(XDR *xdrs, vem_consumertreereq *r, vemHeader *) {
+    if (xdrs == nullptr || r == nullptr) return FALSE;
+    return codeOption(xdrs, &r->option);
 }
 
 bool_t xdr_vem_csmtree_reply(XDR *xdrs, char **text, vemHeader *) {

@@ -166,8 +166,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             record<vem_rbac_role>(&xdrs, &hdr, xdr_vem_rbac_role, xdrsize_vem_rbac_role, vem_clear_rbac_role);
             break;
         default: {
+            // The request decoders, one after the other over the same bytes.
             vem_container_signal_req *r = nullptr;
             if (xdr_vem_container_signal_req(&xdrs, &r, &hdr)) vem_free_containerSignalReq(r);
+            record<vem_hostslotinfo4group_req>(&xdrs, &hdr, xdr_vem_hostslotinfo4group_req,
+                                               xdrsize_vem_hostslotinfo4group_req,
+                                               [](vem_hostslotinfo4group_req *q) {
+                                                   XDR f;
+                                                   f.x_op = XDR_FREE;
+                                                   xdr_vem_hostslotinfo4group_req(&f, q, nullptr);
+                                               });
+            record<vem_activatehostreq>(&xdrs, &hdr, xdr_vem_activatehostreq, xdrsize_vem_activatehostreq,
+                                        vem_clear_activatehostreq);
+            record<vem_controlhostreq>(&xdrs, &hdr, xdr_vem_controlhostreq, xdrsize_vem_controlhostreq,
+                                       vem_clear_controlhostreq);
+            record<vem_rbacreq>(&xdrs, &hdr, xdr_vem_rbacreq, xdrsize_vem_rbacreq, vem_clear_rbacreq);
+            record<vem_user>(&xdrs, &hdr, xdr_vem_user, xdrsize_vem_user, vem_clear_user);
+            vem_setcsmtree plan{};
+            if (xdr_vem_setcsmtree(&xdrs, &plan, &hdr)) {
+                free(plan.path);
+                free(plan.text);
+            }
+            char *consumer = nullptr, *second = nullptr;
+            if (xdr_vem_get_avail_resources_for_consumer_req(&xdrs, &consumer, &second, &hdr)) {
+                free(consumer);
+                free(second);
+            }
             break;
         }
     }
