@@ -13,7 +13,6 @@ namespace {
 
 const int kOpEndChunk = 206;
 const int kOpEndChunkReply = 207;
-const int kChunkBusy = 118;
 const int kNoChunk = 119;
 
 // Releases an item, its message and the result it still holds.

@@ -169,7 +169,8 @@ bool_t xdr_vem_hostgroupinfo_reply(XDR *xdrs, vem_hostgroupinfo **groups, int *c
     }
     for (int32_t i = 0; i < n; i++) {
         if (!xdr_arrayelement(xdrs, &arr[i], hdr, groupinfoElem, nullptr)) {
-            if (xdrs->x_op == XDR_DECODE) vem_free_hostgroupinfo_reply(arr, i);
+            // The element may have decoded before its framing failed.
+            if (xdrs->x_op == XDR_DECODE) vem_free_hostgroupinfo_reply(arr, i + 1);
             return FALSE;
         }
     }

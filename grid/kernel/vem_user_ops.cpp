@@ -85,7 +85,8 @@ bool decodeList(VemReply *reply, int32_t *count, T **arr, bool (*entry)(XDR *, T
         }
         for (int32_t i = 0; i < n; i++) {
             if (!entry(x, &a[i], hdr)) {
-                for (int32_t j = 0; j < i; j++) clear(&a[j]);
+                // Entry i too: it may have decoded before its framing failed.
+                for (int32_t j = 0; j <= i; j++) clear(&a[j]);
                 free(a);
                 return false;
             }

@@ -118,6 +118,8 @@ TEST(VemHostCtlTest, GroupAndSlotReplies) {
         {"one", Wire().w(1).elem(group).b, 1},
         {"negative", Wire().w(~0u).b, -1},
         {"cut", Wire().w(2).elem(group).w(40).s("g").b, -1},
+        // The record decodes whole, then its length word turns out too short.
+        {"frame too short", Wire().w(1).w(8).add(group).b, -1},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);

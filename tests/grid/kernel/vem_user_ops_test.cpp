@@ -117,6 +117,7 @@ TEST(VemUserOpsTest, Lists) {
         {"two", Wire().w(2).elem(role).elem(role).b, 2},
         {"negative", Wire().w(~0u).b, -1},
         {"second cut", Wire().w(2).elem(role).w(12).w(1).b, -1},
+        {"frame too short", Wire().w(1).w(8).add(role).b, -1},
     };
     for (auto &c : roles) {
         SCOPED_TRACE(c.name);
