@@ -148,9 +148,12 @@ struct Registered {
         vem_set_clock(nullptr);
     }
     // Master A on alpha (127.0.0.2), master B on beta (127.0.0.3), one port.
-    bool start(const std::string &scriptA, const std::string &scriptB, int readTimeout = 3) {
+    std::string confPath;
+    int port = 0;
+    bool start(const std::string &scriptA, const std::string &scriptB, int readTimeout = 3,
+               const std::string &masters = "alpha beta") {
         events.clear();
-        int port = vqtest::reservedPort();
+        port = vqtest::reservedPort();
         if (port == 0) return false;
         corekdtest::removeMarkers(port);
         vqtest::PeerOptions opts;
@@ -164,7 +167,8 @@ struct Registered {
             opts.addr = "127.0.0.3";
             if (!b.start(scriptB, opts)) return false;
         }
-        h = corekdtest::openWith(corekdtest::writeConf("callbacker.conf", "alpha beta", port, readTimeout));
+        confPath = corekdtest::writeConf("callbacker.conf", masters, port, readTimeout);
+        h = corekdtest::openWith(confPath);
         return h != nullptr;
     }
     int registerWith(int flags) {
@@ -273,4 +277,32 @@ TEST(VemCallbackerTest, KeepAliveThenRecoveryAndCloseDuringIt) {
     vem_close(r.h);
     r.h = nullptr;
     EXPECT_EQ(seen(), (std::vector<std::string>{"lost cli"}));
+}
+
+TEST(VemCallbackerTest, RegisterAgainJoinsTheEarlierThread) {
+    Registered r;
+    ASSERT_TRUE(r.start("request op 4 repeat\nreply " + gridMessage(5, registerReply(0, {}, {})) +
+                            "\nrequest op 6\nreply " + gridMessage(7) + "\n",
+                        ""));
+    ASSERT_EQ(r.registerWith(0), 0) << vem_strerror(vemerrno);
+    ASSERT_EQ(vem_unregister(r.h), 0);
+    // At once, while the first thread may not have seen the closing flag yet.
+    ASSERT_EQ(r.registerWith(0), 0) << vem_strerror(vemerrno);
+    EXPECT_EQ(r.h->threadStarted, 1);
+    EXPECT_EQ(r.h->closing, 0);
+}
+
+TEST(VemCallbackerTest, MasterListIsReadAgainAfterTenPasses) {
+    Registered r;
+    ASSERT_TRUE(r.start("request op 4\nreply " + gridMessage(5, registerReply(0, {}, {})) + "\n",
+                        "request op 4\nreply " + gridMessage(5, registerReply(0, {}, {})) + "\nrequest op 35\nreply " +
+                            gridMessage(36, hostInfoReply({})) + "\n",
+                        3, "alpha"));
+    ASSERT_EQ(r.registerWith(0), 0) << vem_strerror(vemerrno);
+    // The configuration now names beta only; alpha goes away.
+    corekdtest::writeConf("callbacker.conf", "beta", r.port, 3);
+    r.a.stop();
+    ASSERT_TRUE(waitFor("recovered cli", 30000));
+    EXPECT_STREQ(r.h->conf->masterList, "beta");
+    EXPECT_EQ(seen(), (std::vector<std::string>{"lost cli", "recovered cli"}));
 }
