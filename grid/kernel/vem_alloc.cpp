@@ -76,7 +76,8 @@ bool_t codeSubDemands(XDR *xdrs, int32_t *count, vem_alloc_sub_demand ***arr, ve
 void freeSubDemands(int32_t *count, vem_alloc_sub_demand ***arr, vemHeader *hdr) {
     XDR fx;
     fx.x_op = XDR_FREE;
-    for (int32_t i = 0; *arr != nullptr && i < *count; i++) xdr_vem_alloc_sub_demand_new(&fx, &(*arr)[i], hdr);
+    for (int32_t i = 0; *arr != nullptr && i < *count; i++)
+        xdr_vem_alloc_sub_demand_new(&fx, &(*arr)[i], hdr);
     free(*arr);
     *arr = nullptr;
     *count = 0;
@@ -119,7 +120,8 @@ bool_t codeAllocation(XDR *xdrs, vem_allocation *a, vemHeader *hdr, bool ext) {
     bool decoding = xdrs->x_op == XDR_DECODE;
     if (decoding) {
         memset(a, 0, sizeof(*a));
-        if ((a->request = static_cast<vem_allocreq *>(calloc(1, sizeof(vem_allocreq)))) == nullptr) return FALSE;
+        if ((a->request = static_cast<vem_allocreq *>(calloc(1, sizeof(vem_allocreq)))) == nullptr)
+            return FALSE;
     }
     bool_t ok = xdr_string2(xdrs, &a->allocId) && xdr_string2(xdrs, &a->allocText1) &&
                 xdr_string2(xdrs, &a->allocText2) && a->request != nullptr &&
@@ -153,7 +155,8 @@ bool_t codeInfoReply(XDR *xdrs, vem_allocation_info_reply *r, vemHeader *hdr, bo
         r->numAllocations = n;
     }
     for (int32_t i = 0; i < n; i++) {
-        if (!xdr_arrayelement(xdrs, &r->allocations[i], hdr, ext ? allocationExtElem : allocationElem, nullptr)) {
+        if (!xdr_arrayelement(xdrs, &r->allocations[i], hdr, ext ? allocationExtElem : allocationElem,
+                              nullptr)) {
             if (decoding) vem_clear_allocationInfoReply(r);
             return FALSE;
         }
@@ -181,8 +184,8 @@ int infoReplySize(const vem_allocation_info_reply *r, bool ext) {
 
 // The checks of a request with sub-demands and the setting of maxSlots to
 // their sum; hostsBit is the flag that says preferred hosts travel.
-int checkSubDemands(int32_t flags, int32_t numSubDemands, vem_alloc_sub_demand **subDemands, int32_t *maxSlots,
-                    int32_t hostsBit) {
+int checkSubDemands(int32_t flags, int32_t numSubDemands, vem_alloc_sub_demand **subDemands,
+                    int32_t *maxSlots, int32_t hostsBit) {
     int64_t sum = 0;
     for (int32_t i = 0; subDemands != nullptr && i < numSubDemands; i++)
         if (subDemands[i] != nullptr) sum += subDemands[i]->slots;
@@ -213,7 +216,9 @@ bool_t reallocBody(XDR *xdrs, void *body, vemHeader *hdr) {
 bool_t releaseBody(XDR *xdrs, void *body, vemHeader *hdr) {
     return xdr_vem_releasereq(xdrs, static_cast<vem_releasereq *>(body), hdr);
 }
-bool_t stringBody(XDR *xdrs, void *body, vemHeader *) { return xdr_string2(xdrs, static_cast<char **>(body)); }
+bool_t stringBody(XDR *xdrs, void *body, vemHeader *) {
+    return xdr_string2(xdrs, static_cast<char **>(body));
+}
 
 struct UnblockBody {
     char *allocId;
@@ -273,7 +278,8 @@ int checkLingers(const vem_releasereq *req) {
         if (at == firstOf.end()) return VEME_BAD_ARGS;
         left[at->second] -= l->slots;
         if (left[at->second] < 0) return VEME_BAD_ARGS;
-        if (l->numTags < 1 || l->tags == nullptr || l->numTexts < 1 || l->texts == nullptr) return VEME_BAD_ARGS;
+        if (l->numTags < 1 || l->tags == nullptr || l->numTexts < 1 || l->texts == nullptr)
+            return VEME_BAD_ARGS;
         for (int32_t t = 0; t < l->numTags; t++) {
             const vem_lingertag *tag = l->tags[t];
             if (tag == nullptr || tag->tagText1 == nullptr || tag->tagText1[0] == '\0' ||
@@ -358,7 +364,8 @@ bool_t xdr_vem_releasereq(XDR *xdrs, vem_releasereq *req, vemHeader *hdr) {
             ok = allocCounted(xdrs, n, &req->hosts);
             if (ok) req->numHosts = n;
         }
-        for (int32_t i = 0; ok && i < n; i++) ok = xdr_arrayelement(xdrs, &req->hosts[i], hdr, hostElem, nullptr);
+        for (int32_t i = 0; ok && i < n; i++)
+            ok = xdr_arrayelement(xdrs, &req->hosts[i], hdr, hostElem, nullptr);
         if (ok && (req->flags & VEM_ALLOC_SUBDEMANDS))
             ok = codeSubDemands(xdrs, &req->numSubDemands, &req->subDemands, hdr, false);
         if (ok && hdr->version >= 6) {
@@ -384,7 +391,9 @@ bool_t xdr_vem_releasereq(XDR *xdrs, vem_releasereq *req, vemHeader *hdr) {
     return ok;
 }
 
-bool_t xdr_vem_allocation(XDR *xdrs, vem_allocation *a, vemHeader *hdr) { return codeAllocation(xdrs, a, hdr, false); }
+bool_t xdr_vem_allocation(XDR *xdrs, vem_allocation *a, vemHeader *hdr) {
+    return codeAllocation(xdrs, a, hdr, false);
+}
 bool_t xdr_vem_allocation_ext(XDR *xdrs, vem_allocation *a, vemHeader *hdr) {
     return codeAllocation(xdrs, a, hdr, true);
 }
@@ -399,15 +408,17 @@ int xdrsize_vem_reallocreq(const vem_reallocreq *req) {
     if (req == nullptr) return 0;
     int size = xdrsize_string2(req->allocId) + 16;
     for (int32_t i = 0; req->subDemands != nullptr && i < req->numSubDemands; i++)
-        size += (req->flags & VEM_REALLOC_PREFERHOSTS) ? xdrsize_vem_alloc_sub_demand_ext(req->subDemands[i]) + 4
-                                                       : xdrsize_vem_alloc_sub_demand(req->subDemands[i]);
+        size += (req->flags & VEM_REALLOC_PREFERHOSTS)
+                    ? xdrsize_vem_alloc_sub_demand_ext(req->subDemands[i]) + 4
+                    : xdrsize_vem_alloc_sub_demand(req->subDemands[i]);
     return size;
 }
 
 int xdrsize_vem_releasereq(const vem_releasereq *req) {
     if (req == nullptr) return 0;
     int size = xdrsize_string2(req->allocId) + 12;
-    for (int32_t i = 0; req->hosts != nullptr && i < req->numHosts; i++) size += xdrsize_vem_host(&req->hosts[i]) + 4;
+    for (int32_t i = 0; req->hosts != nullptr && i < req->numHosts; i++)
+        size += xdrsize_vem_host(&req->hosts[i]) + 4;
     for (int32_t i = 0; req->subDemands != nullptr && i < req->numSubDemands; i++)
         size += xdrsize_vem_alloc_sub_demand(req->subDemands[i]);
     size += 4;
@@ -420,7 +431,9 @@ int xdrsize_vem_releasereq(const vem_releasereq *req) {
 int xdrsize_vem_allocation(const vem_allocation *a) { return allocationSize(a, false); }
 int xdrsize_vem_allocation_ext(const vem_allocation *a) { return allocationSize(a, true); }
 int xdrsize_vem_allocation_info_reply(const vem_allocation_info_reply *r) { return infoReplySize(r, false); }
-int xdrsize_vem_allocation_info_reply_ext(const vem_allocation_info_reply *r) { return infoReplySize(r, true); }
+int xdrsize_vem_allocation_info_reply_ext(const vem_allocation_info_reply *r) {
+    return infoReplySize(r, true);
+}
 
 void vem_clear_allocation(vem_allocation *a) {
     if (a == nullptr) return;
@@ -505,7 +518,8 @@ int vem_alloc(vem_handle *h, vem_allocreq *req, char **allocId) {
     }
     vem_allocreply reply;
     XDR xdrs;
-    xdrmem_create(&xdrs, body != nullptr ? body : const_cast<char *>(""), static_cast<u_int>(got), XDR_DECODE);
+    xdrmem_create(&xdrs, body != nullptr ? body : const_cast<char *>(""), static_cast<u_int>(got),
+                  XDR_DECODE);
     bool_t ok = xdr_allocreply(&xdrs, &reply, &hdr);
     xdr_destroy(&xdrs);
     free(body);
@@ -557,14 +571,25 @@ int vem_release(vem_handle *h, vem_releasereq *req) {
         return -1;
     }
     if (apiHasLingers()) {
-        int err = checkLingers(req);
+        int err;
+        try {
+            err = checkLingers(req);
+        } catch (...) {
+            err = VEME_NO_MEM;
+        }
         if (err != 0) {
             vemerrno = err;
             return -1;
         }
     }
-    vem_releasereq sent;
-    int err = _collapseReleaseReq(req, &sent);
+    vem_releasereq sent = {};
+    int err;
+    try {
+        err = _collapseReleaseReq(req, &sent);
+    } catch (...) {
+        free(sent.hosts);
+        err = VEME_NO_MEM;
+    }
     if (err != 0) {
         vemerrno = err;
         return -1;

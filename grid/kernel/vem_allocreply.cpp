@@ -311,7 +311,8 @@ bool_t xdr_vem_reclaim_ext_info_reply(XDR *xdrs, vem_reclaim_ext_info_reply *rec
 
 int xdrsize_vem_allocreply(const vem_allocreply *rec) {
     if (rec == nullptr) return 0;
-    int size = xdrsize_string2(rec->allocId) + xdrsize_string2(rec->consumer) + xdrsize_string2(rec->clientName) + 4;
+    int size =
+        xdrsize_string2(rec->allocId) + xdrsize_string2(rec->consumer) + xdrsize_string2(rec->clientName) + 4;
     for (int32_t i = 0; i < rec->numHosts; i++)
         size += xdrsize_vem_host(rec->hosts != nullptr ? &rec->hosts[i] : nullptr) +
                 xdrsize_vem_hostattr(rec->hostAttrs != nullptr ? &rec->hostAttrs[i] : nullptr) + 8;
@@ -325,7 +326,8 @@ int xdrsize_vem_allocreply(const vem_allocreply *rec) {
 int xdrsize_vem_reclaim(const vem_reclaim *rec) {
     if (rec == nullptr) return 0;
     int size = xdrsize_string2(rec->allocId) + xdrsize_string2(rec->consumer) + 8;
-    for (int32_t i = 0; rec->hosts != nullptr && i < rec->numHosts; i++) size += xdrsize_vem_host(&rec->hosts[i]);
+    for (int32_t i = 0; rec->hosts != nullptr && i < rec->numHosts; i++)
+        size += xdrsize_vem_host(&rec->hosts[i]);
     return size;
 }
 
@@ -372,7 +374,8 @@ void vem_clear_reclaim_ext(vem_reclaim_ext *rec) {
 
 void vem_free_allocreclaim(vem_allocreclaim *rec) {
     if (rec == nullptr) return;
-    for (int32_t i = 0; rec->reclaims != nullptr && i < rec->numReclaims; i++) vem_clear_reclaim(&rec->reclaims[i]);
+    for (int32_t i = 0; rec->reclaims != nullptr && i < rec->numReclaims; i++)
+        vem_clear_reclaim(&rec->reclaims[i]);
     free(rec->reclaims);
     free(rec->clientName);
     free(rec);
@@ -387,7 +390,8 @@ void vem_free_allocreclaim_ext(vem_allocreclaim_ext *rec) {
 
 void vem_clear_reclaimInfoReply(vem_reclaim_info_reply *rec) {
     if (rec == nullptr) return;
-    for (int32_t i = 0; rec->reclaims != nullptr && i < rec->numReclaims; i++) vem_clear_reclaim(&rec->reclaims[i]);
+    for (int32_t i = 0; rec->reclaims != nullptr && i < rec->numReclaims; i++)
+        vem_clear_reclaim(&rec->reclaims[i]);
     free(rec->reclaims);
     free(rec->reclaimValues);
     rec->reclaims = nullptr;
@@ -452,7 +456,8 @@ void dup_vem_hostattr(vem_hostattr *to, const vem_hostattr *from) {
     to->numAttrs = 0;
     to->attrs = nullptr;
     if (from->numAttrs <= 0 || from->attrs == nullptr) return;
-    to->attrs = static_cast<vem_attribute *>(calloc(static_cast<size_t>(from->numAttrs), sizeof(vem_attribute)));
+    to->attrs =
+        static_cast<vem_attribute *>(calloc(static_cast<size_t>(from->numAttrs), sizeof(vem_attribute)));
     if (to->attrs == nullptr) return;
     to->numAttrs = from->numAttrs;
     for (int32_t i = 0; i < from->numAttrs; i++) {
@@ -494,7 +499,8 @@ int dup_vem_linger(vem_linger *to, const vem_linger *from) {
     to->lingerText2 = dupText(from->lingerText2);
     bool ok = true;
     if (from->numTags > 0 && from->tags != nullptr) {
-        to->tags = static_cast<vem_lingertag **>(calloc(static_cast<size_t>(from->numTags), sizeof(vem_lingertag *)));
+        to->tags = static_cast<vem_lingertag **>(
+            calloc(static_cast<size_t>(from->numTags), sizeof(vem_lingertag *)));
         ok = to->tags != nullptr;
         for (int32_t i = 0; ok && i < from->numTags; i++) {
             to->tags[i] = static_cast<vem_lingertag *>(calloc(1, sizeof(vem_lingertag)));
@@ -549,7 +555,8 @@ vem_allocreply *vem_dup_allocreply(const vem_allocreply *rec) {
         }
     }
     if (apiHasLingers() && rec->numLingers > 0 && rec->lingers != nullptr) {
-        copy->lingers = static_cast<vem_linger **>(calloc(static_cast<size_t>(rec->numLingers), sizeof(vem_linger *)));
+        copy->lingers =
+            static_cast<vem_linger **>(calloc(static_cast<size_t>(rec->numLingers), sizeof(vem_linger *)));
         for (int32_t i = 0; copy->lingers != nullptr && i < rec->numLingers; i++) {
             auto *l = static_cast<vem_linger *>(calloc(1, sizeof(vem_linger)));
             if (l == nullptr || dup_vem_linger(l, rec->lingers[i]) != 0) break;
@@ -582,7 +589,8 @@ vem_allocreclaim *vem_dup_allocreclaim(const vem_allocreclaim *rec) {
     auto *copy = static_cast<vem_allocreclaim *>(calloc(1, sizeof(vem_allocreclaim)));
     if (copy == nullptr) return nullptr;
     if (rec->numReclaims > 0 && rec->reclaims != nullptr) {
-        copy->reclaims = static_cast<vem_reclaim *>(calloc(static_cast<size_t>(rec->numReclaims), sizeof(vem_reclaim)));
+        copy->reclaims =
+            static_cast<vem_reclaim *>(calloc(static_cast<size_t>(rec->numReclaims), sizeof(vem_reclaim)));
         if (copy->reclaims == nullptr) {
             free(copy);
             return nullptr;

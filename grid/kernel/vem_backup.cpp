@@ -133,7 +133,8 @@ void dropAllocBackup(vem_handle *h, vem_allocbackup *b) {
 }
 
 // One entry of a release note: the allocation, its hosts and whether all goes.
-void releaseEntry(vem_handle *h, const char *allocId, int32_t numHosts, const vem_host *hosts, int32_t whole) {
+void releaseEntry(vem_handle *h, const char *allocId, int32_t numHosts, const vem_host *hosts,
+                  int32_t whole) {
     if (allocId == nullptr) return;
     auto *b = static_cast<vem_allocbackup *>(hashlookup(data(h)->allocBackup, allocId));
     if (b == nullptr) return;
@@ -225,16 +226,18 @@ void freeContainerRecover(void *entry) {
 int initRecoverData(vem_handle *h, const vem_allocation_info_reply *allocs,
                     const vem_container_info_reply *containers) {
     const char *who = "initRecoverData";
-    for (int32_t i = 0; allocs != nullptr && allocs->allocations != nullptr && i < allocs->numAllocations; i++) {
+    for (int32_t i = 0; allocs != nullptr && allocs->allocations != nullptr && i < allocs->numAllocations;
+         i++) {
         const vem_allocation &a = allocs->allocations[i];
-        vem_allocbackup *b = newAllocBackup(a.allocId, a.request != nullptr ? a.request->consumer : nullptr, who);
+        vem_allocbackup *b =
+            newAllocBackup(a.allocId, a.request != nullptr ? a.request->consumer : nullptr, who);
         if (b == nullptr) return -1;
         hashinstall(data(h)->allocBackup, b->allocId, b);
         for (int32_t k = 0; a.hosts != nullptr && k < a.numHosts; k++)
             if (!appendHost(h, b, a.hosts[k].host, a.hosts[k].slots, who)) return -1;
     }
-    for (int32_t i = 0; containers != nullptr && containers->containers != nullptr && i < containers->numContainers;
-         i++) {
+    for (int32_t i = 0;
+         containers != nullptr && containers->containers != nullptr && i < containers->numContainers; i++) {
         const vem_container &c = containers->containers[i];
         auto *cb = static_cast<vem_containerbackup *>(log_calloc(1, sizeof(vem_containerbackup), who));
         if (cb == nullptr) return -1;
@@ -250,7 +253,9 @@ int initRecoverData(vem_handle *h, const vem_allocation_info_reply *allocs,
     return 0;
 }
 
-int addAllocBackup(vem_handle *h, const vem_allocreply *reply) {
+namespace {
+
+int addHosts(vem_handle *h, const vem_allocreply *reply) {
     const char *who = "addAllocBackup";
     if (reply == nullptr || reply->allocId == nullptr) return 0;
     auto *b = static_cast<vem_allocbackup *>(hashlookup(data(h)->allocBackup, reply->allocId));
@@ -271,19 +276,33 @@ int addAllocBackup(vem_handle *h, const vem_allocreply *reply) {
     return 0;
 }
 
+}  // namespace
+
+int addAllocBackup(vem_handle *h, const vem_allocreply *reply) {
+    try {
+        return addHosts(h, reply);
+    } catch (...) {
+        return -1;  // no memory for the host index
+    }
+}
+
 int reclaimAllocBackup(vem_handle *h, void *note) {
     if (note == nullptr) return 0;
-    if (h->clientFlags & 2) {
-        auto *n = static_cast<vem_allocreclaim_ext *>(note);
-        for (int32_t i = 0; n->reclaims != nullptr && i < n->numReclaims; i++)
-            if (vem_reclaim_ext *e = n->reclaims[i])
-                releaseEntry(h, e->allocId, e->numHosts, e->hosts, e->wholeAllocation);
-    } else {
-        auto *n = static_cast<vem_allocreclaim *>(note);
-        for (int32_t i = 0; n->reclaims != nullptr && i < n->numReclaims; i++) {
-            const vem_reclaim &e = n->reclaims[i];
-            releaseEntry(h, e.allocId, e.numHosts, e.hosts, e.wholeAllocation);
+    try {
+        if (h->clientFlags & 2) {
+            auto *n = static_cast<vem_allocreclaim_ext *>(note);
+            for (int32_t i = 0; n->reclaims != nullptr && i < n->numReclaims; i++)
+                if (vem_reclaim_ext *e = n->reclaims[i])
+                    releaseEntry(h, e->allocId, e->numHosts, e->hosts, e->wholeAllocation);
+        } else {
+            auto *n = static_cast<vem_allocreclaim *>(note);
+            for (int32_t i = 0; n->reclaims != nullptr && i < n->numReclaims; i++) {
+                const vem_reclaim &e = n->reclaims[i];
+                releaseEntry(h, e.allocId, e.numHosts, e.hosts, e.wholeAllocation);
+            }
         }
+    } catch (...) {
+        // No memory for the host index: the backup keeps what it had.
     }
     return 0;
 }
@@ -299,7 +318,8 @@ int containerStateChgBackup(vem_handle *h, const vem_containerstatechg *chg) {
         if (logs(VEM_LC_EVENT | VEM_LC_RECOVER))
             vem_syslog(7, "%s: create container %s new state %d", "containerStateChgBackup", chg->containerId,
                        chg->state);
-        cb = static_cast<vem_containerbackup *>(log_calloc(1, sizeof(vem_containerbackup), "containerStateChgBackup"));
+        cb = static_cast<vem_containerbackup *>(
+            log_calloc(1, sizeof(vem_containerbackup), "containerStateChgBackup"));
         if (cb == nullptr) return -1;
         cb->containerId = strdup(chg->containerId);
         cb->containerText = chg->containerText != nullptr ? strdup(chg->containerText) : nullptr;
@@ -333,8 +353,10 @@ int hostStateChgBackup(vem_handle *h, const vem_hoststatechange *chg) {
     return 0;
 }
 
-int differenceHosts(int oldCount, const vem_host *oldHosts, int newCount, const vem_host *newHosts, vem_host **same,
-                    vem_host **gained, vem_host **lost) {
+namespace {
+
+int compareHosts(int oldCount, const vem_host *oldHosts, int newCount, const vem_host *newHosts,
+                 vem_host **same, vem_host **gained, vem_host **lost) {
     *same = static_cast<vem_host *>(Vector(sizeof(vem_host)));
     *gained = static_cast<vem_host *>(Vector(sizeof(vem_host)));
     *lost = static_cast<vem_host *>(Vector(sizeof(vem_host)));
@@ -379,6 +401,22 @@ int differenceHosts(int oldCount, const vem_host *oldHosts, int newCount, const 
     return -1;
 }
 
+}  // namespace
+
+int differenceHosts(int oldCount, const vem_host *oldHosts, int newCount, const vem_host *newHosts,
+                    vem_host **same, vem_host **gained, vem_host **lost) {
+    *same = *gained = *lost = nullptr;
+    try {
+        return compareHosts(oldCount, oldHosts, newCount, newHosts, same, gained, lost);
+    } catch (...) {
+        Vector_free(*same);
+        Vector_free(*gained);
+        Vector_free(*lost);
+        *same = *gained = *lost = nullptr;
+        return -1;
+    }
+}
+
 namespace {
 
 // What reconciliation builds before it delivers anything.
@@ -407,16 +445,17 @@ char *keptClientName(vem_handle *h) {
     return name;
 }
 
-bool rebuild(vem_handle *h, const vem_allocation_info_reply *allocs, const vem_container_info_reply *containers,
-             char *clientName, Rebuilt &out) {
+bool rebuild(vem_handle *h, const vem_allocation_info_reply *allocs,
+             const vem_container_info_reply *containers, char *clientName, Rebuilt &out) {
     hashtab_t *allocTab = data(h)->allocBackup;
     std::vector<vem_allocbackup *> aside;
     bool ok = true;
-    for (int32_t i = 0; ok && allocs != nullptr && allocs->allocations != nullptr && i < allocs->numAllocations;
-         i++) {
+    for (int32_t i = 0;
+         ok && allocs != nullptr && allocs->allocations != nullptr && i < allocs->numAllocations; i++) {
         const vem_allocation &a = allocs->allocations[i];
         const char *consumer = a.request != nullptr ? a.request->consumer : nullptr;
-        auto *b = a.allocId != nullptr ? static_cast<vem_allocbackup *>(hashrm(allocTab, a.allocId)) : nullptr;
+        auto *b =
+            a.allocId != nullptr ? static_cast<vem_allocbackup *>(hashrm(allocTab, a.allocId)) : nullptr;
         vem_allocreply reply = {};
         reply.allocId = a.allocId;
         reply.consumer = const_cast<char *>(consumer);
@@ -430,7 +469,8 @@ bool rebuild(vem_handle *h, const vem_allocation_info_reply *allocs, const vem_c
         }
         aside.push_back(b);
         vem_host *same = nullptr, *gained = nullptr, *lost = nullptr;
-        if (differenceHosts(Vector_size(b->hosts), b->hosts, a.numHosts, a.hosts, &same, &gained, &lost) != 0) {
+        if (differenceHosts(Vector_size(b->hosts), b->hosts, a.numHosts, a.hosts, &same, &gained, &lost) !=
+            0) {
             ok = false;
             break;
         }
@@ -451,11 +491,12 @@ bool rebuild(vem_handle *h, const vem_allocation_info_reply *allocs, const vem_c
 
     hashtab_t *contTab = data(h)->containerBackup;
     std::vector<vem_containerbackup *> contAside;
-    for (int32_t i = 0; containers != nullptr && containers->containers != nullptr && i < containers->numContainers;
-         i++) {
+    for (int32_t i = 0;
+         containers != nullptr && containers->containers != nullptr && i < containers->numContainers; i++) {
         const vem_container &c = containers->containers[i];
-        auto *cb = c.containerId != nullptr ? static_cast<vem_containerbackup *>(hashrm(contTab, c.containerId))
-                                            : nullptr;
+        auto *cb = c.containerId != nullptr
+                       ? static_cast<vem_containerbackup *>(hashrm(contTab, c.containerId))
+                       : nullptr;
         if (cb == nullptr || cb->state != c.state)
             out.containerChanges.push_back(
                 {c.containerId, c.state, c.containerText, clientName, c.detail1, c.detail2});
@@ -481,7 +522,8 @@ bool rebuild(vem_handle *h, const vem_allocation_info_reply *allocs, const vem_c
         for (int r = 0; r < Vector_size(hb->allocs); r++) {
             vem_allocbackup *b = hb->allocs[r];
             auto at = indexes.find(b);
-            if (at == indexes.end()) at = indexes.emplace(b, HostIndex(b->hosts, Vector_size(b->hosts))).first;
+            if (at == indexes.end())
+                at = indexes.emplace(b, HostIndex(b->hosts, Vector_size(b->hosts))).first;
             int k = at->second.find(b->hosts, hi.host);
             if (k < 0 || b->states[k] == hi.state) continue;
             out.hostChanges.push_back(
@@ -507,26 +549,31 @@ int recoverEvents(vem_handle *h, const vem_allocation_info_reply *allocs,
         }
         if (!ok) {
             result = 2;
-        } else {
-            for (vem_hoststatechange &c : built.hostChanges) dispatchMsg(h, VEM_MSG_HOSTSTATE, &c);
-            for (vem_containerstatechg &c : built.containerChanges) dispatchMsg(h, VEM_MSG_CONTAINERSTATE, &c);
-            if (!built.reclaims.empty()) {
-                int32_t count = static_cast<int32_t>(built.reclaims.size());
-                if (h->clientFlags & 2) {
-                    std::vector<vem_reclaim_ext> entries;
-                    std::vector<vem_reclaim_ext *> refs;
-                    for (const vem_reclaim &r : built.reclaims)
-                        entries.push_back({r.allocId, r.consumer, r.numHosts, r.hosts, r.wholeAllocation, 0, nullptr});
-                    for (vem_reclaim_ext &e : entries) refs.push_back(&e);
-                    vem_allocreclaim_ext note = {count, refs.data(), clientName, 0};
-                    dispatchMsg(h, VEM_MSG_RECLAIM_EXT, &note);
-                } else {
-                    vem_allocreclaim note = {count, built.reclaims.data(), clientName, 0};
-                    dispatchMsg(h, VEM_MSG_RECLAIM, &note);
+        } else
+            try {
+                for (vem_hoststatechange &c : built.hostChanges) dispatchMsg(h, VEM_MSG_HOSTSTATE, &c);
+                for (vem_containerstatechg &c : built.containerChanges)
+                    dispatchMsg(h, VEM_MSG_CONTAINERSTATE, &c);
+                if (!built.reclaims.empty()) {
+                    int32_t count = static_cast<int32_t>(built.reclaims.size());
+                    if (h->clientFlags & 2) {
+                        std::vector<vem_reclaim_ext> entries;
+                        std::vector<vem_reclaim_ext *> refs;
+                        for (const vem_reclaim &r : built.reclaims)
+                            entries.push_back(
+                                {r.allocId, r.consumer, r.numHosts, r.hosts, r.wholeAllocation, 0, nullptr});
+                        for (vem_reclaim_ext &e : entries) refs.push_back(&e);
+                        vem_allocreclaim_ext note = {count, refs.data(), clientName, 0};
+                        dispatchMsg(h, VEM_MSG_RECLAIM_EXT, &note);
+                    } else {
+                        vem_allocreclaim note = {count, built.reclaims.data(), clientName, 0};
+                        dispatchMsg(h, VEM_MSG_RECLAIM, &note);
+                    }
                 }
+                for (vem_allocreply &r : built.replies) dispatchMsg(h, VEM_MSG_ALLOCREPLY, &r);
+            } catch (...) {
+                result = 2;
             }
-            for (vem_allocreply &r : built.replies) dispatchMsg(h, VEM_MSG_ALLOCREPLY, &r);
-        }
     }
     free(clientName);
     return result;

@@ -57,8 +57,8 @@ int hostStateChgBackup(vem_handle *h, const vem_hoststatechange *chg);
 // the gained (slots = the extra) and the lost (slots = the missing) entries,
 // each a Vector of vem_host whose names are the inputs' strings. 0, or -1
 // when a list cannot be created.
-int differenceHosts(int oldCount, const vem_host *oldHosts, int newCount, const vem_host *newHosts, vem_host **same,
-                    vem_host **gained, vem_host **lost);
+int differenceHosts(int oldCount, const vem_host *oldHosts, int newCount, const vem_host *newHosts,
+                    vem_host **same, vem_host **gained, vem_host **lost);
 
 // Compares the daemon's lists after a re-registration (and a fresh host
 // query) with the backup and delivers the differences through dispatchMsg:

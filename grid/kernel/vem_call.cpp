@@ -51,7 +51,8 @@ constexpr NoticeKind localKind() {
 const NoticeKind kKinds[] = {
     noticeKind<VEM_MSG_ALLOCREPLY, vem_allocreply, xdr_allocreply_a, vem_free_allocreply>(),
     noticeKind<VEM_MSG_RECLAIM, vem_allocreclaim, xdr_allocreclaim_a, vem_free_allocreclaim>(),
-    noticeKind<VEM_MSG_RECLAIM_EXT, vem_allocreclaim_ext, xdr_allocreclaim_ext_a, vem_free_allocreclaim_ext>(),
+    noticeKind<VEM_MSG_RECLAIM_EXT, vem_allocreclaim_ext, xdr_allocreclaim_ext_a,
+               vem_free_allocreclaim_ext>(),
     localKind<VEM_MSG_RELEASENOTE, vem_allocreclaim, vem_free_allocreclaimbackup>(),
     localKind<VEM_MSG_RELEASENOTE_EXT, vem_allocreclaim_ext, vem_free_allocreclaim_extbackup>(),
     noticeKind<VEM_MSG_CONTAINERSTATE, vem_containerstatechg, xdr_containerstatechg_a,
@@ -218,8 +219,8 @@ int postcallcorekd(vem_handle *h, const char *req, int reqLen, int expectedOp, v
     int32_t numHosts = 0;
     vem_host *hosts = nullptr;
     XDR xdrs;
-    xdrmem_create(&xdrs, const_cast<char *>(req) + VEM_HEADER_LEN, static_cast<u_int>(reqLen - VEM_HEADER_LEN),
-                  XDR_DECODE);
+    xdrmem_create(&xdrs, const_cast<char *>(req) + VEM_HEADER_LEN,
+                  static_cast<u_int>(reqLen - VEM_HEADER_LEN), XDR_DECODE);
     bool_t ok;
     if (expectedOp == 11) {
         ok = xdr_string2(&xdrs, &allocId);
@@ -228,7 +229,8 @@ int postcallcorekd(vem_handle *h, const char *req, int reqLen, int expectedOp, v
         vemHeader hdr = *replyHdr;
         ok = xdr_vem_releasereq(&xdrs, &rel, &hdr);
         if (ok) {
-            for (int32_t i = 0; rel.lingers != nullptr && i < rel.numLingers; i++) vem_free_linger(rel.lingers[i]);
+            for (int32_t i = 0; rel.lingers != nullptr && i < rel.numLingers; i++)
+                vem_free_linger(rel.lingers[i]);
             free(rel.lingers);
             rel.lingers = nullptr;
             rel.numLingers = 0;

@@ -52,7 +52,8 @@ bool keptCallbacks(vem_handle *h, vem_callbacks *table, char **name) {
     if (name != nullptr) *name = nullptr;
     if (h->registration == nullptr || h->registration->callbacks == nullptr) return false;
     *table = *h->registration->callbacks;
-    if (name != nullptr && h->registration->clientName != nullptr) *name = strdup(h->registration->clientName);
+    if (name != nullptr && h->registration->clientName != nullptr)
+        *name = strdup(h->registration->clientName);
     return true;
 }
 
@@ -181,7 +182,8 @@ Walk connectFirst(vem_handle *h, const std::string &list) {
         memcpy(h->peerAddr, ai->ai_addr, ai->ai_addrlen);
         sockaddr_setport(h->peerAddr, port);
         rukns_freeaddrinfo(ai);
-        if (_chanConnect_(h->sock, h->peerAddr, vem_timeoutMs(h->conf->connTimeout)) >= 0) return Walk::Connected;
+        if (_chanConnect_(h->sock, h->peerAddr, vem_timeoutMs(h->conf->connTimeout)) >= 0)
+            return Walk::Connected;
     }
     return Walk::NoneAnswered;
 }
@@ -226,7 +228,8 @@ Rereg reregister(vem_handle *h, vem_allocation_info_reply *allocs, vem_container
         return Rereg::Refused;
     }
     vem_registerreq copy = {};
-    xdrmem_create(&xdrs, body != nullptr ? body : const_cast<char *>(""), static_cast<u_int>(got), XDR_DECODE);
+    xdrmem_create(&xdrs, body != nullptr ? body : const_cast<char *>(""), static_cast<u_int>(got),
+                  XDR_DECODE);
     const char *failure = nullptr;
     if (!xdr_arrayelement(&xdrs, &copy, &hdr, registerBody, nullptr))
         failure = "%s: xdr error for register";
@@ -344,7 +347,9 @@ void *callbacker(void *arg) {
     }
 }
 
-int recover(vem_handle *h) {
+namespace {
+
+int recoverOnce(vem_handle *h) {
     std::string list;
     {
         Lock lock(h);
@@ -381,7 +386,8 @@ int recover(vem_handle *h) {
             if (chanSSLConnect(h->sslCtx, &ssl, h->tsParams, "corekd", list.c_str(), h->sock,
                                vem_timeoutMs(h->conf->readTimeout)) != 0) {
                 if (recoverLogs())
-                    vem_syslog(7, "%s: chanSSLConnect failed (%M), retrying to connect to corekd ...", "recover");
+                    vem_syslog(7, "%s: chanSSLConnect failed (%M), retrying to connect to corekd ...",
+                               "recover");
                 _millisleep_(kWaitMs);
                 continue;
             }
@@ -416,5 +422,15 @@ int recover(vem_handle *h) {
         vem_clear_allocationInfoReply(&allocs);
         vem_clear_containerInfoReply(&containers);
         return result;
+    }
+}
+
+}  // namespace
+
+int recover(vem_handle *h) {
+    try {
+        return recoverOnce(h);
+    } catch (...) {
+        return VEME_NO_MEM;
     }
 }

@@ -485,7 +485,8 @@ bool_t xdr_setpass_req(XDR *xdrs, setpass_req *req, vemHeader *) {
     if (!xdr_string2(xdrs, &req->user) || !xdr_int32_t(xdrs, &req->count)) goto fail;
     if (xdrs->x_op == XDR_DECODE) {
         // The bytes are padded to a word on the wire: the stream must hold them.
-        if (req->count < 1 || !vemCountFits(xdrs, static_cast<int32_t>((static_cast<int64_t>(req->count) + 3) / 4)))
+        if (req->count < 1 ||
+            !vemCountFits(xdrs, static_cast<int32_t>((static_cast<int64_t>(req->count) + 3) / 4)))
             goto fail;
         req->bytes = static_cast<char *>(malloc(static_cast<size_t>(req->count)));
         if (req->bytes == nullptr) goto fail;

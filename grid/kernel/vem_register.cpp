@@ -36,7 +36,9 @@ bool_t reclaimInfoBody(XDR *xdrs, void *body, vemHeader *hdr) {
 bool_t reclaimExtInfoBody(XDR *xdrs, void *body, vemHeader *hdr) {
     return xdr_vem_reclaim_ext_info_reply(xdrs, static_cast<vem_reclaim_ext_info_reply *>(body), hdr);
 }
-bool_t stringBody(XDR *xdrs, void *body, vemHeader *) { return xdr_string2(xdrs, static_cast<char **>(body)); }
+bool_t stringBody(XDR *xdrs, void *body, vemHeader *) {
+    return xdr_string2(xdrs, static_cast<char **>(body));
+}
 
 // The caller's callback table as the kept registration holds it: slot 7 only
 // for extended reclaims, slot 8 only with the client-data flag.
@@ -133,7 +135,8 @@ int vem_doregister(vem_handle *h, vem_registerreq *req, vem_allocation_info_repl
         return -1;
     }
     XDR xdrs;
-    xdrmem_create(&xdrs, body != nullptr ? body : const_cast<char *>(""), static_cast<u_int>(len), XDR_DECODE);
+    xdrmem_create(&xdrs, body != nullptr ? body : const_cast<char *>(""), static_cast<u_int>(len),
+                  XDR_DECODE);
     bool_t ok = xdr_arrayelement(&xdrs, kept, &hdr, registerBody, nullptr) &&
                 xdr_arrayelement(&xdrs, allocs, &hdr, allocInfoBody, nullptr) &&
                 xdr_arrayelement(&xdrs, containers, &hdr, containerInfoBody, nullptr);
@@ -156,7 +159,8 @@ int vem_doregister(vem_handle *h, vem_registerreq *req, vem_allocation_info_repl
         vemerrno = VEME_XDR;
         return -1;
     }
-    if (req->callbacks != nullptr && (kept->callbacks = keptTable(req->callbacks, opcode, req->flags)) == nullptr) {
+    if (req->callbacks != nullptr &&
+        (kept->callbacks = keptTable(req->callbacks, opcode, req->flags)) == nullptr) {
         vem_free_registerreq(kept);
         vemerrno = VEME_NO_MEM;
         return -1;

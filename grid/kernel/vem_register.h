@@ -16,22 +16,22 @@
 #include "grid/kernel/vem_header.h"
 
 // Bits of vem_registerreq.flags the client looks at; all bits travel.
-#define VEM_REG_VALUE 2       // the flag-dependent value is set (0 to VEM_REG_VALUE_MAX)
+#define VEM_REG_VALUE 2         // the flag-dependent value is set (0 to VEM_REG_VALUE_MAX)
 #define VEM_REG_NOTONRECOVER 4  // left out of the copy sent again after a fail-over
-#define VEM_REG_CLIENTDATA 8  // callback slot 8 is in use
+#define VEM_REG_CLIENTDATA 8    // callback slot 8 is in use
 #define VEM_REG_VALUE_MAX 35791394
 
 // Slots of the callback table.
 enum {
-    VEM_CB_ALLOCREPLY = 0,     // (vem_allocreply *)
-    VEM_CB_RECLAIM = 1,        // (vem_allocreclaim *)
-    VEM_CB_CONTAINERSTATE = 2, // (vem_containerstatechg *)
-    VEM_CB_HOSTSTATE = 3,      // (vem_hoststatechange *)
-    VEM_CB_LOST = 4,           // (client name): recovery begins
-    VEM_CB_RECOVERED = 5,      // (client name)
-    VEM_CB_FAILED = 6,         // (client name, error number): the thread ends
-    VEM_CB_RECLAIM_EXT = 7,    // (vem_allocreclaim_ext *), vem_register3 only
-    VEM_CB_CLIENTDATA = 8,     // (vem_datachgnotify *), with VEM_REG_CLIENTDATA only
+    VEM_CB_ALLOCREPLY = 0,      // (vem_allocreply *)
+    VEM_CB_RECLAIM = 1,         // (vem_allocreclaim *)
+    VEM_CB_CONTAINERSTATE = 2,  // (vem_containerstatechg *)
+    VEM_CB_HOSTSTATE = 3,       // (vem_hoststatechange *)
+    VEM_CB_LOST = 4,            // (client name): recovery begins
+    VEM_CB_RECOVERED = 5,       // (client name)
+    VEM_CB_FAILED = 6,          // (client name, error number): the thread ends
+    VEM_CB_RECLAIM_EXT = 7,     // (vem_allocreclaim_ext *), vem_register3 only
+    VEM_CB_CLIENTDATA = 8,      // (vem_datachgnotify *), with VEM_REG_CLIENTDATA only
     VEM_CB_SLOTS = 9
 };
 

@@ -106,7 +106,8 @@ int clientStart(sec_ctx *ctx, void **out, int *outlen) {
         sec_callback *cb = nullptr;
         S.ctx_getcallbacks(ctx, &cb);
         std::string token = "C1:";
-        if (S.callcallback(cb, 4, &life, &len) == 0) token.append(static_cast<char *>(life), static_cast<size_t>(len));
+        if (S.callcallback(cb, 4, &life, &len) == 0)
+            token.append(static_cast<char *>(life), static_cast<size_t>(len));
         S.free_fn(life);
         int rc = giveBytes(token.data(), static_cast<int>(token.size()), out, outlen);
         return rc != 0 ? rc : SEC_CONTINUE;

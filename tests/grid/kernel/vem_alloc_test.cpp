@@ -45,7 +45,8 @@ template <typename T>
 bool decode(Bytes bytes, T *rec, int version, bool_t (*codec)(XDR *, T *, vemHeader *)) {
     vemHeader hdr = gridtest::hdrOf(version);
     XDR xdrs;
-    xdrmem_create(&xdrs, reinterpret_cast<char *>(bytes.data()), static_cast<u_int>(bytes.size()), XDR_DECODE);
+    xdrmem_create(&xdrs, reinterpret_cast<char *>(bytes.data()), static_cast<u_int>(bytes.size()),
+                  XDR_DECODE);
     bool_t ok = codec(&xdrs, rec, &hdr);
     xdr_destroy(&xdrs);
     return ok;
@@ -55,7 +56,8 @@ template <typename T>
 T *decodeA(Bytes bytes, int version, T *(*codec)(XDR *, vemHeader *)) {
     vemHeader hdr = gridtest::hdrOf(version);
     XDR xdrs;
-    xdrmem_create(&xdrs, reinterpret_cast<char *>(bytes.data()), static_cast<u_int>(bytes.size()), XDR_DECODE);
+    xdrmem_create(&xdrs, reinterpret_cast<char *>(bytes.data()), static_cast<u_int>(bytes.size()),
+                  XDR_DECODE);
     T *rec = codec(&xdrs, &hdr);
     xdr_destroy(&xdrs);
     return rec;
@@ -89,19 +91,8 @@ TEST(VemAllocTest, AllocSetsMaxSlotsToTheSubDemands) {
     ASSERT_NE(req.label, nullptr);  // an absent label became ""
     EXPECT_STREQ(req.label, "");
     free(req.label);
-    Bytes body = Wire()
-                     .w(0)
-                     .s("c")
-                     .w(0)
-                     .w(0)
-                     .w(1)
-                     .w(7)
-                     .w(8)
-                     .w(0)
-                     .w(2)
-                     .elem(subDemandWire(4))
-                     .elem(subDemandWire(3))
-                     .b;
+    Bytes body =
+        Wire().w(0).s("c").w(0).w(0).w(1).w(7).w(8).w(0).w(2).elem(subDemandWire(4)).elem(subDemandWire(3)).b;
     auto reqs = s.peer.requests();
     ASSERT_EQ(reqs.size(), 1u);
     EXPECT_EQ(reqs[0].bytes, gridRequest(8, body));
@@ -109,8 +100,8 @@ TEST(VemAllocTest, AllocSetsMaxSlotsToTheSubDemands) {
 
 TEST(VemAllocTest, AllocFlagWithoutSubDemands) {
     Session s;
-    ASSERT_TRUE(s.open("request op 8\nreply " + gridMessage(9, allocReplyBody("a2")) + "\nrequest op 8\nreply " +
-                       gridMessage(110, {}, 45) + "\n"));
+    ASSERT_TRUE(s.open("request op 8\nreply " + gridMessage(9, allocReplyBody("a2")) +
+                       "\nrequest op 8\nreply " + gridMessage(110, {}, 45) + "\n"));
     vem_allocreq req = {};
     req.label = const_cast<char *>("L");
     req.consumer = const_cast<char *>("c");
@@ -139,8 +130,8 @@ TEST(VemAllocTest, ReleaseCollapsesHostsIgnoringCase) {
     ASSERT_TRUE(s.open("request op 47\nreply " + gridMessage(48) + "\nrequest op 45\nreply " +
                        gridMessage(110, {}, 45) + "\nrequest op 10\nreply " + gridMessage(11, {}, 18) +
                        "\nrequest op 59\nreply " + gridMessage(60) + "\n"));
-    vem_host hosts[] = {{const_cast<char *>("hostA"), 2}, {const_cast<char *>("HOSTA"), 1},
-                        {const_cast<char *>("hostB"), 4}};
+    vem_host hosts[] = {
+        {const_cast<char *>("hostA"), 2}, {const_cast<char *>("HOSTA"), 1}, {const_cast<char *>("hostB"), 4}};
     vem_releasereq rel = {};
     rel.allocId = const_cast<char *>("a1");
     rel.numHosts = 3;
@@ -163,14 +154,10 @@ TEST(VemAllocTest, ReleaseCollapsesHostsIgnoringCase) {
     ASSERT_EQ(reqs.size(), 4u);
     // Two entries in first-seen order; at the default API level an int32 0
     // stands where the lingers would go.
-    EXPECT_EQ(reqs[0].bytes, gridRequest(47, Wire()
-                                                 .s("a1")
-                                                 .w(2)
-                                                 .w(0)
-                                                 .elem(Wire().s("hostA").w(3))
-                                                 .elem(Wire().s("hostB").w(4))
-                                                 .w(0)
-                                                 .b));
+    EXPECT_EQ(
+        reqs[0].bytes,
+        gridRequest(
+            47, Wire().s("a1").w(2).w(0).elem(Wire().s("hostA").w(3)).elem(Wire().s("hostB").w(4)).w(0).b));
     EXPECT_EQ(reqs[1].bytes, gridRequest(45, Wire().s("a1").w(1).w(2).w(0).b));
     EXPECT_EQ(reqs[2].bytes, gridRequest(10, Wire().s("a1").b));
     EXPECT_EQ(reqs[3].bytes, gridRequest(59, Wire().s("a1").w(0).b));
@@ -223,8 +210,8 @@ TEST(VemAllocTest, ConsumerAllocations) {
                            .s("x")
                            .b;
     Session s;
-    ASSERT_TRUE(s.open("request op 100\nreply " + gridMessage(101, Wire().w(0).b) + "\nrequest op 217\nreply " +
-                       gridMessage(218, Wire().w(1).elem(allocation).b) + "\n"));
+    ASSERT_TRUE(s.open("request op 100\nreply " + gridMessage(101, Wire().w(0).b) +
+                       "\nrequest op 217\nreply " + gridMessage(218, Wire().w(1).elem(allocation).b) + "\n"));
     char *consumer = const_cast<char *>("cons");
     vem_allocation *allocs = reinterpret_cast<vem_allocation *>(1);
     vemerrno = 5;

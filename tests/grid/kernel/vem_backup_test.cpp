@@ -170,7 +170,8 @@ TEST(VemBackupTest, DifferenceHosts) {
     };
     for (Case &c : cases) {
         vem_host *same, *gained, *lost;
-        ASSERT_EQ(differenceHosts(2, old, static_cast<int>(c.now.size()), c.now.data(), &same, &gained, &lost), 0);
+        ASSERT_EQ(
+            differenceHosts(2, old, static_cast<int>(c.now.size()), c.now.data(), &same, &gained, &lost), 0);
         EXPECT_EQ(list(same), c.same);
         EXPECT_EQ(list(gained), c.gained);
         EXPECT_EQ(list(lost), c.lost);

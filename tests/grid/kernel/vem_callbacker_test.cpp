@@ -53,13 +53,16 @@ bool waitFor(const std::string &line, int ms = 15000) {
 
 std::string hostList(int n, const vem_host *hosts) {
     std::string out;
-    for (int i = 0; i < n; i++) out += std::string(i ? "," : "") + hosts[i].host + "/" + std::to_string(hosts[i].slots);
+    for (int i = 0; i < n; i++)
+        out += std::string(i ? "," : "") + hosts[i].host + "/" + std::to_string(hosts[i].slots);
     return out;
 }
 
 vem_callbacks recordingCallbacks() {
     vem_callbacks cb = {};
-    cb.allocReply = [](vem_allocreply *r) { note("alloc " + std::string(r->allocId) + " " + hostList(r->numHosts, r->hosts)); };
+    cb.allocReply = [](vem_allocreply *r) {
+        note("alloc " + std::string(r->allocId) + " " + hostList(r->numHosts, r->hosts));
+    };
     cb.reclaim = [](vem_allocreclaim *r) {
         std::string line = "reclaim";
         for (int i = 0; i < r->numReclaims; i++)
@@ -77,7 +80,9 @@ vem_callbacks recordingCallbacks() {
     };
     cb.connectionLost = [](char *name) { note(std::string("lost ") + name); };
     cb.recovered = [](char *name) { note(std::string("recovered ") + name); };
-    cb.recoveryFailed = [](char *name, int err) { note(std::string("failed ") + name + " " + std::to_string(err)); };
+    cb.recoveryFailed = [](char *name, int err) {
+        note(std::string("failed ") + name + " " + std::to_string(err));
+    };
     cb.reclaimExt = [](vem_allocreclaim_ext *) { note("reclaim-ext"); };
     cb.clientData = [](vem_datachgnotify *d) { note("data " + std::to_string(d->dataKind)); };
     return cb;
@@ -93,8 +98,11 @@ Bytes allocationList(const std::vector<Alloc> &allocs) {
     w.w(static_cast<uint32_t>(allocs.size()));
     for (const Alloc &a : allocs) {
         Wire one;
-        one.s(a.id).s("").s("").elem(Wire().s("").s("cons").s("").s("").w(1).w(9).w(0).w(0)).w(
-            static_cast<uint32_t>(a.hosts.size()));
+        one.s(a.id)
+            .s("")
+            .s("")
+            .elem(Wire().s("").s("cons").s("").s("").w(1).w(9).w(0).w(0))
+            .w(static_cast<uint32_t>(a.hosts.size()));
         for (auto &h : a.hosts) one.elem(Wire().s(h.first).w(static_cast<uint32_t>(h.second)));
         for (size_t i = 0; i < a.hosts.size(); i++) one.elem(Wire().w(0));
         one.w(0);
@@ -206,18 +214,20 @@ TEST(VemCallbackerTest, FailOverDeliversWhatWasMissed) {
     Registered r;
     // After the fail-over a1 is listed with h1 (4), h2 (5), h3 (1); h1 has
     // changed state; c1 runs on, c2 finished, c3 is gone.
-    std::string scriptB = "request op 4\nreply " +
-                          gridMessage(5, registerReply(0, {{"a1", {{"h1", 4}, {"h2", 5}, {"h3", 1}}}},
-                                                       {{"c1", 2}, {"c2", 4}})) +
-                          "\nrequest op 35\nreply " + gridMessage(36, hostInfoReply({{"h1", 1}, {"h2", 0}})) + "\n";
+    std::string scriptB =
+        "request op 4\nreply " +
+        gridMessage(5,
+                    registerReply(0, {{"a1", {{"h1", 4}, {"h2", 5}, {"h3", 1}}}}, {{"c1", 2}, {"c2", 4}})) +
+        "\nrequest op 35\nreply " + gridMessage(36, hostInfoReply({{"h1", 1}, {"h2", 0}})) + "\n";
     ASSERT_TRUE(r.start("request op 4\nreply " +
-                            gridMessage(5, registerReply(20, kBefore, {{"c1", 2}, {"c2", 2}, {"c3", 2}})) + "\n",
+                            gridMessage(5, registerReply(20, kBefore, {{"c1", 2}, {"c2", 2}, {"c3", 2}})) +
+                            "\n",
                         scriptB));
     ASSERT_EQ(r.registerWith(4 | 16), 0) << vem_strerror(vemerrno);
     r.a.stop();  // master A goes away
     ASSERT_TRUE(waitFor("recovered cli"));
-    EXPECT_EQ(seen(), (std::vector<std::string>{"lost cli", "host h1 a1 1 4", "container c2 4", "container c3 0",
-                                                "alloc a1 h2/3,h3/1", "recovered cli"}));
+    EXPECT_EQ(seen(), (std::vector<std::string>{"lost cli", "host h1 a1 1 4", "container c2 4",
+                                                "container c3 0", "alloc a1 h2/3,h3/1", "recovered cli"}));
     // The registration went again without flag value 4, which the kept record keeps.
     ASSERT_TRUE(r.b.waitForRequests(2));
     EXPECT_EQ(r.b.requests().at(0).bytes, gridRequest(4, Wire().s("cli").s("").w(16).w(0).b));
@@ -228,12 +238,13 @@ TEST(VemCallbackerTest, FailOverDeliversWhatWasMissed) {
 TEST(VemCallbackerTest, FailOverReclaimsWhatWasLost) {
     Registered r;
     std::string scriptB = "request op 4\nreply " +
-                          gridMessage(5, registerReply(0, {{"a1", {{"h1", 1}}}}, {})) + "\nrequest op 35\nreply " +
-                          gridMessage(36, hostInfoReply({})) + "\n";
-    ASSERT_TRUE(r.start("request op 4\nreply " +
-                            gridMessage(5, registerReply(0, {{"a1", {{"h1", 4}, {"h2", 2}}}, {"a2", {{"h9", 1}}}}, {})) +
-                            "\n",
-                        scriptB));
+                          gridMessage(5, registerReply(0, {{"a1", {{"h1", 1}}}}, {})) +
+                          "\nrequest op 35\nreply " + gridMessage(36, hostInfoReply({})) + "\n";
+    ASSERT_TRUE(r.start(
+        "request op 4\nreply " +
+            gridMessage(5, registerReply(0, {{"a1", {{"h1", 4}, {"h2", 2}}}, {"a2", {{"h9", 1}}}}, {})) +
+            "\n",
+        scriptB));
     ASSERT_EQ(r.registerWith(0), 0) << vem_strerror(vemerrno);
     r.a.stop();
     ASSERT_TRUE(waitFor("recovered cli"));
@@ -295,8 +306,8 @@ TEST(VemCallbackerTest, RegisterAgainJoinsTheEarlierThread) {
 TEST(VemCallbackerTest, MasterListIsReadAgainAfterTenPasses) {
     Registered r;
     ASSERT_TRUE(r.start("request op 4\nreply " + gridMessage(5, registerReply(0, {}, {})) + "\n",
-                        "request op 4\nreply " + gridMessage(5, registerReply(0, {}, {})) + "\nrequest op 35\nreply " +
-                            gridMessage(36, hostInfoReply({})) + "\n",
+                        "request op 4\nreply " + gridMessage(5, registerReply(0, {}, {})) +
+                            "\nrequest op 35\nreply " + gridMessage(36, hostInfoReply({})) + "\n",
                         3, "alpha"));
     ASSERT_EQ(r.registerWith(0), 0) << vem_strerror(vemerrno);
     // The configuration now names beta only; alpha goes away.

@@ -56,8 +56,8 @@ struct Session {
 };
 
 // The daemon's side of the stub's two rounds: "S1", then "OK".
-const std::string kTwoRounds = "request op 92\nreply " + gridMessage(93, lendata("S1")) + "\nrequest op 92\nreply " +
-                               gridMessage(93, lendata("OK")) + "\n";
+const std::string kTwoRounds = "request op 92\nreply " + gridMessage(93, lendata("S1")) +
+                               "\nrequest op 92\nreply " + gridMessage(93, lendata("OK")) + "\n";
 // Log-off answers for the close at the end of a session.
 const std::string kLogoffs = "request op 94 repeat\nreply " + gridMessage(95) + "\n";
 
@@ -102,14 +102,16 @@ TEST(VemLogonTest, FailedLogonsLeaveTheHandleAnonymous) {
     } cases[] = {
         // An error reply is the cluster not answering, not the reply's number.
         {"error reply", "request op 92\nreply " + gridMessage(110, {}, 45) + "\n", "", nullptr, "pw", 25, 1},
-        {"status", "request op 92\nreply " + gridMessage(93, lendata("S1"), 44) + "\n", "", nullptr, "pw", 44, 1},
+        {"status", "request op 92\nreply " + gridMessage(93, lendata("S1"), 44) + "\n", "", nullptr, "pw", 44,
+         1},
         {"no token", "request op 92\nreply " + gridMessage(93) + "\n", "", nullptr, "pw", 13, 1},
-        {"bad token", "request op 92\nreply " + gridMessage(93, Wire().w(9).b) + "\n", "", nullptr, "pw", 3, 1},
+        {"bad token", "request op 92\nreply " + gridMessage(93, Wire().w(9).b) + "\n", "", nullptr, "pw", 3,
+         1},
         // The stub refuses an unknown server token; the plug-in's reason is mapped.
-        {"refused", "request op 92\nreply " + gridMessage(93, lendata("NO")) + "\n", "failreason=2", nullptr, "pw",
-         66, 1},
-        {"clock", "request op 92\nreply " + gridMessage(93, lendata("NO")) + "\n", "failreason=3", nullptr, "pw",
-         67, 1},
+        {"refused", "request op 92\nreply " + gridMessage(93, lendata("NO")) + "\n", "failreason=2", nullptr,
+         "pw", 66, 1},
+        {"clock", "request op 92\nreply " + gridMessage(93, lendata("NO")) + "\n", "failreason=3", nullptr,
+         "pw", 67, 1},
         {"refused at start", "", "start=10", nullptr, "pw", 43, 0},
         // An expired credential without a password is refused before anything is sent.
         {"expired credential", "", "setcred", "EXPIRED", nullptr, 66, 0},
@@ -145,7 +147,8 @@ TEST(VemLogonTest, ExpiredCredentialWithPasswordGoesOn) {
 TEST(VemLogonTest, ServiceLifetimeReachesThePlugin) {
     Session s;
     ASSERT_TRUE(s.open("request op 92\nreply " + gridMessage(93, lendata("OK")) + "\nrequest op 92\nreply " +
-                           gridMessage(93, lendata("OK")) + "\nrequest op 94 repeat\nreply " + gridMessage(95) + "\n",
+                           gridMessage(93, lendata("OK")) + "\nrequest op 94 repeat\nreply " +
+                           gridMessage(95) + "\n",
                        "lifetoken"));
     for (int bad : {0, -5}) {
         EXPECT_EQ(vem_logon_as_service(s.h, "svc", "pw", nullptr, bad), -1);
@@ -195,7 +198,8 @@ TEST(VemLogonTest, NoPluginAtAllStaysAnonymous) {
 TEST(VemLogonTest, RefreshAndLogoffRefusal) {
     Session s;
     ASSERT_TRUE(s.open("request op 92\nreply " + gridMessage(93, lendata("OK")) + "\nrequest op 108\nreply " +
-                       gridMessage(109, lendata("OK")) + "\nrequest op 94\nreply " + gridMessage(95, {}, 45) + "\n" + kLogoffs,
+                           gridMessage(109, lendata("OK")) + "\nrequest op 94\nreply " +
+                           gridMessage(95, {}, 45) + "\n" + kLogoffs,
                        "keepcred"));
     char *cred = nullptr;
     EXPECT_EQ(vem_refreshcredential(s.h, &cred), -1);
@@ -259,7 +263,8 @@ TEST(VemLogonTest, PasswordRecord) {
     xdr_setpass_req(&fx, &back, &hdr);
     EXPECT_EQ(back.bytes, nullptr);
     // A count below 1, or one the stream cannot hold, is refused.
-    for (const Bytes &bad : {vqtest::hexBytes("00000000 00000000"), vqtest::hexBytes("00000000 7fffffff 61000000")}) {
+    for (const Bytes &bad :
+         {vqtest::hexBytes("00000000 00000000"), vqtest::hexBytes("00000000 7fffffff 61000000")}) {
         setpass_req r = {};
         Bytes b = bad;
         xdrmem_create(&xdrs, reinterpret_cast<char *>(b.data()), static_cast<u_int>(b.size()), XDR_DECODE);

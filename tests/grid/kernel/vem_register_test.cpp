@@ -32,15 +32,20 @@ struct Session {
 // A registration reply: the daemon's copy, no allocations, no containers,
 // and (from version 4 on) an empty reclaim list.
 Bytes registerReply(const std::string &name, int flags = 0) {
-    return Wire().elem(Wire().s(name).s("txt").w(static_cast<uint32_t>(flags)).w(0)).elem(Wire().w(0)).elem(Wire().w(0)).elem(Wire().w(0)).b;
+    return Wire()
+        .elem(Wire().s(name).s("txt").w(static_cast<uint32_t>(flags)).w(0))
+        .elem(Wire().w(0))
+        .elem(Wire().w(0))
+        .elem(Wire().w(0))
+        .b;
 }
 
 }  // namespace
 
 TEST(VemRegisterTest, DaemonNamesTheClientAndUnregisterNamesIt) {
     Session s;
-    ASSERT_TRUE(s.open("request op 4\nreply " + gridMessage(5, registerReply("cli-7")) + "\nrequest op 6\nreply " +
-                       gridMessage(7) + "\n"));
+    ASSERT_TRUE(s.open("request op 4\nreply " + gridMessage(5, registerReply("cli-7")) +
+                       "\nrequest op 6\nreply " + gridMessage(7) + "\n"));
     EXPECT_EQ(vem_unregister(s.h), -1);  // not registered: nothing is sent
     EXPECT_EQ(vemerrno, 19);
     vem_registerreq req = {nullptr, const_cast<char *>("txt"), nullptr, 2, 35791394};
@@ -91,10 +96,11 @@ TEST(VemRegisterTest, ArgumentChecksSendNothing) {
 TEST(VemRegisterTest, ReclaimListByReplyVersion) {
     Session s;
     Bytes v3 = Wire().elem(Wire().s("me").s("").w(0).w(99)).elem(Wire().w(0)).elem(Wire().w(0)).b;
-    ASSERT_TRUE(s.open("request op 4\nreply " + gridMessage(5, v3, 0, 3) + "\nrequest op 6\nreply " + gridMessage(7) +
-                       "\nrequest op 129\nreply " +
-                       gridMessage(5, Wire().add(v3).elem(Wire().w(1).s("a1").s("c").w(1).w(0).w(2).s("x").s("y").w(5)).b) +
-                       "\n"));
+    ASSERT_TRUE(s.open(
+        "request op 4\nreply " + gridMessage(5, v3, 0, 3) + "\nrequest op 6\nreply " + gridMessage(7) +
+        "\nrequest op 129\nreply " +
+        gridMessage(5, Wire().add(v3).elem(Wire().w(1).s("a1").s("c").w(1).w(0).w(2).s("x").s("y").w(5)).b) +
+        "\n"));
     vem_registerreq req = {const_cast<char *>("me"), nullptr, nullptr, 0, 0};
     vem_allocation_info_reply allocs;
     vem_container_info_reply containers;
