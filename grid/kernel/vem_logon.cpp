@@ -310,7 +310,7 @@ int vem_logon(vem_handle *h, const char *user, const char *password, char **cred
     // daemon accepted, so a failure leaves the handle anonymous.
     sec_ctx *ctx = nullptr;
     char *fresh = cred != nullptr ? *cred : nullptr;
-    if (_vem_common_logon(h, &ctx, user, password, &fresh, 0) != 0) return -1;
+    if (_vem_common_logon(h, &ctx, user, password, cred != nullptr ? &fresh : nullptr, 0) != 0) return -1;
     vem_mutex_lock(&h->mutex);
     h->secCtx = ctx;
     if (h->recover != nullptr) {
