@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grid/kernel/vem_backup.h"
+#include "grid/kernel/vem_basics.h"
 #include "grid/transport/grid_hash.h"
 #include "grid/transport/grid_vector.h"
 #include "grid/transport/thread_prims.h"
@@ -54,6 +55,27 @@ void BM_DifferenceHosts(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_DifferenceHosts)->Arg(1000)->Arg(10000);
+
+// The same comparison entry by entry, each old host against the new list and
+// each new host against the old: what the indexed comparison replaces.
+void BM_DifferenceHostsByScan(benchmark::State &state) {
+    int n = static_cast<int>(state.range(0));
+    Hosts before(n), after(n, ".site");
+    for (auto _ : state) {
+        int matched = 0;
+        for (int i = 0; i < n; i++)
+            for (int k = 0; k < n; k++)
+                if (equalhost(before.hosts[i].host, after.hosts[k].host)) {
+                    matched++;
+                    break;
+                }
+        for (int k = 0; k < n; k++)
+            for (int i = 0; i < n; i++)
+                if (equalhost(after.hosts[k].host, before.hosts[i].host)) break;
+        benchmark::DoNotOptimize(matched);
+    }
+}
+BENCHMARK(BM_DifferenceHostsByScan)->Arg(1000)->Arg(10000);
 
 void BM_GrantThenReleaseHostByHost(benchmark::State &state) {
     int n = static_cast<int>(state.range(0));
