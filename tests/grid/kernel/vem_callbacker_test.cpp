@@ -317,3 +317,32 @@ TEST(VemCallbackerTest, MasterListIsReadAgainAfterTenPasses) {
     EXPECT_STREQ(r.h->conf->masterList, "beta");
     EXPECT_EQ(seen(), (std::vector<std::string>{"lost cli", "recovered cli"}));
 }
+
+TEST(VemCallbackerTest, OwnReleasesAreNotReclaimedAfterFailOver) {
+    Registered r;
+    std::string scriptB = "request op 4\nreply " +
+                          gridMessage(5, registerReply(0, {{"a1", {{"h1", 4}}}}, {})) +
+                          "\nrequest op 35\nreply " + gridMessage(36, hostInfoReply({})) + "\n";
+    ASSERT_TRUE(r.start(
+        "request op 4\nreply " +
+            gridMessage(5, registerReply(0, {{"a1", {{"h1", 4}, {"h2", 2}}}, {"a2", {{"h9", 1}}}}, {})) +
+            "\nrequest op 47\nreply " + gridMessage(48, {}, 18) + "\nrequest op 10\nreply " +
+            gridMessage(11) + "\n",
+        scriptB));
+    ASSERT_EQ(r.registerWith(0), 0) << vem_strerror(vemerrno);
+    // The client gives h2 back (a release answered with status 18 still
+    // counts) and frees a2; the daemon then fails over.
+    vem_host given[] = {{const_cast<char *>("H2"), 2}};
+    vem_releasereq rel = {};
+    rel.allocId = const_cast<char *>("a1");
+    rel.numHosts = 1;
+    rel.hosts = given;
+    EXPECT_EQ(vem_release(r.h, &rel), -1);
+    EXPECT_EQ(vemerrno, 18);
+    char *id = const_cast<char *>("a2");
+    ASSERT_EQ(vem_allocfree(r.h, &id), 0);
+    r.a.stop();
+    ASSERT_TRUE(waitFor("recovered cli"));
+    // Nothing was missed: what the daemon lists is what the client kept.
+    EXPECT_EQ(seen(), (std::vector<std::string>{"lost cli", "recovered cli"}));
+}
