@@ -225,8 +225,14 @@ int postcallcorekd(vem_handle *h, const char *req, int reqLen, int expectedOp, v
     if (expectedOp == 11) {
         ok = xdr_string2(&xdrs, &allocId);
     } else {
+        // The request is read under the header it was sent with: a reply of
+        // another version would misread its sub-demands and lose the note.
         vem_releasereq rel;
         vemHeader hdr = *replyHdr;
+        XDR hx;
+        xdrmem_create(&hx, const_cast<char *>(req), VEM_HEADER_LEN, XDR_DECODE);
+        xdr_header(&hx, &hdr);
+        xdr_destroy(&hx);
         ok = xdr_vem_releasereq(&xdrs, &rel, &hdr);
         if (ok) {
             for (int32_t i = 0; rel.lingers != nullptr && i < rel.numLingers; i++)
@@ -237,6 +243,8 @@ int postcallcorekd(vem_handle *h, const char *req, int reqLen, int expectedOp, v
             XDR fx;
             fx.x_op = XDR_FREE;
             if (rel.flags & VEM_ALLOC_SUBDEMANDS) {
+                // Freed under the options the codec decoded them with.
+                hdr.options = hdr.version > 5 ? VEM_SUBDEM_LINGERTAGS | VEM_SUBDEM_TEXT3 : 0;
                 for (int32_t i = 0; rel.subDemands != nullptr && i < rel.numSubDemands; i++)
                     xdr_vem_alloc_sub_demand_new(&fx, &rel.subDemands[i], &hdr);
                 free(rel.subDemands);

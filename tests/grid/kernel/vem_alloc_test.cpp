@@ -7,6 +7,8 @@
 #include <string>
 
 #include "grid/kernel/vem_alloc.h"
+#include "grid/kernel/vem_call.h"
+#include "grid/kernel/vem_register.h"
 #include "grid/kernel/vem_allocreply.h"
 #include "grid/kernel/vem_errno.h"
 #include "grid/kernel/vem_lifetime.h"
@@ -318,4 +320,54 @@ TEST(VemAllocTest, ReleaseNotesAreReleasedWhole) {
     vem_free_allocreclaimbackup(note);
     vem_free_allocreclaimbackup(nullptr);
     vem_free_allocreclaim_extbackup(nullptr);
+}
+
+TEST(VemAllocTest, ReleaseNotesOfARegisteredClient) {
+    vem_initialize_int(0x10206);
+    Session s;
+    // The release is answered by a version-5 daemon; the note still comes
+    // from the request as it was sent.
+    ASSERT_TRUE(s.open("request op 47\nreply " + gridMessage(48, {}, 0, 5) + "\nrequest op 10\nreply " +
+                       gridMessage(11) + "\nrequest op 47\nreply " + gridMessage(48) + "\n"));
+    s.h->registration = static_cast<vem_registerreq *>(calloc(1, sizeof(vem_registerreq)));
+    s.h->registration->callbacks = static_cast<vem_callbacks *>(calloc(1, sizeof(vem_callbacks)));
+    char t1[] = "t1", t2[] = "t2";
+    vem_lingertag tag = {t1, t2};
+    vem_lingertag *tags[] = {&tag};
+    vem_alloc_sub_demand sd = {};
+    sd.slots = 2;
+    sd.numLingerTags = 1;
+    sd.lingerTags = tags;
+    sd.subText3 = const_cast<char *>("tail");
+    vem_alloc_sub_demand *sds[] = {&sd};
+    vem_host hosts[] = {{const_cast<char *>("hostA"), 2}};
+    vem_releasereq rel = {};
+    rel.allocId = const_cast<char *>("a1");
+    rel.numHosts = 1;
+    rel.hosts = hosts;
+    rel.flags = 8;
+    rel.numSubDemands = 1;
+    rel.subDemands = sds;
+    ASSERT_EQ(vem_release(s.h, &rel), 0) << vemerrno;
+    char *id = const_cast<char *>("a2");
+    ASSERT_EQ(vem_allocfree(s.h, &id), 0);
+    rel.flags = 8 | VEM_RELEASE_NONOTE;  // no note for this one
+    ASSERT_EQ(vem_release(s.h, &rel), 0);
+    vem_initialize_int(0x10000);
+    ASSERT_EQ(s.h->messages->count, 2);
+    vem_message msg;
+    ASSERT_EQ(vem_read(s.h, &msg), 0);
+    ASSERT_EQ(msg.kind, VEM_MSG_RELEASENOTE);
+    auto *note = static_cast<vem_allocreclaim *>(msg.notice);
+    ASSERT_EQ(note->numReclaims, 1);
+    EXPECT_STREQ(note->reclaims[0].allocId, "a1");
+    ASSERT_EQ(note->reclaims[0].numHosts, 1);
+    EXPECT_STREQ(note->reclaims[0].hosts[0].host, "hostA");
+    EXPECT_EQ(note->reclaims[0].wholeAllocation, 0);
+    vem_clear_message(&msg);
+    ASSERT_EQ(vem_read(s.h, &msg), 0);
+    note = static_cast<vem_allocreclaim *>(msg.notice);
+    EXPECT_STREQ(note->reclaims[0].allocId, "a2");
+    EXPECT_EQ(note->reclaims[0].wholeAllocation, 1);
+    vem_clear_message(&msg);
 }
