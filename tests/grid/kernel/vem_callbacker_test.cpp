@@ -16,6 +16,7 @@
 
 #include "grid/kernel/vem_clock.h"
 #include "grid/kernel/vem_errno.h"
+#include "grid/kernel/vem_logon.h"
 #include "grid/kernel/vem_register.h"
 #include "tests/grid/kernel/corekd_fixture.h"
 #include "tests/grid/kernel/corekd_script.h"
@@ -345,4 +346,52 @@ TEST(VemCallbackerTest, OwnReleasesAreNotReclaimedAfterFailOver) {
     ASSERT_TRUE(waitFor("recovered cli"));
     // Nothing was missed: what the daemon lists is what the client kept.
     EXPECT_EQ(seen(), (std::vector<std::string>{"lost cli", "recovered cli"}));
+}
+
+namespace {
+
+// The stub security plug-in as the process's plug-in, with a parameter text.
+void useStubPlugin(vqtest::EnvGuard &env, const std::string &param) {
+    std::string path = VQ_SEC_STUB;
+    env.set("RUK_SEC_PLUGIN", path.substr(0, path.size() - 3));
+    env.set("RUK_SEC_CONF", param);
+}
+
+}  // namespace
+
+TEST(VemCallbackerTest, FailOverLogsOnAgain) {
+    vqtest::EnvGuard env;
+    useStubPlugin(env, "");
+    Registered r;
+    std::string logon = "request op 92\nreply " + gridMessage(93, corekdtest::lendata("OK")) + "\n";
+    ASSERT_TRUE(r.start(logon + "request op 4\nreply " + gridMessage(5, registerReply(0, {}, {})) + "\n",
+                        logon + "request op 4\nreply " + gridMessage(5, registerReply(0, {}, {})) +
+                            "\nrequest op 35\nreply " + gridMessage(36, hostInfoReply({})) + "\n"));
+    ASSERT_EQ(vem_logon(r.h, "alice", "pw", nullptr), 0) << vem_strerror(vemerrno);
+    ASSERT_EQ(r.registerWith(0), 0) << vem_strerror(vemerrno);
+    r.a.stop();
+    ASSERT_TRUE(waitFor("recovered cli"));
+    ASSERT_TRUE(r.b.waitForRequests(3));
+    auto reqs = r.b.requests();
+    EXPECT_EQ(reqs[0].bytes, gridRequest(92, corekdtest::lendata("C1")));
+    EXPECT_EQ(reqs[1].bytes, gridRequest(4, Wire().s("cli").s("").w(0).w(0).b));
+    EXPECT_NE(r.h->secCtx, nullptr);
+}
+
+TEST(VemCallbackerTest, ExpiredCredentialWithoutPasswordEndsRecovery) {
+    vqtest::EnvGuard env;
+    useStubPlugin(env, "setcred");
+    Registered r;
+    // The stub's credential is the user name: "EXPIRED", which the new
+    // master's plug-in context refuses, and no password is kept.
+    std::string logon = "request op 92\nreply " + gridMessage(93, corekdtest::lendata("OK")) + "\n";
+    ASSERT_TRUE(
+        r.start(logon + "request op 4\nreply " + gridMessage(5, registerReply(0, {}, {})) + "\n", logon));
+    ASSERT_EQ(vem_logon(r.h, "EXPIRED", nullptr, nullptr), 0) << vem_strerror(vemerrno);
+    ASSERT_EQ(r.registerWith(0), 0) << vem_strerror(vemerrno);
+    r.a.stop();
+    ASSERT_TRUE(waitFor("failed cli 43"));
+    EXPECT_EQ(seen(), (std::vector<std::string>{"lost cli", "failed cli 43"}));
+    r.b.stop();
+    EXPECT_TRUE(r.b.requests().empty());  // refused before anything was sent
 }
