@@ -371,3 +371,50 @@ TEST(VemAllocTest, ReleaseNotesOfARegisteredClient) {
     EXPECT_EQ(note->reclaims[0].wholeAllocation, 1);
     vem_clear_message(&msg);
 }
+
+TEST(VemAllocTest, DeepCopyKeepsLingersApart) {
+    vem_initialize_int(0x10206);
+    auto *rep = static_cast<vem_allocreply *>(calloc(1, sizeof(vem_allocreply)));
+    rep->allocId = strdup("a1");
+    rep->numLingers = 2;
+    rep->lingers = static_cast<vem_linger **>(calloc(2, sizeof(vem_linger *)));
+    for (int i = 0; i < 2; i++) {
+        vem_linger *l = rep->lingers[i] = static_cast<vem_linger *>(calloc(1, sizeof(vem_linger)));
+        l->host = strdup(i == 0 ? "h1" : "h2");
+        l->slots = i + 1;
+        l->numTags = 1;
+        l->tags = static_cast<vem_lingertag **>(calloc(1, sizeof(vem_lingertag *)));
+        l->tags[0] = static_cast<vem_lingertag *>(calloc(1, sizeof(vem_lingertag)));
+        l->tags[0]->tagText1 = strdup("t1");
+        l->tags[0]->tagText2 = strdup("t2");
+        l->numTexts = 1;
+        l->texts = static_cast<char **>(calloc(1, sizeof(char *)));
+        l->texts[0] = strdup("x");
+        l->spec = vem_create_containerSpec();
+        l->spec->command = strdup("run");
+        l->spec->numSpecTexts = 1;
+        l->spec->specTexts = static_cast<char **>(calloc(1, sizeof(char *)));
+        l->spec->specTexts[0] = strdup("s");
+        l->lingerText2 = strdup("tail");
+    }
+    vem_allocreply *copy = vem_dup_allocreply(rep);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->numLingers, 2);
+    for (int i = 0; i < 2; i++) {
+        vem_linger *a = rep->lingers[i], *b = copy->lingers[i];
+        EXPECT_NE(a, b);
+        EXPECT_STREQ(b->host, a->host);
+        EXPECT_EQ(b->slots, a->slots);
+        EXPECT_NE(b->tags[0], a->tags[0]);
+        EXPECT_STREQ(b->tags[0]->tagText2, "t2");
+        EXPECT_NE(b->spec, a->spec);
+        EXPECT_STREQ(b->spec->command, "run");
+        EXPECT_STREQ(b->spec->specTexts[0], "s");
+        EXPECT_STREQ(b->texts[0], "x");
+        EXPECT_STREQ(b->lingerText2, "tail");
+    }
+    // Each releases on its own (ASan sees a shared part freed twice).
+    vem_free_allocreply(rep);
+    vem_free_allocreply(copy);
+    vem_initialize_int(0x10000);
+}

@@ -395,3 +395,16 @@ TEST(VemCallbackerTest, ExpiredCredentialWithoutPasswordEndsRecovery) {
     r.b.stop();
     EXPECT_TRUE(r.b.requests().empty());  // refused before anything was sent
 }
+
+TEST(VemCallbackerTest, SlotsSevenAndEightOnlyWhenAskedFor) {
+    Registered r;
+    Bytes reclaim = Wire().w(1).s("a1").s("cons").w(1).w(0).s("cli").w(0).b;
+    ASSERT_TRUE(r.start("request op 4\nreply " + gridMessage(5, registerReply(0, kBefore, {})) + " " +
+                            gridMessage(210, Wire().w(3).b) + " " + gridMessage(26, reclaim) + "\n",
+                        ""));
+    // A plain registration without flag value 8: the table's slots 7 and 8
+    // are never called; the reclaim goes to slot 1.
+    ASSERT_EQ(r.registerWith(0), 0) << vem_strerror(vemerrno);
+    ASSERT_TRUE(waitFor("reclaim a1::1"));
+    EXPECT_EQ(seen(), (std::vector<std::string>{"reclaim a1::1"}));
+}
