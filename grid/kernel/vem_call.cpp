@@ -5,8 +5,13 @@
 #include <ctime>
 #include <poll.h>
 
+#include "grid/kernel/vem_alloc.h"
+#include "grid/kernel/vem_allocreply.h"
+#include "grid/kernel/vem_clock.h"
+#include "grid/kernel/vem_xdr.h"
 #include "grid/kernel/vem_errno.h"
 #include "grid/kernel/vem_notice.h"
+#include "grid/kernel/vem_register.h"
 #include "grid/transport/block_io.h"
 #include "grid/transport/chan_tls.h"
 #include "grid/transport/thread_prims.h"
@@ -36,10 +41,20 @@ constexpr NoticeKind noticeKind() {
     return {Kind, NoticeCodec<T, Decode, Release>::decode, NoticeCodec<T, Decode, Release>::release};
 }
 
-// Allocation replies, reclaims and release notes are not decoded by this
-// client: such notices are dropped during calls and vem_read reports them
-// as undecodable.
+// Release notes are built by the client itself (postcallcorekd); they are
+// never decoded, only released.
+template <int Kind, typename T, void (*Release)(T *)>
+constexpr NoticeKind localKind() {
+    return {Kind, nullptr, [](void *notice) { Release(static_cast<T *>(notice)); }};
+}
+
 const NoticeKind kKinds[] = {
+    noticeKind<VEM_MSG_ALLOCREPLY, vem_allocreply, xdr_allocreply_a, vem_free_allocreply>(),
+    noticeKind<VEM_MSG_RECLAIM, vem_allocreclaim, xdr_allocreclaim_a, vem_free_allocreclaim>(),
+    noticeKind<VEM_MSG_RECLAIM_EXT, vem_allocreclaim_ext, xdr_allocreclaim_ext_a,
+               vem_free_allocreclaim_ext>(),
+    localKind<VEM_MSG_RELEASENOTE, vem_allocreclaim, vem_free_allocreclaimbackup>(),
+    localKind<VEM_MSG_RELEASENOTE_EXT, vem_allocreclaim_ext, vem_free_allocreclaim_extbackup>(),
     noticeKind<VEM_MSG_CONTAINERSTATE, vem_containerstatechg, xdr_containerstatechg_a,
                vem_free_containerstatechg>(),
     noticeKind<VEM_MSG_HOSTSTATE, vem_hoststatechange, xdr_hoststatechange_a, vem_free_hoststatechange>(),
@@ -56,7 +71,7 @@ const NoticeKind *kindEntry(int kind) {
 int kindOfOpcode(const vem_handle *h, int opcode, bool withClientData) {
     switch (opcode) {
         case 26:
-            return h->clientFlags == 2 ? VEM_MSG_RECLAIM_EXT : VEM_MSG_RECLAIM;
+            return (h->clientFlags & 2) ? VEM_MSG_RECLAIM_EXT : VEM_MSG_RECLAIM;
         case 27:
             return VEM_MSG_ALLOCREPLY;
         case 51:
@@ -96,7 +111,7 @@ int readHeader(vem_handle *h, vemHeader *hdr) {
         vemerrno = VEME_SOCKET;
         return -1;
     }
-    h->lastTraffic = time(nullptr);
+    h->lastTraffic = vem_now();
     h->awaitingReply = 0;
     XDR xdrs;
     xdrmem_create(&xdrs, raw, VEM_HEADER_LEN, XDR_DECODE);
@@ -141,7 +156,7 @@ int callcorekd_helper(vem_handle *h, const char *req, int reqLen, vemHeader *hdr
             vemerrno = VEME_SOCKET;
             return -1;
         }
-        h->lastTraffic = time(nullptr);
+        h->lastTraffic = vem_now();
         h->awaitingReply = 1;
     }
     if (socktimer(h->sock, vem_timeoutMs(h->conf->readTimeout)) <= 0) {
@@ -150,7 +165,7 @@ int callcorekd_helper(vem_handle *h, const char *req, int reqLen, vemHeader *hdr
     }
     if (readHeader(h, hdr) != 0) return -1;
     int len = readBody(h, hdr, body);
-    h->lastTraffic = time(nullptr);
+    h->lastTraffic = vem_now();
     h->awaitingReply = 0;
     return len;
 }
@@ -196,10 +211,105 @@ int callcorekd(vem_handle *h, const char *req, int reqLen, vemHeader *hdr, char 
     return result;
 }
 
-int postcallcorekd(vem_handle *h, const char *, int, int, vemHeader *) {
-    // Notes are kept only for a registered client with callbacks; this client
-    // keeps no registration, so there is nothing to note.
-    (void)h;
+int postcallcorekd(vem_handle *h, const char *req, int reqLen, int expectedOp, vemHeader *replyHdr) {
+    if (h->registration == nullptr || h->registration->callbacks == nullptr) return 0;
+    if (expectedOp != 11 && expectedOp != 48) return 0;
+    if (req == nullptr || reqLen < VEM_HEADER_LEN) return -1;
+    char *allocId = nullptr;
+    int32_t numHosts = 0;
+    vem_host *hosts = nullptr;
+    XDR xdrs;
+    xdrmem_create(&xdrs, const_cast<char *>(req) + VEM_HEADER_LEN,
+                  static_cast<u_int>(reqLen - VEM_HEADER_LEN), XDR_DECODE);
+    bool_t ok;
+    if (expectedOp == 11) {
+        ok = xdr_string2(&xdrs, &allocId);
+    } else {
+        // The request is read under the header it was sent with: a reply of
+        // another version would misread its sub-demands and lose the note.
+        vem_releasereq rel;
+        vemHeader hdr = *replyHdr;
+        XDR hx;
+        xdrmem_create(&hx, const_cast<char *>(req), VEM_HEADER_LEN, XDR_DECODE);
+        xdr_header(&hx, &hdr);
+        xdr_destroy(&hx);
+        ok = xdr_vem_releasereq(&xdrs, &rel, &hdr);
+        if (ok) {
+            for (int32_t i = 0; rel.lingers != nullptr && i < rel.numLingers; i++)
+                vem_free_linger(rel.lingers[i]);
+            free(rel.lingers);
+            rel.lingers = nullptr;
+            rel.numLingers = 0;
+            XDR fx;
+            fx.x_op = XDR_FREE;
+            if (rel.flags & VEM_ALLOC_SUBDEMANDS) {
+                // Freed under the options the codec decoded them with.
+                hdr.options = hdr.version > 5 ? VEM_SUBDEM_LINGERTAGS | VEM_SUBDEM_TEXT3 : 0;
+                for (int32_t i = 0; rel.subDemands != nullptr && i < rel.numSubDemands; i++)
+                    xdr_vem_alloc_sub_demand_new(&fx, &rel.subDemands[i], &hdr);
+                free(rel.subDemands);
+            }
+            if (rel.flags & VEM_RELEASE_NONOTE) {
+                rel.subDemands = nullptr;
+                rel.numSubDemands = 0;
+                rel.flags = 0;
+                xdr_vem_releasereq(&fx, &rel, &hdr);
+                xdr_destroy(&xdrs);
+                return 0;
+            }
+            allocId = rel.allocId;
+            numHosts = rel.numHosts;
+            hosts = rel.hosts;
+        }
+    }
+    xdr_destroy(&xdrs);
+    if (!ok) return -1;
+    int whole = expectedOp == 11 ? 1 : 0;
+    auto *msg = static_cast<vem_message *>(calloc(1, sizeof(vem_message)));
+    bool built = msg != nullptr;
+    if (built && (h->clientFlags & 2)) {
+        auto *note = static_cast<vem_allocreclaim_ext *>(calloc(1, sizeof(vem_allocreclaim_ext)));
+        auto **arr = static_cast<vem_reclaim_ext **>(calloc(1, sizeof(vem_reclaim_ext *)));
+        auto *entry = static_cast<vem_reclaim_ext *>(calloc(1, sizeof(vem_reclaim_ext)));
+        built = note != nullptr && arr != nullptr && entry != nullptr;
+        if (built) {
+            *entry = {allocId, nullptr, numHosts, hosts, whole, 0, nullptr};
+            arr[0] = entry;
+            note->numReclaims = 1;
+            note->reclaims = arr;
+            msg->kind = VEM_MSG_RELEASENOTE_EXT;
+            msg->notice = note;
+        } else {
+            free(note);
+            free(arr);
+            free(entry);
+        }
+    } else if (built) {
+        auto *note = static_cast<vem_allocreclaim *>(calloc(1, sizeof(vem_allocreclaim)));
+        auto *entry = static_cast<vem_reclaim *>(calloc(1, sizeof(vem_reclaim)));
+        built = note != nullptr && entry != nullptr;
+        if (built) {
+            *entry = {allocId, nullptr, numHosts, hosts, whole};
+            note->numReclaims = 1;
+            note->reclaims = entry;
+            msg->kind = VEM_MSG_RELEASENOTE;
+            msg->notice = note;
+        } else {
+            free(note);
+            free(entry);
+        }
+    }
+    if (!built) {
+        free(msg);
+        free(allocId);
+        for (int32_t i = 0; hosts != nullptr && i < numHosts; i++) free(hosts[i].host);
+        free(hosts);
+        return -1;
+    }
+    if (enqueueLink(h->messages, msg) != 0) {
+        vem_free_message(msg);
+        return -1;
+    }
     return 0;
 }
 

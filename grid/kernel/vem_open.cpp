@@ -12,10 +12,12 @@
 
 #include "base/wire/sockaddr_util.h"
 #include "grid/kernel/vem_addr.h"
+#include "grid/kernel/vem_backup.h"
 #include "grid/kernel/vem_call.h"
 #include "grid/kernel/vem_errno.h"
 #include "grid/kernel/vem_handle.h"
 #include "grid/kernel/vem_logon.h"
+#include "grid/kernel/vem_register.h"
 #include "grid/kernel/vem_xdr.h"
 #include "grid/transport/chan_socket.h"
 #include "grid/transport/block_io.h"
@@ -154,9 +156,9 @@ void wipeFree(char *secret) {
 
 void freeRecoverData(vem_recoverdata *r) {
     if (r == nullptr) return;
-    hashfree(r->allocBackup, nullptr);
-    hashfree(r->containerBackup, nullptr);
-    hashfree(r->hostBackup, nullptr);
+    hashfree(r->allocBackup, freeAllocationRecover);
+    hashfree(r->containerBackup, freeContainerRecover);
+    hashfree(r->hostBackup, freeHostRecover);
     wipeFree(r->userName);
     wipeFree(r->password);
     free(r);
@@ -336,6 +338,7 @@ void vem_close(vem_handle *h) {
     h->closing = 1;
     vem_mutex_unlock(&h->mutex);
     if (h->threadStarted) vem_thread_join(h->thread, nullptr);
+    h->threadStarted = 0;
     vem_free_handle(h);
 }
 
@@ -356,6 +359,7 @@ void vem_free_handle(vem_handle *h) {
         finLink(h->messages);
     }
     freeRecoverData(h->recover);
+    vem_free_registerreq(h->registration);
     if (h->threadKeyCreated) vem_tls_destroy(&h->threadKey);
     if (h->mutexCreated) vem_mutex_destroy(&h->mutex);
     if (h->secCtx != nullptr) sec_client_finalize(&h->secCtx);

@@ -9,6 +9,13 @@
 //   fin=PATH       plugin_finalize appends "fin\n" to PATH
 //   setcred        offers set_cred, which refuses the credential "EXPIRED"
 //                  as expired (18)
+//   keepcred       offers set_cred, which keeps the credential it is given
+//                  with "+" appended as the context's (the one get_cred
+//                  hands out)
+//   start=N        client_start returns N (9, 10 or 11) without a token
+//   failreason=N   offers failreason, which reports reason N
+//   lifetoken      the first client token is "C1:<lifetime>", the lifetime
+//                  text its caller's callback 4 gives
 // The token exchange takes two rounds: client "C1", server "S1" (continue),
 // client "C2" (continue), server accepts (complete) and names the peer
 // "remote-user". A client given the server token "OK" completes its side.
@@ -90,7 +97,21 @@ int clientInit(sec_ctx *ctx) {
     return 0;
 }
 
-int clientStart(sec_ctx *, void **out, int *outlen) {
+int clientStart(sec_ctx *ctx, void **out, int *outlen) {
+    int start = paramInt("start=", 0);
+    if (start != 0) return start;
+    if (paramFlag("lifetoken")) {
+        void *life = nullptr;
+        int len = 0;
+        sec_callback *cb = nullptr;
+        S.ctx_getcallbacks(ctx, &cb);
+        std::string token = "C1:";
+        if (S.callcallback(cb, 4, &life, &len) == 0)
+            token.append(static_cast<char *>(life), static_cast<size_t>(len));
+        S.free_fn(life);
+        int rc = giveBytes(token.data(), static_cast<int>(token.size()), out, outlen);
+        return rc != 0 ? rc : SEC_CONTINUE;
+    }
     int rc = giveBytes("C1", 2, out, outlen);
     return rc != 0 ? rc : SEC_CONTINUE;
 }
@@ -165,9 +186,24 @@ int getCred(sec_ctx *ctx, void **cred, int *len) {
                      len);
 }
 
-int setCred(sec_ctx *, void *cred, int len) { return tokenIs(cred, len, "EXPIRED") ? SEC_CREDEXPIRED : 0; }
+int setCred(sec_ctx *ctx, void *cred, int len) {
+    if (tokenIs(cred, len, "EXPIRED")) return SEC_CREDEXPIRED;
+    if (paramFlag("keepcred")) {
+        void *old = nullptr;
+        S.ctx_getplugindata(ctx, &old);
+        S.free_fn(old);
+        std::string kept(static_cast<char *>(cred), static_cast<size_t>(len));
+        S.ctx_setplugindata(ctx, S.strdup_fn((kept + "+").c_str()));
+    }
+    return 0;
+}
 
 int isUser(sec_ctx *, void *) { return 0; }
+
+int failReason(sec_ctx *, int *reason) {
+    *reason = paramInt("failreason=", 0);
+    return 0;
+}
 
 }  // namespace
 
@@ -199,7 +235,9 @@ extern "C" int SEC_STUB_ENTRY(sec_plugin_services *services, const char *param, 
     if (!paramFlag("nodecrypt")) ops->decrypt = xorBytes;
     ops->read_cred = readCred;
     ops->get_cred = getCred;
-    if (paramFlag("setcred")) ops->set_cred = setCred;
+    if (paramFlag("setcred") || paramFlag("keepcred")) ops->set_cred = setCred;
     ops->is_user = isUser;
+    std::string reason;
+    if (paramWord("failreason=", &reason)) ops->failreason = failReason;
     return 0;
 }

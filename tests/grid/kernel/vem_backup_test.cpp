@@ -1,0 +1,182 @@
+// The recovery backups of a registered client, worked on directly: filling
+// from a registration, following grants, own releases and state changes, and
+// the host comparison that reconciliation rests on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "grid/kernel/vem_backup.h"
+#include "grid/transport/grid_hash.h"
+#include "grid/transport/grid_vector.h"
+#include "grid/transport/thread_prims.h"
+
+namespace {
+
+// A handle with nothing but the mutex and the backup tables.
+struct BackupHandle {
+    vem_handle h = {};
+    BackupHandle() {
+        vem_mutex_create(&h.mutex);
+        h.recover = static_cast<vem_recoverdata *>(calloc(1, sizeof(vem_recoverdata)));
+        h.recover->allocBackup = hashmake(17);
+        h.recover->hostBackup = hashmake(17);
+        h.recover->containerBackup = hashmake(17);
+    }
+    ~BackupHandle() {
+        hashfree(h.recover->allocBackup, freeAllocationRecover);
+        hashfree(h.recover->hostBackup, freeHostRecover);
+        hashfree(h.recover->containerBackup, freeContainerRecover);
+        free(h.recover);
+        vem_mutex_destroy(&h.mutex);
+    }
+    vem_allocbackup *alloc(const char *id) {
+        return static_cast<vem_allocbackup *>(hashlookup(h.recover->allocBackup, id));
+    }
+    vem_hostbackup *host(const char *name) {
+        return static_cast<vem_hostbackup *>(hashlookup(h.recover->hostBackup, name));
+    }
+    // "name/slots" of an allocation backup's hosts, in order.
+    std::string hosts(const char *id) {
+        vem_allocbackup *b = alloc(id);
+        if (b == nullptr) return "(none)";
+        std::string out;
+        for (int i = 0; i < Vector_size(b->hosts); i++)
+            out += std::string(i ? " " : "") + b->hosts[i].host + "/" + std::to_string(b->hosts[i].slots);
+        return out;
+    }
+};
+
+std::string list(const vem_host *v) {
+    std::string out;
+    for (int i = 0; i < Vector_size(v); i++)
+        out += std::string(i ? " " : "") + v[i].host + "/" + std::to_string(v[i].slots);
+    return out;
+}
+
+// A registration's allocation list of one allocation.
+struct OneAllocation {
+    vem_allocreq req = {};
+    std::vector<vem_host> hosts;
+    vem_allocation a = {};
+    vem_allocation_info_reply reply = {};
+    OneAllocation(const char *id, std::vector<vem_host> h) : hosts(std::move(h)) {
+        req.consumer = const_cast<char *>("cons");
+        a.allocId = const_cast<char *>(id);
+        a.request = &req;
+        a.numHosts = static_cast<int32_t>(hosts.size());
+        a.hosts = hosts.data();
+        reply = {1, &a};
+    }
+};
+
+}  // namespace
+
+TEST(VemBackupTest, FollowsGrantsAndOwnReleases) {
+    BackupHandle b;
+    OneAllocation reg("a1", {{const_cast<char *>("h1"), 4}, {const_cast<char *>("h2"), 2}});
+    ASSERT_EQ(initRecoverData(&b.h, &reg.reply, nullptr), 0);
+    EXPECT_EQ(b.hosts("a1"), "h1/4 h2/2");
+    EXPECT_STREQ(b.alloc("a1")->consumer, "cons");
+
+    // A grant adds to an equal host and appends a new one.
+    vem_host granted[] = {{const_cast<char *>("H1.site"), 1}, {const_cast<char *>("h3"), 2}};
+    vem_allocreply grant = {};
+    grant.allocId = const_cast<char *>("a1");
+    grant.numHosts = 2;
+    grant.hosts = granted;
+    ASSERT_EQ(addAllocBackup(&b.h, &grant), 0);
+    EXPECT_EQ(b.hosts("a1"), "h1/5 h2/2 h3/2");
+    ASSERT_NE(b.host("h3"), nullptr);
+
+    // A host state change marks the first equal host.
+    vem_hoststatechange hs = {};
+    hs.host = const_cast<char *>("h2.site");
+    hs.allocId = const_cast<char *>("a1");
+    hs.state = 3;
+    ASSERT_EQ(hostStateChgBackup(&b.h, &hs), 0);
+    EXPECT_EQ(b.alloc("a1")->states[1], 3);
+    hs.allocId = const_cast<char *>("zz");
+    EXPECT_EQ(hostStateChgBackup(&b.h, &hs), -1);
+
+    // The client's own release, spelled otherwise than the backup: fewer
+    // slots are subtracted; all slots take the host out, with its reference.
+    vem_host given[] = {{const_cast<char *>("H2"), 2}, {const_cast<char *>("h1"), 1}};
+    vem_reclaim entry = {const_cast<char *>("a1"), nullptr, 2, given, 0};
+    vem_allocreclaim note = {1, &entry, nullptr, 0};
+    ASSERT_EQ(reclaimAllocBackup(&b.h, &note), 0);
+    EXPECT_EQ(b.hosts("a1"), "h1/4 h3/2");
+    EXPECT_EQ(b.host("h2"), nullptr);
+    EXPECT_EQ(b.alloc("a1")->states[0], 0);
+    EXPECT_EQ(b.alloc("a1")->states[1], 0);
+
+    // A free of the whole allocation drops it and every host reference.
+    vem_reclaim whole = {const_cast<char *>("a1"), nullptr, 0, nullptr, 1};
+    note.reclaims = &whole;
+    ASSERT_EQ(reclaimAllocBackup(&b.h, &note), 0);
+    EXPECT_EQ(b.alloc("a1"), nullptr);
+    EXPECT_EQ(b.host("h1"), nullptr);
+    EXPECT_EQ(b.host("h3"), nullptr);
+}
+
+TEST(VemBackupTest, HostsSharedByAllocations) {
+    BackupHandle b;
+    OneAllocation r1("a1", {{const_cast<char *>("h1"), 1}});
+    OneAllocation r2("a2", {{const_cast<char *>("h1"), 2}});
+    ASSERT_EQ(initRecoverData(&b.h, &r1.reply, nullptr), 0);
+    ASSERT_EQ(initRecoverData(&b.h, &r2.reply, nullptr), 0);
+    ASSERT_EQ(Vector_size(b.host("h1")->allocs), 2);
+    vem_host given[] = {{const_cast<char *>("h1"), 1}};
+    vem_reclaim entry = {const_cast<char *>("a1"), nullptr, 1, given, 0};
+    vem_allocreclaim note = {1, &entry, nullptr, 0};
+    ASSERT_EQ(reclaimAllocBackup(&b.h, &note), 0);
+    // a1 lost its last host and is gone; h1 is still held by a2.
+    EXPECT_EQ(b.alloc("a1"), nullptr);
+    ASSERT_NE(b.host("h1"), nullptr);
+    ASSERT_EQ(Vector_size(b.host("h1")->allocs), 1);
+    EXPECT_EQ(b.host("h1")->allocs[0], b.alloc("a2"));
+}
+
+TEST(VemBackupTest, Containers) {
+    BackupHandle b;
+    vem_containerstatechg chg = {const_cast<char *>("c1"), 2, const_cast<char *>("txt"), nullptr, 0, 0};
+    ASSERT_EQ(containerStateChgBackup(&b.h, &chg), 0);
+    auto *cb = static_cast<vem_containerbackup *>(hashlookup(b.h.recover->containerBackup, "c1"));
+    ASSERT_NE(cb, nullptr);
+    EXPECT_EQ(cb->state, 2);
+    EXPECT_STREQ(cb->containerText, "txt");
+    chg.state = 4;
+    containerStateChgBackup(&b.h, &chg);
+    EXPECT_EQ(cb->state, 4);
+    chg.state = 0;
+    containerStateChgBackup(&b.h, &chg);
+    EXPECT_EQ(hashlookup(b.h.recover->containerBackup, "c1"), nullptr);
+}
+
+TEST(VemBackupTest, DifferenceHosts) {
+    vem_host old[] = {{const_cast<char *>("h1"), 4}, {const_cast<char *>("h2"), 2}};
+    struct Case {
+        std::vector<vem_host> now;
+        const char *same, *gained, *lost;
+    } cases[] = {
+        {{{const_cast<char *>("h1"), 4}, {const_cast<char *>("H2.site"), 5}, {const_cast<char *>("h3"), 1}},
+         "h1/4",
+         "H2.site/3 h3/1",
+         ""},
+        {{{const_cast<char *>("h1"), 1}}, "", "", "h1/3 h2/2"},
+        {{}, "", "", "h1/4 h2/2"},
+    };
+    for (Case &c : cases) {
+        vem_host *same, *gained, *lost;
+        ASSERT_EQ(
+            differenceHosts(2, old, static_cast<int>(c.now.size()), c.now.data(), &same, &gained, &lost), 0);
+        EXPECT_EQ(list(same), c.same);
+        EXPECT_EQ(list(gained), c.gained);
+        EXPECT_EQ(list(lost), c.lost);
+        Vector_free(same);
+        Vector_free(gained);
+        Vector_free(lost);
+    }
+}
