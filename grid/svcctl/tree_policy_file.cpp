@@ -56,6 +56,24 @@ xmlParserInputPtr refuseEntity(const char *, const char *, xmlParserCtxtPtr) { r
 
 int readOptions() { return XML_PARSE_NONET; }
 
+// A policy file is small; anything past this is refused rather than read.
+const long kMaxFile = 256L * 1024 * 1024;
+
+// The whole file; false when it cannot be opened or read, or is too large.
+bool readWhole(const char *path, std::string &out) {
+    FILE *f = fopen(path, "re");
+    if (f == nullptr) return false;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) {
+        out.append(buf, n);
+        if (static_cast<long>(out.size()) > kMaxFile) break;
+    }
+    bool ok = !ferror(f) && static_cast<long>(out.size()) <= kMaxFile;
+    fclose(f);
+    return ok;
+}
+
 void dropWeight(consumer_weight *w) { rmweight(w); }
 
 // Releases every tree of the list with all its nodes.
@@ -230,8 +248,20 @@ void free_xml_parser_error_log(list_t *log) { listfree(log, _free_parser_log_ite
 
 // ---- Documents and texts ----
 
+// The file is read here and parsed from memory, so that the external-entity
+// loader can refuse every fetch, the main document included (and libxml2
+// never inflates a compressed file on its own).
 xmlDoc *treeReadDocument(const char *source, list_t *log, int inMemory) {
     if (source == nullptr) return nullptr;
+    std::string text;
+    if (!inMemory) {
+        if (!readWhole(source, text)) return nullptr;
+    } else {
+        text = source;
+    }
+    if (static_cast<long>(text.size()) > kMaxFile) return nullptr;
+    const char *url = inMemory ? nullptr : source;
+    int size = static_cast<int>(text.size());
     xmlExternalEntityLoader saved = xmlGetExternalEntityLoader();
     xmlSetExternalEntityLoader(refuseEntity);
     xmlDoc *doc = nullptr;
@@ -243,14 +273,12 @@ xmlDoc *treeReadDocument(const char *source, list_t *log, int inMemory) {
         }
         ctxt->_private = log;
         xmlSetGenericErrorFunc(ctxt, captureXMLParserError);
-        doc = inMemory ? xmlCtxtReadDoc(ctxt, BAD_CAST source, nullptr, nullptr, readOptions())
-                       : xmlCtxtReadFile(ctxt, source, nullptr, readOptions());
+        doc = xmlCtxtReadMemory(ctxt, text.data(), size, url, nullptr, readOptions());
         ctxt->_private = nullptr;
         xmlSetGenericErrorFunc(nullptr, nullptr);
         xmlFreeParserCtxt(ctxt);
     } else {
-        doc = inMemory ? xmlReadDoc(BAD_CAST source, nullptr, nullptr, readOptions())
-                       : xmlReadFile(source, nullptr, readOptions());
+        doc = xmlReadMemory(text.data(), size, url, nullptr, readOptions());
     }
     xmlSetExternalEntityLoader(saved);
     if (doc != nullptr && xmlDocGetRootElement(doc) == nullptr) {

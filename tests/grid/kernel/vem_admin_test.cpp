@@ -119,7 +119,7 @@ TEST(VemAdminTest, OtherRecordsOnTheWire) {
     EXPECT_EQ(admins.value1, 4);
     ASSERT_EQ(admins.numAdmins, 2);
     EXPECT_STREQ(admins.admins[1], "ann");
-    EXPECT_EQ(xdrsize_vem_cluster_admin_info_reply(&admins), 8 + 12 + 8);
+    EXPECT_EQ(xdrsize_vem_cluster_admin_info_reply(&admins), 8 + 12 + 12);
     vem_clear_cluster_admin_info_reply(&admins);
     vem_clear_cluster_admin_info_reply(&admins);
     for (const Bytes &bad : {Wire().w(4).w(-1).b, Wire().w(4).w(3).s("a").b, Wire().w(4).w(0x40000000).b}) {

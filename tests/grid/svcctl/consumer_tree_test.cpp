@@ -62,6 +62,9 @@ std::string joined(const std::vector<std::string> &v) {
     return s;
 }
 
+// Two characters, unique for i below 26 * 26.
+std::string shortName(int i) { return {static_cast<char>('a' + i / 26 % 26), static_cast<char>('a' + i % 26)}; }
+
 int byName(consumer_treenode *x, consumer_treenode *y) { return strcmp(x->name, y->name); }
 int allEqual(consumer_treenode *, consumer_treenode *) { return 0; }
 int byFirstLetter(consumer_treenode *x, consumer_treenode *y) { return x->name[0] - y->name[0]; }
@@ -153,12 +156,13 @@ TEST(ConsumerTreeTest, BadShapesFailTheIndexCleanly) {
     EXPECT_TRUE(log.has(3, "makepaths(): duplicated consumer name team"));
     tree_rm(dup);
 
-    // A chain 256 levels below the root, and a path over 1,024 characters.
+    // A chain 256 levels below the root (a path of 770 characters), and a
+    // path over 1,024 characters.
     consumer_tree *deep = treemaketree("D");
     deep->root = treemakenode("D");
     consumer_treenode *at = deep->root;
     for (int i = 1; i <= 256; i++) {
-        consumer_treenode *n = treemakenode(("n" + std::to_string(i)).c_str());
+        consumer_treenode *n = treemakenode(shortName(i).c_str());
         treeputchild(at, n);
         at = n;
     }
@@ -175,13 +179,19 @@ TEST(ConsumerTreeTest, BadShapesFailTheIndexCleanly) {
     ok->root = treemakenode("D");
     at = ok->root;
     for (int i = 1; i <= 255; i++) {
-        consumer_treenode *n = treemakenode(("n" + std::to_string(i)).c_str());
+        consumer_treenode *n = treemakenode(shortName(i).c_str());
         treeputchild(at, n);
         at = n;
     }
     EXPECT_EQ(treemakehashes(ok), 0);
-    EXPECT_EQ(tree_gimmenode(ok, "n255"), at);
+    EXPECT_EQ(tree_gimmenode(ok, shortName(255).c_str()), at);
     tree_rm(ok);
+    // Paths of exactly 1,024 characters are kept.
+    for (size_t len : {1021u, 1022u}) {
+        consumer_tree *one = build("D", {{std::string(len, 'y'), "D"}});
+        EXPECT_EQ(treemakehashes(one), len == 1021 ? 0 : -1) << len;
+        tree_rm(one);
+    }
 }
 
 TEST(ConsumerTreeTest, WalkOrders) {
@@ -273,7 +283,8 @@ TEST(ConsumerTreeTest, LinkingAndSorting) {
     treefreenode(c);
     consumer_treenode *y = treemakenode("y");
     y->weight = makeweight();
-    EXPECT_EQ(treeAddNodeToLeft(y, r->firstchild), r->firstchild);
+    consumer_treenode *oldFirst = r->firstchild;
+    EXPECT_EQ(treeAddNodeToLeft(y, oldFirst), oldFirst);
     EXPECT_EQ(children(r), "yab1b2b3xd");
     EXPECT_EQ(treeAddNodeToLeft(nullptr, y), nullptr);
 

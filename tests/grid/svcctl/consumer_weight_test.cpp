@@ -218,6 +218,7 @@ TEST(ConsumerWeightTest, NodeListing) {
     lent.lent = 6;
     lent.reserve = 1;
     hashinstall(w->lentTo, "/T/team", &lent);
+    log.clear();
     pnode2(n, nullptr, "pfx");
     EXPECT_EQ(log.lines(),
               (std::vector<std::string>{

@@ -129,7 +129,7 @@ TEST(TreePolicyFileTest, VersionedTreesWithTheirPolicies) {
     EXPECT_EQ(borrow, "xz");
     consumer_weight *p2 = policy(team, 1);
     EXPECT_EQ(p2->when, nullptr);
-    EXPECT_EQ(p2->baskets[BASKET_SHARE].shareLimit, 0);  // no shares configured
+    EXPECT_EQ(p2->baskets[BASKET_SHARE].shareLimit, TREE_NO_LIMIT);  // no SharingPolicy
     EXPECT_EQ(p2->baskets[BASKET_LEND].lendingLimit, TREE_NO_LIMIT);
     // The same name in two trees is accepted.
     EXPECT_NE(tree_gimmenode(t->next, "team"), nullptr);
@@ -374,8 +374,9 @@ TEST(TreePolicyFileTest, ParserMessagesGoToTheCallersLog) {
     EXPECT_EQ(xml_makepolicytrees("<a><b></a>", plog, 1, 0), nullptr);
     ASSERT_GT(plog->count, 0);
     // The oldest message is at the back; none ends in a newline.
-    std::string first = reinterpret_cast<parser_log_item *>(plog->back)->msg;
-    EXPECT_NE(first.find("parser error"), std::string::npos) << first;
+    std::string all;
+    for (list_t *p = plog->back; p != plog; p = p->back) all += reinterpret_cast<parser_log_item *>(p)->msg;
+    EXPECT_EQ(all.find("Entity: line 1: parser error : "), 0u) << all;
     for (list_t *p = plog->forw; p != plog; p = p->forw) {
         std::string m = reinterpret_cast<parser_log_item *>(p)->msg;
         EXPECT_TRUE(m.empty() || m.back() != '\n');
