@@ -41,11 +41,15 @@ void freeBaskets(link_t *list) {
     finLink(list);
 }
 
-// Releases every list of a name index; the table stays, emptied.
+// Releases every list of a name index; the table stays, emptied. One walk:
+// popping entries one by one searches the buckets from the first each time.
 void dropNameLists(hashtab_t *tab) {
-    if (tab == nullptr) return;
+    if (tab == nullptr || tab->nent == 0) return;
+    hashwalk_t w;
+    hashwalkstart(tab, &w);
     void *p;
-    while ((p = hashpop(tab)) != nullptr) finLink(static_cast<link_t *>(p));
+    while ((p = hashwalk(&w)) != nullptr) finLink(static_cast<link_t *>(p));
+    hashempty(tab);
 }
 
 void freePolicies(link_t *list, void (*rm)(consumer_weight *)) {
