@@ -8,7 +8,6 @@
 #include <syslog.h>
 #include <vector>
 
-#include "base/runtime/str_util.h"
 #include "grid/transport/grid_log.h"
 
 int maxPreferenceLevel = 0;

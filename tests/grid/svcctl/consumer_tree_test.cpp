@@ -10,6 +10,7 @@
 
 #include "grid/svcctl/consumer_tree.h"
 #include "tests/grid/svcctl/grid_log_capture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -223,6 +224,11 @@ TEST(ConsumerTreeTest, WalkOrders) {
     v.names.clear();
     EXPECT_EQ(node_walkchildren(t->root->firstchild, t, record, recordBack, &v), 0);
     EXPECT_EQ(joined(v.names), "S T ~T ~S");
+    {
+        vqtest::CaptureFd out(1);
+        EXPECT_EQ(tree_walk(t, nullptr, nullptr), 0);
+        EXPECT_EQ(out.text(), "R\nP\nQ\nS\nT\nU\n");
+    }
     consumer_tree empty = {};
     EXPECT_EQ(tree_walk(&empty, record, &v), -1);
     EXPECT_EQ(tree_walkpreorder(&empty, record, &v), -1);
