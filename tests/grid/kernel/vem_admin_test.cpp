@@ -193,6 +193,20 @@ TEST(VemAdminTest, ConfigurationAndDistances) {
         Bytes pair = Wire().elem(Wire().s("a").s("b")).b;
         EXPECT_EQ(k.sent(), rsctest::request(229, Wire().s("").w(3).add(pair).add(pair).add(pair).b));
     }
+    {
+        // Two distances of three: the caller keeps what decoded.
+        Corekd k("request op 229\nreply " + rsctest::message(230, Wire().elem(dbl(4.0)).elem(dbl(5.0)).b) + "\n");
+        vem_hostpair a = {const_cast<char *>("a"), const_cast<char *>("b")};
+        vem_hostpair *pairs[] = {&a, &a, &a};
+        vem_distancereq req = {const_cast<char *>("n"), 3, pairs};
+        double *d = nullptr;
+        EXPECT_EQ(vem_getdistance(k.h, &req, &d), -1);
+        EXPECT_EQ(vemerrno, VEME_XDR);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d[1], 5.0);
+        EXPECT_EQ(d[2], 0.0);
+        free(d);
+    }
 }
 
 TEST(VemAdminTest, OperationsAndTheirErrorNumbers) {
