@@ -205,7 +205,9 @@ vem_lingerinfo **vem_lingers(vem_handle *h, int *count) {
         } else {
             for (int32_t i = 0; i < n; i++) {
                 if (!xdr_arrayelement(&xdrs, &arr[i], &hdr, lingerinfoElem, nullptr)) {
-                    for (int32_t j = 0; j < i; j++) vem_free_lingerinfo(arr[j]);
+                    // The failed entry itself may have decoded whole before
+                    // its frame turned out short: it goes too.
+                    for (int32_t j = 0; j <= i; j++) vem_free_lingerinfo(arr[j]);
                     free(arr);
                     arr = nullptr;
                     break;

@@ -1,6 +1,7 @@
 // Lingers against a loopback corekd: the control request's layout, the
 // argument checks made before anything is sent, and the list with an
-// empty reply and with a second entry that does not decode.
+// empty reply, with a second entry that does not decode, and with an entry
+// that decodes past its frame.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -67,6 +68,9 @@ TEST(VemLingerTest, ListsDecodeOrReleaseWhole) {
         {"none", Wire().w(0).b, true, 0},
         {"two", Wire().w(2).elem(lingerInfo("hA")).elem(lingerInfo("hB")).b, true, 2},
         {"second cut", Wire().w(2).elem(lingerInfo("hA")).w(8).w(1).b, false, 0},
+        // The entry decodes whole, then its length word turns out too short:
+        // nothing of it may stay behind (the sanitizer build shows a leak).
+        {"frame too short", Wire().w(1).w(8).add(lingerInfo("hA").b).b, false, 0},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
