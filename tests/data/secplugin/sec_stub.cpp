@@ -9,6 +9,13 @@
 //   fin=PATH       plugin_finalize appends "fin\n" to PATH
 //   setcred        offers set_cred, which refuses the credential "EXPIRED"
 //                  as expired (18)
+//   serverok       the server's last step answers the token "OK", which
+//                  completes the client's side
+//   clientstart=N  client_start returns N without a token
+//   identity       encrypt and decrypt hand their input back unchanged
+//                  (no protection); identity=server or identity=client
+//                  only on contexts of that side
+//   cryptfail=N    encrypt and decrypt return N
 // The token exchange takes two rounds: client "C1", server "S1" (continue),
 // client "C2" (continue), server accepts (complete) and names the peer
 // "remote-user". A client given the server token "OK" completes its side.
@@ -91,6 +98,8 @@ int clientInit(sec_ctx *ctx) {
 }
 
 int clientStart(sec_ctx *, void **out, int *outlen) {
+    int start = paramInt("clientstart=", 0);
+    if (start != 0) return start;
     int rc = giveBytes("C1", 2, out, outlen);
     return rc != 0 ? rc : SEC_CONTINUE;
 }
@@ -111,7 +120,19 @@ int clientFinalize(sec_ctx *ctx) {
     return 0;
 }
 
-int serverInit(sec_ctx *) { return 0; }
+const char kServerMark[] = "@server";
+
+// Server contexts carry a mark when protection depends on the side.
+int serverInit(sec_ctx *ctx) {
+    if (!paramWord("identity=").empty()) S.ctx_setplugindata(ctx, S.strdup_fn(kServerMark));
+    return 0;
+}
+
+bool isServerCtx(sec_ctx *ctx) {
+    void *data = nullptr;
+    S.ctx_getplugindata(ctx, &data);
+    return data != nullptr && strcmp(static_cast<char *>(data), kServerMark) == 0;
+}
 
 int serverStart(sec_ctx *, void *in, int inlen, void **out, int *outlen) {
     if (!tokenIs(in, inlen, "C1")) return SEC_REFUSED;
@@ -122,10 +143,22 @@ int serverStart(sec_ctx *, void *in, int inlen, void **out, int *outlen) {
 int serverStep(sec_ctx *, void *in, int inlen, void **out, int *outlen) {
     *out = nullptr;
     *outlen = 0;
-    return tokenIs(in, inlen, "C2") ? SEC_COMPLETE : SEC_AUTHFAIL;
+    if (!tokenIs(in, inlen, "C2")) return SEC_AUTHFAIL;
+    if (paramFlag("serverok")) {
+        int rc = giveBytes("OK", 2, out, outlen);
+        if (rc != 0) return rc;
+    }
+    return SEC_COMPLETE;
 }
 
-int serverFinalize(sec_ctx *) { return 0; }
+int serverFinalize(sec_ctx *ctx) {
+    if (isServerCtx(ctx)) {
+        void *data = nullptr;
+        S.ctx_getplugindata(ctx, &data);
+        S.free_fn(data);
+    }
+    return 0;
+}
 
 int localUser(sec_ctx *ctx, char **out) {
     void *data = nullptr;
@@ -139,7 +172,16 @@ int remoteUser(sec_ctx *, char **out) {
     return *out != nullptr ? 0 : SEC_NOMEM;
 }
 
-int xorBytes(sec_ctx *, void *data, int len, void **out, int *outlen) {
+int xorBytes(sec_ctx *ctx, void *data, int len, void **out, int *outlen) {
+    int fail = paramInt("cryptfail=", 0);
+    if (fail != 0) return fail;
+    std::string identity;
+    if (paramWord("identity", &identity) &&
+        (identity.empty() || (identity == "=server") == isServerCtx(ctx))) {
+        *out = data;
+        *outlen = len;
+        return 0;
+    }
     auto *buf = static_cast<unsigned char *>(S.malloc_fn(static_cast<size_t>(len)));
     if (buf == nullptr) return SEC_NOMEM;
     for (int i = 0; i < len; i++) buf[i] = static_cast<unsigned char *>(data)[i] ^ 0x5a;
