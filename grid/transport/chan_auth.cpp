@@ -337,7 +337,9 @@ int ReadToken(chan_entry *c) {
         // what a channel accepts.
         if (hdr.length < 0 || hdr.length > chanMaxBody_) {
             vem_syslog(3, "%s: invalid message length %d from %s", me, hdr.length, c->who);
+            _chanFreeBuf_(_chanAuthDequeue_(c));
             c->ready = CHAN_ERROR;
+            if ((c->flags & CHAN_FLAG_AUTH_CLIENT) != 0) clientFailed(c);
             return -1;
         }
         char *grown = static_cast<char *>(realloc(b->data, static_cast<size_t>(VEM_HEADER_LEN) + hdr.length));

@@ -20,6 +20,7 @@
 #include "grid/transport/chan_protect.h"
 #include "grid/transport/chan_table.h"
 #include "grid/transport/grid_log.h"
+#include "grid/transport/log_class.h"
 #include "grid/transport/sec_plugin.h"
 #include "tests/grid/plugin_dir.h"
 #include "tests/support/peer_fixture.h"
@@ -247,23 +248,42 @@ TEST_F(ChanAuthTest, ClientAgainstTheLoopbackPeer) {
     EXPECT_EQ(peer.requests().at(1).bytes, vqtest::hexBytes(tokenHex("43 32", 2)));
 }
 
-TEST_F(ChanAuthTest, ClientDeclinedByThePeer) {
+TEST_F(ChanAuthTest, ClientRefusedByThePeer) {
     entry(0, "p", nullptr);
     ASSERT_EQ(_chanInit_(&prm_), 0);
-    vqtest::TestPeer peer;
-    vqtest::PeerOptions o;
-    o.headerLen = 28;
-    ASSERT_TRUE(peer.start("request\nreply " + hdrHex(-2, 0) + "\n", o));
-    struct sockaddr_in a = loopback(peer.port());
-    chan_entry *c = _chanAuthOpenAsync_(sa(a), 5000, onConnect, nullptr, nullptr, "p");
-    ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(pollUntil([&] { return gConnectOk != -1; }));
-    EXPECT_EQ(gConnectOk, 0);
-    EXPECT_EQ(c->state, CHAN_DORMANT);
-    EXPECT_NE(c->flags & CHAN_FLAG_AUTH_FAILED, 0);
-    EXPECT_NE(err_.text().find("ReadToken(): authentication request was declined by " + std::string(c->who) + "."),
-              std::string::npos)
-        << err_.text();
+    struct Case {
+        std::string reply;
+        const char *log;
+    };
+    const std::vector<Case> cases = {
+        {hdrHex(-2, 0), "ReadToken(): authentication request was declined by %s."},
+        {tokenHex("", 0), nullptr},  // an empty token ends the exchange
+        {hdrHex(-1, 0x7fffffff), "ReadToken(): invalid message length 2147483647 from %s"},
+        {hdrHex(7, 4) + " 61 62 63 64", "ReadToken(): unauthenticated data from %s before authentication completed"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.reply);
+        gConnectOk = -1;
+        vqtest::TestPeer peer;
+        vqtest::PeerOptions o;
+        o.headerLen = 28;
+        ASSERT_TRUE(peer.start("request\nreply " + k.reply + "\n", o));
+        struct sockaddr_in a = loopback(peer.port());
+        chan_entry *c = _chanAuthOpenAsync_(sa(a), 5000, onConnect, nullptr, nullptr, "p");
+        ASSERT_NE(c, nullptr);
+        std::string who = c->who;
+        ASSERT_TRUE(pollUntil([&] { return gConnectOk != -1; }));
+        EXPECT_EQ(gConnectOk, 0);  // the connect callback hears of the failure
+        EXPECT_EQ(c->state, CHAN_DORMANT);
+        EXPECT_NE(c->flags & CHAN_FLAG_AUTH_FAILED, 0);
+        if (k.log != nullptr) {
+            char text[256];
+            snprintf(text, sizeof(text), k.log, who.c_str());
+            EXPECT_NE(err_.text().find(text), std::string::npos) << text << "\n" << err_.text();
+        }
+        _chanClose_(c);
+    }
+    struct sockaddr_in a = loopback(1);
     EXPECT_EQ(_chanAuthOpenAsync_(sa(a), 5000, onConnect, nullptr, nullptr, "q"), nullptr);
     EXPECT_NE(err_.text().find("Plug-in q has not been load in"), std::string::npos);
 }
@@ -276,8 +296,14 @@ TEST_F(ChanAuthTest, TwoRoundExchangeBetweenChannels) {
     EXPECT_EQ(client_->state, CHAN_CONNECTED);
     EXPECT_STREQ(server_->remoteUser, "remote-user");
     EXPECT_EQ(server_->flags & (CHAN_FLAG_UNAUTH_DATA | CHAN_FLAG_AUTH_FAILED), 0);
-    // Messages cross both ways protected (XOR) and arrive unchanged.
+    // Messages cross both ways protected (XOR) and arrive unchanged; the
+    // protection's debug lines name the peer, never the bytes.
+    vemlogclass |= VEM_LC_AUTH;
     ASSERT_TRUE(carry(client_, server_, kMessage));
+    std::string err = err_.text();
+    EXPECT_NE(err.find("dataWrap(): protecting a message to " + std::string(client_->who)), std::string::npos) << err;
+    EXPECT_NE(err.find("dataUnwrap(): restored a message from " + std::string(server_->who)), std::string::npos) << err;
+    EXPECT_EQ(err.find("hello"), std::string::npos);
     ASSERT_EQ(server_->ready, CHAN_READY);
     chan_buf *got = _chanDequeue_(server_);
     EXPECT_EQ(bytesOf(got), kMessage);
