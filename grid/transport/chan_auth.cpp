@@ -140,14 +140,14 @@ void unauthenticatedData(chan_entry *c, chan_buf *b) {
         }
         return;
     }
+    // An empty last buffer of recv takes the message; one holding a message
+    // the owner has not taken keeps it.
     list_t *q = c->recv;
     chan_buf *to = q->forw != q ? reinterpret_cast<chan_buf *>(q->back) : nullptr;
-    if (to == nullptr) {
+    if (to == nullptr || to->data != nullptr) {
         to = static_cast<chan_buf *>(calloc(1, sizeof(chan_buf)));
         die(to != nullptr, "buf2");
         listpush(q, reinterpret_cast<list_t *>(to));
-    } else {
-        free(to->data);
     }
     to->data = b->data;
     to->pos = b->pos;

@@ -413,6 +413,11 @@ TEST_F(ChanAuthTest, InitialisationFailuresStopTheTable) {
         if (i == 0) {
             rc = _chanInit_(&prm_);
         } else {
+            if (i == 1) {
+                // The table's own copies of the first entry make way for the test's.
+                chan_auth_ent &o = chanTable_.prm.authEnt[0];
+                for (char *p : {o.pluginName, o.principal, o.principal2, o.pluginParam}) free(p);
+            }
             chanTable_.prm.authEnt[0] = prm_.authEnt[0];
             chanTable_.prm.nAuth = 1;
             rc = chanAuthInitEntries_();
