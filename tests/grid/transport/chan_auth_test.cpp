@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -192,6 +193,19 @@ TEST_F(ChanAuthTest, TokenAndReplyFrames) {
     ASSERT_EQ(_chanauthErrorReply_(&c, -2), 0);
     EXPECT_EQ(bytesOf(oldest(c.auth_send)), vqtest::hexBytes("00000006 FFFFFFFE 00000000" + zeros(16)));
     EXPECT_EQ(c.flags, CHAN_FLAG_AUTH_FAILED);
+    // With writeBatch 0 one send step writes one whole message.
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    c.sock = sv[0];
+    ASSERT_EQ(PackToken(&c, "AB", 2, nullptr), 0);
+    EXPECT_EQ(WriteToken(&c), 0);
+    EXPECT_EQ(c.auth_send->count, 1);
+    char got[28];
+    ASSERT_EQ(read(sv[1], got, sizeof(got)), 28);
+    EXPECT_EQ(std::vector<uint8_t>(got, got + 28), vqtest::hexBytes(hdrHex(-2, 0)));
+    close(sv[0]);
+    close(sv[1]);
+    c.sock = -1;
     c.flags = 0;
     EXPECT_EQ(_chanauthErrorReply_(&c, -4), -1);
     EXPECT_EQ(_chanauthErrorReply_(&c, 3), -1);
