@@ -16,6 +16,7 @@
 //                  (no protection); identity=server or identity=client
 //                  only on contexts of that side
 //   cryptfail=N    encrypt and decrypt return N
+//   decryptfail=N  decrypt alone returns N
 // The token exchange takes two rounds: client "C1", server "S1" (continue),
 // client "C2" (continue), server accepts (complete) and names the peer
 // "remote-user". A client given the server token "OK" completes its side.
@@ -190,6 +191,11 @@ int xorBytes(sec_ctx *ctx, void *data, int len, void **out, int *outlen) {
     return 0;
 }
 
+int decryptBytes(sec_ctx *ctx, void *data, int len, void **out, int *outlen) {
+    int fail = paramInt("decryptfail=", 0);
+    return fail != 0 ? fail : xorBytes(ctx, data, len, out, outlen);
+}
+
 int readCred(sec_ctx *ctx) {
     std::string cred = paramWord("cred=");
     if (cred.empty()) return SEC_NOCRED;
@@ -238,7 +244,7 @@ extern "C" int SEC_STUB_ENTRY(sec_plugin_services *services, const char *param, 
     ops->local_username = localUser;
     if (!paramFlag("noremote")) ops->remote_username = remoteUser;
     ops->encrypt = xorBytes;
-    if (!paramFlag("nodecrypt")) ops->decrypt = xorBytes;
+    if (!paramFlag("nodecrypt")) ops->decrypt = decryptBytes;
     ops->read_cred = readCred;
     ops->get_cred = getCred;
     if (paramFlag("setcred")) ops->set_cred = setCred;

@@ -499,3 +499,33 @@ TEST_F(ChanAuthTest, FailedProtectionDropsTheMessage) {
     EXPECT_EQ(client_->send->count, 0);
     EXPECT_NE(err_.text().find("dataWrap(): failed to get message signature"), std::string::npos);
 }
+
+TEST_F(ChanAuthTest, PlainMessageWhereProtectionIsRequiredFailsTheChannel) {
+    entry(1, "p", "serverok identity=client decryptfail=11");
+    entry(0, "p", nullptr);
+    ASSERT_EQ(_chanInit_(&prm_), 0);
+    connectPair();
+    ASSERT_TRUE(carry(client_, server_, kMessage));
+    ASSERT_TRUE(pollUntil([&] { return client_->ready == CHAN_ERROR; }));
+    EXPECT_NE(server_->flags & CHAN_FLAG_INTEGRITY, 0);
+    EXPECT_EQ(server_->recv->count, 0);
+    EXPECT_NE(err_.text().find("dataUnwrap(): message-integrity check is unavailable on remote node " +
+                               std::string(server_->who)),
+              std::string::npos)
+        << err_.text();
+}
+
+TEST_F(ChanAuthTest, ExpiredCredentialEndsTheChannelQuietly) {
+    entry(1, "p", "serverok cryptfail=18");
+    entry(0, "p", nullptr);
+    ASSERT_EQ(_chanInit_(&prm_), 0);
+    connectPair();
+    _chanEnque_(client_, heapCopy(kMessage), static_cast<int>(kMessage.size()));
+    ASSERT_TRUE(pollUntil([&] { return client_->ready == CHAN_ERROR; }));
+    EXPECT_EQ(client_->flags & CHAN_FLAG_INTEGRITY, 0);
+    EXPECT_EQ(client_->send->count, 0);
+    EXPECT_EQ(err_.text().find("failed to get message signature"), std::string::npos);
+    _chanEnque_(server_, heapCopy(kMessage), static_cast<int>(kMessage.size()));
+    _dowrite_(server_);
+    EXPECT_EQ(server_->state, CHAN_DORMANT);  // the server side closes without a reply
+}
