@@ -12,6 +12,8 @@
 
 #include "grid/kernel/vem_header.h"
 #include "grid/transport/block_io.h"
+#include "grid/transport/chan_auth.h"
+#include "grid/transport/chan_protect.h"
 #include "grid/transport/chan_tls.h"
 #include "grid/transport/grid_log.h"
 
@@ -86,6 +88,7 @@ int onHeader(chan_entry *c, chan_buf *b, vemHeader *hdr) {
             }
             vem_syslog(3, "%s: authentication request from %s was declined, since authentication is not configured.",
                        me, c->who);
+            _chanauthErrorReply_(c, -2);
             return 0;
         case -2:
             vem_syslog(3, "%s: Operations were declined by %s, since authenticaiton is required.", me, c->who);
@@ -196,10 +199,7 @@ void _chanFreeBuf_(chan_buf *buf) {
 int _doread_(chan_entry *c) {
     static const char me[] = "_doread_()";
     if (c->state == CHAN_AUTH_CLIENT || c->state == CHAN_AUTH_SERVER) {
-        // A channel that must authenticate hands nothing to its owner before
-        // the token exchange; this library has no exchange to run, so the
-        // channel fails rather than deliver unauthenticated data.
-        c->ready = CHAN_ERROR;
+        ReadToken(c);
         return 0;
     }
     chan_buf *b = recvBuf(c);
@@ -238,8 +238,13 @@ int _doread_(chan_entry *c) {
         if (onHeader(c, b, &hdr) != 0) return -1;
         if (c->ready == CHAN_ERROR) return 0;
     }
-    if (b->pos == b->len && (c->flags & CHAN_FLAG_AUTH_FAILED) == 0) {
-        if ((c->flags & CHAN_FLAG_INTEGRITY) == 0)
+    if (b->pos == b->len) {
+        // Nothing reaches the owner of a channel whose peer was declined or
+        // whose protection failed.
+        const int failed = CHAN_FLAG_AUTH_FAILED | CHAN_FLAG_INTEGRITY;
+        bool ok = (c->flags & failed) == 0;
+        if (ok && c->secCtx != nullptr) ok = dataUnwrap(c) == 0 && (c->flags & CHAN_FLAG_INTEGRITY) == 0;
+        if (ok)
             c->ready = CHAN_READY;
         else
             dropRecv(c);
@@ -247,10 +252,36 @@ int _doread_(chan_entry *c) {
     return 0;
 }
 
+namespace {
+
+// After a channel's authentication or protection failed only the
+// header-only control replies still go out; any other message is dropped.
+bool controlReply(const chan_buf *b) {
+    vemHeader hdr;
+    return b->len == VEM_HEADER_LEN && decodeHeader(b->data, &hdr) &&
+           (hdr.opcode == -2 || hdr.opcode == -3 || hdr.opcode == -5);
+}
+
+}  // namespace
+
 int _dowrite_(chan_entry *c) {
+    if (c->auth_send->forw != c->auth_send) {
+        WriteToken(c);
+        return 0;
+    }
     int count = 0;
     while (c->send->back != c->send) {
         auto *b = reinterpret_cast<chan_buf *>(c->send->back);
+        if (c->secCtx != nullptr && b->pos == 0) {
+            bool send = (c->flags & (CHAN_FLAG_AUTH_FAILED | CHAN_FLAG_INTEGRITY)) != 0 ? controlReply(b)
+                                                                                         : dataWrap(c, b) == 0;
+            if (!send) {
+                // Dropped as if it had been written.
+                _chanFreeBuf_(reinterpret_cast<chan_buf *>(listpop(c->send)));
+                if (++count > chanTable_.prm.writeBatch) return 0;
+                continue;
+            }
+        }
         if (b->pos < b->len) {
             ssize_t w = send(c->sock, b->data + b->pos, static_cast<size_t>(b->len - b->pos), MSG_NOSIGNAL);
             if (w < 0) {
@@ -291,9 +322,13 @@ void onConnectWritable(chan_entry *c) {
     } else if (err != 0) {
         vem_syslog(7, "%s:connect failed, getsockopt SO_ERROR=%d", "_chanPoll_()", err);
         connectNotify(c, 0);
+    } else if ((c->flags & CHAN_FLAG_AUTH_CLIENT) != 0) {
+        // The first token goes out at once; the exchange ends in
+        // connectNotify.
+        c->state = CHAN_AUTH_CLIENT;
+        doClientAuthentication(c);
+        if (c->state != CHAN_DORMANT) _dowrite_(c);
     } else {
-        // Client authentication starts here once it is configured; until then
-        // every channel is plain.
         connectNotify(c, 1);
         _dowrite_(c);
     }
@@ -394,8 +429,13 @@ int _chanPoll_(struct pollfd *entries, int count, list_t **active, int timeoutMs
                 c->ready = CHAN_READY;
             else if (c->secType == 1)
                 tlsReadable(c);
-            else
+            else {
                 _doread_(c);
+                if (c->state == CHAN_AUTH_CLIENT)
+                    doClientAuthentication(c);
+                else if (c->state == CHAN_AUTH_SERVER)
+                    doServerAuthentication(c);
+            }
         } else if (tlsPending(c)) {
             sslchanasyncread(c);
         } else if ((ev & POLLOUT) != 0) {

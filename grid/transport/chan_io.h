@@ -30,13 +30,19 @@ int _chanPeek_(chan_entry *chan, chan_buf **buf);
 chan_buf *_chanDequeue_(chan_entry *chan);
 void _chanFreeBuf_(chan_buf *buf);
 
-// The plain receive step: 0, or -1 after a header that cannot be decoded,
+// The receive step (ReadToken while the channel authenticates; a complete
+// message of a channel with a security context is restored by dataUnwrap,
+// and nothing is handed over once its peer was declined or its protection
+// failed): 0, or -1 after a header that cannot be decoded,
 // an operation code checkOpcode refuses or a length above chanMaxBody_
 // (ready is then CHAN_ERROR). A complete message the caller has not taken
 // yet stays as it is: the step reads nothing and reports it ready again.
 int _doread_(chan_entry *chan);
-// The plain send step: up to writeBatch + 1 whole messages, oldest first;
-// 0, or -1 after a write failure.
+// The send step: pending tokens first (WriteToken); else up to writeBatch + 1
+// whole messages, oldest first, each protected by dataWrap on a channel with
+// a security context; after the channel's authentication or protection
+// failed only header-only control replies (-2, -3, -5) go out, other
+// messages are dropped. 0, or -1 after a write failure.
 int _dowrite_(chan_entry *chan);
 
 // Polls the caller's entries (copied to the front of chanTable_.socks, where

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "base/wire/sockaddr_util.h"
+#include "grid/transport/chan_auth.h"
 #include "grid/transport/grid_log.h"
 #include "grid/transport/sec_context.h"
 
@@ -66,8 +67,8 @@ void makeRecord(chan_entry *c) {
     c->chunk = listmake("chunk");
     c->auth_recv = listmake("auth_recv");
     c->auth_send = listmake("auth_send");
-    c->callbacks[0] = {1, nullptr, nullptr};
-    c->callbacks[1] = {2, nullptr, nullptr};
+    c->callbacks[0] = {1, channelcallback, nullptr};
+    c->callbacks[1] = {2, channelcallback, nullptr};
     c->callbacks[2] = {0, nullptr, nullptr};
 }
 
@@ -151,7 +152,7 @@ int _chanInit_(chan_prm *prm) {
         dst.pluginParam = dupOrNull(src.pluginParam);
         dst.registeredName = nullptr;
     }
-    return 0;
+    return chanAuthInitEntries_();
 }
 
 int _chanServerSocket2(int first, int last, chan_entry **out) {

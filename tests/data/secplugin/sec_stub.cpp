@@ -16,6 +16,14 @@
 //   failreason=N   offers failreason, which reports reason N
 //   lifetoken      the first client token is "C1:<lifetime>", the lifetime
 //                  text its caller's callback 4 gives
+//   serverok       the server's last step answers the token "OK", which
+//                  completes the client's side
+//   clientstart=N  client_start returns N without a token
+//   identity       encrypt and decrypt hand their input back unchanged
+//                  (no protection); identity=server or identity=client
+//                  only on contexts of that side
+//   cryptfail=N    encrypt and decrypt return N
+//   decryptfail=N  decrypt alone returns N
 // The token exchange takes two rounds: client "C1", server "S1" (continue),
 // client "C2" (continue), server accepts (complete) and names the peer
 // "remote-user". A client given the server token "OK" completes its side.
@@ -99,6 +107,7 @@ int clientInit(sec_ctx *ctx) {
 
 int clientStart(sec_ctx *ctx, void **out, int *outlen) {
     int start = paramInt("start=", 0);
+    if (start == 0) start = paramInt("clientstart=", 0);
     if (start != 0) return start;
     if (paramFlag("lifetoken")) {
         void *life = nullptr;
@@ -132,7 +141,19 @@ int clientFinalize(sec_ctx *ctx) {
     return 0;
 }
 
-int serverInit(sec_ctx *) { return 0; }
+const char kServerMark[] = "@server";
+
+// Server contexts carry a mark when protection depends on the side.
+int serverInit(sec_ctx *ctx) {
+    if (!paramWord("identity=").empty()) S.ctx_setplugindata(ctx, S.strdup_fn(kServerMark));
+    return 0;
+}
+
+bool isServerCtx(sec_ctx *ctx) {
+    void *data = nullptr;
+    S.ctx_getplugindata(ctx, &data);
+    return data != nullptr && strcmp(static_cast<char *>(data), kServerMark) == 0;
+}
 
 int serverStart(sec_ctx *, void *in, int inlen, void **out, int *outlen) {
     if (!tokenIs(in, inlen, "C1")) return SEC_REFUSED;
@@ -143,10 +164,22 @@ int serverStart(sec_ctx *, void *in, int inlen, void **out, int *outlen) {
 int serverStep(sec_ctx *, void *in, int inlen, void **out, int *outlen) {
     *out = nullptr;
     *outlen = 0;
-    return tokenIs(in, inlen, "C2") ? SEC_COMPLETE : SEC_AUTHFAIL;
+    if (!tokenIs(in, inlen, "C2")) return SEC_AUTHFAIL;
+    if (paramFlag("serverok")) {
+        int rc = giveBytes("OK", 2, out, outlen);
+        if (rc != 0) return rc;
+    }
+    return SEC_COMPLETE;
 }
 
-int serverFinalize(sec_ctx *) { return 0; }
+int serverFinalize(sec_ctx *ctx) {
+    if (isServerCtx(ctx)) {
+        void *data = nullptr;
+        S.ctx_getplugindata(ctx, &data);
+        S.free_fn(data);
+    }
+    return 0;
+}
 
 int localUser(sec_ctx *ctx, char **out) {
     void *data = nullptr;
@@ -160,13 +193,27 @@ int remoteUser(sec_ctx *, char **out) {
     return *out != nullptr ? 0 : SEC_NOMEM;
 }
 
-int xorBytes(sec_ctx *, void *data, int len, void **out, int *outlen) {
+int xorBytes(sec_ctx *ctx, void *data, int len, void **out, int *outlen) {
+    int fail = paramInt("cryptfail=", 0);
+    if (fail != 0) return fail;
+    std::string identity;
+    if (paramWord("identity", &identity) &&
+        (identity.empty() || (identity == "=server") == isServerCtx(ctx))) {
+        *out = data;
+        *outlen = len;
+        return 0;
+    }
     auto *buf = static_cast<unsigned char *>(S.malloc_fn(static_cast<size_t>(len)));
     if (buf == nullptr) return SEC_NOMEM;
     for (int i = 0; i < len; i++) buf[i] = static_cast<unsigned char *>(data)[i] ^ 0x5a;
     *out = buf;
     *outlen = len;
     return 0;
+}
+
+int decryptBytes(sec_ctx *ctx, void *data, int len, void **out, int *outlen) {
+    int fail = paramInt("decryptfail=", 0);
+    return fail != 0 ? fail : xorBytes(ctx, data, len, out, outlen);
 }
 
 int readCred(sec_ctx *ctx) {
@@ -232,7 +279,7 @@ extern "C" int SEC_STUB_ENTRY(sec_plugin_services *services, const char *param, 
     ops->local_username = localUser;
     if (!paramFlag("noremote")) ops->remote_username = remoteUser;
     ops->encrypt = xorBytes;
-    if (!paramFlag("nodecrypt")) ops->decrypt = xorBytes;
+    if (!paramFlag("nodecrypt")) ops->decrypt = decryptBytes;
     ops->read_cred = readCred;
     ops->get_cred = getCred;
     if (paramFlag("setcred") || paramFlag("keepcred")) ops->set_cred = setCred;

@@ -301,6 +301,15 @@ TEST_F(ChanIoTest, AuthenticatingChannelDeliversNoPlainData) {
     chan_entry *c = openAndAsk(peer);
     ASSERT_NE(c, nullptr);
     c->state = CHAN_AUTH_SERVER;
-    EXPECT_EQ(pollUntilSet(c), CHAN_ERROR);
+    c->flags |= CHAN_FLAG_AUTH_SERVER;
+    // The data is declined (-2) and never handed over.
+    list_t *active = nullptr;
+    for (int i = 0; i < 50 && peer.requests().size() < 2; i++) {
+        _chanPoll_(nullptr, 0, &active, 100);
+        EXPECT_NE(c->ready, CHAN_READY);
+    }
+    ASSERT_TRUE(peer.waitForRequests(2));
+    EXPECT_EQ(peer.requests().at(1).bytes, vqtest::hexBytes(hdrHex(-2, 0)));
+    EXPECT_NE(c->flags & CHAN_FLAG_AUTH_FAILED, 0);
     EXPECT_EQ(_chanDequeue_(c), nullptr);
 }

@@ -1,0 +1,145 @@
+#include "grid/transport/audit_log.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "grid/transport/grid_log.h"
+
+audit_state_t g_audit = {};
+
+const char *const audit_type_str[4] = {"CONFIG", "CONTROL", "SECURITY", "CONTROL"};
+const char *const audit_obj_str[6] = {"HOST", "USER", "CONSUMER", "CPUPLAN", "SERVICE", "ROLE"};
+const char *const audit_action_str[51] = {
+    "opened",     "open_failed",   "closed",         "close_failed",     "created",
+    "create_failed", "modified",   "modify_failed",  "deleted",          "delete_failed",
+    "assigned",   "assign_failed", "un-assigned",    "un-assign_failed", "logon",
+    "logoff",     "logon_fail",    "added",          "add_failed",       "modified",
+    "modify_failed", "deleted",    "delete_failed",  "modified",         "modify_failed",
+    "started",    "start_failed",  "stopped",        "stop_failed",      "activated",
+    "activate_failed", "closed and reclaimed", "close and reclaim failed", "configured", "configure_failed",
+    "created",    "create_failed", "modified",       "modify_failed",    "deleted",
+    "delete_failed", "assigned",   "assign_failed",  "un-assigned",      "un-assign_failed",
+    "removed",    "remove_failed", "freezed",        "freeze_failed",    "un-freezed",
+    "un-freeze_failed"};
+
+namespace {
+
+const size_t kPathRoom = 512;
+
+// One field of the line: control characters become '?'.
+std::string field(const char *s, const char *dflt) {
+    std::string out = s != nullptr ? s : dflt;
+    for (char &ch : out)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = '?';
+    return out;
+}
+
+// Opens the file for appending, creating it private to its owner; never
+// through a symbolic link.
+FILE *openNew(const char *path) {
+    int fd = open(path, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    FILE *f = fdopen(fd, "a+");
+    if (f == nullptr) close(fd);
+    return f;
+}
+
+}  // namespace
+
+FILE *CreatsecureFile(const char *path, int /*mode*/) {
+    if (path == nullptr) return nullptr;
+    int fd = open(path, O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) vem_syslog(3, "%s:chmod error, %s", "CreatesecureFile", path);
+        return nullptr;
+    }
+    if (fchmod(fd, 0600) != 0) {
+        vem_syslog(3, "%s:chmod error, %s", "CreatesecureFile", path);
+        close(fd);
+        return nullptr;
+    }
+    FILE *f = fdopen(fd, "a+");
+    if (f == nullptr) close(fd);
+    return f;
+}
+
+int audit_init(const char *logName, const char *directory, int mode) {
+    static const char me[] = "audit_init";
+    if (directory == nullptr || directory[0] == '\0') {
+        vem_syslog(4,
+                   "%s: An audit log directory has not been specified or is invalid. Logging to the default "
+                   "directory $RUK_CONFDIR\\audits instead ",
+                   me);
+        return -1;
+    }
+    struct stat st;
+    if (stat(directory, &st) != 0) {
+        if (errno != ENOENT) {
+            vem_syslog(3, "%s: stat directory %s fail", me, directory);
+            return -1;
+        }
+        if (mkdir(directory, 0744) != 0) {
+            vem_syslog(3, "%s: create directory %s fail", me, directory);
+            return -1;
+        }
+    }
+    char *path = static_cast<char *>(malloc(kPathRoom));
+    if (path == nullptr) return -1;
+    const char *name = logName != nullptr && logName[0] != '\0' ? logName : "ruk.audit";
+    int n = snprintf(path, kPathRoom, "%s/%s.log", directory, name);
+    if (n < 0 || static_cast<size_t>(n) >= kPathRoom) {
+        // A cut path would name another file.
+        vem_syslog(3, "%s: audit log path in %s too long", me, directory);
+        free(path);
+        return -1;
+    }
+    free(g_audit.path);
+    g_audit.path = path;
+    g_audit.on = 1;
+    g_audit.initialized = 1;
+    g_audit.flushFailed = 0;
+    g_audit.mode = mode;
+    return 0;
+}
+
+void log_audit(int type, const char *user, int objectKind, const char *objectName, int action,
+               const char *detail) {
+    static const char me[] = "audit_log_dump";
+    if (g_audit.on == 0 || g_audit.initialized == 0 || g_audit.path == nullptr) return;
+    if (type < 0 || type > 3 || objectKind < 0 || objectKind > 5 || action < 0 || action > 50) {
+        vem_syslog(3, "%s: record type %d, object kind %d or action %d out of range; record dropped", "log_audit",
+                   type, objectKind, action);
+        return;
+    }
+    time_t now = time(nullptr);
+    struct tm tmv;
+    char stamp[64] = "";
+    if (localtime_r(&now, &tmv) != nullptr) strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S.000 %Z", &tmv);
+    FILE *f = CreatsecureFile(g_audit.path, g_audit.mode);
+    if (f == nullptr) f = openNew(g_audit.path);
+    if (f == nullptr) {
+        vem_syslog(3, "%s: open file %s error", me, g_audit.path);
+        return;
+    }
+    fprintf(f, "%s %s %s %s %s %s %s\n", stamp, audit_type_str[type], field(user, "-").c_str(),
+            audit_obj_str[objectKind], field(objectName, "-").c_str(), audit_action_str[action],
+            field(detail, "").c_str());
+    if (fflush(f) != 0) {
+        if (g_audit.flushFailed == 0) vem_syslog(3, "%s: flush file %s error, %s", me, g_audit.path, strerror(errno));
+        g_audit.flushFailed = 1;
+    } else {
+        g_audit.flushFailed = 0;
+    }
+    fclose(f);
+}
+
+void audit_reset(void) {
+    free(g_audit.path);
+    g_audit = audit_state_t{};
+}

@@ -1,0 +1,38 @@
+// Where the grid layer may load plug-in code from. Every plug-in the grid
+// layer loads (channel security entries, event, authorisation and topology
+// plug-ins) is first resolved here: the file must lie in the configured
+// plug-in directory, and both the file and that directory must belong to
+// root or to the process's effective user and be writable by no one else,
+// so that no other user can put code into the process or swap the file
+// between the check and the load.
+#pragma once
+
+// The configured plug-in directory: dir when set, else RUK_LIBDIR (taken
+// from the environment only where the process may take it from there); null
+// when neither names one.
+const char *gridPluginDir_(const char *dir);
+
+// The real path of the plug-in file name, checked as above; a heap text the
+// caller frees, or null. A name without a slash is looked up in the
+// configured directory; a name with one must resolve into that directory,
+// or, when no directory is configured, the directory it names is the one
+// checked. A refusal is logged at level 3 with the reason; a file that does
+// not exist is not logged (errno ENOENT).
+char *gridPluginFile_(const char *name, const char *dir);
+
+// Reads an environment variable that names plug-in code or its parameter;
+// null in a process running with raised rights, which does not let an
+// inherited environment choose the code it runs.
+const char *gridPluginEnv_(const char *name);
+
+// A loader's logging service: syslog priorities, printf-style formats in
+// which "%m" stands for the text of the current system error.
+typedef void (*plugin_log_func)(int priority, const char *fmt, ...);
+
+// The caller's table of services handed unchanged to the authorisation and
+// topology plug-ins. The loaders use only the sixth entry, the logging
+// function, which may be null; the first five are the caller's own.
+struct plugin_services {
+    void *entry[5];
+    plugin_log_func log;
+};

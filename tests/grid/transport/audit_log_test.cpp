@@ -1,0 +1,119 @@
+// The audit log: the record line, the file's mode from its first record on,
+// the set-up failures, dropped records and the once-only flush report.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+
+#include "grid/transport/audit_log.h"
+#include "grid/transport/grid_log.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+class AuditLogTest : public ::testing::Test {
+protected:
+    void SetUp() override { vem_openlog("audittest", nullptr, 1, "LOG_DEBUG"); }
+    void TearDown() override {
+        audit_reset();
+        vem_closelog();
+    }
+    int modeOf(const std::string &p) {
+        struct stat st;
+        return stat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    }
+    vqtest::TempDir dir_;
+    vqtest::CaptureFd err_{2};
+};
+
+}  // namespace
+
+TEST_F(AuditLogTest, RecordsAreOneLineEachInAPrivateFile) {
+    std::string logs = dir_.file("audits");
+    log_audit(0, "alice", 4, "svc1", 25, nullptr);  // before audit_init: nothing
+    ASSERT_EQ(audit_init(nullptr, logs.c_str(), 0644), 0);
+    EXPECT_EQ(modeOf(logs), 0744);
+    std::string file = logs + "/ruk.audit.log";
+    EXPECT_FALSE(vqtest::readFile(file).has_value());
+
+    log_audit(0, "alice", 4, "svc1", 25, nullptr);
+    EXPECT_EQ(modeOf(file), 0600);  // private from the first record on
+    log_audit(3, nullptr, 5, nullptr, 50, "by admin");
+    log_audit(2, "mallory\n2026-01-01 00:00:00.000 UTC SECURITY root", 1, "x", 14, "a\rb");
+    log_audit(4, "bob", 0, "h", 0, nullptr);  // out of range: dropped
+    log_audit(0, "bob", 6, "h", 0, nullptr);
+    log_audit(0, "bob", 0, "h", 51, nullptr);
+
+    std::vector<std::string> lines = vqtest::splitLines(vqtest::readFile(file).value_or(""));
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.000 UTC )";
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(stamp + "CONFIG alice SERVICE svc1 started ")))
+        << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(stamp + "CONTROL - ROLE - un-freeze_failed by admin")))
+        << lines[1];
+    EXPECT_TRUE(std::regex_match(
+        lines[2], std::regex(stamp + "SECURITY mallory\\?2026-01-01 00:00:00.000 UTC SECURITY root USER x logon a\\?b")))
+        << lines[2];
+    std::string err = err_.text();
+    EXPECT_NE(err.find("log_audit: record type 4, object kind 0 or action 0 out of range; record dropped"),
+              std::string::npos)
+        << err;
+}
+
+TEST_F(AuditLogTest, SetUpFailuresLeaveTheLogOff) {
+    EXPECT_EQ(audit_init("x", "", 0), -1);
+    EXPECT_EQ(audit_init("x", nullptr, 0), -1);
+    std::string err = err_.text();
+    EXPECT_NE(err.find("audit_init: An audit log directory has not been specified or is invalid. Logging to the "
+                       "default directory $RUK_CONFDIR\\audits instead "),
+              std::string::npos)
+        << err;
+    std::string deep = dir_.file("no/such/parent");
+    EXPECT_EQ(audit_init("x", deep.c_str(), 0), -1);
+    EXPECT_NE(err_.text().find("audit_init: create directory " + deep + " fail"), std::string::npos);
+    std::string longName(600, 'n');
+    EXPECT_EQ(audit_init(longName.c_str(), dir_.path().c_str(), 0), -1);
+    EXPECT_EQ(g_audit.on, 0);
+    log_audit(0, "alice", 4, "svc1", 25, nullptr);
+    EXPECT_FALSE(vqtest::readFile(dir_.file("x.log")).has_value());
+}
+
+TEST_F(AuditLogTest, ExistingFileBecomesPrivateAndLinksAreNotFollowed) {
+    std::string file = dir_.write("a.log", "old\n", 0644);
+    ASSERT_EQ(audit_init("a", dir_.path().c_str(), 0), 0);
+    log_audit(1, "u", 0, "h1", 2, nullptr);
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(vqtest::splitLines(vqtest::readFile(file).value_or("")).size(), 2u);
+
+    std::string victim = dir_.write("victim", "", 0644);
+    ASSERT_EQ(symlink(victim.c_str(), dir_.file("b.log").c_str()), 0);
+    ASSERT_EQ(audit_init("b", dir_.path().c_str(), 0), 0);
+    log_audit(1, "u", 0, "h1", 2, nullptr);
+    EXPECT_EQ(vqtest::readFile(victim).value_or("?"), "");
+    EXPECT_EQ(modeOf(victim), 0644);
+    EXPECT_NE(err_.text().find("audit_log_dump: open file " + dir_.file("b.log") + " error"), std::string::npos);
+}
+
+TEST_F(AuditLogTest, PersistentFlushFailureIsReportedOnce) {
+    // The file already holds the process's file-size limit: no record fits,
+    // while the captured log (far smaller) still does.
+    const size_t full = 1 << 20;
+    std::string file = dir_.write("full.log", std::string(full, 'x'), 0600);
+    ASSERT_EQ(audit_init("full", dir_.path().c_str(), 0), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &rl), 0);
+    rl.rlim_cur = static_cast<rlim_t>(full);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &rl), 0);
+    for (int i = 0; i < 3; i++) log_audit(0, "u", 0, "h", 4, nullptr);
+    std::string err = err_.text();
+    const std::string line = "audit_log_dump: flush file " + file + " error, File too large";
+    size_t at = err.find(line);
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(line, at + 1), std::string::npos) << err;
+    EXPECT_EQ(g_audit.flushFailed, 1);
+}
