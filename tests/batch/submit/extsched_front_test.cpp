@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/runtime/sysconf_dir.h"
+#include "batch/submit/sub_options.h"
+#include "batch/submit/submit_rec.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -212,4 +216,33 @@ TEST_F(Front, ScriptOptionWinsOverTheCommandLine) {
               "the script file will be ignored.\n");
     EXPECT_EQ(a.argc, 4);
     EXPECT_EQ(value, script);
+}
+
+// The option parser: a refused value prints the checker's text, a line end
+// and the parser's verdict; an accepted one reaches the record unquoted.
+TEST_F(Front, OptionParserShowsTheCheckersText) {
+    struct Case {
+        const char *value;
+        int rc;
+        const char *err, *kept;
+    } cases[] = {
+        {"SLURM[nodes=4-2]", -1, "Syntax error, incorrect SLURM option for NODES\nExtsched option syntax error", nullptr},
+        {"\"SLURM[nodes=2]\"", 0, "", "SLURM[nodes=2]"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> words = {"qzpost", "-extsched", c.value, "job"};
+        std::vector<char *> argv;
+        for (std::string &w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        submit r;
+        initSubmit(&r);
+        optind = 1;
+        vqtest::CaptureFd err(2);
+        EXPECT_EQ(setOption_(4, argv.data(), SUB_TMPL_SUBMIT, &r, ~0u, ~0u, ~0u, ~0u, nullptr), c.rc) << c.value;
+        EXPECT_EQ(err.text(), c.err);
+        if (c.kept != nullptr) {
+            EXPECT_STREQ(r.extsched, c.kept);
+            EXPECT_NE(r.options2 & SUB_EXTSCHED_PARAM, 0u);
+        }
+    }
 }
