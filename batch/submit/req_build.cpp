@@ -207,8 +207,8 @@ int getCommonParams(submit *req, submitReq *sreq, submitReply *reply) {
     sreq->rsvId = orEmpty(o2 & SUB2_USE_RSV, req->rsvId);
     sreq->extsched = emptyText;
     if ((o2 & SUB_EXTSCHED_PARAM) && req->extsched != nullptr) {
-        if (extSyntaxChk(req->extsched, 0) < 0) {
-            fprintf(stderr, "%s\n", extStrError);
+        if (!extSyntaxChk(req->extsched)) {
+            fprintf(stderr, "%s\n", extStrError());
             return refuse(225);  // "Extsched option syntax error"
         }
         sreq->extsched = req->extsched;

@@ -1165,11 +1165,11 @@ int vcOption(ParseCtx &c, const char *name) {
 int extschedOption(ParseCtx &c) {
     setMark(c, MARK_R);
     if (c.req->extsched != nullptr) return 0;
-    if (extSyntaxChk(optarg, 0) < 0) {
+    if (!extSyntaxChk(optarg)) {
         if (sink(c)) {
             say(c, "%s", M(13, 1554, "Extsched option syntax error"));
         } else {
-            fprintf(stderr, "%s\n", extStrError);
+            fprintf(stderr, "%s\n", extStrError());
             fprintf(stderr, "%s", M(13, 1554, "Extsched option syntax error"));
         }
         return -1;

@@ -66,21 +66,6 @@ const char *envDefault(submit *req, uint32_t bit, char **field, const char *var)
     return v;
 }
 
-void exportUnixGroup() {
-    struct group *g = getgrgid(getgid());
-    if (g == nullptr) {
-        if (debugOn())
-            vq_syslog(LOG_DEBUG, "%s: group id %d, does not have an name in the unix group file",
-                      "vqb_submit()", static_cast<int>(getgid()));
-        return;
-    }
-    const char *ug = getenv("VQB_UNIXGROUP");
-    const std::string name = ug != nullptr ? ug : g->gr_name;
-    if (putEnv("VQB_UNIXGROUP_INT", name.c_str()) != 0 && debugOn())
-        vq_syslog(LOG_DEBUG, "%s: group <%s>, cannot be set in the environment.", "vqb_submit()",
-                  name.c_str());
-}
-
 // Everything the worker holds for one attempt.
 struct Attempt {
     submitReq sreq{};
@@ -103,6 +88,21 @@ struct Attempt {
 };
 
 }  // namespace
+
+void exportUnixGroup_(const char *caller) {
+    struct group *g = getgrgid(getgid());
+    if (g == nullptr) {
+        if (debugOn())
+            vq_syslog(LOG_DEBUG, "%s: group id %d, does not have an name in the unix group file",
+                      caller, static_cast<int>(getgid()));
+        return;
+    }
+    const char *ug = getenv("VQB_UNIXGROUP");
+    const std::string name = ug != nullptr ? ug : g->gr_name;
+    if (putEnv("VQB_UNIXGROUP_INT", name.c_str()) != 0 && debugOn())
+        vq_syslog(LOG_DEBUG, "%s: group <%s>, cannot be set in the environment.", caller,
+                  name.c_str());
+}
 
 int checkSuccessExitValues(const char *value) {
     std::string copy(value);
@@ -198,7 +198,7 @@ int64_t vqb_submit2(submit *req, submitReply *reply) {
         return -1;
     }
     at.sreq.cwd = at.cwd;
-    exportUnixGroup();
+    exportUnixGroup_("vqb_submit()");
     makeCleanToRunEsift();
     if (getUserInfo(&at.sreq, req) != 0) {
         if (debugOn())

@@ -37,3 +37,8 @@ int checkSuccessExitValues(const char *value);
 // Exports VQD_ARM4_PARENT, the record's correlator in Base64, when it has
 // one; an encoding failure exports nothing.
 void setArm4ParentEnv(const armCorrelator *corr);
+
+// Exports VQB_UNIXGROUP_INT: VQB_UNIXGROUP when set, else the name of the
+// process's group. A group without a name, or a failed export, is only
+// logged under the caller's name.
+void exportUnixGroup_(const char *caller);

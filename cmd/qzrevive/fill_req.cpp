@@ -177,15 +177,16 @@ int scriptChecks(submit *req, const ScriptState &script, const char *packBefore,
 
 // Default external-scheduler options of the site, when the command gave none.
 void defaultExtsched(submit *req) {
-    const char *value = envValue(SE_VQD_DEFAULT_EXTSCHED);
+    // The table's own copy: the check strips its enclosing quotes in place.
+    char *value = subEnvParams[SE_VQD_DEFAULT_EXTSCHED].paramValue;
     if ((req->options2 & SUB_EXTSCHED_PARAM) || value == nullptr) return;
-    if (extSyntaxChk(value, 0) >= 0) {
-        req->extsched = const_cast<char *>(value);
+    if (extSyntaxChk(value)) {
+        req->extsched = value;
         req->options2 |= SUB_EXTSCHED_PARAM;
         return;
     }
     if (!packMode) {
-        fprintf(stderr, "%s\n", extStrError);
+        fprintf(stderr, "%s\n", extStrError());
         fprintf(stderr, "%s\n", M(8, 1555, "VQD_DEFAULT_EXTSCHED syntax error, ignore the option ..."));
     }
 }

@@ -161,7 +161,11 @@ TEST_F(FrontEnd, RestartRefusals) {
     f = fill(SUB_MODE_RESTART, {"/ckpt", "12[1-3]"});
     EXPECT_EQ(f.rc, -1);
     EXPECT_EQ(f.err, "12[1-3]: Illegal job array index. One element only.\n");
-    // A bad site default for the scheduler options is reported and skipped.
+    // A bad site default for the scheduler options is reported and skipped:
+    // the site has not switched external schedulers on.
+    vqtest::TempDir conf;
+    conf.write("vqd.conf", "VQD_ENABLE_RUK=n\n");
+    env.set("VQD_ENVDIR", conf.path());
     setTable(subEnvParams, SE_VQD_DEFAULT_EXTSCHED, "CPUSET[x]");
     f = fill(SUB_MODE_RESTART, {"/ckpt", "1"});
     EXPECT_EQ(f.rc, 1);
