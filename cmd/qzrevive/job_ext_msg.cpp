@@ -137,7 +137,8 @@ int vqb_postjobmsg(jobExternalMsgReq *req, const char *dataFile) {
     int fd = -1;
     req->dataSize = 0;
     if (dataFile != nullptr) {
-        fd = open(dataFile, O_RDONLY | O_CLOEXEC);
+        // Opened without waiting: a FIFO or a device is refused, not waited on.
+        fd = open(dataFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat st;
         if (fd < 0 || fstat(fd, &st) != 0) {
             if (fd >= 0) close(fd);
@@ -148,6 +149,7 @@ int vqb_postjobmsg(jobExternalMsgReq *req, const char *dataFile) {
             close(fd);
             return refuse(kNotRegular);
         }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         req->dataSize = static_cast<long>(st.st_size);
         req->options |= EXT_ATTA_POST;
     }

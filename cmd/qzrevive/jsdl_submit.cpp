@@ -3,8 +3,11 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlversion.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -273,6 +276,7 @@ struct Conv {
         } kFiles[] = {{"Input", "-i"}, {"Output", "-o"}, {"Error", "-e"}};
         for (xmlNodePtr c = e->children; c != nullptr; c = c->next) {
             if (c->type != XML_ELEMENT_NODE) continue;
+            if (checkNullValue(c) != kOk) return kRefused;
             bool known = false;
             int rc = kOk;
             for (const auto &l : kLimits)
@@ -344,7 +348,7 @@ struct Conv {
             else if (core(c, "FileSystem"))
                 rc = noMapping(c);
             else if (core(c, "ExclusiveExecution")) {
-                if (isTrue(c)) option("-x");
+                if ((rc = checkNullValue(c)) == kOk && isTrue(c)) option("-x");
             } else if (core(c, "OperatingSystem"))
                 rc = operatingSystem(c);
             else if (core(c, "CPUArchitecture"))
@@ -614,7 +618,16 @@ struct Conv {
 // null (after the parser's own diagnostics) when it is not well formed or
 // carries a DTD.
 xmlDocPtr parseDocument(const char *path) {
-    xmlDocPtr doc = xmlReadFile(path, nullptr, XML_PARSE_NONET);
+    // Only a regular file is read; a FIFO or a device is not waited on.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    if (fd < 0) return nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    xmlDocPtr doc = xmlReadFd(fd, path, nullptr, XML_PARSE_NONET);
+    close(fd);
     if (doc != nullptr && (doc->intSubset != nullptr || doc->extSubset != nullptr)) {
         xmlFreeDoc(doc);
         return nullptr;

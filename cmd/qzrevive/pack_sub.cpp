@@ -177,8 +177,11 @@ int do_pack_sub(submit *req, int mode) {
         fprintf(stderr, "<%s> %s. %s.\n", file.c_str(), M(8, 1595, "is not a regular file"), notSubmitted());
         return -1;
     }
-    FILE *fp = fopen(file.c_str(), "re");
+    // Opened without waiting: a link to a FIFO is refused below, not waited on.
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    FILE *fp = fd >= 0 ? fdopen(fd, "r") : nullptr;
     if (fp == nullptr) {
+        if (fd >= 0) close(fd);
         fprintf(stderr, "%s <%s>. %s.\n", M(8, 1587, "Cannot read file"), file.c_str(), notSubmitted());
         return -1;
     }
@@ -191,6 +194,7 @@ int do_pack_sub(submit *req, int mode) {
         fprintf(stderr, "<%s> %s. %s.\n", file.c_str(), M(8, 1595, "is not a regular file"), notSubmitted());
         return -1;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (maxJobsPerPack <= 0) {
         fprintf(stderr, "%s. %s.\n", M(8, 1588, "Pack submission disabled by VQB_MAX_PACK_JOBS in vqd.conf"),
                 notSubmitted());

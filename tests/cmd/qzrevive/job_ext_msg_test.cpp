@@ -4,6 +4,7 @@
 // and the refusals made before anything is sent.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -115,6 +116,8 @@ TEST_F(JobExtMsg, RefusalsBeforeAnythingIsSent) {
     startMaster("");
     vqtest::TempDir dir;
     const std::string missing = dir.file("none");
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string longDesc(EXT_MSG_DESC_MAX + 1, 'x');
     struct Case {
         const char *what;
@@ -134,6 +137,8 @@ TEST_F(JobExtMsg, RefusalsBeforeAnythingIsSent) {
         {"line end in the description", true, 5, "a\nb", 0, nullptr, 35, 0},
         {"directory as data file", true, 5, "d", 0, dir.path().c_str(), 165, 0},
         {"missing data file", true, 5, "d", 0, missing.c_str(), -1, 69},
+        // Refused without waiting for a writer.
+        {"FIFO as data file", true, 5, "d", 0, fifo.c_str(), 165, 0},
     };
     for (const Case &c : cases) {
         jobExternalMsgReq req{};

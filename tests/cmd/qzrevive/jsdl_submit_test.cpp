@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -239,6 +241,17 @@ TEST_F(Jsdl, DocumentsThatAreNoJsdl) {
         ASSERT_NE(tail, std::string::npos) << r.err;
         EXPECT_EQ(r.err.substr(tail), dir.file("job.xml") + invalid);
         EXPECT_EQ(r.err.find("top secret"), std::string::npos);
+    }
+    // A FIFO is not waited on.
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    initSubmit(&req);
+    req.jsdlFile = const_cast<char *>(fifo.c_str());
+    req.jsdlFlag = 1;
+    {
+        vqtest::CaptureFd err(2);
+        EXPECT_EQ(vqb_jsdl2submit(&req, "DEFAULT"), 1);
+        EXPECT_EQ(err.text(), fifo + invalid);
     }
     // A file that is not there.
     initSubmit(&req);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -174,6 +177,13 @@ TEST_F(PackSub, FilesThatCannotBeUsed) {
     r = run("", &missing);
     EXPECT_EQ(r.rc, -1);
     EXPECT_EQ(r.err, "Cannot read file <" + missing + ">. Job not submitted.\n");
+    // A link to a FIFO is refused without waiting for a writer.
+    const std::string fifo = dir.file("fifo"), link = dir.file("link");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
+    r = run("", &link);
+    EXPECT_EQ(r.rc, -1);
+    EXPECT_EQ(r.err, "<" + link + "> is not a regular file. Job not submitted.\n");
     maxJobsPerPack = 0;
     r = run("echo 1\n");
     EXPECT_EQ(r.rc, -1);
