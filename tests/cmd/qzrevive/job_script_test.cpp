@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +126,25 @@ TEST_F(JobScript, WhichLinesAreDirectives) {
     // The restart form has its own keyword and no prompt.
     s = read("#QZREVIVE -x\n#QZPOST -q a\n", SCRIPT_RESTART);
     EXPECT_EQ(s.argv, (std::vector<std::string>{"qzrevive", "-x"}));
+}
+
+TEST_F(JobScript, PromptsOnATerminalButNotBeforeAContinuation) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const std::string typed = "#QZPOST -q a \\\n-n 2\nrun\n\x04";
+    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    FILE *in = fdopen(slave, "r");
+    ASSERT_NE(in, nullptr);
+    int argc = 0;
+    char **argv = nullptr;
+    vqtest::CaptureFd out(1);
+    EXPECT_EQ(parseScript(in, &argc, &argv, SCRIPT_COLLECT | SCRIPT_SUBMIT, nullptr), 0);
+    fflush(stdout);
+    // One prompt first, one after each of the two collected lines.
+    EXPECT_EQ(out.text(), "qzpost> qzpost> qzpost> ");
+    EXPECT_EQ(words(argc, argv), (std::vector<std::string>{"qzpost", "-q", "a", "-n", "2"}));
+    fclose(in);
+    close(master);
 }
 
 TEST_F(JobScript, LongLinesAndReadErrors) {
