@@ -38,7 +38,10 @@ int lineOf(const std::string &text, const std::string &needle) {
 
 class Jsdl : public ::testing::Test {
 protected:
-    void TearDown() override { resetJsdl_(); }
+    void TearDown() override {
+        free(req.resReq);
+        resetJsdl_();
+    }
 
     struct Result {
         int rc;
@@ -48,6 +51,8 @@ protected:
     // Converts `text` into `req` (a fresh record unless prepared).
     Result convert(const std::string &text, int flag = 1, submit *prepared = nullptr) {
         if (prepared == nullptr) {
+            // The requirement the option parser gave the last record.
+            free(req.resReq);
             initSubmit(&req);
             prepared = &req;
         }
