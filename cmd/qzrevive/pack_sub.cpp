@@ -41,28 +41,41 @@ struct Entry {
     char *err = nullptr;
     int argc = 0;
     char **argv = nullptr;
+    // The words themselves: the option parser may cut the vector short.
+    std::vector<char *> words;
 };
 
-void freeRecord(submit *rec) {
-    if (rec == nullptr) return;
-    free(rec->command);
+// What the option parser allocated for the record: its resource
+// requirement, extension pairs and transfer records (a pack job's own
+// array).
+void releaseParsed(submit *rec) {
     free(rec->resReq);
+    rec->resReq = nullptr;
     freeSubmitExt(&rec->submitExt);
-    for (int i = 0; rec->askedHosts != nullptr && i < rec->numAskedHosts; i++) free(rec->askedHosts[i]);
-    free(rec->askedHosts);
-    // The transfer array is the option parser's; its texts are the record's.
     for (int i = 0; rec->xf != nullptr && i < rec->nxf; i++) {
         free(rec->xf[i].subFn);
         free(rec->xf[i].execFn);
-        rec->xf[i].subFn = rec->xf[i].execFn = nullptr;
     }
+    forgetXferArray_(rec->xf);
+    free(rec->xf);
+    rec->xf = nullptr;
+    rec->nxf = 0;
+}
+
+// A record of the pack, with the copies of its command and host list.
+void freeRecord(submit *rec) {
+    if (rec == nullptr) return;
+    free(rec->command);
+    for (int i = 0; rec->askedHosts != nullptr && i < rec->numAskedHosts; i++) free(rec->askedHosts[i]);
+    free(rec->askedHosts);
+    releaseParsed(rec);
     free(rec);
 }
 
 void freeEntry(Entry &e) {
     freeRecord(e.rec);
     free(e.err);
-    for (int i = 0; e.argv != nullptr && i < e.argc; i++) free(e.argv[i]);
+    for (char *w : e.words) free(w);
     free(e.argv);
     e = Entry{};
 }
@@ -153,7 +166,9 @@ bool entryOf(Entry &e, int mode) {
     errMsg[0] = '\0';
     optind = 1;
     if (fillReq(e.argc, e.argv, mode, rec) < 0) {
-        // What the record got is not kept: nothing in it is the entry's.
+        // The command and host list of a refused line are the shared
+        // buffers': only what the parser allocated goes.
+        releaseParsed(rec);
         free(rec);
         e.err = strdup(optionError(errMsg).c_str());
         return e.err != nullptr;
@@ -253,7 +268,9 @@ int do_pack_sub(submit *req, int mode) {
             } else {
                 vqerrno = 0;
                 std::string words = line + "\n";
-                if (parseLine(words.data(), &e.argc, &e.argv, 0) < 0) {
+                const int parsed = parseLine(words.data(), &e.argc, &e.argv, 0);
+                if (e.argv != nullptr) e.words.assign(e.argv, e.argv + e.argc);
+                if (parsed < 0) {
                     err = M(8, 1590, "Parse line failed");
                     entry = true;
                 } else if (vqerrno == kUnmatchedQuote) {

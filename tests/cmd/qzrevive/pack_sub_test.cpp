@@ -155,11 +155,16 @@ TEST_F(PackSub, RefusalTextsOfLines) {
     while (longest.size() + 10 <= PACK_MAX_LINE) longest += " xxxxxxxxx";
     longest += " " + std::string(PACK_MAX_LINE - longest.size() - 1, 'y');
     ASSERT_EQ(longest.size(), static_cast<size_t>(PACK_MAX_LINE));
-    Run r = run(longest + "\n" + longest + "y\necho after\n-J \"a b echo\n-J 'a echo\n-q\n-q a\n");
+    // The last two lines leave the option parser's allocations to their
+    // records (a transfer array, a vector cut short), released with them.
+    Run r = run(longest + "\n" + longest +
+                "y\necho after\n-J \"a b echo\n-J 'a echo\n-q\n-q a\n-f \"in > out\" echo 8\n-sunhpc -q x\n");
     EXPECT_EQ(r.rc, -3) << r.err;
     ASSERT_EQ(gPacks.size(), 1u);
-    EXPECT_EQ(gPacks[0].lines, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
-    ASSERT_EQ(gPacks[0].items.size(), 7u);
+    EXPECT_EQ(gPacks[0].lines, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    ASSERT_EQ(gPacks[0].items.size(), 9u);
+    EXPECT_EQ(gPacks[0].items[7], "echo 8");
+    EXPECT_EQ(gPacks[0].items[8], "-sunhpc -q x");
     EXPECT_EQ(gPacks[0].items[0], longest);
     EXPECT_EQ(gPacks[0].items[1], "!This line is too long. The maximum line length is 65536 characters");
     EXPECT_EQ(gPacks[0].items[2], "echo after");

@@ -14,7 +14,7 @@
 #include "tests/fuzz/fuzz_quiet_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static bool once = (fuzzlog::quietSyslog(), freopen("/dev/null", "w", stderr) != nullptr);
+    static bool once = (fuzzlog::quietSyslog(), true);
     (void)once;
     if (size == 0) return 0;
     FILE *fp = fmemopen(const_cast<uint8_t *>(data), size, "r");

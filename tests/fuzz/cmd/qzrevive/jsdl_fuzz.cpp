@@ -18,8 +18,7 @@ void quietXml(void *, const char *, ...) {}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static bool once = (fuzzlog::quietSyslog(), xmlSetGenericErrorFunc(nullptr, quietXml),
-                        freopen("/dev/null", "w", stderr) != nullptr);
+    static bool once = (fuzzlog::quietSyslog(), xmlSetGenericErrorFunc(nullptr, quietXml), true);
     (void)once;
     const char *path = fuzzfile::scratchPath("jsdl_fuzz");
     if (!fuzzfile::writeScratch(path, data, size)) return 0;

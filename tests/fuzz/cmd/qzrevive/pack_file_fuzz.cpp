@@ -33,8 +33,7 @@ int vqb_submitPack(packSubmit *pack, packSubmitReply *, int *submitted, int *not
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static bool once = (fuzzlog::quietSyslog(), freopen("/dev/null", "w", stderr) != nullptr &&
-                                                      freopen("/dev/null", "w", stdout) != nullptr);
+    static bool once = (fuzzlog::quietSyslog(), true);
     (void)once;
     const char *path = fuzzfile::scratchPath("pack_file_fuzz");
     if (!fuzzfile::writeScratch(path, data, size)) return 0;
