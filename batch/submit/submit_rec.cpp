@@ -5,8 +5,6 @@
 
 char *esiftAdditional = nullptr;
 int packMode = 0;
-int *req2line = nullptr;
-char **err4Reqs = nullptr;
 
 void initSubmit(submit *req) {
     memset(req, 0, sizeof(*req));

@@ -230,11 +230,3 @@ extern char *esiftAdditional;
 
 // 1 while a pack submission runs.
 extern int packMode;
-
-// The lines of the pack being sent, filled by the pack front end and read
-// by the pack sender, indexed by position in the pack (good and refused
-// lines in file order): the file's line number of each (0 after the last),
-// and the refusal text of a line that made no record (null for a record).
-// Null when no front end set them up.
-extern int *req2line;
-extern char **err4Reqs;

@@ -20,7 +20,7 @@
 #include "batch/core/vqb_init.h"
 #include "batch/submit/sub_options.h"
 #include "batch/submit/sub_usage.h"
-#include "batch/submit/submit_pack.h"
+#include "batch/submit/pack_submit.h"
 #include "batch/submit/submit_rec.h"
 #include "cmd/qzrevive/fill_req.h"
 #include "cmd/qzrevive/job_script.h"
@@ -29,6 +29,9 @@
 namespace {
 
 const char *M(int set, int num, const char *text) { return _i18n_msg_get(vq_catd, set, num, text); }
+
+// Where the packs go.
+packSenderFunc gSender = nullptr;
 
 const char *notSubmitted() { return M(8, 1551, "Job not submitted"); }
 
@@ -85,7 +88,7 @@ struct PackRun {
     int cap = 0;
     std::vector<Entry> entries;
     std::vector<submit *> jobs;
-    std::vector<int> lines;
+    std::vector<int32_t> lines;
     std::vector<char *> errs;
     char *msgBuf = nullptr;
 
@@ -182,6 +185,8 @@ bool entryOf(Entry &e, int mode) {
 }
 
 }  // namespace
+
+void setPackSender_(packSenderFunc sender) { gSender = sender; }
 
 int do_pack_sub(submit *req, int mode) {
     if (req->options != 0 || req->options2 != 0 || req->options3 != 0 || req->command != nullptr)
@@ -327,7 +332,7 @@ int do_pack_sub(submit *req, int mode) {
         int ok = -1, bad = -1;
         vqbTiming timing;
         vqbTimingStart_(&timing, 0);
-        vqb_submitPack(&pack, nullptr, &ok, &bad);
+        (gSender != nullptr ? gSender : vqb_submitPack)(&pack, nullptr, &ok, &bad);
         vqbTimingEnd_(&timing, 0, "vqb_submitPack");
         req2line = nullptr;
         err4Reqs = nullptr;

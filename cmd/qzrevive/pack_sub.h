@@ -5,6 +5,8 @@
 #pragma once
 
 struct submit;
+struct packSubmit;
+struct packSubmitReply;
 
 // Longest pack-file line, line end not counted.
 #define PACK_MAX_LINE 65536
@@ -19,6 +21,12 @@ struct submit;
 // its message when the file cannot be read, pack submission is disabled or
 // a pack could not be sent.
 int do_pack_sub(submit *req, int mode);
+
+// The call that sends each pack: vqb_submitPack, unless a test or a tool
+// puts another in (null puts vqb_submitPack back). The line tables
+// req2line and err4Reqs are set up during the call.
+typedef int (*packSenderFunc)(packSubmit *pack, packSubmitReply *reply, int *submitted, int *notSubmitted);
+void setPackSender_(packSenderFunc sender);
 
 // Appends one task line for the high-throughput add-on to the file named
 // by VQB_TASKLIST (standard output when unset): the options it takes (E,

@@ -1,7 +1,7 @@
 // Pack files read into packs of records and refused lines: pack sizes, the
 // line numbers and refusal texts handed to the pack sender, the summary
-// and the results. The pack sender is a stand-in of this test that records
-// what it is given.
+// and the results. The packs go to a sender of this test that records what
+// it is given.
 #include "cmd/qzrevive/pack_sub.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include "batch/core/batch_errno.h"
 #include "batch/core/vqb_init.h"
 #include "batch/submit/sub_options.h"
-#include "batch/submit/submit_pack.h"
+#include "batch/submit/pack_submit.h"
 #include "batch/submit/submit_rec.h"
 #include "cmd/qzrevive/fill_req.h"
 #include "cmd/qzrevive/job_script.h"
@@ -36,11 +36,9 @@ struct SeenPack {
 std::vector<SeenPack> gPacks;
 bool gNotSent = false;
 
-}  // namespace
-
 // The pack sender of this test: every record is accepted, every refused
 // line counts as failed, or the pack is not sent at all.
-int vqb_submitPack(packSubmit *pack, packSubmitReply *, int *submitted, int *notSubmitted) {
+int recordPack(packSubmit *pack, packSubmitReply *, int *submitted, int *notSubmitted) {
     if (gNotSent) {
         *submitted = *notSubmitted = -1;
         vqberrno = 61;
@@ -68,11 +66,10 @@ int vqb_submitPack(packSubmit *pack, packSubmitReply *, int *submitted, int *not
     return refused == 0 ? 1 : -1;
 }
 
-namespace {
-
 class PackSub : public ::testing::Test {
 protected:
     void SetUp() override {
+        setPackSender_(recordPack);
         gPacks.clear();
         gNotSent = false;
         maxJobsPerPack = 2;
@@ -82,6 +79,7 @@ protected:
         resetSubFront_();
     }
     void TearDown() override {
+        setPackSender_(nullptr);
         free(commandBuf);
         commandBuf = nullptr;
         maxJobsPerPack = 0;

@@ -8,7 +8,7 @@
 
 #include "batch/core/vqb_init.h"
 #include "batch/submit/sub_options.h"
-#include "batch/submit/submit_pack.h"
+#include "batch/submit/pack_submit.h"
 #include "batch/submit/submit_rec.h"
 #include "cmd/qzrevive/fill_req.h"
 #include "cmd/qzrevive/pack_sub.h"
@@ -16,7 +16,9 @@
 #include "tests/fuzz/fuzz_quiet_log.h"
 #include "tests/fuzz/fuzz_scratch.h"
 
-int vqb_submitPack(packSubmit *pack, packSubmitReply *, int *submitted, int *notSubmitted) {
+namespace {
+
+int checkPack(packSubmit *pack, packSubmitReply *, int *submitted, int *notSubmitted) {
     int jobs = 0, refused = 0, last = 0;
     for (int i = 0; req2line != nullptr && req2line[i] != 0; i++) {
         if (req2line[i] <= last) abort();
@@ -32,8 +34,10 @@ int vqb_submitPack(packSubmit *pack, packSubmitReply *, int *submitted, int *not
     return refused == 0 ? 1 : -1;
 }
 
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static bool once = (fuzzlog::quietSyslog(), true);
+    static bool once = (fuzzlog::quietSyslog(), setPackSender_(checkPack), true);
     (void)once;
     const char *path = fuzzfile::scratchPath("pack_file_fuzz");
     if (!fuzzfile::writeScratch(path, data, size)) return 0;
