@@ -102,7 +102,8 @@ TEST_F(JobExtMsg, RefusedPostSendsNoData) {
     EXPECT_EQ(vqb_postjobmsg(&req, path.c_str()), -1);
     EXPECT_EQ(vqberrno, 1);
     release(req);
-    req = jobReq("d");
+    // The longest description goes out.
+    req = jobReq(std::string(EXT_MSG_DESC_MAX, 'x').c_str());
     EXPECT_EQ(vqb_postjobmsg(&req, empty.c_str()), 0);
     EXPECT_EQ(req.options, EXT_MSG_POST | EXT_ATTA_POST);
     EXPECT_EQ(req.dataSize, 0);
