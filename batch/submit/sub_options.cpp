@@ -858,6 +858,14 @@ struct XferArray {
 };
 XferArray xfers;
 
+}  // namespace
+
+void forgetXferArray_(const xferFile *recs) {
+    if (recs != nullptr && xfers.recs == recs) xfers = XferArray{};
+}
+
+namespace {
+
 int xferNoMem(ParseCtx &c, const char *call) {
     if (sink(c)) {
         vqberrno = VQBE_NO_MEM;

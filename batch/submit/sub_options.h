@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct submit;
+struct xferFile;
 
 // Templates of the command front end.
 extern const char *const SUB_TMPL_SUBMIT;
@@ -27,6 +28,11 @@ extern int disableSpoolDir;
 // record's xf (a process-wide array; fresh for each pack job). 0, or -1
 // after its message (message sink as setOption_).
 int parseXF(submit *req, const char *arg, char **errMsg);
+
+// The pack front end takes over a pack job's transfer array, which it
+// frees with the job: when it is the array parseXF fills, the next parseXF
+// starts a new one instead.
+void forgetXferArray_(const xferFile *recs);
 
 // Scans argv from optind. Options whose bit is clear in the mask of their
 // word are skipped. Messages go into the buffer *errMsg points to

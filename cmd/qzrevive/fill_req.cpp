@@ -388,6 +388,10 @@ void adjustCpusetProcs(submit *req, const char *extsched, int mode, const char *
             mandatory = strstr(msgReply.desc, kMandatory) != nullptr;
         free(msgReply.desc);
         free(msgReply.userName);
+        // The texts the call supplied belong to the request.
+        free(msgReq.desc);
+        free(msgReq.jobName);
+        free(msgReq.userName);
     }
     if (!mandatory) return;
 

@@ -95,6 +95,10 @@
 //   drip MS HEX           write HEX one byte at a time, MS milliseconds apart
 //   reset                 close the connection with a reset (TCP)
 //   refuse [tcp|udp]      stop serving the protocol from now on
+//   raw N                 TCP: the next N bytes of the connection after this
+//                         request are unframed data (a file the client sends
+//                         behind its request); they are recorded as one
+//                         request of their own and answer no block
 // Several "reply" lines with "delay" between them send a stream in pieces.
 // HEX is a list of blank-separated tokens: hex digits in pairs ("00 01",
 // "0001ff"), or "req:OFF:LEN", which copies LEN bytes of the request from
@@ -140,12 +144,12 @@ struct Piece {
     size_t off = 0, len = 0;
 };
 
-enum class Act { Reply, ReplyFrom, Delay, Silence, Close, CloseAfter, Reset, Refuse, StallAfter, Drip };
+enum class Act { Reply, ReplyFrom, Delay, Silence, Close, CloseAfter, Reset, Refuse, StallAfter, Drip, Raw };
 
 struct Step {
     Act act = Act::Silence;
     std::vector<Piece> data;  // Reply, CloseAfter, StallAfter, Drip
-    long n = 0;               // Delay, Drip: ms; CloseAfter, StallAfter: bytes
+    long n = 0;               // Delay, Drip: ms; CloseAfter, StallAfter, Raw: bytes
     int protos = 0;           // Refuse: kProtoTcp | kProtoUdp bits
     std::string addr;         // ReplyFrom: local source address
 };
@@ -193,6 +197,7 @@ struct Session {
     size_t readTotal = 0;  // bytes read from the connection so far
     std::deque<Pending> pending;
     int64_t wakeAt = 0;
+    size_t rawLeft = 0;  // bytes still due as unframed data ("raw N")
     bool eof = false;   // the client closed its side
     bool gone = false;  // nothing more can be sent
 };
@@ -335,6 +340,14 @@ bool parseAction(const std::vector<std::string> &toks, Step &st, std::string &er
     if (kw == "refuse") {
         st.act = Act::Refuse;
         return parseProtos(toks, st.protos, err);
+    }
+    if (kw == "raw") {
+        st.act = Act::Raw;
+        if (toks.size() != 2 || !parseLong(toks[1], 0, kMaxBody, st.n)) {
+            err = "expected 'raw N'";
+            return false;
+        }
+        return true;
     }
     struct Plain {
         const char *name;
@@ -682,6 +695,12 @@ void handleRequest(Peer &pr, Session &s, const Bytes &req) {
             continue;
         b.used = !b.repeat;
         for (const Step &st : b.steps) {
+            if (st.act == Act::Raw) {
+                // Known now: the data may follow the answer at once.
+                if (!s.udp)
+                    s.rawLeft += size_t(st.n);
+                continue;
+            }
             if (st.act != Act::Drip) {
                 s.pending.push_back(Pending{st.act, resolve(st.data, req), st.n, st.protos, st.addr});
                 continue;
@@ -756,6 +775,7 @@ void runSteps(Peer &pr, Session &s, int64_t now) {
             s.pending.clear();
             break;
         case Act::Drip:  // expanded into replies and delays when queued
+        case Act::Raw:   // taken when the request was matched
             break;
         case Act::Refuse:
             refuse(pr, p.protos);
@@ -764,10 +784,22 @@ void runSteps(Peer &pr, Session &s, int64_t now) {
     }
 }
 
-// Takes every complete request out of a connection's input.
+// Takes every complete request out of a connection's input, and the
+// unframed data that a "raw N" block announced behind its request.
 void frameRequests(Peer &pr, Session &s) {
     size_t h = size_t(pr.cfg.headerLen);
-    while (!s.gone && s.in.size() >= h) {
+    while (!s.gone) {
+        if (s.rawLeft > 0) {
+            if (s.in.size() < s.rawLeft)
+                return;
+            Bytes data(s.in.begin(), s.in.begin() + long(s.rawLeft));
+            s.in.erase(s.in.begin(), s.in.begin() + long(s.rawLeft));
+            s.rawLeft = 0;
+            logRequest(pr, s, data, true);
+            continue;
+        }
+        if (s.in.size() < h)
+            return;
         uint32_t len = uint32_t(s.in[8]) << 24 | uint32_t(s.in[9]) << 16 | uint32_t(s.in[10]) << 8 | s.in[11];
         if (len > kMaxBody) {
             logRequest(pr, s, s.in, false);

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,6 +19,7 @@
 #include "batch/submit/sub_options.h"
 #include "batch/submit/submit_rec.h"
 #include "cmd/qzrevive/copy_command.h"
+#include "cmd/qzrevive/job_script.h"
 #include "cmd/qzrevive/sub_front.h"
 #include "tests/support/test_support.h"
 
@@ -203,14 +208,49 @@ TEST_F(FrontEnd, SubmitModeCommandDefaultsAndExports) {
     EXPECT_STREQ(f.req.queue, "normal");
 }
 
-TEST_F(FrontEnd, SubmitModeRefusesWhatItCannotRead) {
-    // No command: the job script reader is not available.
-    Filled f = fill(SUB_MODE_SUBMIT, {"-q", "normal"}, "qzpost");
-    EXPECT_EQ(f.rc, -1);
-    EXPECT_EQ(f.err, "Job scripts are not supported by this command");
-    f = fill(SUB_MODE_SUBMIT, {"-jsdl", "job.xml", "sleep", "1"}, "qzpost");
-    EXPECT_EQ(f.rc, -1);
-    EXPECT_EQ(f.err, "job.xml: JSDL job descriptions are not supported by this command");
+// Standard input redirected from a file for the life of the guard.
+class StdinFrom {
+public:
+    explicit StdinFrom(const std::string &path) : saved_(dup(0)) {
+        int fd = open(path.c_str(), O_RDONLY);
+        EXPECT_GE(fd, 0);
+        dup2(fd, 0);
+        close(fd);
+        clearerr(stdin);
+    }
+    ~StdinFrom() {
+        dup2(saved_, 0);
+        close(saved_);
+        clearerr(stdin);
+    }
+
+private:
+    int saved_;
+};
+
+TEST_F(FrontEnd, JobScriptOnStandardInput) {
+    vqtest::TempDir dir;
+    const std::string text = "#QZPOST -q night\n#QZPOST -n 4 # comment\nrun.sh\n";
+    {
+        StdinFrom in(dir.write("script", text));
+        // The command line wins over the script's own options.
+        Filled f = fill(SUB_MODE_SUBMIT, {"-q", "day"}, "qzpost");
+        ASSERT_EQ(f.rc, 1) << f.err;
+        EXPECT_STREQ(f.req.queue, "day");
+        EXPECT_EQ(f.req.numProcessors, 4);
+        EXPECT_EQ(std::string(f.req.command).rfind("( cat <<_USER_\\SCRIPT_\n" + text + "\n_USER_SCRIPT_\n", 0), 0u)
+            << f.req.command;
+    }
+    // A second script of the process.
+    resetJobScript_();
+    noCommand = 1;
+    {
+        StdinFrom in(dir.write("directives", "#QZPOST -q night\n"));
+        Filled f = fill(SUB_MODE_SUBMIT, {}, "qzpost");
+        EXPECT_EQ(f.rc, -1);
+        EXPECT_EQ(f.err, "No command is specified in the script file");
+    }
+    resetJobScript_();
 }
 
 TEST_F(FrontEnd, SecurityLabelInSubmitModeOnly) {
