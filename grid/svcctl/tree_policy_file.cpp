@@ -12,6 +12,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include "base/runtime/os_shim.h"
 #include "grid/svcctl/consumer_weight.h"
 #include "grid/transport/grid_log.h"
 
@@ -59,9 +60,10 @@ int readOptions() { return XML_PARSE_NONET; }
 // A policy file is small; anything past this is refused rather than read.
 const long kMaxFile = 256L * 1024 * 1024;
 
-// The whole file; false when it cannot be opened or read, or is too large.
+// The whole file; false when it cannot be opened or read, is not a regular
+// file (a FIFO would hang the read), or is too large.
 bool readWhole(const char *path, std::string &out) {
-    FILE *f = fopen(path, "re");
+    FILE *f = osFopenRegular_(path);
     if (f == nullptr) return false;
     char buf[65536];
     size_t n;

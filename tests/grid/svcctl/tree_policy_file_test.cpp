@@ -7,6 +7,7 @@
 #include <libxml/parser.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,10 @@ TEST(TreePolicyFileTest, VersionsAndTheOlderFormat) {
     EXPECT_NE(tree_gimmenode(t, "/F/f"), nullptr);
     freeAll(t);
     EXPECT_EQ(xml_makepolicytrees(dir.file("absent.xml").c_str(), nullptr, 0, 0), nullptr);
+    // A FIFO in the file's place is refused at once: no read waits on a writer.
+    std::string fifo = dir.file("fifo.xml");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(xml_makepolicytrees(fifo.c_str(), nullptr, 0, 0), nullptr);
 }
 
 TEST(TreePolicyFileTest, NumberReaders) {
