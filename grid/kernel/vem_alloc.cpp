@@ -45,16 +45,6 @@ bool_t allocationExtElem(XDR *xdrs, void *elem, vemHeader *hdr) {
     return xdr_vem_allocation_ext(xdrs, static_cast<vem_allocation *>(elem), hdr);
 }
 
-// A zeroed array for a decoded count the stream can hold (null for 0).
-template <typename T>
-bool allocCounted(XDR *xdrs, int32_t count, T **arr) {
-    *arr = nullptr;
-    if (count < 0 || !vemCountFits(xdrs, count)) return false;
-    if (count == 0) return true;
-    *arr = static_cast<T *>(calloc(static_cast<size_t>(count), sizeof(T)));
-    return *arr != nullptr;
-}
-
 // A counted list of pointer records, framed or not. On a decode failure the
 // count is cut to the entries decoded.
 bool_t codeSubDemands(XDR *xdrs, int32_t *count, vem_alloc_sub_demand ***arr, vemHeader *hdr, bool framed) {
@@ -62,7 +52,7 @@ bool_t codeSubDemands(XDR *xdrs, int32_t *count, vem_alloc_sub_demand ***arr, ve
     if (!xdr_int32_t(xdrs, &n)) return FALSE;
     if (xdrs->x_op == XDR_DECODE) {
         *count = 0;
-        if (!allocCounted(xdrs, n, arr)) return FALSE;
+        if (!vemAllocCounted(xdrs, n, arr)) return FALSE;
     }
     for (int32_t i = 0; i < n; i++) {
         bool_t ok = framed ? xdr_arrayelement(xdrs, &(*arr)[i], hdr, subDemandElem, nullptr)
@@ -129,7 +119,7 @@ bool_t codeAllocation(XDR *xdrs, vem_allocation *a, vemHeader *hdr, bool ext) {
     int32_t n = a->numHosts;
     ok = ok && xdr_int32_t(xdrs, &n);
     if (ok && decoding) {
-        ok = allocCounted(xdrs, n, &a->hosts) && allocCounted(xdrs, n, &a->hostAttrs);
+        ok = vemAllocCounted(xdrs, n, &a->hosts) && vemAllocCounted(xdrs, n, &a->hostAttrs);
         if (ok) a->numHosts = n;
     }
     for (int32_t i = 0; ok && i < n; i++) ok = xdr_arrayelement(xdrs, &a->hosts[i], hdr, hostElem, nullptr);
@@ -151,7 +141,7 @@ bool_t codeInfoReply(XDR *xdrs, vem_allocation_info_reply *r, vemHeader *hdr, bo
     if (decoding) memset(r, 0, sizeof(*r));
     if (!xdr_int32_t(xdrs, &n)) return FALSE;
     if (decoding) {
-        if (!allocCounted(xdrs, n, &r->allocations)) return FALSE;
+        if (!vemAllocCounted(xdrs, n, &r->allocations)) return FALSE;
         r->numAllocations = n;
     }
     for (int32_t i = 0; i < n; i++) {
@@ -361,7 +351,7 @@ bool_t xdr_vem_releasereq(XDR *xdrs, vem_releasereq *req, vemHeader *hdr) {
         int32_t n = req->numHosts;
         ok = xdr_string2(xdrs, &req->allocId) && xdr_int32_t(xdrs, &n) && xdr_int32_t(xdrs, &req->flags);
         if (ok && decoding) {
-            ok = allocCounted(xdrs, n, &req->hosts);
+            ok = vemAllocCounted(xdrs, n, &req->hosts);
             if (ok) req->numHosts = n;
         }
         for (int32_t i = 0; ok && i < n; i++)
@@ -372,7 +362,7 @@ bool_t xdr_vem_releasereq(XDR *xdrs, vem_releasereq *req, vemHeader *hdr) {
             if (apiHasLingers()) {
                 int32_t count = req->numLingers;
                 ok = xdr_int32_t(xdrs, &count);
-                if (ok && decoding) ok = allocCounted(xdrs, count, &req->lingers);
+                if (ok && decoding) ok = vemAllocCounted(xdrs, count, &req->lingers);
                 for (int32_t i = 0; ok && i < count; i++) {
                     ok = xdr_arrayelement(xdrs, &req->lingers[i], hdr, lingerElem, nullptr);
                     if (ok && decoding) req->numLingers = i + 1;
