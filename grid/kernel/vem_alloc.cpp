@@ -197,6 +197,22 @@ int checkSubDemands(int32_t flags, int32_t numSubDemands, vem_alloc_sub_demand *
     return 0;
 }
 
+// The copy of an allocation or reallocation request that is sent: with
+// sub-demands they are checked and maxSlots becomes their sum (in the
+// caller's request too), else none travel. 0, or the error number.
+template <typename Req>
+int prepareSubDemands(Req *req, Req *sent, int32_t hostsBit) {
+    *sent = *req;
+    if (!(req->flags & VEM_ALLOC_SUBDEMANDS)) {
+        sent->numSubDemands = 0;
+        sent->subDemands = nullptr;
+        return 0;
+    }
+    int err = checkSubDemands(req->flags, req->numSubDemands, req->subDemands, &req->maxSlots, hostsBit);
+    if (err == 0) sent->maxSlots = req->maxSlots;
+    return err;
+}
+
 bool_t allocreqExtBody(XDR *xdrs, void *body, vemHeader *hdr) {
     return xdr_vem_allocreq_ext(xdrs, static_cast<vem_allocreq *>(body), hdr);
 }
@@ -475,18 +491,10 @@ int vem_alloc(vem_handle *h, vem_allocreq *req, char **allocId) {
         vemerrno = VEME_BAD_ARGS;
         return -1;
     }
-    vem_allocreq sent = *req;
-    if (req->flags & VEM_ALLOC_SUBDEMANDS) {
-        int err = checkSubDemands(req->flags, req->numSubDemands, req->subDemands, &req->maxSlots,
-                                  VEM_ALLOC_PREFERHOSTS);
-        if (err != 0) {
-            vemerrno = err;
-            return -1;
-        }
-        sent.maxSlots = req->maxSlots;
-    } else {
-        sent.numSubDemands = 0;
-        sent.subDemands = nullptr;
+    vem_allocreq sent;
+    if (int err = prepareSubDemands(req, &sent, VEM_ALLOC_PREFERHOSTS); err != 0) {
+        vemerrno = err;
+        return -1;
     }
     int bodySize = 4 * (xdrsize_vem_allocreq_ext(&sent) + VEM_HEADER_LEN) - VEM_HEADER_LEN;
     int len = 0;
@@ -534,18 +542,10 @@ int vem_realloc(vem_handle *h, vem_reallocreq *req) {
         vemerrno = kErrNoAllocId;
         return -1;
     }
-    vem_reallocreq sent = *req;
-    if (req->flags & VEM_ALLOC_SUBDEMANDS) {
-        int err = checkSubDemands(req->flags, req->numSubDemands, req->subDemands, &req->maxSlots,
-                                  VEM_REALLOC_PREFERHOSTS);
-        if (err != 0) {
-            vemerrno = err;
-            return -1;
-        }
-        sent.maxSlots = req->maxSlots;
-    } else {
-        sent.numSubDemands = 0;
-        sent.subDemands = nullptr;
+    vem_reallocreq sent;
+    if (int err = prepareSubDemands(req, &sent, VEM_REALLOC_PREFERHOSTS); err != 0) {
+        vemerrno = err;
+        return -1;
     }
     int bodySize = 4 * (xdrsize_vem_reallocreq(&sent) + VEM_HEADER_LEN) - VEM_HEADER_LEN;
     return simpleCall(h, 45, &sent, reallocBody, bodySize, true);
