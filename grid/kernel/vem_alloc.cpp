@@ -199,18 +199,23 @@ int checkSubDemands(int32_t flags, int32_t numSubDemands, vem_alloc_sub_demand *
 
 // The copy of an allocation or reallocation request that is sent: with
 // sub-demands they are checked and maxSlots becomes their sum (in the
-// caller's request too), else none travel. 0, or the error number.
+// caller's request too), else none travel. false with vemerrno set when
+// the sub-demands are refused.
 template <typename Req>
-int prepareSubDemands(Req *req, Req *sent, int32_t hostsBit) {
+bool prepareSubDemands(Req *req, Req *sent, int32_t hostsBit) {
     *sent = *req;
     if (!(req->flags & VEM_ALLOC_SUBDEMANDS)) {
         sent->numSubDemands = 0;
         sent->subDemands = nullptr;
-        return 0;
+        return true;
     }
     int err = checkSubDemands(req->flags, req->numSubDemands, req->subDemands, &req->maxSlots, hostsBit);
-    if (err == 0) sent->maxSlots = req->maxSlots;
-    return err;
+    if (err != 0) {
+        vemerrno = err;
+        return false;
+    }
+    sent->maxSlots = req->maxSlots;
+    return true;
 }
 
 bool_t allocreqExtBody(XDR *xdrs, void *body, vemHeader *hdr) {
@@ -492,10 +497,7 @@ int vem_alloc(vem_handle *h, vem_allocreq *req, char **allocId) {
         return -1;
     }
     vem_allocreq sent;
-    if (int err = prepareSubDemands(req, &sent, VEM_ALLOC_PREFERHOSTS); err != 0) {
-        vemerrno = err;
-        return -1;
-    }
+    if (!prepareSubDemands(req, &sent, VEM_ALLOC_PREFERHOSTS)) return -1;
     int bodySize = 4 * (xdrsize_vem_allocreq_ext(&sent) + VEM_HEADER_LEN) - VEM_HEADER_LEN;
     int len = 0;
     int err = 0;
@@ -543,10 +545,7 @@ int vem_realloc(vem_handle *h, vem_reallocreq *req) {
         return -1;
     }
     vem_reallocreq sent;
-    if (int err = prepareSubDemands(req, &sent, VEM_REALLOC_PREFERHOSTS); err != 0) {
-        vemerrno = err;
-        return -1;
-    }
+    if (!prepareSubDemands(req, &sent, VEM_REALLOC_PREFERHOSTS)) return -1;
     int bodySize = 4 * (xdrsize_vem_reallocreq(&sent) + VEM_HEADER_LEN) - VEM_HEADER_LEN;
     return simpleCall(h, 45, &sent, reallocBody, bodySize, true);
 }
