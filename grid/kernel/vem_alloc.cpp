@@ -10,6 +10,7 @@
 #include "grid/kernel/vem_allocreply.h"
 #include "grid/kernel/vem_call.h"
 #include "grid/kernel/vem_errno.h"
+#include "grid/kernel/vem_exchange.h"
 #include "grid/kernel/vem_request.h"
 #include "grid/kernel/vem_xdr.h"
 
@@ -247,25 +248,8 @@ bool_t unblockBody(XDR *xdrs, void *body, vemHeader *) {
 // Frames and exchanges a request whose failed exchange the caller may turn
 // into 25; the reply body is dropped. 0, or -1 with the error set.
 int simpleCall(vem_handle *h, int opcode, void *body, vemBodyCodec codec, int bodySize, bool failIs25) {
-    int len = 0;
-    int err = 0;
-    char *req = vemFrame(opcode, body, codec, bodySize, &len, &err);
-    if (req == nullptr) {
-        vemerrno = err;
-        return -1;
-    }
-    vemHeader hdr;
-    int rc = callcorekd(h, req, len, &hdr, nullptr, opcode + 1);
-    free(req);
-    if (rc < 0) {
-        if (failIs25) vemerrno = VEME_NO_CLUSTER;
-        return -1;
-    }
-    if (hdr.status != 0) {
-        vemerrno = hdr.status;
-        return -1;
-    }
-    return 0;
+    VemReply reply;
+    return vemExchange(h, opcode, opcode + 1, body, codec, bodySize, failIs25 ? VEME_NO_CLUSTER : 0, &reply);
 }
 
 std::string lowered(const char *s) {
