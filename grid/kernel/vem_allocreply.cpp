@@ -75,17 +75,6 @@ void clearAllocreply(vem_allocreply *rec) {
     if (apiHasLingers()) freeLingers(rec);
 }
 
-template <typename T>
-T *decodeNew(XDR *xdrs, vemHeader *hdr, bool_t (*codec)(XDR *, T *, vemHeader *)) {
-    auto *rec = static_cast<T *>(calloc(1, sizeof(T)));
-    if (rec == nullptr) return nullptr;
-    if (!codec(xdrs, rec, hdr)) {
-        free(rec);
-        return nullptr;
-    }
-    return rec;
-}
-
 bool_t allocreclaimPlain(XDR *xdrs, vem_allocreclaim *rec, vemHeader *hdr) {
     memset(rec, 0, sizeof(*rec));
     if (!xdr_int32_t(xdrs, &rec->numReclaims)) return FALSE;
@@ -187,7 +176,7 @@ bool_t xdr_allocreply(XDR *xdrs, vem_allocreply *rec, vemHeader *hdr) {
     return ok;
 }
 
-vem_allocreply *xdr_allocreply_a(XDR *xdrs, vemHeader *hdr) { return decodeNew(xdrs, hdr, xdr_allocreply); }
+vem_allocreply *xdr_allocreply_a(XDR *xdrs, vemHeader *hdr) { return vemDecodeNew(xdrs, hdr, xdr_allocreply); }
 
 bool_t xdr_reclaim(XDR *xdrs, vem_reclaim *rec, vemHeader *) {
     if (xdrs == nullptr || rec == nullptr) return FALSE;
@@ -226,12 +215,12 @@ bool_t xdr_reclaim_ext(XDR *xdrs, vem_reclaim_ext *rec, vemHeader *) {
 
 vem_allocreclaim *xdr_allocreclaim_a(XDR *xdrs, vemHeader *hdr) {
     if (xdrs == nullptr) return nullptr;
-    return decodeNew(xdrs, hdr, allocreclaimPlain);
+    return vemDecodeNew(xdrs, hdr, allocreclaimPlain);
 }
 
 vem_allocreclaim_ext *xdr_allocreclaim_ext_a(XDR *xdrs, vemHeader *hdr) {
     if (xdrs == nullptr) return nullptr;
-    return decodeNew(xdrs, hdr, allocreclaimExt);
+    return vemDecodeNew(xdrs, hdr, allocreclaimExt);
 }
 
 bool_t xdr_vem_reclaim_info_reply(XDR *xdrs, vem_reclaim_info_reply *rec, vemHeader *hdr) {

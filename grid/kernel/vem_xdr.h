@@ -61,6 +61,20 @@ bool vemAllocCounted(XDR *xdrs, int32_t count, T **arr) {
     return *arr != nullptr;
 }
 
+// Runs a record codec into a new zeroed record (the caller's, released as
+// the record's type says); null without memory or after a failure, which the
+// codec has released.
+template <typename T>
+T *vemDecodeNew(XDR *xdrs, vemHeader *hdr, bool_t (*codec)(XDR *, T *, vemHeader *)) {
+    auto *rec = static_cast<T *>(calloc(1, sizeof(T)));
+    if (rec == nullptr) return nullptr;
+    if (!codec(xdrs, rec, hdr)) {
+        free(rec);
+        return nullptr;
+    }
+    return rec;
+}
+
 // A count followed by that many texts, not framed. Decoding checks the
 // count against the stream, allocates the array for a count above 0 and
 // releases what it made when a text fails; freeing releases every text and
