@@ -483,39 +483,19 @@ int vem_alloc(vem_handle *h, vem_allocreq *req, char **allocId) {
     vem_allocreq sent;
     if (!prepareSubDemands(req, &sent, VEM_ALLOC_PREFERHOSTS)) return -1;
     int bodySize = 4 * (xdrsize_vem_allocreq_ext(&sent) + VEM_HEADER_LEN) - VEM_HEADER_LEN;
-    int len = 0;
-    int err = 0;
-    char *buf = vemFrame(8, &sent, allocreqExtBody, bodySize, &len, &err);
-    if (buf == nullptr) {
-        vemerrno = err;
-        return -1;
-    }
-    vemHeader hdr;
-    char *body = nullptr;
-    int got = callcorekd(h, buf, len, &hdr, &body, 9);
-    free(buf);
-    if (got < 0) return -1;
-    if (hdr.status != 0) {
-        free(body);
-        vemerrno = hdr.status;
-        return -1;
-    }
-    vem_allocreply reply;
-    XDR xdrs;
-    xdrmem_create(&xdrs, body != nullptr ? body : const_cast<char *>(""), static_cast<u_int>(got),
-                  XDR_DECODE);
-    bool_t ok = xdr_allocreply(&xdrs, &reply, &hdr);
-    xdr_destroy(&xdrs);
-    free(body);
-    if (!ok) {
+    VemReply reply;
+    if (vemExchange(h, 8, 9, &sent, allocreqExtBody, bodySize, 0, &reply) != 0) return -1;
+    vem_allocreply rec;
+    auto decode = [&rec](XDR *xdrs, vemHeader *hdr) { return xdr_allocreply(xdrs, &rec, hdr) != FALSE; };
+    if (!vemDecodeReply(&reply, decode, false)) {
         vemerrno = VEME_XDR;
         return -1;
     }
-    *allocId = reply.allocId;
-    reply.allocId = nullptr;
+    *allocId = rec.allocId;
+    rec.allocId = nullptr;
     XDR fx;
     fx.x_op = XDR_FREE;
-    xdr_allocreply(&fx, &reply, &hdr);
+    xdr_allocreply(&fx, &rec, &reply.hdr);
     return 0;
 }
 

@@ -121,6 +121,22 @@ TEST(VemAllocTest, AllocFlagWithoutSubDemands) {
     EXPECT_EQ(reqs[0].bytes, gridRequest(8, Wire().s("L").s("c").w(0).w(0).w(0).w(0).w(8).w(0).w(0).b));
 }
 
+TEST(VemAllocTest, AllocReplyThatCannotBeDecoded) {
+    // No body at all, then an allocation id cut short after its length.
+    Session s;
+    ASSERT_TRUE(s.open("request op 8\nreply " + gridMessage(9) + "\nrequest op 8\nreply " +
+                       gridMessage(9, Wire().w(7).b) + "\n"));
+    vem_allocreq req = {};
+    req.label = const_cast<char *>("L");
+    req.consumer = const_cast<char *>("c");
+    for (int i = 0; i < 2; i++) {
+        char *id = nullptr;
+        EXPECT_EQ(vem_alloc(s.h, &req, &id), -1) << i;
+        EXPECT_EQ(vemerrno, VEME_XDR) << i;
+        EXPECT_EQ(id, nullptr) << i;
+    }
+}
+
 TEST(VemAllocTest, ReleaseCollapsesHostsIgnoringCase) {
     Session s;
     ASSERT_TRUE(s.open("request op 47\nreply " + gridMessage(48) + "\nrequest op 45\nreply " +
