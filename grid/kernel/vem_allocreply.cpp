@@ -130,6 +130,21 @@ bool_t allocreclaimExt(XDR *xdrs, vem_allocreclaim_ext *rec, vemHeader *hdr) {
     return FALSE;
 }
 
+// What both reclaim information replies begin with: the count, and when
+// decoding the record emptied and its two arrays made for that count.
+template <typename Reply>
+bool_t reclaimReplyHead(XDR *xdrs, Reply *rec, int32_t *n, bool decoding) {
+    *n = rec->numReclaims;
+    if (decoding) memset(rec, 0, sizeof(*rec));
+    if (!xdr_int32_t(xdrs, n)) return FALSE;
+    if (decoding && (!vemAllocCounted(xdrs, *n, &rec->reclaims) || !vemAllocCounted(xdrs, *n, &rec->reclaimValues))) {
+        free(rec->reclaims);
+        rec->reclaims = nullptr;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 bool_t xdr_allocreply(XDR *xdrs, vem_allocreply *rec, vemHeader *hdr) {
@@ -230,16 +245,8 @@ bool_t xdr_vem_reclaim_info_reply(XDR *xdrs, vem_reclaim_info_reply *rec, vemHea
         return TRUE;
     }
     bool decoding = xdrs->x_op == XDR_DECODE;
-    int32_t n = rec->numReclaims;
-    if (decoding) memset(rec, 0, sizeof(*rec));
-    if (!xdr_int32_t(xdrs, &n)) return FALSE;
-    if (decoding) {
-        if (!vemAllocCounted(xdrs, n, &rec->reclaims) || !vemAllocCounted(xdrs, n, &rec->reclaimValues)) {
-            free(rec->reclaims);
-            rec->reclaims = nullptr;
-            return FALSE;
-        }
-    }
+    int32_t n = 0;
+    if (!reclaimReplyHead(xdrs, rec, &n, decoding)) return FALSE;
     for (int32_t i = 0; i < n; i++) {
         if (!xdr_reclaim(xdrs, &rec->reclaims[i], hdr) || !xdr_int32_t(xdrs, &rec->reclaimValues[i])) {
             if (decoding) {
@@ -260,15 +267,9 @@ bool_t xdr_vem_reclaim_ext_info_reply(XDR *xdrs, vem_reclaim_ext_info_reply *rec
         return TRUE;
     }
     bool decoding = xdrs->x_op == XDR_DECODE;
-    int32_t n = rec->numReclaims;
-    if (decoding) memset(rec, 0, sizeof(*rec));
-    if (!xdr_int32_t(xdrs, &n)) return FALSE;
+    int32_t n = 0;
+    if (!reclaimReplyHead(xdrs, rec, &n, decoding)) return FALSE;
     if (decoding) {
-        if (!vemAllocCounted(xdrs, n, &rec->reclaims) || !vemAllocCounted(xdrs, n, &rec->reclaimValues)) {
-            free(rec->reclaims);
-            rec->reclaims = nullptr;
-            return FALSE;
-        }
         rec->numReclaims = n;
         for (int32_t i = 0; i < n; i++) {
             rec->reclaims[i] = static_cast<vem_reclaim_ext *>(calloc(1, sizeof(vem_reclaim_ext)));
