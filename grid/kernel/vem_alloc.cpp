@@ -10,6 +10,7 @@
 #include "grid/kernel/vem_allocreply.h"
 #include "grid/kernel/vem_call.h"
 #include "grid/kernel/vem_errno.h"
+#include "grid/kernel/vem_exchange.h"
 #include "grid/kernel/vem_request.h"
 #include "grid/kernel/vem_xdr.h"
 
@@ -45,16 +46,6 @@ bool_t allocationExtElem(XDR *xdrs, void *elem, vemHeader *hdr) {
     return xdr_vem_allocation_ext(xdrs, static_cast<vem_allocation *>(elem), hdr);
 }
 
-// A zeroed array for a decoded count the stream can hold (null for 0).
-template <typename T>
-bool allocCounted(XDR *xdrs, int32_t count, T **arr) {
-    *arr = nullptr;
-    if (count < 0 || !vemCountFits(xdrs, count)) return false;
-    if (count == 0) return true;
-    *arr = static_cast<T *>(calloc(static_cast<size_t>(count), sizeof(T)));
-    return *arr != nullptr;
-}
-
 // A counted list of pointer records, framed or not. On a decode failure the
 // count is cut to the entries decoded.
 bool_t codeSubDemands(XDR *xdrs, int32_t *count, vem_alloc_sub_demand ***arr, vemHeader *hdr, bool framed) {
@@ -62,7 +53,7 @@ bool_t codeSubDemands(XDR *xdrs, int32_t *count, vem_alloc_sub_demand ***arr, ve
     if (!xdr_int32_t(xdrs, &n)) return FALSE;
     if (xdrs->x_op == XDR_DECODE) {
         *count = 0;
-        if (!allocCounted(xdrs, n, arr)) return FALSE;
+        if (!vemAllocCounted(xdrs, n, arr)) return FALSE;
     }
     for (int32_t i = 0; i < n; i++) {
         bool_t ok = framed ? xdr_arrayelement(xdrs, &(*arr)[i], hdr, subDemandElem, nullptr)
@@ -129,7 +120,7 @@ bool_t codeAllocation(XDR *xdrs, vem_allocation *a, vemHeader *hdr, bool ext) {
     int32_t n = a->numHosts;
     ok = ok && xdr_int32_t(xdrs, &n);
     if (ok && decoding) {
-        ok = allocCounted(xdrs, n, &a->hosts) && allocCounted(xdrs, n, &a->hostAttrs);
+        ok = vemAllocCounted(xdrs, n, &a->hosts) && vemAllocCounted(xdrs, n, &a->hostAttrs);
         if (ok) a->numHosts = n;
     }
     for (int32_t i = 0; ok && i < n; i++) ok = xdr_arrayelement(xdrs, &a->hosts[i], hdr, hostElem, nullptr);
@@ -151,7 +142,7 @@ bool_t codeInfoReply(XDR *xdrs, vem_allocation_info_reply *r, vemHeader *hdr, bo
     if (decoding) memset(r, 0, sizeof(*r));
     if (!xdr_int32_t(xdrs, &n)) return FALSE;
     if (decoding) {
-        if (!allocCounted(xdrs, n, &r->allocations)) return FALSE;
+        if (!vemAllocCounted(xdrs, n, &r->allocations)) return FALSE;
         r->numAllocations = n;
     }
     for (int32_t i = 0; i < n; i++) {
@@ -207,6 +198,27 @@ int checkSubDemands(int32_t flags, int32_t numSubDemands, vem_alloc_sub_demand *
     return 0;
 }
 
+// The copy of an allocation or reallocation request that is sent: with
+// sub-demands they are checked and maxSlots becomes their sum (in the
+// caller's request too), else none travel. false with vemerrno set when
+// the sub-demands are refused.
+template <typename Req>
+bool prepareSubDemands(Req *req, Req *sent, int32_t hostsBit) {
+    *sent = *req;
+    if (!(req->flags & VEM_ALLOC_SUBDEMANDS)) {
+        sent->numSubDemands = 0;
+        sent->subDemands = nullptr;
+        return true;
+    }
+    int err = checkSubDemands(req->flags, req->numSubDemands, req->subDemands, &req->maxSlots, hostsBit);
+    if (err != 0) {
+        vemerrno = err;
+        return false;
+    }
+    sent->maxSlots = req->maxSlots;
+    return true;
+}
+
 bool_t allocreqExtBody(XDR *xdrs, void *body, vemHeader *hdr) {
     return xdr_vem_allocreq_ext(xdrs, static_cast<vem_allocreq *>(body), hdr);
 }
@@ -236,25 +248,8 @@ bool_t unblockBody(XDR *xdrs, void *body, vemHeader *) {
 // Frames and exchanges a request whose failed exchange the caller may turn
 // into 25; the reply body is dropped. 0, or -1 with the error set.
 int simpleCall(vem_handle *h, int opcode, void *body, vemBodyCodec codec, int bodySize, bool failIs25) {
-    int len = 0;
-    int err = 0;
-    char *req = vemFrame(opcode, body, codec, bodySize, &len, &err);
-    if (req == nullptr) {
-        vemerrno = err;
-        return -1;
-    }
-    vemHeader hdr;
-    int rc = callcorekd(h, req, len, &hdr, nullptr, opcode + 1);
-    free(req);
-    if (rc < 0) {
-        if (failIs25) vemerrno = VEME_NO_CLUSTER;
-        return -1;
-    }
-    if (hdr.status != 0) {
-        vemerrno = hdr.status;
-        return -1;
-    }
-    return 0;
+    VemReply reply;
+    return vemExchange(h, opcode, opcode + 1, body, codec, bodySize, failIs25 ? VEME_NO_CLUSTER : 0, &reply);
 }
 
 std::string lowered(const char *s) {
@@ -361,7 +356,7 @@ bool_t xdr_vem_releasereq(XDR *xdrs, vem_releasereq *req, vemHeader *hdr) {
         int32_t n = req->numHosts;
         ok = xdr_string2(xdrs, &req->allocId) && xdr_int32_t(xdrs, &n) && xdr_int32_t(xdrs, &req->flags);
         if (ok && decoding) {
-            ok = allocCounted(xdrs, n, &req->hosts);
+            ok = vemAllocCounted(xdrs, n, &req->hosts);
             if (ok) req->numHosts = n;
         }
         for (int32_t i = 0; ok && i < n; i++)
@@ -372,7 +367,7 @@ bool_t xdr_vem_releasereq(XDR *xdrs, vem_releasereq *req, vemHeader *hdr) {
             if (apiHasLingers()) {
                 int32_t count = req->numLingers;
                 ok = xdr_int32_t(xdrs, &count);
-                if (ok && decoding) ok = allocCounted(xdrs, count, &req->lingers);
+                if (ok && decoding) ok = vemAllocCounted(xdrs, count, &req->lingers);
                 for (int32_t i = 0; ok && i < count; i++) {
                     ok = xdr_arrayelement(xdrs, &req->lingers[i], hdr, lingerElem, nullptr);
                     if (ok && decoding) req->numLingers = i + 1;
@@ -485,53 +480,22 @@ int vem_alloc(vem_handle *h, vem_allocreq *req, char **allocId) {
         vemerrno = VEME_BAD_ARGS;
         return -1;
     }
-    vem_allocreq sent = *req;
-    if (req->flags & VEM_ALLOC_SUBDEMANDS) {
-        int err = checkSubDemands(req->flags, req->numSubDemands, req->subDemands, &req->maxSlots,
-                                  VEM_ALLOC_PREFERHOSTS);
-        if (err != 0) {
-            vemerrno = err;
-            return -1;
-        }
-        sent.maxSlots = req->maxSlots;
-    } else {
-        sent.numSubDemands = 0;
-        sent.subDemands = nullptr;
-    }
+    vem_allocreq sent;
+    if (!prepareSubDemands(req, &sent, VEM_ALLOC_PREFERHOSTS)) return -1;
     int bodySize = 4 * (xdrsize_vem_allocreq_ext(&sent) + VEM_HEADER_LEN) - VEM_HEADER_LEN;
-    int len = 0;
-    int err = 0;
-    char *buf = vemFrame(8, &sent, allocreqExtBody, bodySize, &len, &err);
-    if (buf == nullptr) {
-        vemerrno = err;
-        return -1;
-    }
-    vemHeader hdr;
-    char *body = nullptr;
-    int got = callcorekd(h, buf, len, &hdr, &body, 9);
-    free(buf);
-    if (got < 0) return -1;
-    if (hdr.status != 0) {
-        free(body);
-        vemerrno = hdr.status;
-        return -1;
-    }
-    vem_allocreply reply;
-    XDR xdrs;
-    xdrmem_create(&xdrs, body != nullptr ? body : const_cast<char *>(""), static_cast<u_int>(got),
-                  XDR_DECODE);
-    bool_t ok = xdr_allocreply(&xdrs, &reply, &hdr);
-    xdr_destroy(&xdrs);
-    free(body);
-    if (!ok) {
+    VemReply reply;
+    if (vemExchange(h, 8, 9, &sent, allocreqExtBody, bodySize, 0, &reply) != 0) return -1;
+    vem_allocreply rec;
+    auto decode = [&rec](XDR *xdrs, vemHeader *hdr) { return xdr_allocreply(xdrs, &rec, hdr) != FALSE; };
+    if (!vemDecodeReply(&reply, decode, false)) {
         vemerrno = VEME_XDR;
         return -1;
     }
-    *allocId = reply.allocId;
-    reply.allocId = nullptr;
+    *allocId = rec.allocId;
+    rec.allocId = nullptr;
     XDR fx;
     fx.x_op = XDR_FREE;
-    xdr_allocreply(&fx, &reply, &hdr);
+    xdr_allocreply(&fx, &rec, &reply.hdr);
     return 0;
 }
 
@@ -544,19 +508,8 @@ int vem_realloc(vem_handle *h, vem_reallocreq *req) {
         vemerrno = kErrNoAllocId;
         return -1;
     }
-    vem_reallocreq sent = *req;
-    if (req->flags & VEM_ALLOC_SUBDEMANDS) {
-        int err = checkSubDemands(req->flags, req->numSubDemands, req->subDemands, &req->maxSlots,
-                                  VEM_REALLOC_PREFERHOSTS);
-        if (err != 0) {
-            vemerrno = err;
-            return -1;
-        }
-        sent.maxSlots = req->maxSlots;
-    } else {
-        sent.numSubDemands = 0;
-        sent.subDemands = nullptr;
-    }
+    vem_reallocreq sent;
+    if (!prepareSubDemands(req, &sent, VEM_REALLOC_PREFERHOSTS)) return -1;
     int bodySize = 4 * (xdrsize_vem_reallocreq(&sent) + VEM_HEADER_LEN) - VEM_HEADER_LEN;
     return simpleCall(h, 45, &sent, reallocBody, bodySize, true);
 }

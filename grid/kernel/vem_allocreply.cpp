@@ -21,17 +21,6 @@ bool_t lingerElem(XDR *xdrs, void *elem, vemHeader *hdr) {
     return xdr_vem_linger(xdrs, static_cast<vem_linger **>(elem), hdr);
 }
 
-// Allocates a zeroed array for a decoded count the stream can hold; null
-// array for 0. false for a negative or unbelievable count.
-template <typename T>
-bool allocCounted(XDR *xdrs, int32_t count, T **arr) {
-    *arr = nullptr;
-    if (count < 0 || !vemCountFits(xdrs, count)) return false;
-    if (count == 0) return true;
-    *arr = static_cast<T *>(calloc(static_cast<size_t>(count), sizeof(T)));
-    return *arr != nullptr;
-}
-
 void freeHosts(vem_host **hosts, int32_t *count) {
     for (int32_t i = 0; *hosts != nullptr && i < *count; i++) vem_clear_host(&(*hosts)[i]);
     free(*hosts);
@@ -42,7 +31,7 @@ void freeHosts(vem_host **hosts, int32_t *count) {
 // Host entries without element framing: name and slots each.
 bool_t codeBareHosts(XDR *xdrs, int32_t *count, vem_host **hosts) {
     if (!xdr_int32_t(xdrs, count)) return FALSE;
-    if (xdrs->x_op == XDR_DECODE && !allocCounted(xdrs, *count, hosts)) {
+    if (xdrs->x_op == XDR_DECODE && !vemAllocCounted(xdrs, *count, hosts)) {
         *count = 0;
         return FALSE;
     }
@@ -86,23 +75,12 @@ void clearAllocreply(vem_allocreply *rec) {
     if (apiHasLingers()) freeLingers(rec);
 }
 
-template <typename T>
-T *decodeNew(XDR *xdrs, vemHeader *hdr, bool_t (*codec)(XDR *, T *, vemHeader *)) {
-    auto *rec = static_cast<T *>(calloc(1, sizeof(T)));
-    if (rec == nullptr) return nullptr;
-    if (!codec(xdrs, rec, hdr)) {
-        free(rec);
-        return nullptr;
-    }
-    return rec;
-}
-
 bool_t allocreclaimPlain(XDR *xdrs, vem_allocreclaim *rec, vemHeader *hdr) {
     memset(rec, 0, sizeof(*rec));
     if (!xdr_int32_t(xdrs, &rec->numReclaims)) return FALSE;
     int32_t n = rec->numReclaims;
     rec->numReclaims = 0;
-    if (!allocCounted(xdrs, n, &rec->reclaims)) return FALSE;
+    if (!vemAllocCounted(xdrs, n, &rec->reclaims)) return FALSE;
     for (int32_t i = 0; i < n; i++) {
         if (!xdr_reclaim(xdrs, &rec->reclaims[i], hdr)) {
             for (int32_t k = 0; k < rec->numReclaims; k++) vem_clear_reclaim(&rec->reclaims[k]);
@@ -131,7 +109,7 @@ void releaseExtEntries(vem_reclaim_ext ***arr, int32_t *count) {
 bool_t allocreclaimExt(XDR *xdrs, vem_allocreclaim_ext *rec, vemHeader *hdr) {
     memset(rec, 0, sizeof(*rec));
     int32_t n = 0;
-    if (!xdr_int32_t(xdrs, &n) || !allocCounted(xdrs, n, &rec->reclaims)) return FALSE;
+    if (!xdr_int32_t(xdrs, &n) || !vemAllocCounted(xdrs, n, &rec->reclaims)) return FALSE;
     rec->numReclaims = n;
     // Every entry record exists before the first is decoded, so a failure
     // releases each exactly once.
@@ -152,6 +130,21 @@ bool_t allocreclaimExt(XDR *xdrs, vem_allocreclaim_ext *rec, vemHeader *hdr) {
     return FALSE;
 }
 
+// What both reclaim information replies begin with: the count, and when
+// decoding the record emptied and its two arrays made for that count.
+template <typename Reply>
+bool_t reclaimReplyHead(XDR *xdrs, Reply *rec, int32_t *n, bool decoding) {
+    *n = rec->numReclaims;
+    if (decoding) memset(rec, 0, sizeof(*rec));
+    if (!xdr_int32_t(xdrs, n)) return FALSE;
+    if (decoding && (!vemAllocCounted(xdrs, *n, &rec->reclaims) || !vemAllocCounted(xdrs, *n, &rec->reclaimValues))) {
+        free(rec->reclaims);
+        rec->reclaims = nullptr;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 bool_t xdr_allocreply(XDR *xdrs, vem_allocreply *rec, vemHeader *hdr) {
@@ -166,7 +159,7 @@ bool_t xdr_allocreply(XDR *xdrs, vem_allocreply *rec, vemHeader *hdr) {
     int32_t n = rec->numHosts;
     ok = ok && xdr_int32_t(xdrs, &n);
     if (ok && decoding) {
-        ok = allocCounted(xdrs, n, &rec->hosts) && allocCounted(xdrs, n, &rec->hostAttrs);
+        ok = vemAllocCounted(xdrs, n, &rec->hosts) && vemAllocCounted(xdrs, n, &rec->hostAttrs);
         if (ok) rec->numHosts = n;
     }
     for (int32_t i = 0; ok && i < n; i++)
@@ -178,7 +171,7 @@ bool_t xdr_allocreply(XDR *xdrs, vem_allocreply *rec, vemHeader *hdr) {
             int32_t count = rec->numLingers;
             ok = xdr_int32_t(xdrs, &count);
             if (ok && decoding) {
-                ok = allocCounted(xdrs, count, &rec->lingers);
+                ok = vemAllocCounted(xdrs, count, &rec->lingers);
                 if (ok) rec->numLingers = count;
             }
             for (int32_t i = 0; ok && i < count; i++) {
@@ -198,7 +191,7 @@ bool_t xdr_allocreply(XDR *xdrs, vem_allocreply *rec, vemHeader *hdr) {
     return ok;
 }
 
-vem_allocreply *xdr_allocreply_a(XDR *xdrs, vemHeader *hdr) { return decodeNew(xdrs, hdr, xdr_allocreply); }
+vem_allocreply *xdr_allocreply_a(XDR *xdrs, vemHeader *hdr) { return vemDecodeNew(xdrs, hdr, xdr_allocreply); }
 
 bool_t xdr_reclaim(XDR *xdrs, vem_reclaim *rec, vemHeader *) {
     if (xdrs == nullptr || rec == nullptr) return FALSE;
@@ -237,12 +230,12 @@ bool_t xdr_reclaim_ext(XDR *xdrs, vem_reclaim_ext *rec, vemHeader *) {
 
 vem_allocreclaim *xdr_allocreclaim_a(XDR *xdrs, vemHeader *hdr) {
     if (xdrs == nullptr) return nullptr;
-    return decodeNew(xdrs, hdr, allocreclaimPlain);
+    return vemDecodeNew(xdrs, hdr, allocreclaimPlain);
 }
 
 vem_allocreclaim_ext *xdr_allocreclaim_ext_a(XDR *xdrs, vemHeader *hdr) {
     if (xdrs == nullptr) return nullptr;
-    return decodeNew(xdrs, hdr, allocreclaimExt);
+    return vemDecodeNew(xdrs, hdr, allocreclaimExt);
 }
 
 bool_t xdr_vem_reclaim_info_reply(XDR *xdrs, vem_reclaim_info_reply *rec, vemHeader *hdr) {
@@ -252,16 +245,8 @@ bool_t xdr_vem_reclaim_info_reply(XDR *xdrs, vem_reclaim_info_reply *rec, vemHea
         return TRUE;
     }
     bool decoding = xdrs->x_op == XDR_DECODE;
-    int32_t n = rec->numReclaims;
-    if (decoding) memset(rec, 0, sizeof(*rec));
-    if (!xdr_int32_t(xdrs, &n)) return FALSE;
-    if (decoding) {
-        if (!allocCounted(xdrs, n, &rec->reclaims) || !allocCounted(xdrs, n, &rec->reclaimValues)) {
-            free(rec->reclaims);
-            rec->reclaims = nullptr;
-            return FALSE;
-        }
-    }
+    int32_t n = 0;
+    if (!reclaimReplyHead(xdrs, rec, &n, decoding)) return FALSE;
     for (int32_t i = 0; i < n; i++) {
         if (!xdr_reclaim(xdrs, &rec->reclaims[i], hdr) || !xdr_int32_t(xdrs, &rec->reclaimValues[i])) {
             if (decoding) {
@@ -282,15 +267,9 @@ bool_t xdr_vem_reclaim_ext_info_reply(XDR *xdrs, vem_reclaim_ext_info_reply *rec
         return TRUE;
     }
     bool decoding = xdrs->x_op == XDR_DECODE;
-    int32_t n = rec->numReclaims;
-    if (decoding) memset(rec, 0, sizeof(*rec));
-    if (!xdr_int32_t(xdrs, &n)) return FALSE;
+    int32_t n = 0;
+    if (!reclaimReplyHead(xdrs, rec, &n, decoding)) return FALSE;
     if (decoding) {
-        if (!allocCounted(xdrs, n, &rec->reclaims) || !allocCounted(xdrs, n, &rec->reclaimValues)) {
-            free(rec->reclaims);
-            rec->reclaims = nullptr;
-            return FALSE;
-        }
         rec->numReclaims = n;
         for (int32_t i = 0; i < n; i++) {
             rec->reclaims[i] = static_cast<vem_reclaim_ext *>(calloc(1, sizeof(vem_reclaim_ext)));

@@ -69,6 +69,14 @@ LoadResult loadPlugin(vem_handle *h, int *err) {
     return result;
 }
 
+// Whether the handle holds a security context, read under its mutex.
+bool hasContext(vem_handle *h) {
+    vem_mutex_lock(&h->mutex);
+    bool held = h->secCtx != nullptr;
+    vem_mutex_unlock(&h->mutex);
+    return held;
+}
+
 void wipeFree(char *secret) {
     if (secret == nullptr) return;
     explicit_bzero(secret, strlen(secret));
@@ -286,9 +294,7 @@ int vem_logon(vem_handle *h, const char *user, const char *password, char **cred
         vemerrno = VEME_BAD_ARGS;
         return -1;
     }
-    vem_mutex_lock(&h->mutex);
-    bool loggedOn = h->secCtx != nullptr;
-    vem_mutex_unlock(&h->mutex);
+    bool loggedOn = hasContext(h);
     if (loggedOn) {
         vemerrno = kErrAuthenticated;
         return -1;
@@ -337,9 +343,7 @@ int vem_logoff(vem_handle *h) {
         vemerrno = VEME_BAD_ARGS;
         return -1;
     }
-    vem_mutex_lock(&h->mutex);
-    bool loggedOn = h->secCtx != nullptr;
-    vem_mutex_unlock(&h->mutex);
+    bool loggedOn = hasContext(h);
     if (!loggedOn) return 0;
     char req[VEM_HEADER_LEN] = {};
     vemHeader hdr;

@@ -12,18 +12,6 @@ int textBound(const char *s) {
     return s == nullptr ? 8 : static_cast<int>(((strlen(s) + 1) & ~size_t(3)) + 8);
 }
 
-// Runs a record codec into a new zeroed record; null after a failure.
-template <typename T>
-T *decodeNew(XDR *xdrs, vemHeader *hdr, bool_t (*codec)(XDR *, T *, vemHeader *)) {
-    auto *rec = static_cast<T *>(calloc(1, sizeof(T)));
-    if (rec == nullptr) return nullptr;
-    if (!codec(xdrs, rec, hdr)) {
-        free(rec);
-        return nullptr;
-    }
-    return rec;
-}
-
 }  // namespace
 
 bool_t xdr_containerstatechg(XDR *xdrs, vem_containerstatechg *rec, vemHeader *) {
@@ -61,15 +49,15 @@ bool_t xdr_datachgnotify(XDR *xdrs, vem_datachgnotify *rec, vemHeader *) {
 }
 
 vem_containerstatechg *xdr_containerstatechg_a(XDR *xdrs, vemHeader *hdr) {
-    return decodeNew(xdrs, hdr, xdr_containerstatechg);
+    return vemDecodeNew(xdrs, hdr, xdr_containerstatechg);
 }
 
 vem_hoststatechange *xdr_hoststatechange_a(XDR *xdrs, vemHeader *hdr) {
-    return decodeNew(xdrs, hdr, xdr_hoststatechange);
+    return vemDecodeNew(xdrs, hdr, xdr_hoststatechange);
 }
 
 vem_datachgnotify *xdr_clientdatanotify_a(XDR *xdrs, vemHeader *hdr) {
-    return decodeNew(xdrs, hdr, xdr_datachgnotify);
+    return vemDecodeNew(xdrs, hdr, xdr_datachgnotify);
 }
 
 int xdrsize_containerstatechg(const vem_containerstatechg *rec) {

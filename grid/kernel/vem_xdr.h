@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 #include <rpc/xdr.h>
 
@@ -47,6 +48,32 @@ int xdrsize_string2(const char *text);
 // every element takes at least 4 bytes on the wire, so false for a negative
 // count or one the stream cannot hold.
 bool vemCountFits(XDR *xdrs, int32_t count);
+
+// A zeroed array for a decoded count the stream can hold (null for 0), in
+// *arr (the caller's, free with free); false for a negative or unbelievable
+// count, or without memory, with *arr null.
+template <typename T>
+bool vemAllocCounted(XDR *xdrs, int32_t count, T **arr) {
+    *arr = nullptr;
+    if (count < 0 || !vemCountFits(xdrs, count)) return false;
+    if (count == 0) return true;
+    *arr = static_cast<T *>(calloc(static_cast<size_t>(count), sizeof(T)));
+    return *arr != nullptr;
+}
+
+// Runs a record codec into a new zeroed record (the caller's, released as
+// the record's type says); null without memory or after a failure, which the
+// codec has released.
+template <typename T>
+T *vemDecodeNew(XDR *xdrs, vemHeader *hdr, bool_t (*codec)(XDR *, T *, vemHeader *)) {
+    auto *rec = static_cast<T *>(calloc(1, sizeof(T)));
+    if (rec == nullptr) return nullptr;
+    if (!codec(xdrs, rec, hdr)) {
+        free(rec);
+        return nullptr;
+    }
+    return rec;
+}
 
 // A count followed by that many texts, not framed. Decoding checks the
 // count against the stream, allocates the array for a count above 0 and

@@ -27,23 +27,6 @@ std::string childKey(const consumer_treenode *parent, const char *name) {
     return std::string(p) + name;
 }
 
-bool named(const xmlNode *n, const char *name) {
-    return n != nullptr && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST name) == 0;
-}
-
-char *attr(xmlNode *n, const char *name) {
-    xmlChar *v = xmlGetProp(n, BAD_CAST name);
-    if (v == nullptr) return nullptr;
-    char *copy = strdup(reinterpret_cast<char *>(v));
-    xmlFree(v);
-    return copy;
-}
-
-const char *lastSegment(const char *name) {
-    const char *slash = strrchr(name, '/');
-    return slash != nullptr ? slash + 1 : name;
-}
-
 consumer_userprop *propsOf(consumer_treenode *n) { return static_cast<consumer_userprop *>(n->weight); }
 
 consumer_treenode *newHnode(consumer_treenode *parent, const char *name) {
@@ -59,8 +42,8 @@ consumer_treenode *newHnode(consumer_treenode *parent, const char *name) {
 
 // Admin, User and ExecutionUser, shared by both formats.
 void eatPerson(xmlNode *c, consumer_userprop *p) {
-    hashtab_t *tab = named(c, "Admin") ? p->admins : named(c, "User") ? p->users : nullptr;
-    if (tab == nullptr && !named(c, "ExecutionUser")) return;
+    hashtab_t *tab = treeIsElement(c, "Admin") ? p->admins : treeIsElement(c, "User") ? p->users : nullptr;
+    if (tab == nullptr && !treeIsElement(c, "ExecutionUser")) return;
     char *text = treeNodeText(c, 1);
     if (text == nullptr || text[0] == 0) {
         free(text);
@@ -88,19 +71,19 @@ void releaseHierarchy(consumer_tree *tree) {
 int eatconsumerprop(xmlNode *element, consumer_treenode *node) {
     consumer_userprop *p = propsOf(node);
     for (xmlNode *c = element->children; c != nullptr; c = c->next) {
-        if (named(c, "Admin") || named(c, "User") || named(c, "ExecutionUser")) {
+        if (treeIsElement(c, "Admin") || treeIsElement(c, "User") || treeIsElement(c, "ExecutionUser")) {
             eatPerson(c, p);
-        } else if (named(c, "ReclamationTimeout") || named(c, "SLABreachAlertTimeout") ||
-                   named(c, "SLABreachAlertMinimum")) {
+        } else if (treeIsElement(c, "ReclamationTimeout") || treeIsElement(c, "SLABreachAlertTimeout") ||
+                   treeIsElement(c, "SLABreachAlertMinimum")) {
             int v = xmlatoi_(c);
             if (v < 0) continue;
-            if (named(c, "ReclamationTimeout"))
+            if (treeIsElement(c, "ReclamationTimeout"))
                 p->reclaimTimeout = v;
-            else if (named(c, "SLABreachAlertTimeout"))
+            else if (treeIsElement(c, "SLABreachAlertTimeout"))
                 p->slaBreachAlertTimeout = v;
             else
                 p->slaBreachAlertMinimum = v;
-        } else if (named(c, "Rebalance")) {
+        } else if (treeIsElement(c, "Rebalance")) {
             char *text = treeNodeText(c, 1);
             if (text != nullptr && strcmp(text, "false") == 0) p->rebalance = 0;
             free(text);
@@ -110,13 +93,13 @@ int eatconsumerprop(xmlNode *element, consumer_treenode *node) {
 }
 
 int eatconsumerhierarchy(xmlNode *element, consumer_treenode *parent) {
-    char *full = attr(element, "ConsumerName");
+    char *full = treeAttr(element, "ConsumerName");
     if (full == nullptr) {
         vem_syslog(LOG_DEBUG, "%s: In the hierarchy tree, a child consumer of node %s does not have a name.",
                    "eatconsumerhierarchy()", parent->name);
         return 0;
     }
-    const char *name = lastSegment(full);
+    const char *name = treeLastSegment(full);
     if (strcmp(name, "LOST_AND_FOUND") == 0) {
         vem_syslog(LOG_WARNING,
                    "%s: cannot create child consumer of node %s with name LOST_AND_FOUND, this name is a keyword "
@@ -137,9 +120,9 @@ int eatconsumerhierarchy(xmlNode *element, consumer_treenode *parent) {
     free(full);
     if (node == nullptr) return -1;
     for (xmlNode *c = element->children; c != nullptr; c = c->next) {
-        if (named(c, "ConsumerProperties"))
+        if (treeIsElement(c, "ConsumerProperties"))
             eatconsumerprop(c, node);
-        else if (named(c, "Consumer") && eatconsumerhierarchy(c, node) < 0)
+        else if (treeIsElement(c, "Consumer") && eatconsumerhierarchy(c, node) < 0)
             return -1;
     }
     return 0;
@@ -147,10 +130,10 @@ int eatconsumerhierarchy(xmlNode *element, consumer_treenode *parent) {
 
 int eat10hierarchy(xmlNode *element, consumer_treenode *parent) {
     for (xmlNode *c = element->children; c != nullptr; c = c->next) {
-        if (!named(c, "Consumer")) continue;
-        char *id = attr(c, "ConsumerID");
+        if (!treeIsElement(c, "Consumer")) continue;
+        char *id = treeAttr(c, "ConsumerID");
         if (id == nullptr) continue;
-        const char *name = lastSegment(id);
+        const char *name = treeLastSegment(id);
         consumer_treenode *node = nullptr;
         if (childIndex != nullptr) {
             auto it = childIndex->find(childKey(parent, name));
@@ -166,7 +149,7 @@ int eat10hierarchy(xmlNode *element, consumer_treenode *parent) {
             }
             if (childIndex != nullptr) (*childIndex)[childKey(parent, name)] = node;
         }
-        char *rt = attr(c, "reclaimTimeout");
+        char *rt = treeAttr(c, "reclaimTimeout");
         if (rt != nullptr) {
             int v = atoi(rt);
             if (v < 0) {
@@ -186,12 +169,12 @@ int eat10hierarchy(xmlNode *element, consumer_treenode *parent) {
 
 int xml_make10hierarchy(xmlDoc *document, consumer_tree *tree) {
     xmlNode *root = xmlDocGetRootElement(document);
-    if (!named(root, "ConsumerTreeConfiguration") || tree == nullptr) return -1;
+    if (!treeIsElement(root, "ConsumerTreeConfiguration") || tree == nullptr) return -1;
     std::unordered_map<std::string, consumer_treenode *> index;
     childIndex = &index;
     int rc = 0;
     for (xmlNode *c = root->children; rc == 0 && c != nullptr; c = c->next)
-        if (named(c, "ConsumerTree")) rc = eat10hierarchy(c, tree->root);
+        if (treeIsElement(c, "ConsumerTree")) rc = eat10hierarchy(c, tree->root);
     childIndex = nullptr;
     if (rc < 0) return -1;
     if (treemakehashes(tree) < 0) {
@@ -231,10 +214,10 @@ consumer_tree *xml_makehierarchytree(const char *path, list_t *log) {
     if (ok && strcmp(version, "1.0") == 0) {
         ok = xml_make10hierarchy(doc, tree) == 0;
     } else if (ok) {
-        ok = named(root, "DistributionPolicyConfiguration");
+        ok = treeIsElement(root, "DistributionPolicyConfiguration");
         xmlNode *h = ok ? treeChildNamed(root, "ConsumerHierarchy") : nullptr;
         for (xmlNode *c = h != nullptr ? h->children : nullptr; ok && c != nullptr; c = c->next) {
-            if (named(c, "Consumer") && eatconsumerhierarchy(c, tree->root) < 0) {
+            if (treeIsElement(c, "Consumer") && eatconsumerhierarchy(c, tree->root) < 0) {
                 vem_syslog(LOG_ERR, "%s: failed to parse consumer hierarchy information", "xml_makehierarchytree()");
                 ok = false;
             }
@@ -275,10 +258,10 @@ int xml_getparams(const char *path, param_switch *switches, list_t *log, const c
     if (doc == nullptr) return 0;
     xmlNode *root = xmlDocGetRootElement(doc);
     if (elementName != nullptr &&
-        (named(root, "DistributionPolicyConfiguration") || named(root, "ConsumerTreeConfiguration"))) {
+        (treeIsElement(root, "DistributionPolicyConfiguration") || treeIsElement(root, "ConsumerTreeConfiguration"))) {
         for (xmlNode *c = root->children; c != nullptr; c = c->next) {
-            if (!named(c, elementName)) continue;
-            char *name = attr(c, "ParameterName");
+            if (!treeIsElement(c, elementName)) continue;
+            char *name = treeAttr(c, "ParameterName");
             char *value = treeNodeText(c, 1);
             setpolicyparams(switches, name, value);
             free(name);

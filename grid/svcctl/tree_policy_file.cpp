@@ -22,25 +22,6 @@ const char *const kReserved = "LOST_AND_FOUND";
 
 char errmsg[512];
 
-bool named(const xmlNode *n, const char *name) {
-    return n != nullptr && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST name) == 0;
-}
-
-// An attribute's value (heap, free with free), or null when absent.
-char *attr(xmlNode *n, const char *name) {
-    xmlChar *v = xmlGetProp(n, BAD_CAST name);
-    if (v == nullptr) return nullptr;
-    char *copy = strdup(reinterpret_cast<char *>(v));
-    xmlFree(v);
-    return copy;
-}
-
-// The part of a configured consumer name after its last "/".
-const char *lastSegment(const char *name) {
-    const char *slash = strrchr(name, '/');
-    return slash != nullptr ? slash + 1 : name;
-}
-
 void collectText(const xmlNode *n, std::string &out, bool deep, bool &any) {
     for (const xmlNode *c = n->children; c != nullptr; c = c->next) {
         if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
@@ -195,8 +176,8 @@ void hybridRule(consumer_weight *w, consumer_treenode *node, consumer_tree *tree
 // The versioned trees of the document.
 int readVersioned(xmlNode *root, const char *version, int adjustShare, consumer_tree **list) {
     for (xmlNode *c = root->children; c != nullptr; c = c->next) {
-        if (!named(c, "DistributionTree")) continue;
-        char *name = attr(c, "DistributionTreeName");
+        if (!treeIsElement(c, "DistributionTree")) continue;
+        char *name = treeAttr(c, "DistributionTreeName");
         if (name == nullptr) return -1;
         consumer_tree *t = newTree(name);
         free(name);
@@ -299,10 +280,27 @@ char *treeNodeText(xmlNode *element, int deep) {
     return strdup(text.c_str());
 }
 
+bool treeIsElement(const xmlNode *n, const char *name) {
+    return n != nullptr && n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST name) == 0;
+}
+
+char *treeAttr(xmlNode *n, const char *name) {
+    xmlChar *v = xmlGetProp(n, BAD_CAST name);
+    if (v == nullptr) return nullptr;
+    char *copy = strdup(reinterpret_cast<char *>(v));
+    xmlFree(v);
+    return copy;
+}
+
+const char *treeLastSegment(const char *name) {
+    const char *slash = strrchr(name, '/');
+    return slash != nullptr ? slash + 1 : name;
+}
+
 xmlNode *treeChildNamed(xmlNode *parent, const char *name) {
     if (parent == nullptr) return nullptr;
     for (xmlNode *c = parent->children; c != nullptr; c = c->next)
-        if (named(c, name)) return c;
+        if (treeIsElement(c, name)) return c;
     return nullptr;
 }
 
@@ -359,7 +357,7 @@ int treemakeres(consumer_tree *tree, const char *name) {
 
 int eattree(xmlNode *first, consumer_tree *tree) {
     for (xmlNode *c = first; c != nullptr; c = c->next) {
-        if (named(c, "ResourceGroupName")) {
+        if (treeIsElement(c, "ResourceGroupName")) {
             char *text = treeNodeText(c, 1);
             if (text == nullptr) {
                 vem_syslog(LOG_DEBUG, "%s: in tree %s configuration, empty content for %s", "eattree()", tree->name,
@@ -368,8 +366,8 @@ int eattree(xmlNode *first, consumer_tree *tree) {
             }
             treemakeres(tree, text);
             free(text);
-        } else if (named(c, "PolicyParameter")) {
-            char *name = attr(c, "ParameterName");
+        } else if (treeIsElement(c, "PolicyParameter")) {
+            char *name = treeAttr(c, "ParameterName");
             char *value = treeNodeText(c, 1);
             if (name != nullptr && value != nullptr) {
                 if (strcasecmp(name, "DistributeBy") == 0) {
@@ -402,7 +400,7 @@ int eattree(xmlNode *first, consumer_tree *tree) {
             }
             free(name);
             free(value);
-        } else if (named(c, "Consumer")) {
+        } else if (treeIsElement(c, "Consumer")) {
             if (eatconsumerpolicy(c, tree->root) < 0) return -1;
         }
     }
@@ -411,13 +409,13 @@ int eattree(xmlNode *first, consumer_tree *tree) {
 }
 
 int eatconsumerpolicy(xmlNode *element, consumer_treenode *parent) {
-    char *full = attr(element, "ConsumerName");
+    char *full = treeAttr(element, "ConsumerName");
     if (full == nullptr) {
         vem_syslog(LOG_DEBUG, "%s: A child consumer of node %s does not have a name.", "eatconsumerpolicy()",
                    parent->name);
         return 0;
     }
-    const char *name = lastSegment(full);
+    const char *name = treeLastSegment(full);
     if (strcmp(name, kReserved) == 0) {
         vem_syslog(LOG_WARNING,
                    "%s: cannot create child consumer of node %s with name LOST_AND_FOUND, this name is a keyword "
@@ -430,11 +428,11 @@ int eatconsumerpolicy(xmlNode *element, consumer_treenode *parent) {
     free(full);
     if (node == nullptr) return -1;
     for (xmlNode *c = element->children; c != nullptr; c = c->next) {
-        if (named(c, "DistributionPolicies")) {
+        if (treeIsElement(c, "DistributionPolicies")) {
             eatpolicy(c, node);
-        } else if (named(c, "Consumer")) {
+        } else if (treeIsElement(c, "Consumer")) {
             if (eatconsumerpolicy(c, node) < 0) return -1;
-        } else if (named(c, "PreferenceLevel")) {
+        } else if (treeIsElement(c, "PreferenceLevel")) {
             int v = xmlatoi_(c);
             int set = v;
             if (v < 0)
@@ -455,7 +453,7 @@ int eatpolicy(xmlNode *element, consumer_treenode *node) {
     if (w == nullptr) return -1;
     int rc = timeWindow(element, node, w, "eatpolicy()");
     for (xmlNode *c = element->children; rc == 0 && c != nullptr; c = c->next) {
-        if (named(c, "Priority")) {
+        if (treeIsElement(c, "Priority")) {
             int v = xmlatoi_(c);
             if (v < 0) {
                 vem_syslog(LOG_DEBUG, "%s: Node %s has bad priority configuration.", "eatpolicy()", node->name);
@@ -463,13 +461,13 @@ int eatpolicy(xmlNode *element, consumer_treenode *node) {
             } else {
                 w->priority = v;
             }
-        } else if (named(c, "OwnershipPolicy")) {
+        } else if (treeIsElement(c, "OwnershipPolicy")) {
             rc = eatown(c, w);
-        } else if (named(c, "SharingPolicy")) {
+        } else if (treeIsElement(c, "SharingPolicy")) {
             rc = eatshare(c, w);
-        } else if (named(c, "LendingPolicy")) {
+        } else if (treeIsElement(c, "LendingPolicy")) {
             rc = eatlend(c, w);
-        } else if (named(c, "BorrowingPolicy")) {
+        } else if (treeIsElement(c, "BorrowingPolicy")) {
             rc = eatborrow(c, w);
         }
     }
@@ -482,7 +480,7 @@ int eatpolicy(xmlNode *element, consumer_treenode *node) {
 
 int eatown(xmlNode *element, consumer_weight *w) {
     for (xmlNode *c = element->children; c != nullptr; c = c->next) {
-        if (!named(c, "Ownership")) continue;
+        if (!treeIsElement(c, "Ownership")) continue;
         int v = xmlatoi_(c);
         if (v < 0) {
             vem_syslog(LOG_DEBUG, "%s: Bad %s value %d", "eatown()", "Ownership", v);
@@ -499,7 +497,7 @@ int eatshare(xmlNode *element, consumer_weight *w) {
     for (xmlNode *c = element->children; rc == 0 && c != nullptr; c = c->next) {
         const char *what = nullptr;
         for (const char *n : {"Shares", "Ownership", "ShareLimit", "Reserve"})
-            if (named(c, n)) what = n;
+            if (treeIsElement(c, n)) what = n;
         if (what == nullptr) continue;
         int v = xmlatoi_(c);
         if (v < 0) {
@@ -534,7 +532,7 @@ int eatshare(xmlNode *element, consumer_weight *w) {
 int eatlend(xmlNode *element, consumer_weight *w) {
     int rc = 0;
     for (xmlNode *c = element->children; rc == 0 && c != nullptr; c = c->next) {
-        if (named(c, "LendingLimit")) {
+        if (treeIsElement(c, "LendingLimit")) {
             int v = xmlatoi_(c);
             if (v < 0) {
                 vem_syslog(LOG_DEBUG, "%s: Bad %s value %d", "eatlend()", "LendingLimit", v);
@@ -542,7 +540,7 @@ int eatlend(xmlNode *element, consumer_weight *w) {
             } else {
                 w->baskets[BASKET_LEND].lendingLimit = v;
             }
-        } else if (named(c, "LendTo")) {
+        } else if (treeIsElement(c, "LendTo")) {
             auto *entry = static_cast<weight_basket *>(calloc(1, sizeof(weight_basket)));
             if (entry == nullptr || enqueueLink(w->lendTo, entry) != 0) {
                 free(entry);
@@ -563,12 +561,12 @@ int eatlend(xmlNode *element, consumer_weight *w) {
 
 int eatlendbasket(xmlNode *element, weight_basket *entry) {
     for (xmlNode *c = element->children; c != nullptr; c = c->next) {
-        if (named(c, "ConsumerID")) {
+        if (treeIsElement(c, "ConsumerID")) {
             char *text = treeNodeText(c, 1);
             if (text == nullptr) continue;
             free(entry->name);
             entry->name = text;
-        } else if (named(c, "LendingLimit")) {
+        } else if (treeIsElement(c, "LendingLimit")) {
             int v = xmlatoi_(c);
             if (v < 0) {
                 vem_syslog(LOG_DEBUG, "%s: Bad lend limit %d defined in %s configuration", "eatlendbasket()", v,
@@ -587,7 +585,7 @@ int eatlendbasket(xmlNode *element, weight_basket *entry) {
 
 int eatborrow(xmlNode *element, consumer_weight *w) {
     for (xmlNode *c = element->children; c != nullptr; c = c->next) {
-        if (named(c, "BorrowLimit")) {
+        if (treeIsElement(c, "BorrowLimit")) {
             int v = xmlatoi_(c);
             if (v < 0) {
                 vem_syslog(LOG_DEBUG, "%s: Bad %s value %d", "eatborrow()", "BorrowLimit", v);
@@ -595,7 +593,7 @@ int eatborrow(xmlNode *element, consumer_weight *w) {
                 return -1;
             }
             w->baskets[BASKET_BORROW].borrowLimit = v;
-        } else if (named(c, "BorrowFrom")) {
+        } else if (treeIsElement(c, "BorrowFrom")) {
             char *text = treeNodeText(treeChildNamed(c, "ConsumerID"), 1);
             if (text != nullptr && enqueueLink(w->borrowFrom, text) != 0) free(text);
         }
@@ -613,12 +611,12 @@ windoz_def *eatTimeSpec(xmlNode *element) {
     } ends[] = {{"startDay", "startTime", &def->startDay, &def->startHour, &def->startMin},
                 {"endDay", "endTime", &def->endDay, &def->endHour, &def->endMin}};
     for (auto &e : ends) {
-        char *day = attr(element, e.day);
+        char *day = treeAttr(element, e.day);
         if (day != nullptr && day[0] != 0)
             *e.dayOut = day;
         else
             free(day);
-        char *time = attr(element, e.time);
+        char *time = treeAttr(element, e.time);
         char *colon = time != nullptr ? strchr(time, ':') : nullptr;
         if (colon == nullptr) {
             free(time);
@@ -654,11 +652,11 @@ int validateHybrid(consumer_treenode *node, consumer_tree *tree, void *) {
 
 consumer_tree *xml_make10policy(xmlDoc *document) {
     xmlNode *root = xmlDocGetRootElement(document);
-    if (!named(root, "ConsumerTreeConfiguration")) return nullptr;
+    if (!treeIsElement(root, "ConsumerTreeConfiguration")) return nullptr;
     consumer_tree *list = nullptr;
     for (xmlNode *c = root->children; c != nullptr; c = c->next) {
-        if (!named(c, "ConsumerTree")) continue;
-        char *name = attr(c, "treeName");
+        if (!treeIsElement(c, "ConsumerTree")) continue;
+        char *name = treeAttr(c, "treeName");
         consumer_tree *t = name != nullptr ? newTree(name) : nullptr;
         free(name);
         if (t == nullptr || (t->version = strdup("1.0")) == nullptr) {
@@ -679,16 +677,16 @@ consumer_tree *xml_make10policy(xmlDoc *document) {
 
 int eat10tree(xmlNode *first, consumer_treenode *parent) {
     for (xmlNode *e = first; e != nullptr; e = e->next) {
-        if (!named(e, "Consumer")) continue;
-        char *id = attr(e, "ConsumerID");
+        if (!treeIsElement(e, "Consumer")) continue;
+        char *id = treeAttr(e, "ConsumerID");
         if (id == nullptr) continue;
-        consumer_treenode *node = newChild(parent, lastSegment(id));
+        consumer_treenode *node = newChild(parent, treeLastSegment(id));
         free(id);
         if (node == nullptr) return -1;
         for (xmlNode *c = e->children; c != nullptr; c = c->next) {
-            if (named(c, "ConsumerPolicy")) {
+            if (treeIsElement(c, "ConsumerPolicy")) {
                 eat10policy(c, node);
-            } else if (named(c, "Consumer")) {
+            } else if (treeIsElement(c, "Consumer")) {
                 // The nested consumers from here on are this node's children,
                 // and nothing after them in this element is read.
                 if (eat10tree(c, node) < 0) return -1;
@@ -704,7 +702,7 @@ int eat10policy(xmlNode *element, consumer_treenode *node) {
     if (w == nullptr) return -1;
     int rc = timeWindow(element, node, w, "eat10policy()");
     for (xmlNode *c = element->children; rc == 0 && c != nullptr; c = c->next) {
-        if (named(c, "shares")) {
+        if (treeIsElement(c, "shares")) {
             int v = xmlatoi_(c);
             if (v < 0) {
                 vem_syslog(LOG_DEBUG, "%s: Bad shares value %d", "eat10policy()", v);
@@ -712,7 +710,7 @@ int eat10policy(xmlNode *element, consumer_treenode *node) {
             } else {
                 w->baskets[BASKET_SHARE].share = v;
             }
-        } else if (named(c, "ownership")) {
+        } else if (treeIsElement(c, "ownership")) {
             int v = xmlatoi_(c);
             if (v < 0) {
                 vem_syslog(LOG_DEBUG, "%s: Bad ownership value %d", "eat10policy()", v);
@@ -748,7 +746,7 @@ consumer_tree *xml_makepolicytrees(const char *source, list_t *log, int inMemory
         ok = false;
     } else if (strcmp(version, "1.0") == 0) {
         list = xml_make10policy(doc);
-    } else if (!named(root, "DistributionPolicyConfiguration")) {
+    } else if (!treeIsElement(root, "DistributionPolicyConfiguration")) {
         vem_syslog(LOG_DEBUG, "%s: Unexpected root element in ConsumerTrees.xml", "xml_makepolicytrees()");
         ok = false;
     } else {
@@ -779,13 +777,13 @@ hashtab_t *xml_getadmins(const char *path, list_t *log, const char *elementName)
     xmlDoc *doc = treeReadDocument(path, log, 0);
     if (doc == nullptr) return nullptr;
     xmlNode *root = xmlDocGetRootElement(doc);
-    if (!named(root, "DistributionPolicyConfiguration") && !named(root, "ConsumerTreeConfiguration")) {
+    if (!treeIsElement(root, "DistributionPolicyConfiguration") && !treeIsElement(root, "ConsumerTreeConfiguration")) {
         xmlFreeDoc(doc);
         return nullptr;
     }
     hashtab_t *tab = hashmake(11);
     for (xmlNode *c = root->children; c != nullptr; c = c->next) {
-        if (!named(c, elementName)) continue;
+        if (!treeIsElement(c, elementName)) continue;
         char *text = treeNodeText(c, 0);
         if (text != nullptr && hashlookup(tab, text) == nullptr) hashinstall(tab, text, reinterpret_cast<void *>(1));
         free(text);

@@ -67,6 +67,12 @@ xmlDoc *treeReadDocument(const char *source, list_t *log, int inMemory);
 char *treeNodeText(xmlNode *element, int deep);
 // First child element of the given name, or null.
 xmlNode *treeChildNamed(xmlNode *parent, const char *name);
+// Whether n is an element of the given name (false for null).
+bool treeIsElement(const xmlNode *n, const char *name);
+// An attribute's value (heap, free with free), or null when absent.
+char *treeAttr(xmlNode *n, const char *name);
+// The part of a configured consumer name after its last "/".
+const char *treeLastSegment(const char *name);
 
 // Readers; 0 or -1.
 int eattree(xmlNode *firstChild, consumer_tree *tree);

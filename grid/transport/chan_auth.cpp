@@ -18,10 +18,6 @@ int chanAuthAllowUnauth_ = 0;
 
 namespace {
 
-bool_t lendataCodec(XDR *xdrs, void *body, vemHeader *hdr) {
-    return xdr_vem_lendata(xdrs, static_cast<vem_lendata *>(body), hdr);
-}
-
 const int kMsgRoom = 512;
 
 void die(bool ok, const char *what) {
@@ -33,14 +29,6 @@ void die(bool ok, const char *what) {
 }
 
 const char *text(const void *p) { return p != nullptr ? static_cast<const char *>(p) : "(null)"; }
-
-bool decodeHeader(const char *data, vemHeader *hdr) {
-    XDR xdrs;
-    xdrmem_create(&xdrs, const_cast<char *>(data), VEM_HEADER_LEN, XDR_DECODE);
-    bool ok = xdr_header(&xdrs, hdr);
-    xdr_destroy(&xdrs);
-    return ok;
-}
 
 chan_buf *authRecvBuf(chan_entry *c) {
     list_t *q = c->auth_recv;
@@ -315,19 +303,10 @@ int ReadToken(chan_entry *c) {
         b->len = VEM_HEADER_LEN;
     }
     if (b->pos == b->len) return 0;  // a whole token waits for its step
-    ssize_t r = recv(c->sock, b->data + b->pos, static_cast<size_t>(b->len - b->pos), 0);
-    if (r == 0) {
-        c->ready = CHAN_ERROR;
-        return 0;
-    }
-    if (r < 0) {
-        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) c->ready = CHAN_ERROR;
-        return 0;
-    }
-    b->pos += static_cast<int>(r);
+    if (!chanRecvSome(c, b)) return 0;
     if (b->len != VEM_HEADER_LEN || b->pos != VEM_HEADER_LEN) return 0;
     vemHeader hdr;
-    if (!decodeHeader(b->data, &hdr)) {
+    if (!chanDecodeHeader(b->data, &hdr)) {
         vem_syslog(3, "%s: failed decode header from %s %m", me, c->who);
         c->ready = CHAN_ERROR;
         return -1;
@@ -411,27 +390,11 @@ int PackToken(chan_entry *c, const void *token, int n, const char *nameField) {
     }
     if (n > 0) memcpy(copy + at, token, static_cast<size_t>(n));
     vem_lendata block = {static_cast<int32_t>(copyLen), copy};
-    size_t room = VEM_HEADER_LEN + static_cast<size_t>(xdrsize_vem_lendata(&block));
-    char *out = static_cast<char *>(calloc(1, room));
-    if (out == nullptr) {
-        vem_syslog(3, "%s: out of memory", me);
-        free(copy);
-        return -1;
-    }
-    vemHeader hdr;
-    initheader(&hdr);
-    hdr.opcode = -1;
-    XDR xdrs;
-    xdrmem_create(&xdrs, out, static_cast<u_int>(room), XDR_ENCODE);
-    bool ok = xdr_encodemsg(&xdrs, &block, &hdr, lendataCodec);
-    int len = static_cast<int>(xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
+    int len = 0;
+    bool noMemory = false;
+    char *out = chanFrameLendata(&block, -1, me, &len, &noMemory);
     free(copy);
-    if (!ok) {
-        vem_syslog(3, "%s: failed encode message", me);
-        free(out);
-        return -1;
-    }
+    if (out == nullptr) return -1;
     _chanAuthEnque_(c, out, len);
     return 0;
 }

@@ -45,14 +45,6 @@ bool encodeHeader(char *out, vemHeader *hdr) {
     return ok;
 }
 
-bool decodeHeader(char *in, vemHeader *hdr) {
-    XDR xdrs;
-    xdrmem_create(&xdrs, in, VEM_HEADER_LEN, XDR_DECODE);
-    bool ok = xdr_header(&xdrs, hdr);
-    xdr_destroy(&xdrs);
-    return ok;
-}
-
 // Makes room for the body the header announces; false when the length is
 // negative or above the limit, or the block cannot grow.
 bool growForBody(chan_buf *b, int length, const char *me, chan_entry *c) {
@@ -196,6 +188,65 @@ void _chanFreeBuf_(chan_buf *buf) {
     free(buf);
 }
 
+bool chanDecodeHeader(const char *data, vemHeader *hdr) {
+    XDR xdrs;
+    xdrmem_create(&xdrs, const_cast<char *>(data), VEM_HEADER_LEN, XDR_DECODE);
+    bool ok = xdr_header(&xdrs, hdr);
+    xdr_destroy(&xdrs);
+    return ok;
+}
+
+bool chanRecvSome(chan_entry *c, chan_buf *b) {
+    ssize_t r = recv(c->sock, b->data + b->pos, static_cast<size_t>(b->len - b->pos), 0);
+    if (r == 0) {
+        c->ready = CHAN_ERROR;
+        return false;
+    }
+    if (r < 0) {
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) c->ready = CHAN_ERROR;
+        return false;
+    }
+    b->pos += static_cast<int>(r);
+    return true;
+}
+
+namespace {
+
+bool_t lendataCodec(XDR *xdrs, void *body, vemHeader *hdr) {
+    return xdr_vem_lendata(xdrs, static_cast<vem_lendata *>(body), hdr);
+}
+
+}  // namespace
+
+char *chanFrameLendata(vem_lendata *block, int opcode, const char *me, int *len, bool *noMemory) {
+    *noMemory = false;
+    char *msg = nullptr;
+    size_t room = 0;
+    if (block->len >= 0) {
+        room = VEM_HEADER_LEN + static_cast<size_t>(xdrsize_vem_lendata(block));
+        msg = static_cast<char *>(calloc(1, room));
+    }
+    if (msg == nullptr) {
+        vem_syslog(3, "%s: out of memory", me);
+        *noMemory = true;
+        return nullptr;
+    }
+    vemHeader hdr;
+    initheader(&hdr);
+    hdr.opcode = opcode;
+    XDR xdrs;
+    xdrmem_create(&xdrs, msg, static_cast<u_int>(room), XDR_ENCODE);
+    bool ok = xdr_encodemsg(&xdrs, block, &hdr, lendataCodec);
+    *len = static_cast<int>(xdr_getpos(&xdrs));
+    xdr_destroy(&xdrs);
+    if (!ok) {
+        vem_syslog(3, "%s: failed encode message", me);
+        free(msg);
+        return nullptr;
+    }
+    return msg;
+}
+
 int _doread_(chan_entry *c) {
     static const char me[] = "_doread_()";
     if (c->state == CHAN_AUTH_CLIENT || c->state == CHAN_AUTH_SERVER) {
@@ -218,19 +269,10 @@ int _doread_(chan_entry *c) {
         c->ready = CHAN_READY;
         return 0;
     }
-    ssize_t r = recv(c->sock, b->data + b->pos, static_cast<size_t>(b->len - b->pos), 0);
-    if (r == 0) {
-        c->ready = CHAN_ERROR;
-        return 0;
-    }
-    if (r < 0) {
-        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) c->ready = CHAN_ERROR;
-        return 0;
-    }
-    b->pos += static_cast<int>(r);
+    if (!chanRecvSome(c, b)) return 0;
     if (b->len == VEM_HEADER_LEN && b->pos == VEM_HEADER_LEN) {
         vemHeader hdr;
-        if (!decodeHeader(b->data, &hdr)) {
+        if (!chanDecodeHeader(b->data, &hdr)) {
             vem_syslog(3, "%s: failed decode header from %s %m", me, c->who);
             c->ready = CHAN_ERROR;
             return -1;
@@ -258,7 +300,7 @@ namespace {
 // header-only control replies still go out; any other message is dropped.
 bool controlReply(const chan_buf *b) {
     vemHeader hdr;
-    return b->len == VEM_HEADER_LEN && decodeHeader(b->data, &hdr) &&
+    return b->len == VEM_HEADER_LEN && chanDecodeHeader(b->data, &hdr) &&
            (hdr.opcode == -2 || hdr.opcode == -3 || hdr.opcode == -5);
 }
 

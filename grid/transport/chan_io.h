@@ -30,6 +30,19 @@ int _chanPeek_(chan_entry *chan, chan_buf **buf);
 chan_buf *_chanDequeue_(chan_entry *chan);
 void _chanFreeBuf_(chan_buf *buf);
 
+// Decodes the fixed header at the front of data, which holds at least
+// VEM_HEADER_LEN bytes.
+bool chanDecodeHeader(const char *data, vemHeader *hdr);
+// One receive into the unread room of b (pos up to len); false when nothing
+// came: a peer that closed or a failing socket sets ready to CHAN_ERROR, an
+// interrupted or would-block receive leaves it as it is.
+bool chanRecvSome(chan_entry *chan, chan_buf *b);
+// The block framed as a message with the operation code: a new heap block
+// (free with free) of *len bytes, or null after logging "<me>: out of
+// memory" (a negative block length counts as that; *noMemory set) or
+// "<me>: failed encode message" (*noMemory clear).
+char *chanFrameLendata(vem_lendata *block, int opcode, const char *me, int *len, bool *noMemory);
+
 // The receive step (ReadToken while the channel authenticates; a complete
 // message of a channel with a security context is restored by dataUnwrap,
 // and nothing is handed over once its peer was declined or its protection

@@ -5,23 +5,15 @@
 
 #include "grid/kernel/vem_header.h"
 #include "grid/transport/chan_auth.h"
+#include "grid/transport/chan_io.h"
 #include "grid/transport/grid_log.h"
 #include "grid/transport/log_class.h"
 #include "grid/transport/sec_context.h"
 
 namespace {
 
-bool_t lendataCodec(XDR *xdrs, void *body, vemHeader *hdr) {
-    return xdr_vem_lendata(xdrs, static_cast<vem_lendata *>(body), hdr);
-}
-
 bool decodeHeader(const char *data, int len, vemHeader *hdr) {
-    if (data == nullptr || len < VEM_HEADER_LEN) return false;
-    XDR xdrs;
-    xdrmem_create(&xdrs, const_cast<char *>(data), VEM_HEADER_LEN, XDR_DECODE);
-    bool ok = xdr_header(&xdrs, hdr);
-    xdr_destroy(&xdrs);
-    return ok;
+    return data != nullptr && len >= VEM_HEADER_LEN && chanDecodeHeader(data, hdr);
 }
 
 bool clientSide(const chan_entry *c) { return (c->flags & CHAN_FLAG_AUTH_CLIENT) != 0; }
@@ -82,27 +74,12 @@ int dataWrap(chan_entry *c, chan_buf *b) {
     }
     if (out == b->data && outLen == b->len) return 0;
     vem_lendata block = {outLen, static_cast<char *>(out)};
-    size_t room = VEM_HEADER_LEN + static_cast<size_t>(xdrsize_vem_lendata(&block));
-    char *msg = outLen >= 0 ? static_cast<char *>(calloc(1, room)) : nullptr;
-    if (msg == nullptr) {
-        vem_syslog(3, "%s: out of memory", me);
-        sec_free(&out);
-        failProtection(c, true);
-        return -1;
-    }
-    vemHeader whdr;
-    initheader(&whdr);
-    whdr.opcode = -4;
-    XDR xdrs;
-    xdrmem_create(&xdrs, msg, static_cast<u_int>(room), XDR_ENCODE);
-    bool ok = xdr_encodemsg(&xdrs, &block, &whdr, lendataCodec);
-    int len = static_cast<int>(xdr_getpos(&xdrs));
-    xdr_destroy(&xdrs);
+    int len = 0;
+    bool noMemory = false;
+    char *msg = chanFrameLendata(&block, -4, me, &len, &noMemory);
     sec_free(&out);
-    if (!ok) {
-        vem_syslog(3, "%s: failed encode message", me);
-        free(msg);
-        failProtection(c, false);
+    if (msg == nullptr) {
+        failProtection(c, noMemory);
         return -1;
     }
     free(b->data);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,4 +93,47 @@ char *gridPluginFile_(const char *name, const char *dir) {
     char *out = strdup(real.c_str());
     if (out == nullptr) errno = ENOMEM;
     return out;
+}
+
+int gridPluginOpen_(const char *path, plugin_log_func log, const char *me, const char *library,
+                    const char *loadName, const char *entryName, void **handle, void **entry) {
+    struct stat st;
+    if (stat(path, &st) != 0) {
+        int err = errno;
+        if (err != ENOENT && log != nullptr) {
+            errno = err;
+            log(4, "%s: %s <%s> lstat failed: <%d> (%m)", me, library, path, err);
+        }
+        return PLUGIN_OPEN_NOPATH;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        if (log != nullptr) log(7, "%s: %s <%s> is not a regular file", me, library, path);
+        return PLUGIN_OPEN_NOPATH;
+    }
+    bool logLoad = log != nullptr && loadName != nullptr;
+    char *real = gridPluginFile_(path, nullptr);
+    if (real == nullptr) {
+        if (logLoad) log(3, "%s: Failed to load %s due to %s", me, loadName, "an unsafe plug-in file");
+        return PLUGIN_OPEN_LOADFAIL;
+    }
+    void *h = dlopen(real, RTLD_NOW);
+    free(real);
+    if (h == nullptr) {
+        const char *why = loadName != nullptr ? dlerror() : nullptr;
+        if (logLoad)
+            log(3, "%s: Failed to load %s due to %s", me, loadName, why != nullptr ? why : "unknown error");
+        return PLUGIN_OPEN_LOADFAIL;
+    }
+    void *e = dlsym(h, entryName);
+    if (e == nullptr) {
+        dlclose(h);
+        return PLUGIN_OPEN_NOENTRY;
+    }
+    *handle = h;
+    *entry = e;
+    return PLUGIN_OPENED;
+}
+
+void gridPluginClose_(void *h) {
+    if (h != nullptr) dlclose(h);
 }

@@ -7,6 +7,9 @@
 // between the check and the load.
 #pragma once
 
+#include <cstdlib>
+#include <cstring>
+
 // The configured plug-in directory: dir when set, else RUK_LIBDIR (taken
 // from the environment only where the process may take it from there); null
 // when neither names one.
@@ -36,3 +39,39 @@ struct plugin_services {
     void *entry[5];
     plugin_log_func log;
 };
+
+// Where gridPluginOpen_ stopped.
+enum plugin_open_result {
+    PLUGIN_OPENED = 0,
+    PLUGIN_OPEN_NOPATH,    // path is not an existing regular file
+    PLUGIN_OPEN_LOADFAIL,  // refused by the checks above, or dlopen failed
+    PLUGIN_OPEN_NOENTRY    // the library lacks the entry point
+};
+
+// The first steps of a one-plug-in loader: checks that path names an
+// existing regular file, resolves it through gridPluginFile_, opens it and
+// finds its entry point, setting *handle and *entry on PLUGIN_OPENED (on any
+// other result nothing stays open). Logged through log when not null, as
+// "<me>: <library> <path> ...": a failed stat other than ENOENT at level 4,
+// a file that is not regular at level 7; a refused or failed load at level
+// 3, as "<me>: Failed to load <loadName> due to <why>", only when loadName
+// is not null.
+int gridPluginOpen_(const char *path, plugin_log_func log, const char *me, const char *library,
+                    const char *loadName, const char *entryName, void **handle, void **entry);
+
+// Closes a library gridPluginOpen_ opened; nothing for null.
+void gridPluginClose_(void *h);
+
+// Undoes a one-plug-in loader's load: frees the plug-in's data and the path
+// copy, clears the operation table and closes the library at h (when not
+// null). The plug-in record has the members name, handle and ops, and ops
+// has plugindata.
+template <class Plugin>
+void gridPluginUnload_(Plugin &p, void *h) {
+    free(p.ops.plugindata);
+    memset(&p.ops, 0, sizeof(p.ops));
+    free(p.name);
+    p.name = nullptr;
+    gridPluginClose_(h);
+    p.handle = nullptr;
+}

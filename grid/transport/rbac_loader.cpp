@@ -1,10 +1,8 @@
 #include "grid/transport/rbac_loader.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 rbac_loader_t rbacLoader_ = {};
 
@@ -27,30 +25,17 @@ int RBAC_initialize(const char *path, const char *param, plugin_services *servic
     if (path == nullptr) path = gridPluginEnv_("RBAC_PLUGIN_NAME");
     if (path == nullptr) return RBAC_NOPATH;
     plugin_log_func log = services != nullptr ? services->log : nullptr;
-    struct stat st;
-    if (stat(path, &st) != 0) {
-        int err = errno;
-        if (err != ENOENT && log != nullptr) {
-            errno = err;
-            log(4, "%s: authorization library <%s> lstat failed: <%d> (%m)", kMe, path, err);
-        }
-        return RBAC_NOPATH;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        if (log != nullptr) log(7, "%s: authorization library <%s> is not a regular file", kMe, path);
-        return RBAC_NOPATH;
+    void *h = nullptr;
+    void *entry = nullptr;
+    switch (gridPluginOpen_(path, log, kMe, "authorization library", nullptr, "rbac_plugin_initialize", &h,
+                            &entry)) {
+        case PLUGIN_OPENED: break;
+        case PLUGIN_OPEN_NOPATH: return RBAC_NOPATH;
+        case PLUGIN_OPEN_NOENTRY: return RBAC_NOENTRY;
+        default: return RBAC_LOADFAIL;
     }
     if (param == nullptr) param = gridPluginEnv_("RBAC_PLUGIN_PARAM");
-    char *real = gridPluginFile_(path, nullptr);
-    if (real == nullptr) return RBAC_LOADFAIL;
-    void *h = dlopen(real, RTLD_NOW);
-    free(real);
-    if (h == nullptr) return RBAC_LOADFAIL;
-    auto init = reinterpret_cast<rbac_plugin_init_func>(dlsym(h, "rbac_plugin_initialize"));
-    if (init == nullptr) {
-        dlclose(h);
-        return RBAC_NOENTRY;
-    }
+    auto init = reinterpret_cast<rbac_plugin_init_func>(entry);
     rbac_plugin_t &p = rbacLoader_.current_plugin;
     p.name = strdup(path);
     if (p.name == nullptr) {
@@ -60,11 +45,7 @@ int RBAC_initialize(const char *path, const char *param, plugin_services *servic
     memset(&p.ops, 0, sizeof(p.ops));
     if (init(services, param, &p.ops) != 0 || !requiredSet(p.ops)) {
         // The plug-in may have hung its data on the table before failing.
-        free(p.ops.plugindata);
-        memset(&p.ops, 0, sizeof(p.ops));
-        dlclose(h);
-        free(p.name);
-        p.name = nullptr;
+        gridPluginUnload_(p, h);
         return RBAC_INITFAIL;
     }
     p.handle = h;
@@ -76,12 +57,7 @@ int RBAC_finalize(void) {
     if (!rbacLoader_.initialized) return 0;
     rbac_plugin_t &p = rbacLoader_.current_plugin;
     if (p.ops.finalize != nullptr) p.ops.finalize();
-    free(p.ops.plugindata);
-    memset(&p.ops, 0, sizeof(p.ops));
-    free(p.name);
-    p.name = nullptr;
-    if (p.handle != nullptr) dlclose(p.handle);
-    p.handle = nullptr;
+    gridPluginUnload_(p, p.handle);
     rbacLoader_.initialized = 0;
     return 0;
 }

@@ -1,10 +1,8 @@
 #include "grid/transport/topo_loader.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 topology_loader_t topoLoader_ = {};
 
@@ -22,12 +20,7 @@ void freeCache() {
 
 // Undoes a load after the path copy was made.
 int failLoad(void *h, int code) {
-    topology_plugin_t &p = topoLoader_.current_plugin;
-    free(p.ops.plugindata);
-    memset(&p.ops, 0, sizeof(p.ops));
-    dlclose(h);
-    free(p.name);
-    p.name = nullptr;
+    gridPluginUnload_(topoLoader_.current_plugin, h);
     freeCache();
     return code;
 }
@@ -45,38 +38,17 @@ int topology_initialize(const char *path, const char *param, plugin_services *se
     if (path == nullptr) path = gridPluginEnv_("TOPOLOGY_PLUGIN_NAME");
     if (path == nullptr) return TOPO_NOPATH;
     plugin_log_func log = services != nullptr ? services->log : nullptr;
-    struct stat st;
-    if (stat(path, &st) != 0) {
-        int err = errno;
-        if (err != ENOENT && log != nullptr) {
-            errno = err;
-            log(4, "%s: Topology library <%s> lstat failed: <%d> (%m)", kMe, path, err);
-        }
-        return TOPO_NOPATH;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        if (log != nullptr) log(7, "%s: Topology library <%s> is not a regular file", kMe, path);
-        return TOPO_NOPATH;
+    void *h = nullptr;
+    void *entry = nullptr;
+    switch (gridPluginOpen_(path, log, kMe, "Topology library", "topology library", "topology_plugin_initialize", &h,
+                            &entry)) {
+        case PLUGIN_OPENED: break;
+        case PLUGIN_OPEN_NOPATH: return TOPO_NOPATH;
+        case PLUGIN_OPEN_NOENTRY: return TOPO_NOENTRY;
+        default: return TOPO_LOADFAIL;
     }
     if (param == nullptr) param = gridPluginEnv_("TOPOLOGY_PLUGIN_PARAM");
-    char *real = gridPluginFile_(path, nullptr);
-    if (real == nullptr) {
-        if (log != nullptr) log(3, "%s: Failed to load topology library due to %s", kMe, "an unsafe plug-in file");
-        return TOPO_LOADFAIL;
-    }
-    void *h = dlopen(real, RTLD_NOW);
-    free(real);
-    if (h == nullptr) {
-        const char *why = dlerror();
-        if (log != nullptr)
-            log(3, "%s: Failed to load topology library due to %s", kMe, why != nullptr ? why : "unknown error");
-        return TOPO_LOADFAIL;
-    }
-    auto init = reinterpret_cast<topology_plugin_init_func>(dlsym(h, "topology_plugin_initialize"));
-    if (init == nullptr) {
-        dlclose(h);
-        return TOPO_NOENTRY;
-    }
+    auto init = reinterpret_cast<topology_plugin_init_func>(entry);
     topology_plugin_t &p = topoLoader_.current_plugin;
     p.name = strdup(path);
     if (p.name == nullptr) {
@@ -105,12 +77,7 @@ int topology_finalize(void) {
     if (!topoLoader_.initialized) return 0;
     topology_plugin_t &p = topoLoader_.current_plugin;
     if (p.ops.finalize != nullptr) p.ops.finalize();
-    free(p.ops.plugindata);
-    memset(&p.ops, 0, sizeof(p.ops));
-    free(p.name);
-    p.name = nullptr;
-    if (p.handle != nullptr) dlclose(p.handle);
-    p.handle = nullptr;
+    gridPluginUnload_(p, p.handle);
     freeCache();
     topoLoader_.initialized = 0;
     return 0;

@@ -12,6 +12,7 @@
 #include "grid/transport/grid_hash.h"
 #include "grid/transport/grid_vector.h"
 #include "grid/transport/thread_prims.h"
+#include "tests/grid/kernel/backup_handle.h"
 
 namespace {
 
@@ -24,23 +25,7 @@ struct Hosts {
     }
 };
 
-struct BackupHandle {
-    vem_handle h = {};
-    BackupHandle() {
-        vem_mutex_create(&h.mutex);
-        h.recover = static_cast<vem_recoverdata *>(calloc(1, sizeof(vem_recoverdata)));
-        h.recover->allocBackup = hashmake(17);
-        h.recover->hostBackup = hashmake(17);
-        h.recover->containerBackup = hashmake(17);
-    }
-    ~BackupHandle() {
-        hashfree(h.recover->allocBackup, freeAllocationRecover);
-        hashfree(h.recover->hostBackup, freeHostRecover);
-        hashfree(h.recover->containerBackup, freeContainerRecover);
-        free(h.recover);
-        vem_mutex_destroy(&h.mutex);
-    }
-};
+using backuptest::BackupHandle;
 
 void BM_DifferenceHosts(benchmark::State &state) {
     int n = static_cast<int>(state.range(0));

@@ -50,14 +50,28 @@ void resolveOnce(std::vector<char *> &hosts, benchmark::State &state) {
     free(out);
 }
 
-void BM_ResolveNewHosts(benchmark::State &state) {
-    if (!loadPlugin()) {
-        state.SkipWithError("plug-in not loaded");
-        return;
-    }
-    std::vector<std::string> names = hostNames(static_cast<int>(state.range(0)));
+// The benchmark's host names and the array of them a resolve takes.
+struct HostSet {
+    std::vector<std::string> names;
     std::vector<char *> hosts;
-    for (std::string &s : names) hosts.push_back(s.data());
+    explicit HostSet(int n) : names(hostNames(n)) {
+        for (std::string &s : names) hosts.push_back(s.data());
+    }
+    HostSet(const HostSet &) = delete;
+    HostSet &operator=(const HostSet &) = delete;
+};
+
+// Loads the plug-in; false, with the benchmark skipped, when it cannot be.
+bool ready(benchmark::State &state) {
+    if (loadPlugin()) return true;
+    state.SkipWithError("plug-in not loaded");
+    return false;
+}
+
+void BM_ResolveNewHosts(benchmark::State &state) {
+    if (!ready(state)) return;
+    HostSet set(static_cast<int>(state.range(0)));
+    std::vector<char *> &hosts = set.hosts;
     for (auto _ : state) {
         state.PauseTiming();
         for (char *h : hosts) topology_invalidcache(h);
@@ -68,13 +82,9 @@ void BM_ResolveNewHosts(benchmark::State &state) {
 }
 
 void BM_ResolveCachedHosts(benchmark::State &state) {
-    if (!loadPlugin()) {
-        state.SkipWithError("plug-in not loaded");
-        return;
-    }
-    std::vector<std::string> names = hostNames(static_cast<int>(state.range(0)));
-    std::vector<char *> hosts;
-    for (std::string &s : names) hosts.push_back(s.data());
+    if (!ready(state)) return;
+    HostSet set(static_cast<int>(state.range(0)));
+    std::vector<char *> &hosts = set.hosts;
     resolveOnce(hosts, state);
     for (auto _ : state) resolveOnce(hosts, state);
     state.SetItemsProcessed(state.iterations() * state.range(0));

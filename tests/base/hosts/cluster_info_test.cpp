@@ -14,6 +14,7 @@
 #include "base/hosts/kio_slots.h"
 #include "base/wire/sockaddr_util.h"
 #include "base/runtime/vq_errno.h"
+#include "tests/support/kio_peer.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -435,31 +436,8 @@ std::vector<uint8_t> withoutRef(std::vector<uint8_t> b) {
     return b;
 }
 
-class ClusterInfoPeer : public ::testing::Test {
+class ClusterInfoPeer : public vqtest::KioPeerTest {
 protected:
-    void SetUp() override {
-        for (const char *k : {"VQD_SERVER_HOSTS", "VQD_MASTER_LIST", "RUK_MASTER_LIST", "RUK_KIO_PORT",
-                              "VQD_STRICT_CHECKING", "VQD_SECURE_COMM", "VQD_KIO_API_NTRIES", "RUK_ENVDIR",
-                              "VQD_KIO_DEBUG", "RUK_KIO_DEBUG"})
-            env_.unset(k);
-        conf_.write("vqd.conf", "VQD_CONFDIR=" + conf_.path() + "\nVQD_SERVERDIR=/srv\nVQD_ENABLE_RUK=N\n");
-        env_.set("VQD_ENVDIR", conf_.path());
-        env_.set("VQD_API_RECVTIMEOUT", "2");
-        env_.set("VQD_API_CONNTIMEOUT", "2");
-        env_.set("VIRTUAL_HOSTNAME", "hA");
-        port_ = vqtest::reservedPort();
-        ASSERT_GT(port_, 0);
-        env_.set("VQD_KIO_PORT", std::to_string(port_));
-    }
-
-    bool start(const std::string &script) {
-        vqtest::PeerOptions o;
-        o.tcp = true;
-        o.udp = true;
-        o.port = port_;
-        return peer_.start(script, o);
-    }
-
     // The master record naming "localhost" with the peer's port.
     std::string masterReply() const {
         return okHeader(32) +
@@ -467,11 +445,6 @@ protected:
                " 00 00 00 04 7f 00 00 01"                            // address bytes
                " 00 00 00 02 " + hex16(port_) + " 00 00";            // TCP port
     }
-
-    vqtest::TempDir conf_;
-    vqtest::EnvGuard env_;
-    vqtest::TestPeer peer_;
-    int port_ = 0;
 };
 
 }  // namespace

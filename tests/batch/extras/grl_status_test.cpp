@@ -17,6 +17,7 @@
 #include "base/runtime/vq_errno.h"
 #include "base/hosts/kio_msg_cluster.h"
 #include "tests/support/log_record.h"
+#include "tests/support/kio_peer.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -132,37 +133,14 @@ namespace {
 
 // The information daemon on a reserved port (UDP and TCP), configured as the
 // library's only one.
-class ReadinessPeer : public ::testing::Test {
+class ReadinessPeer : public vqtest::KioPeerTest {
 protected:
-    void SetUp() override {
-        for (const char *k : {"VQD_SERVER_HOSTS", "VQD_MASTER_LIST", "RUK_MASTER_LIST", "VQD_STRICT_CHECKING",
-                              "VQD_KIO_API_NTRIES"})
-            env_.unset(k);
-        conf_.write("vqd.conf", "VQD_CONFDIR=" + conf_.path() + "\nVQD_SERVERDIR=/srv\nVQD_ENABLE_RUK=N\n");
-        env_.set("VQD_ENVDIR", conf_.path());
-        env_.set("VQD_API_RECVTIMEOUT", "2");
-        env_.set("VQD_API_CONNTIMEOUT", "2");
-        env_.set("VIRTUAL_HOSTNAME", "hA");
-        port_ = vqtest::reservedPort();
-        ASSERT_GT(port_, 0);
-        env_.set("VQD_KIO_PORT", std::to_string(port_));
-        char buf[8];
-        snprintf(buf, sizeof buf, "%02x %02x", (port_ >> 8) & 0xff, port_ & 0xff);
-        portHex_ = buf;
-    }
-    bool start(const std::string &script) {
-        vqtest::PeerOptions o;
-        o.tcp = true;
-        o.udp = true;
-        o.port = port_;
-        return peer_.start(script, o);
-    }
     // The master record naming "localhost", this daemon, with reply code `code`.
     std::string masterBlock(const char *code) const {
         return std::string("request udp op 5 repeat\nreply ") + code + " req:2:2 1a 00 00 00 00 00 00 20 00 00 00 00" +
                " 00 00 00 09 6c 6f 63 61 6c 68 6f 73 74 00 00 00" +  // "localhost"
                " 00 00 00 04 7f 00 00 01" +                          // its address
-               " 00 00 00 02 " + portHex_ + " 00 00\n";              // its port
+               " 00 00 00 02 " + portHex() + " 00 00\n";             // its port
     }
     // The records of `n` clusters, as the daemon answers the cluster query
     // on TCP.
@@ -192,12 +170,6 @@ protected:
         return std::string("request tcp op 9 repeat\nreply ") + head + " " +
                vqtest::hexText(std::vector<uint8_t>(buf.begin(), buf.begin() + len)) + "\n";
     }
-
-    vqtest::TempDir conf_;
-    vqtest::EnvGuard env_;
-    vqtest::TestPeer peer_;
-    int port_ = 0;
-    std::string portHex_;
 };
 
 }  // namespace

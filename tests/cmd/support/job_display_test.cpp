@@ -10,6 +10,7 @@
 #include "base/runtime/units.h"
 #include "batch/submit/submit_rec.h"
 #include "tests/cmd/support/job_record.h"
+#include "tests/support/kio_peer.h"
 #include "tests/support/peer_fixture.h"
 
 namespace {
@@ -133,28 +134,17 @@ TEST(LongDisplay, EndsWhenTheClusterCannotBeAsked) {
 
 // The information daemon answers the cluster table: one resource "r15s", no
 // host types or models.
-class LongDisplayPeer : public ::testing::Test {
+class LongDisplayPeer : public vqtest::KioPeerTest {
 protected:
     void SetUp() override {
-        for (const char *k : {"VQD_SERVER_HOSTS", "VQD_MASTER_LIST", "RUK_MASTER_LIST", "RUK_KIO_PORT",
-                              "VQD_STRICT_CHECKING", "VQD_SECURE_COMM", "VQD_KIO_API_NTRIES", "RUK_ENVDIR"})
-            env_.unset(k);
-        conf_.write("vqd.conf", "VQD_CONFDIR=" + conf_.path() + "\nVQD_SERVERDIR=/srv\nVQD_ENABLE_RUK=N\n");
-        env_.set("VQD_ENVDIR", conf_.path());
-        env_.set("VQD_API_RECVTIMEOUT", "2");
-        env_.set("VQD_API_CONNTIMEOUT", "2");
-        env_.set("VIRTUAL_HOSTNAME", "hA");
-        port_ = vqtest::reservedPort();
-        ASSERT_GT(port_, 0);
-        env_.set("VQD_KIO_PORT", std::to_string(port_));
-        char port[8];
-        snprintf(port, sizeof port, "%02x %02x", (port_ >> 8) & 0xff, port_ & 0xff);
+        KioPeerTest::SetUp();
+        if (HasFatalFailure()) return;
         const std::string master =
             "00 01 req:2:2 1a 00 00 00 00 00 00 20 00 00 00 00"
             " 00 00 00 09 6c 6f 63 61 6c 68 6f 73 74 00 00 00"
             " 00 00 00 04 7f 00 00 01"
             " 00 00 00 02 " +
-            std::string(port) + " 00 00";
+            portHex() + " 00 00";
         const std::string table =
             "00 01 req:2:2 1a 00 00 00 00 00 00 34 00 00 00 00"
             " 00 00 00 01"                          // one resource
@@ -168,10 +158,6 @@ protected:
         ASSERT_TRUE(peer_.start(
             "request udp op 5 repeat\nreply " + master + "\nrequest tcp op 8\nreply " + table + "\n", o));
     }
-    vqtest::TempDir conf_;
-    vqtest::EnvGuard env_;
-    vqtest::TestPeer peer_;
-    int port_ = 0;
 };
 
 TEST_F(LongDisplayPeer, AnArrayParentEndsWithItsCounters) {

@@ -69,4 +69,22 @@ inline bool startCorekd(vqtest::TestPeer &peer, const std::string &script,
     return peer.start(script, opts);
 }
 
+// A handle opened on a loopback corekd answering a script, with a ruk.conf of
+// its own; closed with the session.
+struct Session {
+    vqtest::TestPeer peer;
+    vem_handle *h = nullptr;
+    int readTimeout;
+    explicit Session(int readTimeoutSeconds = 10) : readTimeout(readTimeoutSeconds) {}
+    ~Session() { vem_close(h); }
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+    bool open(const std::string &script) { return open(script, readTimeout); }
+    bool open(const std::string &script, int readTimeoutSeconds) {
+        if (!startCorekd(peer, script)) return false;
+        h = openWith(writeConf("session.conf", "corehost", peer.port(), readTimeoutSeconds));
+        return h != nullptr;
+    }
+};
+
 }  // namespace corekdtest

@@ -13,29 +13,13 @@ namespace kernelops {
 using rsctest::message;
 using rsctest::request;
 
-struct Corekd {
-    vqtest::TestPeer peer;
-    vem_handle *h = nullptr;
-    explicit Corekd(const std::string &script) {
-        if (corekdtest::startCorekd(peer, script))
-            h = corekdtest::openWith(corekdtest::writeConf("ops.conf", "corehost", peer.port()));
-    }
-    ~Corekd() { vem_close(h); }
-    Corekd(const Corekd &) = delete;
-    Corekd &operator=(const Corekd &) = delete;
+struct Corekd : corekdtest::Session {
+    explicit Corekd(const std::string &script) { open(script); }
 };
 
 // A reply message of a chosen header version.
 inline std::string messageV(int version, int opcode, const vqtest::Bytes &body = {}, int status = 0) {
-    vqtest::Wire w;
-    w.w(static_cast<uint32_t>(version))
-        .w(static_cast<uint32_t>(opcode))
-        .w(static_cast<uint32_t>(body.size()))
-        .w(0)
-        .w(static_cast<uint32_t>(status))
-        .w(0)
-        .w(0);
-    return vqtest::hexText(w.add(body).b);
+    return corekdtest::gridMessage(opcode, body, status, version);
 }
 
 // A fresh container specification with a command and a job controller, as

@@ -24,15 +24,9 @@ using vqtest::Wire;
 
 namespace {
 
-struct Session {
-    vqtest::TestPeer peer;
-    vem_handle *h = nullptr;
-    bool open(const std::string &script) {
-        if (!corekdtest::startCorekd(peer, script)) return false;
-        h = corekdtest::openWith(corekdtest::writeConf("alloc.conf", "corehost", peer.port(), 3));
-        return h != nullptr;
-    }
-    ~Session() { vem_close(h); }
+// Sessions here give up on a silent daemon after 3 seconds.
+struct Session : corekdtest::Session {
+    Session() : corekdtest::Session(3) {}
 };
 
 // A sub-demand at the default API level under header version 6: its four
@@ -125,6 +119,22 @@ TEST(VemAllocTest, AllocFlagWithoutSubDemands) {
     auto reqs = s.peer.requests();
     ASSERT_EQ(reqs.size(), 2u);
     EXPECT_EQ(reqs[0].bytes, gridRequest(8, Wire().s("L").s("c").w(0).w(0).w(0).w(0).w(8).w(0).w(0).b));
+}
+
+TEST(VemAllocTest, AllocReplyThatCannotBeDecoded) {
+    // No body at all, then an allocation id cut short after its length.
+    Session s;
+    ASSERT_TRUE(s.open("request op 8\nreply " + gridMessage(9) + "\nrequest op 8\nreply " +
+                       gridMessage(9, Wire().w(7).b) + "\n"));
+    vem_allocreq req = {};
+    req.label = const_cast<char *>("L");
+    req.consumer = const_cast<char *>("c");
+    for (int i = 0; i < 2; i++) {
+        char *id = nullptr;
+        EXPECT_EQ(vem_alloc(s.h, &req, &id), -1) << i;
+        EXPECT_EQ(vemerrno, VEME_XDR) << i;
+        EXPECT_EQ(id, nullptr) << i;
+    }
 }
 
 TEST(VemAllocTest, ReleaseCollapsesHostsIgnoringCase) {

@@ -12,49 +12,12 @@
 #include "grid/transport/grid_hash.h"
 #include "grid/transport/grid_vector.h"
 #include "grid/transport/thread_prims.h"
+#include "tests/grid/kernel/backup_handle.h"
 
 namespace {
 
-// A handle with nothing but the mutex and the backup tables.
-struct BackupHandle {
-    vem_handle h = {};
-    BackupHandle() {
-        vem_mutex_create(&h.mutex);
-        h.recover = static_cast<vem_recoverdata *>(calloc(1, sizeof(vem_recoverdata)));
-        h.recover->allocBackup = hashmake(17);
-        h.recover->hostBackup = hashmake(17);
-        h.recover->containerBackup = hashmake(17);
-    }
-    ~BackupHandle() {
-        hashfree(h.recover->allocBackup, freeAllocationRecover);
-        hashfree(h.recover->hostBackup, freeHostRecover);
-        hashfree(h.recover->containerBackup, freeContainerRecover);
-        free(h.recover);
-        vem_mutex_destroy(&h.mutex);
-    }
-    vem_allocbackup *alloc(const char *id) {
-        return static_cast<vem_allocbackup *>(hashlookup(h.recover->allocBackup, id));
-    }
-    vem_hostbackup *host(const char *name) {
-        return static_cast<vem_hostbackup *>(hashlookup(h.recover->hostBackup, name));
-    }
-    // "name/slots" of an allocation backup's hosts, in order.
-    std::string hosts(const char *id) {
-        vem_allocbackup *b = alloc(id);
-        if (b == nullptr) return "(none)";
-        std::string out;
-        for (int i = 0; i < Vector_size(b->hosts); i++)
-            out += std::string(i ? " " : "") + b->hosts[i].host + "/" + std::to_string(b->hosts[i].slots);
-        return out;
-    }
-};
-
-std::string list(const vem_host *v) {
-    std::string out;
-    for (int i = 0; i < Vector_size(v); i++)
-        out += std::string(i ? " " : "") + v[i].host + "/" + std::to_string(v[i].slots);
-    return out;
-}
+using backuptest::BackupHandle;
+using backuptest::hostList;
 
 // A registration's allocation list of one allocation.
 struct OneAllocation {
@@ -172,9 +135,9 @@ TEST(VemBackupTest, DifferenceHosts) {
         vem_host *same, *gained, *lost;
         ASSERT_EQ(
             differenceHosts(2, old, static_cast<int>(c.now.size()), c.now.data(), &same, &gained, &lost), 0);
-        EXPECT_EQ(list(same), c.same);
-        EXPECT_EQ(list(gained), c.gained);
-        EXPECT_EQ(list(lost), c.lost);
+        EXPECT_EQ(hostList(same), c.same);
+        EXPECT_EQ(hostList(gained), c.gained);
+        EXPECT_EQ(hostList(lost), c.lost);
         Vector_free(same);
         Vector_free(gained);
         Vector_free(lost);

@@ -12,6 +12,7 @@
 #include "grid/kernel/vem_errno.h"
 #include "grid/kernel/vem_notice.h"
 #include "tests/grid/kernel/corekd_fixture.h"
+#include "tests/grid/kernel/corekd_script.h"
 #include "tests/support/xdr_bytes.h"
 
 using vqtest::Bytes;
@@ -19,22 +20,8 @@ using vqtest::Wire;
 
 namespace {
 
-// A header of version 6 written word by word.
-Wire header(int opcode, int length, int status = 0) {
-    return Wire()
-        .w(6)
-        .w(static_cast<uint32_t>(opcode))
-        .w(static_cast<uint32_t>(length))
-        .w(0)
-        .w(static_cast<uint32_t>(status))
-        .w(0)
-        .w(0);
-}
-
-// A whole message: header with the body's length, then the body.
-std::string message(int opcode, const Bytes &body = {}, int status = 0) {
-    return vqtest::hexText(header(opcode, static_cast<int>(body.size()), status).add(body).b);
-}
+using corekdtest::gridHeader;
+using corekdtest::gridMessage;
 
 const Bytes kHostNotice = Wire().s("hostA").w(2).s("a1").s("cli").s("/c").w(4).b;
 const Bytes kContainerNotice = Wire().s("c7").w(4).s("txt").s("cli").w(0).w(143).b;
@@ -58,24 +45,15 @@ int call(vem_handle *h, int opcode, vemHeader *hdr, char **body, int expected) {
                       expected);
 }
 
-struct Session {
-    vqtest::TestPeer peer;
-    vem_handle *h = nullptr;
-    bool open(const std::string &script, int readTimeout = 10) {
-        if (!corekdtest::startCorekd(peer, script)) return false;
-        h = corekdtest::openWith(corekdtest::writeConf("call.conf", "corehost", peer.port(), readTimeout));
-        return h != nullptr;
-    }
-    ~Session() { vem_close(h); }
-};
+using corekdtest::Session;
 
 }  // namespace
 
 TEST(VemCallTest, NoticesBeforeTheReplyAreQueued) {
     Session s;
-    ASSERT_TRUE(s.open("request op 30\nreply " + message(52, kHostNotice) + " " +
-                       message(210, Wire().w(5).b) + " " + message(51, kContainerNotice) + " " +
-                       message(31, Wire().w(7).b) + "\n"));
+    ASSERT_TRUE(s.open("request op 30\nreply " + gridMessage(52, kHostNotice) + " " +
+                       gridMessage(210, Wire().w(5).b) + " " + gridMessage(51, kContainerNotice) + " " +
+                       gridMessage(31, Wire().w(7).b) + "\n"));
     vemHeader hdr;
     char *body = nullptr;
     ASSERT_EQ(call(s.h, 30, &hdr, &body, 31), 4) << vem_strerror(vemerrno);
@@ -111,9 +89,9 @@ TEST(VemCallTest, NoticesBeforeTheReplyAreQueued) {
 
 TEST(VemCallTest, ReplyOutcomes) {
     Session s;
-    ASSERT_TRUE(s.open("request op 40\nreply " + message(110, Wire().w(9).b, 45) + "\nrequest op 42\nreply " +
-                       message(43, {}, 19) + "\nrequest op 70\nreply " + message(205) +
-                       "\nrequest op 44\nreply " + vqtest::hexText(header(45, -1).b) + "\n"));
+    ASSERT_TRUE(s.open("request op 40\nreply " + gridMessage(110, Wire().w(9).b, 45) + "\nrequest op 42\nreply " +
+                       gridMessage(43, {}, 19) + "\nrequest op 70\nreply " + gridMessage(205) +
+                       "\nrequest op 44\nreply " + vqtest::hexText(gridHeader(45, -1).b) + "\n"));
     vemHeader hdr;
     char *body = nullptr;
     // An error reply fails the call with its status; its body is consumed.
@@ -136,7 +114,7 @@ TEST(VemCallTest, ReplyOutcomes) {
 TEST(VemCallTest, FailedExchanges) {
     Session s;
     // op 50 gets no answer; op 52 gets a header announcing more than comes.
-    ASSERT_TRUE(s.open("request op 52\nclose-after 32 " + message(53, Wire().w(1).w(2).b) + "\n", 1));
+    ASSERT_TRUE(s.open("request op 52\nclose-after 32 " + gridMessage(53, Wire().w(1).w(2).b) + "\n", 1));
     vemHeader hdr;
     EXPECT_EQ(call(s.h, 50, &hdr, nullptr, 51), -1);
     EXPECT_EQ(vemerrno, 27);
@@ -147,7 +125,7 @@ TEST(VemCallTest, FailedExchanges) {
 
 TEST(VemCallTest, RecoveringHandleSendsNothing) {
     Session s;
-    ASSERT_TRUE(s.open("request op 60\nreply " + message(61) + "\n"));
+    ASSERT_TRUE(s.open("request op 60\nreply " + gridMessage(61) + "\n"));
     vemHeader hdr;
     s.h->recovering = 1;
     EXPECT_EQ(call(s.h, 58, &hdr, nullptr, 59), -1);
@@ -161,9 +139,9 @@ TEST(VemCallTest, RecoveringHandleSendsNothing) {
 
 TEST(VemCallTest, ReadAfterTheReply) {
     Session s;
-    ASSERT_TRUE(s.open("request op 80\nreply " + message(81) + " " + message(107) + " " +
-                       message(210, Wire().w(5).b) + " " + message(52, kHostNotice) + " " +
-                       message(99, Wire().w(1).b) + "\n"));
+    ASSERT_TRUE(s.open("request op 80\nreply " + gridMessage(81) + " " + gridMessage(107) + " " +
+                       gridMessage(210, Wire().w(5).b) + " " + gridMessage(52, kHostNotice) + " " +
+                       gridMessage(99, Wire().w(1).b) + "\n"));
     vemHeader hdr;
     EXPECT_EQ(call(s.h, 80, &hdr, nullptr, 81), 0);
     vem_message msg = {};
@@ -185,8 +163,8 @@ TEST(VemCallTest, ReadAfterTheReply) {
 
 TEST(VemCallTest, ThreadsOnOneHandleEachGetTheirReply) {
     Session s;
-    ASSERT_TRUE(s.open("request op 30 repeat\nreply " + message(31, Wire().w(31).b) +
-                       "\nrequest op 40 repeat\nreply " + message(41, Wire().w(41).w(41).b) + "\n"));
+    ASSERT_TRUE(s.open("request op 30 repeat\nreply " + gridMessage(31, Wire().w(31).b) +
+                       "\nrequest op 40 repeat\nreply " + gridMessage(41, Wire().w(41).w(41).b) + "\n"));
     struct Worker {
         vem_handle *h;
         int opcode;

@@ -18,15 +18,9 @@ using vqtest::Wire;
 
 namespace {
 
-struct Session {
-    vqtest::TestPeer peer;
-    vem_handle *h = nullptr;
-    bool open(const std::string &script) {
-        if (!corekdtest::startCorekd(peer, script)) return false;
-        h = corekdtest::openWith(corekdtest::writeConf("register.conf", "corehost", peer.port(), 3));
-        return h != nullptr;
-    }
-    ~Session() { vem_close(h); }
+// Sessions here give up on a silent daemon after 3 seconds.
+struct Session : corekdtest::Session {
+    Session() : corekdtest::Session(3) {}
 };
 
 // A registration reply: the daemon's copy, no allocations, no containers,

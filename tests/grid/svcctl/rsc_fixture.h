@@ -6,26 +6,17 @@
 #include <string>
 
 #include "tests/grid/kernel/corekd_fixture.h"
+#include "tests/grid/kernel/corekd_script.h"
 #include "tests/support/xdr_bytes.h"
 
 namespace rsctest {
 
 inline std::string message(int opcode, const vqtest::Bytes &body = {}, int status = 0) {
-    vqtest::Wire w;
-    w.w(6)
-        .w(static_cast<uint32_t>(opcode))
-        .w(static_cast<uint32_t>(body.size()))
-        .w(0)
-        .w(static_cast<uint32_t>(status))
-        .w(0)
-        .w(0);
-    return vqtest::hexText(w.add(body).b);
+    return corekdtest::gridMessage(opcode, body, status);
 }
 
 inline vqtest::Bytes request(int opcode, const vqtest::Bytes &body = {}) {
-    vqtest::Wire w;
-    w.w(6).w(static_cast<uint32_t>(opcode)).w(static_cast<uint32_t>(body.size())).w(0).w(0).w(0).w(0);
-    return w.add(body).b;
+    return corekdtest::gridRequest(opcode, body);
 }
 
 // A security token as the logon messages carry it.

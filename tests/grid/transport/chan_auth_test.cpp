@@ -24,6 +24,7 @@
 #include "grid/transport/log_class.h"
 #include "grid/transport/sec_plugin.h"
 #include "tests/grid/plugin_dir.h"
+#include "tests/grid/transport/chan_fixture.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -32,22 +33,9 @@ namespace {
 int gConnectOk = -1;
 void onConnect(chan_entry *, int ok) { gConnectOk = ok; }
 
-struct sockaddr_in loopback(int port) {
-    struct sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    return a;
-}
-
-const struct sockaddr *sa(const struct sockaddr_in &a) { return reinterpret_cast<const struct sockaddr *>(&a); }
-
-std::string hdrHex(int opcode, unsigned length) {
-    char buf[128];
-    snprintf(buf, sizeof(buf), "00000006 %08x %08x 00000000 00000000 00000000 00000000",
-             static_cast<unsigned>(opcode), length);
-    return buf;
-}
+using chantest::hdrHex;
+using chantest::loopback;
+using chantest::sa;
 
 // A token message: the header, the XDR opaque (length twice, the bytes, the padding).
 std::string tokenHex(const std::string &bytesHex, unsigned n) {

@@ -19,28 +19,15 @@
 #include "grid/transport/chan_io.h"
 #include "grid/transport/chan_table.h"
 #include "grid/transport/grid_log.h"
+#include "tests/grid/transport/chan_fixture.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-struct sockaddr_in loopback(int port) {
-    struct sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-    return a;
-}
-
-const struct sockaddr *sa(const struct sockaddr_in &a) { return reinterpret_cast<const struct sockaddr *>(&a); }
-
-// A grid header: version 6, opcode, length, then four zero words.
-std::string hdrHex(int opcode, unsigned length) {
-    char buf[128];
-    snprintf(buf, sizeof(buf), "00000006 %08x %08x 00000000 00000000 00000000 00000000",
-             static_cast<unsigned>(opcode), length);
-    return buf;
-}
+using chantest::hdrHex;
+using chantest::loopback;
+using chantest::sa;
 
 std::vector<uint8_t> bytesOf(const chan_buf *b) {
     return std::vector<uint8_t>(b->data, b->data + b->len);
