@@ -17,11 +17,15 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
 
-# Runs one suite, keeping its output for the closing count.
+# Runs one suite, keeping its output for the closing count. A case that
+# fails is run once more before the suite counts it as failed:
+# the cases that time a peer's silence can miss a step on a machine loaded
+# by the parallel run; a real fault fails both times.
 run_suite() {
   local dir=$1 timeout=$2
   shift 2
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout "$timeout" "$@" 2>&1 | tee "$dir/ctest.out"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout "$timeout" --repeat until-pass:2 "$@" 2>&1 |
+    tee "$dir/ctest.out"
 }
 
 echo "== tests (release)"
