@@ -241,7 +241,10 @@ int mapValues(confKeyEnt *keyList, const char *line) {
     int columns = 0;
     for (confKeyEnt *k = keyList; k->key != nullptr; ++k)
         if (k->position != -1) ++columns;
-    std::string copy = orEmpty(line);
+    // The values are cut out of a copy of the line; the copy's room is kept
+    // for the next line of the section.
+    static std::string copy;
+    copy.assign(orEmpty(line));
     char *cursor = copy.data();
     int count = 0;
     bool ok = true;

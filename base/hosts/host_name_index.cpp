@@ -12,6 +12,7 @@
 // bytes in one text.
 #include "base/hosts/host_name_index.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -30,6 +31,12 @@ struct hostNameRuns_ {
     std::vector<slot> slots;  // a power of two long, at most half full
     std::string keys;
     size_t used = 0;
+    // Bit k set when some whole name has k + 1 labels (the last bit: 64 or
+    // more): a run of the asked name with no whole name of its length is not
+    // looked up.
+    uint64_t wholeLabels = 0;
+
+    static uint64_t labelBit(size_t labels) { return uint64_t{1} << (labels > 64 ? 63 : labels - 1); }
 
     static uint64_t hashOf(std::string_view key) {
         uint64_t h = 14695981039346656037ull;
@@ -85,7 +92,10 @@ struct hostNameRuns_ {
             keys.append(key);
             used++;
         }
-        if (whole && s.whole == 0) s.whole = position + 1;
+        if (whole && s.whole == 0) {
+            s.whole = position + 1;
+            wholeLabels |= labelBit(static_cast<size_t>(std::count(key.begin(), key.end(), '.')) + 1);
+        }
     }
 };
 
@@ -172,7 +182,9 @@ int hostIndexFind_(const hostNameIndex *index, const char *name) {
     // Names having the asked one as a run (or as their whole name).
     if (const hostNameRuns_::slot *s = runs.find(key.text())) better(s->run);
     // Whole names that are runs of the asked one.
+    size_t labels = 0;
     eachShorterRun(key.text(), [&](std::string_view run) {
+        if ((runs.wholeLabels & hostNameRuns_::labelBit(++labels)) == 0) return true;
         if (const hostNameRuns_::slot *s = runs.find(run)) better(s->whole);
         return true;
     });
