@@ -21,15 +21,16 @@
 #include <vector>
 
 struct hostNameRuns_ {
+    // Sixteen bytes, four to a cache line: a site's table is probed at
+    // random, once or twice for every host.
     struct slot {
-        uint64_t hash;
+        uint32_t hash;
         uint32_t keyAt;   // offset of the key in keys
-        uint32_t keyLen;
         uint32_t run;     // first position having the key as a run, + 1 (0: a free slot)
         uint32_t whole;   // first position whose whole name is the key, + 1 (0: none)
     };
     std::vector<slot> slots;  // a power of two long, at most half full
-    std::string keys;
+    std::string keys;         // every key, each followed by a NUL
     size_t used = 0;
     // Bit k set when some whole name has k + 1 labels (the last bit: 64 or
     // more): a run of the asked name with no whole name of its length is not
@@ -38,23 +39,29 @@ struct hostNameRuns_ {
 
     static uint64_t labelBit(size_t labels) { return uint64_t{1} << (labels > 64 ? 63 : labels - 1); }
 
-    static uint64_t hashOf(std::string_view key) {
+    static uint32_t hashOf(std::string_view key) {
         uint64_t h = 14695981039346656037ull;
         for (unsigned char c : key) {
             h ^= c;
             h *= 1099511628211ull;
         }
-        return h ^ (h >> 29);
+        h ^= h >> 29;
+        return static_cast<uint32_t>(h ^ (h >> 32));
     }
 
-    std::string_view keyOf(const slot &s) const { return std::string_view(keys).substr(s.keyAt, s.keyLen); }
+    // Keys hold no NUL, so a stored key equals one that it starts with and
+    // that ends at the stored key's terminator.
+    bool keyIs(const slot &s, std::string_view key) const {
+        return keys.size() - s.keyAt > key.size() && keys[s.keyAt + key.size()] == '\0' &&
+               memcmp(keys.data() + s.keyAt, key.data(), key.size()) == 0;
+    }
 
     // The slot holding the key, or the free slot where it would go.
-    size_t probe(std::string_view key, uint64_t hash) const {
+    size_t probe(std::string_view key, uint32_t hash) const {
         size_t mask = slots.size() - 1;
         for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
             const slot &s = slots[i];
-            if (s.run == 0 || (s.hash == hash && keyOf(s) == key)) return i;
+            if (s.run == 0 || (s.hash == hash && keyIs(s, key))) return i;
         }
     }
 
@@ -81,15 +88,15 @@ struct hostNameRuns_ {
     // whole; the first position of each kind stays. Throws on no memory.
     void note(std::string_view key, uint32_t position, bool whole) {
         if ((used + 1) * 2 > slots.size()) grow(slots.empty() ? 64 : slots.size() * 2);
-        uint64_t hash = hashOf(key);
+        uint32_t hash = hashOf(key);
         slot &s = slots[probe(key, hash)];
         if (s.run == 0) {
-            if (keys.size() + key.size() > UINT32_MAX) throw std::bad_alloc();
-            s.hash = hash;
-            s.keyAt = static_cast<uint32_t>(keys.size());
-            s.keyLen = static_cast<uint32_t>(key.size());
-            s.run = position + 1;
+            if (keys.size() + key.size() + 1 > UINT32_MAX) throw std::bad_alloc();
             keys.append(key);
+            keys.push_back('\0');
+            s.hash = hash;
+            s.keyAt = static_cast<uint32_t>(keys.size() - key.size() - 1);
+            s.run = position + 1;
             used++;
         }
         if (whole && s.whole == 0) {

@@ -57,7 +57,8 @@ struct tableIndex {
 
 tableIndex g_hostIndex;
 tableIndex g_clusterIndex;
-uint64_t g_clusterPrint = 0;  // clusterPrint of the configuration last remembered
+uint64_t g_clusterPrint = 0;  // clusterPrint of the configuration last indexed
+bool g_clusterPrintDue = false;  // the remembered configuration was replaced since
 
 // A fingerprint of the cluster's host array and names (64-bit FNV-1a).
 uint64_t clusterPrint(const clusterConf &cc) {
@@ -127,6 +128,16 @@ bool syncHostIndex(void) {
 bool syncClusterIndex(void) {
     const clusterConf &cc = hostsReader_.cConf;
     tableIndex &x = g_clusterIndex;
+    // The caller's host array may hold other names than at the last read;
+    // the index stays when the names are the same. Taken on the first
+    // look-up after a read starts, so reads that never look a host up in
+    // the cluster skip it.
+    if (g_clusterPrintDue) {
+        uint64_t print = clusterPrint(cc);
+        if (print != g_clusterPrint) x.stale = true;
+        g_clusterPrint = print;
+        g_clusterPrintDue = false;
+    }
     int count = cc.hosts ? cc.numHosts : 0;
     int have = x.names.count;
     if (x.stale || have > count || (have > 0 && (&cc.hosts[0] != x.first || &cc.hosts[have - 1] != x.last)))
@@ -205,11 +216,7 @@ void updateClusterConf(const clusterConf *conf) {
         hostsReader_.cConf = *conf;
     else
         memset(&hostsReader_.cConf, 0, sizeof(hostsReader_.cConf));
-    // The caller's host array may hold other names than at the last read;
-    // the index stays when the names are the same.
-    uint64_t print = clusterPrint(hostsReader_.cConf);
-    if (print != g_clusterPrint) g_clusterIndex.stale = true;
-    g_clusterPrint = print;
+    g_clusterPrintDue = true;
 }
 
 void hostRecordRenamed_(void) { g_hostIndex.stale = true; }
