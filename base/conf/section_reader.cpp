@@ -105,6 +105,11 @@ char *getBeginLineFilterInclude(FILE *fp, int *lineNum, int *beginSeen, const ch
 
 int isSectionEnd(char *line, const char *fileName, int *lineNum, const char *sectionName) {
     if (line == nullptr) return 0;
+    // Most lines of a section are value lines: a first word not starting
+    // "end" settles it without splitting the line.
+    const char *p = line;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    if (strncasecmp(p, "end", 3) != 0) return 0;
     Split s = firstWord(line);
     if (!wordIs(s, "end")) return 0;
     Split name = secondWord(s.rest);
@@ -241,7 +246,10 @@ int mapValues(confKeyEnt *keyList, const char *line) {
     int columns = 0;
     for (confKeyEnt *k = keyList; k->key != nullptr; ++k)
         if (k->position != -1) ++columns;
-    std::string copy = orEmpty(line);
+    // The values are cut out of a copy of the line; the copy's room is kept
+    // for the next line of the section.
+    static std::string copy;
+    copy.assign(orEmpty(line));
     char *cursor = copy.data();
     int count = 0;
     bool ok = true;

@@ -12,6 +12,7 @@
 // bytes in one text.
 #include "base/hosts/host_name_index.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -20,40 +21,70 @@
 #include <vector>
 
 struct hostNameRuns_ {
+    // Sixteen bytes, four to a cache line: a site's table is probed at
+    // random, once or twice for every host.
     struct slot {
-        uint64_t hash;
+        uint32_t hash;
         uint32_t keyAt;   // offset of the key in keys
-        uint32_t keyLen;
         uint32_t run;     // first position having the key as a run, + 1 (0: a free slot)
         uint32_t whole;   // first position whose whole name is the key, + 1 (0: none)
     };
     std::vector<slot> slots;  // a power of two long, at most half full
-    std::string keys;
+    std::string keys;         // every key, each followed by a NUL
     size_t used = 0;
+    // Bit k set when some whole name has k + 1 labels (the last bit: 64 or
+    // more): a run of the asked name with no whole name of its length is not
+    // looked up.
+    uint64_t wholeLabels = 0;
 
-    static uint64_t hashOf(std::string_view key) {
-        uint64_t h = 14695981039346656037ull;
-        for (unsigned char c : key) {
-            h ^= c;
-            h *= 1099511628211ull;
-        }
-        return h ^ (h >> 29);
+    static uint64_t labelBit(size_t labels) { return uint64_t{1} << (labels > 64 ? 63 : labels - 1); }
+
+    // FNV-1a, which reads a key from its start: the state after a run of a
+    // name is the run's own, so one pass over a name hashes all its runs.
+    static constexpr uint64_t kHashStart = 14695981039346656037ull;
+    static uint64_t hashStep(uint64_t h, unsigned char c) { return (h ^ c) * 1099511628211ull; }
+    static uint32_t hashEnd(uint64_t h) {
+        h ^= h >> 29;
+        return static_cast<uint32_t>(h ^ (h >> 32));
+    }
+    static uint32_t hashOf(std::string_view key) {
+        uint64_t h = kHashStart;
+        for (unsigned char c : key) h = hashStep(h, c);
+        return hashEnd(h);
     }
 
-    std::string_view keyOf(const slot &s) const { return std::string_view(keys).substr(s.keyAt, s.keyLen); }
+    // Room for `more` keys without growing.
+    void reserveFor(size_t more) {
+        size_t room = slots.empty() ? 64 : slots.size();
+        while ((used + more) * 2 > room) room *= 2;
+        if (room != slots.size()) grow(room);
+    }
+
+    // Asks the memory for the slot where a probe for the hash starts (the
+    // probes of one name go to unrelated places; their misses overlap).
+    void prefetch(uint32_t hash) const {
+        if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
+    }
+
+    // Keys hold no NUL, so a stored key equals one that it starts with and
+    // that ends at the stored key's terminator.
+    bool keyIs(const slot &s, std::string_view key) const {
+        return keys.size() - s.keyAt > key.size() && keys[s.keyAt + key.size()] == '\0' &&
+               memcmp(keys.data() + s.keyAt, key.data(), key.size()) == 0;
+    }
 
     // The slot holding the key, or the free slot where it would go.
-    size_t probe(std::string_view key, uint64_t hash) const {
+    size_t probe(std::string_view key, uint32_t hash) const {
         size_t mask = slots.size() - 1;
         for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
             const slot &s = slots[i];
-            if (s.run == 0 || (s.hash == hash && keyOf(s) == key)) return i;
+            if (s.run == 0 || (s.hash == hash && keyIs(s, key))) return i;
         }
     }
 
-    const slot *find(std::string_view key) const {
+    const slot *find(std::string_view key, uint32_t hash) const {
         if (slots.empty()) return nullptr;
-        const slot &s = slots[probe(key, hashOf(key))];
+        const slot &s = slots[probe(key, hash)];
         return s.run != 0 ? &s : nullptr;
     }
 
@@ -72,20 +103,22 @@ struct hostNameRuns_ {
 
     // Records the position for the key: as a run, and as a whole name when
     // whole; the first position of each kind stays. Throws on no memory.
-    void note(std::string_view key, uint32_t position, bool whole) {
+    void note(std::string_view key, uint32_t hash, uint32_t position, bool whole) {
         if ((used + 1) * 2 > slots.size()) grow(slots.empty() ? 64 : slots.size() * 2);
-        uint64_t hash = hashOf(key);
         slot &s = slots[probe(key, hash)];
         if (s.run == 0) {
-            if (keys.size() + key.size() > UINT32_MAX) throw std::bad_alloc();
-            s.hash = hash;
-            s.keyAt = static_cast<uint32_t>(keys.size());
-            s.keyLen = static_cast<uint32_t>(key.size());
-            s.run = position + 1;
+            if (keys.size() + key.size() + 1 > UINT32_MAX) throw std::bad_alloc();
             keys.append(key);
+            keys.push_back('\0');
+            s.hash = hash;
+            s.keyAt = static_cast<uint32_t>(keys.size() - key.size() - 1);
+            s.run = position + 1;
             used++;
         }
-        if (whole && s.whole == 0) s.whole = position + 1;
+        if (whole && s.whole == 0) {
+            s.whole = position + 1;
+            wholeLabels |= labelBit(static_cast<size_t>(std::count(key.begin(), key.end(), '.')) + 1);
+        }
     }
 };
 
@@ -124,6 +157,30 @@ bool eachShorterRun(std::string_view key, F fn) {
     return true;
 }
 
+// The hashes of a name's first shorter runs and of the whole name, from one
+// pass: hash[i] and end[i] for the run ending before the (i + 1)th '.', the
+// whole name's hash last (hash[count - 1]). Names with more labels than there
+// is room for have their further runs hashed on their own.
+struct runHashes {
+    static constexpr size_t kRoom = 8;
+    uint32_t hash[kRoom];
+    size_t end[kRoom];
+    size_t count = 0;
+
+    explicit runHashes(std::string_view text) {
+        uint64_t h = hostNameRuns_::kHashStart;
+        for (size_t i = 0; i < text.size(); i++) {
+            if (text[i] == '.' && count + 1 < kRoom) {
+                end[count] = i;
+                hash[count++] = hostNameRuns_::hashEnd(h);
+            }
+            h = hostNameRuns_::hashStep(h, static_cast<unsigned char>(text[i]));
+        }
+        end[count] = text.size();
+        hash[count++] = hostNameRuns_::hashEnd(h);
+    }
+};
+
 }  // namespace
 
 void hostIndexClear_(hostNameIndex *index) {
@@ -146,12 +203,24 @@ int hostIndexAdd_(hostNameIndex *index, const char *name, int position) {
             index->runs->grow(room);
         }
         lowered key(name);
+        hostNameRuns_ &runs = *index->runs;
+        std::string_view text = key.text();
         uint32_t at = static_cast<uint32_t>(position);
-        index->runs->note(key.text(), at, true);
-        eachShorterRun(key.text(), [&](std::string_view run) {
-            index->runs->note(run, at, false);
+        runHashes hashes(text);
+        runs.reserveFor(hashes.count);
+        for (size_t i = 0; i < hashes.count; i++) runs.prefetch(hashes.hash[i]);
+        // The shorter runs, then the whole name.
+        for (size_t i = 0; i + 1 < hashes.count; i++) runs.note(text.substr(0, hashes.end[i]), hashes.hash[i], at, false);
+        size_t noted = hashes.count - 1;
+        eachShorterRun(text, [&](std::string_view run) {
+            if (noted > 0) {
+                noted--;  // hashed above
+                return true;
+            }
+            runs.note(run, hostNameRuns_::hashOf(run), at, false);
             return true;
         });
+        runs.note(text, hashes.hash[hashes.count - 1], at, true);
     } catch (const std::bad_alloc &) {
         hostIndexClear_(index);
         return 0;
@@ -169,11 +238,22 @@ int hostIndexFind_(const hostNameIndex *index, const char *name) {
         int at = static_cast<int>(p) - 1;
         if (at >= 0 && (best < 0 || at < best)) best = at;
     };
+    std::string_view text = key.text();
+    runHashes hashes(text);
+    // A run of the asked name is looked up only when some whole name has as
+    // many labels.
+    auto wanted = [&runs](size_t labels) { return (runs.wholeLabels & hostNameRuns_::labelBit(labels)) != 0; };
+    for (size_t i = 0; i + 1 < hashes.count; i++)
+        if (wanted(i + 1)) runs.prefetch(hashes.hash[i]);
+    runs.prefetch(hashes.hash[hashes.count - 1]);
     // Names having the asked one as a run (or as their whole name).
-    if (const hostNameRuns_::slot *s = runs.find(key.text())) better(s->run);
+    if (const hostNameRuns_::slot *s = runs.find(text, hashes.hash[hashes.count - 1])) better(s->run);
     // Whole names that are runs of the asked one.
-    eachShorterRun(key.text(), [&](std::string_view run) {
-        if (const hostNameRuns_::slot *s = runs.find(run)) better(s->whole);
+    size_t labels = 0;
+    eachShorterRun(text, [&](std::string_view run) {
+        if (!wanted(++labels)) return true;
+        uint32_t hash = labels < hashes.count ? hashes.hash[labels - 1] : hostNameRuns_::hashOf(run);
+        if (const hostNameRuns_::slot *s = runs.find(run, hash)) better(s->whole);
         return true;
     });
     return best;

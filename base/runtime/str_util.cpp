@@ -113,11 +113,17 @@ int64_t atoi64_(const char *s)
     return v;
 }
 
+// my_atoi and my_atof check and convert in one pass (they run for every
+// column of every line a configuration file has).
 int my_atoi(const char *s, int upper, int lower)
 {
-    if (!isint_(s))
+    if (s == nullptr || *s == '\0')
         return kInfinitInt;
-    const long v = std::strtol(s, nullptr, 10);
+    clearStaleRange();
+    char *end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    if (end == s || *end != '\0' || errno == ERANGE || v < -2147483646L || v > 2147483647L)
+        return kInfinitInt;
     if (v <= lower || v >= upper)
         return kInfinitInt;
     return static_cast<int>(v);
@@ -125,9 +131,15 @@ int my_atoi(const char *s, int upper, int lower)
 
 float my_atof(const char *s, float upper, float lower)
 {
-    if (!isanumber_(s))
+    if (s == nullptr || *s == '\0')
         return kInfinitFloat;
-    const float v = static_cast<float>(std::strtod(s, nullptr));
+    clearStaleRange();
+    char *end = nullptr;
+    const double d = std::strtod(s, &end);
+    const double fmax = FLT_MAX;
+    if (end == s || *end != '\0' || errno == ERANGE || !(d > -fmax && d <= fmax))
+        return kInfinitFloat;
+    const float v = static_cast<float>(d);
     if (!(v > lower && v < upper))
         return kInfinitFloat;
     return v;

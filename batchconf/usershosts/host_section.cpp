@@ -1,10 +1,11 @@
 #include "batchconf/usershosts/host_section.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "base/conf/cond_reader.h"
@@ -91,13 +92,103 @@ void collectHosts(const char *name, lineKind kind, std::vector<const hostInfo *>
     }
 }
 
-// What one value line owns while it is read.
+// What one value line owns while it is read. The threshold arrays are kept
+// from line to line (every line has the same load columns); the rest is
+// released before the next line.
 struct lineRecord {
     hostInfoEnt host;
+    float *sched = nullptr;
+    float *stop = nullptr;
     lineRecord() { initHostInfo(&host); }
     ~lineRecord() {
+        clear();
+        free(sched);
+        free(stop);
+    }
+    // Makes the record empty for the next line.
+    void clear() {
         host.host = nullptr;  // never owned here
+        host.loadSched = nullptr;
+        host.loadStop = nullptr;
         freeHostInfo(&host);
+        initHostInfo(&host);
+    }
+    lineRecord(const lineRecord &) = delete;
+    lineRecord &operator=(const lineRecord &) = delete;
+};
+
+// The names of the section's lines, compared exactly: one slot array and one
+// text for all, as a site's hosts file holds thousands of lines.
+class lineNameSet {
+public:
+    // Adds the name; *isNew tells whether it was not there. false on no
+    // memory.
+    bool add(const std::string &name, int *isNew) {
+        try {
+            if ((used_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 1024 : slots_.size() * 2);
+            uint32_t hash = hashOf(name);
+            size_t mask = slots_.size() - 1;
+            for (size_t i = hash & mask;; i = (i + 1) & mask) {
+                slot &s = slots_[i];
+                if (s.at == 0) {
+                    if (keys_.size() + name.size() + 1 >= UINT32_MAX) return false;
+                    s.hash = hash;
+                    s.at = static_cast<uint32_t>(keys_.size()) + 1;
+                    keys_.append(name.c_str(), name.size() + 1);  // with its terminator
+                    used_++;
+                    *isNew = 1;
+                    return true;
+                }
+                if (s.hash == hash && strcmp(keys_.c_str() + (s.at - 1), name.c_str()) == 0) {
+                    *isNew = 0;
+                    return true;
+                }
+            }
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+    }
+
+    // Every name into a hash table (made here; the caller frees it). false
+    // on no memory.
+    bool fill(hashTable *tab) const {
+        h_initTab_(tab, static_cast<int>(used_ < 1024 ? 1024 : used_));
+        if (!tab->slotPtr) return false;
+        for (size_t at = 0; at < keys_.size(); at += strlen(keys_.c_str() + at) + 1) {
+            int isNew = 0;
+            if (!h_addEnt_(tab, keys_.c_str() + at, &isNew)) return false;
+        }
+        return true;
+    }
+
+private:
+    struct slot {
+        uint32_t hash;
+        uint32_t at;  // offset of the name in keys_, + 1 (0: a free slot)
+    };
+    std::vector<slot> slots_;  // a power of two long, at most half full
+    std::string keys_;
+    size_t used_ = 0;
+
+    static uint32_t hashOf(const std::string &key) {
+        uint64_t h = 14695981039346656037ull;
+        for (unsigned char c : key) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+        return static_cast<uint32_t>(h ^ (h >> 32));
+    }
+
+    void grow(size_t room) {
+        std::vector<slot> old(room, slot{0, 0});
+        old.swap(slots_);
+        size_t mask = room - 1;
+        for (const slot &s : old) {
+            if (s.at == 0) continue;
+            size_t i = s.hash & mask;
+            while (slots_[i].at != 0) i = (i + 1) & mask;
+            slots_[i] = s;
+        }
     }
 };
 
@@ -114,8 +205,9 @@ void windowDone() {
 }
 
 // Reads the columns of the line into the record. false on no memory.
-bool readColumns(confKeyEnt *keys, int n, hostInfoEnt &h, lineKind kind, const char *name, vqInfo *info,
+bool readColumns(confKeyEnt *keys, int n, lineRecord &rec, lineKind kind, const char *name, vqInfo *info,
                  const char *fname, int *lineNum) {
+    hostInfoEnt &h = rec.host;
     confKeyEnt *k = keys + n;
     const char *invalid = "%s: File %s at line %d: Invalid value <%s> for key <%s>; ignored.";
     if (given(k[K_MXJ])) {
@@ -173,8 +265,10 @@ bool readColumns(confKeyEnt *keys, int n, hostInfoEnt &h, lineKind kind, const c
     }
     if (kind == LINE_DEFAULT) setMaxJERtoDefHost(h.maxJobExitRate);
     if (n > 0) {
-        h.loadSched = static_cast<float *>(calloc(static_cast<size_t>(n), sizeof(float)));
-        h.loadStop = static_cast<float *>(calloc(static_cast<size_t>(n), sizeof(float)));
+        if (!rec.sched) rec.sched = static_cast<float *>(calloc(static_cast<size_t>(n), sizeof(float)));
+        if (!rec.stop) rec.stop = static_cast<float *>(calloc(static_cast<size_t>(n), sizeof(float)));
+        h.loadSched = rec.sched;
+        h.loadStop = rec.stop;
         if (!h.loadSched || !h.loadStop) {
             vq_syslog(LOG_ERR, MSG_FAILED_SIZE, kFn, "malloc", static_cast<int>(n * sizeof(float)));
             vqberrno = E_NOMEM;
@@ -249,13 +343,16 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             conf, kFn, fname, lineNum, "host", LOG_ERR,
             CONF_MSG(13, 5175,
                      "%s: File %s at line %d: Hostname required for Host section; ignoring section"));
-    std::unordered_set<std::string> explicitHosts;
-    hashTable lineNames{};
-    h_initTab_(&lineNames, 1024);
-    struct tableGuard {
-        hashTable *t;
-        ~tableGuard() { h_freeRefTab_(t); }
-    } guard{&lineNames};
+    // Cluster hosts named by a line of their own, by their place in the
+    // cluster's array: a type or model line leaves them alone.
+    std::vector<char> explicitHosts;
+    const clusterConf &cluster = hostsReader_.cConf;
+    auto explicitAt = [&cluster](const hostInfo *h) -> size_t { return static_cast<size_t>(h - cluster.hosts); };
+    // Buffers kept from line to line.
+    lineRecord rec;
+    std::vector<const hostInfo *> targets;
+    std::string name;
+    lineNameSet lineNames;
     bool vmEnabled = isVmAddOnEnabled() != 0;
     while (true) {
         line = getNextLineC_conf(conf, lineNum, 1);
@@ -267,7 +364,16 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
         }
         if (isSectionEnd(line, fname, lineNum, "host")) {
             freekeyval(keys.data());
-            if (vmEnabled && vx_addJobvmHost(info, &lineNames) < 0) return 0;
+            if (!vmEnabled) return 1;
+            hashTable defined{};
+            bool filled = lineNames.fill(&defined);
+            int added = filled ? vx_addJobvmHost(info, &defined) : -1;
+            if (defined.slotPtr) h_freeRefTab_(&defined);
+            if (!filled) {
+                vq_syslog(LOG_ERR, MSG_FAILED_M, kFn, "h_addEnt_");
+                vqberrno = E_NOMEM;
+            }
+            if (added < 0) return 0;
             return 1;
         }
         if (mapValues(keys.data(), line) < 0) {
@@ -288,11 +394,10 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             vqberrno = E_IGNORED;
             continue;
         }
-        std::string name;
         lineKind kind = LINE_HOST;
         if (!nameLine(v, options, info, fname, *lineNum, name, kind)) continue;
         int isNew = 0;
-        if (!h_addEnt_(&lineNames, name.c_str(), &isNew)) {
+        if (!lineNames.add(name, &isNew)) {
             vq_syslog(LOG_ERR, MSG_FAILED_M, kFn, "h_addEnt_");
             vqberrno = E_NOMEM;
             freekeyval(keys.data());
@@ -306,13 +411,13 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             vqberrno = E_IGNORED;
             continue;
         }
-        lineRecord rec;
-        if (!readColumns(keys.data(), n, rec.host, kind, name.c_str(), info, fname, lineNum)) {
+        rec.clear();
+        if (!readColumns(keys.data(), n, rec, kind, name.c_str(), info, fname, lineNum)) {
             freekeyval(keys.data());
             return 0;
         }
         // The targets of the line, and whether they replace existing records.
-        std::vector<const hostInfo *> targets;
+        targets.clear();
         bool single = options == 0;
         int replace = 1;
         if (!single) {
@@ -339,7 +444,8 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
                     vqberrno = E_IGNORED;
                 } else {
                     targets.push_back(found);
-                    explicitHosts.insert(found->hostName);
+                    if (explicitHosts.empty()) explicitHosts.assign(static_cast<size_t>(cluster.numHosts), 0);
+                    explicitHosts[explicitAt(found)] = 1;
                 }
             }
         }
@@ -367,7 +473,8 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             }
         }
         for (const hostInfo *t : targets) {
-            if ((kind == LINE_TYPE || kind == LINE_MODEL) && explicitHosts.count(t->hostName)) continue;
+            if ((kind == LINE_TYPE || kind == LINE_MODEL) && !explicitHosts.empty() && explicitHosts[explicitAt(t)])
+                continue;
             rec.host.host = const_cast<char *>(t->hostName);
             rec.host.cpuFactor = modelFactor(info, t->hostModel);
             if (!addHost(&rec.host, nullptr, replace)) {

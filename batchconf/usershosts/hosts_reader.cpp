@@ -2,11 +2,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "base/conf/cond_reader.h"
 #include "base/conf/section_reader.h"
@@ -55,7 +57,8 @@ struct tableIndex {
 
 tableIndex g_hostIndex;
 tableIndex g_clusterIndex;
-uint64_t g_clusterPrint = 0;  // clusterPrint of the configuration last remembered
+uint64_t g_clusterPrint = 0;  // clusterPrint of the configuration last indexed
+bool g_clusterPrintDue = false;  // the remembered configuration was replaced since
 
 // A fingerprint of the cluster's host array and names (64-bit FNV-1a).
 uint64_t clusterPrint(const clusterConf &cc) {
@@ -67,10 +70,24 @@ uint64_t clusterPrint(const clusterConf &cc) {
     uint64_t where = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(cc.hosts));
     for (int i = 0; i < 8; i++) mix(static_cast<unsigned char>(where >> (8 * i)));
     for (int i = 0; i < 4; i++) mix(static_cast<unsigned char>(static_cast<uint32_t>(cc.numHosts) >> (8 * i)));
+    // The names go in eight bytes at a time (a site has thousands).
+    auto mixWord = [&h](uint64_t w) {
+        h ^= w;
+        h *= 1099511628211ull;
+        h ^= h >> 32;
+    };
     for (int i = 0; cc.hosts && i < cc.numHosts; i++) {
         const char *name = cc.hosts[i].hostName;
-        for (size_t k = 0; k < sizeof(cc.hosts[i].hostName) && name[k]; k++) mix(static_cast<unsigned char>(name[k]));
-        mix(0);
+        size_t len = strnlen(name, sizeof(cc.hosts[i].hostName));
+        size_t k = 0;
+        for (; k + 8 <= len; k += 8) {
+            uint64_t w;
+            memcpy(&w, name + k, 8);
+            mixWord(w);
+        }
+        uint64_t tail = 0;
+        memcpy(&tail, name + k, len - k);
+        mixWord(tail ^ (static_cast<uint64_t>(len) << 56));
     }
     return h;
 }
@@ -111,6 +128,16 @@ bool syncHostIndex(void) {
 bool syncClusterIndex(void) {
     const clusterConf &cc = hostsReader_.cConf;
     tableIndex &x = g_clusterIndex;
+    // The caller's host array may hold other names than at the last read;
+    // the index stays when the names are the same. Taken on the first
+    // look-up after a read starts, so reads that never look a host up in
+    // the cluster skip it.
+    if (g_clusterPrintDue) {
+        uint64_t print = clusterPrint(cc);
+        if (print != g_clusterPrint) x.stale = true;
+        g_clusterPrint = print;
+        g_clusterPrintDue = false;
+    }
     int count = cc.hosts ? cc.numHosts : 0;
     int have = x.names.count;
     if (x.stale || have > count || (have > 0 && (&cc.hosts[0] != x.first || &cc.hosts[have - 1] != x.last)))
@@ -189,11 +216,7 @@ void updateClusterConf(const clusterConf *conf) {
         hostsReader_.cConf = *conf;
     else
         memset(&hostsReader_.cConf, 0, sizeof(hostsReader_.cConf));
-    // The caller's host array may hold other names than at the last read;
-    // the index stays when the names are the same.
-    uint64_t print = clusterPrint(hostsReader_.cConf);
-    if (print != g_clusterPrint) g_clusterIndex.stale = true;
-    g_clusterPrint = print;
+    g_clusterPrintDue = true;
 }
 
 void hostRecordRenamed_(void) { g_hostIndex.stale = true; }
@@ -259,17 +282,33 @@ int handleHostMem(void) {
     if (st.hConf) {
         // Working records the bundle does not share (added after the last
         // read, as setDefaultHost does) are released on their own.
-        std::unordered_set<const void *> shared;
-        shared.reserve(static_cast<size_t>(st.hConf->numHosts + st.hConf->numHgroups + st.hConf->numHparts));
-        for (int i = 0; i < st.hConf->numHosts; i++) shared.insert(st.hConf->hosts[i].host);
-        for (int i = 0; i < st.hConf->numHgroups; i++) shared.insert(st.hConf->hgroups[i].group);
-        for (int i = 0; i < st.hConf->numHparts; i++) shared.insert(st.hConf->hparts[i].hostList);
-        for (int i = 0; i < st.numofhosts; i++)
-            if (!shared.count(st.hostList[i]->host)) freeHostInfo(st.hostList[i]);
+        // The bundle's texts, sorted to be searched (one block however
+        // many hosts the site has).
+        // The bundle was copied from the working tables in their order, so a
+        // record is first looked for at its own place.
+        std::vector<const void *> shared;
+        bool sorted = false;
+        auto isShared = [&shared, &sorted, hc = st.hConf](const void *p) {
+            if (!sorted) {
+                shared.reserve(static_cast<size_t>(hc->numHosts) + static_cast<size_t>(hc->numHgroups) +
+                               static_cast<size_t>(hc->numHparts));
+                for (int i = 0; i < hc->numHosts; i++) shared.push_back(hc->hosts[i].host);
+                for (int i = 0; i < hc->numHgroups; i++) shared.push_back(hc->hgroups[i].group);
+                for (int i = 0; i < hc->numHparts; i++) shared.push_back(hc->hparts[i].hostList);
+                std::sort(shared.begin(), shared.end(), std::less<const void *>());
+                sorted = true;
+            }
+            return std::binary_search(shared.begin(), shared.end(), p, std::less<const void *>());
+        };
+        for (int i = 0; i < st.numofhosts; i++) {
+            const void *text = st.hostList[i]->host;
+            if (i < st.hConf->numHosts && text && st.hConf->hosts[i].host == text) continue;
+            if (!isShared(text)) freeHostInfo(st.hostList[i]);
+        }
         for (int i = 0; i < st.numofhgroups; i++)
-            if (!shared.count(st.hostgroups[i]->group)) freeGroupInfo(st.hostgroups[i]);
+            if (!isShared(st.hostgroups[i]->group)) freeGroupInfo(st.hostgroups[i]);
         for (int i = 0; i < st.numofhparts; i++)
-            if (!shared.count(st.hpartList[i]->hostList)) freeHpartInfo(st.hpartList[i]);
+            if (!isShared(st.hpartList[i]->hostList)) freeHpartInfo(st.hpartList[i]);
         freeHConf(st.hConf, 1);
     } else {
         st.hConf = static_cast<hostConf *>(malloc(sizeof(hostConf)));

@@ -32,13 +32,17 @@ TEST_F(HostNameIndex, AnswersAsTheWalkOverEveryFormOfAName) {
     // stop inside a label.
     const std::vector<std::string> table = {"hostA",      "HOSTB.site.org", "hostb.site",  "hostA.other",
                                             "node1.site", "node10",         "a..b",        ".lead",
-                                            "trail.",     "x.y.z",          "node1.site.org"};
+                                            "trail.",     "x.y.z",          "node1.site.org",
+                                            // more labels than a name's runs are hashed together for
+                                            "l1.l2.l3.l4.l5.l6.l7.l8.l9", "l1.l2.l3.l4.l5.l6.l7.l8.l9.l10.l11"};
     fill(table);
     const std::vector<std::string> asked = {
         "hostA",  "HOSTA",      "hosta.any",  "hostA.other.org", "hostB",   "hostb.site.org", "hostB.site.net",
         "hostb.SITE", "hostB.sit", "host",    "node1",           "node1.site.org.x", "node10.site", "node",
         "node1.sit", "a",       "a.",         "a..b.c",          "a.b",     "",      ".",  ".lead.x",
-        "trail",  "trail.x",    "x",          "x.y",             "x.y.z.w", "x.z",   "other"};
+        "trail",  "trail.x",    "x",          "x.y",             "x.y.z.w", "x.z",   "other",
+        "L1.l2.l3.l4.l5.l6.l7",  "l1.l2.l3.l4.l5.l6.l7.l8.l9.l10", "l1.l2.l3.l4.l5.l6.l7.l8.L9.x.y.z",
+        "l1.l2.l3.l4.l5.l6.l7.l8.l9.l10.l11.l12", "l1.l2.l3.l4.l5.l6.l7.l8.x"};
     for (const std::string &name : asked)
         EXPECT_EQ(hostIndexFind_(&index_, name.c_str()), walk(table, name)) << "<" << name << ">";
 }

@@ -102,12 +102,24 @@ TEST(StrUtil, MyAtoiAndMyAtof)
     EXPECT_EQ(my_atoi(nullptr, 10, 0), kInfInt);
     EXPECT_EQ(my_atoi("-2147483647", INT_MAX, INT_MIN), kInfInt);
     EXPECT_EQ(my_atoi("-2147483646", INT_MAX, INT_MIN), -2147483646);
+    // Only a whole number within the int range converts.
+    for (const char *bad : {"", "7x", "7 ", " ", "2147483648", "99999999999999999999"})
+        EXPECT_EQ(my_atoi(bad, INT_MAX, INT_MIN), kInfInt) << "<" << bad << ">";
+    EXPECT_EQ(my_atoi("2147483646", INT_MAX, INT_MIN), 2147483646);
 
     EXPECT_EQ(my_atof("1.5", 10.0f, 0.0f), 1.5f);
     EXPECT_EQ(my_atof("x", 10.0f, 0.0f), kInfFloat);
     EXPECT_EQ(my_atof("10", 10.0f, 0.0f), kInfFloat);
     EXPECT_EQ(my_atof("0", 10.0f, 0.0f), kInfFloat);
     EXPECT_EQ(my_atof("3.5e38", 3.4e38f, 0.0f), kInfFloat);
+    // Out of float range, cut short or trailing text: no number. A stale
+    // range error from earlier does not spoil a good one.
+    for (const char *bad : {"", "1.5 ", "1.5x", "1e39", "-1e39", "1e-400", "1e400", "nan"})
+        EXPECT_EQ(my_atof(bad, kInfFloat, -kInfFloat), kInfFloat) << "<" << bad << ">";
+    errno = ERANGE;
+    EXPECT_EQ(my_atof("2.5", 10.0f, 0.0f), 2.5f);
+    errno = ERANGE;
+    EXPECT_EQ(my_atoi("3", 10, 0), 3);
 }
 
 TEST(StrUtil, ParseTiosPortRange)

@@ -2,6 +2,7 @@
 // model lines, the column checks, later Host sections, the bundle's life
 // across reads and the reader's refusals.
 #include <climits>
+#include <string>
 
 #include "batchconf/usershosts/host_presets.h"
 #include "batchconf/usershosts/load_thresholds.h"
@@ -140,6 +141,33 @@ TEST_F(HostsFile, LinesAndSectionsTheReaderRefuses) {
              "vqb_readhost: File " + f + " at line 17: Section name expected after Begin; ignoring section",
          })
         EXPECT_EQ(logged(m), 1) << m;
+}
+
+TEST_F(HostsFile, ManyLinesKeepTheirOwnValuesAndRepeatsAreCaughtAnywhere) {
+    // Names as written, past the first room of the line-name set; every
+    // other line leaves its threshold out and must not inherit the last one.
+    const int n = 1500;
+    std::string text = "Begin Host\nHOST_NAME MXJ r15s\n";
+    for (int i = 0; i < n; i++)
+        text += "n" + std::to_string(i) + " " + std::to_string(i % 7 + 1) + (i % 2 ? " -\n" : " 1.0/2.0\n");
+    text += "n3 9 -\nn1499 9 -\nN3 9 -\nEnd Host\n";  // lines n + 3 .. n + 5
+    hostConf *hc = read(text, 0);
+    ASSERT_NE(hc, nullptr);
+    ASSERT_EQ(hc->numHosts, n);  // "N3" is a line of its own that replaces the record of n3
+    const std::string f = dir_.file("vqb.hosts");
+    for (int line : {n + 3, n + 4})
+        EXPECT_EQ(logged("do_Hosts: File " + f + " at line " + std::to_string(line) + ": Host name <n" +
+                         std::to_string(line == n + 3 ? 3 : n - 1) + "> multiply specified; ignoring line"),
+                  1);
+    EXPECT_EQ(logged("multiply specified"), 2);
+    for (int i : {0, 1, 2, 3, 1498, 1499}) {
+        const hostInfoEnt *h = host(hc, (i == 3 ? "N" : "n") + std::to_string(i));
+        ASSERT_NE(h, nullptr) << i;
+        EXPECT_EQ(h->maxJobs, i == 3 ? 9 : i % 7 + 1) << i;
+        ASSERT_EQ(h->numLoadIndices, 2) << i;
+        EXPECT_FLOAT_EQ(h->loadSched[0], i % 2 ? THRESH_NONE_INCR : 1.0f) << i;
+        EXPECT_FLOAT_EQ(h->loadStop[0], i % 2 ? THRESH_NONE_INCR : 2.0f) << i;
+    }
 }
 
 TEST_F(HostsFile, MissingHostSectionAndMissingArguments) {
