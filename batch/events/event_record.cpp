@@ -21,7 +21,7 @@ char vqbEventErrMsg[EVENT_ERRMSG_LEN];
 
 namespace {
 
-float versionOf(const char *text, eventParseCtx *ctx);
+float versionOf(const char *text, size_t len, eventParseCtx *ctx);
 constexpr int kLibCall = 53;
 
 // QUEUE_CTRL and HOST_CTRL share their layout but for the name field.
@@ -219,42 +219,44 @@ int readBody(EventCursor_ *c, eventRec *rec) {
     }
 }
 
-// A head text: NAME or VERSION.
-bool readHeadText(EventCursor_ *c, char *dest, size_t max, bool strictRest) {
+// A head text: NAME or VERSION, of at most `max` characters, into `dest`
+// (max + 1 bytes) with its length in *len.
+bool readHeadText(EventCursor_ *c, char *dest, size_t max, bool strictRest, size_t *len) {
     if (c->pos >= c->end) return false;
-    const char *q = static_cast<const char *>(memchr(c->pos, '"', static_cast<size_t>(c->end - c->pos)));
+    const char *q = *c->pos == '"' ? c->pos : eventQuoteIn_(c->pos, c->end);
     if (q == nullptr) return false;
     size_t n = 0;
     const char *p = q + 1;
-    bool closed = false;
-    for (; p < c->end; p++) {
-        if (*p == '"') {
-            if (p + 1 < c->end && p[1] == '"') {
-                if (n < max) dest[n] = '"';
-                n++;
-                p++;
-                continue;
-            }
-            closed = true;
-            break;
+    for (;;) {
+        const char *close = eventQuoteIn_(p, c->end);
+        const size_t run = static_cast<size_t>((close != nullptr ? close : c->end) - p);
+        // A text that is not closed, or too long, is no head text.
+        if (close == nullptr || run > max - n) return false;
+        memcpy(dest + n, p, run);
+        n += run;
+        if (close + 1 < c->end && close[1] == '"') {  // a doubled quote
+            if (n == max) return false;
+            dest[n++] = '"';
+            p = close + 2;
+            continue;
         }
-        if (n < max) dest[n] = *p;
-        n++;
+        p = close;
+        break;
     }
-    if (!closed || n > max) return false;
     size_t consumed = static_cast<size_t>(p - c->pos) + 1;
     if (strictRest && consumed == static_cast<size_t>(c->end - c->pos)) return false;
     dest[n] = '\0';
+    *len = n;
     c->advance(consumed + 1);
     return true;
 }
 
 // The number of a VERSION text; lines of one file mostly share a few
 // VERSION texts, so the last conversions are kept.
-float versionOf(const char *text, eventParseCtx *ctx) {
+float versionOf(const char *text, size_t len, eventParseCtx *ctx) {
     constexpr int kSlots = sizeof ctx->lastVersion / sizeof ctx->lastVersion[0];
     for (int i = 0; i < kSlots; i++)
-        if (strcmp(text, ctx->lastVersionText[i]) == 0) return ctx->lastVersion[i];
+        if (memcmp(text, ctx->lastVersionText[i], len + 1) == 0) return ctx->lastVersion[i];
     int slot = ctx->nextVersionSlot;
     ctx->nextVersionSlot = (slot + 1) % kSlots;
     size_t n = strnlen(text, EVENT_VERSION_MAX);
@@ -379,17 +381,18 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
     if (withBody) memset(&rec->eventLog, 0, sizeof rec->eventLog);
     EventCursor_ c{line, line + len, ctx};
     char name[EVENT_NAME_MAX + 1];
+    size_t nameLen = 0, versionLen = 0;
     const int mode = ctx->badHeadTexts;
-    if (!readHeadText(&c, name, EVENT_NAME_MAX, mode == 1 || mode == 2)) {
+    if (!readHeadText(&c, name, EVENT_NAME_MAX, mode == 1 || mode == 2, &nameLen)) {
         if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventName");
         return VQBE_BAD_EVENT;
     }
-    if (!readHeadText(&c, rec->version, EVENT_VERSION_MAX, mode == 1)) {
+    if (!readHeadText(&c, rec->version, EVENT_VERSION_MAX, mode == 1, &versionLen)) {
         if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
         return VQBE_BAD_EVENT;
     }
     // Written so that a VERSION reading as NaN ("nan") is refused too.
-    const bool badVersion = !((ctx->version = versionOf(rec->version, ctx)) > 0.0f);
+    const bool badVersion = !((ctx->version = versionOf(rec->version, versionLen, ctx)) > 0.0f);
     if (badVersion && mode != 3) {
         if (mode != 0) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
         return VQBE_BAD_EVENT;
@@ -407,7 +410,7 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
     rec->eventTime = when;
     c.advance(took + 1);
     ctx->bodyStart = c.pos;
-    rec->type = eventTypeCode_(name);
+    rec->type = eventTypeCodeN_(name, strnlen(name, nameLen));
     if (ctx->keepBody != nullptr) ctx->checkOnly = !ctx->keepBody(rec->type);
     // The head's description, which body failures extend. A pass without
     // bodies (most lines of a file, read without a failure) leaves it out;

@@ -1,8 +1,7 @@
 #include "batch/events/event_types.h"
 
+#include <cstdint>
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
 
 #include "batch/core/batch_errno.h"
 
@@ -116,17 +115,57 @@ int getEventKind(int type) {
     return kTypes[type].kind;
 }
 
+namespace {
+
+// The names by code in an open-addressed table: every line of an event file
+// is looked up, so a look-up hashes the name once and compares one or two
+// names.
+class NameIndex {
+   public:
+    NameIndex() {
+        for (int code = 1; code <= EVENT_TYPE_MAX; code++) {
+            const char *name = kTypes[code].name;
+            if (name == nullptr) continue;
+            size_t i = hash(name, strlen(name)) & kMask;
+            while (slots_[i] != 0) i = (i + 1) & kMask;
+            slots_[i] = static_cast<unsigned char>(code);
+        }
+    }
+    int find(const char *name, size_t len) const {
+        for (size_t i = hash(name, len) & kMask;; i = (i + 1) & kMask) {
+            const int code = slots_[i];
+            if (code == 0) return -1;
+            const char *known = kTypes[code].name;
+            if (strncmp(known, name, len) == 0 && known[len] == '\0') return code;
+        }
+    }
+
+   private:
+    static constexpr size_t kSlots = 256;  // over three times the names
+    static constexpr size_t kMask = kSlots - 1;
+    static size_t hash(const char *s, size_t len) {
+        uint32_t h = 2166136261u;
+        for (size_t i = 0; i < len; i++) h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
+        return h ^ (h >> 15);
+    }
+    unsigned char slots_[kSlots] = {};
+};
+
+const NameIndex &nameIndex() {
+    static const NameIndex index;
+    return index;
+}
+
+}  // namespace
+
 int eventTypeCode_(const char *name) {
     if (name == nullptr) return -1;
-    // Every line of an event file is looked up: a table by name, built once.
-    static const std::unordered_map<std::string_view, int> byName = [] {
-        std::unordered_map<std::string_view, int> m;
-        for (int code = 1; code <= EVENT_TYPE_MAX; code++)
-            if (kTypes[code].name != nullptr) m.emplace(kTypes[code].name, code);
-        return m;
-    }();
-    auto it = byName.find(name);
-    return it != byName.end() ? it->second : -1;
+    return eventTypeCodeN_(name, strlen(name));
+}
+
+int eventTypeCodeN_(const char *name, size_t len) {
+    if (name == nullptr) return -1;
+    return nameIndex().find(name, len);
 }
 
 const char *eventTypeName_(int type) {
