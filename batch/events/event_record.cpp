@@ -373,12 +373,86 @@ int eventHasBodyReader_(int type) {
     }
 }
 
+namespace {
+
+// The bytes of the body that the reader of record code `type` may write:
+// its own member of the union, nothing for a type without a reader, the
+// whole union for the types not listed.
+size_t bodyBytes(int type) {
+    switch (type) {
+        case EVENT_JOB_START:
+        case EVENT_PRE_EXEC_START:
+        case EVENT_JOB_ROUTE:
+            return sizeof(jobStartLog);
+        case EVENT_JOB_STATUS:
+            return sizeof(jobStatusLog);
+        case EVENT_JOB_EXECUTE:
+            return sizeof(jobExecuteLog);
+        case EVENT_JOB_ACCEPT:
+            return sizeof(jobAcceptLog);
+        case EVENT_JOB_EXT_MSG:
+        case EVENT_JOB_ATTA_DATA:
+            return sizeof(jobExternalMsgLog);
+        case EVENT_LOG_SWITCH:
+            return sizeof(logSwitchLog);
+        case EVENT_JOB_CLEAN:
+            return sizeof(jobCleanLog);
+        case EVENT_JOB_SIGNAL:
+            return sizeof(jobSignalLog);
+        case EVENT_JOB_START_ACCEPT:
+            return sizeof(jobStartAcceptLog);
+        case EVENT_JOB_MODIFY2:
+            return sizeof(jobModify2Log);
+        case EVENT_JOB_FORCE:
+            return sizeof(jobForceLog);
+        case EVENT_JOB_MOVE:
+            return sizeof(jobMoveLog);
+        case EVENT_JOB_SWITCH:
+            return sizeof(jobSwitchLog);
+        case EVENT_JOB_REQUEUE:
+            return sizeof(jobRequeueLog);
+        case EVENT_JOB_SIGACT:
+            return sizeof(jobSigactLog);
+        case EVENT_JOB_MSG:
+        case EVENT_JOB_MSG_ACK:
+            return sizeof(jobMsgLog);
+        case EVENT_JOB_EXCEPTION:
+            return sizeof(jobExceptionLog);
+        case EVENT_JOB_CHUNK:
+            return sizeof(jobChunkLog);
+        default:
+            return eventHasBodyReader_(type) ? sizeof(eventLog) : 0;
+    }
+}
+
+int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, int withBody, bool zeroBody);
+
+}  // namespace
+
 int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, int withBody) {
+    return parseLine(line, len, rec, ctx, withBody, withBody != 0);
+}
+
+void eventClearRecord_(eventRec *rec) {
+    freeLogRec(rec);
+    memset(&rec->eventLog, 0, bodyBytes(rec->type));
+    memset(rec->version, 0, sizeof rec->version);
+    rec->type = 0;
+    rec->eventTime = 0;
+}
+
+int eventParseIntoClear_(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx) {
+    return parseLine(line, len, rec, ctx, 1, false);
+}
+
+namespace {
+
+int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, int withBody, bool zeroBody) {
     ctx->errMsg[0] = '\0';
     ctx->lineStart = line;
     // A body is always zeroed before anything can fail, so that the caller
     // can release it whatever the result.
-    if (withBody) memset(&rec->eventLog, 0, sizeof rec->eventLog);
+    if (zeroBody) memset(&rec->eventLog, 0, sizeof rec->eventLog);
     EventCursor_ c{line, line + len, ctx};
     char name[EVENT_NAME_MAX + 1];
     size_t nameLen = 0, versionLen = 0;
@@ -420,6 +494,8 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
     if (!withBody || !eventHasBodyReader_(rec->type)) return 0;
     return readBody(&c, rec);
 }
+
+}  // namespace
 
 namespace {
 // The line noted last: its start and its end, compared, never read.
