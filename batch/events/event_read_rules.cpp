@@ -43,6 +43,11 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     const char *s = digitsAt(p, end, &neg);
     if (s == nullptr) return 0;
     unsigned long long v = 0;
+    // Eighteen digits cannot pass the limit: only the longer numbers are
+    // checked digit by digit.
+    for (const char *plain = end - s > 18 ? s + 18 : end; s < plain && static_cast<unsigned char>(*s - '0') < 10;
+         s++)
+        v = v * 10 + static_cast<unsigned>(*s - '0');
     const unsigned long long limit = neg ? static_cast<unsigned long long>(INT64_MAX) + 1 : INT64_MAX;
     while (s < end && static_cast<unsigned char>(*s - '0') < 10) {
         unsigned d = static_cast<unsigned>(*s - '0');

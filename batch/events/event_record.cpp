@@ -255,8 +255,12 @@ bool readHeadText(EventCursor_ *c, char *dest, size_t max, bool strictRest, size
 // VERSION texts, so the last conversions are kept.
 float versionOf(const char *text, size_t len, eventParseCtx *ctx) {
     constexpr int kSlots = sizeof ctx->lastVersion / sizeof ctx->lastVersion[0];
-    for (int i = 0; i < kSlots; i++)
-        if (memcmp(text, ctx->lastVersionText[i], len + 1) == 0) return ctx->lastVersion[i];
+    for (int i = 0; i < kSlots; i++) {
+        const char *known = ctx->lastVersionText[i];
+        size_t k = 0;
+        while (k < len && known[k] == text[k]) k++;
+        if (k == len && known[k] == '\0') return ctx->lastVersion[i];
+    }
     int slot = ctx->nextVersionSlot;
     ctx->nextVersionSlot = (slot + 1) % kSlots;
     size_t n = strnlen(text, EVENT_VERSION_MAX);

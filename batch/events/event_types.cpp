@@ -126,29 +126,35 @@ class NameIndex {
         for (int code = 1; code <= EVENT_TYPE_MAX; code++) {
             const char *name = kTypes[code].name;
             if (name == nullptr) continue;
-            size_t i = hash(name, strlen(name)) & kMask;
-            while (slots_[i] != 0) i = (i + 1) & kMask;
-            slots_[i] = static_cast<unsigned char>(code);
+            const size_t len = strlen(name);
+            size_t i = hash(name, len) & kMask;
+            while (slots_[i].code != 0) i = (i + 1) & kMask;
+            slots_[i] = {static_cast<unsigned char>(code), static_cast<unsigned char>(len)};
         }
     }
     int find(const char *name, size_t len) const {
+        if (len == 0) return -1;
         for (size_t i = hash(name, len) & kMask;; i = (i + 1) & kMask) {
-            const int code = slots_[i];
-            if (code == 0) return -1;
-            const char *known = kTypes[code].name;
-            if (strncmp(known, name, len) == 0 && known[len] == '\0') return code;
+            const Slot &s = slots_[i];
+            if (s.code == 0) return -1;
+            if (s.len == len && memcmp(kTypes[s.code].name, name, len) == 0) return s.code;
         }
     }
 
    private:
+    struct Slot {
+        unsigned char code;  // 0: free
+        unsigned char len;
+    };
     static constexpr size_t kSlots = 256;  // over three times the names
     static constexpr size_t kMask = kSlots - 1;
+    // The length and the characters at three places: the names differ
+    // mostly near their ends.
     static size_t hash(const char *s, size_t len) {
-        uint32_t h = 2166136261u;
-        for (size_t i = 0; i < len; i++) h = (h ^ static_cast<unsigned char>(s[i])) * 16777619u;
-        return h ^ (h >> 15);
+        const auto at = [s](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(s[i])); };
+        return len * 7 + at(len - 1) * 31 + at(len - 2 < len ? len - 2 : 0) * 3 + at(len / 2);
     }
-    unsigned char slots_[kSlots] = {};
+    Slot slots_[kSlots] = {};
 };
 
 const NameIndex &nameIndex() {
