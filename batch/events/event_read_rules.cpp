@@ -273,7 +273,10 @@ int eventReadFixed_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, cons
 
 int eventEmptyText_(char **field) {
     free(*field);
-    return (*field = strdup("")) != nullptr ? 0 : VQBE_EVENT_NOMEM;
+    *field = static_cast<char *>(malloc(1));
+    if (*field == nullptr) return VQBE_EVENT_NOMEM;
+    **field = '\0';
+    return 0;
 }
 
 bool eventCountFits_(const EventCursor_ *c, int32_t count) { return count <= (c->end - c->pos) / 2 + 1; }

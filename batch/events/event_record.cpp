@@ -271,8 +271,8 @@ float versionOf(const char *text, size_t len, eventParseCtx *ctx) {
 
 // The head's description "NAME TIME" (as "%s %d"), written for every record
 // read with its body.
-void headText(char (&out)[EVENT_ERRMSG_LEN], const char *name, int32_t when) {
-    size_t n = strlen(name);  // at most EVENT_NAME_MAX
+void headText(char (&out)[EVENT_ERRMSG_LEN], const char *name, size_t nameLen, int32_t when) {
+    size_t n = nameLen;  // at most EVENT_NAME_MAX
     memcpy(out, name, n);
     out[n++] = ' ';
     *std::to_chars(out + n, out + sizeof out - 1, when).ptr = '\0';
@@ -470,6 +470,7 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
         return VQBE_BAD_EVENT;
     }
     // Written so that a VERSION reading as NaN ("nan") is refused too.
+    nameLen = strnlen(name, nameLen);  // a NUL ends the NAME
     const bool badVersion = !((ctx->version = versionOf(rec->version, versionLen, ctx)) > 0.0f);
     if (badVersion && mode != 3) {
         if (mode != 0) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
@@ -482,18 +483,18 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
         return VQBE_BAD_EVENT;
     }
     if (badVersion) {  // judged after the TIME, with the head's description
-        headText(ctx->errMsg, name, when);
+        headText(ctx->errMsg, name, nameLen, when);
         return VQBE_BAD_EVENT;
     }
     rec->eventTime = when;
     c.advance(took + 1);
     ctx->bodyStart = c.pos;
-    rec->type = eventTypeCodeN_(name, strnlen(name, nameLen));
+    rec->type = eventTypeCodeN_(name, nameLen);
     if (ctx->keepBody != nullptr) ctx->checkOnly = !ctx->keepBody(rec->type);
     // The head's description, which body failures extend. A pass without
     // bodies (most lines of a file, read without a failure) leaves it out;
     // a line given as a string always has it.
-    if (rec->type < 0 || withBody || mode == 2) headText(ctx->errMsg, name, when);
+    if (rec->type < 0 || withBody || mode == 2) headText(ctx->errMsg, name, nameLen, when);
     if (rec->type < 0) return VQBE_UNKNOWN_EVENT;
     if (!withBody || !eventHasBodyReader_(rec->type)) return 0;
     return readBody(&c, rec);
