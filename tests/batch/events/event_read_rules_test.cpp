@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -31,9 +32,13 @@ TEST(EventReadRules, Int64ScanClampsAtTheLimits) {
         {"000000000000000000000042", 42, 24},
     };
     for (const auto &c : cases) {
-        int64_t v = -1;
-        EXPECT_EQ(eventScanInt64_(c.text, c.text + strlen(c.text), &v), c.took) << c.text;
-        EXPECT_EQ(v, c.value) << c.text;
+        // As the end of the text, and followed by more (eight bytes and
+        // more are read at once).
+        for (const std::string &text : {std::string(c.text), std::string(c.text) + " 12345678 x"}) {
+            int64_t v = -1;
+            EXPECT_EQ(eventScanInt64_(text.data(), text.data() + text.size(), &v), c.took) << text;
+            EXPECT_EQ(v, c.value) << text;
+        }
     }
     for (const char *none : {"", " ", "-", "+ 1", "x1"}) {
         int64_t v = 5;
@@ -45,6 +50,56 @@ TEST(EventReadRules, Int64ScanClampsAtTheLimits) {
     int64_t v = 0;
     EXPECT_EQ(eventScanInt64_(cut, cut + 5, &v), 5u);
     EXPECT_EQ(v, 12345);
+}
+
+// A 32-bit number is held at its limits; numbers of every length up to and
+// past eight digits, ended by any character, read whole.
+TEST(EventReadRules, IntScanEveryLength) {
+    const struct {
+        const char *text;
+        int32_t value;
+        size_t took;
+    } cases[] = {
+        {"0", 0, 1},
+        {" \t-5,", -5, 4},
+        {"12345678", 12345678, 8},
+        {"123456789", 123456789, 9},
+        {"87654321/", 87654321, 8},
+        {"2147483647", INT32_MAX, 10},
+        {"2147483648", INT32_MAX, 10},
+        {"-2147483648", INT32_MIN, 11},
+        {"-2147483649", INT32_MIN, 11},
+        {"99999999999999999999999", INT32_MAX, 23},
+        {"-99999999999999999999999", INT32_MIN, 24},
+        {"00000000000000000000012", 12, 23},
+        {"1700000000 5", 1700000000, 10},
+    };
+    for (const auto &c : cases) {
+        for (const std::string &text : {std::string(c.text), std::string(c.text) + " 12345678 x"}) {
+            int32_t v = -1;
+            EXPECT_EQ(eventScanInt_(text.data(), text.data() + text.size(), &v), c.took) << text;
+            EXPECT_EQ(v, c.value) << text;
+        }
+    }
+    // Every length from 1 to 12 digits, ended by each kind of byte that is
+    // no digit (those next to the digits in the character table too).
+    for (int len = 1; len <= 12; len++) {
+        std::string digits;
+        long long want = 0;
+        for (int i = 0; i < len; i++) {
+            const char d = static_cast<char>('1' + (i * 7) % 9);
+            digits += d;
+            if (want < (1LL << 40)) want = want * 10 + (d - '0');
+        }
+        if (want > INT32_MAX) want = INT32_MAX;
+        for (const char stop : {' ', '/', ':', '"', '\0', '\x80', '\xb9', 'a'}) {
+            const std::string text = digits + stop + "9999999999";
+            int32_t v = -1;
+            EXPECT_EQ(eventScanInt_(text.data(), text.data() + text.size(), &v), static_cast<size_t>(len))
+                << len << " " << static_cast<int>(stop);
+            EXPECT_EQ(v, want) << len << " " << static_cast<int>(stop);
+        }
+    }
 }
 
 // The first quote is found wherever it stands in a run of eight bytes, and
