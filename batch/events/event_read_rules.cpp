@@ -43,16 +43,10 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     const char *s = digitsAt(p, end, &neg);
     if (s == nullptr) return 0;
     unsigned long long v = 0;
-    const char *digits = s;
-    if (end - s >= 8) {
-        uint64_t lead = 0;
-        s += eventLeadDigits8_(s, &lead);
-        v = lead;
-    }
     // Eighteen digits cannot pass the limit: only the longer numbers are
     // checked digit by digit.
-    for (const char *plain = end - digits > 18 ? digits + 18 : end;
-         s < plain && static_cast<unsigned char>(*s - '0') < 10; s++)
+    for (const char *plain = end - s > 18 ? s + 18 : end; s < plain && static_cast<unsigned char>(*s - '0') < 10;
+         s++)
         v = v * 10 + static_cast<unsigned>(*s - '0');
     const unsigned long long limit = neg ? static_cast<unsigned long long>(INT64_MAX) + 1 : INT64_MAX;
     while (s < end && static_cast<unsigned char>(*s - '0') < 10) {

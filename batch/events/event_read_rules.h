@@ -37,34 +37,6 @@ inline void eventCopyErr_(char *to, const char *from) {
 // Appends a formatted text to the context's error text, cut at its end.
 void eventAppendErr_(eventParseCtx *ctx, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
-// The decimal digits the eight bytes at `s` begin with: their count (0 to
-// 8) and their value (0 for none) in *value. Eight bytes must be readable
-// at `s`.
-inline size_t eventLeadDigits8_(const char *s, uint64_t *value) {
-    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kLow = 0x0F0F0F0F0F0F0F0FULL;
-    constexpr uint64_t kSeven = 0x7F7F7F7F7F7F7F7FULL, kTop = 0x8080808080808080ULL;
-    uint64_t w;
-    memcpy(&w, s, sizeof w);
-#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-    w = __builtin_bswap64(w);  // the first byte lowest
-#endif
-    // A byte that is no digit: its high half is not 3, or its low half is
-    // above 9 (adding 6 carries into the high half, never past the byte).
-    const uint64_t bad = ((w & kHigh) ^ 0x3030303030303030ULL) | (((w & kLow) + 0x0606060606060606ULL) & kHigh);
-    const uint64_t flags = (((bad & kSeven) + kSeven) | bad) & kTop;
-    const size_t n = flags != 0 ? static_cast<size_t>(__builtin_ctzll(flags)) >> 3 : 8;
-    *value = 0;
-    if (n == 0) return 0;
-    // The digits moved to the top bytes (zeros before them lead), then
-    // joined in pairs, fours and eights.
-    uint64_t d = (w & kLow) << (8 * (8 - n));
-    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFULL;
-    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFULL;
-    d = (d * 10000 + (d >> 32)) & 0xFFFFFFFFULL;
-    *value = d;
-    return n;
-}
-
 // One "%d" conversion: blanks, an optional sign, digits; values beyond 32
 // bits are clamped. The number of characters taken, 0 when nothing converts.
 inline size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
@@ -74,15 +46,10 @@ inline size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
     if (s < end && (*s == '-' || *s == '+')) neg = *s++ == '-';
     if (s >= end || static_cast<unsigned char>(*s - '0') >= 10) return 0;
     long long v = 0;
-    if (end - s >= 8) {
-        // Most numbers end within eight digits: read at once.
-        uint64_t lead = 0;
-        const size_t n = eventLeadDigits8_(s, &lead);
-        v = static_cast<long long>(lead);
-        s += n;
-    }
-    for (; s < end && static_cast<unsigned char>(*s - '0') < 10; s++)
+    do {
         if (v < (1LL << 40)) v = v * 10 + (*s - '0');
+        s++;
+    } while (s < end && static_cast<unsigned char>(*s - '0') < 10);
     if (neg) v = -v;
     if (v > INT32_MAX) v = INT32_MAX;
     if (v < INT32_MIN) v = INT32_MIN;
