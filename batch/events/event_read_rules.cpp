@@ -43,6 +43,11 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     const char *s = digitsAt(p, end, &neg);
     if (s == nullptr) return 0;
     unsigned long long v = 0;
+    // Eighteen digits cannot pass the limit: only the longer numbers are
+    // checked digit by digit.
+    for (const char *plain = end - s > 18 ? s + 18 : end; s < plain && static_cast<unsigned char>(*s - '0') < 10;
+         s++)
+        v = v * 10 + static_cast<unsigned>(*s - '0');
     const unsigned long long limit = neg ? static_cast<unsigned long long>(INT64_MAX) + 1 : INT64_MAX;
     while (s < end && static_cast<unsigned char>(*s - '0') < 10) {
         unsigned d = static_cast<unsigned>(*s - '0');
@@ -122,17 +127,49 @@ inline bool quoted(EventCursor_ *c, const char **from, const char **to, size_t *
     return eventQuoted_(c, from, to, doubled);
 }
 
-// The text of a quoted string found by quoted() into *out.
-void textOf(const char *from, const char *to, size_t doubled, std::string *out) {
+// The text of a quoted string found by quoted() into `dest`, which holds
+// its to - from - doubled characters and the terminating NUL.
+void unquoteInto(const char *from, const char *to, size_t doubled, char *dest) {
     if (doubled == 0) {
-        out->assign(from, static_cast<size_t>(to - from));
+        memcpy(dest, from, static_cast<size_t>(to - from));
+        dest[to - from] = '\0';
         return;
     }
-    out->clear();
+    char *d = dest;
     for (const char *p = from; p < to; p++) {
-        *out += *p;
+        *d++ = *p;
         if (*p == '"') p++;
     }
+    *d = '\0';
+}
+
+// The same into *out.
+void textOf(const char *from, const char *to, size_t doubled, std::string *out) {
+    out->resize(static_cast<size_t>(to - from) - doubled);
+    unquoteInto(from, to, doubled, out->data());
+}
+
+// A new copy of the text of a quoted string found by quoted(), or null when
+// memory runs out.
+char *dupOf(const char *from, const char *to, size_t doubled) {
+    auto *copy = static_cast<char *>(malloc(static_cast<size_t>(to - from) - doubled + 1));
+    if (copy != nullptr) unquoteInto(from, to, doubled, copy);
+    return copy;
+}
+
+// The quoted string at the cursor for a field named `name`; see quoted().
+// A line that has already ended is reported at the column before the
+// cursor, a string without its quotes at the cursor. 0 or 46.
+int fieldAt(EventCursor_ *c, const char **from, const char **to, size_t *doubled, const char *name) {
+    if (c->pos >= c->end) {
+        eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column() - 1, name);
+        return VQBE_BAD_EVENT;
+    }
+    if (!quoted(c, from, to, doubled)) {
+        eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column(), name);
+        return VQBE_BAD_EVENT;
+    }
+    return 0;
 }
 
 // The quoted string at the cursor into *out, as quoted() moves.
@@ -159,19 +196,21 @@ bool eventReadQStr_(EventCursor_ *c, std::string *out, const char *name) {
 }
 
 bool eventReadStr_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, const char *name) {
-    std::string text;
     const char *at = c->pos;
-    if (!eventReadQStr_(c, &text, name)) {
-        dest[0] = '\0';
+    const char *from, *to;
+    size_t doubled;
+    dest[0] = '\0';
+    if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) {
+        eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column(), name);
         return false;
     }
-    if (text.size() + 1 > cap || text.size() < minLen) {
+    const size_t size = static_cast<size_t>(to - from) - doubled;
+    if (size + 1 > cap || size < minLen) {
         c->pos = at;
         eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column(), name);
-        dest[0] = '\0';
         return false;
     }
-    memcpy(dest, text.c_str(), text.size() + 1);
+    unquoteInto(from, to, doubled, dest);
     return true;
 }
 
@@ -208,9 +247,10 @@ int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name
 }
 
 int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
-    std::string &s = eventScratch_();
-    if (int rc = eventReadField_(c, &s, name)) return rc;
-    char *copy = strdup(s.c_str());
+    const char *from, *to;
+    size_t doubled;
+    if (int rc = fieldAt(c, &from, &to, &doubled, name)) return rc;
+    char *copy = dupOf(from, to, doubled);
     if (copy == nullptr) return VQBE_EVENT_NOMEM;
     free(*field);
     *field = copy;
@@ -218,20 +258,25 @@ int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
 }
 
 int eventReadFixed_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, const char *name) {
-    std::string &s = eventScratch_();
+    const char *from, *to;
+    size_t doubled;
     dest[0] = '\0';
-    if (int rc = eventReadField_(c, &s, name)) return rc;
-    if (s.size() < minLen || s.size() + 1 > cap) {
+    if (int rc = fieldAt(c, &from, &to, &doubled, name)) return rc;
+    const size_t size = static_cast<size_t>(to - from) - doubled;
+    if (size < minLen || size + 1 > cap) {
         eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column(), name);
         return VQBE_BAD_EVENT;
     }
-    memcpy(dest, s.c_str(), s.size() + 1);
+    unquoteInto(from, to, doubled, dest);
     return 0;
 }
 
 int eventEmptyText_(char **field) {
     free(*field);
-    return (*field = strdup("")) != nullptr ? 0 : VQBE_EVENT_NOMEM;
+    *field = static_cast<char *>(malloc(1));
+    if (*field == nullptr) return VQBE_EVENT_NOMEM;
+    **field = '\0';
+    return 0;
 }
 
 bool eventCountFits_(const EventCursor_ *c, int32_t count) { return count <= (c->end - c->pos) / 2 + 1; }
@@ -252,14 +297,15 @@ int namesFit(EventCursor_ *c, int32_t *count, const char *entry) {
 int eventReadNames_(EventCursor_ *c, int32_t *count, char ***arr, const char *entry) {
     if (int rc = namesFit(c, count, entry)) return rc;
     if (int rc = eventAllocEntries_(c, count, arr, "")) return rc;
-    std::string &s = eventScratch_();
     for (int32_t i = 0; i < *count; i++) {
-        if (c->pos >= c->end || !unquote(c, &s)) {
+        const char *from, *to;
+        size_t doubled;
+        if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) {
             eventAppendErr_(c->ctx, "%s offset[%d:1]: %s[%d]", "", c->column(), entry, i);
             *count = i;
             return VQBE_BAD_EVENT;
         }
-        if (((*arr)[i] = strdup(s.c_str())) == nullptr) {
+        if (((*arr)[i] = dupOf(from, to, doubled)) == nullptr) {
             *count = i;
             return VQBE_EVENT_NOMEM;
         }

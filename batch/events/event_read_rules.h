@@ -134,11 +134,16 @@ inline const char *eventQuoteIn_(const char *p, const char *end) {
         uint64_t w;
         memcpy(&w, p, sizeof w);
         w ^= kQuotes;  // a quote byte becomes 0
-        if (((w - kOnes) & ~w & (kOnes << 7)) != 0) {
-            // There is a quote in these eight bytes (the flags above the
-            // first one may be false, so the bytes are looked at).
+        const uint64_t flags = (w - kOnes) & ~w & (kOnes << 7);
+        // The lowest flag marks the first quote (flags above it may be
+        // false); the bytes are taken in memory order, lowest first.
+        if (flags != 0) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            return p + (__builtin_ctzll(flags) >> 3);
+#else
             for (int i = 0; i < 8; i++)
                 if (p[i] == '"') return p + i;
+#endif
         }
         p += 8;
     }

@@ -21,7 +21,7 @@ char vqbEventErrMsg[EVENT_ERRMSG_LEN];
 
 namespace {
 
-float versionOf(const char *text, eventParseCtx *ctx);
+float versionOf(const char *text, size_t len, eventParseCtx *ctx);
 constexpr int kLibCall = 53;
 
 // QUEUE_CTRL and HOST_CTRL share their layout but for the name field.
@@ -219,42 +219,48 @@ int readBody(EventCursor_ *c, eventRec *rec) {
     }
 }
 
-// A head text: NAME or VERSION.
-bool readHeadText(EventCursor_ *c, char *dest, size_t max, bool strictRest) {
+// A head text: NAME or VERSION, of at most `max` characters, into `dest`
+// (max + 1 bytes) with its length in *len.
+bool readHeadText(EventCursor_ *c, char *dest, size_t max, bool strictRest, size_t *len) {
     if (c->pos >= c->end) return false;
-    const char *q = static_cast<const char *>(memchr(c->pos, '"', static_cast<size_t>(c->end - c->pos)));
+    const char *q = *c->pos == '"' ? c->pos : eventQuoteIn_(c->pos, c->end);
     if (q == nullptr) return false;
     size_t n = 0;
     const char *p = q + 1;
-    bool closed = false;
-    for (; p < c->end; p++) {
-        if (*p == '"') {
-            if (p + 1 < c->end && p[1] == '"') {
-                if (n < max) dest[n] = '"';
-                n++;
-                p++;
-                continue;
-            }
-            closed = true;
-            break;
+    for (;;) {
+        const char *close = eventQuoteIn_(p, c->end);
+        const size_t run = static_cast<size_t>((close != nullptr ? close : c->end) - p);
+        // A text that is not closed, or too long, is no head text.
+        if (close == nullptr || run > max - n) return false;
+        memcpy(dest + n, p, run);
+        n += run;
+        if (close + 1 < c->end && close[1] == '"') {  // a doubled quote
+            if (n == max) return false;
+            dest[n++] = '"';
+            p = close + 2;
+            continue;
         }
-        if (n < max) dest[n] = *p;
-        n++;
+        p = close;
+        break;
     }
-    if (!closed || n > max) return false;
     size_t consumed = static_cast<size_t>(p - c->pos) + 1;
     if (strictRest && consumed == static_cast<size_t>(c->end - c->pos)) return false;
     dest[n] = '\0';
+    *len = n;
     c->advance(consumed + 1);
     return true;
 }
 
 // The number of a VERSION text; lines of one file mostly share a few
 // VERSION texts, so the last conversions are kept.
-float versionOf(const char *text, eventParseCtx *ctx) {
+float versionOf(const char *text, size_t len, eventParseCtx *ctx) {
     constexpr int kSlots = sizeof ctx->lastVersion / sizeof ctx->lastVersion[0];
-    for (int i = 0; i < kSlots; i++)
-        if (strcmp(text, ctx->lastVersionText[i]) == 0) return ctx->lastVersion[i];
+    for (int i = 0; i < kSlots; i++) {
+        const char *known = ctx->lastVersionText[i];
+        size_t k = 0;
+        while (k < len && known[k] == text[k]) k++;
+        if (k == len && known[k] == '\0') return ctx->lastVersion[i];
+    }
     int slot = ctx->nextVersionSlot;
     ctx->nextVersionSlot = (slot + 1) % kSlots;
     size_t n = strnlen(text, EVENT_VERSION_MAX);
@@ -265,8 +271,8 @@ float versionOf(const char *text, eventParseCtx *ctx) {
 
 // The head's description "NAME TIME" (as "%s %d"), written for every record
 // read with its body.
-void headText(char (&out)[EVENT_ERRMSG_LEN], const char *name, int32_t when) {
-    size_t n = strlen(name);  // at most EVENT_NAME_MAX
+void headText(char (&out)[EVENT_ERRMSG_LEN], const char *name, size_t nameLen, int32_t when) {
+    size_t n = nameLen;  // at most EVENT_NAME_MAX
     memcpy(out, name, n);
     out[n++] = ' ';
     *std::to_chars(out + n, out + sizeof out - 1, when).ptr = '\0';
@@ -371,25 +377,101 @@ int eventHasBodyReader_(int type) {
     }
 }
 
+namespace {
+
+// The bytes of the body that the reader of record code `type` may write:
+// its own member of the union, nothing for a type without a reader, the
+// whole union for the types not listed.
+size_t bodyBytes(int type) {
+    switch (type) {
+        case EVENT_JOB_START:
+        case EVENT_PRE_EXEC_START:
+        case EVENT_JOB_ROUTE:
+            return sizeof(jobStartLog);
+        case EVENT_JOB_STATUS:
+            return sizeof(jobStatusLog);
+        case EVENT_JOB_EXECUTE:
+            return sizeof(jobExecuteLog);
+        case EVENT_JOB_ACCEPT:
+            return sizeof(jobAcceptLog);
+        case EVENT_JOB_EXT_MSG:
+        case EVENT_JOB_ATTA_DATA:
+            return sizeof(jobExternalMsgLog);
+        case EVENT_LOG_SWITCH:
+            return sizeof(logSwitchLog);
+        case EVENT_JOB_CLEAN:
+            return sizeof(jobCleanLog);
+        case EVENT_JOB_SIGNAL:
+            return sizeof(jobSignalLog);
+        case EVENT_JOB_START_ACCEPT:
+            return sizeof(jobStartAcceptLog);
+        case EVENT_JOB_MODIFY2:
+            return sizeof(jobModify2Log);
+        case EVENT_JOB_FORCE:
+            return sizeof(jobForceLog);
+        case EVENT_JOB_MOVE:
+            return sizeof(jobMoveLog);
+        case EVENT_JOB_SWITCH:
+            return sizeof(jobSwitchLog);
+        case EVENT_JOB_REQUEUE:
+            return sizeof(jobRequeueLog);
+        case EVENT_JOB_SIGACT:
+            return sizeof(jobSigactLog);
+        case EVENT_JOB_MSG:
+        case EVENT_JOB_MSG_ACK:
+            return sizeof(jobMsgLog);
+        case EVENT_JOB_EXCEPTION:
+            return sizeof(jobExceptionLog);
+        case EVENT_JOB_CHUNK:
+            return sizeof(jobChunkLog);
+        default:
+            return eventHasBodyReader_(type) ? sizeof(eventLog) : 0;
+    }
+}
+
+int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, int withBody, bool zeroBody);
+
+}  // namespace
+
 int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, int withBody) {
+    return parseLine(line, len, rec, ctx, withBody, withBody != 0);
+}
+
+void eventClearRecord_(eventRec *rec) {
+    freeLogRec(rec);
+    memset(&rec->eventLog, 0, bodyBytes(rec->type));
+    memset(rec->version, 0, sizeof rec->version);
+    rec->type = 0;
+    rec->eventTime = 0;
+}
+
+int eventParseIntoClear_(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx) {
+    return parseLine(line, len, rec, ctx, 1, false);
+}
+
+namespace {
+
+int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, int withBody, bool zeroBody) {
     ctx->errMsg[0] = '\0';
     ctx->lineStart = line;
     // A body is always zeroed before anything can fail, so that the caller
     // can release it whatever the result.
-    if (withBody) memset(&rec->eventLog, 0, sizeof rec->eventLog);
+    if (zeroBody) memset(&rec->eventLog, 0, sizeof rec->eventLog);
     EventCursor_ c{line, line + len, ctx};
     char name[EVENT_NAME_MAX + 1];
+    size_t nameLen = 0, versionLen = 0;
     const int mode = ctx->badHeadTexts;
-    if (!readHeadText(&c, name, EVENT_NAME_MAX, mode == 1 || mode == 2)) {
+    if (!readHeadText(&c, name, EVENT_NAME_MAX, mode == 1 || mode == 2, &nameLen)) {
         if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventName");
         return VQBE_BAD_EVENT;
     }
-    if (!readHeadText(&c, rec->version, EVENT_VERSION_MAX, mode == 1)) {
+    if (!readHeadText(&c, rec->version, EVENT_VERSION_MAX, mode == 1, &versionLen)) {
         if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
         return VQBE_BAD_EVENT;
     }
     // Written so that a VERSION reading as NaN ("nan") is refused too.
-    const bool badVersion = !((ctx->version = versionOf(rec->version, ctx)) > 0.0f);
+    nameLen = strnlen(name, nameLen);  // a NUL ends the NAME
+    const bool badVersion = !((ctx->version = versionOf(rec->version, versionLen, ctx)) > 0.0f);
     if (badVersion && mode != 3) {
         if (mode != 0) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
         return VQBE_BAD_EVENT;
@@ -401,22 +483,24 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
         return VQBE_BAD_EVENT;
     }
     if (badVersion) {  // judged after the TIME, with the head's description
-        headText(ctx->errMsg, name, when);
+        headText(ctx->errMsg, name, nameLen, when);
         return VQBE_BAD_EVENT;
     }
     rec->eventTime = when;
     c.advance(took + 1);
     ctx->bodyStart = c.pos;
-    rec->type = eventTypeCode_(name);
+    rec->type = eventTypeCodeN_(name, nameLen);
     if (ctx->keepBody != nullptr) ctx->checkOnly = !ctx->keepBody(rec->type);
     // The head's description, which body failures extend. A pass without
     // bodies (most lines of a file, read without a failure) leaves it out;
     // a line given as a string always has it.
-    if (rec->type < 0 || withBody || mode == 2) headText(ctx->errMsg, name, when);
+    if (rec->type < 0 || withBody || mode == 2) headText(ctx->errMsg, name, nameLen, when);
     if (rec->type < 0) return VQBE_UNKNOWN_EVENT;
     if (!withBody || !eventHasBodyReader_(rec->type)) return 0;
     return readBody(&c, rec);
 }
+
+}  // namespace
 
 namespace {
 // The line noted last: its start and its end, compared, never read.

@@ -168,6 +168,12 @@ int parseEventLine_(const char *line, eventRec *rec, eventParseCtx *ctx);
 // types this module reads bodies of, and the caller releases it with
 // freeLogRec whatever the result.
 int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, int withBody);
+// Releases what the body of `rec` owns and leaves the whole record
+// zero-filled, clearing only the bytes a body of its type can have written.
+void eventClearRecord_(eventRec *rec);
+// parseEventLineN_ with its body into a record left zero-filled, by
+// eventClearRecord_ or otherwise (the body is not zeroed again).
+int eventParseIntoClear_(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx);
 // 1 when this module reads the body of record code `type`.
 int eventHasBodyReader_(int type);
 

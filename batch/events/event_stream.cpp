@@ -119,7 +119,7 @@ struct LineCopy {
 // asked and parsed. `next` gives the next line or sets vqberrno.
 template <typename Next>
 eventRec *readFamily(Family *f, int *lineNum, int badHeadTexts, const LineCopy &copy, Next next) {
-    renew(&f->rec);
+    eventClearRecord_(&f->rec);
     if (lineNum != nullptr) (*lineNum)++;
     char *line = nullptr;
     size_t len = 0;
@@ -143,7 +143,7 @@ eventRec *readFamily(Family *f, int *lineNum, int badHeadTexts, const LineCopy &
     const bool trace = (logclass & LC_TRACE) != 0;
     if (trace) vq_syslog(LOG_DEBUG2, "%s: line=%s", f->name, line);
     f->ctx.badHeadTexts = badHeadTexts;
-    int err = parseEventLineN_(line, len, &f->rec, &f->ctx, 1);
+    int err = eventParseIntoClear_(line, len, &f->rec, &f->ctx);
     if (trace && f->rec.type > 0) vq_syslog(LOG_DEBUG2, "%s: log.type=%x", f->name, f->rec.type);
     publish(f->ctx);
     vqberrno = err;

@@ -1,8 +1,7 @@
 #include "batch/events/event_types.h"
 
+#include <cstdint>
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
 
 #include "batch/core/batch_errno.h"
 
@@ -116,17 +115,63 @@ int getEventKind(int type) {
     return kTypes[type].kind;
 }
 
+namespace {
+
+// The names by code in an open-addressed table: every line of an event file
+// is looked up, so a look-up hashes the name once and compares one or two
+// names.
+class NameIndex {
+   public:
+    NameIndex() {
+        for (int code = 1; code <= EVENT_TYPE_MAX; code++) {
+            const char *name = kTypes[code].name;
+            if (name == nullptr) continue;
+            const size_t len = strlen(name);
+            size_t i = hash(name, len) & kMask;
+            while (slots_[i].code != 0) i = (i + 1) & kMask;
+            slots_[i] = {static_cast<unsigned char>(code), static_cast<unsigned char>(len)};
+        }
+    }
+    int find(const char *name, size_t len) const {
+        if (len == 0) return -1;
+        for (size_t i = hash(name, len) & kMask;; i = (i + 1) & kMask) {
+            const Slot &s = slots_[i];
+            if (s.code == 0) return -1;
+            if (s.len == len && memcmp(kTypes[s.code].name, name, len) == 0) return s.code;
+        }
+    }
+
+   private:
+    struct Slot {
+        unsigned char code;  // 0: free
+        unsigned char len;
+    };
+    static constexpr size_t kSlots = 256;  // over three times the names
+    static constexpr size_t kMask = kSlots - 1;
+    // The length and the characters at three places: the names differ
+    // mostly near their ends.
+    static size_t hash(const char *s, size_t len) {
+        const auto at = [s](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(s[i])); };
+        return len * 7 + at(len - 1) * 31 + at(len - 2 < len ? len - 2 : 0) * 3 + at(len / 2);
+    }
+    Slot slots_[kSlots] = {};
+};
+
+const NameIndex &nameIndex() {
+    static const NameIndex index;
+    return index;
+}
+
+}  // namespace
+
 int eventTypeCode_(const char *name) {
     if (name == nullptr) return -1;
-    // Every line of an event file is looked up: a table by name, built once.
-    static const std::unordered_map<std::string_view, int> byName = [] {
-        std::unordered_map<std::string_view, int> m;
-        for (int code = 1; code <= EVENT_TYPE_MAX; code++)
-            if (kTypes[code].name != nullptr) m.emplace(kTypes[code].name, code);
-        return m;
-    }();
-    auto it = byName.find(name);
-    return it != byName.end() ? it->second : -1;
+    return eventTypeCodeN_(name, strlen(name));
+}
+
+int eventTypeCodeN_(const char *name, size_t len) {
+    if (name == nullptr) return -1;
+    return nameIndex().find(name, len);
 }
 
 const char *eventTypeName_(int type) {

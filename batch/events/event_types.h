@@ -2,6 +2,8 @@
 // type's name, and each type is a job event (kind 1) or not (kind 0).
 #pragma once
 
+#include <cstddef>
+
 // Highest record code.
 #define EVENT_TYPE_MAX 76
 
@@ -15,6 +17,8 @@ int getEventKind(int type);
 // The code of a record name, or -1; sets no error number (safe from several
 // threads at once).
 int eventTypeCode_(const char *name);
+// The same for the `len` characters at `name` (no terminator needed).
+int eventTypeCodeN_(const char *name, size_t len);
 
 // The name of record code `type`, or null for a code no line carries.
 const char *eventTypeName_(int type);

@@ -15,6 +15,7 @@
 #include "batch/core/batch_errno.h"
 #include "batch/events/event_record.h"
 #include "batch/events/event_release.h"
+#include "batch/events/event_writer.h"
 #include "tests/support/read_fault.h"
 #include "tests/support/test_support.h"
 
@@ -276,6 +277,53 @@ TEST(EventStream, PlainStreamReadError) {
             EXPECT_EQ(errno, EIO) << c.name;
         }
         fclose(fp);
+    }
+}
+
+// A family's record holds nothing of the record read before it: the fields
+// an older layout does not carry stay empty after a record that filled
+// them, whatever type came before, and a type without a body keeps an
+// all-zero one.
+TEST(EventStream, RecordHoldsNothingOfTheOneBefore) {
+    const std::string body =
+        " 1700000000 123 4 1234 1234 1.0 2 \"3*hostA\" \"hostB\" \"pre\" \"post\" 7 \"ug\" 3 \"ai\" 0";
+    const std::string full = "\"JOB_START\" \"7.0\"" + body;
+    std::vector<std::string> older;
+    for (const char *ver : {"5.1", "3.0", "2.1"}) older.push_back(std::string("\"JOB_START\" \"") + ver + "\"" + body);
+    older.push_back(std::string(kAccept));
+    std::string text;
+    for (const std::string &o : older) text += full + "\n" + o + "\n" + kMsgA + "\n" + o + "\n";
+    text += full + "\n\"JOB_RUN_RUSAGE\" \"9.11\" 5\n";
+    auto formatted = [](eventRec *rec) {
+        char *t = nullptr;
+        size_t n = 0;
+        EXPECT_EQ(eventFormatRecord_(rec, &t, &n), 0);
+        std::string s = t != nullptr ? std::string(t, n) : "";
+        free(t);
+        return s;
+    };
+    for (Reader r : {Rec, Record, Bounded}) {
+        Stream s(text, r);
+        int line = 0;
+        for (const std::string &o : older) {
+            eventRec fresh{};
+            ASSERT_EQ(vqb_readeventrecord(o.c_str(), &fresh), 0) << o;
+            const std::string want = formatted(&fresh);
+            freeLogRec(&fresh);
+            for (int i = 0; i < 2; i++) {
+                ASSERT_NE(s.next(&line), nullptr) << r << " " << o;  // the full record, then a message
+                eventRec *rec = s.next(&line);
+                ASSERT_NE(rec, nullptr) << r << " " << o;
+                EXPECT_EQ(formatted(rec), want) << r << " " << o;
+            }
+        }
+        ASSERT_NE(s.next(&line), nullptr);
+        eventRec *bare = s.next(&line);
+        ASSERT_NE(bare, nullptr) << r;
+        const auto *bytes = reinterpret_cast<const unsigned char *>(&bare->eventLog);
+        size_t nonZero = 0;
+        for (size_t i = 0; i < sizeof bare->eventLog; i++) nonZero += bytes[i] != 0;
+        EXPECT_EQ(nonZero, 0u) << r;
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "batch/core/batch_errno.h"
 
 namespace {
@@ -28,6 +31,34 @@ TEST(EventTypes, NamesGiveCodesAndKinds) {
         EXPECT_EQ(kind, 0);
         EXPECT_EQ(vqberrno, 45);
     }
+}
+
+// Every name of the table is found by its code, also as the first
+// characters of a longer text; a name one character longer, or in another
+// case, is none, and one character shorter only another name.
+TEST(EventTypes, EveryNameFoundByLength) {
+    int names = 0;
+    for (int code = 1; code <= EVENT_TYPE_MAX; code++) {
+        const char *name = eventTypeName_(code);
+        if (name == nullptr) continue;
+        names++;
+        const std::string n = name;
+        EXPECT_EQ(eventTypeCode_(name), code) << n;
+        const std::string longer = n + "X";
+        EXPECT_EQ(eventTypeCodeN_(longer.c_str(), n.size()), code) << n;
+        EXPECT_EQ(eventTypeCodeN_(longer.c_str(), longer.size()), -1) << n;
+        // "JOB_MODIFY2" cut is "JOB_MODIFY", a name of its own.
+        const int cut = eventTypeCodeN_(name, n.size() - 1);
+        if (cut != -1) {
+            EXPECT_EQ(eventTypeName_(cut), n.substr(0, n.size() - 1)) << n;
+        }
+        std::string lower = n;
+        for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(eventTypeCodeN_(lower.c_str(), lower.size()), -1) << n;
+    }
+    EXPECT_GT(names, 60);
+    EXPECT_EQ(eventTypeCodeN_("", 0), -1);
+    EXPECT_EQ(eventTypeCodeN_("J", 1), -1);
 }
 
 TEST(EventTypes, JobEventKinds) {

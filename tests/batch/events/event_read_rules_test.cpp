@@ -1,0 +1,121 @@
+// The number and quoted-text scanners the event record bodies are read with.
+#include "batch/events/event_read_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A 64-bit number keeps its value up to the limits and is held at the limit
+// beyond them, however many digits follow.
+TEST(EventReadRules, Int64ScanClampsAtTheLimits) {
+    const struct {
+        const char *text;
+        int64_t value;
+        size_t took;
+    } cases[] = {
+        {"42", 42, 2},
+        {"  +7x", 7, 4},
+        {"-0", 0, 2},
+        {"123456789012345678", 123456789012345678LL, 18},
+        {"1234567890123456789", 1234567890123456789LL, 19},
+        {"9223372036854775807", INT64_MAX, 19},
+        {"9223372036854775808", INT64_MAX, 19},
+        {"-9223372036854775808", INT64_MIN, 20},
+        {"-9223372036854775809", INT64_MIN, 20},
+        {"99999999999999999999999 1", INT64_MAX, 23},
+        {"-99999999999999999999999", INT64_MIN, 24},
+        {"000000000000000000000042", 42, 24},
+    };
+    for (const auto &c : cases) {
+        // As the end of the text, and followed by more (eight bytes and
+        // more are read at once).
+        for (const std::string &text : {std::string(c.text), std::string(c.text) + " 12345678 x"}) {
+            int64_t v = -1;
+            EXPECT_EQ(eventScanInt64_(text.data(), text.data() + text.size(), &v), c.took) << text;
+            EXPECT_EQ(v, c.value) << text;
+        }
+    }
+    for (const char *none : {"", " ", "-", "+ 1", "x1"}) {
+        int64_t v = 5;
+        EXPECT_EQ(eventScanInt64_(none, none + strlen(none), &v), 0u) << none;
+        EXPECT_EQ(v, 5);
+    }
+    // The number ends where the text given ends, not at its terminator.
+    const char *cut = "12345678901234567890";
+    int64_t v = 0;
+    EXPECT_EQ(eventScanInt64_(cut, cut + 5, &v), 5u);
+    EXPECT_EQ(v, 12345);
+}
+
+// A 32-bit number is held at its limits; numbers of every length up to and
+// past eight digits, ended by any character, read whole.
+TEST(EventReadRules, IntScanEveryLength) {
+    const struct {
+        const char *text;
+        int32_t value;
+        size_t took;
+    } cases[] = {
+        {"0", 0, 1},
+        {" \t-5,", -5, 4},
+        {"12345678", 12345678, 8},
+        {"123456789", 123456789, 9},
+        {"87654321/", 87654321, 8},
+        {"2147483647", INT32_MAX, 10},
+        {"2147483648", INT32_MAX, 10},
+        {"-2147483648", INT32_MIN, 11},
+        {"-2147483649", INT32_MIN, 11},
+        {"99999999999999999999999", INT32_MAX, 23},
+        {"-99999999999999999999999", INT32_MIN, 24},
+        {"00000000000000000000012", 12, 23},
+        {"1700000000 5", 1700000000, 10},
+    };
+    for (const auto &c : cases) {
+        for (const std::string &text : {std::string(c.text), std::string(c.text) + " 12345678 x"}) {
+            int32_t v = -1;
+            EXPECT_EQ(eventScanInt_(text.data(), text.data() + text.size(), &v), c.took) << text;
+            EXPECT_EQ(v, c.value) << text;
+        }
+    }
+    // Every length from 1 to 12 digits, ended by each kind of byte that is
+    // no digit (those next to the digits in the character table too).
+    for (int len = 1; len <= 12; len++) {
+        std::string digits;
+        long long want = 0;
+        for (int i = 0; i < len; i++) {
+            const char d = static_cast<char>('1' + (i * 7) % 9);
+            digits += d;
+            if (want < (1LL << 40)) want = want * 10 + (d - '0');
+        }
+        if (want > INT32_MAX) want = INT32_MAX;
+        for (const char stop : {' ', '/', ':', '"', '\0', '\x80', '\xb9', 'a'}) {
+            const std::string text = digits + stop + "9999999999";
+            int32_t v = -1;
+            EXPECT_EQ(eventScanInt_(text.data(), text.data() + text.size(), &v), static_cast<size_t>(len))
+                << len << " " << static_cast<int>(stop);
+            EXPECT_EQ(v, want) << len << " " << static_cast<int>(stop);
+        }
+    }
+}
+
+// The first quote is found wherever it stands in a run of eight bytes, and
+// never past the end given.
+TEST(EventReadRules, QuoteFoundAtEveryPlace) {
+    for (size_t len = 0; len <= 20; len++) {
+        for (size_t at = 0; at < len; at++) {
+            std::string s(len, 'a');
+            s[at] = '"';
+            if (at + 3 < len) s[at + 3] = '"';  // a later quote does not count
+            EXPECT_EQ(eventQuoteIn_(s.data(), s.data() + len), s.data() + at) << len << " " << at;
+        }
+        std::string none(len, '\x22' ^ 0x80);
+        none += '"';  // just past the end
+        EXPECT_EQ(eventQuoteIn_(none.data(), none.data() + len), nullptr) << len;
+    }
+}
+
+}  // namespace
