@@ -22,6 +22,10 @@
 #include <memory>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "batch/events/event_release.h"
 
 namespace {
@@ -98,22 +102,26 @@ bool judgedKeepsNothing(int type) {
 
 // The line end ('\n') at or after p before `end`, or null; on the way,
 // every other white-space byte (tab to carriage return) becomes a blank, as
-// the line reader makes it. Sixteen bytes are looked at a time: the line
-// end is itself one of those bytes, so most lines are passed over once.
+// the line reader makes it. Thirty-two bytes are looked at a time: the line
+// end is itself one of those bytes, so most lines are passed over once, and
+// the bytes of a group holding one are then taken one by one.
 char *lineEndBlanking(char *p, char *end) {
-    typedef unsigned char Bytes __attribute__((vector_size(16)));
-    for (; end - p >= static_cast<ptrdiff_t>(sizeof(Bytes)); p += sizeof(Bytes)) {
-        Bytes v;
-        memcpy(&v, p, sizeof v);
-        Bytes space = reinterpret_cast<Bytes>(static_cast<Bytes>(v - 9) < 5);
-        uint64_t any[2];
-        memcpy(any, &space, sizeof any);
-        if ((any[0] | any[1]) == 0) continue;
-        for (size_t i = 0; i < sizeof(Bytes); i++) {
+#if defined(__SSE2__)
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i four = _mm_set1_epi8(4);
+    for (; end - p >= 32; p += 32) {
+        // Bytes 9 to 13: d = byte - 9 is at most 4.
+        const __m128i a = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), nine);
+        const __m128i b = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16)), nine);
+        const __m128i any = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(a, four), a),
+                                         _mm_cmpeq_epi8(_mm_min_epu8(b, four), b));
+        if (_mm_movemask_epi8(any) == 0) continue;
+        for (int i = 0; i < 32; i++) {
             if (p[i] == '\n') return p + i;
             if (eventIsSpace_(static_cast<unsigned char>(p[i]))) p[i] = ' ';
         }
     }
+#endif
     for (; p < end; p++) {
         if (*p == '\n') return p;
         if (eventIsSpace_(static_cast<unsigned char>(*p))) *p = ' ';
