@@ -159,15 +159,17 @@ inline char blanked(char c) { return static_cast<unsigned char>(c - 9) < 5 && c 
 class LineBuilder {
 public:
     LineBuilder(char *&line, size_t &lineSize, char **raw, size_t *rawSize, size_t maxSize)
-        : line_(line), lineSize_(lineSize), raw_(raw), rawSize_(rawSize), max_(maxSize) {}
+        : line_(line), lineSize_(lineSize), raw_(raw), rawSize_(rawSize), max_(maxSize) {
+        room_ = raw_ == nullptr || lineSize_ < *rawSize_ ? lineSize_ : *rawSize_;
+    }
 
     // Room for n more characters; false when a buffer cannot grow.
     bool reserve(size_t n) {
         size_t need = len_ + n + 1;
-        if (need <= lineSize_ && (raw_ == nullptr || need <= *rawSize_)) {
+        if (need <= room_) {
             return true;
         }
-        return grow(line_, lineSize_, need) && (raw_ == nullptr || grow(*raw_, *rawSize_, need));
+        return growBoth(need);
     }
 
     void put(char c, char rawc) {
@@ -180,47 +182,21 @@ public:
 
     // Takes the bytes of [p, end) up to the first one that needs a decision
     // (see needsDecision) into the line, white space made blanks, and as
-    // they are into the raw copy; returns where it stopped: at that byte, at
+    // they are into the raw copy; double quotes (and '#' between them) may
+    // be taken on the way, *inQuotes then following them. Returns where it
+    // stopped: at the byte that needs a decision, at
     // end, or, when the buffers cannot grow, at the first byte that did not
     // fit (full() then tells).
     // (Inlined into the scan: it runs several times for every line.)
-    [[gnu::always_inline]] const char *takeRun(const char *p, const char *end, int flag) {
+    [[gnu::always_inline]] const char *takeRun(const char *p, const char *end, int flag, bool *inQuotes) {
 #if defined(__SSE2__)
         // Sixteen bytes are looked at, converted and stored at a time. A
         // block that holds the stopping byte is stored whole and only the
         // bytes before that byte are counted: reserve(16) keeps the room.
-        const __m128i newline = _mm_set1_epi8('\n');
-        const __m128i quote = _mm_set1_epi8('"');
-        const __m128i hash = _mm_set1_epi8('#');
-        const __m128i backslash = _mm_set1_epi8('\\');
-        const __m128i tab = _mm_set1_epi8('\t');
-        const __m128i four = _mm_set1_epi8(4);
-        const __m128i blank = _mm_set1_epi8(' ');
-        const __m128i marks = _mm_set1_epi8(flag != 0 ? -1 : 0);
-        while (end - p >= 16) {
-            if (!reserve(16)) {
-                break;
-            }
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            __m128i other = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, hash)),
-                                         _mm_cmpeq_epi8(v, backslash));
-            __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, newline), _mm_and_si128(marks, other));
-            // Bytes 9 to 13 (tab, newline, vertical tab, form feed, return).
-            __m128i d = _mm_sub_epi8(v, tab);
-            __m128i white = _mm_cmpeq_epi8(_mm_min_epu8(d, four), d);
-            __m128i line = _mm_or_si128(_mm_andnot_si128(white, v), _mm_and_si128(white, blank));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(line_ + len_), line);
-            if (raw_ != nullptr) {
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(*raw_ + len_), v);
-            }
-            unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(stop));
-            if (hit != 0) {
-                size_t k = static_cast<size_t>(__builtin_ctz(hit));
-                len_ += k;
-                return p + k;
-            }
-            len_ += 16;
-            p += 16;
+        bool stopped = false;
+        p = flag != 0 ? takeBlocks<true>(p, end, inQuotes, &stopped) : takeBlocks<false>(p, end, inQuotes, &stopped);
+        if (stopped) {
+            return p;
         }
 #endif
         for (; p < end && !needsDecision(*p, flag); ++p) {
@@ -232,6 +208,79 @@ public:
         }
         return p;
     }
+
+#if defined(__SSE2__)
+    // The sixteen-byte steps of takeRun: returns at the stopping byte
+    // (*stopped set; double quotes, and '#' between them, are taken on the
+    // way, *inQuotes following them), or where fewer than sixteen bytes are left or the
+    // buffers cannot grow.
+    template <bool kMarks>
+    [[gnu::always_inline]] const char *takeBlocks(const char *p, const char *end, bool *inQuotes, bool *stopped) {
+        const __m128i newline = _mm_set1_epi8('\n');
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i hash = _mm_set1_epi8('#');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i tab = _mm_set1_epi8('\t');
+        const __m128i four = _mm_set1_epi8(4);
+        const __m128i blank = _mm_set1_epi8(' ');
+        // Kept in locals: the stores through the byte buffers could
+        // otherwise change them as far as the compiler knows.
+        char *line = line_;
+        char *raw = raw_ != nullptr ? *raw_ : nullptr;
+        size_t len = len_;
+        size_t room = room_;
+        while (end - p >= 16) {
+            if (len + 17 > room) {
+                len_ = len;
+                if (!reserve(16)) {
+                    break;
+                }
+                line = line_;
+                raw = raw_ != nullptr ? *raw_ : nullptr;
+                room = room_;
+            }
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            __m128i stop = _mm_cmpeq_epi8(v, newline);
+            if constexpr (kMarks) {
+                stop = _mm_or_si128(stop, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, hash)),
+                                                       _mm_cmpeq_epi8(v, backslash)));
+            }
+            // Bytes 9 to 13 (tab, newline, vertical tab, form feed, return)
+            // become blanks: every other byte is at least 14 or below 9,
+            // and below 9 it is kept by the maximum with zero.
+            __m128i d = _mm_sub_epi8(v, tab);
+            __m128i white = _mm_cmpeq_epi8(_mm_min_epu8(d, four), d);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(line + len), _mm_max_epu8(v, _mm_and_si128(white, blank)));
+            if (raw != nullptr) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(raw + len), v);
+            }
+            unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(stop));
+            while (hit != 0) {
+                size_t k = static_cast<size_t>(__builtin_ctz(hit));
+                // A double quote and a '#' between quotes are kept as they
+                // are (already stored): only the quoting changes.
+                if constexpr (kMarks) {
+                    if (p[k] == '"') {
+                        *inQuotes = !*inQuotes;
+                        hit &= hit - 1;
+                        continue;
+                    }
+                    if (p[k] == '#' && *inQuotes) {
+                        hit &= hit - 1;
+                        continue;
+                    }
+                }
+                len_ = len + k;
+                *stopped = true;
+                return p + k;
+            }
+            len += 16;
+            p += 16;
+        }
+        len_ = len;
+        return p;
+    }
+#endif
 
     bool full() const { return full_; }
 
@@ -259,7 +308,13 @@ public:
     }
 
 private:
-    [[gnu::noinline]] bool grow(char *&buf, size_t &size, size_t need) {
+    [[gnu::noinline]] bool growBoth(size_t need) {
+        bool ok = grow(line_, lineSize_, need) && (raw_ == nullptr || grow(*raw_, *rawSize_, need));
+        room_ = raw_ == nullptr || lineSize_ < *rawSize_ ? lineSize_ : *rawSize_;
+        return ok;
+    }
+
+    bool grow(char *&buf, size_t &size, size_t need) {
         if (need <= size) {
             return true;
         }
@@ -284,6 +339,7 @@ private:
     char **raw_;
     size_t *rawSize_;
     size_t max_;
+    size_t room_;  // the smaller of the two buffers' sizes
     size_t len_ = 0;
     bool full_ = false;
 };
@@ -312,7 +368,7 @@ LineEnd scanLine(Source &src, int *lineCounter, int flag, LineBuilder &b, int &e
         if (!more()) {
             return LineEnd::Input;
         }
-        src.p = b.takeRun(src.p, src.end, flag);
+        src.p = b.takeRun(src.p, src.end, flag, &inQuotes);
         if (b.full()) {
             return LineEnd::Full;
         }

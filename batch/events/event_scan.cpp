@@ -22,13 +22,18 @@
 #include <memory>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "batch/events/event_release.h"
 
 namespace {
 
 constexpr off_t kBlock = 8 << 20;
 constexpr size_t kLineMax = EVENT_SCAN_LINE_MAX;
-constexpr size_t kMore = 1 << 16;  // the first step read on to finish a line
+constexpr size_t kPiece = 256 << 10;  // read at a time within a block
+constexpr size_t kMore = 1 << 16;     // the first step read on to finish a line
 
 struct BlockResult {
     int lines = 0;  // counted lines in the block
@@ -97,22 +102,26 @@ bool judgedKeepsNothing(int type) {
 
 // The line end ('\n') at or after p before `end`, or null; on the way,
 // every other white-space byte (tab to carriage return) becomes a blank, as
-// the line reader makes it. Sixteen bytes are looked at a time: the line
-// end is itself one of those bytes, so most lines are passed over once.
+// the line reader makes it. Thirty-two bytes are looked at a time: the line
+// end is itself one of those bytes, so most lines are passed over once, and
+// the bytes of a group holding one are then taken one by one.
 char *lineEndBlanking(char *p, char *end) {
-    typedef unsigned char Bytes __attribute__((vector_size(16)));
-    for (; end - p >= static_cast<ptrdiff_t>(sizeof(Bytes)); p += sizeof(Bytes)) {
-        Bytes v;
-        memcpy(&v, p, sizeof v);
-        Bytes space = reinterpret_cast<Bytes>(static_cast<Bytes>(v - 9) < 5);
-        uint64_t any[2];
-        memcpy(any, &space, sizeof any);
-        if ((any[0] | any[1]) == 0) continue;
-        for (size_t i = 0; i < sizeof(Bytes); i++) {
+#if defined(__SSE2__)
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i four = _mm_set1_epi8(4);
+    for (; end - p >= 32; p += 32) {
+        // Bytes 9 to 13: d = byte - 9 is at most 4.
+        const __m128i a = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), nine);
+        const __m128i b = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16)), nine);
+        const __m128i any = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(a, four), a),
+                                         _mm_cmpeq_epi8(_mm_min_epu8(b, four), b));
+        if (_mm_movemask_epi8(any) == 0) continue;
+        for (int i = 0; i < 32; i++) {
             if (p[i] == '\n') return p + i;
             if (eventIsSpace_(static_cast<unsigned char>(p[i]))) p[i] = ' ';
         }
     }
+#endif
     for (; p < end; p++) {
         if (*p == '\n') return p;
         if (eventIsSpace_(static_cast<unsigned char>(*p))) *p = ' ';
@@ -153,55 +162,74 @@ void parseLine(char *p, size_t rawLen, bool blanked, BlockResult *r, eventParseC
     if (!(ctx->checkOnly && judgedKeepsNothing(rec.type))) freeLogRec(&rec);
 }
 
-// The lines that start in [start, end).
+// The lines that start in [start, end). The block is read a piece at a
+// time, so that the lines are parsed while the piece is still in the
+// processor's cache; only an unfinished line is carried to the next piece.
 void scanBlock(const Job &job, off_t start, off_t end, Buffer *buf, BlockResult *r) {
-    const off_t from = start > 0 ? start - 1 : 0;
+    off_t base = start > 0 ? start - 1 : 0;  // file offset of the buffer's first byte
     buf->size = 0;
-    if (!buf->append(job.fd, from, static_cast<size_t>(end - from), &r->err)) return;
-    const size_t own =
-        static_cast<size_t>(end - from);  // lines starting at or after this are the next block's
-    size_t pos = 0;
-    if (start > 0) {
-        // The line in progress at `start` belongs to a block before.
-        const char *nl = static_cast<const char *>(memchr(buf->data.get(), '\n', buf->size));
-        if (nl == nullptr) return;
-        pos = static_cast<size_t>(nl - buf->data.get()) + 1;
-    }
+    size_t pos = 0;            // where the line in progress starts in the buffer
+    size_t scanned = 0;        // how far its end was looked for
+    bool passing = start > 0;  // still in the line in progress at `start`: a block before has it
     eventParseCtx ctx{};
     ctx.badHeadTexts = 1;
-    while (pos < own && pos < buf->size) {
-        char *p = buf->data.get() + pos;
-        char *nl = lineEndBlanking(p, buf->data.get() + buf->size);
-        const bool blanked = nl != nullptr;
-        if (nl == nullptr) {
-            // The last line goes on past the block: read on to its end, the
-            // end of the file, or until it is longer than any line read.
-            size_t scanned = buf->size;
-            for (;;) {
-                const size_t have = buf->size - pos;
-                const off_t at = from + static_cast<off_t>(buf->size);
-                if (have > kLineMax || at >= job.fileSize) break;
-                size_t step = std::min(
-                    {std::max(kMore, have), kLineMax + 1 - have, static_cast<size_t>(job.fileSize - at)});
-                if (!buf->append(job.fd, from, step, &r->err)) return;
-                if (buf->size == scanned) break;  // the file got shorter
-                nl = static_cast<char *>(memchr(buf->data.get() + scanned, '\n', buf->size - scanned));
-                if (nl != nullptr) break;
-                scanned = buf->size;
+    for (;;) {
+        char *data = buf->data.get();
+        while (pos < buf->size) {
+            if (passing) {
+                const char *nl = static_cast<const char *>(memchr(data + scanned, '\n', buf->size - scanned));
+                if (nl == nullptr) {
+                    pos = scanned = buf->size;
+                    break;
+                }
+                pos = scanned = static_cast<size_t>(nl - data) + 1;
+                passing = false;
+                continue;
             }
-            p = buf->data.get() + pos;
+            if (base + static_cast<off_t>(pos) >= end) return;  // the next block's line
+            char *nl = lineEndBlanking(data + scanned, data + buf->size);
+            if (nl == nullptr) {
+                scanned = buf->size;
+                break;
+            }
+            *nl = '\0';
+            parseLine(data + pos, static_cast<size_t>(nl - data) - pos, true, r, &ctx, job);
+            pos = scanned = static_cast<size_t>(nl - data) + 1;
         }
-        char *lineEnd = nl != nullptr ? nl : buf->data.get() + buf->size;
-        const size_t len = static_cast<size_t>(lineEnd - p);
-        if (nl == nullptr && len > kLineMax) {
+        const off_t at = base + static_cast<off_t>(buf->size);
+        if (at >= job.fileSize) break;
+        if (passing && at >= end) return;  // no line starts in this block
+        const size_t have = buf->size - pos;
+        if (!passing && have > kLineMax) {
             // Too long to read; the blocks after it pass over its rest.
-            parseLine(p, len, false, r, &ctx, job);
+            parseLine(data + pos, have, false, r, &ctx, job);
             return;
         }
-        *lineEnd = '\0';  // the spare byte when the last line has no line end
-        parseLine(p, len, blanked, r, &ctx, job);
-        pos += len + 1;
+        // Only the unfinished line is kept.
+        if (pos > 0) {
+            if (have > 0) memmove(data, data + pos, have);
+            base += static_cast<off_t>(pos);
+            buf->size = have;
+            scanned -= pos;
+            pos = 0;
+        }
+        // A piece while in the block, a short step past it to finish its
+        // last line; a long line doubles the step, so that it is read in a
+        // number of reads that grows with the log of its length.
+        size_t step = std::max(at < end ? std::min(kPiece, static_cast<size_t>(end - at)) : kMore, have);
+        if (passing) step = std::min(step, static_cast<size_t>(end - at));
+        else step = std::min(step, kLineMax + 1 - have);
+        step = std::min(step, static_cast<size_t>(job.fileSize - at));
+        const size_t before = buf->size;
+        if (!buf->append(job.fd, base, step, &r->err)) return;
+        if (buf->size == before) break;  // the file got shorter
     }
+    // The end of the file: its last line has no line end.
+    if (passing || pos >= buf->size) return;
+    char *p = buf->data.get() + pos;
+    const size_t len = buf->size - pos;
+    if (len <= kLineMax) p[len] = '\0';  // the spare byte
+    parseLine(p, len, false, r, &ctx, job);
 }
 
 }  // namespace

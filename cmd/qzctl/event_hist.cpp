@@ -208,7 +208,9 @@ bool scanWants(int type) {
 void scanSink(const eventScanOut &out, void *arg) {
     auto *st = static_cast<ScanState *>(arg);
     if (out.err == 0) {
-        for (const std::string &p : out.pieces) prtLine(p.c_str());
+        // Standard output is flushed before an error is written and at the
+        // end of the search.
+        for (const std::string &p : out.pieces) prtLineBuffered(p.c_str());
         st->found = 1;
         return;
     }

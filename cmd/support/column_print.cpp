@@ -25,26 +25,34 @@ char g_value[kCellBuf], g_value2[kCellBuf], g_dash[kCellBuf], g_dash2[kCellBuf];
 
 int getBlankLen(void) { return vqbDisplayYear ? 27 : 22; }
 
-void prtLine(const char *text) {
+void prtLineBuffered(const char *text) {
     if (text == nullptr) return;
     if (unFormatSig) {
-        printf("%s", text);
-        fflush(stdout);
+        fputs(text, stdout);
         return;
     }
+    // The wrapped text is made first and written in one call.
     const int indent = getBlankLen();
-    const std::string blanks(static_cast<size_t>(indent - 1), ' ');
+    std::string out;
+    out.reserve(strlen(text) + 16);
     if (text[0] == '\n') g_column = 0;
     for (const char *p = text; *p != '\0'; p++) {
         if (g_column == kLineWidth) {
-            printf("\n%s", blanks.c_str());
+            out += '\n';
+            out.append(static_cast<size_t>(indent - 1), ' ');
             g_column = indent;
             if (p == text && *p == ' ') continue;
         }
-        putchar(*p);
+        out += *p;
         if (*p == '\n') g_column = 0;
         g_column++;
     }
+    fwrite(out.data(), 1, out.size(), stdout);
+}
+
+void prtLine(const char *text) {
+    if (text == nullptr) return;
+    prtLineBuffered(text);
     fflush(stdout);
 }
 

@@ -11,6 +11,10 @@ extern int unFormatSig;
 // 80 under the indentation of getBlankLen; the column carries over between
 // calls and a piece that begins with a newline starts a fresh line.
 void prtLine(const char *text);
+// prtLine without its flush, for a program that prints many pieces: the
+// caller flushes standard output before writing to standard error and at
+// the end.
+void prtLineBuffered(const char *text);
 
 // The indentation width of wrapped lines: 27 when job displays show the
 // year, else 22.

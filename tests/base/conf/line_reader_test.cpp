@@ -58,6 +58,16 @@ const std::vector<LineCase> &lineCases() {
         {"QuoteStateEndsWithLine", "\"a # b\n# c\n", 1, {"\"a # b", ""}, 2, 2},
         {"HighBytesAreNotWhite", "\xA0x\x85\n", 1, {"\xA0x\x85"}, 1, 1},
         {"LongLineGrows", std::string(10000, 'k') + "\nz\n", 1, {std::string(10000, 'k'), "z"}, 2, 2},
+        // Lines long enough to be scanned many bytes at a time: several
+        // quotes and '#' marks within one step, quoting carried across steps.
+        {"QuotesAndHashesInOneStep", "KEY=\"a#b\" \"c#d\" \"\" tail # note\nX_LONGER_THAN_ONE=\"#\" Y\n", 1,
+         {"KEY=\"a#b\" \"c#d\" \"\" tail", "X_LONGER_THAN_ONE=\"#\" Y"}, 2, 2},
+        {"QuotingCarriedAcrossSteps", "LONGKEY_ABCDEFGHIJ=\"0123456789abcdef#ghij\" tail#comment \"x\"\n", 1,
+         {"LONGKEY_ABCDEFGHIJ=\"0123456789abcdef#ghij\" tail"}, 1, 1},
+        {"LongQuotedWhiteAndContinuation", "LIST=\"hostA\thostB \\\n    hostC\"\t# x\n", 1,
+         {"LIST=\"hostA hostB      hostC\""}, 2, 2},
+        {"LongUnclosedQuoteKeepsHash", "\"abcdefghijklmnopqrstuvwxyz # inside\nnext_line_after_it # c\n", 1,
+         {"\"abcdefghijklmnopqrstuvwxyz # inside", "next_line_after_it"}, 2, 2},
     };
     return cases;
 }

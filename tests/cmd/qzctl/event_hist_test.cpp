@@ -102,6 +102,16 @@ TEST(HistoryProgram, SentencesAndFilters) {
         EXPECT_EQ(r.err, fill(c.err, ev)) << c.what;
         EXPECT_EQ(r.status, c.status) << c.what;
     }
+
+    // Standard output and standard error on one file: each malformed line
+    // is reported in its place among the records.
+    qzt::Result r = qzt::run(site, {"-c", "exec \"$0\" \"$@\" 2>&1", qzt::kQzctl, "hist", "-f", ev}, "",
+                             {"TZ=UTC", "VQB_DISPLAY_YEAR=n"}, "/bin/sh");
+    const std::vector<std::string> bad = vqtest::splitLines(fill(kBad, ev));
+    ASSERT_EQ(bad.size(), 4u);
+    EXPECT_EQ(r.out, q0 + q1 + bad[0] + "\n" + h + bad[1] + "\n" + die + start + sw + bad[2] + "\n" + hg + die2 +
+                         bad[3] + "\n" + q13);
+    EXPECT_EQ(r.status, 0);
 }
 
 TEST(HistoryProgram, FileRefusals) {
