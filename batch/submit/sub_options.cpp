@@ -82,6 +82,7 @@ struct ParseCtx {
     bool merging = false;
     bool compound = false;
     bool phased = false;
+    char *warningAction = nullptr;  // the -wa text this parse allocated
     resReqMerge merge;
 };
 
@@ -1202,7 +1203,9 @@ int warningActionOption(ParseCtx &c, bool reset) {
         say(c, "%s", M(13, 464, "Memory allocation failed"));
         return -1;
     }
-    c.req->warningAction = action;
+    // A second -wa replaces the text the first one allocated.
+    if (c.warningAction != nullptr && c.req->warningAction == c.warningAction) free(c.warningAction);
+    c.req->warningAction = c.warningAction = action;
     return 0;
 }
 

@@ -49,11 +49,13 @@ struct Entry {
 };
 
 // What the option parser allocated for the record: its resource
-// requirement, extension pairs and transfer records (a pack job's own
-// array).
+// requirement, warning action, extension pairs and transfer records (a pack
+// job's own array).
 void releaseParsed(submit *rec) {
     free(rec->resReq);
     rec->resReq = nullptr;
+    free(rec->warningAction);
+    rec->warningAction = nullptr;
     freeSubmitExt(&rec->submitExt);
     for (int i = 0; rec->xf != nullptr && i < rec->nxf; i++) {
         free(rec->xf[i].subFn);

@@ -377,6 +377,13 @@ TEST(SetOption, WarningActionAndTime) {
     EXPECT_EQ(hours.r.warningTimePeriod, 5400);
     free(hours.r.warningAction);
 
+    // The last -wa holds; the text of the one before is not left behind
+    // (the sanitizer build shows a leak).
+    Parse twice({"-wa", "USR1", "-wa", "USR2"});
+    ASSERT_EQ(twice.rc, 0) << twice.msg();
+    EXPECT_STREQ(twice.r.warningAction, "USR2");
+    free(twice.r.warningAction);
+
     // A bad signal fails with the action's bit already set; a bad period is
     // stored but leaves its bit clear.
     Parse badAction({"-wa", "NOSUCH"});
