@@ -577,14 +577,7 @@ int vqb_submit_pack(packSubmit *pack, packSubmitReply *reply, int *submitted, in
     if (!proc_.authFilled) {
         releaseAuthData(&proc_.auth);
         proc_.auth = vqdAuth{};
-        const char *sev = getenv("VQB_SUCCESS_EXIT_VALUES");
-        if (sev != nullptr) {
-            if (strlen(sev) > 511) {
-                fprintf(stderr, M13(455, "%s: VQB_SUCCESS_EXIT_VALUES is too long"), sev);
-                return -1;
-            }
-            if (checkSuccessExitValues(sev) != 0) return -1;
-        }
+        if (checkSuccessExitValuesEnv_() != 0) return -1;
     }
     if (pack == nullptr || pack->numJobs < 0 || (pack->numJobs > 0 && pack->jobs == nullptr)) return -1;
     int numJobs = 0;

@@ -132,6 +132,16 @@ int checkSuccessExitValues(const char *value) {
     return 0;
 }
 
+int checkSuccessExitValuesEnv_(void) {
+    const char *sev = getenv("VQB_SUCCESS_EXIT_VALUES");
+    if (sev == nullptr) return 0;
+    if (strlen(sev) > 511) {
+        fprintf(stderr, _i18n_msg_get(vq_catd, 13, 455, "%s: VQB_SUCCESS_EXIT_VALUES is too long"), sev);
+        return -1;
+    }
+    return checkSuccessExitValues(sev);
+}
+
 void setArm4ParentEnv(const armCorrelator *corr) {
     if (corr == nullptr) return;
     char *text = nullptr;
@@ -227,14 +237,7 @@ int64_t vqb_submit2(submit *req, submitReply *reply) {
             vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 4, "%s: %s() failed, %s."), "vqb_submit()",
                       "putenv", "VQD_INTERACTIVE_STDERR");
     }
-    const char *sev = getenv("VQB_SUCCESS_EXIT_VALUES");
-    if (sev != nullptr) {
-        if (strlen(sev) > 511) {
-            fprintf(stderr, _i18n_msg_get(vq_catd, 13, 455, "%s: VQB_SUCCESS_EXIT_VALUES is too long"), sev);
-            return -1;
-        }
-        if (checkSuccessExitValues(sev) != 0) return -1;
-    }
+    if (checkSuccessExitValuesEnv_() != 0) return -1;
     lenData tokens{0, nullptr};  // no AFS tokens travel: the request's list stays empty
     if (authTicketTokens_(&at.auth, &tokens, nullptr) != 0) {
         if (debugOn())

@@ -33,6 +33,9 @@ int64_t vqb_submit2(submit *req, submitReply *reply);
 // repeated, at least one. 0, or -1 with the word (or the whole value) and
 // ": " on standard error and vqberrno 296, 297 or 298.
 int checkSuccessExitValues(const char *value);
+// The job's success exit values from the submitting user's environment
+// checked: 0 when unset or good, -1 (with its message) when too long or bad.
+int checkSuccessExitValuesEnv_(void);
 
 // Exports VQD_ARM4_PARENT, the record's correlator in Base64, when it has
 // one; an encoding failure exports nothing.

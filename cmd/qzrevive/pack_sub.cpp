@@ -13,6 +13,7 @@
 
 #include "base/runtime/i18n.h"
 #include "base/runtime/option_scanner.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/vq_errno.h"
 #include "batch/core/batch_errno.h"
 #include "batch/core/hbd_call.h"
@@ -364,7 +365,9 @@ int do_pack_sub(submit *req, int mode) {
 }
 
 int do_swrun_sub(int argc, char **argv) {
-    const char *listName = getenv("VQB_TASKLIST");
+    // The list file is the invoker's: a privileged run takes no path from
+    // the environment and writes the task line to standard output.
+    const char *listName = osInvokerEnv_("VQB_TASKLIST");
     FILE *out = stdout;
     if (listName != nullptr) {
         out = fopen(listName, "ae");
