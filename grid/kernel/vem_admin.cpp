@@ -98,6 +98,20 @@ bool_t hostpairElem(XDR *xdrs, void *body, vemHeader *hdr) {
     return xdr_vem_hostpair(xdrs, static_cast<vem_hostpair **>(body), hdr);
 }
 
+// The request codecs as message bodies: a codec is called through the type
+// it has, never through a pointer cast to another function type.
+bool_t debugreqBody(XDR *xdrs, void *body, vemHeader *hdr) {
+    return xdr_vem_debugreq(xdrs, static_cast<vem_debugreq **>(body), hdr);
+}
+
+bool_t metadataReqBody(XDR *xdrs, void *body, vemHeader *hdr) {
+    return xdr_vem_metadata_req(xdrs, static_cast<vem_metadata_req *>(body), hdr);
+}
+
+bool_t distancereqBody(XDR *xdrs, void *body, vemHeader *hdr) {
+    return xdr_vem_distancereq(xdrs, static_cast<vem_distancereq *>(body), hdr);
+}
+
 // A counted array of records, each as an element. Decoding checks the
 // count against the stream, allocates for a count of 1 or more and releases
 // every item on failure through clear.
@@ -418,7 +432,7 @@ int vem_debug(vem_handle *h, vem_debugreq *req) {
     }
     KeepErrno keep;
     vem_debugreq *p = req;
-    return keep.done(simpleCall(h, kOpDebug, &p, reinterpret_cast<vemBodyCodec>(xdr_vem_debugreq),
+    return keep.done(simpleCall(h, kOpDebug, &p, debugreqBody,
                                 xdrsize_vem_debugreq(req), kOwnError));
 }
 
@@ -466,7 +480,7 @@ int vem_setmetadata(vem_handle *h, vem_metadata_req *req) {
         vemerrno = VEME_BAD_ARGS;
         return -1;
     }
-    return succeed(simpleCall(h, kOpSetMetadata, req, reinterpret_cast<vemBodyCodec>(xdr_vem_metadata_req),
+    return succeed(simpleCall(h, kOpSetMetadata, req, metadataReqBody,
                               xdrsize_vem_metadata_req(req), kNotResponding));
 }
 
@@ -476,7 +490,7 @@ int vem_getmetadata(vem_handle *h, vem_metadata_req *req, vem_metadata_reply *re
         return -1;
     }
     char *body = nullptr;
-    int len = exchange(h, kOpGetMetadata, kOpGetMetadata + 1, req, reinterpret_cast<vemBodyCodec>(xdr_vem_metadata_req),
+    int len = exchange(h, kOpGetMetadata, kOpGetMetadata + 1, req, metadataReqBody,
                        xdrsize_vem_metadata_req(req), kNotResponding, &body);
     if (len < 0) return -1;
     bool ok = false;
@@ -517,7 +531,7 @@ int vem_getdistance(vem_handle *h, vem_distancereq *req, double **distances) {
         return -1;
     }
     char *body = nullptr;
-    int len = exchange(h, kOpDistance, kOpDistance + 1, req, reinterpret_cast<vemBodyCodec>(xdr_vem_distancereq),
+    int len = exchange(h, kOpDistance, kOpDistance + 1, req, distancereqBody,
                        xdrsize_vem_distancereq(req), kNotResponding, &body);
     if (len < 0) return -1;
     int32_t n = req->numPairs > 0 ? req->numPairs : 0;

@@ -48,6 +48,16 @@ bool decode(const Bytes &b, bool_t (*codec)(XDR *, T *, vemHeader *), T *rec) {
     return ok;
 }
 
+// Runs the codec itself on a freeing stream (never through a pointer cast
+// to another function type).
+template <typename T>
+void release(bool_t (*codec)(XDR *, T *, vemHeader *), T *rec, vemHeader *hdr) {
+    XDR x;
+    xdrmem_create(&x, nullptr, 0, XDR_FREE);
+    codec(&x, rec, hdr);
+    xdr_destroy(&x);
+}
+
 }  // namespace
 
 TEST(VemAdminTest, DebugRequestWireOrder) {
@@ -71,7 +81,7 @@ TEST(VemAdminTest, DebugRequestWireOrder) {
     EXPECT_EQ(back->value2, 6);
     ASSERT_EQ(back->numObjects, 1);
     EXPECT_STREQ(back->objects[0].value, "v");
-    xdr_vemfree(reinterpret_cast<vemBodyCodec>(xdr_vem_debugreq), &back, &hdr);
+    release<vem_debugreq *>(xdr_vem_debugreq, &back, &hdr);
     EXPECT_EQ(back, nullptr);
 
     // Cut or lying bodies decode to nothing and leave no record behind.
@@ -99,7 +109,7 @@ TEST(VemAdminTest, OtherRecordsOnTheWire) {
     vem_distancereq dback;
     ASSERT_TRUE(decode(want, xdr_vem_distancereq, &dback));
     EXPECT_STREQ(dback.pairs[0]->host2, "h2");
-    xdr_vemfree(reinterpret_cast<vemBodyCodec>(xdr_vem_distancereq), &dback, &hdr);
+    release(xdr_vem_distancereq, &dback, &hdr);
 
     vem_metadata_info items[] = {{const_cast<char *>("k"), const_cast<char *>("v")}};
     vem_metadata_req mreq = {9, 1, items};
