@@ -133,6 +133,9 @@ TEST(VemBasicsTest, EqualHost) {
         {"node1", "node10", 0},
         {"node1.a", "node1.b", 0},
         {"", "", 0},
+        // An empty name is no host: it matches none, not even as a prefix.
+        {"", "node1", 0},
+        {"node1", "", 0},
         {nullptr, "node1", 0},
         {"node1", "node1", 1},
     };
