@@ -250,9 +250,17 @@ namespace {
 // a column has no value.
 template <typename Put>
 bool cutValues(confKeyEnt *keyList, std::string &copy, Put put) {
+    // The key of each of the first columns (the first key having the
+    // column's position), found in one pass; further columns are looked for
+    // when they come.
+    constexpr int kNoted = 32;
+    confKeyEnt *byColumn[kNoted] = {};
     int columns = 0;
-    for (confKeyEnt *k = keyList; k->key != nullptr; ++k)
-        if (k->position != -1) ++columns;
+    for (confKeyEnt *k = keyList; k->key != nullptr; ++k) {
+        if (k->position == -1) continue;
+        ++columns;
+        if (k->position >= 0 && k->position < kNoted && byColumn[k->position] == nullptr) byColumn[k->position] = k;
+    }
     int count = 0;
     size_t at = 0;  // the cursor, as an offset: the copy may move
     for (;;) {
@@ -260,13 +268,9 @@ bool cutValues(confKeyEnt *keyList, std::string &copy, Put put) {
         char *value = getNextValueInPlace_(&cursor);
         at = static_cast<size_t>(cursor - copy.data());
         if (value == nullptr) break;
-        confKeyEnt *hit = nullptr;
-        for (confKeyEnt *k = keyList; k->key != nullptr; ++k) {
-            if (k->position == count) {
-                hit = k;
-                break;
-            }
-        }
+        confKeyEnt *hit = count < kNoted ? byColumn[count] : nullptr;
+        for (confKeyEnt *k = keyList; hit == nullptr && count >= kNoted && k->key != nullptr; ++k)
+            if (k->position == count) hit = k;
         if (hit == nullptr) return false;
         put(hit, strcmp(value, "-") == 0 ? "" : value);
         ++count;

@@ -39,18 +39,38 @@ struct hostNameRuns_ {
 
     static uint64_t labelBit(size_t labels) { return uint64_t{1} << (labels > 64 ? 63 : labels - 1); }
 
-    // FNV-1a, which reads a key from its start: the state after a run of a
-    // name is the run's own, so one pass over a name hashes all its runs.
+    // A key is hashed eight bytes at a time from its start, the last word
+    // holding only the key's own bytes, and its length last: the state after
+    // a run's whole words is the same for every longer run, so one pass over
+    // a name hashes all its runs.
     static constexpr uint64_t kHashStart = 14695981039346656037ull;
-    static uint64_t hashStep(uint64_t h, unsigned char c) { return (h ^ c) * 1099511628211ull; }
-    static uint32_t hashEnd(uint64_t h) {
-        h ^= h >> 29;
+    static uint64_t hashWord(uint64_t h, uint64_t word) {
+        h = (h ^ word) * 0xbf58476d1ce4e5b9ull;
+        return h ^ (h >> 31);
+    }
+    static uint32_t hashEnd(uint64_t h, uint64_t tail, size_t len) {
+        h = hashWord(h, tail) ^ (static_cast<uint64_t>(len) * 0x9e3779b97f4a7c15ull);
+        h *= 0x94d049bb133111ebull;
         return static_cast<uint32_t>(h ^ (h >> 32));
+    }
+    // The first `bytes` bytes of the word at p, the rest zero (p may end there).
+    static uint64_t partWord(const char *p, size_t bytes) {
+        uint64_t w = 0;
+        memcpy(&w, p, bytes);
+        return w;
+    }
+    // The first `bytes` (< 8) bytes of the word at p, where a whole word may
+    // be read.
+    static uint64_t maskedWord(const char *p, size_t bytes) {
+        uint64_t w;
+        memcpy(&w, p, 8);
+        return w & ((uint64_t{1} << (8 * bytes)) - 1);
     }
     static uint32_t hashOf(std::string_view key) {
         uint64_t h = kHashStart;
-        for (unsigned char c : key) h = hashStep(h, c);
-        return hashEnd(h);
+        size_t whole = key.size() / 8;
+        for (size_t k = 0; k < whole; k++) h = hashWord(h, partWord(key.data() + 8 * k, 8));
+        return hashEnd(h, partWord(key.data() + 8 * whole, key.size() % 8), key.size());
     }
 
     // Room for `more` keys without growing.
@@ -144,28 +164,50 @@ public:
 
     explicit foldedName(const char *name) {
         size_t n = strlen(name);
-        if (n >= sizeof(small_)) big_.resize(n);
-        char *out = n >= sizeof(small_) ? big_.data() : small_;
+        // Whole words are written: room for the last one's spare bytes.
+        size_t padded = (n / 8 + 1) * 8;
+        if (padded > sizeof(small_)) big_.resize(padded);
+        char *out = padded > sizeof(small_) ? big_.data() : small_;
+        constexpr uint64_t kOnes = 0x0101010101010101ull;
+        constexpr uint64_t kHigh = kOnes * 0x80;
         // Kept in locals: the stores to out may alias the members.
-        uint64_t h = hostNameRuns_::kHashStart;
         size_t runs = 0;
         size_t dotCount = 0;
-        for (size_t i = 0; i < n; i++) {
-            unsigned char c = static_cast<unsigned char>(name[i]);
-            if (c == '.') {
-                if (runs + 1 < kRoom) {
-                    end[runs] = i;
-                    hash[runs++] = hostNameRuns_::hashEnd(h);
-                }
+        for (size_t at = 0; at < n; at += 8) {
+            uint64_t w = 0;
+            if (n - at >= 8)
+                memcpy(&w, name + at, 8);
+            else
+                for (size_t i = n - at; i-- > 0;) w = (w << 8) | static_cast<unsigned char>(name[at + i]);
+            // A-Z to a-z, bytes above 0x7f left alone: the high bit of each
+            // byte of geA/gtZ tells whether its low seven bits are >= 'A' / > 'Z'.
+            uint64_t low7 = w & ~kHigh;
+            uint64_t geA = low7 + kOnes * (0x80 - 'A');
+            uint64_t gtZ = low7 + kOnes * (0x80 - 'Z' - 1);
+            w |= ((geA & ~gtZ & ~w & kHigh) >> 2);
+            memcpy(out + at, &w, 8);
+            // The dots: bytes of w ^ "........" that are zero (the padding is
+            // zero, so no dot).
+            uint64_t x = w ^ (kOnes * '.');
+            uint64_t zero = ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
+            while (zero != 0) {
+                size_t i = at + static_cast<size_t>(__builtin_ctzll(zero)) / 8;
+                if (runs + 1 < kRoom) end[runs++] = i;
                 dotCount++;
+                zero &= zero - 1;
             }
-            if (static_cast<unsigned char>(c - 'A') < 26) c = static_cast<unsigned char>(c + ('a' - 'A'));
-            out[i] = static_cast<char>(c);
-            h = hostNameRuns_::hashStep(h, c);
         }
-        out[n] = '\0';
-        end[runs] = n;
-        hash[runs++] = hostNameRuns_::hashEnd(h);
+        if (n % 8 == 0) memset(out + n, 0, 8);  // else the last word's zeros follow the name
+        end[runs++] = n;
+        // The runs end in increasing order: the whole words before each
+        // are mixed once.
+        uint64_t h = hostNameRuns_::kHashStart;
+        size_t mixed = 0;  // words mixed into h
+        for (size_t r = 0; r < runs; r++) {
+            size_t e = end[r];
+            for (; (mixed + 1) * 8 <= e; mixed++) h = hostNameRuns_::hashWord(h, hostNameRuns_::partWord(out + 8 * mixed, 8));
+            hash[r] = hostNameRuns_::hashEnd(h, hostNameRuns_::maskedWord(out + 8 * mixed, e % 8), e);
+        }
         count = runs;
         dots = dotCount;
         text_ = std::string_view(out, n);
