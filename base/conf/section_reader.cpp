@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <pwd.h>
 #include <string>
 #include <strings.h>
@@ -296,23 +297,28 @@ int mapValues(confKeyEnt *keyList, const char *line) {
 int mapValuesInto_(confKeyEnt *keyList, const char *line, confLineValues *store) {
     dropKeyValues_(keyList);
     std::string &text = store->text;
-    // The line with its NUL, which ends its last word; plain words stay in
-    // place, other values are added after it.
-    text.assign(orEmpty(line));
-    text.push_back('\0');
-    size_t lineEnd = text.size();
-    store->at.clear();
-    bool ok = cutValues(keyList, text, [store, &text, lineEnd](confKeyEnt *key, const char *value) {
-        const char *base = text.data();
-        std::less<const char *> before;
-        if (!before(value, base) && before(value, base + lineEnd)) {
-            store->at.push_back({key, static_cast<size_t>(value - base)});
-        } else {
-            store->at.push_back({key, text.size()});
-            text.append(value, strlen(value) + 1);
-        }
-    });
-    if (!ok) return -1;
+    try {
+        // The line with its NUL, which ends its last word; plain words stay
+        // in place, other values are added after it.
+        text.assign(orEmpty(line));
+        text.push_back('\0');
+        size_t lineEnd = text.size();
+        store->at.clear();
+        bool ok = cutValues(keyList, text, [store, &text, lineEnd](confKeyEnt *key, const char *value) {
+            const char *base = text.data();
+            std::less<const char *> before;
+            if (!before(value, base) && before(value, base + lineEnd)) {
+                store->at.push_back({key, static_cast<size_t>(value - base)});
+            } else {
+                store->at.push_back({key, text.size()});
+                text.append(value, strlen(value) + 1);
+            }
+        });
+        if (!ok) return -1;
+    } catch (const std::bad_alloc &) {
+        vqerrno = 23;
+        return -1;
+    }
     // The text moves as it grows: the values are pointed at once it is whole.
     for (const auto &[key, at] : store->at) key->val = text.data() + at;
     return 0;

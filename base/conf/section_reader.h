@@ -83,7 +83,8 @@ struct confLineValues {
 // As mapValues, but the values live in *store rather than in copies of their
 // own: they are not the list's, stay valid until the next call on the store,
 // and are dropped with dropKeyValues_ (never freed) before the list is filled
-// another way. On failure every value is NULL.
+// another way. On failure every value is NULL (vqerrno 23 when memory ran
+// out).
 int mapValuesInto_(confKeyEnt *keyList, const char *line, confLineValues *store);
 
 // Sets every value of the list to NULL without freeing it.

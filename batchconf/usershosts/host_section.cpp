@@ -378,6 +378,11 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             return 1;
         }
         if (mapValuesInto_(keys.data(), line, &values) < 0) {
+            if (vqerrno == 23) {
+                vq_syslog(LOG_ERR, MSG_FAILED_M, kFn, "mapValues");
+                vqberrno = E_NOMEM;
+                return 0;
+            }
             vq_syslog(
                 LOG_ERR,
                 CONF_MSG(13, 5177,
