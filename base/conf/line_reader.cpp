@@ -1249,6 +1249,36 @@ char *getNextValueQ_(char **cursor, char open, char close) {
     }
 }
 
+char *getNextValueInPlace_(char **cursor) {
+    if (cursor == nullptr || *cursor == nullptr) {
+        return getNextValueQ_(cursor, '(', ')');
+    }
+    char *p = *cursor;
+    while (isWhite(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    *cursor = p;
+    if (*p == '(') {
+        return getNextValueQ_(cursor, '(', ')');
+    }
+    char *end = p;
+    while (*end != '\0' && !isWhite(static_cast<unsigned char>(*end))) {
+        ++end;
+    }
+    if (static_cast<size_t>(end - p) >= sizeof g_lr.word - 1) {
+        return getNextValueQ_(cursor, '(', ')');  // cut as getNextWord_ cuts it
+    }
+    vqerrno = 0;
+    if (end == p) {
+        return nullptr;
+    }
+    if (*end != '\0') {
+        *end++ = '\0';
+    }
+    *cursor = end;
+    return p;
+}
+
 char *getNextValueQLong_(char **cursor, char open, char close) {
     vqerrno = 0;
     bool opened;

@@ -200,6 +200,12 @@ char *getNextStr_(char **cursor, const char *quotes);
 // plain word is returned in getNextWord_'s buffer.
 char *getNextValueQ_(char **cursor, char open, char close);
 
+// As getNextValueQ_(cursor, '(', ')'), except that a plain word (one that
+// fits getNextWord_'s buffer) is left where it is in the line, which must be
+// writable: the blank after it becomes its NUL and the cursor goes past it.
+// Values in parentheses come back in getNextValueQ_'s buffer.
+char *getNextValueInPlace_(char **cursor);
+
 // Keeps the spacing between the words as read.
 char *getNextValueQLong_(char **cursor, char open, char close);
 

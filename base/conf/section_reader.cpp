@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <pwd.h>
 #include <string>
 #include <strings.h>
@@ -241,39 +243,90 @@ void freeKeyList(confKeyEnt *keyList) {
     }
 }
 
+namespace {
+
+// Cuts the values of a value line, held in copy, for the title's columns,
+// handing each to put(key, value) in line order (put may append to the
+// copy); false when a value has no column, a parenthesis does not close or
+// a column has no value.
+template <typename Put>
+bool cutValues(confKeyEnt *keyList, std::string &copy, Put put) {
+    // The key of each of the first columns (the first key having the
+    // column's position), found in one pass; further columns are looked for
+    // when they come.
+    constexpr int kNoted = 32;
+    confKeyEnt *byColumn[kNoted] = {};
+    int columns = 0;
+    for (confKeyEnt *k = keyList; k->key != nullptr; ++k) {
+        if (k->position == -1) continue;
+        ++columns;
+        if (k->position >= 0 && k->position < kNoted && byColumn[k->position] == nullptr) byColumn[k->position] = k;
+    }
+    int count = 0;
+    size_t at = 0;  // the cursor, as an offset: the copy may move
+    for (;;) {
+        char *cursor = copy.data() + at;
+        char *value = getNextValueInPlace_(&cursor);
+        at = static_cast<size_t>(cursor - copy.data());
+        if (value == nullptr) break;
+        confKeyEnt *hit = count < kNoted ? byColumn[count] : nullptr;
+        for (confKeyEnt *k = keyList; hit == nullptr && count >= kNoted && k->key != nullptr; ++k)
+            if (k->position == count) hit = k;
+        if (hit == nullptr) return false;
+        put(hit, strcmp(value, "-") == 0 ? "" : value);
+        ++count;
+    }
+    // A value whose parentheses do not close is no value: the line fails.
+    return vqerrno != 68 && count == columns;
+}
+
+}  // namespace
+
 int mapValues(confKeyEnt *keyList, const char *line) {
     freekeyval(keyList);
-    int columns = 0;
-    for (confKeyEnt *k = keyList; k->key != nullptr; ++k)
-        if (k->position != -1) ++columns;
     // The values are cut out of a copy of the line; the copy's room is kept
     // for the next line of the section.
     static std::string copy;
     copy.assign(orEmpty(line));
-    char *cursor = copy.data();
-    int count = 0;
-    bool ok = true;
-    char *value;
-    while ((value = getNextValue(&cursor)) != nullptr) {
-        confKeyEnt *hit = nullptr;
-        for (confKeyEnt *k = keyList; k->key != nullptr; ++k) {
-            if (k->position == count) {
-                hit = k;
-                break;
-            }
-        }
-        if (hit == nullptr) {
-            ok = false;
-            break;
-        }
-        hit->val = strdup(strcmp(value, "-") == 0 ? "" : value);
-        ++count;
-    }
-    // A value whose parentheses do not close is no value: the line fails.
-    if (ok && (vqerrno == 68 || count != columns)) ok = false;
+    bool ok = cutValues(keyList, copy, [](confKeyEnt *key, const char *value) { key->val = strdup(value); });
     if (ok) return 0;
     freekeyval(keyList);
     return -1;
+}
+
+int mapValuesInto_(confKeyEnt *keyList, const char *line, confLineValues *store) {
+    dropKeyValues_(keyList);
+    std::string &text = store->text;
+    try {
+        // The line with its NUL, which ends its last word; plain words stay
+        // in place, other values are added after it.
+        text.assign(orEmpty(line));
+        text.push_back('\0');
+        size_t lineEnd = text.size();
+        store->at.clear();
+        bool ok = cutValues(keyList, text, [store, &text, lineEnd](confKeyEnt *key, const char *value) {
+            const char *base = text.data();
+            std::less<const char *> before;
+            if (!before(value, base) && before(value, base + lineEnd)) {
+                store->at.push_back({key, static_cast<size_t>(value - base)});
+            } else {
+                store->at.push_back({key, text.size()});
+                text.append(value, strlen(value) + 1);
+            }
+        });
+        if (!ok) return -1;
+    } catch (const std::bad_alloc &) {
+        vqerrno = 23;
+        return -1;
+    }
+    // The text moves as it grows: the values are pointed at once it is whole.
+    for (const auto &[key, at] : store->at) key->val = text.data() + at;
+    return 0;
+}
+
+void dropKeyValues_(confKeyEnt *keyList) {
+    if (keyList == nullptr) return;
+    for (confKeyEnt *k = keyList; k->key != nullptr; ++k) k->val = nullptr;
 }
 
 int LiC_checkKeywords(const confKeyEnt *keyList, const char *key) {

@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/conf/cond_reader.h"
 
@@ -70,6 +72,23 @@ char *getNextValue(char **cursor);
 // Fills the values of the title's columns from a value line ("-" gives an
 // empty value). 0, or -1 with every value NULL when the count differs.
 int mapValues(confKeyEnt *keyList, const char *line);
+
+// Room for the values of one value line read by mapValuesInto_, kept by the
+// caller from line to line.
+struct confLineValues {
+    std::string text;  // the values, each followed by its NUL
+    std::vector<std::pair<confKeyEnt *, size_t>> at;  // each value's key and offset in text
+};
+
+// As mapValues, but the values live in *store rather than in copies of their
+// own: they are not the list's, stay valid until the next call on the store,
+// and are dropped with dropKeyValues_ (never freed) before the list is filled
+// another way. On failure every value is NULL (vqerrno 23 when memory ran
+// out).
+int mapValuesInto_(confKeyEnt *keyList, const char *line, confLineValues *store);
+
+// Sets every value of the list to NULL without freeing it.
+void dropKeyValues_(confKeyEnt *keyList);
 
 // Index of the key (case ignored) in the list, or -1.
 int LiC_checkKeywords(const confKeyEnt *keyList, const char *key);

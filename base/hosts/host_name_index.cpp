@@ -39,18 +39,38 @@ struct hostNameRuns_ {
 
     static uint64_t labelBit(size_t labels) { return uint64_t{1} << (labels > 64 ? 63 : labels - 1); }
 
-    // FNV-1a, which reads a key from its start: the state after a run of a
-    // name is the run's own, so one pass over a name hashes all its runs.
+    // A key is hashed eight bytes at a time from its start, the last word
+    // holding only the key's own bytes, and its length last: the state after
+    // a run's whole words is the same for every longer run, so one pass over
+    // a name hashes all its runs.
     static constexpr uint64_t kHashStart = 14695981039346656037ull;
-    static uint64_t hashStep(uint64_t h, unsigned char c) { return (h ^ c) * 1099511628211ull; }
-    static uint32_t hashEnd(uint64_t h) {
-        h ^= h >> 29;
+    static uint64_t hashWord(uint64_t h, uint64_t word) {
+        h = (h ^ word) * 0xbf58476d1ce4e5b9ull;
+        return h ^ (h >> 31);
+    }
+    static uint32_t hashEnd(uint64_t h, uint64_t tail, size_t len) {
+        h = hashWord(h, tail) ^ (static_cast<uint64_t>(len) * 0x9e3779b97f4a7c15ull);
+        h *= 0x94d049bb133111ebull;
         return static_cast<uint32_t>(h ^ (h >> 32));
+    }
+    // The first `bytes` bytes of the word at p, the rest zero (p may end there).
+    static uint64_t partWord(const char *p, size_t bytes) {
+        uint64_t w = 0;
+        memcpy(&w, p, bytes);
+        return w;
+    }
+    // The first `bytes` (< 8) bytes of the word at p, where a whole word may
+    // be read.
+    static uint64_t maskedWord(const char *p, size_t bytes) {
+        uint64_t w;
+        memcpy(&w, p, 8);
+        return w & ((uint64_t{1} << (8 * bytes)) - 1);
     }
     static uint32_t hashOf(std::string_view key) {
         uint64_t h = kHashStart;
-        for (unsigned char c : key) h = hashStep(h, c);
-        return hashEnd(h);
+        size_t whole = key.size() / 8;
+        for (size_t k = 0; k < whole; k++) h = hashWord(h, partWord(key.data() + 8 * k, 8));
+        return hashEnd(h, partWord(key.data() + 8 * whole, key.size() % 8), key.size());
     }
 
     // Room for `more` keys without growing.
@@ -101,23 +121,27 @@ struct hostNameRuns_ {
         }
     }
 
-    // Records the position for the key: as a run, and as a whole name when
-    // whole; the first position of each kind stays. Throws on no memory.
-    void note(std::string_view key, uint32_t hash, uint32_t position, bool whole) {
+    // Records the position for the key: as a run, and as a whole name of
+    // `labels` labels when whole; the first position of each kind stays.
+    // Throws on no memory.
+    void note(std::string_view key, uint32_t hash, uint32_t position, bool whole, size_t labels) {
         if ((used + 1) * 2 > slots.size()) grow(slots.empty() ? 64 : slots.size() * 2);
         slot &s = slots[probe(key, hash)];
         if (s.run == 0) {
-            if (keys.size() + key.size() + 1 > UINT32_MAX) throw std::bad_alloc();
-            keys.append(key);
-            keys.push_back('\0');
+            size_t at = keys.size();
+            if (at + key.size() + 1 > UINT32_MAX) throw std::bad_alloc();
+            // The byte after a key (a '.' or the name's NUL) comes along and
+            // becomes its terminator.
+            keys.append(key.data(), key.size() + 1);
+            keys[at + key.size()] = '\0';
             s.hash = hash;
-            s.keyAt = static_cast<uint32_t>(keys.size() - key.size() - 1);
+            s.keyAt = static_cast<uint32_t>(at);
             s.run = position + 1;
             used++;
         }
         if (whole && s.whole == 0) {
             s.whole = position + 1;
-            wholeLabels |= labelBit(static_cast<size_t>(std::count(key.begin(), key.end(), '.')) + 1);
+            wholeLabels |= labelBit(labels);
         }
     }
 };
@@ -125,60 +149,90 @@ struct hostNameRuns_ {
 namespace {
 
 // A name in lower case (the C locale's: only A-Z change), in a buffer of its
-// own (on the stack for the names hosts have).
-class lowered {
+// own (on the stack for the names hosts have), with the hashes of its first
+// shorter runs and of the whole name, from one pass over the name: hash[i]
+// and end[i] for the run ending before the (i + 1)th '.', the whole name's
+// hash last (hash[count - 1]). Names with more labels than there is room for
+// (dots > count - 1) have their further runs hashed on their own.
+class foldedName {
 public:
-    explicit lowered(const char *name) {
+    static constexpr size_t kRoom = 8;
+    uint32_t hash[kRoom];
+    size_t end[kRoom];
+    size_t count = 0;
+    size_t dots = 0;
+
+    explicit foldedName(const char *name) {
         size_t n = strlen(name);
-        if (n >= sizeof(small_)) big_.resize(n);
-        char *out = n >= sizeof(small_) ? big_.data() : small_;
-        for (size_t i = 0; i < n; i++) {
-            char c = name[i];
-            out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        // Whole words are written: room for the last one's spare bytes.
+        size_t padded = (n / 8 + 1) * 8;
+        if (padded > sizeof(small_)) big_.resize(padded);
+        char *out = padded > sizeof(small_) ? big_.data() : small_;
+        constexpr uint64_t kOnes = 0x0101010101010101ull;
+        constexpr uint64_t kHigh = kOnes * 0x80;
+        // Kept in locals: the stores to out may alias the members.
+        size_t runs = 0;
+        size_t dotCount = 0;
+        for (size_t at = 0; at < n; at += 8) {
+            uint64_t w = 0;
+            if (n - at >= 8)
+                memcpy(&w, name + at, 8);
+            else
+                for (size_t i = n - at; i-- > 0;) w = (w << 8) | static_cast<unsigned char>(name[at + i]);
+            // A-Z to a-z, bytes above 0x7f left alone: the high bit of each
+            // byte of geA/gtZ tells whether its low seven bits are >= 'A' / > 'Z'.
+            uint64_t low7 = w & ~kHigh;
+            uint64_t geA = low7 + kOnes * (0x80 - 'A');
+            uint64_t gtZ = low7 + kOnes * (0x80 - 'Z' - 1);
+            w |= ((geA & ~gtZ & ~w & kHigh) >> 2);
+            memcpy(out + at, &w, 8);
+            // The dots: bytes of w ^ "........" that are zero (the padding is
+            // zero, so no dot).
+            uint64_t x = w ^ (kOnes * '.');
+            uint64_t zero = ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
+            while (zero != 0) {
+                size_t i = at + static_cast<size_t>(__builtin_ctzll(zero)) / 8;
+                if (runs + 1 < kRoom) end[runs++] = i;
+                dotCount++;
+                zero &= zero - 1;
+            }
         }
+        if (n % 8 == 0) memset(out + n, 0, 8);  // else the last word's zeros follow the name
+        end[runs++] = n;
+        // The runs end in increasing order: the whole words before each
+        // are mixed once.
+        uint64_t h = hostNameRuns_::kHashStart;
+        size_t mixed = 0;  // words mixed into h
+        for (size_t r = 0; r < runs; r++) {
+            size_t e = end[r];
+            for (; (mixed + 1) * 8 <= e; mixed++) h = hostNameRuns_::hashWord(h, hostNameRuns_::partWord(out + 8 * mixed, 8));
+            hash[r] = hostNameRuns_::hashEnd(h, hostNameRuns_::maskedWord(out + 8 * mixed, e % 8), e);
+        }
+        count = runs;
+        dots = dotCount;
         text_ = std::string_view(out, n);
     }
-    lowered(const lowered &) = delete;
-    lowered &operator=(const lowered &) = delete;
+    foldedName(const foldedName &) = delete;
+    foldedName &operator=(const foldedName &) = delete;
     std::string_view text() const { return text_; }
+    // The shorter runs hashed in the pass.
+    size_t hashedRuns() const { return count - 1; }
+
+    // Calls fn(run, labels) for each shorter run past those hashed in the
+    // pass, with its count of labels.
+    template <typename F>
+    void eachFurtherRun(F fn) const {
+        if (dots <= hashedRuns()) return;
+        size_t labels = hashedRuns();
+        for (size_t dot = text_.find('.', hashedRuns() > 0 ? end[hashedRuns() - 1] + 1 : 0); dot != std::string_view::npos;
+             dot = text_.find('.', dot + 1))
+            fn(text_.substr(0, dot), ++labels);
+    }
 
 private:
     char small_[256];
     std::string big_;
     std::string_view text_;
-};
-
-// Calls fn(run) for each leading run of labels of the key that ends before
-// a '.'. Stops at the first false.
-template <typename F>
-bool eachShorterRun(std::string_view key, F fn) {
-    for (size_t dot = key.find('.'); dot != std::string_view::npos; dot = key.find('.', dot + 1))
-        if (!fn(key.substr(0, dot))) return false;
-    return true;
-}
-
-// The hashes of a name's first shorter runs and of the whole name, from one
-// pass: hash[i] and end[i] for the run ending before the (i + 1)th '.', the
-// whole name's hash last (hash[count - 1]). Names with more labels than there
-// is room for have their further runs hashed on their own.
-struct runHashes {
-    static constexpr size_t kRoom = 8;
-    uint32_t hash[kRoom];
-    size_t end[kRoom];
-    size_t count = 0;
-
-    explicit runHashes(std::string_view text) {
-        uint64_t h = hostNameRuns_::kHashStart;
-        for (size_t i = 0; i < text.size(); i++) {
-            if (text[i] == '.' && count + 1 < kRoom) {
-                end[count] = i;
-                hash[count++] = hostNameRuns_::hashEnd(h);
-            }
-            h = hostNameRuns_::hashStep(h, static_cast<unsigned char>(text[i]));
-        }
-        end[count] = text.size();
-        hash[count++] = hostNameRuns_::hashEnd(h);
-    }
 };
 
 }  // namespace
@@ -201,26 +255,19 @@ int hostIndexAdd_(hostNameIndex *index, const char *name, int position) {
             while (index->sizeHint > 0 && room < static_cast<size_t>(index->sizeHint) * 6 && room < (size_t{1} << 30))
                 room *= 2;
             index->runs->grow(room);
+            // And about a host name's length of key text per run.
+            index->runs->keys.reserve(room / 2 * 16);
         }
-        lowered key(name);
+        foldedName key(name);
         hostNameRuns_ &runs = *index->runs;
         std::string_view text = key.text();
         uint32_t at = static_cast<uint32_t>(position);
-        runHashes hashes(text);
-        runs.reserveFor(hashes.count);
-        for (size_t i = 0; i < hashes.count; i++) runs.prefetch(hashes.hash[i]);
+        runs.reserveFor(key.count);
+        for (size_t i = 0; i < key.count; i++) runs.prefetch(key.hash[i]);
         // The shorter runs, then the whole name.
-        for (size_t i = 0; i + 1 < hashes.count; i++) runs.note(text.substr(0, hashes.end[i]), hashes.hash[i], at, false);
-        size_t noted = hashes.count - 1;
-        eachShorterRun(text, [&](std::string_view run) {
-            if (noted > 0) {
-                noted--;  // hashed above
-                return true;
-            }
-            runs.note(run, hostNameRuns_::hashOf(run), at, false);
-            return true;
-        });
-        runs.note(text, hashes.hash[hashes.count - 1], at, true);
+        for (size_t i = 0; i < key.hashedRuns(); i++) runs.note(text.substr(0, key.end[i]), key.hash[i], at, false, 0);
+        key.eachFurtherRun([&](std::string_view run, size_t) { runs.note(run, hostNameRuns_::hashOf(run), at, false, 0); });
+        runs.note(text, key.hash[key.count - 1], at, true, key.dots + 1);
     } catch (const std::bad_alloc &) {
         hostIndexClear_(index);
         return 0;
@@ -231,7 +278,7 @@ int hostIndexAdd_(hostNameIndex *index, const char *name, int position) {
 
 int hostIndexFind_(const hostNameIndex *index, const char *name) {
     if (index == nullptr || name == nullptr || index->count == 0 || index->runs == nullptr) return -1;
-    lowered key(name);
+    foldedName key(name);
     const hostNameRuns_ &runs = *index->runs;
     int best = -1;
     auto better = [&best](uint32_t p) {
@@ -239,22 +286,21 @@ int hostIndexFind_(const hostNameIndex *index, const char *name) {
         if (at >= 0 && (best < 0 || at < best)) best = at;
     };
     std::string_view text = key.text();
-    runHashes hashes(text);
     // A run of the asked name is looked up only when some whole name has as
     // many labels.
     auto wanted = [&runs](size_t labels) { return (runs.wholeLabels & hostNameRuns_::labelBit(labels)) != 0; };
-    for (size_t i = 0; i + 1 < hashes.count; i++)
-        if (wanted(i + 1)) runs.prefetch(hashes.hash[i]);
-    runs.prefetch(hashes.hash[hashes.count - 1]);
+    for (size_t i = 0; i < key.hashedRuns(); i++)
+        if (wanted(i + 1)) runs.prefetch(key.hash[i]);
+    runs.prefetch(key.hash[key.count - 1]);
     // Names having the asked one as a run (or as their whole name).
-    if (const hostNameRuns_::slot *s = runs.find(text, hashes.hash[hashes.count - 1])) better(s->run);
+    if (const hostNameRuns_::slot *s = runs.find(text, key.hash[key.count - 1])) better(s->run);
     // Whole names that are runs of the asked one.
-    size_t labels = 0;
-    eachShorterRun(text, [&](std::string_view run) {
-        if (!wanted(++labels)) return true;
-        uint32_t hash = labels < hashes.count ? hashes.hash[labels - 1] : hostNameRuns_::hashOf(run);
-        if (const hostNameRuns_::slot *s = runs.find(run, hash)) better(s->whole);
-        return true;
+    for (size_t i = 0; i < key.hashedRuns(); i++)
+        if (wanted(i + 1))
+            if (const hostNameRuns_::slot *s = runs.find(text.substr(0, key.end[i]), key.hash[i])) better(s->whole);
+    key.eachFurtherRun([&](std::string_view run, size_t labels) {
+        if (!wanted(labels)) return;
+        if (const hostNameRuns_::slot *s = runs.find(run, hostNameRuns_::hashOf(run))) better(s->whole);
     });
     return best;
 }

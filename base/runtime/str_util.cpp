@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cfloat>
 #include <climits>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <langinfo.h>
 
 #include "base/runtime/twobyte.h"
 #include "base/runtime/vq_errno.h"
@@ -113,6 +115,65 @@ int64_t atoi64_(const char *s)
     return v;
 }
 
+namespace {
+
+// Plain texts of digits, as nearly every number of a configuration file is,
+// convert without the C library's general readers; anything else (blanks,
+// signs, exponents, long texts) is left to them. Both give the same value.
+
+// Up to nine digits and nothing else: their value, which an int holds.
+bool plainInt(const char *s, long *out)
+{
+    long v = 0;
+    int n = 0;
+    for (; s[n] != '\0'; ++n) {
+        const unsigned d = static_cast<unsigned char>(s[n]) - '0';
+        if (d > 9 || n == 9)
+            return false;
+        v = v * 10 + static_cast<long>(d);
+    }
+    *out = v;
+    return n > 0;
+}
+
+// Digits with at most one point ("12", "1.0", ".5", "3."), fifteen digits at
+// most: the digits are then an exact double, and so is the power of ten they
+// are divided by, and the one division rounds as strtod does. The point is
+// the locale's own only when it is '.', as strtod reads it.
+bool plainDecimal(const char *s, double *out)
+{
+    static constexpr double kTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t digits = 0;
+    int count = 0;
+    int after = -1;  // digits after the point; -1 before it
+    for (const char *p = s; *p != '\0'; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - '0';
+        if (d <= 9) {
+            if (++count > 15)
+                return false;
+            digits = digits * 10 + d;
+            if (after >= 0)
+                ++after;
+        } else if (*p == '.' && after < 0) {
+            after = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0)
+        return false;
+    if (after >= 0) {
+        const char *point = nl_langinfo(RADIXCHAR);
+        if (point == nullptr || point[0] != '.' || point[1] != '\0')
+            return false;
+    }
+    *out = static_cast<double>(digits) / kTens[after > 0 ? after : 0];
+    return true;
+}
+
+}  // namespace
+
 // my_atoi and my_atof check and convert in one pass (they run for every
 // column of every line a configuration file has).
 int my_atoi(const char *s, int upper, int lower)
@@ -120,6 +181,9 @@ int my_atoi(const char *s, int upper, int lower)
     if (s == nullptr || *s == '\0')
         return kInfinitInt;
     clearStaleRange();
+    long plain = 0;
+    if (plainInt(s, &plain))
+        return plain <= lower || plain >= upper ? kInfinitInt : static_cast<int>(plain);
     char *end = nullptr;
     const long v = std::strtol(s, &end, 10);
     if (end == s || *end != '\0' || errno == ERANGE || v < -2147483646L || v > 2147483647L)
@@ -134,11 +198,14 @@ float my_atof(const char *s, float upper, float lower)
     if (s == nullptr || *s == '\0')
         return kInfinitFloat;
     clearStaleRange();
-    char *end = nullptr;
-    const double d = std::strtod(s, &end);
-    const double fmax = FLT_MAX;
-    if (end == s || *end != '\0' || errno == ERANGE || !(d > -fmax && d <= fmax))
-        return kInfinitFloat;
+    double d = 0;
+    if (!plainDecimal(s, &d)) {
+        char *end = nullptr;
+        d = std::strtod(s, &end);
+        const double fmax = FLT_MAX;
+        if (end == s || *end != '\0' || errno == ERANGE || !(d > -fmax && d <= fmax))
+            return kInfinitFloat;
+    }
     const float v = static_cast<float>(d);
     if (!(v > lower && v < upper))
         return kInfinitFloat;

@@ -27,8 +27,9 @@ void logFailed(const char *fname, const char *call) {
 
 // A new copy of `n` floats of `from` (zeros where there is none).
 float *copyFloats(const float *from, int n) {
-    auto *to = static_cast<float *>(calloc(static_cast<size_t>(n), sizeof(float)));
-    if (to != nullptr && from != nullptr) memcpy(to, from, static_cast<size_t>(n) * sizeof(float));
+    if (from == nullptr) return static_cast<float *>(calloc(static_cast<size_t>(n), sizeof(float)));
+    auto *to = static_cast<float *>(malloc(static_cast<size_t>(n) * sizeof(float)));
+    if (to != nullptr) memcpy(to, from, static_cast<size_t>(n) * sizeof(float));
     return to;
 }
 

@@ -353,17 +353,18 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
     std::vector<const hostInfo *> targets;
     std::string name;
     lineNameSet lineNames;
+    confLineValues values;  // the line's values, which the keys point into
     bool vmEnabled = isVmAddOnEnabled() != 0;
     while (true) {
         line = getNextLineC_conf(conf, lineNum, 1);
         if (!line) {
             vq_syslog(LOG_ERR, MSG_PREMATURE_EOF, kFn, fname, *lineNum);
             vqberrno = E_IGNORED;
-            freekeyval(keys.data());
+            dropKeyValues_(keys.data());
             return 1;
         }
         if (isSectionEnd(line, fname, lineNum, "host")) {
-            freekeyval(keys.data());
+            dropKeyValues_(keys.data());
             if (!vmEnabled) return 1;
             hashTable defined{};
             bool filled = lineNames.fill(&defined);
@@ -376,7 +377,12 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             if (added < 0) return 0;
             return 1;
         }
-        if (mapValues(keys.data(), line) < 0) {
+        if (mapValuesInto_(keys.data(), line, &values) < 0) {
+            if (vqerrno == 23) {
+                vq_syslog(LOG_ERR, MSG_FAILED_M, kFn, "mapValues");
+                vqberrno = E_NOMEM;
+                return 0;
+            }
             vq_syslog(
                 LOG_ERR,
                 CONF_MSG(13, 5177,
@@ -400,7 +406,7 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
         if (!lineNames.add(name, &isNew)) {
             vq_syslog(LOG_ERR, MSG_FAILED_M, kFn, "h_addEnt_");
             vqberrno = E_NOMEM;
-            freekeyval(keys.data());
+            dropKeyValues_(keys.data());
             return 0;
         }
         if (!isNew) {
@@ -413,7 +419,7 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
         }
         rec.clear();
         if (!readColumns(keys.data(), n, rec, kind, name.c_str(), info, fname, lineNum)) {
-            freekeyval(keys.data());
+            dropKeyValues_(keys.data());
             return 0;
         }
         // The targets of the line, and whether they replace existing records.
@@ -461,14 +467,14 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             }
             rec.host.host = const_cast<char *>(name.c_str());
             if (assignHostDefaultValue(&rec.host, 1) < 0 && vqberrno == E_NOMEM) {
-                freekeyval(keys.data());
+                dropKeyValues_(keys.data());
                 return 0;
             }
         }
         if (single) {
             rec.host.host = const_cast<char *>(name.c_str());
             if (!addHost(&rec.host, nullptr, replace)) {
-                freekeyval(keys.data());
+                dropKeyValues_(keys.data());
                 return 0;
             }
         }
@@ -478,7 +484,7 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             rec.host.host = const_cast<char *>(t->hostName);
             rec.host.cpuFactor = modelFactor(info, t->hostModel);
             if (!addHost(&rec.host, nullptr, replace)) {
-                freekeyval(keys.data());
+                dropKeyValues_(keys.data());
                 return 0;
             }
         }
@@ -487,7 +493,7 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             preset.host.host = const_cast<char *>(name.c_str());
             if (predefinedThresholdTypeModel(&preset, THRESHOLD_ADD, nullptr, nullptr) < 0 &&
                 vqberrno == E_NOMEM) {
-                freekeyval(keys.data());
+                dropKeyValues_(keys.data());
                 return 0;
             }
         }

@@ -164,7 +164,7 @@ hostConf *failRead(void) {
 template <typename T>
 bool copyTable(T **from, int count, T *&to, int32_t &num) {
     if (count == 0) return true;
-    to = static_cast<T *>(calloc(static_cast<size_t>(count), sizeof(T)));
+    to = static_cast<T *>(malloc(static_cast<size_t>(count) * sizeof(T)));  // every entry is set below
     if (!to) {
         vq_syslog(LOG_ERR, MSG_FAILED_SIZE, kReader, "malloc", static_cast<int>(count * sizeof(T)));
         return false;

@@ -32,18 +32,18 @@ struct Where {
 // Reads one threshold text; false (logged as `badNum`, batch error 98) when it
 // is no number within the float bounds. A negative value is kept with the
 // warning `negNum`.
-bool readThreshold(const Where &at, const std::string &text, int badNum, const char *badText, int negNum,
+bool readThreshold(const Where &at, const char *text, int badNum, const char *badText, int negNum,
                    const char *negText, float *out) {
-    float v = my_atof(text.c_str(), THRESH_NONE_INCR, THRESH_NONE_DECR);
+    float v = my_atof(text, THRESH_NONE_INCR, THRESH_NONE_DECR);
     if (v == THRESH_NONE_INCR) {
-        vq_syslog(LOG_ERR, msg(badNum, badText), at.fname, at.file, at.section, at.line, text.c_str(), at.index,
+        vq_syslog(LOG_ERR, msg(badNum, badText), at.fname, at.file, at.section, at.line, text, at.index,
                   -2147483648.0, 2147483648.0);
         vqberrno = E_IGNORED;
         return false;
     }
     *out = v;
     if (v < 0) {
-        vq_syslog(LOG_WARNING, msg(negNum, negText), at.fname, at.file, at.section, at.line, text.c_str(), at.index);
+        vq_syslog(LOG_WARNING, msg(negNum, negText), at.fname, at.file, at.section, at.line, text, at.index);
         vqberrno = E_IGNORED;
     }
     return true;
@@ -89,19 +89,23 @@ void getThresh(const vqInfo *info, const confKeyEnt *keys, float *loadSched, flo
     initThresh(info, loadSched, loadStop);
     if (info == nullptr || keys == nullptr || loadSched == nullptr || loadStop == nullptr) return;
     int n = loadIndexCount(info);
+    // A value "sched/stop" is cut in two at its first '/' in a copy of its
+    // own; the copy's room is kept from column to column.
+    std::string value;
     for (int i = 0; i < n && keys[i].key != nullptr; i++) {
         if (keys[i].position < 0 || keys[i].val == nullptr || keys[i].val[0] == '\0') continue;
         const Where at{"getThresh", fileName ? fileName : "", sectionText ? sectionText : "", lineNum ? *lineNum : 0,
                        info->resTable[i].name};
-        std::string value(keys[i].val);
+        value.assign(keys[i].val);
         size_t slash = value.find('/');
-        std::string schedText = value.substr(0, slash);
         bool hasStop = slash != std::string::npos && slash + 1 < value.size();
-        std::string stopText = hasStop ? value.substr(slash + 1) : std::string();
+        if (slash != std::string::npos) value[slash] = '\0';
+        const char *schedText = value.c_str();
+        const char *stopText = hasStop ? value.c_str() + slash + 1 : "";
         bool decr = decreasing(info, i);
         float none = decr ? THRESH_NONE_DECR : THRESH_NONE_INCR;
 
-        if (!schedText.empty()) {
+        if (schedText[0] != '\0') {
             if (!readThreshold(at, schedText, 5192,
                                "%s: File %s%s at line %d: Value <%s> of loadSched <%s> is not a float number between "
                                "%1.1f and %1.1f; ignored",

@@ -629,6 +629,53 @@ TEST(LineReaderValues, ValueReaders) {
     }
 }
 
+// The in-place reader cuts a line into the same values, with the same error
+// numbers, as getNextValueQ_ with parentheses; plain words stay in the line.
+TEST(LineReaderValues, InPlaceReaderCutsAsTheParenthesisReader) {
+    const std::vector<std::string> lines = {
+        "host1 4 1.0/2.0 -",
+        "  a\tb\r\nc  ",
+        "(a  b c) d (e) ( f ) g",
+        "x (y",
+        "(a b)c d",
+        "( ",
+        "",
+        "   ",
+        "w(x) y)",
+        std::string(4094, 'p') + " q",
+        std::string(4095, 'r') + " s",  // the longest word getNextWord_ keeps whole
+        std::string(4096, 'r') + " s",  // cut in two by it
+        "t " + std::string(9000, 'u'),
+        "\xe3\x81\x82 \xff",
+    };
+    for (const std::string &line : lines) {
+        SCOPED_TRACE(line.substr(0, 40));
+        std::string copyQ = line;
+        std::string copyIn = line;
+        char *cursorQ = copyQ.data();
+        char *cursorIn = copyIn.data();
+        for (int n = 0;; n++) {
+            SCOPED_TRACE(n);
+            vqerrno = 99;
+            char *q = getNextValueQ_(&cursorQ, '(', ')');
+            int errQ = vqerrno;
+            std::optional<std::string> want = q ? std::optional<std::string>(q) : std::nullopt;
+            vqerrno = 99;
+            char *in = getNextValueInPlace_(&cursorIn);
+            EXPECT_EQ(vqerrno, errQ);
+            ASSERT_EQ(in != nullptr, want.has_value());
+            if (in == nullptr) break;
+            EXPECT_EQ(std::string(in), *want);
+            // Lines without parentheses: every word that fits the word
+            // buffer's room is left in the line.
+            bool inLine = in >= copyIn.data() && in < copyIn.data() + copyIn.size();
+            if (line.find('(') == std::string::npos) {
+                EXPECT_EQ(inLine, want->size() < 4095);
+            }
+        }
+    }
+}
+
 TEST(LineReaderValues, ListOfManyWords) {
     std::string text = "(";
     std::string want;

@@ -211,6 +211,40 @@ TEST_F(Sections, TitlesAndValueLines) {
     freekeyval(keys);
 }
 
+// Values kept in a store come out as mapValues' own copies do, stay until
+// the store's next line, and are dropped, not freed.
+TEST_F(Sections, ValuesInAStoreMatchOwnCopies) {
+    confKeyEnt own[] = {{"NAME", nullptr, -1}, {"TYPE", nullptr, -1}, {"LIST", nullptr, -1}, {nullptr, nullptr, -1}};
+    confKeyEnt kept[] = {{"NAME", nullptr, -1}, {"TYPE", nullptr, -1}, {"LIST", nullptr, -1}, {nullptr, nullptr, -1}};
+    ASSERT_EQ(keyMatch(own, "LIST NAME TYPE", 0), 1);
+    ASSERT_EQ(keyMatch(kept, "LIST NAME TYPE", 0), 1);
+    const char *const lines[] = {
+        "(a  b c) n1 t", "- n2 -", "x", "x y z w", "(a b n3 t", "(x) (y) (z)", "( p q ) - r",
+        "one two three", "\tl1\t n \t t  ", "(a b)c d e", "",
+    };
+    confLineValues store;
+    for (const char *line : lines) {
+        SCOPED_TRACE(line);
+        int want = mapValues(own, line);
+        EXPECT_EQ(mapValuesInto_(kept, line, &store), want);
+        for (int i = 0; i < 3; i++) {
+            if (own[i].val == nullptr)
+                EXPECT_EQ(kept[i].val, nullptr) << i;
+            else
+                EXPECT_STREQ(kept[i].val, own[i].val) << i;
+        }
+    }
+    // The last good line's values live until the next line.
+    ASSERT_EQ(mapValuesInto_(kept, "(l m) n o", &store), 0);
+    ASSERT_EQ(mapValues(own, "q r s"), 0);
+    EXPECT_STREQ(kept[2].val, "l m");
+    EXPECT_STREQ(kept[0].val, "n");
+    EXPECT_STREQ(kept[1].val, "o");
+    dropKeyValues_(kept);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(kept[i].val, nullptr);
+    freekeyval(own);
+}
+
 TEST_F(Sections, HorizontalSections) {
     confKeyEnt keys[] = {{"A", nullptr, -1}, {"B", nullptr, -1}, {nullptr, nullptr, -1}};
     open("B = 2\nA=(x y\nA =\nnoequals\nC = 3\nEnd sec\n");

@@ -47,6 +47,37 @@ TEST_F(HostNameIndex, AnswersAsTheWalkOverEveryFormOfAName) {
         EXPECT_EQ(hostIndexFind_(&index_, name.c_str()), walk(table, name)) << "<" << name << ">";
 }
 
+TEST_F(HostNameIndex, LongAndEightBitNamesAnswerAsTheWalk) {
+    // Names of every length around the eight-byte words they are folded
+    // in, past the stack buffer, with bytes above 0x7f (never folded) and
+    // case around the letters' edges.
+    std::vector<std::string> table;
+    for (size_t len : {7, 8, 9, 15, 16, 17, 247, 248, 255, 256, 300})
+        table.push_back("h" + std::to_string(len) + "." + std::string(len, 'Q') + ".Dom");
+    table.push_back("\xc3\x89" "cole.site");
+    table.push_back("@[`{.Az");
+    table.push_back(std::string(40, 'a') + "." + std::string(40, 'b') + "." + std::string(40, 'c'));
+    fill(table);
+    std::vector<std::string> asked;
+    for (const std::string &name : table) {
+        asked.push_back(name);
+        std::string lower = name;
+        for (char &c : lower)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        asked.push_back(lower);
+        asked.push_back(name.substr(0, name.find('.')));
+        asked.push_back(name.substr(0, name.rfind('.')));
+        asked.push_back(name + ".more");
+        asked.push_back(name.substr(0, name.size() - 1));
+    }
+    asked.push_back("\xe3\x89" "cole");
+    asked.push_back("@[`{.aZ");
+    asked.push_back("@[`{.az");
+    asked.push_back("`[@{.az");
+    for (const std::string &name : asked)
+        EXPECT_EQ(hostIndexFind_(&index_, name.c_str()), walk(table, name)) << "<" << name.substr(0, 40) << ">";
+}
+
 TEST_F(HostNameIndex, FirstPositionWinsAndClearEmpties) {
     // "h" names both later entries; the first of them answers.
     fill({"other", "h.one", "h.two", "H"});

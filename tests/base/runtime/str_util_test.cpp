@@ -122,6 +122,37 @@ TEST(StrUtil, MyAtoiAndMyAtof)
     EXPECT_EQ(my_atoi("3", 10, 0), 3);
 }
 
+// Plain digit texts convert to the value the C library's readers give, at
+// the bounds of the quick conversion and past them.
+TEST(StrUtil, PlainNumbersConvertAsTheLibraryReadsThem)
+{
+    const char *const floats[] = {
+        "0", "1", "1.0", "2.0", "0.1", "0.3", ".5", "3.", "007.250", "123456789012345", "1234567890123456",
+        "12345678901234567890", "0.000000000000001", "0.0000000000000001", "9.99999999999999", "99999999.9999999",
+        "16777217", "0.1000000000000000055511151231257827", "1.00000005960464477539062", "1.000000059604644775390625",
+        "3.4028235e38", "1e5", "-1.5", "+2", " 4", "4 ", "1.2.3", ".", "-", "0x10", "1,5",
+    };
+    for (const char *text : floats) {
+        SCOPED_TRACE(text);
+        char *end = nullptr;
+        double d = strtod(text, &end);
+        bool whole = end != text && *end == '\0' && d > -3.4028234663852886e38 && d <= 3.4028234663852886e38;
+        float want = whole && static_cast<float>(d) > -kInfFloat && static_cast<float>(d) < kInfFloat
+                         ? static_cast<float>(d)
+                         : kInfFloat;
+        EXPECT_EQ(my_atof(text, kInfFloat, -kInfFloat), want);
+    }
+    const char *const ints[] = {"0", "7", "000000001", "999999999", "1000000000", "0000000000", "2147483646",
+                                "2147483647", "12a", "+5", "-5", " 5", "5 "};
+    for (const char *text : ints) {
+        SCOPED_TRACE(text);
+        char *end = nullptr;
+        long v = strtol(text, &end, 10);
+        int want = end != text && *end == '\0' && v > INT_MIN + 1 && v < INT_MAX ? static_cast<int>(v) : kInfInt;
+        EXPECT_EQ(my_atoi(text, INT_MAX, INT_MIN), want);
+    }
+}
+
 TEST(StrUtil, ParseTiosPortRange)
 {
     struct Row {
