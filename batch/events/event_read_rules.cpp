@@ -13,6 +13,7 @@
 #include "base/runtime/num_scan.h"
 #include "base/wire/user_identity.h"
 #include "batch/core/submit_ext.h"
+#include "batch/events/event_text_blocks.h"
 #include "batch/events/host_list.h"
 #include "batch/extras/affinity_copy.h"
 #include "batch/extras/affinity_string.h"
@@ -250,8 +251,9 @@ int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
     const char *from, *to;
     size_t doubled;
     if (int rc = fieldAt(c, &from, &to, &doubled, name)) return rc;
-    char *copy = dupOf(from, to, doubled);
+    char *copy = eventTextBlock_(c->ctx->textBlocks, field, static_cast<size_t>(to - from) - doubled + 1);
     if (copy == nullptr) return VQBE_EVENT_NOMEM;
+    unquoteInto(from, to, doubled, copy);
     free(*field);
     *field = copy;
     return 0;
@@ -294,7 +296,11 @@ int namesFit(EventCursor_ *c, int32_t *count, const char *entry) {
 
 }  // namespace
 
-int eventReadNames_(EventCursor_ *c, int32_t *count, char ***arr, const char *entry) {
+namespace {
+
+// eventReadNames_, telling in *starred whether a name read holds a '*'.
+int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, bool *starred) {
+    *starred = false;
     if (int rc = namesFit(c, count, entry)) return rc;
     if (int rc = eventAllocEntries_(c, count, arr, "")) return rc;
     for (int32_t i = 0; i < *count; i++) {
@@ -309,8 +315,16 @@ int eventReadNames_(EventCursor_ *c, int32_t *count, char ***arr, const char *en
             *count = i;
             return VQBE_EVENT_NOMEM;
         }
+        if (!*starred && memchr(from, '*', static_cast<size_t>(to - from)) != nullptr) *starred = true;
     }
     return 0;
+}
+
+}  // namespace
+
+int eventReadNames_(EventCursor_ *c, int32_t *count, char ***arr, const char *entry) {
+    bool starred;
+    return readNames(c, count, arr, entry, &starred);
 }
 
 int eventSkipNames_(EventCursor_ *c, int32_t *count, const char *entry, long long *expanded) {
@@ -395,7 +409,14 @@ int EventBodyReader_::strIf(bool present, char **field, const char *name) {
     return empty(field);
 }
 
-int EventBodyReader_::empty(char **field) { return check ? 0 : eventEmptyText_(field); }
+int EventBodyReader_::empty(char **field) {
+    if (check) return 0;
+    free(*field);
+    *field = eventTextBlock_(c.ctx->textBlocks, field, 1);
+    if (*field == nullptr) return VQBE_EVENT_NOMEM;
+    **field = '\0';
+    return 0;
+}
 
 int EventBodyReader_::names(int32_t *count, char ***arr, const char *entry) {
     if (check) return eventSkipNames_(&c, count, entry, nullptr);
@@ -405,7 +426,10 @@ int EventBodyReader_::names(int32_t *count, char ***arr, const char *entry) {
 int EventBodyReader_::hostList(int32_t *count, char ***arr, const char *entry) {
     constexpr int kBadArg = 35;
     if (!check) {
-        if (int rc = eventReadNames_(&c, count, arr, entry)) return rc;
+        bool starred;
+        if (int rc = readNames(&c, count, arr, entry, &starred)) return rc;
+        // A list without "n*name" entries expands to itself.
+        if (!starred) return 0;
         int n = *count;
         int rc = uncompressHostListV_(&n, arr, c.ctx->version);
         *count = n;
