@@ -150,14 +150,6 @@ void textOf(const char *from, const char *to, size_t doubled, std::string *out) 
     unquoteInto(from, to, doubled, out->data());
 }
 
-// A new copy of the text of a quoted string found by quoted(), or null when
-// memory runs out.
-char *dupOf(const char *from, const char *to, size_t doubled) {
-    auto *copy = static_cast<char *>(malloc(static_cast<size_t>(to - from) - doubled + 1));
-    if (copy != nullptr) unquoteInto(from, to, doubled, copy);
-    return copy;
-}
-
 // The quoted string at the cursor for a field named `name`; see quoted().
 // A line that has already ended is reported at the column before the
 // cursor, a string without its quotes at the cursor. 0 or 46.
@@ -302,7 +294,12 @@ namespace {
 int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, bool *starred) {
     *starred = false;
     if (int rc = namesFit(c, count, entry)) return rc;
-    if (int rc = eventAllocEntries_(c, count, arr, "")) return rc;
+    if (*count <= 0) return 0;
+    int list = -1;
+    if ((*arr = eventTextList_(c->ctx->textBlocks, arr, count, static_cast<size_t>(*count), &list)) == nullptr) {
+        *count = 0;
+        return VQBE_EVENT_NOMEM;
+    }
     for (int32_t i = 0; i < *count; i++) {
         const char *from, *to;
         size_t doubled;
@@ -311,10 +308,13 @@ int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, b
             *count = i;
             return VQBE_BAD_EVENT;
         }
-        if (((*arr)[i] = dupOf(from, to, doubled)) == nullptr) {
+        char *name = eventTextEntry_(c->ctx->textBlocks, list, i, static_cast<size_t>(to - from) - doubled + 1);
+        if (name == nullptr) {
             *count = i;
             return VQBE_EVENT_NOMEM;
         }
+        unquoteInto(from, to, doubled, name);
+        (*arr)[i] = name;
         if (!*starred && memchr(from, '*', static_cast<size_t>(to - from)) != nullptr) *starred = true;
     }
     return 0;
@@ -429,7 +429,7 @@ int EventBodyReader_::hostList(int32_t *count, char ***arr, const char *entry) {
         bool starred;
         if (int rc = readNames(&c, count, arr, entry, &starred)) return rc;
         // A list without "n*name" entries expands to itself.
-        if (!starred) return 0;
+        if (!starred && *count > 0) return 0;
         int n = *count;
         int rc = uncompressHostListV_(&n, arr, c.ctx->version);
         *count = n;
