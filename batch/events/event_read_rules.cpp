@@ -46,9 +46,15 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     unsigned long long v = 0;
     // Eighteen digits cannot pass the limit: only the longer numbers are
     // checked digit by digit.
-    for (const char *plain = end - s > 18 ? s + 18 : end; s < plain && static_cast<unsigned char>(*s - '0') < 10;
-         s++)
-        v = v * 10 + static_cast<unsigned>(*s - '0');
+    const char *plain = end - s > 18 ? s + 18 : end;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t w;
+    while (plain - s >= 8 && eventEightDigits_(s, &w)) {
+        v = v * 100000000 + eventEightValue_(w);
+        s += 8;
+    }
+#endif
+    for (; s < plain && static_cast<unsigned char>(*s - '0') < 10; s++) v = v * 10 + static_cast<unsigned>(*s - '0');
     const unsigned long long limit = neg ? static_cast<unsigned long long>(INT64_MAX) + 1 : INT64_MAX;
     while (s < end && static_cast<unsigned char>(*s - '0') < 10) {
         unsigned d = static_cast<unsigned>(*s - '0');

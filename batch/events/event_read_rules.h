@@ -37,6 +37,23 @@ inline void eventCopyErr_(char *to, const char *from) {
 // Appends a formatted text to the context's error text, cut at its end.
 void eventAppendErr_(eventParseCtx *ctx, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
+// Whether the eight bytes at p are all decimal digits, and their value.
+// Little-endian hosts only (the first byte is the lowest).
+inline bool eventEightDigits_(const char *p, uint64_t *w) {
+    memcpy(w, p, sizeof *w);
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kZeros = 0x3030303030303030ULL;
+    // '0' to '9' are 0x30 to 0x39: 0x3 above, and still so with 6 added.
+    return (*w & kHigh) == kZeros && ((*w + 0x0606060606060606ULL) & kHigh) == kZeros;
+}
+inline uint32_t eventEightValue_(uint64_t w) {
+    w -= 0x3030303030303030ULL;
+    w = w * 10 + (w >> 8);  // pairs of digits
+    w = (((w & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((w >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
+    return static_cast<uint32_t>(w);
+}
+
 // One "%d" conversion: blanks, an optional sign, digits; values beyond 32
 // bits are clamped. The number of characters taken, 0 when nothing converts.
 inline size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
@@ -45,11 +62,20 @@ inline size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
     bool neg = false;
     if (s < end && (*s == '-' || *s == '+')) neg = *s++ == '-';
     if (s >= end || static_cast<unsigned char>(*s - '0') >= 10) return 0;
-    long long v = 0;
-    do {
+    long long v = *s++ - '0';
+    // Mostly one digit; a longer number takes eight more at once when
+    // they are there.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t w;
+    if (s < end && static_cast<unsigned char>(*s - '0') < 10 && end - s >= 8 && eventEightDigits_(s, &w)) {
+        v = v * 100000000 + eventEightValue_(w);
+        s += 8;
+    }
+#endif
+    while (s < end && static_cast<unsigned char>(*s - '0') < 10) {
         if (v < (1LL << 40)) v = v * 10 + (*s - '0');
         s++;
-    } while (s < end && static_cast<unsigned char>(*s - '0') < 10);
+    }
     if (neg) v = -v;
     if (v > INT32_MAX) v = INT32_MAX;
     if (v < INT32_MIN) v = INT32_MIN;
