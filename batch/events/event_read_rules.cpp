@@ -246,6 +246,21 @@ int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name
 }
 
 int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
+    // Mostly the string starts at the cursor and holds no doubled quote.
+    if (c->pos < c->end && *c->pos == '"') {
+        const char *close = eventQuoteIn_(c->pos + 1, c->end);
+        if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
+            const size_t n = static_cast<size_t>(close - (c->pos + 1));
+            char *copy = eventTextBlock_(c->ctx->textBlocks, field, n + 1);
+            if (copy == nullptr) return VQBE_EVENT_NOMEM;
+            memcpy(copy, c->pos + 1, n);
+            copy[n] = '\0';
+            if (*field != nullptr) free(*field);
+            *field = copy;
+            c->advance(static_cast<size_t>(close - c->pos) + 2);
+            return 0;
+        }
+    }
     const char *from, *to;
     size_t doubled;
     if (int rc = fieldAt(c, &from, &to, &doubled, name)) return rc;
@@ -417,7 +432,7 @@ int EventBodyReader_::strIf(bool present, char **field, const char *name) {
 
 int EventBodyReader_::empty(char **field) {
     if (check) return 0;
-    free(*field);
+    if (*field != nullptr) free(*field);
     *field = eventTextBlock_(c.ctx->textBlocks, field, 1);
     if (*field == nullptr) return VQBE_EVENT_NOMEM;
     **field = '\0';

@@ -65,9 +65,13 @@ inline size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
     long long v = *s++ - '0';
     // Mostly one digit; a longer number takes eight more at once when
     // they are there.
+    if (s == end || static_cast<unsigned char>(*s - '0') >= 10) {
+        *out = static_cast<int32_t>(neg ? -v : v);
+        return static_cast<size_t>(s - p);
+    }
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     uint64_t w;
-    if (s < end && static_cast<unsigned char>(*s - '0') < 10 && end - s >= 8 && eventEightDigits_(s, &w)) {
+    if (end - s >= 8 && eventEightDigits_(s, &w)) {
         v = v * 100000000 + eventEightValue_(w);
         s += 8;
     }
