@@ -323,8 +323,14 @@ int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, b
     }
     for (int32_t i = 0; i < *count; i++) {
         const char *from, *to;
-        size_t doubled;
-        if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) {
+        size_t doubled = 0;
+        // Mostly the name starts at the cursor and holds no doubled quote.
+        const char *close = c->pos < c->end && *c->pos == '"' ? eventQuoteIn_(c->pos + 1, c->end) : nullptr;
+        if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
+            from = c->pos + 1;
+            to = close;
+            c->advance(static_cast<size_t>(close - c->pos) + 2);
+        } else if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) {
             eventAppendErr_(c->ctx, "%s offset[%d:1]: %s[%d]", "", c->column(), entry, i);
             *count = i;
             return VQBE_BAD_EVENT;
