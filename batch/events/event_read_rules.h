@@ -37,54 +37,17 @@ inline void eventCopyErr_(char *to, const char *from) {
 // Appends a formatted text to the context's error text, cut at its end.
 void eventAppendErr_(eventParseCtx *ctx, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
-// Whether the eight bytes at p are all decimal digits, and their value.
-// Little-endian hosts only (the first byte is the lowest).
-inline bool eventEightDigits_(const char *p, uint64_t *w) {
-    memcpy(w, p, sizeof *w);
-    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kZeros = 0x3030303030303030ULL;
-    // '0' to '9' are 0x30 to 0x39: 0x3 above, and still so with 6 added.
-    return (*w & kHigh) == kZeros && ((*w + 0x0606060606060606ULL) & kHigh) == kZeros;
-}
-inline uint32_t eventEightValue_(uint64_t w) {
-    w -= 0x3030303030303030ULL;
-    w = w * 10 + (w >> 8);  // pairs of digits
-    w = (((w & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-         (((w >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
-        32;
-    return static_cast<uint32_t>(w);
-}
-
 // One "%d" conversion: blanks, an optional sign, digits; values beyond 32
 // bits are clamped. The number of characters taken, 0 when nothing converts.
+size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out);
 inline size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
-    const char *s = p;
-    while (s < end && eventIsSpace_(static_cast<unsigned char>(*s))) s++;
-    bool neg = false;
-    if (s < end && (*s == '-' || *s == '+')) neg = *s++ == '-';
-    if (s >= end || static_cast<unsigned char>(*s - '0') >= 10) return 0;
-    long long v = *s++ - '0';
-    // Mostly one digit; a longer number takes eight more at once when
-    // they are there.
-    if (s == end || static_cast<unsigned char>(*s - '0') >= 10) {
-        *out = static_cast<int32_t>(neg ? -v : v);
-        return static_cast<size_t>(s - p);
+    // Mostly a blank (or none) and one digit that a blank or the end follows.
+    const char *s = p < end && *p == ' ' ? p + 1 : p;
+    if (s < end && static_cast<unsigned char>(*s - '0') < 10 && (s + 1 == end || s[1] == ' ')) {
+        *out = *s - '0';
+        return static_cast<size_t>(s + 1 - p);
     }
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint64_t w;
-    if (end - s >= 8 && eventEightDigits_(s, &w)) {
-        v = v * 100000000 + eventEightValue_(w);
-        s += 8;
-    }
-#endif
-    while (s < end && static_cast<unsigned char>(*s - '0') < 10) {
-        if (v < (1LL << 40)) v = v * 10 + (*s - '0');
-        s++;
-    }
-    if (neg) v = -v;
-    if (v > INT32_MAX) v = INT32_MAX;
-    if (v < INT32_MIN) v = INT32_MIN;
-    *out = static_cast<int32_t>(v);
-    return static_cast<size_t>(s - p);
+    return eventScanIntFrom_(p, end, out);
 }
 // The same for one "%lld" conversion.
 size_t eventScanInt64_(const char *p, const char *end, int64_t *out);
