@@ -101,7 +101,8 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
         s += 8;
     }
 #endif
-    for (; s < plain && static_cast<unsigned char>(*s - '0') < 10; s++) v = v * 10 + static_cast<unsigned>(*s - '0');
+    for (; s < plain && static_cast<unsigned char>(*s - '0') < 10; s++)
+        v = v * 10 + static_cast<unsigned>(*s - '0');
     const unsigned long long limit = neg ? static_cast<unsigned long long>(INT64_MAX) + 1 : INT64_MAX;
     while (s < end && static_cast<unsigned char>(*s - '0') < 10) {
         unsigned d = static_cast<unsigned>(*s - '0');
@@ -364,7 +365,8 @@ int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, b
     if (int rc = namesFit(c, count, entry)) return rc;
     if (*count <= 0) return 0;
     int list = -1;
-    if ((*arr = eventTextList_(c->ctx->textBlocks, arr, count, static_cast<size_t>(*count), &list)) == nullptr) {
+    if ((*arr = eventTextList_(c->ctx->textBlocks, arr, count, static_cast<size_t>(*count), &list)) ==
+        nullptr) {
         *count = 0;
         return VQBE_EVENT_NOMEM;
     }
@@ -382,7 +384,8 @@ int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, b
             *count = i;
             return VQBE_BAD_EVENT;
         }
-        char *name = eventTextEntry_(c->ctx->textBlocks, list, i, static_cast<size_t>(to - from) - doubled + 1);
+        char *name =
+            eventTextEntry_(c->ctx->textBlocks, list, i, static_cast<size_t>(to - from) - doubled + 1);
         if (name == nullptr) {
             *count = i;
             return VQBE_EVENT_NOMEM;

@@ -304,8 +304,8 @@ void headText(char (&out)[EVENT_ERRMSG_LEN], const char *name, size_t nameLen, i
 // The same with the TIME as the line writes it, [time, time + took) as
 // eventScanInt_ took it, when that is how "%d" writes the value: digits
 // without a leading zero, a '-' before any but 0, no value cut to 32 bits.
-void headTextAt(char (&out)[EVENT_ERRMSG_LEN], const char *name, size_t nameLen, int32_t when, const char *time,
-                size_t took) {
+void headTextAt(char (&out)[EVENT_ERRMSG_LEN], const char *name, size_t nameLen, int32_t when,
+                const char *time, size_t took) {
     const char *end = time + took;
     while (time < end && eventIsSpace_(static_cast<unsigned char>(*time))) time++;
     const char *digits = time < end && *time == '-' ? time + 1 : time;

@@ -16,7 +16,8 @@ constexpr size_t kKeepListMax = 64;  // entries
 
 bool inRecord(const eventTextBlocks_ *t, const void *field, size_t size) {
     const auto at = reinterpret_cast<uintptr_t>(field);
-    return at >= reinterpret_cast<uintptr_t>(t->recStart) && at + size <= reinterpret_cast<uintptr_t>(t->recEnd);
+    return at >= reinterpret_cast<uintptr_t>(t->recStart) &&
+           at + size <= reinterpret_cast<uintptr_t>(t->recEnd);
 }
 
 // A spare block of at least `size` bytes (its usable size in *usable), or a
@@ -115,7 +116,8 @@ void eventTextReclaim_(eventTextBlocks_ *t) {
         if (!held[l]) continue;
         const eventTextBlocks_::List &list = t->lists[l];
         // The names not taken back (a caller's own) go with the list.
-        const int32_t n = *list.count < static_cast<int32_t>(list.cap) ? *list.count : static_cast<int32_t>(list.cap);
+        const int32_t n =
+            *list.count < static_cast<int32_t>(list.cap) ? *list.count : static_cast<int32_t>(list.cap);
         for (int32_t i = 0; i < n; i++)
             if (list.array[i] != nullptr) free(list.array[i]);
         *list.field = nullptr;

@@ -336,8 +336,9 @@ TEST(EventStream, RecordHoldsNothingOfTheOneBefore) {
 TEST(EventStream, CallerChangesToARecordAreKept) {
     auto start = [](int job) {
         const std::string n = std::to_string(job);
-        return "\"JOB_START\" \"7.0\" 1700000000 " + n + " 4 1 1 1.0 4 \"a" + n + "\" \"b" + n + "\" \"c" + n +
-               "\" \"d" + n + "\" \"pre" + n + "\" \"post" + n + "\" 7 \"group" + n + "\" 3 \"info " + n + "\" 0";
+        return "\"JOB_START\" \"7.0\" 1700000000 " + n + " 4 1 1 1.0 4 \"a" + n + "\" \"b" + n + "\" \"c" +
+               n + "\" \"d" + n + "\" \"pre" + n + "\" \"post" + n + "\" 7 \"group" + n + "\" 3 \"info " + n +
+               "\" 0";
     };
     std::vector<char *> taken;  // what the caller took, with its text
     std::vector<std::string> takenText;
@@ -396,7 +397,8 @@ TEST(EventStream, CallerChangesToARecordAreKept) {
     };
     std::string text;
     int job = 1;
-    for (size_t i = 0; i < std::size(changes) + 1; i++) text += start(job++) + "\n" + kAccept + "\n" + kMsgA + "\n";
+    for (size_t i = 0; i < std::size(changes) + 1; i++)
+        text += start(job++) + "\n" + kAccept + "\n" + kMsgA + "\n";
     auto formatted = [](eventRec *rec) {
         char *t = nullptr;
         size_t n = 0;
