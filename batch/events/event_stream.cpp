@@ -3,7 +3,9 @@
 //
 // Each family reads into one record and one line buffer of its own that are
 // reused from call to call: reading a line allocates nothing once the buffer
-// has grown to the longest line, and a body allocates only what it keeps.
+// has grown to the longest line, and the texts and name lists of a body
+// mostly take the blocks the record before held
+// (batch/events/event_text_blocks.h).
 #include <syslog.h>
 
 #include <cerrno>
