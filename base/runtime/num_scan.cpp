@@ -38,10 +38,55 @@ bool plainToken(const char *p, const char *end, const char **from, const char **
     return true;
 }
 
+// The largest integer part-and-fraction a type holds exactly, and the
+// powers of ten it holds exactly.
+template <typename T>
+struct Exact;
+template <>
+struct Exact<float> {
+    static constexpr unsigned long long kMantissa = 1ULL << 24;
+    static constexpr int kPowers = 11;
+};
+template <>
+struct Exact<double> {
+    static constexpr unsigned long long kMantissa = 1ULL << 53;
+    static constexpr int kPowers = 23;
+};
+
+// A short number without an exponent ("1.0", "-25.75") as one division of
+// two values the type holds exactly, which rounds as a full conversion
+// does. False for the other forms.
+template <typename T>
+bool shortDecimal(const char *from, const char *to, T *out) {
+    static constexpr T kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char *s = from;
+    const bool neg = s < to && *s == '-';
+    if (neg) s++;
+    if (to - s > 17) return false;
+    unsigned long long m = 0;
+    int fraction = -1;  // digits after the point, once it is met
+    for (; s < to; s++) {
+        if (*s == '.') {
+            fraction = 0;
+            continue;
+        }
+        if (!isDigit(*s)) return false;  // an exponent
+        m = m * 10 + static_cast<unsigned>(*s - '0');
+        if (fraction >= 0) fraction++;
+    }
+    if (fraction < 0) fraction = 0;
+    if (m > Exact<T>::kMantissa || fraction >= Exact<T>::kPowers) return false;
+    T v = static_cast<T>(m) / kPow10[fraction];
+    *out = neg ? -v : v;
+    return true;
+}
+
 template <typename T>
 size_t scanPlain(const char *p, const char *end, T *out) {
     const char *from, *to;
     if (!plainToken(p, end, &from, &to)) return 0;
+    if (shortDecimal(from, to, out)) return static_cast<size_t>(to - p);
     T v;
     auto [stop, ec] = std::from_chars(from, to, v, std::chars_format::general);
     if (ec != std::errc() || stop != to) return 0;

@@ -61,6 +61,9 @@ struct eventParseCtx {
     // When set, asked once the record's type is known; its answer sets
     // checkOnly for the body (false: judged only).
     bool (*keepBody)(int type);
+    // When set, the text fields read into the record come from these
+    // blocks (see batch/events/event_text_blocks.h).
+    struct eventTextBlocks_ *textBlocks;
 };
 
 // White space of record lines: blank, tab, newline, vertical tab, form feed

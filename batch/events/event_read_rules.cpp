@@ -13,6 +13,7 @@
 #include "base/runtime/num_scan.h"
 #include "base/wire/user_identity.h"
 #include "batch/core/submit_ext.h"
+#include "batch/events/event_text_blocks.h"
 #include "batch/events/host_list.h"
 #include "batch/extras/affinity_copy.h"
 #include "batch/extras/affinity_string.h"
@@ -28,6 +29,23 @@ void eventAppendErr_(eventParseCtx *ctx, const char *fmt, ...) {
 
 namespace {
 
+// Whether the eight bytes at p are all decimal digits, and their value.
+// Little-endian hosts only (the first byte is the lowest).
+bool eightDigits(const char *p, uint64_t *w) {
+    memcpy(w, p, sizeof *w);
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kZeros = 0x3030303030303030ULL;
+    // '0' to '9' are 0x30 to 0x39: 0x3 above, and still so with 6 added.
+    return (*w & kHigh) == kZeros && ((*w + 0x0606060606060606ULL) & kHigh) == kZeros;
+}
+uint32_t eightValue(uint64_t w) {
+    w -= 0x3030303030303030ULL;
+    w = w * 10 + (w >> 8);  // pairs of digits
+    w = (((w & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((w >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
+    return static_cast<uint32_t>(w);
+}
+
 // Blanks, a sign and digits: the digits' start, or null when none follows.
 const char *digitsAt(const char *p, const char *end, bool *neg) {
     while (p < end && eventIsSpace_(static_cast<unsigned char>(*p))) p++;
@@ -38,6 +56,36 @@ const char *digitsAt(const char *p, const char *end, bool *neg) {
 
 }  // namespace
 
+size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out) {
+    const char *s = p;
+    while (s < end && eventIsSpace_(static_cast<unsigned char>(*s))) s++;
+    bool neg = false;
+    if (s < end && (*s == '-' || *s == '+')) neg = *s++ == '-';
+    if (s >= end || static_cast<unsigned char>(*s - '0') >= 10) return 0;
+    long long v = *s++ - '0';
+    // A longer number takes eight more digits at once when they are there.
+    if (s == end || static_cast<unsigned char>(*s - '0') >= 10) {
+        *out = static_cast<int32_t>(neg ? -v : v);
+        return static_cast<size_t>(s - p);
+    }
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t w;
+    if (end - s >= 8 && eightDigits(s, &w)) {
+        v = v * 100000000 + eightValue(w);
+        s += 8;
+    }
+#endif
+    while (s < end && static_cast<unsigned char>(*s - '0') < 10) {
+        if (v < (1LL << 40)) v = v * 10 + (*s - '0');
+        s++;
+    }
+    if (neg) v = -v;
+    if (v > INT32_MAX) v = INT32_MAX;
+    if (v < INT32_MIN) v = INT32_MIN;
+    *out = static_cast<int32_t>(v);
+    return static_cast<size_t>(s - p);
+}
+
 size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     bool neg;
     const char *s = digitsAt(p, end, &neg);
@@ -45,8 +93,15 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     unsigned long long v = 0;
     // Eighteen digits cannot pass the limit: only the longer numbers are
     // checked digit by digit.
-    for (const char *plain = end - s > 18 ? s + 18 : end; s < plain && static_cast<unsigned char>(*s - '0') < 10;
-         s++)
+    const char *plain = end - s > 18 ? s + 18 : end;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t w;
+    while (plain - s >= 8 && eightDigits(s, &w)) {
+        v = v * 100000000 + eightValue(w);
+        s += 8;
+    }
+#endif
+    for (; s < plain && static_cast<unsigned char>(*s - '0') < 10; s++)
         v = v * 10 + static_cast<unsigned>(*s - '0');
     const unsigned long long limit = neg ? static_cast<unsigned long long>(INT64_MAX) + 1 : INT64_MAX;
     while (s < end && static_cast<unsigned char>(*s - '0') < 10) {
@@ -149,14 +204,6 @@ void textOf(const char *from, const char *to, size_t doubled, std::string *out) 
     unquoteInto(from, to, doubled, out->data());
 }
 
-// A new copy of the text of a quoted string found by quoted(), or null when
-// memory runs out.
-char *dupOf(const char *from, const char *to, size_t doubled) {
-    auto *copy = static_cast<char *>(malloc(static_cast<size_t>(to - from) - doubled + 1));
-    if (copy != nullptr) unquoteInto(from, to, doubled, copy);
-    return copy;
-}
-
 // The quoted string at the cursor for a field named `name`; see quoted().
 // A line that has already ended is reported at the column before the
 // cursor, a string without its quotes at the cursor. 0 or 46.
@@ -247,11 +294,27 @@ int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name
 }
 
 int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
+    // Mostly the string starts at the cursor and holds no doubled quote.
+    if (c->pos < c->end && *c->pos == '"') {
+        const char *close = eventQuoteIn_(c->pos + 1, c->end);
+        if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
+            const size_t n = static_cast<size_t>(close - (c->pos + 1));
+            char *copy = eventTextBlock_(c->ctx->textBlocks, field, n + 1);
+            if (copy == nullptr) return VQBE_EVENT_NOMEM;
+            memcpy(copy, c->pos + 1, n);
+            copy[n] = '\0';
+            if (*field != nullptr) free(*field);
+            *field = copy;
+            c->advance(static_cast<size_t>(close - c->pos) + 2);
+            return 0;
+        }
+    }
     const char *from, *to;
     size_t doubled;
     if (int rc = fieldAt(c, &from, &to, &doubled, name)) return rc;
-    char *copy = dupOf(from, to, doubled);
+    char *copy = eventTextBlock_(c->ctx->textBlocks, field, static_cast<size_t>(to - from) - doubled + 1);
     if (copy == nullptr) return VQBE_EVENT_NOMEM;
+    unquoteInto(from, to, doubled, copy);
     free(*field);
     *field = copy;
     return 0;
@@ -294,23 +357,51 @@ int namesFit(EventCursor_ *c, int32_t *count, const char *entry) {
 
 }  // namespace
 
-int eventReadNames_(EventCursor_ *c, int32_t *count, char ***arr, const char *entry) {
+namespace {
+
+// eventReadNames_, telling in *starred whether a name read holds a '*'.
+int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, bool *starred) {
+    *starred = false;
     if (int rc = namesFit(c, count, entry)) return rc;
-    if (int rc = eventAllocEntries_(c, count, arr, "")) return rc;
+    if (*count <= 0) return 0;
+    int list = -1;
+    if ((*arr = eventTextList_(c->ctx->textBlocks, arr, count, static_cast<size_t>(*count), &list)) ==
+        nullptr) {
+        *count = 0;
+        return VQBE_EVENT_NOMEM;
+    }
     for (int32_t i = 0; i < *count; i++) {
         const char *from, *to;
-        size_t doubled;
-        if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) {
+        size_t doubled = 0;
+        // Mostly the name starts at the cursor and holds no doubled quote.
+        const char *close = c->pos < c->end && *c->pos == '"' ? eventQuoteIn_(c->pos + 1, c->end) : nullptr;
+        if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
+            from = c->pos + 1;
+            to = close;
+            c->advance(static_cast<size_t>(close - c->pos) + 2);
+        } else if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) {
             eventAppendErr_(c->ctx, "%s offset[%d:1]: %s[%d]", "", c->column(), entry, i);
             *count = i;
             return VQBE_BAD_EVENT;
         }
-        if (((*arr)[i] = dupOf(from, to, doubled)) == nullptr) {
+        char *name =
+            eventTextEntry_(c->ctx->textBlocks, list, i, static_cast<size_t>(to - from) - doubled + 1);
+        if (name == nullptr) {
             *count = i;
             return VQBE_EVENT_NOMEM;
         }
+        unquoteInto(from, to, doubled, name);
+        (*arr)[i] = name;
+        if (!*starred && memchr(from, '*', static_cast<size_t>(to - from)) != nullptr) *starred = true;
     }
     return 0;
+}
+
+}  // namespace
+
+int eventReadNames_(EventCursor_ *c, int32_t *count, char ***arr, const char *entry) {
+    bool starred;
+    return readNames(c, count, arr, entry, &starred);
 }
 
 int eventSkipNames_(EventCursor_ *c, int32_t *count, const char *entry, long long *expanded) {
@@ -395,7 +486,14 @@ int EventBodyReader_::strIf(bool present, char **field, const char *name) {
     return empty(field);
 }
 
-int EventBodyReader_::empty(char **field) { return check ? 0 : eventEmptyText_(field); }
+int EventBodyReader_::empty(char **field) {
+    if (check) return 0;
+    if (*field != nullptr) free(*field);
+    *field = eventTextBlock_(c.ctx->textBlocks, field, 1);
+    if (*field == nullptr) return VQBE_EVENT_NOMEM;
+    **field = '\0';
+    return 0;
+}
 
 int EventBodyReader_::names(int32_t *count, char ***arr, const char *entry) {
     if (check) return eventSkipNames_(&c, count, entry, nullptr);
@@ -405,7 +503,10 @@ int EventBodyReader_::names(int32_t *count, char ***arr, const char *entry) {
 int EventBodyReader_::hostList(int32_t *count, char ***arr, const char *entry) {
     constexpr int kBadArg = 35;
     if (!check) {
-        if (int rc = eventReadNames_(&c, count, arr, entry)) return rc;
+        bool starred;
+        if (int rc = readNames(&c, count, arr, entry, &starred)) return rc;
+        // A list without "n*name" entries expands to itself.
+        if (!starred && *count > 0) return 0;
         int n = *count;
         int rc = uncompressHostListV_(&n, arr, c.ctx->version);
         *count = n;

@@ -39,22 +39,15 @@ void eventAppendErr_(eventParseCtx *ctx, const char *fmt, ...) __attribute__((fo
 
 // One "%d" conversion: blanks, an optional sign, digits; values beyond 32
 // bits are clamped. The number of characters taken, 0 when nothing converts.
+size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out);
 inline size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
-    const char *s = p;
-    while (s < end && eventIsSpace_(static_cast<unsigned char>(*s))) s++;
-    bool neg = false;
-    if (s < end && (*s == '-' || *s == '+')) neg = *s++ == '-';
-    if (s >= end || static_cast<unsigned char>(*s - '0') >= 10) return 0;
-    long long v = 0;
-    do {
-        if (v < (1LL << 40)) v = v * 10 + (*s - '0');
-        s++;
-    } while (s < end && static_cast<unsigned char>(*s - '0') < 10);
-    if (neg) v = -v;
-    if (v > INT32_MAX) v = INT32_MAX;
-    if (v < INT32_MIN) v = INT32_MIN;
-    *out = static_cast<int32_t>(v);
-    return static_cast<size_t>(s - p);
+    // Mostly a blank (or none) and one digit that a blank or the end follows.
+    const char *s = p < end && *p == ' ' ? p + 1 : p;
+    if (s < end && static_cast<unsigned char>(*s - '0') < 10 && (s + 1 == end || s[1] == ' ')) {
+        *out = *s - '0';
+        return static_cast<size_t>(s + 1 - p);
+    }
+    return eventScanIntFrom_(p, end, out);
 }
 // The same for one "%lld" conversion.
 size_t eventScanInt64_(const char *p, const char *end, int64_t *out);

@@ -251,6 +251,29 @@ bool readHeadText(EventCursor_ *c, char *dest, size_t max, bool strictRest, size
     return true;
 }
 
+// The NAME of the head as it stands in the line when it holds no doubled
+// quote (else unquoted into `scratch`, EVENT_NAME_MAX + 1 bytes): the same
+// checks and cursor move as readHeadText.
+bool readHeadName(EventCursor_ *c, char *scratch, bool strictRest, const char **name, size_t *len) {
+    if (c->pos >= c->end) return false;
+    const char *q = *c->pos == '"' ? c->pos : eventQuoteIn_(c->pos, c->end);
+    if (q == nullptr) return false;
+    const char *close = eventQuoteIn_(q + 1, c->end);
+    if (close == nullptr) return false;
+    if (close + 1 < c->end && close[1] == '"') {
+        *name = scratch;
+        return readHeadText(c, scratch, EVENT_NAME_MAX, strictRest, len);
+    }
+    const size_t run = static_cast<size_t>(close - (q + 1));
+    if (run > EVENT_NAME_MAX) return false;
+    size_t consumed = static_cast<size_t>(close - c->pos) + 1;
+    if (strictRest && consumed == static_cast<size_t>(c->end - c->pos)) return false;
+    *name = q + 1;
+    *len = run;
+    c->advance(consumed + 1);
+    return true;
+}
+
 // The number of a VERSION text; lines of one file mostly share a few
 // VERSION texts, so the last conversions are kept.
 float versionOf(const char *text, size_t len, eventParseCtx *ctx) {
@@ -278,6 +301,28 @@ void headText(char (&out)[EVENT_ERRMSG_LEN], const char *name, size_t nameLen, i
     *std::to_chars(out + n, out + sizeof out - 1, when).ptr = '\0';
 }
 
+// The same with the TIME as the line writes it, [time, time + took) as
+// eventScanInt_ took it, when that is how "%d" writes the value: digits
+// without a leading zero, a '-' before any but 0, no value cut to 32 bits.
+void headTextAt(char (&out)[EVENT_ERRMSG_LEN], const char *name, size_t nameLen, int32_t when,
+                const char *time, size_t took) {
+    const char *end = time + took;
+    while (time < end && eventIsSpace_(static_cast<unsigned char>(*time))) time++;
+    const char *digits = time < end && *time == '-' ? time + 1 : time;
+    const bool asWritten = digits < end && end - digits <= 10 && *time != '+' &&
+                           (*digits != '0' || (end - digits == 1 && digits == time)) && when != INT32_MAX &&
+                           when != INT32_MIN;
+    if (!asWritten) {
+        headText(out, name, nameLen, when);
+        return;
+    }
+    const size_t timeLen = static_cast<size_t>(end - time);
+    memcpy(out, name, nameLen);
+    out[nameLen] = ' ';
+    memcpy(out + nameLen + 1, time, timeLen);
+    out[nameLen + 1 + timeLen] = '\0';
+}
+
 }  // namespace
 
 float verStr2Float(const char *text) {
@@ -285,22 +330,33 @@ float verStr2Float(const char *text) {
     return static_cast<float>(atof(text));
 }
 
-size_t normalizeEventLine_(char *line, size_t len) {
-    // Tab to carriage return (9 to 13) become blanks, 16 bytes at a time.
+namespace {
+
+// Tab to carriage return (9 to 13) become blanks in 16 bytes at `at`.
+inline void blank16(char *at) {
     typedef unsigned char Bytes __attribute__((vector_size(16)));
-    size_t i = 0;
-    for (; i + sizeof(Bytes) <= len; i += sizeof(Bytes)) {
-        Bytes v;
-        memcpy(&v, line + i, sizeof v);
-        Bytes space = reinterpret_cast<Bytes>(static_cast<Bytes>(v - 9) < 5);
-        uint64_t any[2];
-        memcpy(any, &space, sizeof any);
-        if ((any[0] | any[1]) == 0) continue;  // mostly: nothing to change
-        v = (v & ~space) | (space & ' ');
-        memcpy(line + i, &v, sizeof v);
+    Bytes v;
+    memcpy(&v, at, sizeof v);
+    Bytes space = reinterpret_cast<Bytes>(static_cast<Bytes>(v - 9) < 5);
+    uint64_t any[2];
+    memcpy(any, &space, sizeof any);
+    if ((any[0] | any[1]) == 0) return;  // mostly: nothing to change
+    v = (v & ~space) | (space & ' ');
+    memcpy(at, &v, sizeof v);
+}
+
+}  // namespace
+
+size_t normalizeEventLine_(char *line, size_t len) {
+    if (len >= 16) {
+        size_t i = 0;
+        for (; i + 16 <= len; i += 16) blank16(line + i);
+        // The last bytes with the 16 that end the line (blanks stay blanks).
+        if (i < len) blank16(line + len - 16);
+    } else {
+        for (size_t i = 0; i < len; i++)
+            if (eventIsSpace_(static_cast<unsigned char>(line[i]))) line[i] = ' ';
     }
-    for (; i < len; i++)
-        if (eventIsSpace_(static_cast<unsigned char>(line[i]))) line[i] = ' ';
     while (len > 0 && line[len - 1] == ' ') len--;
     line[len] = '\0';
     return len;
@@ -458,10 +514,11 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
     // can release it whatever the result.
     if (zeroBody) memset(&rec->eventLog, 0, sizeof rec->eventLog);
     EventCursor_ c{line, line + len, ctx};
-    char name[EVENT_NAME_MAX + 1];
+    char scratch[EVENT_NAME_MAX + 1];
+    const char *name = nullptr;
     size_t nameLen = 0, versionLen = 0;
     const int mode = ctx->badHeadTexts;
-    if (!readHeadText(&c, name, EVENT_NAME_MAX, mode == 1 || mode == 2, &nameLen)) {
+    if (!readHeadName(&c, scratch, mode == 1 || mode == 2, &name, &nameLen)) {
         if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventName");
         return VQBE_BAD_EVENT;
     }
@@ -487,6 +544,7 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
         return VQBE_BAD_EVENT;
     }
     rec->eventTime = when;
+    const char *timeAt = c.pos;
     c.advance(took + 1);
     ctx->bodyStart = c.pos;
     rec->type = eventTypeCodeN_(name, nameLen);
@@ -494,7 +552,7 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
     // The head's description, which body failures extend. A pass without
     // bodies (most lines of a file, read without a failure) leaves it out;
     // a line given as a string always has it.
-    if (rec->type < 0 || withBody || mode == 2) headText(ctx->errMsg, name, nameLen, when);
+    if (rec->type < 0 || withBody || mode == 2) headTextAt(ctx->errMsg, name, nameLen, when, timeAt, took);
     if (rec->type < 0) return VQBE_UNKNOWN_EVENT;
     if (!withBody || !eventHasBodyReader_(rec->type)) return 0;
     return readBody(&c, rec);

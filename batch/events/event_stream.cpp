@@ -3,7 +3,9 @@
 //
 // Each family reads into one record and one line buffer of its own that are
 // reused from call to call: reading a line allocates nothing once the buffer
-// has grown to the longest line, and a body allocates only what it keeps.
+// has grown to the longest line, and the texts and name lists of a body
+// mostly take the blocks the record before held
+// (batch/events/event_text_blocks.h).
 #include <syslog.h>
 
 #include <cerrno>
@@ -19,6 +21,7 @@
 #include "batch/core/batch_errno.h"
 #include "batch/events/event_record.h"
 #include "batch/events/event_release.h"
+#include "batch/events/event_text_blocks.h"
 
 namespace {
 
@@ -34,6 +37,7 @@ struct Family {
     eventParseCtx ctx{};
     char *line = nullptr;  // getline's buffer (families 1 and 2)
     size_t cap = 0;
+    eventTextBlocks_ blocks{};  // the record's text blocks, handed on
 };
 
 // vqb_geteventrec, vqb_geteventrec_ex, vqb_geteventrec2
@@ -119,7 +123,12 @@ struct LineCopy {
 // asked and parsed. `next` gives the next line or sets vqberrno.
 template <typename Next>
 eventRec *readFamily(Family *f, int *lineNum, int badHeadTexts, const LineCopy &copy, Next next) {
+    eventTextBlocks_ &blocks = f->blocks;
+    blocks.recStart = &f->rec;
+    blocks.recEnd = &f->rec + 1;
+    eventTextReclaim_(&blocks);
     eventClearRecord_(&f->rec);
+    f->ctx.textBlocks = &blocks;
     if (lineNum != nullptr) (*lineNum)++;
     char *line = nullptr;
     size_t len = 0;

@@ -137,11 +137,22 @@ class NameIndex {
         for (size_t i = hash(name, len) & kMask;; i = (i + 1) & kMask) {
             const Slot &s = slots_[i];
             if (s.code == 0) return -1;
-            if (s.len == len && memcmp(kTypes[s.code].name, name, len) == 0) return s.code;
+            if (s.len == len && same(kTypes[s.code].name, name, len)) return s.code;
         }
     }
 
    private:
+    // Names of 8 to 16 characters (most) compared as two words that may
+    // overlap.
+    static bool same(const char *a, const char *b, size_t len) {
+        if (len < 8 || len > 16) return memcmp(a, b, len) == 0;
+        uint64_t a0, a1, b0, b1;
+        memcpy(&a0, a, 8);
+        memcpy(&b0, b, 8);
+        memcpy(&a1, a + len - 8, 8);
+        memcpy(&b1, b + len - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
     struct Slot {
         unsigned char code;  // 0: free
         unsigned char len;

@@ -110,6 +110,32 @@ TEST(NumScan, RandomDigitsRoundAsTheLibraryRounds) {
     }
 }
 
+// Short numbers without an exponent are the common case and are converted
+// by a division of exact values; around the limits of that (2^24 and 2^53,
+// ten and twenty-two decimals) they still round as the library rounds.
+TEST(NumScan, ShortDecimalsAtTheExactLimits) {
+    for (const char *text : {"16777216", "16777217", "16777218", "1677721.7", "0.16777217", "0.0000000001",
+                             "0.00000000001", "-0.1677721", "9007199254740992", "9007199254740993",
+                             "0.9007199254740993", "900719925474099.3", "0.0000000000000000000001",
+                             "0.00000000000000000000001", "99999999999999999", "8.5", "1.0", "-0.0"}) {
+        expectLikeLibrary<double>(text, true);
+        expectLikeLibrary<float>(text, true);
+    }
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 20000; i++) {
+        // 6 to 9 digits for single precision, 14 to 18 for double, with a
+        // point anywhere.
+        const bool wide = rng() % 2 != 0;
+        int digits = (wide ? 14 : 6) + static_cast<int>(rng() % 5);
+        std::string s;
+        for (int d = 0; d < digits; d++) s += static_cast<char>('0' + rng() % 10);
+        s.insert(rng() % (s.size() + 1), ".");
+        if (rng() % 2) s.insert(0, "-");
+        expectLikeLibrary<double>(s, true);
+        expectLikeLibrary<float>(s, true);
+    }
+}
+
 TEST(NumScan, UsageRecordReadsAsItsScanForm) {
     const char *cases[] = {
         " 1.500000 0.250000 100 0 0 0 0 0 0 0 0 0 -1 -1 -1 -1 -1 -1 -1 \"next\"",

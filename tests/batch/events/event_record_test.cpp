@@ -30,6 +30,20 @@ TEST(EventRecordLine, HeadAndBodyFailures) {
         {"\"HBD_START\" \"10.1\" 5 \"m\" \"c\" 1", 46, "HBD_START 5 offset[30:2]: numHosts numQueues"},
         {"\"LOG_SWITCH\" \"10.1\" 5", 46, "LOG_SWITCH 5 offset[22:1]: lastJobId"},
         {"\"NOPE\" \"10.1\" 5", 45, "NOPE 5"},
+        // The head's description writes the TIME as "%d" does.
+        {"\"NOPE\" \"10.1\" +5", 45, "NOPE 5"},
+        {"\"NOPE\" \"10.1\" -0", 45, "NOPE 0"},
+        {"\"NOPE\" \"10.1\" 0", 45, "NOPE 0"},
+        {"\"NOPE\" \"10.1\" 007", 45, "NOPE 7"},
+        {"\"NOPE\" \"10.1\" -012", 45, "NOPE -12"},
+        {"\"NOPE\" \"10.1\" -12", 45, "NOPE -12"},
+        {"\"NOPE\" \"10.1\" 2147483647", 45, "NOPE 2147483647"},
+        {"\"NOPE\" \"10.1\" 2147483648", 45, "NOPE 2147483647"},
+        {"\"NOPE\" \"10.1\" 99999999999", 45, "NOPE 2147483647"},
+        {"\"NOPE\" \"10.1\" -2147483649", 45, "NOPE -2147483648"},
+        {"\"NOPE\" \"10.1\"  \t 9x", 45, "NOPE 9"},
+        {"\"NO\"\"PE\" \"10.1\" 5", 45, "NO\"PE 5"},
+        {"\"NO\"\"PE\"", 46, "bad eventName"},
         {"\"QUEUE_CTRL\" \"0\" 5 1", 46, "bad eventVersion"},
         // A VERSION that is no number above 0 is refused, not a NaN compared.
         {"\"QUEUE_CTRL\" \"nan\" 5 1 \"q\" 0 \"u\" \"\"", 46, "bad eventVersion"},
@@ -140,6 +154,36 @@ TEST(EventRecordLine, VersionOfEachLineInASharedContext) {
             EXPECT_STREQ(shared.errMsg, own.errMsg) << v;
             if (want == 0) {
                 EXPECT_STREQ(rec.eventLog.queueCtrlLog.message, fresh.eventLog.queueCtrlLog.message) << v;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A line read from a file has tab to carriage return turned into blanks and
+// its trailing blanks cut, whatever its length and wherever these bytes
+// stand (the bytes next to them, 8 and 14, stay).
+TEST(EventRecordLine, NormalisedAtEveryLengthAndPlace) {
+    const char specials[] = {'\t', '\n', '\v', '\f', '\r', ' ', 8, 14, '"'};
+    for (size_t len = 0; len <= 50; len++) {
+        for (size_t at = 0; at < len; at++) {
+            for (char special : specials) {
+                std::string line(len, 'x');
+                for (size_t i = 0; i < len; i++) line[i] = static_cast<char>('a' + (i * 7) % 26);
+                line[at] = special;
+                if (len > 1) line[len - 1] = '\n';
+                std::string want = line;
+                for (char &ch : want)
+                    if (ch >= '\t' && ch <= '\r') ch = ' ';
+                while (!want.empty() && want.back() == ' ') want.pop_back();
+                std::string buf = line + '#';  // one byte for the terminator
+                size_t got = normalizeEventLine_(buf.data(), len);
+                ASSERT_EQ(got, want.size()) << len << " " << at << " " << static_cast<int>(special);
+                EXPECT_EQ(buf.substr(0, got), want) << len << " " << at;
+                EXPECT_EQ(buf[got], '\0') << len << " " << at;
             }
         }
     }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -324,6 +326,118 @@ TEST(EventStream, RecordHoldsNothingOfTheOneBefore) {
         size_t nonZero = 0;
         for (size_t i = 0; i < sizeof bare->eventLog; i++) nonZero += bytes[i] != 0;
         EXPECT_EQ(nonZero, 0u) << r;
+    }
+}
+
+// A caller may free, take or replace any text field or host name of a
+// family's record, or the whole host list, or cut the list's count; the
+// records read after it are whole and what the caller took keeps its text
+// (the sanitizer builds see any block freed twice or used after its free).
+TEST(EventStream, CallerChangesToARecordAreKept) {
+    auto start = [](int job) {
+        const std::string n = std::to_string(job);
+        return "\"JOB_START\" \"7.0\" 1700000000 " + n + " 4 1 1 1.0 4 \"a" + n + "\" \"b" + n + "\" \"c" +
+               n + "\" \"d" + n + "\" \"pre" + n + "\" \"post" + n + "\" 7 \"group" + n + "\" 3 \"info " + n +
+               "\" 0";
+    };
+    std::vector<char *> taken;  // what the caller took, with its text
+    std::vector<std::string> takenText;
+    auto take = [&](char **field) {
+        taken.push_back(*field);
+        takenText.push_back(*field);
+        *field = nullptr;
+    };
+    const struct {
+        const char *what;
+        void (*change)(jobStartLog *b, const std::function<void(char **)> &take);
+    } changes[] = {
+        {"nothing", [](jobStartLog *, const std::function<void(char **)> &) {}},
+        {"a field taken", [](jobStartLog *b, const std::function<void(char **)> &t) { t(&b->queuePreCmd); }},
+        {"a field freed", [](jobStartLog *b, const std::function<void(char **)> &) {
+             free(b->additionalInfo);
+             b->additionalInfo = nullptr;
+         }},
+        {"a field replaced", [](jobStartLog *b, const std::function<void(char **)> &) {
+             free(b->userGroup);
+             b->userGroup = strdup("the caller's own group text, longer than the one read");
+         }},
+        {"a name taken", [](jobStartLog *b, const std::function<void(char **)> &t) { t(&b->execHosts[1]); }},
+        {"a name replaced", [](jobStartLog *b, const std::function<void(char **)> &) {
+             free(b->execHosts[0]);
+             b->execHosts[0] = strdup("mine");
+         }},
+        {"the count cut", [](jobStartLog *b, const std::function<void(char **)> &) {
+             free(b->execHosts[3]);  // left in the list, past its count
+             free(b->execHosts[2]);
+             b->numExHosts = 2;
+         }},
+        {"the list freed", [](jobStartLog *b, const std::function<void(char **)> &) {
+             for (int i = 0; i < b->numExHosts; i++) free(b->execHosts[i]);
+             free(b->execHosts);
+             b->execHosts = nullptr;
+             b->numExHosts = 0;
+         }},
+        {"the list replaced", [](jobStartLog *b, const std::function<void(char **)> &) {
+             for (int i = 0; i < b->numExHosts; i++) free(b->execHosts[i]);
+             free(b->execHosts);
+             b->execHosts = static_cast<char **>(calloc(2, sizeof(char *)));
+             b->execHosts[0] = strdup("x");
+             b->execHosts[1] = strdup("y");
+             b->numExHosts = 2;
+         }},
+        {"the list taken", [](jobStartLog *b, const std::function<void(char **)> &) {
+             char **hosts = b->execHosts;
+             const int n = b->numExHosts;
+             b->execHosts = nullptr;
+             b->numExHosts = 0;
+             for (int i = 0; i < n; i++) EXPECT_EQ(hosts[i][0], "abcd"[i]);
+             for (int i = 0; i < n; i++) free(hosts[i]);
+             free(hosts);
+         }},
+    };
+    std::string text;
+    int job = 1;
+    for (size_t i = 0; i < std::size(changes) + 1; i++)
+        text += start(job++) + "\n" + kAccept + "\n" + kMsgA + "\n";
+    auto formatted = [](eventRec *rec) {
+        char *t = nullptr;
+        size_t n = 0;
+        EXPECT_EQ(eventFormatRecord_(rec, &t, &n), 0);
+        std::string out = t != nullptr ? std::string(t, n) : "";
+        free(t);
+        return out;
+    };
+    auto fresh = [&](const std::string &line) {
+        eventRec rec{};
+        EXPECT_EQ(vqb_readeventrecord(line.c_str(), &rec), 0) << line;
+        std::string out = formatted(&rec);
+        freeLogRec(&rec);
+        return out;
+    };
+    const std::function<void(char **)> takeIt = take;
+    for (Reader r : {Rec, Record, Bounded}) {
+        Stream s(text, r);
+        int line = 0;
+        job = 1;
+        for (const auto &c : changes) {
+            eventRec *rec = s.next(&line);
+            ASSERT_NE(rec, nullptr) << r << " " << c.what;
+            EXPECT_EQ(formatted(rec), fresh(start(job))) << r << " " << c.what;
+            c.change(&rec->eventLog.jobStartLog, takeIt);
+            for (const std::string &want : {std::string(kAccept), std::string(kMsgA)}) {
+                rec = s.next(&line);
+                ASSERT_NE(rec, nullptr) << r << " " << c.what;
+                EXPECT_EQ(formatted(rec), fresh(want)) << r << " " << c.what;
+            }
+            job++;
+        }
+        eventRec *last = s.next(&line);
+        ASSERT_NE(last, nullptr) << r;
+        EXPECT_EQ(formatted(last), fresh(start(job))) << r;
+    }
+    for (size_t i = 0; i < taken.size(); i++) {
+        EXPECT_STREQ(taken[i], takenText[i].c_str());
+        free(taken[i]);
     }
 }
 

@@ -55,6 +55,12 @@ TEST(EventTypes, EveryNameFoundByLength) {
         std::string lower = n;
         for (char &c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
         EXPECT_EQ(eventTypeCodeN_(lower.c_str(), lower.size()), -1) << n;
+        // A name with any one character changed is no name.
+        for (size_t at = 0; at < n.size(); at++) {
+            std::string changed = n;
+            changed[at] = '#';
+            EXPECT_EQ(eventTypeCodeN_(changed.c_str(), changed.size()), -1) << changed;
+        }
     }
     EXPECT_GT(names, 60);
     EXPECT_EQ(eventTypeCodeN_("", 0), -1);

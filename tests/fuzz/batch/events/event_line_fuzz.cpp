@@ -5,7 +5,7 @@
 // text), then through the readers of one line given as text; the pass over a
 // file must never read or write outside the line. A record read whole is
 // written back, deep-copied and released, and what was written must read
-// again.
+// again. Last, the bytes are read as a file by the sequential reader.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         vqb_getnewjob_from_string(copy);
         delete[] copy;
         start = end + 1;
+    }
+    // The same bytes through the sequential reader, whose record hands its
+    // blocks on from one line to the next, good lines and bad mixed.
+    if (size > 0) {
+        FILE *fp = fmemopen(const_cast<uint8_t *>(data), size, "r");
+        if (fp != nullptr) {
+            int line = 0;
+            for (size_t calls = 0; calls <= size; calls++) {
+                eventRec *rec = vqb_geteventrecord(fp, &line);
+                if (rec == nullptr && (feof(fp) || ferror(fp))) break;
+            }
+            fclose(fp);
+        }
     }
     return 0;
 }

@@ -1,0 +1,99 @@
+// The text blocks of a sequential reader's record, handed on to the next
+// record it reads: the text fields and name lists a body reader makes are
+// taken from the blocks the record before held instead of being freed and
+// allocated again, so that a file of short records is read with few calls
+// to the allocator.
+//
+// Every text field and every name of a list keeps being a block of its own
+// that the record owns: a caller may free or replace any field of a record
+// it was handed, and the record's release frees what the fields then hold.
+// A block is taken back only from a field of the record that still holds
+// the very block it was given; a list only while its field still holds it,
+// with the names it holds within its count.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct eventTextBlocks_ {
+    // The record whose fields are taken back; a field elsewhere is given a
+    // block of its own.
+    const void *recStart = nullptr;
+    const void *recEnd = nullptr;
+    // The blocks given since the last take-back: to a field of the record
+    // (list -1), or to entry `slot` of list `list`.
+    struct Given {
+        char **field;
+        char *block;
+        uint32_t size;  // usable bytes
+        int16_t list;
+        int32_t slot;
+    };
+    static constexpr int kGiven = 48;
+    Given given[kGiven];
+    int numGiven = 0;
+    // The name lists given to fields of the record, with their counts.
+    struct List {
+        char ***field;
+        char **array;
+        size_t cap;  // entries the array holds
+        int32_t *count;
+    };
+    static constexpr int kLists = 4;
+    List lists[kLists];
+    int numLists = 0;
+    // The blocks taken back and not given out again, with their usable
+    // sizes, and the same for list arrays.
+    static constexpr int kSpare = 32;
+    char *spare[kSpare];
+    uint32_t spareSize[kSpare];
+    int numSpare = 0;
+    static constexpr int kSpareLists = 4;
+    char **spareList[kSpareLists];
+    size_t spareListCap[kSpareLists];
+    int numSpareLists = 0;
+};
+
+char *eventTextBlockFrom_(eventTextBlocks_ *blocks, char **field, size_t size);
+char *eventTextEntryFrom_(eventTextBlocks_ *blocks, int list, int32_t slot, size_t size);
+
+// A block for a text of `size` bytes (its NUL included) that is to be
+// stored in *field: a spare block that holds it when there is one, else a
+// new one. Null when memory runs out. A null `blocks` always allocates.
+inline char *eventTextBlock_(eventTextBlocks_ *t, char **field, size_t size) {
+    // Mostly the block taken back last holds the text.
+    if (t != nullptr && t->numSpare > 0 && t->numGiven < eventTextBlocks_::kGiven) {
+        const int top = t->numSpare - 1;
+        const auto at = reinterpret_cast<uintptr_t>(field);
+        if (t->spareSize[top] >= size && at >= reinterpret_cast<uintptr_t>(t->recStart) &&
+            at + sizeof *field <= reinterpret_cast<uintptr_t>(t->recEnd)) {
+            char *block = t->spare[top];
+            t->numSpare = top;
+            t->given[t->numGiven++] = {field, block, static_cast<uint32_t>(t->spareSize[top]), -1, 0};
+            return block;
+        }
+    }
+    return eventTextBlockFrom_(t, field, size);
+}
+// A zero-filled array of n > 0 names that is to be stored in *field, its
+// count in *count; *list receives what eventTextEntry_ is given for its
+// names (-1 when the list is not tracked). Null when memory runs out.
+char **eventTextList_(eventTextBlocks_ *blocks, char ***field, int32_t *count, size_t n, int *list);
+// A block for a text of `size` bytes for entry `slot` of a list made by
+// eventTextList_. Null when memory runs out.
+inline char *eventTextEntry_(eventTextBlocks_ *t, int list, int32_t slot, size_t size) {
+    if (list >= 0 && t->numSpare > 0 && t->numGiven < eventTextBlocks_::kGiven) {
+        const int top = t->numSpare - 1;
+        if (t->spareSize[top] >= size) {
+            char *block = t->spare[top];
+            t->numSpare = top;
+            t->given[t->numGiven++] = {nullptr, block, static_cast<uint32_t>(t->spareSize[top]),
+                                       static_cast<int16_t>(list), slot};
+            return block;
+        }
+    }
+    return eventTextEntryFrom_(t, list, slot, size);
+}
+// Takes back the blocks the record's fields still hold from their reads
+// (each such field is left null), before the record is released as usual.
+void eventTextReclaim_(eventTextBlocks_ *blocks);
