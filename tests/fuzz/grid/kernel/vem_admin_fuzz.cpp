@@ -23,20 +23,13 @@
 #include "grid/kernel/vem_admin.h"
 #include "grid/kernel/vem_call.h"
 #include "grid/transport/link_list.h"
+#include "tests/fuzz/grid/kernel/vem_fuzz_reencode.h"
 
 namespace {
 
 const size_t kMaxBody = 65536;
 
-// Encodes the record again into its bound; a bound too small is a fault.
-template <typename F>
-void reencode(int bound, F code) {
-    std::vector<char> out(static_cast<size_t>(bound) + 1);
-    XDR enc;
-    xdrmem_create(&enc, out.data(), static_cast<u_int>(bound), XDR_ENCODE);
-    if (!code(&enc)) __builtin_trap();
-    xdr_destroy(&enc);
-}
+using vemfuzz::reencode;
 
 // Decode, encode again, release through the codec's freeing direction.
 template <typename T>

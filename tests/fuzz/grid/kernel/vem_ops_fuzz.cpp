@@ -21,18 +21,11 @@
 #include "grid/kernel/vem_resplan.h"
 #include "grid/kernel/vem_user_ops.h"
 #include "grid/transport/link_list.h"
+#include "tests/fuzz/grid/kernel/vem_fuzz_reencode.h"
 
 namespace {
 
-// Encodes the record again into its bound; a bound too small is a fault.
-template <typename F>
-void reencode(int bound, F code) {
-    std::vector<char> out(static_cast<size_t>(bound) + 1);
-    XDR enc;
-    xdrmem_create(&enc, out.data(), static_cast<u_int>(bound), XDR_ENCODE);
-    if (!code(&enc)) __builtin_trap();
-    xdr_destroy(&enc);
-}
+using vemfuzz::reencode;
 
 template <typename T, typename D, typename S, typename C>
 void record(XDR *xdrs, vemHeader *hdr, D decode, S size, C clear) {
