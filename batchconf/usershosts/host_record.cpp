@@ -148,7 +148,7 @@ int addHost(hostInfoEnt *host, const char *clusterHost, int replace) {
         if (slot->host == nullptr || strcasecmp(slot->host, next) != 0) hostRecordRenamed_();
         freeHostInfo(slot);
     } else {
-        slot = static_cast<hostInfoEnt *>(malloc(sizeof(hostInfoEnt)));
+        slot = newWorkHost_();
         if (slot == nullptr) {
             logMallocSize(fname, "malloc", sizeof(hostInfoEnt));
             vqberrno = E_NOMEM;
@@ -169,7 +169,7 @@ int addHost(hostInfoEnt *host, const char *clusterHost, int replace) {
                     static_cast<size_t>(t.numofhosts - at - 1) * sizeof(hostInfoEnt *));
             t.numofhosts--;
         }
-        free(slot);
+        dropWorkHost_(slot);
         return 0;
     }
     if (host->host == nullptr && clusterHost != nullptr) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,23 @@ bool syncClusterIndex(void) {
     return true;
 }
 
+// The working host records: blocks of records handed out in order, kept
+// when the table is emptied so that the next read (a site's thousands of
+// hosts, read again and again) takes the same memory back rather than as
+// many blocks of its own. Each block is at least as large as all before it.
+struct recordBlock {
+    hostInfoEnt *records;
+    size_t room;
+};
+struct recordPool {
+    std::vector<recordBlock> blocks;
+    size_t block = 0;  // the block records are taken from
+    size_t used = 0;   // records taken from it
+    size_t room = 0;   // records of all blocks
+};
+
+recordPool g_records;
+
 hostConf *failRead(void) {
     vqberrno = E_READ;
     freeWorkHost(1);
@@ -185,6 +203,37 @@ bool buildBundle(void) {
 }  // namespace
 
 hostConf *currentHostConf_(void) { return hostsReader_.hConf; }
+
+hostInfoEnt *newWorkHost_(void) {
+    recordPool &pool = g_records;
+    while (pool.block < pool.blocks.size() && pool.used == pool.blocks[pool.block].room) {
+        pool.block++;
+        pool.used = 0;
+    }
+    if (pool.block == pool.blocks.size()) {
+        size_t room = pool.room < 64 ? 64 : pool.room;
+        auto *records = static_cast<hostInfoEnt *>(malloc(room * sizeof(hostInfoEnt)));  // set by the taker
+        if (!records) return nullptr;
+        try {
+            pool.blocks.push_back(recordBlock{records, room});
+        } catch (const std::bad_alloc &) {
+            free(records);
+            return nullptr;
+        }
+        pool.room += room;
+        pool.used = 0;
+    }
+    return &pool.blocks[pool.block].records[pool.used++];
+}
+
+void dropWorkHost_(hostInfoEnt *host) {
+    recordPool &pool = g_records;
+    // The last record taken is taken again next; any other stays unused
+    // until the table is emptied.
+    if (host && pool.used > 0 && pool.block < pool.blocks.size() &&
+        host == &pool.blocks[pool.block].records[pool.used - 1])
+        pool.used--;
+}
 
 hostInfoEnt *findHost(const char *name) {
     if (!name) return nullptr;
@@ -256,10 +305,9 @@ void freeWorkHost(int freeEntries) {
     hostsReaderState &st = hostsReader_;
     g_hostIndex.stale = true;
     resetNameIndexes_();
-    for (int i = 0; i < st.numofhosts; i++) {
-        if (freeEntries == 1) freeHostInfo(st.hostList[i]);
-        free(st.hostList[i]);
-    }
+    if (freeEntries == 1)
+        for (int i = 0; i < st.numofhosts; i++) freeHostInfo(st.hostList[i]);
+    g_records.block = g_records.used = 0;
     free(st.hostList);
     st.hostList = nullptr;
     for (int i = 0; i < st.numofhparts; i++) {

@@ -40,7 +40,7 @@ struct hostConf {
 // Working tables of the hosts reader.
 struct hostsReaderState {
     hostConf *hConf;         // the bundle; null before the first read
-    hostInfoEnt **hostList;  // the batch hosts, in the order first added
+    hostInfoEnt **hostList;  // the batch hosts, in the order first added (records from newWorkHost_)
     int numofhosts;
     int hostCapacity;
     hostPartInfoEnt **hpartList;  // the host partitions, in file order
@@ -59,11 +59,21 @@ extern hostsReaderState hostsReader_;
 // a successful read may end with batch error 98.
 hostConf *vqb_readhost(struct confHandle *conf, struct vqInfo *info, int options, clusterConf *clusterConf);
 
+// A record for the working host table, its contents unset (initHostInfo is
+// the caller's). Records come from blocks the reader keeps from read to read
+// and stay in place until the table is emptied (freeWorkHost, handleHostMem),
+// which takes them all back: they are never freed one by one. Null with no
+// memory.
+hostInfoEnt *newWorkHost_(void);
+// Gives back a record from newWorkHost_ that never entered the table, its
+// contents already released.
+void dropWorkHost_(hostInfoEnt *host);
+
 // Releases what a bundle holds (freeEntries 1: each entry's contents too);
 // counts become 0, arrays null, the record stays.
 void freeHConf(hostConf *conf, int freeEntries);
 // The same for the working tables (records' contents with 1; the shells
-// always).
+// always, the host records going back to their blocks).
 void freeWorkHost(int freeEntries);
 // Counts 0, arrays null.
 void initHConf(hostConf *conf);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,12 @@ hostInfoEnt makeHost(const char *name, int maxJobs) {
 }
 
 // Empties the working host table the way a new hosts read does.
+// The records go back to the reader's blocks, never to free().
 void clearWorkHosts() {
-    for (int i = 0; i < hostsReader_.numofhosts; i++) {
-        freeHostInfo(hostsReader_.hostList[i]);
-        free(hostsReader_.hostList[i]);
-    }
-    free(hostsReader_.hostList);
-    hostsReader_.hostList = nullptr;
-    hostsReader_.numofhosts = hostsReader_.hostCapacity = 0;
+    freeWorkHost(1);
+    EXPECT_EQ(hostsReader_.hostList, nullptr);
+    EXPECT_EQ(hostsReader_.numofhosts, 0);
+    EXPECT_EQ(hostsReader_.hostCapacity, 0);
 }
 
 class HostRecords : public ::testing::Test {
@@ -137,6 +136,32 @@ TEST_F(HostRecords, AddHostKeepsPlaceAndHonoursReplace) {
     freeHostInfo(&b);
     freeHostInfo(&again);
     freeHostInfo(&unnamed);
+}
+
+// Records handed out stay where they are while the table grows past many
+// blocks of them, and a table emptied and filled again holds records as
+// fresh as the first time.
+TEST_F(HostRecords, RecordsStayInPlaceAsTheTableGrows) {
+    for (int round = 0; round < 2; round++) {
+        std::vector<hostInfoEnt *> first;
+        for (int i = 0; i < 300; i++) {
+            hostInfoEnt x = makeHost(("h" + std::to_string(i)).c_str(), i);
+            ASSERT_EQ(addHost(&x, nullptr, 0), 1);
+            freeHostInfo(&x);
+            first.push_back(findHost(("h" + std::to_string(i)).c_str()));
+            ASSERT_NE(first.back(), nullptr);
+        }
+        for (int i = 0; i < 300; i++) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(findHost(("h" + std::to_string(i)).c_str()), first[static_cast<size_t>(i)]);
+            EXPECT_EQ(hostsReader_.hostList[i], first[static_cast<size_t>(i)]);
+            EXPECT_EQ(first[static_cast<size_t>(i)]->maxJobs, i);
+            EXPECT_EQ(first[static_cast<size_t>(i)]->loadStop[1], 7.0f);
+            EXPECT_EQ(first[static_cast<size_t>(i)]->loads, nullptr);
+        }
+        clearWorkHosts();
+        EXPECT_EQ(findHost("h0"), nullptr);
+    }
 }
 
 // findHost keeps a name index beside the table; it must follow records that
