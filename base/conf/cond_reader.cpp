@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <strings.h>
 #include <utility>
@@ -48,7 +49,7 @@ void freeNode(confNode *node) {
         todo.pop_back();
         for (confNode *child : {n->leftPtr, n->rightPtr, n->fwPtr})
             if (child != nullptr) todo.push_back(child);
-        for (int i = 0; i < n->numLines; ++i) free(n->lines[i]);
+        if (n->lines != nullptr && n->numLines > 0) free(n->lines[0]);  // the block of them all
         free(n->lines);
         free(n->directives);
         free(n->cond);
@@ -90,8 +91,9 @@ struct Build {
     hashTable macros{};      // macro name -> its condition (an owned text)
     hashTable condPlaces{};  // condition name -> 1 + its place in handle->conds
     int condCapacity = 0;    // room of handle->conds and handle->values
-    std::vector<char *> text;            // the text run under way (owned copies)
-    std::vector<int8_t> directiveLines;  // parallel to text: 1 for a directive line
+    std::string text;                    // the lines of the text run under way, each ended by a NUL
+    std::vector<size_t> textAt;          // where each line starts in text
+    std::vector<int8_t> directiveLines;  // parallel to textAt: 1 for a directive line
     int textStart = 0;
 
     void attachNode(confNode *node) {
@@ -103,7 +105,6 @@ struct Build {
     }
 
     ~Build() {
-        for (char *t : text) free(t);
         if (macros.slotPtr != nullptr) h_delTab_(&macros);
         if (condPlaces.slotPtr != nullptr) h_freeRefTab_(&condPlaces);
     }
@@ -168,48 +169,56 @@ struct Build {
 
     // Keeps a copy of the line in the text run under way. false on no memory.
     bool addLine(const char *line, int8_t directive) {
-        if (text.empty()) textStart = lineNum;
-        char *copy = strdup(line);
-        if (copy == nullptr) {
-            logNoMemory(strlen(line) + 1);
+        if (textAt.empty()) textStart = lineNum;
+        size_t n = strlen(line);
+        try {
+            textAt.push_back(text.size());
+            text.append(line, n + 1);  // with its terminator
+            directiveLines.push_back(directive);
+        } catch (const std::bad_alloc &) {
+            logNoMemory(n + 1);
             return false;
         }
-        text.push_back(copy);
-        directiveLines.push_back(directive);
         return true;
     }
 
+    // Makes the text run under way a node: its lines in one block.
     bool flushText() {
-        if (text.empty()) return true;
+        if (textAt.empty()) return true;
         confNode *node = newNode();
         if (node == nullptr) {
             logNoMemory(sizeof(confNode));
             return false;
         }
-        node->lines = static_cast<char **>(calloc(text.size(), sizeof(char *)));
+        node->lines = static_cast<char **>(calloc(textAt.size(), sizeof(char *)));
         if (node->lines == nullptr) {
             free(node);
-            logNoMemory(text.size() * sizeof(char *));
+            logNoMemory(textAt.size() * sizeof(char *));
             return false;
         }
         bool anyDirective = false;
         for (int8_t d : directiveLines) anyDirective = anyDirective || d != 0;
         if (anyDirective) {
-            node->directives = static_cast<int8_t *>(calloc(text.size(), sizeof(int8_t)));
+            node->directives = static_cast<int8_t *>(calloc(textAt.size(), sizeof(int8_t)));
             if (node->directives == nullptr) {
                 freeNode(node);
-                logNoMemory(text.size());
+                logNoMemory(textAt.size());
                 return false;
             }
-            for (size_t i = 0; i < text.size(); ++i) node->directives[i] = directiveLines[i];
+            for (size_t i = 0; i < textAt.size(); ++i) node->directives[i] = directiveLines[i];
         }
-        for (char *&t : text) {
-            node->lines[node->numLines++] = t;
-            t = nullptr;
+        auto *block = static_cast<char *>(malloc(text.size()));
+        if (block == nullptr) {
+            freeNode(node);
+            logNoMemory(text.size());
+            return false;
         }
+        memcpy(block, text.data(), text.size());
+        for (size_t at : textAt) node->lines[node->numLines++] = block + at;
         node->beginLineNum = textStart;
         attachNode(node);
         text.clear();
+        textAt.clear();
         directiveLines.clear();
         return true;
     }
@@ -394,6 +403,19 @@ char *readNextLine(confHandle *h, int *lineNum) {
     }
 }
 
+// Whether none of the eight bytes is one cleanLine changes or stops at.
+bool plainWord(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = kOnes * 0x80;
+    // The high bit of each byte of zeroIn(x) tells whether that byte of x is
+    // zero (for bytes below 0x80, as all are once w has none above).
+    auto zeroIn = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+    if ((w & kHigh) != 0) return false;
+    // '\t'..'\r' are 9..13: bytes below 14 (the NUL is never inside a line).
+    uint64_t below14 = (w + kOnes * (0x80 - 14)) ^ kHigh;
+    return ((below14 & kHigh) | zeroIn(w ^ (kOnes * '#')) | zeroIn(w ^ (kOnes * '\\'))) == 0;
+}
+
 // Cleans one stored line into walkBuf.myLine; true when it continues.
 bool cleanLine(const char *s) {
     std::string &out = walkBuf.myLine;
@@ -403,6 +425,17 @@ bool cleanLine(const char *s) {
     size_t k = 0;
     bool cont = false;
     for (size_t i = 0; i < n;) {
+        // Bytes that stay as they are go over eight at a time: none of '#',
+        // '\\', a byte above 0x7f or white space other than ' '.
+        while (i + 8 <= n) {
+            uint64_t w;
+            memcpy(&w, s + i, 8);
+            if (!plainWord(w)) break;
+            memcpy(o + k, &w, 8);
+            i += 8;
+            k += 8;
+        }
+        if (i == n) break;
         char c = s[i];
         if (c == '#') break;
         if (c == '\\') {
@@ -609,7 +642,12 @@ char *getNextLineC_conf(confHandle *handle, int *lineNum, int flag) {
     while ((line = readNextLine(handle, &num)) != nullptr) {
         if (lineNum != nullptr) *lineNum = num;
         bool cont = cleanLine(line);
-        if (!walkBuf.myLine.empty() || building) walkBuf.longLine += walkBuf.myLine;
+        // The first piece of a line is taken over rather than copied (the
+        // long line is empty then).
+        if (!building)
+            walkBuf.longLine.swap(walkBuf.myLine);
+        else
+            walkBuf.longLine += walkBuf.myLine;
         if (!cont && !walkBuf.longLine.empty()) return walkBuf.longLine.data();
         building = cont;
     }

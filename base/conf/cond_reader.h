@@ -43,7 +43,7 @@ struct confNode {
     char *cond;          // condition name; NULL for a text node
     int beginLineNum;    // file line number of the first line
     int numLines;
-    char **lines;  // own copies, stored as read
+    char **lines;  // as read, each ended by a NUL, one after another in one block (lines[0] starts it)
     int8_t tag;    // while read: 0 then-branch, 1 else-branch, 2 closed;
                    // while walked: 3 the walk is inside the node
     char *fname;   // file the lines came from; empty for the handle's file

@@ -167,6 +167,30 @@ TEST_F(CondReader, CleaningCommentsContinuationsAndBackslashes) {
     EXPECT_EQ(pass(), (Lines{"1:K=\"a", "3:L=1   2", "4:M=p\\qr", "6:N"}));
 }
 
+// Every byte the cleaning acts on, at every place of a line around the
+// eight-byte words plain text goes over in: the same result wherever it is.
+TEST_F(CondReader, CleaningActsOnItsBytesWhereverTheyStand) {
+    struct Case {
+        const char *put;   // put at the place
+        const char *gets;  // what stands there in the cleaned line
+        bool cut;          // the rest of the line goes
+    } cases[] = {
+        {"#", "", true},          {"\t", " ", false},    {"\v", " ", false},     {"\f", " ", false},
+        {"\r", " ", false},      {"\\x", "\\x", false}, {"\\ ", "", false},   {"\\\t", "", false},
+        {"\x01", "\x01", false}, {" ", " ", false},     {"~", "~", false},      {"\x7f", "\x7f", false},
+    };
+    const std::string plain = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (const Case &c : cases)
+        for (size_t at = 0; at <= 20; at++) {
+            std::string line = plain.substr(0, at) + c.put + plain.substr(at, 20);
+            std::string want = c.cut ? plain.substr(0, at) : plain.substr(0, at) + c.gets + plain.substr(at, 20);
+            SCOPED_TRACE(testing::PrintToString(line));
+            ASSERT_NE(load("first\n" + line + "\nlast\n"), nullptr);
+            // A line cleaned to nothing is passed over.
+            EXPECT_EQ(pass(), want.empty() ? (Lines{"1:first", "3:last"}) : (Lines{"1:first", "2:" + want, "3:last"}));
+        }
+}
+
 TEST_F(CondReader, SyntaxErrorsFailTheWholeFile) {
     struct Row {
         const char *text;
