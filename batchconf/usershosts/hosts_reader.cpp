@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -158,18 +157,21 @@ bool syncClusterIndex(void) {
 // when the table is emptied so that the next read (a site's thousands of
 // hosts, read again and again) takes the same memory back rather than as
 // many blocks of its own. Each block is at least as large as all before it.
+// Plain memory, left to the process's end as it is (nothing is torn down
+// before the last read's records are done with).
 struct recordBlock {
     hostInfoEnt *records;
     size_t room;
 };
 struct recordPool {
-    std::vector<recordBlock> blocks;
-    size_t block = 0;  // the block records are taken from
-    size_t used = 0;   // records taken from it
-    size_t room = 0;   // records of all blocks
+    recordBlock *blocks;
+    size_t count;  // blocks made
+    size_t block;  // the block records are taken from
+    size_t used;   // records taken from it
+    size_t room;   // records of all blocks
 };
 
-recordPool g_records;
+recordPool g_records{};
 
 hostConf *failRead(void) {
     vqberrno = E_READ;
@@ -206,20 +208,19 @@ hostConf *currentHostConf_(void) { return hostsReader_.hConf; }
 
 hostInfoEnt *newWorkHost_(void) {
     recordPool &pool = g_records;
-    while (pool.block < pool.blocks.size() && pool.used == pool.blocks[pool.block].room) {
+    while (pool.block < pool.count && pool.used == pool.blocks[pool.block].room) {
         pool.block++;
         pool.used = 0;
     }
-    if (pool.block == pool.blocks.size()) {
+    if (pool.block == pool.count) {
+        // Blocks double: a few dozen at most however many hosts there are.
+        auto *blocks = static_cast<recordBlock *>(realloc(pool.blocks, (pool.count + 1) * sizeof(recordBlock)));
+        if (!blocks) return nullptr;
+        pool.blocks = blocks;
         size_t room = pool.room < 64 ? 64 : pool.room;
         auto *records = static_cast<hostInfoEnt *>(malloc(room * sizeof(hostInfoEnt)));  // set by the taker
         if (!records) return nullptr;
-        try {
-            pool.blocks.push_back(recordBlock{records, room});
-        } catch (const std::bad_alloc &) {
-            free(records);
-            return nullptr;
-        }
+        pool.blocks[pool.count++] = recordBlock{records, room};
         pool.room += room;
         pool.used = 0;
     }
@@ -230,7 +231,7 @@ void dropWorkHost_(hostInfoEnt *host) {
     recordPool &pool = g_records;
     // The last record taken is taken again next; any other stays unused
     // until the table is emptied.
-    if (host && pool.used > 0 && pool.block < pool.blocks.size() &&
+    if (host && pool.used > 0 && pool.block < pool.count &&
         host == &pool.blocks[pool.block].records[pool.used - 1])
         pool.used--;
 }
