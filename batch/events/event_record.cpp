@@ -345,7 +345,31 @@ inline void blank16(char *at) {
     memcpy(at, &v, sizeof v);
 }
 
+// The same for 16 bytes copied from `from` to `to`.
+inline void blankCopy16(char *to, const char *from) {
+    typedef unsigned char Bytes __attribute__((vector_size(16)));
+    Bytes v;
+    memcpy(&v, from, sizeof v);
+    Bytes space = reinterpret_cast<Bytes>(static_cast<Bytes>(v - 9) < 5);
+    v = (v & ~space) | (space & ' ');
+    memcpy(to, &v, sizeof v);
+}
+
 }  // namespace
+
+void eventBlankCopy_(char *to, const char *from, size_t n) {
+    if (n >= 16) {
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16) blankCopy16(to + i, from + i);
+        // The last bytes with the 16 that end the run, written again alike.
+        if (i < n) blankCopy16(to + n - 16, from + n - 16);
+        return;
+    }
+    for (size_t i = 0; i < n; i++) {
+        const unsigned char c = static_cast<unsigned char>(from[i]);
+        to[i] = eventIsSpace_(c) ? ' ' : static_cast<char>(c);
+    }
+}
 
 size_t normalizeEventLine_(char *line, size_t len) {
     if (len >= 16) {
