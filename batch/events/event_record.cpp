@@ -223,6 +223,28 @@ int readBody(EventCursor_ *c, eventRec *rec) {
 // (max + 1 bytes) with its length in *len.
 bool readHeadText(EventCursor_ *c, char *dest, size_t max, bool strictRest, size_t *len) {
     if (c->pos >= c->end) return false;
+    if (*c->pos == '"') {
+        // Mostly a short text that starts at the cursor: copied while its
+        // closing quote is looked for.
+        const char *p = c->pos + 1;
+        const size_t room = static_cast<size_t>(c->end - p);
+        const size_t most = room < max ? room : max;
+        size_t n = 0;
+        while (n < most && p[n] != '"') {
+            dest[n] = p[n];
+            n++;
+        }
+        if (n < room && p[n] == '"' && (n + 1 == room || p[n + 1] != '"')) {
+            const size_t consumed = n + 2;
+            if (strictRest && consumed == static_cast<size_t>(c->end - c->pos)) return false;
+            dest[n] = '\0';
+            *len = n;
+            c->advance(consumed + 1);
+            return true;
+        }
+        // A doubled quote, or no closing quote among the first max + 1
+        // bytes: read as below.
+    }
     const char *q = *c->pos == '"' ? c->pos : eventQuoteIn_(c->pos, c->end);
     if (q == nullptr) return false;
     size_t n = 0;
