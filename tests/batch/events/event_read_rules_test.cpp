@@ -52,6 +52,28 @@ TEST(EventReadRules, Int64ScanClampsAtTheLimits) {
     EXPECT_EQ(v, 12345);
 }
 
+// A 64-bit number of every length up to and past eighteen digits, ended by
+// any character, reads whole.
+TEST(EventReadRules, Int64ScanEveryLength) {
+    for (int len = 1; len <= 21; len++) {
+        std::string digits;
+        unsigned long long want = 0;
+        for (int i = 0; i < len; i++) {
+            const char d = static_cast<char>('1' + (i * 5) % 9);
+            digits += d;
+            const unsigned long long u = static_cast<unsigned long long>(d - '0');
+            want = want > (static_cast<unsigned long long>(INT64_MAX) - u) / 10 ? INT64_MAX : want * 10 + u;
+        }
+        for (const char stop : {' ', '/', ':', '"', '\0', '\x80', '\xb9', 'a', '\xfa', '\xff'}) {
+            const std::string text = digits + stop + "9999999999";
+            int64_t v = -1;
+            EXPECT_EQ(eventScanInt64_(text.data(), text.data() + text.size(), &v), static_cast<size_t>(len))
+                << len << " " << static_cast<int>(stop);
+            EXPECT_EQ(v, static_cast<int64_t>(want)) << len << " " << static_cast<int>(stop);
+        }
+    }
+}
+
 // A 32-bit number is held at its limits; numbers of every length up to and
 // past eight digits, ended by any character, read whole.
 TEST(EventReadRules, IntScanEveryLength) {
@@ -92,7 +114,7 @@ TEST(EventReadRules, IntScanEveryLength) {
             if (want < (1LL << 40)) want = want * 10 + (d - '0');
         }
         if (want > INT32_MAX) want = INT32_MAX;
-        for (const char stop : {' ', '/', ':', '"', '\0', '\x80', '\xb9', 'a'}) {
+        for (const char stop : {' ', '/', ':', '"', '\0', '\x80', '\xb9', 'a', '\xfa', '\xff'}) {
             const std::string text = digits + stop + "9999999999";
             int32_t v = -1;
             EXPECT_EQ(eventScanInt_(text.data(), text.data() + text.size(), &v), static_cast<size_t>(len))
