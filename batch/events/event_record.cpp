@@ -296,6 +296,51 @@ bool readHeadName(EventCursor_ *c, char *scratch, bool strictRest, const char **
     return true;
 }
 
+// The head kept in the context that `line` (`len` characters) begins with
+// and goes on past, or null.
+const eventParseCtx::Head *knownHead(const eventParseCtx *ctx, const char *line, size_t len) {
+    if (len <= 8) return nullptr;
+    uint64_t first;
+    memcpy(&first, line, sizeof first);
+    for (const eventParseCtx::Head &h : ctx->heads) {
+        uint64_t w;
+        memcpy(&w, h.text, sizeof w);
+        if (w != first || h.len == 0 || h.len >= len) continue;
+        // The rest eight characters at a time, the last eight overlapping.
+        uint64_t diff = 0, v;
+        size_t k = 8;
+        for (; k + 8 <= h.len; k += 8) {
+            memcpy(&w, h.text + k, sizeof w);
+            memcpy(&v, line + k, sizeof v);
+            diff |= w ^ v;
+        }
+        if (k < h.len) {
+            memcpy(&w, h.text + h.len - 8, sizeof w);
+            memcpy(&v, line + h.len - 8, sizeof v);
+            diff |= w ^ v;
+        }
+        if (diff == 0) return &h;
+    }
+    return nullptr;
+}
+
+// Keeps the head of `line`, [line, line + len): its NAME (in the line) and
+// VERSION, read as told.
+void keepHead(eventParseCtx *ctx, const char *line, size_t len, const char *name, size_t nameLen,
+              const char *versionText, size_t versionLen, int32_t type) {
+    eventParseCtx::Head &h = ctx->heads[ctx->nextHead];
+    if (len < 8 || len > sizeof h.text || name < line || name + nameLen > line + len) return;
+    ctx->nextHead = (ctx->nextHead + 1) % static_cast<int>(sizeof ctx->heads / sizeof ctx->heads[0]);
+    memcpy(h.text, line, len);
+    h.len = static_cast<uint8_t>(len);
+    h.nameAt = static_cast<uint8_t>(name - line);
+    h.nameLen = static_cast<uint8_t>(nameLen);
+    h.versionLen = static_cast<uint8_t>(versionLen);
+    memcpy(h.versionText, versionText, versionLen + 1);
+    h.version = ctx->version;
+    h.type = type;
+}
+
 // The number of a VERSION text; lines of one file mostly share a few
 // VERSION texts, so the last conversions are kept.
 float versionOf(const char *text, size_t len, eventParseCtx *ctx) {
@@ -564,20 +609,39 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
     const char *name = nullptr;
     size_t nameLen = 0, versionLen = 0;
     const int mode = ctx->badHeadTexts;
-    if (!readHeadName(&c, scratch, mode == 1 || mode == 2, &name, &nameLen)) {
-        if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventName");
-        return VQBE_BAD_EVENT;
-    }
-    if (!readHeadText(&c, rec->version, EVENT_VERSION_MAX, mode == 1, &versionLen)) {
-        if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
-        return VQBE_BAD_EVENT;
-    }
-    // Written so that a VERSION reading as NaN ("nan") is refused too.
-    nameLen = strnlen(name, nameLen);  // a NUL ends the NAME
-    const bool badVersion = !((ctx->version = versionOf(rec->version, versionLen, ctx)) > 0.0f);
-    if (badVersion && mode != 3) {
-        if (mode != 0) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
-        return VQBE_BAD_EVENT;
+    int32_t type = 0;
+    bool badVersion = false;
+    if (const eventParseCtx::Head *seen = knownHead(ctx, line, len)) {
+        name = line + seen->nameAt;
+        nameLen = seen->nameLen;
+        for (size_t i = 0; i <= seen->versionLen; i++) rec->version[i] = seen->versionText[i];
+        ctx->version = seen->version;
+        type = seen->type;
+        c.pos = line + seen->len;
+    } else {
+        if (!readHeadName(&c, scratch, mode == 1 || mode == 2, &name, &nameLen)) {
+            if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventName");
+            return VQBE_BAD_EVENT;
+        }
+        if (!readHeadText(&c, rec->version, EVENT_VERSION_MAX, mode == 1, &versionLen)) {
+            if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
+            return VQBE_BAD_EVENT;
+        }
+        // Written so that a VERSION reading as NaN ("nan") is refused too.
+        nameLen = strnlen(name, nameLen);  // a NUL ends the NAME
+        badVersion = !((ctx->version = versionOf(rec->version, versionLen, ctx)) > 0.0f);
+        if (badVersion && mode != 3) {
+            if (mode != 0) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
+            return VQBE_BAD_EVENT;
+        }
+        if (!badVersion) {
+            type = eventTypeCodeN_(name, nameLen);
+            // A head the line goes on past (the cursor was not held at its
+            // end) reads the same in any line that begins with it.
+            if (c.pos < c.end)
+                keepHead(ctx, line, static_cast<size_t>(c.pos - line), name, nameLen, rec->version, versionLen,
+                         type);
+        }
     }
     int32_t when = 0;
     size_t took = eventScanInt_(c.pos, c.end, &when);
@@ -593,7 +657,7 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
     const char *timeAt = c.pos;
     c.advance(took + 1);
     ctx->bodyStart = c.pos;
-    rec->type = eventTypeCodeN_(name, nameLen);
+    rec->type = type;
     if (ctx->keepBody != nullptr) ctx->checkOnly = !ctx->keepBody(rec->type);
     // The head's description, which body failures extend. A pass without
     // bodies (most lines of a file, read without a failure) leaves it out;
