@@ -86,6 +86,19 @@ size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out) {
     return static_cast<size_t>(s - p);
 }
 
+size_t eventScanTime_(const char *p, const char *end, int32_t *out) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t w;
+    if (end - p >= 10 && static_cast<unsigned char>(p[0] - '1') < 9 && static_cast<unsigned char>(p[9] - '0') < 10 &&
+        (end - p == 10 || static_cast<unsigned char>(p[10] - '0') >= 10) && eightDigits(p + 1, &w)) {
+        const long long v = (p[0] - '0') * 1000000000LL + eightValue(w) * 10LL + (p[9] - '0');
+        *out = v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+        return 10;
+    }
+#endif
+    return eventScanIntFrom_(p, end, out);
+}
+
 size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     bool neg;
     const char *s = digitsAt(p, end, &neg);

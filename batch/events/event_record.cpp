@@ -336,6 +336,7 @@ void keepHead(eventParseCtx *ctx, const char *line, size_t len, const char *name
     h.nameAt = static_cast<uint8_t>(name - line);
     h.nameLen = static_cast<uint8_t>(nameLen);
     h.versionLen = static_cast<uint8_t>(versionLen);
+    memset(h.versionText, 0, sizeof h.versionText);
     memcpy(h.versionText, versionText, versionLen + 1);
     h.version = ctx->version;
     h.type = type;
@@ -614,7 +615,8 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
     if (const eventParseCtx::Head *seen = knownHead(ctx, line, len)) {
         name = line + seen->nameAt;
         nameLen = seen->nameLen;
-        for (size_t i = 0; i <= seen->versionLen; i++) rec->version[i] = seen->versionText[i];
+        static_assert(sizeof rec->version == sizeof seen->versionText);
+        memcpy(rec->version, seen->versionText, sizeof rec->version);  // zero-filled past the text
         ctx->version = seen->version;
         type = seen->type;
         c.pos = line + seen->len;
@@ -644,7 +646,7 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
         }
     }
     int32_t when = 0;
-    size_t took = eventScanInt_(c.pos, c.end, &when);
+    size_t took = eventScanTime_(c.pos, c.end, &when);
     if (took == 0) {
         if (mode == 1 || mode == 2) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventTimeStamp");
         return VQBE_BAD_EVENT;
