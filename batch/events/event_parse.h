@@ -63,6 +63,7 @@ struct eventParseCtx {
         uint8_t nameLen;
         uint8_t versionLen;
         char versionText[EVENT_VERSION_MAX + 1];
+        char named[48];  // the NAME and a blank, as the head's description begins
         float version;
         int32_t type;
     };

@@ -336,6 +336,9 @@ void keepHead(eventParseCtx *ctx, const char *line, size_t len, const char *name
     h.nameAt = static_cast<uint8_t>(name - line);
     h.nameLen = static_cast<uint8_t>(nameLen);
     h.versionLen = static_cast<uint8_t>(versionLen);
+    memset(h.named, 0, sizeof h.named);
+    memcpy(h.named, name, nameLen);
+    h.named[nameLen] = ' ';
     memset(h.versionText, 0, sizeof h.versionText);
     memcpy(h.versionText, versionText, versionLen + 1);
     h.version = ctx->version;
@@ -612,7 +615,8 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
     const int mode = ctx->badHeadTexts;
     int32_t type = 0;
     bool badVersion = false;
-    if (const eventParseCtx::Head *seen = knownHead(ctx, line, len)) {
+    const eventParseCtx::Head *seen = knownHead(ctx, line, len);
+    if (seen != nullptr) {
         name = line + seen->nameAt;
         nameLen = seen->nameLen;
         static_assert(sizeof rec->version == sizeof seen->versionText);
@@ -664,7 +668,20 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
     // The head's description, which body failures extend. A pass without
     // bodies (most lines of a file, read without a failure) leaves it out;
     // a line given as a string always has it.
-    if (rec->type < 0 || withBody || mode == 2) headTextAt(ctx->errMsg, name, nameLen, when, timeAt, took);
+    if (rec->type < 0 || withBody || mode == 2) {
+        // Mostly a known head and a TIME of ten digits as "%d" writes them,
+        // copied in fixed runs.
+        constexpr size_t kTime = 16;
+        static_assert(sizeof seen->named + kTime <= sizeof ctx->errMsg);
+        if (seen != nullptr && took == 10 && static_cast<unsigned char>(timeAt[0] - '1') < 9 && when != INT32_MAX &&
+            c.end - timeAt >= static_cast<ptrdiff_t>(kTime)) {
+            memcpy(ctx->errMsg, seen->named, sizeof seen->named);
+            memcpy(ctx->errMsg + nameLen + 1, timeAt, kTime);
+            ctx->errMsg[nameLen + 1 + took] = '\0';
+        } else {
+            headTextAt(ctx->errMsg, name, nameLen, when, timeAt, took);
+        }
+    }
     if (rec->type < 0) return VQBE_UNKNOWN_EVENT;
     if (!withBody || !eventHasBodyReader_(rec->type)) return 0;
     return readBody(&c, rec);

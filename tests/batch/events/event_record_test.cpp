@@ -188,6 +188,15 @@ TEST(EventRecordLine, HeadsOfEachLineInASharedContext) {
         "\"" + std::string(50, 'N') + "\" \"10.1\" 15",
         "\"" + std::string(50, 'N') + "\" \"10.2\" 16",
         "  \"LOG_SWITCH\" \"10.1\" 17 77",
+        "\"LOG_SWITCH\" \"10.1\" 1700000000 77",
+        "\"LOG_SWITCH\" \"10.1\" 1700000000 x    ",
+        "\"LOG_SWITCH\" \"10.1\" 2147483647 77    ",
+        "\"LOG_SWITCH\" \"10.1\" 2147483648 77    ",
+        "\"LOG_SWITCH\" \"10.1\" 0700000000 77    ",
+        "\"LOG_SWITCH\" \"10.1\" 17000000000 77   ",
+        "\"LOG_SWITCH\" \"10.1\" 1700000000",
+        "\"NO_SUCH\" \"10.1\" 1700000000 1 2 3 4 5",
+        "\"A\" \"1\" 1700000000 1 2 3 4 5",
     };
     for (int mode = 0; mode <= 3; mode++) {
         eventParseCtx shared{};
