@@ -89,7 +89,8 @@ size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out) {
 size_t eventScanTime_(const char *p, const char *end, int32_t *out) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     uint64_t w;
-    if (end - p >= 10 && static_cast<unsigned char>(p[0] - '1') < 9 && static_cast<unsigned char>(p[9] - '0') < 10 &&
+    if (end - p >= 10 && static_cast<unsigned char>(p[0] - '1') < 9 &&
+        static_cast<unsigned char>(p[9] - '0') < 10 &&
         (end - p == 10 || static_cast<unsigned char>(p[10] - '0') >= 10) && eightDigits(p + 1, &w)) {
         const long long v = (p[0] - '0') * 1000000000LL + eightValue(w) * 10LL + (p[9] - '0');
         *out = v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);

@@ -645,8 +645,8 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
             // A head the line goes on past (the cursor was not held at its
             // end) reads the same in any line that begins with it.
             if (c.pos < c.end)
-                keepHead(ctx, line, static_cast<size_t>(c.pos - line), name, nameLen, rec->version, versionLen,
-                         type);
+                keepHead(ctx, line, static_cast<size_t>(c.pos - line), name, nameLen, rec->version,
+                         versionLen, type);
         }
     }
     int32_t when = 0;
@@ -673,8 +673,8 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
         // copied in fixed runs.
         constexpr size_t kTime = 16;
         static_assert(sizeof seen->named + kTime <= sizeof ctx->errMsg);
-        if (seen != nullptr && took == 10 && static_cast<unsigned char>(timeAt[0] - '1') < 9 && when != INT32_MAX &&
-            c.end - timeAt >= static_cast<ptrdiff_t>(kTime)) {
+        if (seen != nullptr && took == 10 && static_cast<unsigned char>(timeAt[0] - '1') < 9 &&
+            when != INT32_MAX && c.end - timeAt >= static_cast<ptrdiff_t>(kTime)) {
             memcpy(ctx->errMsg, seen->named, sizeof seen->named);
             memcpy(ctx->errMsg + nameLen + 1, timeAt, kTime);
             ctx->errMsg[nameLen + 1 + took] = '\0';

@@ -68,10 +68,11 @@ TEST(JobStart, RepeatFoundAtEveryPlace) {
     for (int zeros = 0; zeros <= 20; zeros++) {
         const std::string entry = std::string(static_cast<size_t>(zeros), '0') + "2*h";
         for (const char *before : {"", "\"hostA\" "}) {
-            for (const char *after : {" \"\" \"\" 0 \"\" 0 \"\" 0", " \"pre\" \"post\" 7 \"ug\" 3 \"ai\" 0"}) {
+            for (const char *after :
+                 {" \"\" \"\" 0 \"\" 0 \"\" 0", " \"pre\" \"post\" 7 \"ug\" 3 \"ai\" 0"}) {
                 const int count = before[0] != '\0' ? 2 : 1;
-                const std::string line = "\"JOB_START\" \"7.0\" 1 1 4 1 1 1.0 " + std::to_string(count) + " " +
-                                         before + "\"" + entry + "\"" + after;
+                const std::string line = "\"JOB_START\" \"7.0\" 1 1 4 1 1 1.0 " + std::to_string(count) +
+                                         " " + before + "\"" + entry + "\"" + after;
                 Parsed p(line);
                 ASSERT_EQ(p.rc, 0) << line << " " << p.ctx.errMsg;
                 EXPECT_EQ(hostsOf(p.b()), std::string(count == 2 ? "hostA," : "") + "h,h,") << line;
