@@ -52,6 +52,23 @@ struct eventParseCtx {
     char lastVersionText[4][EVENT_VERSION_MAX + 1];
     float lastVersion[4];
     int nextVersionSlot;
+    // The last heads read (NAME, VERSION and the character after it, up to
+    // the TIME) with what they gave, used in turn: a line that begins with
+    // the same characters and goes on past them has the same NAME, VERSION
+    // and record type.
+    struct Head {
+        char text[48];
+        uint8_t len;  // 0: none
+        uint8_t nameAt;
+        uint8_t nameLen;
+        uint8_t versionLen;
+        char versionText[EVENT_VERSION_MAX + 1];
+        char named[48];  // the NAME and a blank, as the head's description begins
+        float version;
+        int32_t type;
+    };
+    Head heads[4];
+    int nextHead;
     // Non-zero: the body is read only to be judged, not kept. The readers of
     // job submissions, starts and finishes then keep no text, list or tree
     // (the body's pointers stay null) but give the same results and error

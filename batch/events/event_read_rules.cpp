@@ -86,6 +86,20 @@ size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out) {
     return static_cast<size_t>(s - p);
 }
 
+size_t eventScanTime_(const char *p, const char *end, int32_t *out) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t w;
+    if (end - p >= 10 && static_cast<unsigned char>(p[0] - '1') < 9 &&
+        static_cast<unsigned char>(p[9] - '0') < 10 &&
+        (end - p == 10 || static_cast<unsigned char>(p[10] - '0') >= 10) && eightDigits(p + 1, &w)) {
+        const long long v = (p[0] - '0') * 1000000000LL + eightValue(w) * 10LL + (p[9] - '0');
+        *out = v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+        return 10;
+    }
+#endif
+    return eventScanIntFrom_(p, end, out);
+}
+
 size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     bool neg;
     const char *s = digitsAt(p, end, &neg);
@@ -184,6 +198,20 @@ inline bool quoted(EventCursor_ *c, const char **from, const char **to, size_t *
 
 // The text of a quoted string found by quoted() into `dest`, which holds
 // its to - from - doubled characters and the terminating NUL.
+// The bytes asked for a text of n characters: a short one gets sixteen, so
+// that it is copied in one fixed run (an allocation is never smaller).
+constexpr size_t kShortText = 16;
+inline size_t textRoom(size_t n) { return n < kShortText ? kShortText : n + 1; }
+// Copies the n characters at `from`, of a line that goes on to `end`, into
+// `dest` (textRoom(n) bytes) and ends them.
+inline void copyText(char *dest, const char *from, const char *end, size_t n) {
+    if (n < kShortText && end - from >= static_cast<ptrdiff_t>(kShortText))
+        memcpy(dest, from, kShortText);
+    else
+        memcpy(dest, from, n);
+    dest[n] = '\0';
+}
+
 void unquoteInto(const char *from, const char *to, size_t doubled, char *dest) {
     if (doubled == 0) {
         memcpy(dest, from, static_cast<size_t>(to - from));
@@ -299,10 +327,9 @@ int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
         const char *close = eventQuoteIn_(c->pos + 1, c->end);
         if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
             const size_t n = static_cast<size_t>(close - (c->pos + 1));
-            char *copy = eventTextBlock_(c->ctx->textBlocks, field, n + 1);
+            char *copy = eventTextBlock_(c->ctx->textBlocks, field, textRoom(n));
             if (copy == nullptr) return VQBE_EVENT_NOMEM;
-            memcpy(copy, c->pos + 1, n);
-            copy[n] = '\0';
+            copyText(copy, c->pos + 1, c->end, n);
             if (*field != nullptr) free(*field);
             *field = copy;
             c->advance(static_cast<size_t>(close - c->pos) + 2);
@@ -384,13 +411,16 @@ int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, b
             *count = i;
             return VQBE_BAD_EVENT;
         }
-        char *name =
-            eventTextEntry_(c->ctx->textBlocks, list, i, static_cast<size_t>(to - from) - doubled + 1);
+        const size_t n = static_cast<size_t>(to - from) - doubled;
+        char *name = eventTextEntry_(c->ctx->textBlocks, list, i, doubled == 0 ? textRoom(n) : n + 1);
         if (name == nullptr) {
             *count = i;
             return VQBE_EVENT_NOMEM;
         }
-        unquoteInto(from, to, doubled, name);
+        if (doubled == 0)
+            copyText(name, from, c->end, n);
+        else
+            unquoteInto(from, to, doubled, name);
         (*arr)[i] = name;
         if (!*starred && memchr(from, '*', static_cast<size_t>(to - from)) != nullptr) *starred = true;
     }

@@ -49,6 +49,8 @@ inline size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
     }
     return eventScanIntFrom_(p, end, out);
 }
+// The same, quicker for a number of ten digits (a time of these years).
+size_t eventScanTime_(const char *p, const char *end, int32_t *out);
 // The same for one "%lld" conversion.
 size_t eventScanInt64_(const char *p, const char *end, int64_t *out);
 // One "%f" conversion (at most 63 characters of it).

@@ -223,6 +223,28 @@ int readBody(EventCursor_ *c, eventRec *rec) {
 // (max + 1 bytes) with its length in *len.
 bool readHeadText(EventCursor_ *c, char *dest, size_t max, bool strictRest, size_t *len) {
     if (c->pos >= c->end) return false;
+    if (*c->pos == '"') {
+        // Mostly a short text that starts at the cursor: copied while its
+        // closing quote is looked for.
+        const char *p = c->pos + 1;
+        const size_t room = static_cast<size_t>(c->end - p);
+        const size_t most = room < max ? room : max;
+        size_t n = 0;
+        while (n < most && p[n] != '"') {
+            dest[n] = p[n];
+            n++;
+        }
+        if (n < room && p[n] == '"' && (n + 1 == room || p[n + 1] != '"')) {
+            const size_t consumed = n + 2;
+            if (strictRest && consumed == static_cast<size_t>(c->end - c->pos)) return false;
+            dest[n] = '\0';
+            *len = n;
+            c->advance(consumed + 1);
+            return true;
+        }
+        // A doubled quote, or no closing quote among the first max + 1
+        // bytes: read as below.
+    }
     const char *q = *c->pos == '"' ? c->pos : eventQuoteIn_(c->pos, c->end);
     if (q == nullptr) return false;
     size_t n = 0;
@@ -272,6 +294,55 @@ bool readHeadName(EventCursor_ *c, char *scratch, bool strictRest, const char **
     *len = run;
     c->advance(consumed + 1);
     return true;
+}
+
+// The head kept in the context that `line` (`len` characters) begins with
+// and goes on past, or null.
+const eventParseCtx::Head *knownHead(const eventParseCtx *ctx, const char *line, size_t len) {
+    if (len <= 8) return nullptr;
+    uint64_t first;
+    memcpy(&first, line, sizeof first);
+    for (const eventParseCtx::Head &h : ctx->heads) {
+        uint64_t w;
+        memcpy(&w, h.text, sizeof w);
+        if (w != first || h.len == 0 || h.len >= len) continue;
+        // The rest eight characters at a time, the last eight overlapping.
+        uint64_t diff = 0, v;
+        size_t k = 8;
+        for (; k + 8 <= h.len; k += 8) {
+            memcpy(&w, h.text + k, sizeof w);
+            memcpy(&v, line + k, sizeof v);
+            diff |= w ^ v;
+        }
+        if (k < h.len) {
+            memcpy(&w, h.text + h.len - 8, sizeof w);
+            memcpy(&v, line + h.len - 8, sizeof v);
+            diff |= w ^ v;
+        }
+        if (diff == 0) return &h;
+    }
+    return nullptr;
+}
+
+// Keeps the head of `line`, [line, line + len): its NAME (in the line) and
+// VERSION, read as told.
+void keepHead(eventParseCtx *ctx, const char *line, size_t len, const char *name, size_t nameLen,
+              const char *versionText, size_t versionLen, int32_t type) {
+    eventParseCtx::Head &h = ctx->heads[ctx->nextHead];
+    if (len < 8 || len > sizeof h.text || name < line || name + nameLen > line + len) return;
+    ctx->nextHead = (ctx->nextHead + 1) % static_cast<int>(sizeof ctx->heads / sizeof ctx->heads[0]);
+    memcpy(h.text, line, len);
+    h.len = static_cast<uint8_t>(len);
+    h.nameAt = static_cast<uint8_t>(name - line);
+    h.nameLen = static_cast<uint8_t>(nameLen);
+    h.versionLen = static_cast<uint8_t>(versionLen);
+    memset(h.named, 0, sizeof h.named);
+    memcpy(h.named, name, nameLen);
+    h.named[nameLen] = ' ';
+    memset(h.versionText, 0, sizeof h.versionText);
+    memcpy(h.versionText, versionText, versionLen + 1);
+    h.version = ctx->version;
+    h.type = type;
 }
 
 // The number of a VERSION text; lines of one file mostly share a few
@@ -345,7 +416,31 @@ inline void blank16(char *at) {
     memcpy(at, &v, sizeof v);
 }
 
+// The same for 16 bytes copied from `from` to `to`.
+inline void blankCopy16(char *to, const char *from) {
+    typedef unsigned char Bytes __attribute__((vector_size(16)));
+    Bytes v;
+    memcpy(&v, from, sizeof v);
+    Bytes space = reinterpret_cast<Bytes>(static_cast<Bytes>(v - 9) < 5);
+    v = (v & ~space) | (space & ' ');
+    memcpy(to, &v, sizeof v);
+}
+
 }  // namespace
+
+void eventBlankCopy_(char *to, const char *from, size_t n) {
+    if (n >= 16) {
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16) blankCopy16(to + i, from + i);
+        // The last bytes with the 16 that end the run, written again alike.
+        if (i < n) blankCopy16(to + n - 16, from + n - 16);
+        return;
+    }
+    for (size_t i = 0; i < n; i++) {
+        const unsigned char c = static_cast<unsigned char>(from[i]);
+        to[i] = eventIsSpace_(c) ? ' ' : static_cast<char>(c);
+    }
+}
 
 size_t normalizeEventLine_(char *line, size_t len) {
     if (len >= 16) {
@@ -518,23 +613,44 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
     const char *name = nullptr;
     size_t nameLen = 0, versionLen = 0;
     const int mode = ctx->badHeadTexts;
-    if (!readHeadName(&c, scratch, mode == 1 || mode == 2, &name, &nameLen)) {
-        if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventName");
-        return VQBE_BAD_EVENT;
-    }
-    if (!readHeadText(&c, rec->version, EVENT_VERSION_MAX, mode == 1, &versionLen)) {
-        if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
-        return VQBE_BAD_EVENT;
-    }
-    // Written so that a VERSION reading as NaN ("nan") is refused too.
-    nameLen = strnlen(name, nameLen);  // a NUL ends the NAME
-    const bool badVersion = !((ctx->version = versionOf(rec->version, versionLen, ctx)) > 0.0f);
-    if (badVersion && mode != 3) {
-        if (mode != 0) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
-        return VQBE_BAD_EVENT;
+    int32_t type = 0;
+    bool badVersion = false;
+    const eventParseCtx::Head *seen = knownHead(ctx, line, len);
+    if (seen != nullptr) {
+        name = line + seen->nameAt;
+        nameLen = seen->nameLen;
+        static_assert(sizeof rec->version == sizeof seen->versionText);
+        memcpy(rec->version, seen->versionText, sizeof rec->version);  // zero-filled past the text
+        ctx->version = seen->version;
+        type = seen->type;
+        c.pos = line + seen->len;
+    } else {
+        if (!readHeadName(&c, scratch, mode == 1 || mode == 2, &name, &nameLen)) {
+            if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventName");
+            return VQBE_BAD_EVENT;
+        }
+        if (!readHeadText(&c, rec->version, EVENT_VERSION_MAX, mode == 1, &versionLen)) {
+            if (mode == 1) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
+            return VQBE_BAD_EVENT;
+        }
+        // Written so that a VERSION reading as NaN ("nan") is refused too.
+        nameLen = strnlen(name, nameLen);  // a NUL ends the NAME
+        badVersion = !((ctx->version = versionOf(rec->version, versionLen, ctx)) > 0.0f);
+        if (badVersion && mode != 3) {
+            if (mode != 0) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventVersion");
+            return VQBE_BAD_EVENT;
+        }
+        if (!badVersion) {
+            type = eventTypeCodeN_(name, nameLen);
+            // A head the line goes on past (the cursor was not held at its
+            // end) reads the same in any line that begins with it.
+            if (c.pos < c.end)
+                keepHead(ctx, line, static_cast<size_t>(c.pos - line), name, nameLen, rec->version,
+                         versionLen, type);
+        }
     }
     int32_t when = 0;
-    size_t took = eventScanInt_(c.pos, c.end, &when);
+    size_t took = eventScanTime_(c.pos, c.end, &when);
     if (took == 0) {
         if (mode == 1 || mode == 2) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventTimeStamp");
         return VQBE_BAD_EVENT;
@@ -547,12 +663,25 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
     const char *timeAt = c.pos;
     c.advance(took + 1);
     ctx->bodyStart = c.pos;
-    rec->type = eventTypeCodeN_(name, nameLen);
+    rec->type = type;
     if (ctx->keepBody != nullptr) ctx->checkOnly = !ctx->keepBody(rec->type);
     // The head's description, which body failures extend. A pass without
     // bodies (most lines of a file, read without a failure) leaves it out;
     // a line given as a string always has it.
-    if (rec->type < 0 || withBody || mode == 2) headTextAt(ctx->errMsg, name, nameLen, when, timeAt, took);
+    if (rec->type < 0 || withBody || mode == 2) {
+        // Mostly a known head and a TIME of ten digits as "%d" writes them,
+        // copied in fixed runs.
+        constexpr size_t kTime = 16;
+        static_assert(sizeof seen->named + kTime <= sizeof ctx->errMsg);
+        if (seen != nullptr && took == 10 && static_cast<unsigned char>(timeAt[0] - '1') < 9 &&
+            when != INT32_MAX && c.end - timeAt >= static_cast<ptrdiff_t>(kTime)) {
+            memcpy(ctx->errMsg, seen->named, sizeof seen->named);
+            memcpy(ctx->errMsg + nameLen + 1, timeAt, kTime);
+            ctx->errMsg[nameLen + 1 + took] = '\0';
+        } else {
+            headTextAt(ctx->errMsg, name, nameLen, when, timeAt, took);
+        }
+    }
     if (rec->type < 0) return VQBE_UNKNOWN_EVENT;
     if (!withBody || !eventHasBodyReader_(rec->type)) return 0;
     return readBody(&c, rec);

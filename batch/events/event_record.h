@@ -249,3 +249,6 @@ void eventSetLineStart_(const char *line);
 // space characters become blanks and trailing blanks are cut. Returns the
 // new length.
 size_t normalizeEventLine_(char *line, size_t len);
+// Copies n bytes from `from` to `to` (which do not overlap) with white space
+// characters turned into blanks, as normalizeEventLine_ turns them.
+void eventBlankCopy_(char *to, const char *from, size_t n);

@@ -9,6 +9,7 @@
 #include <syslog.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +36,7 @@ struct Family {
     const char *name;  // the routine named in trace lines
     eventRec rec{};
     eventParseCtx ctx{};
-    char *line = nullptr;  // getline's buffer (families 1 and 2)
+    char *line = nullptr;  // the line buffer of families 1 and 2
     size_t cap = 0;
     eventTextBlocks_ blocks{};  // the record's text blocks, handed on
 };
@@ -57,8 +58,65 @@ void renew(eventRec *rec) {
 
 void publish(const eventParseCtx &ctx) {
     version = ctx.version;
+    // Mostly the head's short description: its first 32 bytes hold the NUL.
+    typedef char Bytes __attribute__((vector_size(16)));
+    Bytes a, b;
+    memcpy(&a, ctx.errMsg, sizeof a);
+    memcpy(&b, ctx.errMsg + sizeof a, sizeof b);
+    memcpy(vqbEventErrMsg, &a, sizeof a);
+    memcpy(vqbEventErrMsg + sizeof a, &b, sizeof b);
+    const Bytes nul = (a == 0) | (b == 0);
+    uint64_t any[2];
+    memcpy(any, &nul, sizeof any);
+    if ((any[0] | any[1]) != 0) return;
     memcpy(vqbEventErrMsg, ctx.errMsg, strnlen(ctx.errMsg, sizeof vqbEventErrMsg - 1) + 1);
     vqbEventErrMsg[sizeof vqbEventErrMsg - 1] = '\0';
+}
+
+// Room for `need` bytes in the family's line buffer. False when memory
+// runs out (the buffer stays as it was).
+bool lineRoom(Family *f, size_t need) {
+    if (need <= f->cap) return true;
+    size_t cap = f->cap < 128 ? 128 : f->cap;
+    while (cap < need) cap = cap <= SIZE_MAX / 2 ? cap * 2 : need;
+    auto *grown = static_cast<char *>(realloc(f->line, cap));
+    if (grown == nullptr) return false;
+    f->line = grown;
+    f->cap = cap;
+    return true;
+}
+
+// The stream's bytes up to and including the next newline (or up to the end
+// of the file) into the family's line buffer, white space already turned
+// into blanks, without the trailing blanks cut and without a NUL. The bytes
+// are taken from the stream's own buffer, one run per buffer fill, as
+// getc_unlocked takes them: the stream is not locked, like the family's own
+// state it is one caller's. Its length, or -1 at the end of the file or on
+// a failed read (ferror tells) with nothing read, or -2 when memory runs
+// out.
+ssize_t takeLine(Family *f, FILE *fp) {
+    size_t n = 0;
+    for (;;) {
+#if defined(__GLIBC__)
+        char *at = fp->_IO_read_ptr;
+        const size_t avail = static_cast<size_t>(fp->_IO_read_end - at);
+        if (avail > 0) {
+            const auto *nl = static_cast<const char *>(memchr(at, '\n', avail));
+            const size_t take = nl != nullptr ? static_cast<size_t>(nl - at) + 1 : avail;
+            if (!lineRoom(f, n + take + 1)) return -2;
+            eventBlankCopy_(f->line + n, at, take);
+            fp->_IO_read_ptr = at + take;
+            n += take;
+            if (nl != nullptr) return static_cast<ssize_t>(n);
+        }
+#endif
+        // The buffer is empty: the next byte fills it again.
+        const int c = getc_unlocked(fp);
+        if (c == EOF) return n > 0 ? static_cast<ssize_t>(n) : -1;
+        if (!lineRoom(f, n + 2)) return -2;
+        f->line[n++] = eventIsSpace_(static_cast<unsigned char>(c)) ? ' ' : static_cast<char>(c);
+        if (c == '\n') return static_cast<ssize_t>(n);
+    }
 }
 
 // The next line of a plain stream, normalised; lines of blanks are passed
@@ -66,14 +124,13 @@ void publish(const eventParseCtx &ctx) {
 // stream cannot be read (errno tells why): a failed read is never an end.
 bool streamLine(Family *f, FILE *fp, bool skipBlank, char **line, size_t *len) {
     for (;;) {
-        errno = 0;
-        ssize_t got = fp != nullptr ? getline(&f->line, &f->cap, fp) : -1;
-        // A read that failed part-way hands back the cut line: no line.
-        if (got < 0 && errno == ENOMEM) {
+        const ssize_t got = fp != nullptr ? takeLine(f, fp) : -1;
+        if (got == -2) {
             vqberrno = kNoMem;
             return false;
         }
-        if (fp != nullptr && ferror(fp)) {
+        // A read that failed part-way hands back the cut line: no line.
+        if (fp != nullptr && ferror_unlocked(fp)) {
             vqberrno = VQBE_SYS_CALL;
             return false;
         }
@@ -81,9 +138,12 @@ bool streamLine(Family *f, FILE *fp, bool skipBlank, char **line, size_t *len) {
             vqberrno = VQBE_EOF;
             return false;
         }
-        *len = normalizeEventLine_(f->line, static_cast<size_t>(got));
-        if (skipBlank && *len == 0) continue;
+        size_t n = static_cast<size_t>(got);
+        while (n > 0 && f->line[n - 1] == ' ') n--;
+        f->line[n] = '\0';
+        if (skipBlank && n == 0) continue;
         *line = f->line;
+        *len = n;
         return true;
     }
 }

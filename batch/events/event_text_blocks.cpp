@@ -37,17 +37,6 @@ char *blockOf(eventTextBlocks_ *t, size_t size, uint32_t *usable) {
     return block;
 }
 
-// Keeps a block taken back, or frees it.
-inline void keep(eventTextBlocks_ *t, char *block, size_t usable) {
-    if (t->numSpare == eventTextBlocks_::kSpare || usable > kKeepMax) {
-        free(block);
-        return;
-    }
-    t->spare[t->numSpare] = block;
-    t->spareSize[t->numSpare] = usable;
-    t->numSpare++;
-}
-
 }  // namespace
 
 char *eventTextBlockFrom_(eventTextBlocks_ *t, char **field, size_t size) {
@@ -95,12 +84,17 @@ char *eventTextEntryFrom_(eventTextBlocks_ *t, int list, int32_t slot, size_t si
 }
 
 void eventTextReclaim_(eventTextBlocks_ *t) {
+    const int numGiven = t->numGiven, numLists = t->numLists;
+    if (numGiven == 0 && numLists == 0) return;
     // A list is taken back while its field still holds it; one the caller
     // emptied or replaced is the caller's, names and all.
     bool held[eventTextBlocks_::kLists];
-    for (int l = 0; l < t->numLists; l++) held[l] = *t->lists[l].field == t->lists[l].array;
-    for (int i = 0; i < t->numGiven; i++) {
-        const eventTextBlocks_::Given &g = t->given[i];
+    for (int l = 0; l < numLists; l++) held[l] = *t->lists[l].field == t->lists[l].array;
+    // The spare count is kept here: the fields written below are pointers
+    // the compiler cannot tell from the blocks' own.
+    int numSpare = t->numSpare;
+    for (int i = 0; i < numGiven; i++) {
+        const eventTextBlocks_::Given g = t->given[i];
         if (g.list < 0) {
             // A field the caller emptied or replaced keeps what it holds.
             if (*g.field != g.block) continue;
@@ -110,9 +104,17 @@ void eventTextReclaim_(eventTextBlocks_ *t) {
             if (!held[g.list] || g.slot >= *list.count || list.array[g.slot] != g.block) continue;
             list.array[g.slot] = nullptr;
         }
-        keep(t, g.block, g.size);
+        // Kept, or freed.
+        if (numSpare == eventTextBlocks_::kSpare || g.size > kKeepMax) {
+            free(g.block);
+            continue;
+        }
+        t->spare[numSpare] = g.block;
+        t->spareSize[numSpare] = g.size;
+        numSpare++;
     }
-    for (int l = 0; l < t->numLists; l++) {
+    t->numSpare = numSpare;
+    for (int l = 0; l < numLists; l++) {
         if (!held[l]) continue;
         const eventTextBlocks_::List &list = t->lists[l];
         // The names not taken back (a caller's own) go with the list.

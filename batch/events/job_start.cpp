@@ -148,13 +148,24 @@ int writeJobStart(FILE *fp, const jobStartLog *body) { return writeJobStartBody(
 
 void free_jobStartLog(jobStartLog *b) {
     if (b == nullptr) return;
-    freeHostList(b->numExHosts, b->execHosts);
-    b->execHosts = nullptr;
-    for (char **s : {&b->queuePreCmd, &b->queuePostCmd, &b->userGroup, &b->additionalInfo,
-                     &b->effectiveResReq, &b->srcCluster, &b->dstCluster}) {
-        free(*s);
-        *s = nullptr;
+    if (b->execHosts != nullptr) {
+        freeHostList(b->numExHosts, b->execHosts);
+        b->execHosts = nullptr;
     }
-    eventFreeNetworks_(&b->num_network, &b->networks);
+    // Mostly taken back already by a sequential reader: nothing to free.
+    const auto release = [](char *&s) {
+        if (s == nullptr) return;
+        free(s);
+        s = nullptr;
+    };
+    release(b->queuePreCmd);
+    release(b->queuePostCmd);
+    release(b->userGroup);
+    release(b->additionalInfo);
+    release(b->effectiveResReq);
+    release(b->srcCluster);
+    release(b->dstCluster);
+    if (b->networks != nullptr) eventFreeNetworks_(&b->num_network, &b->networks);
+    b->num_network = 0;
     eventFreeAffinity_(&b->affinity);
 }

@@ -52,9 +52,34 @@ TEST(EventReadRules, Int64ScanClampsAtTheLimits) {
     EXPECT_EQ(v, 12345);
 }
 
+// A 64-bit number of every length up to and past eighteen digits, ended by
+// any character, reads whole.
+TEST(EventReadRules, Int64ScanEveryLength) {
+    for (int len = 1; len <= 21; len++) {
+        std::string digits;
+        unsigned long long want = 0;
+        for (int i = 0; i < len; i++) {
+            const char d = static_cast<char>('1' + (i * 5) % 9);
+            digits += d;
+            const unsigned long long u = static_cast<unsigned long long>(d - '0');
+            want = want > (static_cast<unsigned long long>(INT64_MAX) - u) / 10 ? INT64_MAX : want * 10 + u;
+        }
+        for (const char stop : {' ', '/', ':', '"', '\0', '\x80', '\xb9', 'a', '\xfa', '\xff'}) {
+            const std::string text = digits + stop + "9999999999";
+            int64_t v = -1;
+            EXPECT_EQ(eventScanInt64_(text.data(), text.data() + text.size(), &v), static_cast<size_t>(len))
+                << len << " " << static_cast<int>(stop);
+            EXPECT_EQ(v, static_cast<int64_t>(want)) << len << " " << static_cast<int>(stop);
+        }
+    }
+}
+
 // A 32-bit number is held at its limits; numbers of every length up to and
-// past eight digits, ended by any character, read whole.
+// past eight digits, ended by any character, read whole; the same by the
+// reader of times.
 TEST(EventReadRules, IntScanEveryLength) {
+    using Scan = size_t (*)(const char *, const char *, int32_t *);
+    const Scan scans[] = {eventScanInt_, eventScanTime_};
     const struct {
         const char *text;
         int32_t value;
@@ -73,12 +98,23 @@ TEST(EventReadRules, IntScanEveryLength) {
         {"-99999999999999999999999", INT32_MIN, 24},
         {"00000000000000000000012", 12, 23},
         {"1700000000 5", 1700000000, 10},
+        {"0700000000 5", 700000000, 10},
+        {"4294967296 5", INT32_MAX, 10},
+        {"9999999999", INT32_MAX, 10},
+        {"1700000000x", 1700000000, 10},
+        {"170000000x0", 170000000, 9},
+        {"17000000x00", 17000000, 8},
+        {"1x700000000", 1, 1},
+        {" 1700000000", 1700000000, 11},
+        {"+1700000000", 1700000000, 11},
     };
-    for (const auto &c : cases) {
-        for (const std::string &text : {std::string(c.text), std::string(c.text) + " 12345678 x"}) {
-            int32_t v = -1;
-            EXPECT_EQ(eventScanInt_(text.data(), text.data() + text.size(), &v), c.took) << text;
-            EXPECT_EQ(v, c.value) << text;
+    for (Scan scan : scans) {
+        for (const auto &c : cases) {
+            for (const std::string &text : {std::string(c.text), std::string(c.text) + " 12345678 x"}) {
+                int32_t v = -1;
+                EXPECT_EQ(scan(text.data(), text.data() + text.size(), &v), c.took) << text;
+                EXPECT_EQ(v, c.value) << text;
+            }
         }
     }
     // Every length from 1 to 12 digits, ended by each kind of byte that is
@@ -92,12 +128,14 @@ TEST(EventReadRules, IntScanEveryLength) {
             if (want < (1LL << 40)) want = want * 10 + (d - '0');
         }
         if (want > INT32_MAX) want = INT32_MAX;
-        for (const char stop : {' ', '/', ':', '"', '\0', '\x80', '\xb9', 'a'}) {
+        for (const char stop : {' ', '/', ':', '"', '\0', '\x80', '\xb9', 'a', '\xfa', '\xff'}) {
             const std::string text = digits + stop + "9999999999";
-            int32_t v = -1;
-            EXPECT_EQ(eventScanInt_(text.data(), text.data() + text.size(), &v), static_cast<size_t>(len))
-                << len << " " << static_cast<int>(stop);
-            EXPECT_EQ(v, want) << len << " " << static_cast<int>(stop);
+            for (Scan scan : scans) {
+                int32_t v = -1;
+                EXPECT_EQ(scan(text.data(), text.data() + text.size(), &v), static_cast<size_t>(len))
+                    << len << " " << static_cast<int>(stop);
+                EXPECT_EQ(v, want) << len << " " << static_cast<int>(stop);
+            }
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "batch/core/batch_errno.h"
+#include "batch/events/event_release.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -154,6 +155,74 @@ TEST(EventRecordLine, VersionOfEachLineInASharedContext) {
             EXPECT_STREQ(shared.errMsg, own.errMsg) << v;
             if (want == 0) {
                 EXPECT_STREQ(rec.eventLog.queueCtrlLog.message, fresh.eventLog.queueCtrlLog.message) << v;
+            }
+        }
+    }
+}
+
+// One parse context over lines whose heads begin alike: each line reads as
+// it does in a context of its own, in every way of telling head failures,
+// whatever lines the shared context read before.
+TEST(EventRecordLine, HeadsOfEachLineInASharedContext) {
+    using namespace std::string_literals;
+    const std::string lines[] = {
+        "\"LOG_SWITCH\" \"10.1\" 3 77",
+        "\"LOG_SWITCH\" \"10.1\"",
+        "\"LOG_SWITCH\" \"10.1\" ",
+        "\"LOG_SWITCH\" \"10.1\" 3",
+        "\"LOG_SWITCH\" \"10.2\" 4 77",
+        "\"LOG_SWITCH\" \"0\" 5 77",
+        "\"LOG_SWITCH\" \"10.1\"x6 77",
+        "\"LOG_SWITCHX\" \"10.1\" 7 77",
+        "\"LOG_SWITC\" \"10.1\" 7 77",
+        "\"LOG_\"\"SWITCH\" \"10.1\" 8 77",
+        "\"LOG_SWITCH\" \"1\"\"0\" 8 77",
+        "\"HBD_DIE\" \"10.1\" 9 \"m\" 3 4 \"\"",
+        "\"NO_SUCH\" \"10.1\" 10",
+        "\"A\" \"1\" 11",
+        "\"A\" \"2\" 12",
+        "\"A\" \"1\"",
+        "\"LOG\0SW\" \"10.1\" 13 77"s,
+        "\"LOG\0SX\" \"10.1\" 14 77"s,
+        std::string(12, '\0'),
+        "\"" + std::string(50, 'N') + "\" \"10.1\" 15",
+        "\"" + std::string(50, 'N') + "\" \"10.2\" 16",
+        "  \"LOG_SWITCH\" \"10.1\" 17 77",
+        "\"LOG_SWITCH\" \"10.1\" 1700000000 77",
+        "\"LOG_SWITCH\" \"10.1\" 1700000000 x    ",
+        "\"LOG_SWITCH\" \"10.1\" 2147483647 77    ",
+        "\"LOG_SWITCH\" \"10.1\" 2147483648 77    ",
+        "\"LOG_SWITCH\" \"10.1\" 0700000000 77    ",
+        "\"LOG_SWITCH\" \"10.1\" 17000000000 77   ",
+        "\"LOG_SWITCH\" \"10.1\" 1700000000",
+        "\"NO_SUCH\" \"10.1\" 1700000000 1 2 3 4 5",
+        "\"A\" \"1\" 1700000000 1 2 3 4 5",
+    };
+    for (int mode = 0; mode <= 3; mode++) {
+        eventParseCtx shared{};
+        shared.badHeadTexts = mode;
+        for (int round = 0; round < 2; round++) {
+            for (const std::string &line : lines) {
+                SCOPED_TRACE("mode " + std::to_string(mode) + ": " + line);
+                eventRec rec{}, fresh{};
+                eventParseCtx own{};
+                own.badHeadTexts = mode;
+                const int want = parseEventLineN_(line.data(), line.size(), &fresh, &own, 1);
+                EXPECT_EQ(parseEventLineN_(line.data(), line.size(), &rec, &shared, 1), want);
+                EXPECT_EQ(rec.type, fresh.type);
+                EXPECT_EQ(rec.eventTime, fresh.eventTime);
+                EXPECT_STREQ(rec.version, fresh.version);
+                EXPECT_STREQ(shared.errMsg, own.errMsg);
+                // A line that fails before its VERSION leaves the number
+                // of the one before.
+                if (own.version != 0.0f) {
+                    EXPECT_EQ(shared.version, own.version);
+                }
+                if (want == 0) {
+                    EXPECT_EQ(shared.bodyStart - line.data(), own.bodyStart - line.data());
+                }
+                freeLogRec(&rec);
+                freeLogRec(&fresh);
             }
         }
     }

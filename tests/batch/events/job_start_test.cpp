@@ -62,6 +62,25 @@ TEST(JobStart, VersionsAndCompressedHosts) {
     EXPECT_EQ(hostsOf(odd.b()), "0*x,*x,x*,-2*x,2x*y,");
 }
 
+// A repeat is found wherever its '*' stands in the entry, after any other
+// entry and however much of the line follows.
+TEST(JobStart, RepeatFoundAtEveryPlace) {
+    for (int zeros = 0; zeros <= 20; zeros++) {
+        const std::string entry = std::string(static_cast<size_t>(zeros), '0') + "2*h";
+        for (const char *before : {"", "\"hostA\" "}) {
+            for (const char *after :
+                 {" \"\" \"\" 0 \"\" 0 \"\" 0", " \"pre\" \"post\" 7 \"ug\" 3 \"ai\" 0"}) {
+                const int count = before[0] != '\0' ? 2 : 1;
+                const std::string line = "\"JOB_START\" \"7.0\" 1 1 4 1 1 1.0 " + std::to_string(count) +
+                                         " " + before + "\"" + entry + "\"" + after;
+                Parsed p(line);
+                ASSERT_EQ(p.rc, 0) << line << " " << p.ctx.errMsg;
+                EXPECT_EQ(hostsOf(p.b()), std::string(count == 2 ? "hostA," : "") + "h,h,") << line;
+            }
+        }
+    }
+}
+
 TEST(JobStart, Refusals) {
     const std::string head = "\"JOB_START\" \"7.0\" 9";  // the body starts in column 21
     evtest::expectRefusals({
