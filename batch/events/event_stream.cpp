@@ -18,6 +18,7 @@
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/vq_errno.h"
 #include "batch/core/batch_errno.h"
 #include "batch/events/event_record.h"
@@ -89,34 +90,41 @@ bool lineRoom(Family *f, size_t need) {
 // The stream's bytes up to and including the next newline (or up to the end
 // of the file) into the family's line buffer, white space already turned
 // into blanks, without the trailing blanks cut and without a NUL. The bytes
-// are taken from the stream's own buffer, one run per buffer fill, as
-// getc_unlocked takes them: the stream is not locked, like the family's own
-// state it is one caller's. Its length, or -1 at the end of the file or on
-// a failed read (ferror tells) with nothing read, or -2 when memory runs
-// out.
+// are taken from the stream's own buffer, one run per buffer fill, so the
+// stream stays positioned right after the line. Its length, or -1 at the
+// end of the file or on a failed read (ferror tells) with nothing read, or
+// -2 when memory runs out.
 ssize_t takeLine(Family *f, FILE *fp) {
+    const bool locked = osStreamLock_(fp);
     size_t n = 0;
+    ssize_t result;
     for (;;) {
-#if defined(__GLIBC__)
-        char *at = fp->_IO_read_ptr;
-        const size_t avail = static_cast<size_t>(fp->_IO_read_end - at);
-        if (avail > 0) {
-            const auto *nl = static_cast<const char *>(memchr(at, '\n', avail));
-            const size_t take = nl != nullptr ? static_cast<size_t>(nl - at) + 1 : avail;
-            if (!lineRoom(f, n + take + 1)) return -2;
-            eventBlankCopy_(f->line + n, at, take);
-            fp->_IO_read_ptr = at + take;
-            n += take;
-            if (nl != nullptr) return static_cast<ssize_t>(n);
+        const char *at;
+        const size_t avail = osStreamBuffered_(fp, &at);
+        if (avail == 0) {
+            // The buffer is used up: one read fills it again.
+            if (osStreamFill_(fp) <= 0) {
+                result = n > 0 ? static_cast<ssize_t>(n) : -1;
+                break;
+            }
+            continue;
         }
-#endif
-        // The buffer is empty: the next byte fills it again.
-        const int c = getc_unlocked(fp);
-        if (c == EOF) return n > 0 ? static_cast<ssize_t>(n) : -1;
-        if (!lineRoom(f, n + 2)) return -2;
-        f->line[n++] = eventIsSpace_(static_cast<unsigned char>(c)) ? ' ' : static_cast<char>(c);
-        if (c == '\n') return static_cast<ssize_t>(n);
+        const auto *nl = static_cast<const char *>(memchr(at, '\n', avail));
+        const size_t take = nl != nullptr ? static_cast<size_t>(nl - at) + 1 : avail;
+        if (!lineRoom(f, n + take + 1)) {
+            result = -2;
+            break;
+        }
+        eventBlankCopy_(f->line + n, at, take);
+        osStreamSkip_(fp, take);
+        n += take;
+        if (nl != nullptr) {
+            result = static_cast<ssize_t>(n);
+            break;
+        }
     }
+    osStreamUnlock_(fp, locked);
+    return result;
 }
 
 // The next line of a plain stream, normalised; lines of blanks are passed
