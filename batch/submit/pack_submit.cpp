@@ -202,7 +202,7 @@ bool prepareJob(submit *req, Prepared &p, int i, char *homeBuf) {
         if (vqberrno == 23) call_.badIndexes[i] = reply.rejectIndex;
         return refuse("getCommonParams()");
     }
-    if (getenv("VQD_IDGATE_AUX_PASS") == nullptr) putEnv("VQD_IDGATE_AUX_PASS", "yes");
+    exportIdgateAuxPass_();
     if (!proc_.authFilled) {
         lenData tokens{0, nullptr};  // no AFS tokens travel: the request's list stays empty
         if (authTicketTokens_(&proc_.auth, &tokens, nullptr) != 0) return refuse("authTicketTokens_()");

@@ -97,11 +97,19 @@ void exportUnixGroup_(const char *caller) {
                       caller, static_cast<int>(getgid()));
         return;
     }
-    const char *ug = getenv("VQB_UNIXGROUP");
+    // The group a privileged run reports is its real one, never a claim of
+    // the invoker's environment.
+    const char *ug = osInvokerEnv_("VQB_UNIXGROUP");
     const std::string name = ug != nullptr ? ug : g->gr_name;
     if (putEnv("VQB_UNIXGROUP_INT", name.c_str()) != 0 && debugOn())
         vq_syslog(LOG_DEBUG, "%s: group <%s>, cannot be set in the environment.", caller,
                   name.c_str());
+}
+
+void exportIdgateAuxPass_() {
+    // In a privileged run the authentication program is never told otherwise
+    // by the invoker's environment.
+    if (osInvokerEnv_("VQD_IDGATE_AUX_PASS") == nullptr) putEnv("VQD_IDGATE_AUX_PASS", "yes");
 }
 
 int checkSuccessExitValues(const char *value) {
@@ -228,7 +236,7 @@ int64_t vqb_submit2(submit *req, submitReply *reply) {
         return -1;
     }
 
-    if (getenv("VQD_IDGATE_AUX_PASS") == nullptr) putEnv("VQD_IDGATE_AUX_PASS", "yes");
+    exportIdgateAuxPass_();
     const char *stderrParam = vqbParams[BP_VQD_INTERACTIVE_STDERR].paramValue;
     if (stderrParam != nullptr) {
         const char *val =

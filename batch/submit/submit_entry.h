@@ -41,7 +41,11 @@ int checkSuccessExitValuesEnv_(void);
 // one; an encoding failure exports nothing.
 void setArm4ParentEnv(const armCorrelator *corr);
 
-// Exports VQB_UNIXGROUP_INT: VQB_UNIXGROUP when set, else the name of the
-// process's group. A group without a name, or a failed export, is only
+// Exports VQB_UNIXGROUP_INT: VQB_UNIXGROUP when set (never in a privileged
+// run), else the name of the process's group. A group without a name, or a failed export, is only
 // logged under the caller's name.
 void exportUnixGroup_(const char *caller);
+
+// Sets VQD_IDGATE_AUX_PASS to "yes" for the authentication program unless the
+// invoker set it (a privileged run sets it whatever the environment holds).
+void exportIdgateAuxPass_();

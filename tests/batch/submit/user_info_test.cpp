@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -230,4 +231,43 @@ TEST_F(UserInfo, ChildFailureBecomesTheSubmissionsFailure) {
     EXPECT_EQ(submitOne(rec), -1);
     EXPECT_EQ(vqberrno, 54);
     EXPECT_TRUE(sent().empty());
+}
+
+// What the filter is told of the submitter: the group VQB_UNIXGROUP names and
+// the authentication switch, both from the environment in a plain run; a run
+// with raised rights reports its real group and sets the switch whatever the
+// invoker's environment says.
+TEST(SubmitterEnvironment, PrivilegedRunTakesNoClaimFromTheInvoker) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run with differing ids";
+    struct group *g = getgrgid(getgid());
+    ASSERT_NE(g, nullptr);
+    const std::string realGroup = g->gr_name;
+    for (bool privileged : {false, true}) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            setenv("VQB_UNIXGROUP", "claimed", 1);
+            setenv("VQD_IDGATE_AUX_PASS", "no", 1);
+            if (privileged && setresuid(65534, 0, 0) != 0) _exit(2);
+            exportUnixGroup_("test");
+            exportIdgateAuxPass_();
+            const char *ug = getenv("VQB_UNIXGROUP_INT");
+            const char *pass = getenv("VQD_IDGATE_AUX_PASS");
+            std::string out = std::string(ug != nullptr ? ug : "-") + "|" + (pass != nullptr ? pass : "-");
+            ssize_t n = write(fds[1], out.data(), out.size());
+            _exit(n == static_cast<ssize_t>(out.size()) ? 0 : 3);
+        }
+        close(fds[1]);
+        std::string got;
+        char buf[256];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << privileged;
+        EXPECT_EQ(got, privileged ? realGroup + "|yes" : "claimed|no") << privileged;
+    }
 }
