@@ -11,6 +11,7 @@
 #include <cstring>
 #include <langinfo.h>
 
+#include "base/runtime/num_scan.h"
 #include "base/runtime/twobyte.h"
 #include "base/runtime/vq_errno.h"
 
@@ -136,40 +137,17 @@ bool plainInt(const char *s, long *out)
     return n > 0;
 }
 
-// Digits with at most one point ("12", "1.0", ".5", "3."), fifteen digits at
-// most: the digits are then an exact double, and so is the power of ten they
-// are divided by, and the one division rounds as strtod does. The point is
-// the locale's own only when it is '.', as strtod reads it.
+// A number of the plain form taking the whole text, read as strtod reads
+// it. A point is strtod's only when the locale's is '.'.
 bool plainDecimal(const char *s, double *out)
 {
-    static constexpr double kTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    uint64_t digits = 0;
-    int count = 0;
-    int after = -1;  // digits after the point; -1 before it
-    for (const char *p = s; *p != '\0'; ++p) {
-        const unsigned d = static_cast<unsigned char>(*p) - '0';
-        if (d <= 9) {
-            if (++count > 15)
-                return false;
-            digits = digits * 10 + d;
-            if (after >= 0)
-                ++after;
-        } else if (*p == '.' && after < 0) {
-            after = 0;
-        } else {
-            return false;
-        }
-    }
-    if (count == 0)
-        return false;
-    if (after >= 0) {
+    const size_t n = std::strlen(s);
+    if (std::memchr(s, '.', n) != nullptr) {
         const char *point = nl_langinfo(RADIXCHAR);
         if (point == nullptr || point[0] != '.' || point[1] != '\0')
             return false;
     }
-    *out = static_cast<double>(digits) / kTens[after > 0 ? after : 0];
-    return true;
+    return scanPlainDouble_(s, s + n, out) == n;
 }
 
 }  // namespace
