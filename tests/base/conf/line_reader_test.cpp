@@ -68,6 +68,16 @@ const std::vector<LineCase> &lineCases() {
          {"LIST=\"hostA hostB      hostC\""}, 2, 2},
         {"LongUnclosedQuoteKeepsHash", "\"abcdefghijklmnopqrstuvwxyz # inside\nnext_line_after_it # c\n", 1,
          {"\"abcdefghijklmnopqrstuvwxyz # inside", "next_line_after_it"}, 2, 2},
+        // Marks on both sides of a 32-byte step: a quote as its last byte
+        // and a quoted '#' as the next one's first, a continuation split
+        // between two steps, white space at the step edges.
+        {"QuoteAndHashAtWideStepEdge", std::string(31, 'a') + "\"#" + std::string(30, 'b') + "\" # note\n", 1,
+         {std::string(31, 'a') + "\"#" + std::string(30, 'b') + "\""}, 1, 1},
+        {"ContinuationSplitAtWideStepEdge", std::string(31, 'k') + "\\\nv\n", 1,
+         {std::string(31, 'k') + " v"}, 2, 2},
+        {"WhiteAtWideStepEdges", "\t" + std::string(30, 'w') + "\r\v" + std::string(30, 'x') + "\f\t\n", 0,
+         {" " + std::string(30, 'w') + "  " + std::string(30, 'x')}, 1, 1},
+        {"CommentTailOverWideSteps", "x #" + std::string(70, 'c') + "\\\n\"y\"\n", 1, {"x", "\"y\""}, 2, 2},
     };
     return cases;
 }
@@ -128,16 +138,25 @@ Lines readAll(Source src, const std::string &text, int flag, int *count) {
     return out;
 }
 
+// Every case through every source, with sixteen-byte steps and with the
+// widest the processor has (when it has wider ones).
 TEST(LineReaderLines, EveryReaderFollowsTheLineRules) {
-    for (Source src : {Source::Buffer, Source::Stream, Source::Descriptor, Source::Handle,
-                       Source::HandleTinyBuffer}) {
-        for (const LineCase &c : lineCases()) {
-            SCOPED_TRACE(std::string(sourceName(src)) + " / " + c.name);
-            int count = -1;
-            EXPECT_EQ(readAll(src, c.input, c.flag, &count), c.lines);
-            EXPECT_EQ(count, src == Source::Stream ? c.streamCount : c.count);
+    for (int wide : {0, 1}) {
+        if (vq_setLineWideBlocks_(wide) != wide) {
+            continue;
+        }
+        for (Source src : {Source::Buffer, Source::Stream, Source::Descriptor, Source::Handle,
+                           Source::HandleTinyBuffer}) {
+            for (const LineCase &c : lineCases()) {
+                SCOPED_TRACE(std::string(wide != 0 ? "wide steps / " : "narrow steps / ") + sourceName(src) +
+                             " / " + c.name);
+                int count = -1;
+                EXPECT_EQ(readAll(src, c.input, c.flag, &count), c.lines);
+                EXPECT_EQ(count, src == Source::Stream ? c.streamCount : c.count);
+            }
         }
     }
+    vq_setLineWideBlocks_(1);
 }
 
 TEST(LineReaderLines, SkippingReadersPassOverBlankLines) {
