@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/runtime/twobyte.h"
@@ -365,6 +366,50 @@ TEST(LineReaderReadError, ByteReaderOfTheHandle) {
     EXPECT_EQ(_getc3(h), -1);
     EXPECT_EQ(fault.calls(), 2);
     _closefile_(h);
+}
+
+// A stream's reads: a sixteenth of the file, in whole 4 KB blocks, at
+// least one block and at most 64 KB; a buffer set by setvbuf stays. Every
+// line still comes back, the stream positioned right after the first one.
+TEST(LineReaderLines, StreamReadsGrowWithTheFile) {
+    struct ReadCase {
+        const char *name;
+        int lines;       // of 41 bytes
+        size_t setvbuf;  // 0: none
+        int reads;       // the last one finds the end of the file
+    };
+    const ReadCase cases[] = {
+        {"49,200 bytes: one block", 1200, 0, 14},
+        {"262,400 bytes: four blocks", 6400, 0, 18},
+        {"4,198,400 bytes: 64 KB", 102400, 0, 66},
+        {"4,198,400 bytes, 8 KB by setvbuf", 102400, 8192, 514},
+    };
+    vqtest::TempDir dir;
+    struct stat sb;
+    ASSERT_EQ(stat(dir.path().c_str(), &sb), 0);
+    if (sb.st_blksize != 4096) {
+        GTEST_SKIP() << "the figures are for 4 KB file-system blocks";
+    }
+    for (const ReadCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        FILE *fp = std::fopen(dir.write("f", numberedLines(c.lines)).c_str(), "r");
+        ASSERT_NE(fp, nullptr);
+        std::vector<char> own(c.setvbuf);
+        if (c.setvbuf != 0) {
+            ASSERT_EQ(setvbuf(fp, own.data(), _IOFBF, own.size()), 0);
+        }
+        vqtest::ReadFault counting(0);
+        int count = 0;
+        EXPECT_STREQ(getNextLineD_(fp, &count, 1), "line 00000");
+        EXPECT_EQ(std::ftell(fp), 41);
+        int got = 1;
+        while (getNextLineD_(fp, &count, 1) != nullptr) {
+            ++got;
+        }
+        EXPECT_EQ(got, c.lines);
+        EXPECT_EQ(counting.calls(), c.reads);
+        std::fclose(fp);
+    }
 }
 
 TEST(LineReaderLines, GetbufcYieldsUnsignedBytesAndStopsAtTheEnd) {
