@@ -251,7 +251,8 @@ bool g_wideBlocks = wideBlocksAvailable();
 
 // The buffers a line is built in, kept by the caller: the line and, for
 // getNextLineD2_, its raw copy (raw NULL when there is none). They grow,
-// doubling, up to max bytes.
+// doubling, up to max bytes. The module's own buffers have constant stores,
+// which the scan reads without building them for every line.
 struct LineStore {
     char *&line;
     size_t &lineSize;
@@ -264,12 +265,12 @@ struct LineStore {
 
     // Grows both buffers to at least need bytes; false when one cannot grow
     // (what they hold stays).
-    [[gnu::noinline]] bool grow(size_t need) {
+    [[gnu::noinline]] bool grow(size_t need) const {
         return growOne(line, lineSize, need) && (raw == nullptr || growOne(*raw, *rawSize, need));
     }
 
 private:
-    bool growOne(char *&buf, size_t &size, size_t need) {
+    bool growOne(char *&buf, size_t &size, size_t need) const {
         if (need <= size) {
             return true;
         }
@@ -302,7 +303,8 @@ enum class LineEnd { Newline, Comment, Input, Full };
 // The line and its position are kept in locals: a store through a byte
 // pointer could change any object's fields as far as the compiler knows.
 template <class Blocks, bool kRaw, class Source>
-LineEnd scanLine(Source &src, int *lineCounter, int flag, LineStore &store, size_t *lenOut, int &endCode) {
+LineEnd scanLine(Source &src, int *lineCounter, int flag, const LineStore &store, size_t *lenOut,
+                 int &endCode) {
     constexpr size_t kWidth = Blocks::kWidth;
     char *line = store.line;
     char *raw = kRaw ? *store.raw : nullptr;
@@ -474,7 +476,7 @@ LineEnd scanLine(Source &src, int *lineCounter, int flag, LineStore &store, size
 // else 0. The line is terminated with its trailing blanks cut (a line of
 // blanks keeps its first one), the raw copy as it is.
 template <class Blocks, bool kRaw, class Source>
-bool readLogical(Source &src, int *lineCounter, int flag, LineStore &store, bool countUnfinished, int *endCode) {
+bool readLogical(Source &src, int *lineCounter, int flag, const LineStore &store, bool countUnfinished, int *endCode) {
     int code = 0;
     size_t len = 0;
     LineEnd how = scanLine<Blocks, kRaw>(src, lineCounter, flag, store, &len, code);
@@ -720,7 +722,8 @@ struct StreamLines {
         if (fp == nullptr) {
             return done();
         }
-        LineStore store{s.lineD2, s.lineD2Size, kRaw ? &s.rawD2 : nullptr, &s.rawD2Size, SIZE_MAX};
+        static constexpr LineStore store{g_lr.lineD2, g_lr.lineD2Size, kRaw ? &g_lr.rawD2 : nullptr,
+                                         &g_lr.rawD2Size, SIZE_MAX};
         StreamSource src{fp};
         int endCode = 0;
         bool locked = osStreamLock_(fp);
@@ -756,7 +759,7 @@ struct BufLines {
             vqerrno = kNoMemory;
             return nullptr;
         }
-        LineStore store{s.bufLine, s.bufLineSize, nullptr, nullptr, SIZE_MAX};
+        static constexpr LineStore store{g_lr.bufLine, g_lr.bufLineSize, nullptr, nullptr, SIZE_MAX};
         BufSource src{cursor};
         int endCode = 0;
         if (!readLogical<Blocks, false>(src, lineCounter, flag, store, false, &endCode)) {
@@ -783,7 +786,7 @@ struct FdLines {
             vqerrno = kUnreadable;
             return nullptr;
         }
-        LineStore store{s.fdLine, s.fdLineSize, nullptr, nullptr, SIZE_MAX};
+        static constexpr LineStore store{g_lr.fdLine, g_lr.fdLineSize, nullptr, nullptr, SIZE_MAX};
         FdSource src{fp};
         int endCode = 0;
         if (!readLogical<Blocks, false>(src, lineCounter, flag, store, false, &endCode)) {
