@@ -673,15 +673,16 @@ struct HandleSource {
 // ---------------------------------------------------------------------------
 
 // The body compiled whole for one block scanner: flattened, so that the wide
-// scanner's steps are compiled with their instruction set inside it.
+// scanner's steps are compiled with their instruction set inside it, and
+// kept out of the public routine, which only picks one.
 template <class Reader, class... Args>
-[[gnu::flatten]] char *runNarrow(Args... args) {
+[[gnu::flatten, gnu::noinline]] char *runNarrow(Args... args) {
     return Reader::template run<NarrowBlocks>(args...);
 }
 
 #if defined(VQ_WIDE_LINE_BLOCKS)
 template <class Reader, class... Args>
-[[gnu::target("avx2"), gnu::flatten]] char *runWide(Args... args) {
+[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] char *runWide(Args... args) {
     return Reader::template run<WideBlocks>(args...);
 }
 #endif
