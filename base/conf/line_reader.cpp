@@ -206,10 +206,12 @@ using NarrowBlocks = ByteSteps;
 // differ for all four): a byte needs one when the entry for its low bits is
 // the byte itself. 0x80 marks an unused entry; it matches no byte, since a
 // byte with the high bit set looks up 0.
-alignas(16) constexpr char kDecisionBytes[16] = {'\x80', '\x80', '"',    '#',    '\x80', '\x80', '\x80', '\x80',
-                                                 '\x80', '\x80', '\n',   '\x80', '\\',   '\x80', '\x80', '\x80'};
-alignas(16) constexpr char kNewlineOnly[16] = {'\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80',
-                                               '\x80', '\x80', '\n',   '\x80', '\x80', '\x80', '\x80', '\x80'};
+alignas(16) constexpr char kDecisionBytes[16] = {'\x80', '\x80', '"',    '#',    '\x80', '\x80',
+                                                 '\x80', '\x80', '\x80', '\x80', '\n',   '\x80',
+                                                 '\\',   '\x80', '\x80', '\x80'};
+alignas(16) constexpr char kNewlineOnly[16] = {'\x80', '\x80', '\x80', '\x80', '\x80', '\x80',
+                                               '\x80', '\x80', '\x80', '\x80', '\n',   '\x80',
+                                               '\x80', '\x80', '\x80', '\x80'};
 
 struct WideBlocks {
     static constexpr size_t kWidth = 32;
@@ -219,7 +221,8 @@ struct WideBlocks {
         // Bytes 9 to 13 plus 0x77 are the five lowest signed byte values.
         const __m256i white =
             _mm256_cmpgt_epi8(_mm256_set1_epi8(-123), _mm256_add_epi8(v, _mm256_set1_epi8(0x77)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(line), _mm256_blendv_epi8(v, _mm256_set1_epi8(' '), white));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(line),
+                            _mm256_blendv_epi8(v, _mm256_set1_epi8(' '), white));
         if (raw != nullptr) {
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(raw), v);
         }
@@ -476,7 +479,8 @@ LineEnd scanLine(Source &src, int *lineCounter, int flag, const LineStore &store
 // else 0. The line is terminated with its trailing blanks cut (a line of
 // blanks keeps its first one), the raw copy as it is.
 template <class Blocks, bool kRaw, class Source>
-bool readLogical(Source &src, int *lineCounter, int flag, const LineStore &store, bool countUnfinished, int *endCode) {
+bool readLogical(Source &src, int *lineCounter, int flag, const LineStore &store, bool countUnfinished,
+                 int *endCode) {
     int code = 0;
     size_t len = 0;
     LineEnd how = scanLine<Blocks, kRaw>(src, lineCounter, flag, store, &len, code);

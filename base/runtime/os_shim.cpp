@@ -200,7 +200,8 @@ void osStreamSizeBuffer_(FILE *fp) {
     if (fp == nullptr || fp->_IO_buf_base != nullptr) return;
     const int fd = fileno(fp);
     struct stat sb;
-    if (fd < 0 || fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_blksize <= 0 || sb.st_size <= 0) return;
+    if (fd < 0 || fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_blksize <= 0 || sb.st_size <= 0)
+        return;
     const size_t block = static_cast<size_t>(sb.st_blksize);
     size_t size = static_cast<size_t>(sb.st_size) / kStreamReadsPerFile;
     if (size > kStreamBufMax) size = kStreamBufMax;
