@@ -8,8 +8,8 @@
 #include <cstring>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 #include "base/runtime/os_shim.h"
@@ -132,13 +132,22 @@ ssize_t readBlock(int fd, void *buf, size_t size) {
 }
 
 // ---------------------------------------------------------------------------
-// Scanning a run of bytes
+// Scanning blocks of bytes
 //
-// The logical-line algorithm works on runs: it looks for the next byte that
-// needs a decision (a newline, and with comment handling a double quote, a
-// '#' or a backslash) sixteen bytes at a time where the processor allows,
-// and copies everything before it in one go, turning white space into blanks
-// on the way.
+// The logical-line algorithm looks for the next byte that needs a decision
+// (a newline, and with comment handling a double quote, a '#' or a
+// backslash) a block of bytes at a time, storing each block into the line as
+// it goes, white space made blanks. A block is sixteen bytes on every x86-64
+// processor and thirty-two where the processor has AVX2 (chosen once, when
+// the module is loaded); elsewhere the bytes are taken one at a time.
+//
+// A block scanner offers two steps on the block at p:
+//   take(p, line, raw, flag): stores the block into line with white space
+//     made blanks (and as it is into raw, unless NULL) and returns one bit
+//     for each byte that needs a decision (bit i for p[i]);
+//   newlines(p): one bit for each newline of the block.
+// No vector crosses a function boundary, so that the wide scanner's steps
+// can carry an instruction set of their own.
 // ---------------------------------------------------------------------------
 
 inline bool needsDecision(char c, int flag) {
@@ -149,181 +158,131 @@ inline bool needsDecision(char c, int flag) {
 // feed, carriage return) becomes a blank in a line.
 inline char blanked(char c) { return static_cast<unsigned char>(c - 9) < 5 && c != '\n' ? ' ' : c; }
 
+// No blocks: every byte is taken on its own.
+struct ByteSteps {
+    static constexpr size_t kWidth = 0;
+    static uint32_t take(const char *, char *, char *, int) { return 0; }
+    static uint32_t newlines(const char *) { return 0; }
+};
+
+#if defined(__SSE2__)
+struct NarrowBlocks {
+    static constexpr size_t kWidth = 16;
+
+    static uint32_t take(const char *p, char *line, char *raw, int flag) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Bytes 9 to 13 (tab, newline, vertical tab, form feed, return)
+        // become blanks: every other byte is at least 14 or below 9, and
+        // below 9 it is kept by the maximum with zero.
+        const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
+        const __m128i white = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(4)), d);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(line),
+                         _mm_max_epu8(v, _mm_and_si128(white, _mm_set1_epi8(' '))));
+        if (raw != nullptr) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(raw), v);
+        }
+        __m128i stop = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+        if (flag != 0) {
+            stop = _mm_or_si128(stop, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                                _mm_cmpeq_epi8(v, _mm_set1_epi8('#'))),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+        }
+        return static_cast<uint32_t>(_mm_movemask_epi8(stop));
+    }
+
+    static uint32_t newlines(const char *p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    }
+};
+#else
+using NarrowBlocks = ByteSteps;
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VQ_WIDE_LINE_BLOCKS 1
+
+// The bytes that need a decision, looked up by their low four bits (which
+// differ for all four): a byte needs one when the entry for its low bits is
+// the byte itself. 0x80 marks an unused entry; it matches no byte, since a
+// byte with the high bit set looks up 0.
+alignas(16) constexpr char kDecisionBytes[16] = {'\x80', '\x80', '"',    '#',    '\x80', '\x80',
+                                                 '\x80', '\x80', '\x80', '\x80', '\n',   '\x80',
+                                                 '\\',   '\x80', '\x80', '\x80'};
+alignas(16) constexpr char kNewlineOnly[16] = {'\x80', '\x80', '\x80', '\x80', '\x80', '\x80',
+                                               '\x80', '\x80', '\x80', '\x80', '\n',   '\x80',
+                                               '\x80', '\x80', '\x80', '\x80'};
+
+struct WideBlocks {
+    static constexpr size_t kWidth = 32;
+
+    [[gnu::target("avx2")]] static uint32_t take(const char *p, char *line, char *raw, int flag) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        // Bytes 9 to 13 plus 0x77 are the five lowest signed byte values.
+        const __m256i white =
+            _mm256_cmpgt_epi8(_mm256_set1_epi8(-123), _mm256_add_epi8(v, _mm256_set1_epi8(0x77)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(line),
+                            _mm256_blendv_epi8(v, _mm256_set1_epi8(' '), white));
+        if (raw != nullptr) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(raw), v);
+        }
+        const __m256i table = _mm256_broadcastsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i *>(flag != 0 ? kDecisionBytes : kNewlineOnly)));
+        const __m256i stop = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
+        return static_cast<uint32_t>(_mm256_movemask_epi8(stop));
+    }
+
+    [[gnu::target("avx2")]] static uint32_t newlines(const char *p) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))));
+    }
+};
+
+bool wideBlocksAvailable() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+// Whether the line readers scan with WideBlocks. Read before the module's
+// own start-up, it is false and the narrow blocks serve.
+bool g_wideBlocks = wideBlocksAvailable();
+#endif
+
 // ---------------------------------------------------------------------------
 // Logical lines
 // ---------------------------------------------------------------------------
 
-// The line being built (and, for getNextLineD2_, its raw copy) in buffers
-// kept by the caller, grown (doubling) up to maxSize; every reservation
-// keeps room for the terminator.
-class LineBuilder {
-public:
-    LineBuilder(char *&line, size_t &lineSize, char **raw, size_t *rawSize, size_t maxSize)
-        : line_(line), lineSize_(lineSize), raw_(raw), rawSize_(rawSize), max_(maxSize) {
-        room_ = raw_ == nullptr || lineSize_ < *rawSize_ ? lineSize_ : *rawSize_;
-    }
+// The buffers a line is built in, kept by the caller: the line and, for
+// getNextLineD2_, its raw copy (raw NULL when there is none). They grow,
+// doubling, up to max bytes. The module's own buffers have constant stores,
+// which the scan reads without building them for every line.
+struct LineStore {
+    char *&line;
+    size_t &lineSize;
+    char **raw;
+    size_t *rawSize;
+    size_t max;
 
-    // Room for n more characters; false when a buffer cannot grow.
-    bool reserve(size_t n) {
-        size_t need = len_ + n + 1;
-        if (need <= room_) {
-            return true;
-        }
-        return growBoth(need);
-    }
+    // The bytes both buffers hold.
+    size_t room() const { return raw == nullptr || lineSize < *rawSize ? lineSize : *rawSize; }
 
-    void put(char c, char rawc) {
-        line_[len_] = c;
-        if (raw_ != nullptr) {
-            (*raw_)[len_] = rawc;
-        }
-        ++len_;
-    }
-
-    // Takes the bytes of [p, end) up to the first one that needs a decision
-    // (see needsDecision) into the line, white space made blanks, and as
-    // they are into the raw copy; double quotes (and '#' between them) may
-    // be taken on the way, *inQuotes then following them. Returns where it
-    // stopped: at the byte that needs a decision, at
-    // end, or, when the buffers cannot grow, at the first byte that did not
-    // fit (full() then tells).
-    // (Inlined into the scan: it runs several times for every line.)
-    [[gnu::always_inline]] const char *takeRun(const char *p, const char *end, int flag, bool *inQuotes) {
-#if defined(__SSE2__)
-        // Sixteen bytes are looked at, converted and stored at a time. A
-        // block that holds the stopping byte is stored whole and only the
-        // bytes before that byte are counted: reserve(16) keeps the room.
-        bool stopped = false;
-        p = flag != 0 ? takeBlocks<true>(p, end, inQuotes, &stopped) : takeBlocks<false>(p, end, inQuotes, &stopped);
-        if (stopped) {
-            return p;
-        }
-#endif
-        for (; p < end && !needsDecision(*p, flag); ++p) {
-            if (!reserve(1)) {
-                full_ = true;
-                return p;
-            }
-            put(blanked(*p), *p);
-        }
-        return p;
-    }
-
-#if defined(__SSE2__)
-    // The sixteen-byte steps of takeRun: returns at the stopping byte
-    // (*stopped set; double quotes, and '#' between them, are taken on the
-    // way, *inQuotes following them), or where fewer than sixteen bytes are left or the
-    // buffers cannot grow.
-    template <bool kMarks>
-    [[gnu::always_inline]] const char *takeBlocks(const char *p, const char *end, bool *inQuotes, bool *stopped) {
-        const __m128i newline = _mm_set1_epi8('\n');
-        const __m128i quote = _mm_set1_epi8('"');
-        const __m128i hash = _mm_set1_epi8('#');
-        const __m128i backslash = _mm_set1_epi8('\\');
-        const __m128i tab = _mm_set1_epi8('\t');
-        const __m128i four = _mm_set1_epi8(4);
-        const __m128i blank = _mm_set1_epi8(' ');
-        // Kept in locals: the stores through the byte buffers could
-        // otherwise change them as far as the compiler knows.
-        char *line = line_;
-        char *raw = raw_ != nullptr ? *raw_ : nullptr;
-        size_t len = len_;
-        size_t room = room_;
-        while (end - p >= 16) {
-            if (len + 17 > room) {
-                len_ = len;
-                if (!reserve(16)) {
-                    break;
-                }
-                line = line_;
-                raw = raw_ != nullptr ? *raw_ : nullptr;
-                room = room_;
-            }
-            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            __m128i stop = _mm_cmpeq_epi8(v, newline);
-            if constexpr (kMarks) {
-                stop = _mm_or_si128(stop, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, hash)),
-                                                       _mm_cmpeq_epi8(v, backslash)));
-            }
-            // Bytes 9 to 13 (tab, newline, vertical tab, form feed, return)
-            // become blanks: every other byte is at least 14 or below 9,
-            // and below 9 it is kept by the maximum with zero.
-            __m128i d = _mm_sub_epi8(v, tab);
-            __m128i white = _mm_cmpeq_epi8(_mm_min_epu8(d, four), d);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(line + len), _mm_max_epu8(v, _mm_and_si128(white, blank)));
-            if (raw != nullptr) {
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(raw + len), v);
-            }
-            unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(stop));
-            while (hit != 0) {
-                size_t k = static_cast<size_t>(__builtin_ctz(hit));
-                // A double quote and a '#' between quotes are kept as they
-                // are (already stored): only the quoting changes.
-                if constexpr (kMarks) {
-                    if (p[k] == '"') {
-                        *inQuotes = !*inQuotes;
-                        hit &= hit - 1;
-                        continue;
-                    }
-                    if (p[k] == '#' && *inQuotes) {
-                        hit &= hit - 1;
-                        continue;
-                    }
-                }
-                len_ = len + k;
-                *stopped = true;
-                return p + k;
-            }
-            len += 16;
-            p += 16;
-        }
-        len_ = len;
-        return p;
-    }
-#endif
-
-    bool full() const { return full_; }
-
-    // True when the line holds a character other than a blank.
-    bool hasContent() const {
-        for (size_t i = 0; i < len_; ++i) {
-            if (line_[i] != ' ') {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // Terminates the raw copy as it is and the line with its trailing blanks
-    // cut (a line of blanks keeps its first one).
-    void finish() {
-        if (raw_ != nullptr) {
-            (*raw_)[len_] = '\0';
-        }
-        size_t n = len_;
-        while (n > 1 && line_[n - 1] == ' ') {
-            --n;
-        }
-        line_[n] = '\0';
+    // Grows both buffers to at least need bytes; false when one cannot grow
+    // (what they hold stays).
+    [[gnu::noinline]] bool grow(size_t need) const {
+        return growOne(line, lineSize, need) && (raw == nullptr || growOne(*raw, *rawSize, need));
     }
 
 private:
-    [[gnu::noinline]] bool growBoth(size_t need) {
-        bool ok = grow(line_, lineSize_, need) && (raw_ == nullptr || grow(*raw_, *rawSize_, need));
-        room_ = raw_ == nullptr || lineSize_ < *rawSize_ ? lineSize_ : *rawSize_;
-        return ok;
-    }
-
-    bool grow(char *&buf, size_t &size, size_t need) {
+    bool growOne(char *&buf, size_t &size, size_t need) const {
         if (need <= size) {
             return true;
         }
-        if (need > max_) {
+        if (need > max) {
             return false;
         }
         size_t newSize = size < kLineBufSize ? kLineBufSize : size;
         while (newSize < need) {
-            newSize = newSize > max_ / 2 ? max_ : 2 * newSize;
+            newSize = newSize > max / 2 ? max : 2 * newSize;
         }
         char *p = static_cast<char *>(std::realloc(buf, newSize));
         if (p == nullptr) {
@@ -333,112 +292,225 @@ private:
         size = newSize;
         return true;
     }
-
-    char *&line_;
-    size_t &lineSize_;
-    char **raw_;
-    size_t *rawSize_;
-    size_t max_;
-    size_t room_;  // the smaller of the two buffers' sizes
-    size_t len_ = 0;
-    bool full_ = false;
 };
 
 enum class LineEnd { Newline, Comment, Input, Full };
 
-// The logical-line algorithm over any byte source. A source offers its bytes
-// as a run [p, end) that the scan consumes by advancing p; fill() makes at
-// least one byte available, or returns a negative end code, which is stored
-// into endCode.
-template <class Source>
-LineEnd scanLine(Source &src, int *lineCounter, int flag, LineBuilder &b, int &endCode) {
-    auto more = [&src, &endCode]() {
-        if (src.p != src.end) {
+// The logical-line algorithm over any byte source, a block at a time (see
+// the block scanners above). A source offers its bytes as a run [p, end)
+// that the scan consumes by advancing p; fill() makes at least one byte
+// available, or returns a negative end code, which is stored into endCode.
+// The line's length ends in *lenOut; it is not terminated. When the
+// buffers cannot grow, the line ends with what they hold (LineEnd::Full).
+//
+// The line and its position are kept in locals: a store through a byte
+// pointer could change any object's fields as far as the compiler knows.
+template <class Blocks, bool kRaw, class Source>
+LineEnd scanLine(Source &src, int *lineCounter, int flag, const LineStore &store, size_t *lenOut,
+                 int &endCode) {
+    constexpr size_t kWidth = Blocks::kWidth;
+    char *line = store.line;
+    char *raw = kRaw ? *store.raw : nullptr;
+    size_t room = store.room();
+    size_t len = 0;
+    const char *p = src.p;
+    const char *end = src.end;
+    bool inQuotes = false;
+
+    // Room for n more characters and the terminator.
+    auto reserve = [&](size_t n) {
+        size_t need = len + n + 1;
+        if (need <= room) {
             return true;
         }
+        bool grown = store.grow(need);
+        line = store.line;
+        raw = kRaw ? *store.raw : nullptr;
+        room = store.room();
+        return grown;
+    };
+    auto put = [&](char c, char rawc) {
+        line[len] = c;
+        if constexpr (kRaw) {
+            raw[len] = rawc;
+        }
+        ++len;
+    };
+    // At least one byte in [p, end); false at the end of the input.
+    auto more = [&]() {
+        if (p != end) {
+            return true;
+        }
+        src.p = p;
         int rc = src.fill();
+        p = src.p;
+        end = src.end;
         if (rc < 0) {
             endCode = rc;
             return false;
         }
         return true;
     };
-    bool inQuotes = false;
+    // Whole blocks: true when p stopped at a byte that needs a decision,
+    // false when less than a block is left or the buffers lack room for
+    // one. A double quote, and a '#' between quotes, is kept as it was
+    // stored; only the quoting changes.
+    auto takeBlocks = [&]() {
+        while (static_cast<size_t>(end - p) >= kWidth) {
+            if (len + kWidth + 1 > room && !reserve(kWidth)) {
+                return false;
+            }
+            uint32_t hits = Blocks::take(p, line + len, kRaw ? raw + len : nullptr, flag);
+            while (hits != 0) {
+                unsigned k = static_cast<unsigned>(__builtin_ctz(hits));
+                char c = p[k];
+                if (c == '"') {
+                    inQuotes = !inQuotes;
+                } else if (c != '#' || !inQuotes) {
+                    p += k;
+                    len += k;
+                    return true;
+                }
+                hits &= hits - 1;
+            }
+            p += kWidth;
+            len += kWidth;
+        }
+        return false;
+    };
+    // Past the newline that ends a comment.
+    auto skipComment = [&]() {
+        for (;;) {
+            if constexpr (kWidth != 0) {
+                while (static_cast<size_t>(end - p) >= kWidth) {
+                    uint32_t nl = Blocks::newlines(p);
+                    if (nl != 0) {
+                        p += __builtin_ctz(nl) + 1;
+                        countLine(lineCounter);
+                        return LineEnd::Comment;
+                    }
+                    p += kWidth;
+                }
+            }
+            const void *nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+            if (nl != nullptr) {
+                p = static_cast<const char *>(nl) + 1;
+                countLine(lineCounter);
+                return LineEnd::Comment;
+            }
+            p = end;
+            // A comment that runs into the end of the input ends the input.
+            if (!more()) {
+                return LineEnd::Input;
+            }
+        }
+    };
+
+    LineEnd how;
     for (;;) {
-        if (!more()) {
-            return LineEnd::Input;
+        bool stopped = false;
+        if constexpr (kWidth != 0) {
+            stopped = takeBlocks();
         }
-        src.p = b.takeRun(src.p, src.end, flag, &inQuotes);
-        if (b.full()) {
-            return LineEnd::Full;
+        if (!stopped) {
+            // What is left of the run after the blocks, a byte at a time.
+            bool roomy = true;
+            for (; p != end && !needsDecision(*p, flag); ++p) {
+                roomy = reserve(1);
+                if (!roomy) {
+                    break;
+                }
+                put(blanked(*p), *p);
+            }
+            if (!roomy) {
+                how = LineEnd::Full;
+                break;
+            }
+            if (p == end) {
+                if (!more()) {
+                    how = LineEnd::Input;
+                    break;
+                }
+                continue;
+            }
         }
-        if (src.p == src.end) {
-            continue;
+        if (!reserve(2)) {
+            how = LineEnd::Full;
+            break;
         }
-        if (!b.reserve(2)) {
-            return LineEnd::Full;
-        }
-        char c = *src.p++;
+        char c = *p++;
         if (c == '\n') {
             countLine(lineCounter);
-            return LineEnd::Newline;
+            how = LineEnd::Newline;
+            break;
         }
         if (c == '"') {
             inQuotes = !inQuotes;
         } else if (c == '#' && !inQuotes) {
-            // A comment that runs into the end of the input ends the input.
-            for (;;) {
-                if (!more()) {
-                    return LineEnd::Input;
-                }
-                const void *nl = std::memchr(src.p, '\n', static_cast<size_t>(src.end - src.p));
-                if (nl != nullptr) {
-                    src.p = static_cast<const char *>(nl) + 1;
-                    countLine(lineCounter);
-                    return LineEnd::Comment;
-                }
-                src.p = src.end;
-            }
+            how = skipComment();
+            break;
         } else if (c == '\\') {
             if (!more()) {
-                return LineEnd::Input;
+                how = LineEnd::Input;
+                break;
             }
-            char d = *src.p++;
+            char d = *p++;
             if (d == '\n') {
                 countLine(lineCounter);
-                b.put(' ', '\n');
+                put(' ', '\n');
             } else if (isWhite(static_cast<unsigned char>(d))) {
-                b.put(' ', d);
+                put(' ', d);
             } else {
-                b.put('\\', '\\');
-                b.put(d, d);
+                put('\\', '\\');
+                put(d, d);
             }
             continue;
         }
-        b.put(c, c);
+        put(c, c);
     }
+    src.p = p;
+    *lenOut = len;
+    return how;
 }
 
-// Reads one logical line into b; true when a line is to be returned.
-// countUnfinished: an unfinished last line counts as one line. *endCode
-// receives the source's end code when the input ended the line, else 0.
-template <class Source>
-bool readLogical(Source &src, int *lineCounter, int flag, LineBuilder &b, bool countUnfinished,
+// Reads one logical line into the store; true when a line is to be
+// returned. countUnfinished: an unfinished last line counts as one line.
+// *endCode receives the source's end code when the input ended the line,
+// else 0. The line is terminated with its trailing blanks cut (a line of
+// blanks keeps its first one), the raw copy as it is.
+template <class Blocks, bool kRaw, class Source>
+bool readLogical(Source &src, int *lineCounter, int flag, const LineStore &store, bool countUnfinished,
                  int *endCode) {
     int code = 0;
-    LineEnd how = scanLine(src, lineCounter, flag, b, code);
+    size_t len = 0;
+    LineEnd how = scanLine<Blocks, kRaw>(src, lineCounter, flag, store, &len, code);
     src.commit();
     *endCode = (how == LineEnd::Input) ? code : 0;
+    char *line = store.line;
     if (how == LineEnd::Input) {
-        // A line cut short by a failed read is no line.
-        if (code == kReadError || !b.hasContent()) {
+        // A line cut short by a failed read is no line; nor is one of
+        // blanks only.
+        if (code == kReadError) {
+            return false;
+        }
+        size_t i = 0;
+        while (i < len && line[i] == ' ') {
+            ++i;
+        }
+        if (i == len) {
             return false;
         }
         if (countUnfinished) {
             countLine(lineCounter);
         }
     }
-    b.finish();
+    if constexpr (kRaw) {
+        (*store.raw)[len] = '\0';
+    }
+    while (len > 1 && line[len - 1] == ' ') {
+        --len;
+    }
+    line[len] = '\0';
     return true;
 }
 
@@ -446,14 +518,14 @@ bool readLogical(Source &src, int *lineCounter, int flag, LineBuilder &b, bool c
 // caller. Whatever the scan consumed is marked read by commit().
 struct StreamSource {
     FILE *fp;
-    const char *p = nullptr;
+    const char *p = nullptr;  // NULL: nothing of the buffer is looked at
     const char *end = nullptr;
-    const char *start = nullptr;
 
     int fill() {
         commit();
+        p = end = nullptr;
+        const char *start;
         size_t n = osStreamBuffered_(fp, &start);
-        p = end = start;
         if (n == 0) {
             if (readFaultInjected()) {
                 osStreamSetError_(fp);
@@ -471,9 +543,10 @@ struct StreamSource {
     }
 
     void commit() {
-        if (p != start) {
+        if (p != nullptr) {
+            const char *start;
+            osStreamBuffered_(fp, &start);
             osStreamSkip_(fp, static_cast<size_t>(p - start));
-            start = p;
         }
     }
 };
@@ -598,59 +671,201 @@ struct HandleSource {
     }
 };
 
+// ---------------------------------------------------------------------------
+// The line readers' bodies, each compiled for every block scanner: run is
+// the body, called through runWidest.
+// ---------------------------------------------------------------------------
+
+// The body compiled whole for one block scanner: flattened, so that the wide
+// scanner's steps are compiled with their instruction set inside it, and
+// kept out of the public routine, which only picks one.
+template <class Reader, class... Args>
+[[gnu::flatten, gnu::noinline]] char *runNarrow(Args... args) {
+    return Reader::template run<NarrowBlocks>(args...);
+}
+
+#if defined(VQ_WIDE_LINE_BLOCKS)
+template <class Reader, class... Args>
+[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] char *runWide(Args... args) {
+    return Reader::template run<WideBlocks>(args...);
+}
+#endif
+
+// The body with the widest block scanner the processor has.
+template <class Reader, class... Args>
+inline char *runWidest(Args... args) {
+#if defined(VQ_WIDE_LINE_BLOCKS)
+    if (g_wideBlocks) {
+        return runWide<Reader>(args...);
+    }
+#endif
+    return runNarrow<Reader>(args...);
+}
+
+// getNextLineD2_, with the raw copy (kRaw) or without it.
+template <bool kRaw>
+struct StreamLines {
+    template <class Blocks>
+    static char *run(FILE *fp, int *lineCounter, int flag, char **rawOut) {
+        LineReaderState &s = g_lr;
+        vqerrno = 0;
+        auto done = [rawOut]() -> char * {
+            releaseBuf(g_lr.lineD2, g_lr.lineD2Size);
+            releaseBuf(g_lr.rawD2, g_lr.rawD2Size);
+            if constexpr (kRaw) {
+                *rawOut = nullptr;
+            }
+            return nullptr;
+        };
+        if (!kRaw && s.rawD2 != nullptr) {
+            releaseBuf(s.rawD2, s.rawD2Size);
+        }
+        if (!keptBuf(s.lineD2, s.lineD2Size) || (kRaw && !keptBuf(s.rawD2, s.rawD2Size))) {
+            vqerrno = kNoMemory;
+            return done();
+        }
+        if (fp == nullptr) {
+            return done();
+        }
+        static constexpr LineStore store{g_lr.lineD2, g_lr.lineD2Size, kRaw ? &g_lr.rawD2 : nullptr,
+                                         &g_lr.rawD2Size, SIZE_MAX};
+        StreamSource src{fp};
+        int endCode = 0;
+        bool locked = osStreamLock_(fp);
+        // A stream that failed once stays failed: what follows the failed
+        // block is no continuation of what came before it.
+        bool got = false;
+        if (ferror_unlocked(fp)) {
+            endCode = kReadError;
+        } else {
+            got = readLogical<Blocks, kRaw>(src, lineCounter, flag, store, true, &endCode);
+        }
+        osStreamUnlock_(fp, locked);
+        if (!got) {
+            if (endCode == kReadError) {
+                vqerrno = kUnreadable;
+            }
+            return done();
+        }
+        if constexpr (kRaw) {
+            *rawOut = s.rawD2;
+        }
+        return s.lineD2;
+    }
+};
+
+// getBufNextLineD_.
+struct BufLines {
+    template <class Blocks>
+    static char *run(char **cursor, int *lineCounter, int flag) {
+        LineReaderState &s = g_lr;
+        vqerrno = 0;
+        if (!keptBuf(s.bufLine, s.bufLineSize)) {
+            vqerrno = kNoMemory;
+            return nullptr;
+        }
+        static constexpr LineStore store{g_lr.bufLine, g_lr.bufLineSize, nullptr, nullptr, SIZE_MAX};
+        BufSource src{cursor};
+        int endCode = 0;
+        if (!readLogical<Blocks, false>(src, lineCounter, flag, store, false, &endCode)) {
+            return nullptr;
+        }
+        return s.bufLine;
+    }
+};
+
+// _getNextLine_.
+struct FdLines {
+    template <class Blocks>
+    static char *run(FILE *fp, int *lineCounter, int flag) {
+        LineReaderState &s = g_lr;
+        vqerrno = 0;
+        if (!keptBuf(s.fdLine, s.fdLineSize)) {
+            vqerrno = kNoMemory;
+            return nullptr;
+        }
+        if (fp == nullptr) {
+            return nullptr;
+        }
+        if (ferror(fp)) {
+            vqerrno = kUnreadable;
+            return nullptr;
+        }
+        static constexpr LineStore store{g_lr.fdLine, g_lr.fdLineSize, nullptr, nullptr, SIZE_MAX};
+        FdSource src{fp};
+        int endCode = 0;
+        if (!readLogical<Blocks, false>(src, lineCounter, flag, store, false, &endCode)) {
+            if (endCode == kReadError) {
+                vqerrno = kUnreadable;
+            }
+            return nullptr;
+        }
+        return s.fdLine;
+    }
+};
+
+// _getNextLine3_.
+struct HandleLines {
+    template <class Blocks>
+    static char *run(fileHandler *handle, int *lineCounter, int flag, int *eofOut) {
+        vqerrno = 0;
+        if (handle == nullptr || handle->fp == nullptr) {
+            return nullptr;
+        }
+        if (handle->line == nullptr) {
+            handle->line = static_cast<char *>(std::malloc(kLineBufSize));
+            if (handle->line == nullptr) {
+                handle->lineSize = 0;
+                vqerrno = kNoMemory;
+                return nullptr;
+            }
+            handle->lineSize = static_cast<int32_t>(kLineBufSize);
+        }
+        if (ferror(handle->fp)) {
+            vqerrno = kUnreadable;
+            return nullptr;
+        }
+        size_t size = static_cast<size_t>(handle->lineSize);
+        LineStore store{handle->line, size, nullptr, nullptr, static_cast<size_t>(INT32_MAX)};
+        HandleSource src{handle};
+        int endCode = 0;
+        bool got = readLogical<Blocks, false>(src, lineCounter, flag, store, false, &endCode);
+        handle->lineSize = static_cast<int32_t>(size);
+        if (!got) {
+            if (endCode == kEndOfInput && eofOut != nullptr) {
+                *eofOut = 1;
+            } else if (endCode == kReadError) {
+                vqerrno = kUnreadable;
+            }
+            return nullptr;
+        }
+        return handle->line;
+    }
+};
+
 }  // namespace
 
 void vq_setLineReadFault_(int (*hook)(void)) { g_lr.readFault = hook; }
 
+int vq_setLineWideBlocks_(int wide) {
+#if defined(VQ_WIDE_LINE_BLOCKS)
+    g_wideBlocks = wide != 0 && wideBlocksAvailable();
+    return g_wideBlocks ? 1 : 0;
+#else
+    (void)wide;
+    return 0;
+#endif
+}
+
 char *getNextLineD2_(FILE *fp, int *lineCounter, int flag, char **rawOut, int wantRaw) {
-    LineReaderState &s = g_lr;
-    vqerrno = 0;
-    bool raw = wantRaw != 0 && rawOut != nullptr;
-    auto done = [raw, rawOut]() -> char * {
-        releaseBuf(g_lr.lineD2, g_lr.lineD2Size);
-        releaseBuf(g_lr.rawD2, g_lr.rawD2Size);
-        if (raw) {
-            *rawOut = nullptr;
-        }
-        return nullptr;
-    };
-    if (!raw && s.rawD2 != nullptr) {
-        releaseBuf(s.rawD2, s.rawD2Size);
+    if (wantRaw != 0 && rawOut != nullptr) {
+        return runWidest<StreamLines<true>>(fp, lineCounter, flag, rawOut);
     }
-    if (!keptBuf(s.lineD2, s.lineD2Size) || (raw && !keptBuf(s.rawD2, s.rawD2Size))) {
-        vqerrno = kNoMemory;
-        return done();
-    }
-    if (fp == nullptr) {
-        return done();
-    }
-    LineBuilder b(s.lineD2, s.lineD2Size, raw ? &s.rawD2 : nullptr, &s.rawD2Size, SIZE_MAX);
-    StreamSource src{fp};
-    int endCode = 0;
-    bool locked = osStreamLock_(fp);
-    // A stream that failed once stays failed: what follows the failed
-    // block is no continuation of what came before it.
-    bool got = false;
-    if (ferror_unlocked(fp)) {
-        endCode = kReadError;
-    } else {
-        got = readLogical(src, lineCounter, flag, b, true, &endCode);
-    }
-    osStreamUnlock_(fp, locked);
-    if (!got) {
-        if (endCode == kReadError) {
-            vqerrno = kUnreadable;
-        }
-        return done();
-    }
-    if (raw) {
-        *rawOut = s.rawD2;
-    }
-    return s.lineD2;
+    return runWidest<StreamLines<false>>(fp, lineCounter, flag, rawOut);
 }
 
 char *getNextLineD_(FILE *fp, int *lineCounter, int flag) {
-    return getNextLineD2_(fp, lineCounter, flag, nullptr, 0);
+    return runWidest<StreamLines<false>>(fp, lineCounter, flag, static_cast<char **>(nullptr));
 }
 
 char *getNextLineC_(FILE *fp, int *lineCounter, int flag) {
@@ -678,19 +893,7 @@ int getbufc(char **cursor) {
 }
 
 char *getBufNextLineD_(char **cursor, int *lineCounter, int flag) {
-    LineReaderState &s = g_lr;
-    vqerrno = 0;
-    if (!keptBuf(s.bufLine, s.bufLineSize)) {
-        vqerrno = kNoMemory;
-        return nullptr;
-    }
-    LineBuilder b(s.bufLine, s.bufLineSize, nullptr, nullptr, SIZE_MAX);
-    BufSource src{cursor};
-    int endCode = 0;
-    if (!readLogical(src, lineCounter, flag, b, false, &endCode)) {
-        return nullptr;
-    }
-    return s.bufLine;
+    return runWidest<BufLines>(cursor, lineCounter, flag);
 }
 
 char *getBufNextLineC_(char **cursor, int *lineCounter, int flag) {
@@ -706,64 +909,11 @@ char *getBufNextLineC_(char **cursor, int *lineCounter, int flag) {
 }
 
 char *_getNextLine_(FILE *fp, int *lineCounter, int flag) {
-    LineReaderState &s = g_lr;
-    vqerrno = 0;
-    if (!keptBuf(s.fdLine, s.fdLineSize)) {
-        vqerrno = kNoMemory;
-        return nullptr;
-    }
-    if (fp == nullptr) {
-        return nullptr;
-    }
-    if (ferror(fp)) {
-        vqerrno = kUnreadable;
-        return nullptr;
-    }
-    LineBuilder b(s.fdLine, s.fdLineSize, nullptr, nullptr, SIZE_MAX);
-    FdSource src{fp};
-    int endCode = 0;
-    if (!readLogical(src, lineCounter, flag, b, false, &endCode)) {
-        if (endCode == kReadError) {
-            vqerrno = kUnreadable;
-        }
-        return nullptr;
-    }
-    return s.fdLine;
+    return runWidest<FdLines>(fp, lineCounter, flag);
 }
 
 char *_getNextLine3_(fileHandler *handle, int *lineCounter, int flag, int *eofOut) {
-    vqerrno = 0;
-    if (handle == nullptr || handle->fp == nullptr) {
-        return nullptr;
-    }
-    if (handle->line == nullptr) {
-        handle->line = static_cast<char *>(std::malloc(kLineBufSize));
-        if (handle->line == nullptr) {
-            handle->lineSize = 0;
-            vqerrno = kNoMemory;
-            return nullptr;
-        }
-        handle->lineSize = static_cast<int32_t>(kLineBufSize);
-    }
-    if (ferror(handle->fp)) {
-        vqerrno = kUnreadable;
-        return nullptr;
-    }
-    size_t size = static_cast<size_t>(handle->lineSize);
-    LineBuilder b(handle->line, size, nullptr, nullptr, static_cast<size_t>(INT32_MAX));
-    HandleSource src{handle};
-    int endCode = 0;
-    bool got = readLogical(src, lineCounter, flag, b, false, &endCode);
-    handle->lineSize = static_cast<int32_t>(size);
-    if (!got) {
-        if (endCode == kEndOfInput && eofOut != nullptr) {
-            *eofOut = 1;
-        } else if (endCode == kReadError) {
-            vqerrno = kUnreadable;
-        }
-        return nullptr;
-    }
-    return handle->line;
+    return runWidest<HandleLines>(handle, lineCounter, flag, eofOut);
 }
 
 void subNewLine_(char *text) {

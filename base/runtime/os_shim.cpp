@@ -29,6 +29,8 @@ OsShimState os;
 
 const size_t kConvertLimit = 4096;
 const size_t kCopyBlock = 512;
+const size_t kStreamBufMax = 64 * 1024;  // largest read-stream buffer osStreamSizeBuffer_ gives
+const size_t kStreamReadsPerFile = 16;   // it leaves at least this many reads to a file
 
 bool sameFile(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -192,6 +194,26 @@ FILE *osFopenRegular_(const char *path) {
         errno = err;
     }
     return fp;
+}
+
+void osStreamSizeBuffer_(FILE *fp) {
+    if (fp == nullptr || fp->_IO_buf_base != nullptr) return;
+    const int fd = fileno(fp);
+    struct stat sb;
+    if (fd < 0 || fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_blksize <= 0 || sb.st_size <= 0)
+        return;
+    const size_t block = static_cast<size_t>(sb.st_blksize);
+    size_t size = static_cast<size_t>(sb.st_size) / kStreamReadsPerFile;
+    if (size > kStreamBufMax) size = kStreamBufMax;
+    size -= size % block;
+    if (size <= block) return;
+    char *buf = static_cast<char *>(malloc(size));
+    if (buf == nullptr) return;  // the C library's own buffer then serves
+    // What the C library's first read does when it allocates: the buffer
+    // spans [_IO_buf_base, _IO_buf_end); the read pointers are set from it
+    // by the read itself.
+    fp->_IO_buf_base = buf;
+    fp->_IO_buf_end = buf + size;
 }
 
 int osPrivilegedRun_(void) {

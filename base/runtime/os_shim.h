@@ -115,8 +115,11 @@ const char *osInvokerEnv_(const char *name);
 //
 // The C library keeps a read stream's buffered bytes between _IO_read_ptr
 // and _IO_read_end and marks a failed stream with _IO_ERR_SEEN; its inline
-// getc_unlocked and ferror_unlocked work on the same fields.
-#if !defined(__GLIBC__) || !defined(_IO_ERR_SEEN)
+// getc_unlocked and ferror_unlocked work on the same fields. The buffer
+// itself, [_IO_buf_base, _IO_buf_end), is NULL until the first read, which
+// allocates it with malloc unless it is there; fclose frees it with free
+// (since version 2.27; before, the buffer could be a mapping).
+#if !defined(__GLIBC__) || !defined(_IO_ERR_SEEN) || !__GLIBC_PREREQ(2, 27)
 #error "read streams: osStreamBuffered_ and its companions need a port to this C library"
 #endif
 
@@ -149,10 +152,24 @@ inline size_t osStreamBuffered_(FILE *fp, const char **start) {
 // osStreamBuffered_ gave).
 inline void osStreamSkip_(FILE *fp, size_t n) { fp->_IO_read_ptr += n; }
 
+// Gives a stream that has not read yet a buffer sized to its file, in place
+// of the one of a file-system block that the C library would allocate at
+// the first read: about a sixteenth of a regular file, in whole blocks, up
+// to 64 KB, so that a large file is read in fewer, larger reads while every
+// file still takes many. The C library frees it with the stream, as its
+// own. Does nothing for a stream that has a buffer (it has been read, or
+// setvbuf gave it one), for a file that is no regular file, and for one too
+// small for more than a block.
+void osStreamSizeBuffer_(FILE *fp);
+
 // Refills the used-up buffer with one read of the file: 1 when bytes came,
 // 0 at the end of the file, -1 on a read error (errno tells which; the
-// stream's error indicator is set).
+// stream's error indicator is set). The first read sizes the buffer
+// (osStreamSizeBuffer_).
 inline int osStreamFill_(FILE *fp) {
+    if (fp->_IO_buf_base == nullptr) {
+        osStreamSizeBuffer_(fp);
+    }
     int c = getc_unlocked(fp);
     if (c == EOF) {
         return ferror_unlocked(fp) ? -1 : 0;

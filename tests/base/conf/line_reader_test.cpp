@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/runtime/twobyte.h"
@@ -68,6 +69,16 @@ const std::vector<LineCase> &lineCases() {
          {"LIST=\"hostA hostB      hostC\""}, 2, 2},
         {"LongUnclosedQuoteKeepsHash", "\"abcdefghijklmnopqrstuvwxyz # inside\nnext_line_after_it # c\n", 1,
          {"\"abcdefghijklmnopqrstuvwxyz # inside", "next_line_after_it"}, 2, 2},
+        // Marks on both sides of a 32-byte step: a quote as its last byte
+        // and a quoted '#' as the next one's first, a continuation split
+        // between two steps, white space at the step edges.
+        {"QuoteAndHashAtWideStepEdge", std::string(31, 'a') + "\"#" + std::string(30, 'b') + "\" # note\n", 1,
+         {std::string(31, 'a') + "\"#" + std::string(30, 'b') + "\""}, 1, 1},
+        {"ContinuationSplitAtWideStepEdge", std::string(31, 'k') + "\\\nv\n", 1,
+         {std::string(31, 'k') + " v"}, 2, 2},
+        {"WhiteAtWideStepEdges", "\t" + std::string(30, 'w') + "\r\v" + std::string(30, 'x') + "\f\t\n", 0,
+         {" " + std::string(30, 'w') + "  " + std::string(30, 'x')}, 1, 1},
+        {"CommentTailOverWideSteps", "x #" + std::string(70, 'c') + "\\\n\"y\"\n", 1, {"x", "\"y\""}, 2, 2},
     };
     return cases;
 }
@@ -128,16 +139,25 @@ Lines readAll(Source src, const std::string &text, int flag, int *count) {
     return out;
 }
 
+// Every case through every source, with sixteen-byte steps and with the
+// widest the processor has (when it has wider ones).
 TEST(LineReaderLines, EveryReaderFollowsTheLineRules) {
-    for (Source src : {Source::Buffer, Source::Stream, Source::Descriptor, Source::Handle,
-                       Source::HandleTinyBuffer}) {
-        for (const LineCase &c : lineCases()) {
-            SCOPED_TRACE(std::string(sourceName(src)) + " / " + c.name);
-            int count = -1;
-            EXPECT_EQ(readAll(src, c.input, c.flag, &count), c.lines);
-            EXPECT_EQ(count, src == Source::Stream ? c.streamCount : c.count);
+    for (int wide : {0, 1}) {
+        if (vq_setLineWideBlocks_(wide) != wide) {
+            continue;
+        }
+        for (Source src : {Source::Buffer, Source::Stream, Source::Descriptor, Source::Handle,
+                           Source::HandleTinyBuffer}) {
+            for (const LineCase &c : lineCases()) {
+                SCOPED_TRACE(std::string(wide != 0 ? "wide steps / " : "narrow steps / ") + sourceName(src) +
+                             " / " + c.name);
+                int count = -1;
+                EXPECT_EQ(readAll(src, c.input, c.flag, &count), c.lines);
+                EXPECT_EQ(count, src == Source::Stream ? c.streamCount : c.count);
+            }
         }
     }
+    vq_setLineWideBlocks_(1);
 }
 
 TEST(LineReaderLines, SkippingReadersPassOverBlankLines) {
@@ -346,6 +366,50 @@ TEST(LineReaderReadError, ByteReaderOfTheHandle) {
     EXPECT_EQ(_getc3(h), -1);
     EXPECT_EQ(fault.calls(), 2);
     _closefile_(h);
+}
+
+// A stream's reads: a sixteenth of the file, in whole 4 KB blocks, at
+// least one block and at most 64 KB; a buffer set by setvbuf stays. Every
+// line still comes back, the stream positioned right after the first one.
+TEST(LineReaderLines, StreamReadsGrowWithTheFile) {
+    struct ReadCase {
+        const char *name;
+        int lines;       // of 41 bytes
+        size_t setvbuf;  // 0: none
+        int reads;       // the last one finds the end of the file
+    };
+    const ReadCase cases[] = {
+        {"49,200 bytes: one block", 1200, 0, 14},
+        {"262,400 bytes: four blocks", 6400, 0, 18},
+        {"4,198,400 bytes: 64 KB", 102400, 0, 66},
+        {"4,198,400 bytes, 8 KB by setvbuf", 102400, 8192, 514},
+    };
+    vqtest::TempDir dir;
+    struct stat sb;
+    ASSERT_EQ(stat(dir.path().c_str(), &sb), 0);
+    if (sb.st_blksize != 4096) {
+        GTEST_SKIP() << "the figures are for 4 KB file-system blocks";
+    }
+    for (const ReadCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        FILE *fp = std::fopen(dir.write("f", numberedLines(c.lines)).c_str(), "r");
+        ASSERT_NE(fp, nullptr);
+        std::vector<char> own(c.setvbuf);
+        if (c.setvbuf != 0) {
+            ASSERT_EQ(setvbuf(fp, own.data(), _IOFBF, own.size()), 0);
+        }
+        vqtest::ReadFault counting(0);
+        int count = 0;
+        EXPECT_STREQ(getNextLineD_(fp, &count, 1), "line 00000");
+        EXPECT_EQ(std::ftell(fp), 41);
+        int got = 1;
+        while (getNextLineD_(fp, &count, 1) != nullptr) {
+            ++got;
+        }
+        EXPECT_EQ(got, c.lines);
+        EXPECT_EQ(counting.calls(), c.reads);
+        std::fclose(fp);
+    }
 }
 
 TEST(LineReaderLines, GetbufcYieldsUnsignedBytesAndStopsAtTheEnd) {

@@ -1,8 +1,9 @@
 // Feeds arbitrary text to the logical-line readers (memory text, stream,
 // descriptor and file handle, with and without comment handling, a tiny read
-// buffer and a byte limit) and checks that they agree with each other, that
-// lines hold no white space other than blanks, that every newline is
-// counted, and that a failed read is never taken for the end of the file.
+// buffer and a byte limit, in narrow and wide steps) and checks that they
+// agree with each other, that lines hold no white space other than blanks,
+// that every newline is counted, and that a failed read is never taken for
+// the end of the file.
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -72,6 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int count = 0;
     Lines expect = bufLines(cText, flag, &count);
     if (count != static_cast<int>(std::count(cText.begin(), cText.end(), '\n'))) abort();
+    // Sixteen-byte steps read what the widest steps read; the file readers
+    // below use the width the first byte picks.
+    vq_setLineWideBlocks_(0);
+    int narrowCount = 0;
+    if (bufLines(cText, flag, &narrowCount) != expect || narrowCount != count) abort();
+    vq_setLineWideBlocks_(data[0] >> 7);
     int skipCount = 0;
     std::string copy = cText;
     char *cursor = copy.data();
