@@ -99,6 +99,21 @@ size_t scanPlain(const char *p, const char *end, T *out) {
 size_t scanPlainDouble_(const char *p, const char *end, double *out) { return scanPlain(p, end, out); }
 
 size_t scanPlainNumber_(const char *p, const char *end) {
+    // Mostly digits with or without a fraction, that white space or the end
+    // follows: taken in one pass.
+    const char *s = p;
+    while (s < end && isSpace(*s)) s++;
+    if (s < end && (*s == '+' || *s == '-')) s++;
+    const char *run = s;
+    while (s < end && isDigit(*s)) s++;
+    size_t digits = static_cast<size_t>(s - run);
+    if (s < end && *s == '.') {
+        run = ++s;
+        while (s < end && isDigit(*s)) s++;
+        digits += static_cast<size_t>(s - run);
+    }
+    if (digits != 0 && (s == end || isSpace(*s))) return static_cast<size_t>(s - p);
+    // An exponent, or no number.
     const char *from, *to;
     return plainToken(p, end, &from, &to) ? static_cast<size_t>(to - p) : 0;
 }

@@ -46,6 +46,26 @@ uint32_t eightValue(uint64_t w) {
     return static_cast<uint32_t>(w);
 }
 
+// How many of the eight bytes at p are decimal digits before the first
+// other byte (8 when all are), with the bytes in *w. Little-endian hosts
+// only.
+size_t digitsIn8(const char *p, uint64_t *w) {
+    memcpy(w, p, sizeof *w);
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    const uint64_t x = *w ^ (kOnes * '0');  // a digit becomes its value
+    // The top bit of each byte that is no digit: one above 0x7F, or whose
+    // low seven bits reach 10 (0x76 added carries no byte into the next).
+    const uint64_t other = (((x & (kOnes * 0x7F)) + kOnes * 0x76) | x) & (kOnes * 0x80);
+    return other == 0 ? 8 : static_cast<size_t>(__builtin_ctzll(other) >> 3);
+}
+// The value of the first n (1 to 7) digits of the eight bytes w.
+uint32_t leadingValue(uint64_t w, size_t n) {
+    // The digits moved to the top, after as many leading zeros.
+    const uint64_t shifted = w << (8 * (8 - n));
+    const uint64_t zeros = 0x3030303030303030ULL >> (8 * n);
+    return eightValue(shifted | zeros);
+}
+
 // Blanks, a sign and digits: the digits' start, or null when none follows.
 const char *digitsAt(const char *p, const char *end, bool *neg) {
     while (p < end && eventIsSpace_(static_cast<unsigned char>(*p))) p++;
@@ -61,20 +81,25 @@ size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out) {
     while (s < end && eventIsSpace_(static_cast<unsigned char>(*s))) s++;
     bool neg = false;
     if (s < end && (*s == '-' || *s == '+')) neg = *s++ == '-';
-    if (s >= end || static_cast<unsigned char>(*s - '0') >= 10) return 0;
-    long long v = *s++ - '0';
-    // A longer number takes eight more digits at once when they are there.
-    if (s == end || static_cast<unsigned char>(*s - '0') >= 10) {
-        *out = static_cast<int32_t>(neg ? -v : v);
-        return static_cast<size_t>(s - p);
-    }
+    long long v;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint64_t w;
-    if (end - s >= 8 && eightDigits(s, &w)) {
-        v = v * 100000000 + eightValue(w);
-        s += 8;
-    }
+    if (end - s >= 8) {
+        // Up to eight digits at once: most numbers end within them.
+        uint64_t w;
+        const size_t n = digitsIn8(s, &w);
+        if (n == 0) return 0;
+        v = n == 8 ? eightValue(w) : leadingValue(w, n);
+        s += n;
+        if (n < 8) {
+            *out = static_cast<int32_t>(neg ? -v : v);
+            return static_cast<size_t>(s - p);
+        }
+    } else
 #endif
+    {
+        if (s >= end || static_cast<unsigned char>(*s - '0') >= 10) return 0;
+        v = *s++ - '0';
+    }
     while (s < end && static_cast<unsigned char>(*s - '0') < 10) {
         if (v < (1LL << 40)) v = v * 10 + (*s - '0');
         s++;
@@ -105,11 +130,22 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     const char *s = digitsAt(p, end, &neg);
     if (s == nullptr) return 0;
     unsigned long long v = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint64_t w;
+    if (end - s >= 8) {
+        // Mostly a short number, whole within eight bytes.
+        const size_t n = digitsIn8(s, &w);
+        if (n < 8) {
+            v = leadingValue(w, n);
+            *out = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+            return static_cast<size_t>(s + n - p);
+        }
+    }
+#endif
     // Eighteen digits cannot pass the limit: only the longer numbers are
     // checked digit by digit.
     const char *plain = end - s > 18 ? s + 18 : end;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint64_t w;
     while (plain - s >= 8 && eightDigits(s, &w)) {
         v = v * 100000000 + eightValue(w);
         s += 8;

@@ -41,11 +41,14 @@ void eventAppendErr_(eventParseCtx *ctx, const char *fmt, ...) __attribute__((fo
 // bits are clamped. The number of characters taken, 0 when nothing converts.
 size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out);
 inline size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
-    // Mostly a blank (or none) and one digit that a blank or the end follows.
+    // Mostly a blank (or none) and one digit, or -1, that a blank or the
+    // end follows.
     const char *s = p < end && *p == ' ' ? p + 1 : p;
-    if (s < end && static_cast<unsigned char>(*s - '0') < 10 && (s + 1 == end || s[1] == ' ')) {
-        *out = *s - '0';
-        return static_cast<size_t>(s + 1 - p);
+    const bool neg = s < end && *s == '-';
+    const char *d = neg ? s + 1 : s;
+    if (d < end && static_cast<unsigned char>(*d - '0') < 10 && (d + 1 == end || d[1] == ' ')) {
+        *out = neg ? '0' - *d : *d - '0';
+        return static_cast<size_t>(d + 1 - p);
     }
     return eventScanIntFrom_(p, end, out);
 }
