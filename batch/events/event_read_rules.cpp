@@ -547,11 +547,6 @@ int EventBodyReader_::num64(int64_t *v, const char *tail) {
     return 0;
 }
 
-int EventBodyReader_::strIf(bool present, char **field, const char *name) {
-    if (present) return dup(field, name);
-    return empty(field);
-}
-
 int EventBodyReader_::empty(char **field) {
     if (check) return 0;
     if (*field != nullptr) free(*field);

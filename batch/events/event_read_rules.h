@@ -12,6 +12,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/conf/line_reader.h"
 
 #include "batch/events/event_parse.h"
@@ -123,9 +127,19 @@ std::string &eventScratch_();
 // reported as "%s offset[<0-based column>:1]: <name>", a string without its
 // quotes at the 1-based column. 0 or 46.
 int eventReadField_(EventCursor_ *c, std::string *out, const char *name);
-// The first double quote in [p, end), or null; eight bytes at a time, as
-// most texts of a record are too short for memchr to pay.
+// The first double quote in [p, end), or null: the first byte alone (the
+// close of an empty text), then sixteen bytes at a time and eight, as most
+// texts of a record are too short for memchr to pay.
 inline const char *eventQuoteIn_(const char *p, const char *end) {
+    if (p < end && *p == '"') return p;
+#if defined(__SSE2__)
+    const __m128i quotes = _mm_set1_epi8('"');
+    for (; end - p >= 16; p += 16) {
+        const int hit = _mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), quotes));
+        if (hit != 0) return p + __builtin_ctz(static_cast<unsigned>(hit));
+    }
+#endif
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     constexpr uint64_t kQuotes = kOnes * '"';
     while (end - p >= 8) {
@@ -325,7 +339,9 @@ struct EventBodyReader_ {
     size_t judgeOne(const char *p, int32_t *v) { return eventScanInt_(p, c.end, v); }
     size_t judgeOne(const char *p, float *) { return eventJudgeFloat_(p, c.end); }
     // A quoted string when `present`, else the empty text, into *field.
-    int strIf(bool present, char **field, const char *name);
+    int strIf(bool present, char **field, const char *name) {
+        return present ? dup(field, name) : empty(field);
+    }
     // The empty text of a field the record does not carry (eventEmptyText_).
     int empty(char **field);
     // `count` quoted names into a new array (eventReadNames_).
