@@ -126,6 +126,13 @@ size_t eventScanTime_(const char *p, const char *end, int32_t *out) {
 }
 
 size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
+    // Mostly a blank and one digit (an id of no other cluster) that a blank
+    // or the end follows.
+    if (end - p >= 2 && p[0] == ' ' && static_cast<unsigned char>(p[1] - '0') < 10 &&
+        (end - p == 2 || p[2] == ' ')) {
+        *out = p[1] - '0';
+        return 2;
+    }
     bool neg;
     const char *s = digitsAt(p, end, &neg);
     if (s == nullptr) return 0;
