@@ -84,8 +84,8 @@ struct Job {
 };
 
 // The types whose readers keep nothing when only judging a body (the job
-// submission, start and finish readers): such a record has nothing to
-// release.
+// submission, start, finish and status readers): such a record has nothing
+// to release.
 bool judgedKeepsNothing(int type) {
     switch (type) {
         case EVENT_JOB_NEW:
@@ -94,6 +94,7 @@ bool judgedKeepsNothing(int type) {
         case EVENT_PRE_EXEC_START:
         case EVENT_JOB_ROUTE:
         case EVENT_JOB_FINISH:
+        case EVENT_JOB_STATUS:
             return true;
         default:
             return false;
