@@ -126,12 +126,12 @@ size_t eventScanTime_(const char *p, const char *end, int32_t *out) {
 }
 
 size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
-    // Mostly a blank and one digit (an id of no other cluster) that a blank
-    // or the end follows.
-    if (end - p >= 2 && p[0] == ' ' && static_cast<unsigned char>(p[1] - '0') < 10 &&
-        (end - p == 2 || p[2] == ' ')) {
-        *out = p[1] - '0';
-        return 2;
+    // Mostly a blank (or none) and one digit (an id of no other cluster)
+    // that a blank or the end follows.
+    const char *one = p < end && *p == ' ' ? p + 1 : p;
+    if (one < end && static_cast<unsigned char>(*one - '0') < 10 && (one + 1 == end || one[1] == ' ')) {
+        *out = *one - '0';
+        return static_cast<size_t>(one + 1 - p);
     }
     bool neg;
     const char *s = digitsAt(p, end, &neg);
@@ -621,6 +621,11 @@ int EventBodyReader_::networks(int32_t *count, jobNetwork **arr) {
 }
 
 int EventBodyReader_::affinity(AffinityJobData **tree) {
+    // Mostly an empty text: no tree.
+    if (c.end - c.pos >= 2 && c.pos[0] == '"' && c.pos[1] == '"' && (c.end - c.pos == 2 || c.pos[2] != '"')) {
+        c.advance(3);
+        return 0;
+    }
     std::string &s = eventScratch_();
     if (int rc = eventReadField_(&c, &s, "affinity")) return rc;
     if (s.empty()) return 0;
