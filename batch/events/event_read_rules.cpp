@@ -352,7 +352,7 @@ int eventSkipFieldFailed_(EventCursor_ *c, const char *name) {
     return VQBE_BAD_EVENT;
 }
 
-int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name) {
+int eventSkipFixedAt_(EventCursor_ *c, size_t cap, size_t minLen, const char *name) {
     const char *from, *to;
     size_t doubled;
     if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) return eventSkipFieldFailed_(c, name);
@@ -416,6 +416,15 @@ bool eventCountFits_(const EventCursor_ *c, int32_t count) { return count <= (c-
 
 namespace {
 
+// Whether [from, to) holds a '*': a host name is mostly too short for
+// memchr to pay.
+inline bool hasStar(const char *from, const char *to) {
+    if (to - from > 32) return memchr(from, '*', static_cast<size_t>(to - from)) != nullptr;
+    for (const char *p = from; p < to; p++)
+        if (*p == '*') return true;
+    return false;
+}
+
 // The count check of a name list: a count the line cannot hold appends
 // "%s offset[<column>:1]: <entry>[0]" and gives 46 with the count 0.
 int namesFit(EventCursor_ *c, int32_t *count, const char *entry) {
@@ -465,7 +474,7 @@ int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, b
         else
             unquoteInto(from, to, doubled, name);
         (*arr)[i] = name;
-        if (!*starred && memchr(from, '*', static_cast<size_t>(to - from)) != nullptr) *starred = true;
+        if (!*starred && hasStar(from, to)) *starred = true;
     }
     return 0;
 }
@@ -484,8 +493,14 @@ int eventSkipNames_(EventCursor_ *c, int32_t *count, const char *entry, long lon
     long long total = 0;
     for (int32_t i = 0; i < *count; i++) {
         const char *from, *to;
-        size_t doubled;
-        if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) {
+        size_t doubled = 0;
+        // Mostly the name starts at the cursor and holds no doubled quote.
+        const char *close = c->pos < c->end && *c->pos == '"' ? eventQuoteIn_(c->pos + 1, c->end) : nullptr;
+        if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
+            from = c->pos + 1;
+            to = close;
+            c->advance(static_cast<size_t>(close - c->pos) + 2);
+        } else if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) {
             eventAppendErr_(c->ctx, "%s offset[%d:1]: %s[%d]", "", c->column(), entry, i);
             *count = i;
             return VQBE_BAD_EVENT;
@@ -494,7 +509,7 @@ int eventSkipNames_(EventCursor_ *c, int32_t *count, const char *entry, long lon
         // A name without a '*' stands for itself; another is sized as a
         // kept copy would hold it (up to its first NUL).
         long long n = 1;
-        if (memchr(from, '*', static_cast<size_t>(to - from)) != nullptr) {
+        if (hasStar(from, to)) {
             textOf(from, to, doubled, &s);
             n = hostListEntrySize_(s.c_str());
         }

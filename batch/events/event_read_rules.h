@@ -192,13 +192,34 @@ inline bool eventQuoted_(EventCursor_ *c, const char **from, const char **to, si
 // The same for a field that is not kept: the same checks and texts.
 int eventSkipFieldFailed_(EventCursor_ *c, const char *name);
 inline int eventSkipField_(EventCursor_ *c, const char *name) {
+    // Mostly the text starts at the cursor and holds no doubled quote.
+    if (c->pos < c->end && *c->pos == '"') {
+        const char *close = eventQuoteIn_(c->pos + 1, c->end);
+        if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
+            c->advance(static_cast<size_t>(close - c->pos) + 2);
+            return 0;
+        }
+    }
     const char *from, *to;
     size_t doubled;
     if (c->pos >= c->end || !eventQuoted_(c, &from, &to, &doubled)) return eventSkipFieldFailed_(c, name);
     return 0;
 }
 // eventReadFixed_ for a field that is not kept: the same checks and texts.
-int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name);
+int eventSkipFixedAt_(EventCursor_ *c, size_t cap, size_t minLen, const char *name);
+inline int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name) {
+    // Mostly a text of a fitting length that starts at the cursor and holds
+    // no doubled quote.
+    if (c->pos < c->end && *c->pos == '"') {
+        const char *close = eventQuoteIn_(c->pos + 1, c->end);
+        const size_t size = close != nullptr ? static_cast<size_t>(close - (c->pos + 1)) : 0;
+        if (close != nullptr && (close + 1 == c->end || close[1] != '"') && size >= minLen && size < cap) {
+            c->advance(static_cast<size_t>(close - c->pos) + 2);
+            return 0;
+        }
+    }
+    return eventSkipFixedAt_(c, cap, minLen, name);
+}
 // The same duplicated into *field (what was there is freed): 0, 46 or 55.
 int eventReadDup_(EventCursor_ *c, char **field, const char *name);
 // The same into a fixed field holding minLen to cap - 1 characters; a text
