@@ -569,8 +569,9 @@ int EventBodyReader_::num64(int64_t *v, const char *tail) {
     return 0;
 }
 
-int EventBodyReader_::empty(char **field) {
-    if (check) return 0;
+int EventBodyReader_::skip(const char *name) { return eventSkipField_(&c, name); }
+
+int EventBodyReader_::emptyText(char **field) {
     if (*field != nullptr) free(*field);
     *field = eventTextBlock_(c.ctx->textBlocks, field, 1);
     if (*field == nullptr) return VQBE_EVENT_NOMEM;

@@ -327,7 +327,7 @@ struct EventBodyReader_ {
     bool atLeast(double v) const { return eventAtLeast_(c.ctx->version, v); }
     bool after(double v) const { return eventAfter_(c.ctx->version, v); }
     // One " %d" number; a failure appends "%s offset[<column>:1]<tail>".
-    int num(int32_t *v, const char *tail) {
+    [[gnu::always_inline]] int num(int32_t *v, const char *tail) {
         size_t took = eventScanInt_(c.pos, c.end, v);
         if (took == 0) return numFailed(tail);
         c.advance(took + 1);
@@ -337,9 +337,17 @@ struct EventBodyReader_ {
     // One " %lld" number, the same way.
     int num64(int64_t *v, const char *tail);
     // A quoted string duplicated into *field (eventReadDup_).
-    int dup(char **field, const char *name) {
-        return check ? eventSkipField_(&c, name) : eventReadDup_(&c, field, name);
+    [[gnu::always_inline]] int dup(char **field, const char *name) {
+        if (!check) return eventReadDup_(&c, field, name);
+        // Mostly an empty text that a blank follows.
+        if (c.end - c.pos >= 3 && c.pos[0] == '"' && c.pos[1] == '"' && c.pos[2] == ' ') {
+            c.pos += 3;
+            return 0;
+        }
+        return skip(name);
     }
+    // eventSkipField_ where the cursor stands.
+    int skip(const char *name);
     // A quoted string into a fixed field (eventReadFixed_).
     int fixedText(char *dest, size_t cap, size_t minLen, const char *name) {
         return check ? eventSkipFixed_(&c, cap, minLen, name) : eventReadFixed_(&c, dest, cap, minLen, name);
@@ -360,11 +368,12 @@ struct EventBodyReader_ {
     size_t judgeOne(const char *p, int32_t *v) { return eventScanInt_(p, c.end, v); }
     size_t judgeOne(const char *p, float *) { return eventJudgeFloat_(p, c.end); }
     // A quoted string when `present`, else the empty text, into *field.
-    int strIf(bool present, char **field, const char *name) {
+    [[gnu::always_inline]] int strIf(bool present, char **field, const char *name) {
         return present ? dup(field, name) : empty(field);
     }
     // The empty text of a field the record does not carry (eventEmptyText_).
-    int empty(char **field);
+    int empty(char **field) { return check ? 0 : emptyText(field); }
+    int emptyText(char **field);
     // `count` quoted names into a new array (eventReadNames_).
     int names(int32_t *count, char ***arr, const char *entry);
     // An execution host list: the names, then their "n*name" entries
