@@ -102,7 +102,12 @@ namespace {
 
 // scanPlainNumber_: mostly digits with or without a fraction, that white
 // space or the end follows, taken in one pass.
-inline size_t plainNumber(const char *p, const char *end) {
+[[gnu::always_inline]] inline size_t plainNumber(const char *p, const char *end) {
+    // Mostly a blank and one digit, or -1, that a blank follows.
+    if (end - p >= 4 && p[0] == ' ') {
+        if (isDigit(p[1]) && p[2] == ' ') return 2;
+        if (p[1] == '-' && isDigit(p[2]) && p[3] == ' ') return 3;
+    }
     const char *s = p;
     while (s < end && isSpace(*s)) s++;
     if (s < end && (*s == '+' || *s == '-')) s++;
