@@ -137,22 +137,38 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     const char *s = digitsAt(p, end, &neg);
     if (s == nullptr) return 0;
     unsigned long long v = 0;
+    // Eighteen digits cannot pass the limit: only the longer numbers are
+    // checked digit by digit.
+    const char *plain = end - s > 18 ? s + 18 : end;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     uint64_t w;
     if (end - s >= 8) {
-        // Mostly a short number, whole within eight bytes.
+        // Mostly a number of at most fifteen digits, taken eight at a time.
         const size_t n = digitsIn8(s, &w);
         if (n < 8) {
             v = leadingValue(w, n);
             *out = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
             return static_cast<size_t>(s + n - p);
         }
+        // The digits after the first eight: eight bytes at once, or one by
+        // one near the end of the line (fewer than eight are left there).
+        const char *t = s + 8;
+        size_t m = 0;
+        if (end - t >= 8) {
+            uint64_t w2;
+            m = digitsIn8(t, &w2);
+            static constexpr unsigned long long kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+            if (m < 8) v = eightValue(w) * kScale[m] + (m > 0 ? leadingValue(w2, m) : 0);
+        } else {
+            v = eightValue(w);
+            while (t + m < end && static_cast<unsigned char>(t[m] - '0') < 10) v = v * 10 + static_cast<unsigned>(t[m++] - '0');
+        }
+        if (m < 8) {
+            *out = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+            return static_cast<size_t>(t + m - p);
+        }
+        v = 0;
     }
-#endif
-    // Eighteen digits cannot pass the limit: only the longer numbers are
-    // checked digit by digit.
-    const char *plain = end - s > 18 ? s + 18 : end;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     while (plain - s >= 8 && eightDigits(s, &w)) {
         v = v * 100000000 + eightValue(w);
         s += 8;
