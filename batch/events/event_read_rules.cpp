@@ -157,11 +157,13 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
         if (end - t >= 8) {
             uint64_t w2;
             m = digitsIn8(t, &w2);
-            static constexpr unsigned long long kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+            static constexpr unsigned long long kScale[] = {1,     10,     100,     1000,
+                                                            10000, 100000, 1000000, 10000000};
             if (m < 8) v = eightValue(w) * kScale[m] + (m > 0 ? leadingValue(w2, m) : 0);
         } else {
             v = eightValue(w);
-            while (t + m < end && static_cast<unsigned char>(t[m] - '0') < 10) v = v * 10 + static_cast<unsigned>(t[m++] - '0');
+            while (t + m < end && static_cast<unsigned char>(t[m] - '0') < 10)
+                v = v * 10 + static_cast<unsigned>(t[m++] - '0');
         }
         if (m < 8) {
             *out = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);

@@ -135,8 +135,8 @@ inline const char *eventQuoteIn_(const char *p, const char *end) {
 #if defined(__SSE2__)
     const __m128i quotes = _mm_set1_epi8('"');
     for (; end - p >= 16; p += 16) {
-        const int hit = _mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), quotes));
+        const int hit =
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), quotes));
         if (hit != 0) return p + __builtin_ctz(static_cast<unsigned>(hit));
     }
 #endif

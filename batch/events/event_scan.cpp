@@ -119,8 +119,8 @@ char *lineEndBlanking(char *p, char *end) {
         const __m128i sa = _mm_cmpeq_epi8(_mm_min_epu8(a, four), a);
         const __m128i sb = _mm_cmpeq_epi8(_mm_min_epu8(b, four), b);
         if (_mm_movemask_epi8(_mm_or_si128(sa, sb)) == 0) continue;
-        const uint32_t spaces = static_cast<uint32_t>(_mm_movemask_epi8(sa)) |
-                                static_cast<uint32_t>(_mm_movemask_epi8(sb)) << 16;
+        const uint32_t spaces =
+            static_cast<uint32_t>(_mm_movemask_epi8(sa)) | static_cast<uint32_t>(_mm_movemask_epi8(sb)) << 16;
         const uint32_t ends = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, one))) |
                               static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, one))) << 16;
         const uint32_t before = ends != 0 ? (ends & (0u - ends)) - 1 : ~0u;  // the bytes before the first end
