@@ -349,7 +349,7 @@ struct EventBodyReader_ {
     // eventSkipField_ where the cursor stands.
     int skip(const char *name);
     // A quoted string into a fixed field (eventReadFixed_).
-    int fixedText(char *dest, size_t cap, size_t minLen, const char *name) {
+    [[gnu::always_inline]] int fixedText(char *dest, size_t cap, size_t minLen, const char *name) {
         return check ? eventSkipFixed_(&c, cap, minLen, name) : eventReadFixed_(&c, dest, cap, minLen, name);
     }
     // Two numbers of a mixed group (eventScanPair_); when only checking, a

@@ -31,7 +31,7 @@ struct Reader : EventBodyReader_ {
     jobFinishLog *b;
 
     int text(std::string *out, const char *name) { return eventReadField_(&c, out, name); }
-    int str(char **field, const char *name) { return dup(field, name); }
+    [[gnu::always_inline]] int str(char **field, const char *name) { return dup(field, name); }
     int fixed(char *field, size_t cap, const char *name) { return fixedText(field, cap, 1, name); }
     int time32(time_t *t, const char *tail) {
         int32_t v = 0;
