@@ -98,9 +98,45 @@ size_t scanPlain(const char *p, const char *end, T *out) {
 
 size_t scanPlainDouble_(const char *p, const char *end, double *out) { return scanPlain(p, end, out); }
 
-size_t scanPlainNumber_(const char *p, const char *end) {
+namespace {
+
+// scanPlainNumber_: mostly digits with or without a fraction, that white
+// space or the end follows, taken in one pass.
+[[gnu::always_inline]] inline size_t plainNumber(const char *p, const char *end) {
+    // Mostly a blank and one digit, or -1, that a blank follows.
+    if (end - p >= 4 && p[0] == ' ') {
+        if (isDigit(p[1]) && p[2] == ' ') return 2;
+        if (p[1] == '-' && isDigit(p[2]) && p[3] == ' ') return 3;
+    }
+    const char *s = p;
+    while (s < end && isSpace(*s)) s++;
+    if (s < end && (*s == '+' || *s == '-')) s++;
+    const char *run = s;
+    while (s < end && isDigit(*s)) s++;
+    size_t digits = static_cast<size_t>(s - run);
+    if (s < end && *s == '.') {
+        run = ++s;
+        while (s < end && isDigit(*s)) s++;
+        digits += static_cast<size_t>(s - run);
+    }
+    if (digits != 0 && (s == end || isSpace(*s))) return static_cast<size_t>(s - p);
+    // An exponent, or no number.
     const char *from, *to;
     return plainToken(p, end, &from, &to) ? static_cast<size_t>(to - p) : 0;
+}
+
+}  // namespace
+
+size_t scanPlainNumber_(const char *p, const char *end) { return plainNumber(p, end); }
+
+size_t scanPlainNumbers_(const char *p, const char *end, int count) {
+    const char *s = p;
+    for (int i = 0; i < count; i++) {
+        const size_t took = plainNumber(s, end);
+        if (took == 0) return 0;
+        s += took;
+    }
+    return static_cast<size_t>(s - p);
 }
 
 size_t scanPlainFloat_(const char *p, const char *end, float *out) { return scanPlain(p, end, out); }

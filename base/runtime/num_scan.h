@@ -18,3 +18,6 @@ size_t scanPlainFloat_(const char *p, const char *end, float *out);
 // The characters a plain number at p takes, or 0, without converting it
 // (its value may be out of range: strtod reads such a number whole too).
 size_t scanPlainNumber_(const char *p, const char *end);
+// The characters `count` plain numbers in a row take from p, or 0 when one
+// of them is not of the plain form.
+size_t scanPlainNumbers_(const char *p, const char *end, int count);

@@ -70,10 +70,10 @@ struct eventParseCtx {
     Head heads[4];
     int nextHead;
     // Non-zero: the body is read only to be judged, not kept. The readers of
-    // job submissions, starts and finishes then keep no text, list or tree
-    // (the body's pointers stay null) but give the same results and error
-    // texts as when keeping it (short of running out of memory); the other
-    // readers keep their bodies as always.
+    // job submissions, starts, finishes and status changes then keep no
+    // text, list or tree (the body's pointers stay null) but give the same
+    // results and error texts as when keeping it (short of running out of
+    // memory); the other readers keep their bodies as always.
     int checkOnly;
     // When set, asked once the record's type is known; its answer sets
     // checkOnly for the body (false: judged only).

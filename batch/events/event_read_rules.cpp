@@ -46,6 +46,26 @@ uint32_t eightValue(uint64_t w) {
     return static_cast<uint32_t>(w);
 }
 
+// How many of the eight bytes at p are decimal digits before the first
+// other byte (8 when all are), with the bytes in *w. Little-endian hosts
+// only.
+size_t digitsIn8(const char *p, uint64_t *w) {
+    memcpy(w, p, sizeof *w);
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    const uint64_t x = *w ^ (kOnes * '0');  // a digit becomes its value
+    // The top bit of each byte that is no digit: one above 0x7F, or whose
+    // low seven bits reach 10 (0x76 added carries no byte into the next).
+    const uint64_t other = (((x & (kOnes * 0x7F)) + kOnes * 0x76) | x) & (kOnes * 0x80);
+    return other == 0 ? 8 : static_cast<size_t>(__builtin_ctzll(other) >> 3);
+}
+// The value of the first n (1 to 7) digits of the eight bytes w.
+uint32_t leadingValue(uint64_t w, size_t n) {
+    // The digits moved to the top, after as many leading zeros.
+    const uint64_t shifted = w << (8 * (8 - n));
+    const uint64_t zeros = 0x3030303030303030ULL >> (8 * n);
+    return eightValue(shifted | zeros);
+}
+
 // Blanks, a sign and digits: the digits' start, or null when none follows.
 const char *digitsAt(const char *p, const char *end, bool *neg) {
     while (p < end && eventIsSpace_(static_cast<unsigned char>(*p))) p++;
@@ -61,20 +81,25 @@ size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out) {
     while (s < end && eventIsSpace_(static_cast<unsigned char>(*s))) s++;
     bool neg = false;
     if (s < end && (*s == '-' || *s == '+')) neg = *s++ == '-';
-    if (s >= end || static_cast<unsigned char>(*s - '0') >= 10) return 0;
-    long long v = *s++ - '0';
-    // A longer number takes eight more digits at once when they are there.
-    if (s == end || static_cast<unsigned char>(*s - '0') >= 10) {
-        *out = static_cast<int32_t>(neg ? -v : v);
-        return static_cast<size_t>(s - p);
-    }
+    long long v;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint64_t w;
-    if (end - s >= 8 && eightDigits(s, &w)) {
-        v = v * 100000000 + eightValue(w);
-        s += 8;
-    }
+    if (end - s >= 8) {
+        // Up to eight digits at once: most numbers end within them.
+        uint64_t w;
+        const size_t n = digitsIn8(s, &w);
+        if (n == 0) return 0;
+        v = n == 8 ? eightValue(w) : leadingValue(w, n);
+        s += n;
+        if (n < 8) {
+            *out = static_cast<int32_t>(neg ? -v : v);
+            return static_cast<size_t>(s - p);
+        }
+    } else
 #endif
+    {
+        if (s >= end || static_cast<unsigned char>(*s - '0') >= 10) return 0;
+        v = *s++ - '0';
+    }
     while (s < end && static_cast<unsigned char>(*s - '0') < 10) {
         if (v < (1LL << 40)) v = v * 10 + (*s - '0');
         s++;
@@ -101,6 +126,13 @@ size_t eventScanTime_(const char *p, const char *end, int32_t *out) {
 }
 
 size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
+    // Mostly a blank (or none) and one digit (an id of no other cluster)
+    // that a blank or the end follows.
+    const char *one = p < end && *p == ' ' ? p + 1 : p;
+    if (one < end && static_cast<unsigned char>(*one - '0') < 10 && (one + 1 == end || one[1] == ' ')) {
+        *out = *one - '0';
+        return static_cast<size_t>(one + 1 - p);
+    }
     bool neg;
     const char *s = digitsAt(p, end, &neg);
     if (s == nullptr) return 0;
@@ -110,6 +142,35 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     const char *plain = end - s > 18 ? s + 18 : end;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     uint64_t w;
+    if (end - s >= 8) {
+        // Mostly a number of at most fifteen digits, taken eight at a time.
+        const size_t n = digitsIn8(s, &w);
+        if (n < 8) {
+            v = leadingValue(w, n);
+            *out = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+            return static_cast<size_t>(s + n - p);
+        }
+        // The digits after the first eight: eight bytes at once, or one by
+        // one near the end of the line (fewer than eight are left there).
+        const char *t = s + 8;
+        size_t m = 0;
+        if (end - t >= 8) {
+            uint64_t w2;
+            m = digitsIn8(t, &w2);
+            static constexpr unsigned long long kScale[] = {1,     10,     100,     1000,
+                                                            10000, 100000, 1000000, 10000000};
+            if (m < 8) v = eightValue(w) * kScale[m] + (m > 0 ? leadingValue(w2, m) : 0);
+        } else {
+            v = eightValue(w);
+            while (t + m < end && static_cast<unsigned char>(t[m] - '0') < 10)
+                v = v * 10 + static_cast<unsigned>(t[m++] - '0');
+        }
+        if (m < 8) {
+            *out = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+            return static_cast<size_t>(t + m - p);
+        }
+        v = 0;
+    }
     while (plain - s >= 8 && eightDigits(s, &w)) {
         v = v * 100000000 + eightValue(w);
         s += 8;
@@ -309,7 +370,7 @@ int eventSkipFieldFailed_(EventCursor_ *c, const char *name) {
     return VQBE_BAD_EVENT;
 }
 
-int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name) {
+int eventSkipFixedAt_(EventCursor_ *c, size_t cap, size_t minLen, const char *name) {
     const char *from, *to;
     size_t doubled;
     if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) return eventSkipFieldFailed_(c, name);
@@ -373,6 +434,15 @@ bool eventCountFits_(const EventCursor_ *c, int32_t count) { return count <= (c-
 
 namespace {
 
+// Whether [from, to) holds a '*': a host name is mostly too short for
+// memchr to pay.
+inline bool hasStar(const char *from, const char *to) {
+    if (to - from > 32) return memchr(from, '*', static_cast<size_t>(to - from)) != nullptr;
+    for (const char *p = from; p < to; p++)
+        if (*p == '*') return true;
+    return false;
+}
+
 // The count check of a name list: a count the line cannot hold appends
 // "%s offset[<column>:1]: <entry>[0]" and gives 46 with the count 0.
 int namesFit(EventCursor_ *c, int32_t *count, const char *entry) {
@@ -422,7 +492,7 @@ int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, b
         else
             unquoteInto(from, to, doubled, name);
         (*arr)[i] = name;
-        if (!*starred && memchr(from, '*', static_cast<size_t>(to - from)) != nullptr) *starred = true;
+        if (!*starred && hasStar(from, to)) *starred = true;
     }
     return 0;
 }
@@ -441,8 +511,14 @@ int eventSkipNames_(EventCursor_ *c, int32_t *count, const char *entry, long lon
     long long total = 0;
     for (int32_t i = 0; i < *count; i++) {
         const char *from, *to;
-        size_t doubled;
-        if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) {
+        size_t doubled = 0;
+        // Mostly the name starts at the cursor and holds no doubled quote.
+        const char *close = c->pos < c->end && *c->pos == '"' ? eventQuoteIn_(c->pos + 1, c->end) : nullptr;
+        if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
+            from = c->pos + 1;
+            to = close;
+            c->advance(static_cast<size_t>(close - c->pos) + 2);
+        } else if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) {
             eventAppendErr_(c->ctx, "%s offset[%d:1]: %s[%d]", "", c->column(), entry, i);
             *count = i;
             return VQBE_BAD_EVENT;
@@ -451,7 +527,7 @@ int eventSkipNames_(EventCursor_ *c, int32_t *count, const char *entry, long lon
         // A name without a '*' stands for itself; another is sized as a
         // kept copy would hold it (up to its first NUL).
         long long n = 1;
-        if (memchr(from, '*', static_cast<size_t>(to - from)) != nullptr) {
+        if (hasStar(from, to)) {
             textOf(from, to, doubled, &s);
             n = hostListEntrySize_(s.c_str());
         }
@@ -511,13 +587,9 @@ int EventBodyReader_::num64(int64_t *v, const char *tail) {
     return 0;
 }
 
-int EventBodyReader_::strIf(bool present, char **field, const char *name) {
-    if (present) return dup(field, name);
-    return empty(field);
-}
+int EventBodyReader_::skip(const char *name) { return eventSkipField_(&c, name); }
 
-int EventBodyReader_::empty(char **field) {
-    if (check) return 0;
+int EventBodyReader_::emptyText(char **field) {
     if (*field != nullptr) free(*field);
     *field = eventTextBlock_(c.ctx->textBlocks, field, 1);
     if (*field == nullptr) return VQBE_EVENT_NOMEM;
@@ -583,6 +655,11 @@ int EventBodyReader_::networks(int32_t *count, jobNetwork **arr) {
 }
 
 int EventBodyReader_::affinity(AffinityJobData **tree) {
+    // Mostly an empty text: no tree.
+    if (c.end - c.pos >= 2 && c.pos[0] == '"' && c.pos[1] == '"' && (c.end - c.pos == 2 || c.pos[2] != '"')) {
+        c.advance(3);
+        return 0;
+    }
     std::string &s = eventScratch_();
     if (int rc = eventReadField_(&c, &s, "affinity")) return rc;
     if (s.empty()) return 0;

@@ -12,6 +12,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/conf/line_reader.h"
 
 #include "batch/events/event_parse.h"
@@ -41,11 +45,14 @@ void eventAppendErr_(eventParseCtx *ctx, const char *fmt, ...) __attribute__((fo
 // bits are clamped. The number of characters taken, 0 when nothing converts.
 size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out);
 inline size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
-    // Mostly a blank (or none) and one digit that a blank or the end follows.
+    // Mostly a blank (or none) and one digit, or -1, that a blank or the
+    // end follows.
     const char *s = p < end && *p == ' ' ? p + 1 : p;
-    if (s < end && static_cast<unsigned char>(*s - '0') < 10 && (s + 1 == end || s[1] == ' ')) {
-        *out = *s - '0';
-        return static_cast<size_t>(s + 1 - p);
+    const bool neg = s < end && *s == '-';
+    const char *d = neg ? s + 1 : s;
+    if (d < end && static_cast<unsigned char>(*d - '0') < 10 && (d + 1 == end || d[1] == ' ')) {
+        *out = neg ? '0' - *d : *d - '0';
+        return static_cast<size_t>(d + 1 - p);
     }
     return eventScanIntFrom_(p, end, out);
 }
@@ -120,9 +127,19 @@ std::string &eventScratch_();
 // reported as "%s offset[<0-based column>:1]: <name>", a string without its
 // quotes at the 1-based column. 0 or 46.
 int eventReadField_(EventCursor_ *c, std::string *out, const char *name);
-// The first double quote in [p, end), or null; eight bytes at a time, as
-// most texts of a record are too short for memchr to pay.
+// The first double quote in [p, end), or null: the first byte alone (the
+// close of an empty text), then sixteen bytes at a time and eight, as most
+// texts of a record are too short for memchr to pay.
 inline const char *eventQuoteIn_(const char *p, const char *end) {
+    if (p < end && *p == '"') return p;
+#if defined(__SSE2__)
+    const __m128i quotes = _mm_set1_epi8('"');
+    for (; end - p >= 16; p += 16) {
+        const int hit =
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), quotes));
+        if (hit != 0) return p + __builtin_ctz(static_cast<unsigned>(hit));
+    }
+#endif
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     constexpr uint64_t kQuotes = kOnes * '"';
     while (end - p >= 8) {
@@ -175,13 +192,34 @@ inline bool eventQuoted_(EventCursor_ *c, const char **from, const char **to, si
 // The same for a field that is not kept: the same checks and texts.
 int eventSkipFieldFailed_(EventCursor_ *c, const char *name);
 inline int eventSkipField_(EventCursor_ *c, const char *name) {
+    // Mostly the text starts at the cursor and holds no doubled quote.
+    if (c->pos < c->end && *c->pos == '"') {
+        const char *close = eventQuoteIn_(c->pos + 1, c->end);
+        if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
+            c->advance(static_cast<size_t>(close - c->pos) + 2);
+            return 0;
+        }
+    }
     const char *from, *to;
     size_t doubled;
     if (c->pos >= c->end || !eventQuoted_(c, &from, &to, &doubled)) return eventSkipFieldFailed_(c, name);
     return 0;
 }
 // eventReadFixed_ for a field that is not kept: the same checks and texts.
-int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name);
+int eventSkipFixedAt_(EventCursor_ *c, size_t cap, size_t minLen, const char *name);
+inline int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name) {
+    // Mostly a text of a fitting length that starts at the cursor and holds
+    // no doubled quote.
+    if (c->pos < c->end && *c->pos == '"') {
+        const char *close = eventQuoteIn_(c->pos + 1, c->end);
+        const size_t size = close != nullptr ? static_cast<size_t>(close - (c->pos + 1)) : 0;
+        if (close != nullptr && (close + 1 == c->end || close[1] != '"') && size >= minLen && size < cap) {
+            c->advance(static_cast<size_t>(close - c->pos) + 2);
+            return 0;
+        }
+    }
+    return eventSkipFixedAt_(c, cap, minLen, name);
+}
 // The same duplicated into *field (what was there is freed): 0, 46 or 55.
 int eventReadDup_(EventCursor_ *c, char **field, const char *name);
 // The same into a fixed field holding minLen to cap - 1 characters; a text
@@ -289,7 +327,7 @@ struct EventBodyReader_ {
     bool atLeast(double v) const { return eventAtLeast_(c.ctx->version, v); }
     bool after(double v) const { return eventAfter_(c.ctx->version, v); }
     // One " %d" number; a failure appends "%s offset[<column>:1]<tail>".
-    int num(int32_t *v, const char *tail) {
+    [[gnu::always_inline]] int num(int32_t *v, const char *tail) {
         size_t took = eventScanInt_(c.pos, c.end, v);
         if (took == 0) return numFailed(tail);
         c.advance(took + 1);
@@ -299,11 +337,19 @@ struct EventBodyReader_ {
     // One " %lld" number, the same way.
     int num64(int64_t *v, const char *tail);
     // A quoted string duplicated into *field (eventReadDup_).
-    int dup(char **field, const char *name) {
-        return check ? eventSkipField_(&c, name) : eventReadDup_(&c, field, name);
+    [[gnu::always_inline]] int dup(char **field, const char *name) {
+        if (!check) return eventReadDup_(&c, field, name);
+        // Mostly an empty text that a blank follows.
+        if (c.end - c.pos >= 3 && c.pos[0] == '"' && c.pos[1] == '"' && c.pos[2] == ' ') {
+            c.pos += 3;
+            return 0;
+        }
+        return skip(name);
     }
+    // eventSkipField_ where the cursor stands.
+    int skip(const char *name);
     // A quoted string into a fixed field (eventReadFixed_).
-    int fixedText(char *dest, size_t cap, size_t minLen, const char *name) {
+    [[gnu::always_inline]] int fixedText(char *dest, size_t cap, size_t minLen, const char *name) {
         return check ? eventSkipFixed_(&c, cap, minLen, name) : eventReadFixed_(&c, dest, cap, minLen, name);
     }
     // Two numbers of a mixed group (eventScanPair_); when only checking, a
@@ -322,9 +368,12 @@ struct EventBodyReader_ {
     size_t judgeOne(const char *p, int32_t *v) { return eventScanInt_(p, c.end, v); }
     size_t judgeOne(const char *p, float *) { return eventJudgeFloat_(p, c.end); }
     // A quoted string when `present`, else the empty text, into *field.
-    int strIf(bool present, char **field, const char *name);
+    [[gnu::always_inline]] int strIf(bool present, char **field, const char *name) {
+        return present ? dup(field, name) : empty(field);
+    }
     // The empty text of a field the record does not carry (eventEmptyText_).
-    int empty(char **field);
+    int empty(char **field) { return check ? 0 : emptyText(field); }
+    int emptyText(char **field);
     // `count` quoted names into a new array (eventReadNames_).
     int names(int32_t *count, char ***arr, const char *entry);
     // An execution host list: the names, then their "n*name" entries

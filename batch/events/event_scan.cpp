@@ -84,8 +84,8 @@ struct Job {
 };
 
 // The types whose readers keep nothing when only judging a body (the job
-// submission, start and finish readers): such a record has nothing to
-// release.
+// submission, start, finish and status readers): such a record has nothing
+// to release.
 bool judgedKeepsNothing(int type) {
     switch (type) {
         case EVENT_JOB_NEW:
@@ -94,6 +94,7 @@ bool judgedKeepsNothing(int type) {
         case EVENT_PRE_EXEC_START:
         case EVENT_JOB_ROUTE:
         case EVENT_JOB_FINISH:
+        case EVENT_JOB_STATUS:
             return true;
         default:
             return false;
@@ -103,23 +104,28 @@ bool judgedKeepsNothing(int type) {
 // The line end ('\n') at or after p before `end`, or null; on the way,
 // every other white-space byte (tab to carriage return) becomes a blank, as
 // the line reader makes it. Thirty-two bytes are looked at a time: the line
-// end is itself one of those bytes, so most lines are passed over once, and
-// the bytes of a group holding one are then taken one by one.
+// end is itself one of those bytes, so most lines are passed over once; in
+// the group that holds it, the bytes before it that are other white space
+// are picked out from the same comparison.
 char *lineEndBlanking(char *p, char *end) {
 #if defined(__SSE2__)
     const __m128i nine = _mm_set1_epi8(9);
     const __m128i four = _mm_set1_epi8(4);
+    const __m128i one = _mm_set1_epi8(1);  // '\n' - 9
     for (; end - p >= 32; p += 32) {
         // Bytes 9 to 13: d = byte - 9 is at most 4.
         const __m128i a = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), nine);
         const __m128i b = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16)), nine);
-        const __m128i any = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(a, four), a),
-                                         _mm_cmpeq_epi8(_mm_min_epu8(b, four), b));
-        if (_mm_movemask_epi8(any) == 0) continue;
-        for (int i = 0; i < 32; i++) {
-            if (p[i] == '\n') return p + i;
-            if (eventIsSpace_(static_cast<unsigned char>(p[i]))) p[i] = ' ';
-        }
+        const __m128i sa = _mm_cmpeq_epi8(_mm_min_epu8(a, four), a);
+        const __m128i sb = _mm_cmpeq_epi8(_mm_min_epu8(b, four), b);
+        if (_mm_movemask_epi8(_mm_or_si128(sa, sb)) == 0) continue;
+        const uint32_t spaces =
+            static_cast<uint32_t>(_mm_movemask_epi8(sa)) | static_cast<uint32_t>(_mm_movemask_epi8(sb)) << 16;
+        const uint32_t ends = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, one))) |
+                              static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, one))) << 16;
+        const uint32_t before = ends != 0 ? (ends & (0u - ends)) - 1 : ~0u;  // the bytes before the first end
+        for (uint32_t blank = spaces & before; blank != 0; blank &= blank - 1) p[__builtin_ctz(blank)] = ' ';
+        if (ends != 0) return p + __builtin_ctz(ends);
     }
 #endif
     for (; p < end; p++) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/conf/line_reader.h"
+#include "base/runtime/num_scan.h"
 #include "base/runtime/rusage.h"
 #include "batch/events/event_read_rules.h"
 #include "batch/events/host_list.h"
@@ -30,7 +31,7 @@ struct Reader : EventBodyReader_ {
     jobFinishLog *b;
 
     int text(std::string *out, const char *name) { return eventReadField_(&c, out, name); }
-    int str(char **field, const char *name) { return dup(field, name); }
+    [[gnu::always_inline]] int str(char **field, const char *name) { return dup(field, name); }
     int fixed(char *field, size_t cap, const char *name) { return fixedText(field, cap, 1, name); }
     int time32(time_t *t, const char *tail) {
         int32_t v = 0;
@@ -133,8 +134,13 @@ struct Reader : EventBodyReader_ {
 
     int rusage() {
         int took = 0;
-        int got =
-            check ? str2vqdRuJudge_(c.pos, c.end, &took) : str2vqdRuN_(c.pos, c.end, &b->vqdRusage, &took);
+        // When only checking, mostly 19 plain numbers, passed over in one
+        // call; any other text is judged as the C library reads it.
+        const size_t plain = check ? scanPlainNumbers_(c.pos, c.end, 19) : 0;
+        int got = plain != 0 ? 19
+                  : check    ? str2vqdRuJudge_(c.pos, c.end, &took)
+                             : str2vqdRuN_(c.pos, c.end, &b->vqdRusage, &took);
+        if (plain != 0) took = static_cast<int>(plain);
         if (got != 19) {
             eventAppendErr_(
                 c.ctx,

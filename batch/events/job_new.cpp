@@ -40,7 +40,7 @@ bool limitsInKb(int32_t options) {
 struct Reader : EventBodyReader_ {
     jobNewLog *b;
 
-    int str(char **field, const char *name) { return dup(field, name); }
+    [[gnu::always_inline]] int str(char **field, const char *name) { return dup(field, name); }
 
     int limits() {
         for (int i = 0; i < JOBNEW_NLIMITS - 1; i++) {

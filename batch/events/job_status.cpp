@@ -60,7 +60,8 @@ struct Reader : EventBodyReader_ {
     }
 
     // A JOB_STATUS entry: host name, mem, swap, utime, stime and the
-    // extension count, then that many key and value words.
+    // extension count, then that many key and value words. When only
+    // checking, *h is a scratch entry that keeps no text.
     int statusEntry(hRusage *h) {
         const char *p = c.pos;
         std::string name;
@@ -74,11 +75,11 @@ struct Reader : EventBodyReader_ {
             eventAppendErr_(c.ctx, "%s offset[%d:%d]: host rusage", "", c.column(), got + 1);
             return kBad;
         }
-        if ((h->host = strdup(name.c_str())) == nullptr) return kNoMem;
+        if (!check && (h->host = strdup(name.c_str())) == nullptr) return kNoMem;
         c.advance(static_cast<size_t>(p - c.pos) + 1);
         PKVPs &ext = h->extendInfo;
         if (ext.count < 0) ext.count = 0;
-        EVENT_STEP(eventAllocEntries_(&c, &ext.count, &ext.params, ": host rusage extend info"));
+        EVENT_STEP(entries(&ext.count, &ext.params, ": host rusage extend info"));
         for (int32_t i = 0; i < ext.count; i++) {
             const char *q = c.pos;
             std::string key, value;
@@ -87,6 +88,10 @@ struct Reader : EventBodyReader_ {
                 eventAppendErr_(c.ctx, "%s offset[%d:%d]: host rusage extend info", "", c.column(), words + 1);
                 ext.count = i;  // the pairs held
                 return kBad;
+            }
+            if (check) {
+                c.advance(static_cast<size_t>(q - c.pos) + 1);
+                continue;
             }
             param_entry &e = ext.params[i];
             if ((e.key = strdup(key.c_str())) == nullptr || (e.value = strdup(value.c_str())) == nullptr) {
@@ -155,6 +160,7 @@ void writeRusage(EventWriter_ &w, const vqdRusage *ru) {
 int readJobStatusCtx_(const char *text, const char *end, jobStatusLog *b, eventParseCtx *ctx) {
     if (ctx->lineStart == nullptr) ctx->lineStart = text;
     Reader r{{{text, end, ctx}}};
+    r.check = ctx->checkOnly != 0;
     const char *p = r.c.pos;
     int32_t *head[] = {&b->jobId, &b->jStatus, &b->reason, &b->subreasons};
     int got = r.ints(&p, head, 4);
@@ -187,8 +193,11 @@ int readJobStatusCtx_(const char *text, const char *end, jobStatusLog *b, eventP
         if (n > 0) {
             if (r.c.pos >= r.c.end) return kBad;
             b->numhRusage = n;
-            EVENT_STEP(eventAllocEntries_(&r.c, &b->numhRusage, &b->hRusage, ": host rusage"));
-            for (int32_t i = 0; i < b->numhRusage; i++) EVENT_STEP(r.statusEntry(&b->hRusage[i]));
+            EVENT_STEP(r.entries(&b->numhRusage, &b->hRusage, ": host rusage"));
+            for (int32_t i = 0; i < b->numhRusage; i++) {
+                hRusage unkept{};
+                EVENT_STEP(r.statusEntry(r.check ? &unkept : &b->hRusage[i]));
+            }
         }
     }
     b->maxMem = b->avgMem = 0;

@@ -137,29 +137,44 @@ TEST(NumScan, ShortDecimalsAtTheExactLimits) {
 }
 
 TEST(NumScan, UsageRecordReadsAsItsScanForm) {
-    const char *cases[] = {
-        " 1.500000 0.250000 100 0 0 0 0 0 0 0 0 0 -1 -1 -1 -1 -1 -1 -1 \"next\"",
-        " 12.500000 3.125000 4096 0 -1 0 0 1250 3 0 16 8 -1 0 0 0 410 37 -1",
+    // `plain`: all 19 numbers are of the plain form (a run the usage judge
+    // passes over in one call).
+    const struct {
+        const char *text;
+        bool plain;
+    } cases[] = {
+        {" 1.500000 0.250000 100 0 0 0 0 0 0 0 0 0 -1 -1 -1 -1 -1 -1 -1 \"next\"", true},
+        {" 12.500000 3.125000 4096 0 -1 0 0 1250 3 0 16 8 -1 0 0 0 410 37 -1", true},
         // Not plain: read by the C library, with the same count and fields.
-        " inf 0x10 1e5 1.5e-3 -0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 x",
-        " 1 2 3",
-        " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19.5x",
-        " 1.5-2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20",
-        " 1e999 -1e999 1e-999 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19",
-        "   ",
-        "",
+        {" inf 0x10 1e5 1.5e-3 -0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 x", false},
+        {" 1 2 3", false},
+        {" 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19.5x", false},
+        {" 1.5-2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20", false},
+        // Plain, whatever the values.
+        {" 1e999 -1e999 1e-999 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19", true},
+        {"   ", false},
+        {"", false},
     };
-    for (const char *text : cases) {
+    for (const auto &c : cases) {
+        const char *text = c.text;
         vqdRusage want{}, got{};
         int wantCount = -5, gotCount = -5;
         int n = str2vqdRu(text, &want, &wantCount);
         std::string copy = std::string(text) + "trailing text the reader must not see";
-        EXPECT_EQ(str2vqdRuN_(copy.c_str(), copy.c_str() + strlen(text), &got, &gotCount), n) << text;
+        const char *end = copy.c_str() + strlen(text);
+        EXPECT_EQ(str2vqdRuN_(copy.c_str(), end, &got, &gotCount), n) << text;
         EXPECT_EQ(gotCount, wantCount) << text;
         EXPECT_EQ(memcmp(&got, &want, sizeof got), 0) << text;
         int judgedCount = -5;
-        EXPECT_EQ(str2vqdRuJudge_(copy.c_str(), copy.c_str() + strlen(text), &judgedCount), n) << text;
+        EXPECT_EQ(str2vqdRuJudge_(copy.c_str(), end, &judgedCount), n) << text;
         EXPECT_EQ(judgedCount, wantCount) << text;
+        const size_t run = scanPlainNumbers_(copy.c_str(), end, 19);
+        if (c.plain) {
+            EXPECT_EQ(n, 19) << text;
+            EXPECT_EQ(static_cast<int>(run), wantCount) << text;
+        } else {
+            EXPECT_EQ(run, 0u) << text;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "batch/events/job_finish.h"
 #include "batch/events/job_new.h"
 #include "batch/events/job_start.h"
+#include "batch/events/job_status.h"
 
 namespace {
 
@@ -73,6 +74,12 @@ const char *const kLines[] = {
     "-1 \"\" 1e-60 18 \"normal\" \"\" \"hostX\" \"/home/alice\" \"\" \"\" \"\" \"\" \"/home/alice\" "
     "\"/tmp/j\" 0 "
     "\"\" \"\" \"job1\" \"sleep 10\" 0",
+    // Status changes: a running job, and a finished one with its usage and
+    // per-host entries (one with an extension pair).
+    "\"JOB_STATUS\" \"10.1\" 1700000062 2 4 0 0 0.0000 0 0 0 0 0 0 0 0 \"\" 0 \"\" 0 4 2",
+    "\"JOB_STATUS\" \"9.11\" 1700000100 101 64 0 0 1.5000 1700000100 1 1.5 0.25 100 0 0 0 0 0 0 0 0 0 -1 "
+    "-1 -1 -1 -1 -1 -1 0 0 0 2 hostB 100 200 3 4 1 key val hostD 1 2 3 4 0 600 32 \"src\" 12345678901 "
+    "\"dst\" 42 64 3",
 };
 
 // What a parse of the line gives.
@@ -104,6 +111,10 @@ bool keptAnything(eventRec &rec) {
             return b.askedHosts != nullptr || b.execHosts != nullptr || b.hostRusage != nullptr ||
                    b.submitExt != nullptr || b.networks != nullptr || b.affinity != nullptr ||
                    b.srcCluster != nullptr;
+        }
+        case EVENT_JOB_STATUS: {
+            jobStatusLog &b = rec.eventLog.jobStatusLog;
+            return b.hRusage != nullptr || b.srcCluster != nullptr || b.dstCluster != nullptr;
         }
         default:
             return false;
@@ -137,7 +148,7 @@ TEST(BodyCheck, WholeLinesReadAndJudgeAlike) {
         results.push_back(parse(line, false, nullptr).rc);
     }
     // Good lines, and the two refusals the table holds on purpose.
-    EXPECT_EQ(results, (std::vector<int>{0, 0, 0, 0, 35, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(results, (std::vector<int>{0, 0, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(BodyCheck, EveryCutAndEveryChangedCharacterAlike) {

@@ -52,24 +52,28 @@ TEST(EventReadRules, Int64ScanClampsAtTheLimits) {
     EXPECT_EQ(v, 12345);
 }
 
-// A 64-bit number of every length up to and past eighteen digits, ended by
-// any character, reads whole.
+// A 64-bit number of every length up to and past eighteen digits, with
+// and without a sign, ended by any character, reads whole.
 TEST(EventReadRules, Int64ScanEveryLength) {
-    for (int len = 1; len <= 21; len++) {
-        std::string digits;
-        unsigned long long want = 0;
-        for (int i = 0; i < len; i++) {
-            const char d = static_cast<char>('1' + (i * 5) % 9);
-            digits += d;
-            const unsigned long long u = static_cast<unsigned long long>(d - '0');
-            want = want > (static_cast<unsigned long long>(INT64_MAX) - u) / 10 ? INT64_MAX : want * 10 + u;
-        }
-        for (const char stop : {' ', '/', ':', '"', '\0', '\x80', '\xb9', 'a', '\xfa', '\xff'}) {
-            const std::string text = digits + stop + "9999999999";
-            int64_t v = -1;
-            EXPECT_EQ(eventScanInt64_(text.data(), text.data() + text.size(), &v), static_cast<size_t>(len))
-                << len << " " << static_cast<int>(stop);
-            EXPECT_EQ(v, static_cast<int64_t>(want)) << len << " " << static_cast<int>(stop);
+    for (const bool neg : {false, true}) {
+        const unsigned long long limit = neg ? static_cast<unsigned long long>(INT64_MAX) + 1 : INT64_MAX;
+        for (int len = 1; len <= 21; len++) {
+            std::string digits = neg ? "-" : "";
+            unsigned long long want = 0;
+            for (int i = 0; i < len; i++) {
+                const char d = static_cast<char>('1' + (i * 5) % 9);
+                digits += d;
+                const unsigned long long u = static_cast<unsigned long long>(d - '0');
+                want = want > (limit - u) / 10 ? limit : want * 10 + u;
+            }
+            const int64_t value = neg ? static_cast<int64_t>(0 - want) : static_cast<int64_t>(want);
+            for (const char stop : {' ', '/', ':', '"', '\0', '\x80', '\xb9', 'a', '\xfa', '\xff'}) {
+                const std::string text = digits + stop + "9999999999";
+                int64_t v = -1;
+                EXPECT_EQ(eventScanInt64_(text.data(), text.data() + text.size(), &v), digits.size())
+                    << digits << " " << static_cast<int>(stop);
+                EXPECT_EQ(v, value) << digits << " " << static_cast<int>(stop);
+            }
         }
     }
 }
@@ -86,6 +90,9 @@ TEST(EventReadRules, IntScanEveryLength) {
         size_t took;
     } cases[] = {
         {"0", 0, 1},
+        {"-1", -1, 2},
+        {" -7", -7, 3},
+        {"-1x", -1, 2},
         {" \t-5,", -5, 4},
         {"12345678", 12345678, 8},
         {"123456789", 123456789, 9},
@@ -117,24 +124,29 @@ TEST(EventReadRules, IntScanEveryLength) {
             }
         }
     }
-    // Every length from 1 to 12 digits, ended by each kind of byte that is
-    // no digit (those next to the digits in the character table too).
-    for (int len = 1; len <= 12; len++) {
-        std::string digits;
-        long long want = 0;
-        for (int i = 0; i < len; i++) {
-            const char d = static_cast<char>('1' + (i * 7) % 9);
-            digits += d;
-            if (want < (1LL << 40)) want = want * 10 + (d - '0');
-        }
-        if (want > INT32_MAX) want = INT32_MAX;
-        for (const char stop : {' ', '/', ':', '"', '\0', '\x80', '\xb9', 'a', '\xfa', '\xff'}) {
-            const std::string text = digits + stop + "9999999999";
-            for (Scan scan : scans) {
-                int32_t v = -1;
-                EXPECT_EQ(scan(text.data(), text.data() + text.size(), &v), static_cast<size_t>(len))
-                    << len << " " << static_cast<int>(stop);
-                EXPECT_EQ(v, want) << len << " " << static_cast<int>(stop);
+    // Every length from 1 to 12 digits, with and without a sign, ended by
+    // each kind of byte that is no digit (those next to the digits in the
+    // character table too).
+    for (const bool neg : {false, true}) {
+        for (int len = 1; len <= 12; len++) {
+            std::string digits = neg ? "-" : "";
+            long long want = 0;
+            for (int i = 0; i < len; i++) {
+                const char d = static_cast<char>('1' + (i * 7) % 9);
+                digits += d;
+                if (want < (1LL << 40)) want = want * 10 + (d - '0');
+            }
+            if (neg) want = -want;
+            if (want > INT32_MAX) want = INT32_MAX;
+            if (want < INT32_MIN) want = INT32_MIN;
+            for (const char stop : {' ', '/', ':', '"', '\0', '\x80', '\xb9', 'a', '\xfa', '\xff'}) {
+                const std::string text = digits + stop + "9999999999";
+                for (Scan scan : scans) {
+                    int32_t v = -1;
+                    EXPECT_EQ(scan(text.data(), text.data() + text.size(), &v), digits.size())
+                        << digits << " " << static_cast<int>(stop);
+                    EXPECT_EQ(v, want) << digits << " " << static_cast<int>(stop);
+                }
             }
         }
     }
