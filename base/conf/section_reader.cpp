@@ -294,12 +294,73 @@ int mapValues(confKeyEnt *keyList, const char *line) {
     return -1;
 }
 
-int mapValuesInto_(confKeyEnt *keyList, const char *line, confLineValues *store) {
+namespace {
+
+// The longest word getNextValueInPlace_ leaves in place (one more is cut as
+// getNextWord_ cuts it).
+constexpr size_t kPlainWordMax = 4094;
+
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+enum plainCut { PLAIN_FAILED, PLAIN_DONE, PLAIN_NOT };
+
+// The common value line, every value a plain word: the words are cut where
+// they are in the text (the line and its NUL), as getNextValueInPlace_ cuts
+// them, and the keys pointed at them. PLAIN_NOT, with the text and the keys
+// to be set again, at the first value in parentheses or too long to stay in
+// place: the general cut reads such lines.
+plainCut cutPlainValues(confKeyEnt *keyList, std::string &text) {
+    constexpr int kNoted = 32;
+    confKeyEnt *byColumn[kNoted] = {};
+    int columns = 0;
+    for (confKeyEnt *k = keyList; k->key != nullptr; ++k) {
+        k->val = nullptr;
+        if (k->position == -1) continue;
+        ++columns;
+        if (k->position >= 0 && k->position < kNoted && byColumn[k->position] == nullptr) byColumn[k->position] = k;
+    }
+    char *p = text.data();
+    int count = 0;
+    for (;;) {
+        while (isBlank(*p)) ++p;
+        if (*p == '\0') break;
+        if (*p == '(') return PLAIN_NOT;
+        char *end = p;
+        while (*end != '\0' && !isBlank(*end)) ++end;
+        if (static_cast<size_t>(end - p) > kPlainWordMax) return PLAIN_NOT;
+        confKeyEnt *hit = count < kNoted ? byColumn[count] : nullptr;
+        for (confKeyEnt *k = keyList; hit == nullptr && count >= kNoted && k->key != nullptr; ++k)
+            if (k->position == count) hit = k;
+        if (hit == nullptr) break;
+        bool last = *end == '\0';
+        *end = '\0';
+        // "-" is an empty value: the NUL after it.
+        hit->val = p[0] == '-' && p[1] == '\0' ? end : p;
+        ++count;
+        p = last ? end : end + 1;
+    }
+    // As the word readers leave it after a plain word or the line's end.
+    vqerrno = 0;
+    if (count == columns && *p == '\0') return PLAIN_DONE;
     dropKeyValues_(keyList);
+    return PLAIN_FAILED;
+}
+
+}  // namespace
+
+int mapValuesInto_(confKeyEnt *keyList, const char *line, confLineValues *store) {
     std::string &text = store->text;
     try {
         // The line with its NUL, which ends its last word; plain words stay
         // in place, other values are added after it.
+        text.assign(orEmpty(line));
+        text.push_back('\0');
+        switch (cutPlainValues(keyList, text)) {
+            case PLAIN_DONE: return 0;
+            case PLAIN_FAILED: return -1;
+            case PLAIN_NOT: break;
+        }
+        dropKeyValues_(keyList);
         text.assign(orEmpty(line));
         text.push_back('\0');
         size_t lineEnd = text.size();

@@ -180,6 +180,9 @@ int addHost(hostInfoEnt *host, const char *clusterHost, int replace) {
             slot->host = named;
         }
     }
-    if (!reused) t.hostList[t.numofhosts++] = slot;
+    if (!reused) {
+        t.hostList[t.numofhosts++] = slot;
+        hostAppended_(name);
+    }
     return 1;
 }

@@ -57,6 +57,10 @@ struct tableIndex {
 
 tableIndex g_hostIndex;
 tableIndex g_clusterIndex;
+// The name findHost last looked up in the index, and its key: a record
+// appended under that name goes into the index with the same key.
+hostNameKey g_askedKey;
+const char *g_askedName = nullptr;
 uint64_t g_clusterPrint = 0;  // clusterPrint of the configuration last indexed
 bool g_clusterPrintDue = false;  // the remembered configuration was replaced since
 
@@ -237,9 +241,11 @@ void dropWorkHost_(hostInfoEnt *host) {
 }
 
 hostInfoEnt *findHost(const char *name) {
+    g_askedName = nullptr;
     if (!name) return nullptr;
-    if (syncHostIndex()) {
-        int at = hostIndexFind_(&g_hostIndex.names, name);
+    if (syncHostIndex() && g_askedKey.assign(name)) {
+        g_askedName = name;
+        int at = hostIndexFindKey_(&g_hostIndex.names, g_askedKey);
         if (at < 0) return nullptr;
         hostInfoEnt *host = hostsReader_.hostList[at];
         if (host && host->host && equalHost_(host->host, name)) return host;
@@ -250,6 +256,26 @@ hostInfoEnt *findHost(const char *name) {
         if (host && host->host && equalHost_(host->host, name)) return host;
     }
     return nullptr;
+}
+
+void hostAppended_(const char *name) {
+    hostsReaderState &st = hostsReader_;
+    tableIndex &x = g_hostIndex;
+    int at = st.numofhosts - 1;
+    // Only when the index holds every record before it (else the next look-up
+    // catches up the usual way).
+    if (!name || name != g_askedName || x.stale || at < 0 || x.names.count != at ||
+        (at > 0 && st.hostList[at - 1] != x.last))
+        return;
+    g_askedName = nullptr;
+    hostInfoEnt *host = st.hostList[at];
+    if (!host || !host->host || strcmp(host->host, name) != 0) return;
+    if (!hostIndexAddKey_(&x.names, g_askedKey, at)) {
+        x.stale = true;
+        return;
+    }
+    if (at == 0) x.first = host;
+    x.last = host;
 }
 
 hostPartInfoEnt *findHpart(const char *name) {
@@ -274,8 +300,9 @@ void hostRecordRenamed_(void) { g_hostIndex.stale = true; }
 const hostInfo *findClusterHost_(const char *name) {
     const clusterConf &cc = hostsReader_.cConf;
     if (!name || !cc.hosts) return nullptr;
-    if (syncClusterIndex()) {
-        int at = hostIndexFind_(&g_clusterIndex.names, name);
+    hostNameKey key;
+    if (syncClusterIndex() && key.assign(name)) {
+        int at = hostIndexFindKey_(&g_clusterIndex.names, key);
         if (at < 0) return nullptr;
         if (equalHost_(cc.hosts[at].hostName, name)) return &cc.hosts[at];
         g_clusterIndex.stale = true;

@@ -93,6 +93,12 @@ hostConf *currentHostConf_(void);
 // in table order; null when there is none or the name is null.
 hostInfoEnt *findHost(const char *name);
 
+// Tells the name index of the working host table that addHost appended a
+// record named `name`, the name (same pointer, same text) it had just asked
+// findHost for: the index takes it with the key of that look-up rather than
+// reading the name again. Anything else is left to the next findHost.
+void hostAppended_(const char *name);
+
 // The working host partition of exactly that name; null when there is none or
 // the name is null.
 hostPartInfoEnt *findHpart(const char *name);
