@@ -339,6 +339,11 @@ int hostIndexFindKey_(const hostNameIndex *index, const hostNameKey &key) {
     return best;
 }
 
+void hostIndexPrefetch_(const hostNameIndex *index, const hostNameKey &key) {
+    if (index == nullptr || index->runs == nullptr || !key.ok()) return;
+    for (size_t i = 0; i < key.count; i++) index->runs->prefetch(key.hash[i]);
+}
+
 int hostIndexFind_(const hostNameIndex *index, const char *name) {
     if (index == nullptr || name == nullptr || index->count == 0 || index->runs == nullptr) return -1;
     hostNameKey key(name);

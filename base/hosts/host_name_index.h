@@ -71,3 +71,6 @@ int hostIndexFind_(const struct hostNameIndex *index, const char *name);
 // never added).
 int hostIndexAddKey_(struct hostNameIndex *index, const hostNameKey &key, int position);
 int hostIndexFindKey_(const struct hostNameIndex *index, const hostNameKey &key);
+// Asks the memory for the slots a look-up or an add of the key starts at, so
+// that work done before them overlaps the wait.
+void hostIndexPrefetch_(const struct hostNameIndex *index, const hostNameKey &key);

@@ -417,6 +417,9 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             vqberrno = E_IGNORED;
             continue;
         }
+        // The cluster's host of a host line is looked up once the columns
+        // are read; its memory is asked for now.
+        if (options != 0 && kind == LINE_HOST) prefetchClusterHost_(name.c_str());
         rec.clear();
         if (!readColumns(keys.data(), n, rec, kind, name.c_str(), info, fname, lineNum)) {
             dropKeyValues_(keys.data());

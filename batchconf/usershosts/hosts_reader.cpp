@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ tableIndex g_clusterIndex;
 // appended under that name goes into the index with the same key.
 hostNameKey g_askedKey;
 const char *g_askedName = nullptr;
+// The same for prefetchClusterHost_ and findClusterHost_ (with the name's
+// text, as the caller's buffer may change in between).
+hostNameKey g_clusterKey;
+std::string g_clusterAsked;
+bool g_clusterKeyed = false;
 uint64_t g_clusterPrint = 0;  // clusterPrint of the configuration last indexed
 bool g_clusterPrintDue = false;  // the remembered configuration was replaced since
 
@@ -246,7 +252,11 @@ hostInfoEnt *findHost(const char *name) {
     if (syncHostIndex() && g_askedKey.assign(name)) {
         g_askedName = name;
         int at = hostIndexFindKey_(&g_hostIndex.names, g_askedKey);
-        if (at < 0) return nullptr;
+        if (at < 0) {
+            // Most names asked and not found are added next (addHost).
+            hostIndexPrefetch_(&g_hostIndex.names, g_askedKey);
+            return nullptr;
+        }
         hostInfoEnt *host = hostsReader_.hostList[at];
         if (host && host->host && equalHost_(host->host, name)) return host;
         g_hostIndex.stale = true;  // a record changed its name behind the index
@@ -297,12 +307,26 @@ void updateClusterConf(const clusterConf *conf) {
 
 void hostRecordRenamed_(void) { g_hostIndex.stale = true; }
 
+void prefetchClusterHost_(const char *name) {
+    g_clusterKeyed = false;
+    if (!name || !hostsReader_.cConf.hosts || !syncClusterIndex()) return;
+    try {
+        g_clusterAsked = name;
+    } catch (const std::bad_alloc &) {
+        return;
+    }
+    if (!g_clusterKey.assign(name)) return;
+    g_clusterKeyed = true;
+    hostIndexPrefetch_(&g_clusterIndex.names, g_clusterKey);
+}
+
 const hostInfo *findClusterHost_(const char *name) {
     const clusterConf &cc = hostsReader_.cConf;
+    bool keyed = g_clusterKeyed && name && g_clusterAsked == name;
+    g_clusterKeyed = false;
     if (!name || !cc.hosts) return nullptr;
-    hostNameKey key;
-    if (syncClusterIndex() && key.assign(name)) {
-        int at = hostIndexFindKey_(&g_clusterIndex.names, key);
+    if (syncClusterIndex() && (keyed || g_clusterKey.assign(name))) {
+        int at = hostIndexFindKey_(&g_clusterIndex.names, g_clusterKey);
         if (at < 0) return nullptr;
         if (equalHost_(cc.hosts[at].hostName, name)) return &cc.hosts[at];
         g_clusterIndex.stale = true;

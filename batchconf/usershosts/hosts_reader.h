@@ -112,6 +112,11 @@ void updateClusterConf(const clusterConf *conf);
 // are looked up through a name index, built again after updateClusterConf.
 const hostInfo *findClusterHost_(const char *name);
 
+// Starts findClusterHost_ of the name: the name is prepared and the memory
+// its look-up needs is asked for, while the caller does other work; the
+// next findClusterHost_ of the same name takes it from there.
+void prefetchClusterHost_(const char *name);
+
 // Tells the name index of the working host table that a record took another
 // name or left the table (findHost indexes the table again).
 void hostRecordRenamed_(void);

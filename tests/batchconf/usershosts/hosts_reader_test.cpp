@@ -2,6 +2,7 @@
 // model lines, the column checks, later Host sections, the bundle's life
 // across reads and the reader's refusals.
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "batchconf/usershosts/host_presets.h"
@@ -203,6 +204,33 @@ TEST_F(HostsFile, SecondReadRefillsTheSameBundle) {
     EXPECT_EQ(second->numHparts, 0);
     EXPECT_EQ(findHost("hostA"), nullptr);
     EXPECT_EQ(findHpart("p1"), nullptr);
+}
+
+// A cluster look-up started for one name and finished for another (or for
+// the same buffer holding another name by then) answers for the name it is
+// finished with.
+TEST_F(HostsFile, ClusterLookUpsStartedForOtherNamesAnswerForTheirOwn) {
+    updateClusterConf(&cc_);
+    struct lookUp {
+        const char *started;  // given to prefetchClusterHost_ (null: none)
+        const char *asked;    // then to findClusterHost_
+        int want;             // the cluster host, or -1
+    };
+    const lookUp cases[] = {
+        {"hostA", "hostA", 0}, {"hostA", "HOSTB.site", 1}, {"hostC", "hostX", -1},
+        {"hostX", "hostd", 3}, {nullptr, "hostC", 2},       {"hostB", nullptr, -1},
+    };
+    for (const lookUp &c : cases) {
+        SCOPED_TRACE(std::string(c.started ? c.started : "-") + " " + (c.asked ? c.asked : "-"));
+        if (c.started) prefetchClusterHost_(c.started);
+        const hostInfo *got = findClusterHost_(c.asked);
+        EXPECT_EQ(got, c.want < 0 ? nullptr : &hosts_[c.want]);
+    }
+    char buffer[16] = "hostA";
+    prefetchClusterHost_(buffer);
+    strcpy(buffer, "hostC");
+    EXPECT_EQ(findClusterHost_(buffer), &hosts_[2]);
+    updateClusterConf(nullptr);
 }
 
 TEST_F(HostsFile, SetDefaultHostMakesEveryClusterHostABatchHost) {
