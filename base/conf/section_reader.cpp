@@ -335,13 +335,16 @@ constexpr int kMappedColumns = 1024;
 // Notes the columns of the key list in the store unless they are noted
 // already, and sets every value NULL.
 void noteColumns(confKeyEnt *keyList, confLineValues &store) {
+    // In locals: the stores to the values may alias the store's members.
     bool same = store.list == keyList;
+    const size_t noted = store.positions.size();
+    const int *at = store.positions.data();
     size_t i = 0;
     for (confKeyEnt *k = keyList; k->key != nullptr; ++k, ++i) {
         k->val = nullptr;
-        same = same && i < store.positions.size() && store.positions[i] == k->position;
+        same = same && i < noted && at[i] == k->position;
     }
-    if (same && i == store.positions.size()) return;
+    if (same && i == noted) return;
     store.list = keyList;
     store.positions.clear();
     store.byColumn.clear();

@@ -8,8 +8,9 @@
 // position whose whole name is that run. Keys are kept in lower case.
 //
 // The table is built once per read of a site's host list, so it keeps no
-// allocation per entry: open addressing over one slot array, and every key's
-// bytes in one text.
+// allocation per entry: open addressing over one slot array, and the names'
+// bytes in one text, where every run of a name is the name's text up to the
+// run's end.
 #include "base/hosts/host_name_index.h"
 
 #include <algorithm>
@@ -25,12 +26,12 @@ struct hostNameRuns_ {
     // random, once or twice for every host.
     struct slot {
         uint32_t hash;
-        uint32_t keyAt;   // offset of the key in keys
+        uint32_t keyEnd;  // offset in names where the key ends
         uint32_t run;     // first position having the key as a run, + 1 (0: a free slot)
         uint32_t whole;   // first position whose whole name is the key, + 1 (0: none)
     };
     std::vector<slot> slots;  // a power of two long, at most half full
-    std::string keys;         // every key, each followed by a NUL
+    std::string names;        // the names noted, each followed by a NUL
     size_t used = 0;
     // Bit k set when some whole name has k + 1 labels (the last bit: 64 or
     // more): a run of the asked name with no whole name of its length is not
@@ -86,11 +87,25 @@ struct hostNameRuns_ {
         if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
     }
 
-    // Keys hold no NUL, so a stored key equals one that it starts with and
-    // that ends at the stored key's terminator.
+    // A stored key runs from the start of its name to its end. Keys hold no
+    // NUL, so the stored key equals one that ends where it ends when the text
+    // before is the same and starts a name (the text's start, or after the
+    // NUL of the name before).
     bool keyIs(const slot &s, std::string_view key) const {
-        return keys.size() - s.keyAt > key.size() && keys[s.keyAt + key.size()] == '\0' &&
-               memcmp(keys.data() + s.keyAt, key.data(), key.size()) == 0;
+        size_t end = s.keyEnd;
+        if (end < key.size()) return false;
+        size_t start = end - key.size();
+        return (start == 0 || names[start - 1] == '\0') && memcmp(names.data() + start, key.data(), key.size()) == 0;
+    }
+
+    // Adds a folded name to the text: the offset where it starts. Throws on
+    // no memory.
+    uint32_t addName(std::string_view name) {
+        size_t at = names.size();
+        if (at + name.size() + 1 > UINT32_MAX) throw std::bad_alloc();
+        names.append(name.data(), name.size());
+        names.push_back('\0');
+        return static_cast<uint32_t>(at);
     }
 
     // The slot holding the key, or the free slot where it would go.
@@ -121,21 +136,15 @@ struct hostNameRuns_ {
         }
     }
 
-    // Records the position for the key: as a run, and as a whole name of
-    // `labels` labels when whole; the first position of each kind stays.
-    // Throws on no memory.
-    void note(std::string_view key, uint32_t hash, uint32_t position, bool whole, size_t labels) {
+    // Records the position for the key, a run of the name added at nameAt:
+    // as a run, and as a whole name of `labels` labels when whole; the first
+    // position of each kind stays. Throws on no memory.
+    void note(std::string_view key, uint32_t hash, uint32_t nameAt, uint32_t position, bool whole, size_t labels) {
         if ((used + 1) * 2 > slots.size()) grow(slots.empty() ? 64 : slots.size() * 2);
         slot &s = slots[probe(key, hash)];
         if (s.run == 0) {
-            size_t at = keys.size();
-            if (at + key.size() + 1 > UINT32_MAX) throw std::bad_alloc();
-            // The byte after a key (a '.' or the name's NUL) comes along and
-            // becomes its terminator.
-            keys.append(key.data(), key.size() + 1);
-            keys[at + key.size()] = '\0';
             s.hash = hash;
-            s.keyAt = static_cast<uint32_t>(at);
+            s.keyEnd = nameAt + static_cast<uint32_t>(key.size());
             s.run = position + 1;
             used++;
         }
@@ -285,18 +294,22 @@ int hostIndexAddKey_(hostNameIndex *index, const hostNameKey &key, int position)
             while (index->sizeHint > 0 && room < static_cast<size_t>(index->sizeHint) * 6 && room < (size_t{1} << 30))
                 room *= 2;
             index->runs->grow(room);
-            // And about a host name's length of key text per run.
-            index->runs->keys.reserve(room / 2 * 16);
+            // And about a host name's length of text per name.
+            index->runs->names.reserve(room / 6 * 24);
         }
         hostNameRuns_ &runs = *index->runs;
         std::string_view text = key.text();
         uint32_t at = static_cast<uint32_t>(position);
         runs.reserveFor(key.count);
         for (size_t i = 0; i < key.count; i++) runs.prefetch(key.hash[i]);
+        uint32_t nameAt = runs.addName(text);
         // The shorter runs, then the whole name.
-        for (size_t i = 0; i < hashedRuns(key); i++) runs.note(text.substr(0, key.end[i]), key.hash[i], at, false, 0);
-        eachFurtherRun(key, [&](std::string_view run, size_t) { runs.note(run, hostNameRuns_::hashOf(run), at, false, 0); });
-        runs.note(text, key.hash[key.count - 1], at, true, key.dots + 1);
+        for (size_t i = 0; i < hashedRuns(key); i++)
+            runs.note(text.substr(0, key.end[i]), key.hash[i], nameAt, at, false, 0);
+        eachFurtherRun(key, [&](std::string_view run, size_t) {
+            runs.note(run, hostNameRuns_::hashOf(run), nameAt, at, false, 0);
+        });
+        runs.note(text, key.hash[key.count - 1], nameAt, at, true, key.dots + 1);
     } catch (const std::bad_alloc &) {
         hostIndexClear_(index);
         return 0;

@@ -57,22 +57,26 @@ const char *const kColumns[K_COUNT] = {"HOST_NAME", "MXJ",       "RUN_WINDOW",  
 
 enum lineKind { LINE_DEFAULT, LINE_HOST, LINE_TYPE, LINE_MODEL };
 
+// Names are told apart by their first byte before they are compared whole
+// (every line of a site's file asks).
+bool sameName(const char *a, const char *b) { return a[0] == b[0] && strcmp(a, b) == 0; }
+
 bool isModel(const vqInfo *info, const char *name) {
     for (int i = 0; i < info->nModels && i < KIO_MAX_MODELS; i++)
-        if (strcmp(info->hostModels[i], name) == 0) return true;
+        if (sameName(info->hostModels[i], name)) return true;
     return false;
 }
 
 bool isType(const vqInfo *info, const char *name) {
     for (int i = 0; i < info->nTypes && i < KIO_MAX_TYPES; i++)
-        if (strcmp(info->hostTypes[i], name) == 0) return true;
+        if (sameName(info->hostTypes[i], name)) return true;
     return false;
 }
 
 float modelFactor(const vqInfo *info, const char *model) {
     if (!model) return kUnsetFloat;
     for (int i = 0; i < info->nModels && i < KIO_MAX_MODELS; i++)
-        if (strcmp(info->hostModels[i], model) == 0) return info->cpuFactors[i];
+        if (sameName(info->hostModels[i], model)) return info->cpuFactors[i];
     return kUnsetFloat;
 }
 

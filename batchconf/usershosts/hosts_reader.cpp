@@ -86,18 +86,34 @@ uint64_t clusterPrint(const clusterConf &cc) {
         h *= 1099511628211ull;
         h ^= h >> 32;
     };
+    // Each name is read a word at a time up to its NUL (or the end of its
+    // array), within the array: the bytes past the NUL are left out.
+    constexpr size_t kRoom = sizeof(cc.hosts[0].hostName);
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = kOnes * 0x80;
     for (int i = 0; cc.hosts && i < cc.numHosts; i++) {
         const char *name = cc.hosts[i].hostName;
-        size_t len = strnlen(name, sizeof(cc.hosts[i].hostName));
         size_t k = 0;
-        for (; k + 8 <= len; k += 8) {
-            uint64_t w;
-            memcpy(&w, name + k, 8);
+        uint64_t tail = 0;
+        for (;; k += 8) {
+            uint64_t w = 0;
+            memcpy(&w, name + k, k + 8 <= kRoom ? 8 : kRoom - k);
+            uint64_t zero = (w - kOnes) & ~w & kHigh;  // its lowest bit: the first NUL
+            if (zero != 0) {
+                size_t bytes = static_cast<size_t>(__builtin_ctzll(zero)) / 8;
+                tail = w & ((uint64_t{1} << (8 * bytes)) - 1);
+                k += bytes;
+                break;
+            }
+            if (k + 8 >= kRoom) {
+                // No NUL in the array: all of it.
+                tail = w;
+                k = kRoom;
+                break;
+            }
             mixWord(w);
         }
-        uint64_t tail = 0;
-        memcpy(&tail, name + k, len - k);
-        mixWord(tail ^ (static_cast<uint64_t>(len) << 56));
+        mixWord(tail ^ (static_cast<uint64_t>(k) << 56));
     }
     return h;
 }

@@ -233,6 +233,27 @@ TEST_F(HostsFile, ClusterLookUpsStartedForOtherNamesAnswerForTheirOwn) {
     updateClusterConf(nullptr);
 }
 
+// The cluster's names are taken again when they change in the same array
+// between reads, whatever their length (up to the array's last byte).
+TEST_F(HostsFile, ClusterNamesChangedInPlaceAreMatchedOnTheNextRead) {
+    const std::string longest(sizeof(hosts_[0].hostName) - 1, 'q');
+    const std::string renames[] = {"hostQ", "hostA.long.domain.name", "hostab", "HOSTB2", longest, "hostA"};
+    for (const std::string &name : renames) {
+        SCOPED_TRACE(name.substr(0, 20));
+        memcpy(hosts_[0].hostName, name.c_str(), name.size() + 1);
+        hostConf *hc = read("Begin Host\nHOST_NAME MXJ\n" + name + " 3\nEnd Host\n", 1);
+        ASSERT_NE(hc, nullptr);
+        ASSERT_EQ(hc->numHosts, 1);
+        EXPECT_EQ(hc->hosts[0].host, name);
+        EXPECT_EQ(hc->hosts[0].maxJobs, 3);
+    }
+    // The old names are no cluster hosts any more.
+    hostConf *hc = read("Begin Host\nHOST_NAME MXJ\nhostQ 3\nEnd Host\n", 1);
+    ASSERT_NE(hc, nullptr);
+    EXPECT_EQ(hc->numHosts, 0);
+    EXPECT_EQ(logged("Can't find the information of host <hostQ>"), 1);
+}
+
 TEST_F(HostsFile, SetDefaultHostMakesEveryClusterHostABatchHost) {
     updateClusterConf(&cc_);
     ASSERT_EQ(setDefaultHost(info_), 0);
