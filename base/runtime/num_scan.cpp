@@ -94,22 +94,24 @@ bool shortForm(const char *p, const char *end, T *out, size_t *took) {
     if (s < end && (*s == '+' || *s == '-')) neg = *s++ == '-';
     const char *from = s;  // past the sign
     unsigned long long m = 0;  // wraps only for texts too long to be taken
-    int digits = 0;
-    int fraction = -1;  // digits after the point, once it is met
-    for (; s < end; s++) {
-        unsigned d = static_cast<unsigned char>(*s) - static_cast<unsigned>('0');
-        if (d < 10) {
-            m = m * 10 + d;
-            digits++;
-            if (fraction >= 0) fraction++;
-        } else if (*s == '.' && fraction < 0) {
-            fraction = 0;
-        } else {
-            break;
-        }
+    unsigned d;
+    while (s < end && (d = static_cast<unsigned char>(*s) - static_cast<unsigned>('0')) < 10) {
+        m = m * 10 + d;
+        s++;
     }
-    if (digits == 0 || s - from > 17 || (s < end && !isSpace(*s))) return false;
-    if (fraction < 0) fraction = 0;
+    long fraction = 0;  // digits after the point
+    if (s < end && *s == '.') {
+        const char *point = ++s;
+        while (s < end && (d = static_cast<unsigned char>(*s) - static_cast<unsigned>('0')) < 10) {
+            m = m * 10 + d;
+            s++;
+        }
+        fraction = s - point;
+        if (s - from == 1) return false;  // the point alone
+    } else if (s == from) {
+        return false;  // no digit
+    }
+    if (s - from > 17 || (s < end && !isSpace(*s))) return false;
     if (m > Exact<T>::kMantissa || fraction >= Exact<T>::kPowers) return false;
     T v = static_cast<T>(m) / kPow10<T>[fraction];
     *out = neg ? -v : v;
