@@ -174,12 +174,25 @@ private:
     std::string keys_;
     size_t used_ = 0;
 
+    // Eight bytes at a time (the last word only the name's own), then the
+    // length.
     static uint32_t hashOf(const std::string &key) {
         uint64_t h = 14695981039346656037ull;
-        for (unsigned char c : key) {
-            h ^= c;
-            h *= 1099511628211ull;
+        auto mix = [&h](uint64_t w) {
+            h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+            h ^= h >> 31;
+        };
+        size_t n = key.size();
+        size_t at = 0;
+        for (; at + 8 <= n; at += 8) {
+            uint64_t w;
+            memcpy(&w, key.data() + at, 8);
+            mix(w);
         }
+        uint64_t tail = 0;
+        memcpy(&tail, key.data() + at, n - at);
+        mix(tail ^ (static_cast<uint64_t>(n) << 56));
+        h *= 0x94d049bb133111ebull;
         return static_cast<uint32_t>(h ^ (h >> 32));
     }
 
