@@ -93,6 +93,8 @@ uint64_t clusterPrint(const clusterConf &cc) {
     constexpr uint64_t kHigh = kOnes * 0x80;
     for (int i = 0; cc.hosts && i < cc.numHosts; i++) {
         const char *name = cc.hosts[i].hostName;
+        // The records are large: each name is asked for a few records ahead.
+        if (i + 8 < cc.numHosts) __builtin_prefetch(cc.hosts[i + 8].hostName);
         size_t k = 0;
         uint64_t tail = 0;
         for (;; k += 8) {
