@@ -99,7 +99,10 @@ uint64_t clusterPrint(const clusterConf &cc) {
         uint64_t tail = 0;
         for (;; k += 8) {
             uint64_t w = 0;
-            memcpy(&w, name + k, k + 8 <= kRoom ? 8 : kRoom - k);
+            if (k + 8 <= kRoom)
+                memcpy(&w, name + k, 8);
+            else
+                memcpy(&w, name + k, kRoom - k);
             uint64_t zero = (w - kOnes) & ~w & kHigh;  // its lowest bit: the first NUL
             if (zero != 0) {
                 size_t bytes = static_cast<size_t>(__builtin_ctzll(zero)) / 8;
