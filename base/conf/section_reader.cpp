@@ -322,7 +322,7 @@ char *wordEnd(char *p) {
         }
         p += __builtin_ctzll(low) / 8;
         if (*p == '\0' || isBlank(*p)) return p;
-        ++p;  // another control byte: part of the word
+        ++p;  // another control byte: it stays in the word
     }
 }
 

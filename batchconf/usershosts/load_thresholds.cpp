@@ -33,7 +33,7 @@ struct Where {
 // Reads one threshold text; false (logged as `badNum`, batch error 98) when it
 // is no number within the float bounds. A negative value is kept with the
 // warning `negNum`.
-// The text is the len characters at text (a part of the column's value).
+// The text is the len characters at text (a stretch of the column's value).
 bool readThreshold(const Where &at, const char *text, size_t len, int badNum, const char *badText, int negNum,
                    const char *negText, float *out) {
     float v = my_atofSpan_(text, len, THRESH_NONE_INCR, THRESH_NONE_DECR);

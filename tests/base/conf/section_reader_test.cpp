@@ -249,7 +249,7 @@ TEST_F(Sections, ValuesInAStoreMatchOwnCopies) {
 // Value lines of plain words are cut where they lie; every line gives what
 // mapValues gives: words around the eight-byte steps the cut takes, control
 // bytes inside words, bytes above 0x7f, words at the length a word keeps in
-// place and one past it, and lines that fall to the general cut part way.
+// place and one past it, and lines that fall to the general cut midway.
 TEST_F(Sections, PlainValueLinesMatchOwnCopies) {
     confKeyEnt own[] = {{"A", nullptr, -1}, {"B", nullptr, -1}, {"C", nullptr, -1}, {"D", nullptr, -1},
                         {nullptr, nullptr, -1}};
