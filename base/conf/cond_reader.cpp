@@ -20,6 +20,8 @@
 namespace {
 
 const char *const kFn = "vq_getconf";
+// Bytes after the last line of a block of stored lines.
+constexpr size_t kLinePad = 8;
 
 // Buffers of getNextLineC_conf: the line handed out last and the cleaned
 // copy of the stored line under work.
@@ -207,13 +209,16 @@ struct Build {
             }
             for (size_t i = 0; i < textAt.size(); ++i) node->directives[i] = directiveLines[i];
         }
-        auto *block = static_cast<char *>(malloc(text.size()));
+        // A word of NULs follows the last line, so that the walk reads every
+        // line a word at a time.
+        auto *block = static_cast<char *>(malloc(text.size() + kLinePad));
         if (block == nullptr) {
             freeNode(node);
-            logNoMemory(text.size());
+            logNoMemory(text.size() + kLinePad);
             return false;
         }
         memcpy(block, text.data(), text.size());
+        memset(block + text.size(), 0, kLinePad);
         for (size_t at : textAt) node->lines[node->numLines++] = block + at;
         node->beginLineNum = textStart;
         attachNode(node);
@@ -416,24 +421,33 @@ bool plainWord(uint64_t w) {
     return ((below14 & kHigh) | zeroIn(w ^ (kOnes * '#')) | zeroIn(w ^ (kOnes * '\\'))) == 0;
 }
 
-// Cleans one stored line into walkBuf.myLine; true when it continues.
+// Cleans one stored line (of a block, read a word at a time up to a word
+// past its end) into walkBuf.myLine; true when it continues.
 bool cleanLine(const char *s) {
     std::string &out = walkBuf.myLine;
     const size_t n = strlen(s);
-    out.resize(n);  // the cleaned line is never longer
+    out.resize(n + 8);  // the cleaned line is never longer; a word is written at a time
     char *o = out.data();
     size_t k = 0;
     bool cont = false;
     for (size_t i = 0; i < n;) {
         // Bytes that stay as they are go over eight at a time: none of '#',
-        // '\\', a byte above 0x7f or white space other than ' '.
-        while (i + 8 <= n) {
+        // '\\', a byte above 0x7f or white space other than ' '. The last
+        // bytes go as a word whose bytes past the line count as blanks.
+        bool plain = true;
+        while (plain && i < n) {
             uint64_t w;
             memcpy(&w, s + i, 8);
-            if (!plainWord(w)) break;
+            size_t take = n - i < 8 ? n - i : 8;
+            if (take < 8) {
+                uint64_t mine = (uint64_t{1} << (8 * take)) - 1;
+                w = (w & mine) | (0x2020202020202020ull & ~mine);
+            }
+            plain = plainWord(w);
+            if (!plain) break;
             memcpy(o + k, &w, 8);
-            i += 8;
-            k += 8;
+            i += take;
+            k += take;
         }
         if (i == n) break;
         char c = s[i];

@@ -1,5 +1,6 @@
 #include "base/conf/section_reader.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -111,7 +112,8 @@ int isSectionEnd(char *line, const char *fileName, int *lineNum, const char *sec
     // "end" settles it without splitting the line.
     const char *p = line;
     while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-    if (strncasecmp(p, "end", 3) != 0) return 0;
+    // "end" in any case: the C locale folds only A-Z.
+    if ((p[0] | 0x20) != 'e' || (p[1] | 0x20) != 'n' || (p[2] | 0x20) != 'd') return 0;
     Split s = firstWord(line);
     if (!wordIs(s, "end")) return 0;
     Split name = secondWord(s.rest);
@@ -294,12 +296,119 @@ int mapValues(confKeyEnt *keyList, const char *line) {
     return -1;
 }
 
-int mapValuesInto_(confKeyEnt *keyList, const char *line, confLineValues *store) {
+namespace {
+
+// The longest word getNextValueInPlace_ leaves in place (one more is cut as
+// getNextWord_ cuts it).
+constexpr size_t kPlainWordMax = 4094;
+
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The end of the word at p: its first blank or NUL. The text holds eight
+// NULs past its own, so whole words of it are read.
+char *wordEnd(char *p) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = kOnes * 0x80;
+    for (;;) {
+        uint64_t w;
+        memcpy(&w, p, 8);
+        // The high bit of the first byte below 0x21 (NUL, the blanks and
+        // other control bytes) is the lowest set; bytes above 0x7f are never
+        // taken.
+        uint64_t low = (w - kOnes * 0x21) & ~w & kHigh;
+        if (low == 0) {
+            p += 8;
+            continue;
+        }
+        p += __builtin_ctzll(low) / 8;
+        if (*p == '\0' || isBlank(*p)) return p;
+        ++p;  // another control byte: it stays in the word
+    }
+}
+
+enum plainCut { PLAIN_FAILED, PLAIN_DONE, PLAIN_NOT };
+
+// Columns noted in a store; a key placed further is looked for when its
+// column comes.
+constexpr int kMappedColumns = 1024;
+
+// Notes the columns of the key list in the store unless they are noted
+// already, and sets every value NULL.
+void noteColumns(confKeyEnt *keyList, confLineValues &store) {
+    // In locals: the stores to the values may alias the store's members.
+    bool same = store.list == keyList;
+    const size_t noted = store.positions.size();
+    const int *at = store.positions.data();
+    size_t i = 0;
+    for (confKeyEnt *k = keyList; k->key != nullptr; ++k, ++i) {
+        k->val = nullptr;
+        same = same && i < noted && at[i] == k->position;
+    }
+    if (same && i == noted) return;
+    store.list = keyList;
+    store.positions.clear();
+    store.byColumn.clear();
+    store.columns = 0;
+    for (confKeyEnt *k = keyList; k->key != nullptr; ++k) {
+        store.positions.push_back(k->position);
+        if (k->position == -1) continue;
+        ++store.columns;
+        if (k->position < 0 || k->position >= kMappedColumns) continue;
+        size_t column = static_cast<size_t>(k->position);
+        if (column >= store.byColumn.size()) store.byColumn.resize(column + 1, nullptr);
+        if (store.byColumn[column] == nullptr) store.byColumn[column] = k;
+    }
+}
+
+// The common value line, every value a plain word: the words are cut where
+// they are in the text (the line, its NUL and eight more), as
+// getNextValueInPlace_ cuts them, and the keys pointed at them. PLAIN_NOT,
+// with the text and the keys to be set again, at the first value in
+// parentheses or too long to stay in place: the general cut reads such
+// lines.
+plainCut cutPlainValues(confKeyEnt *keyList, confLineValues &store) {
+    noteColumns(keyList, store);
+    char *p = store.text.data();
+    size_t count = 0;
+    for (;;) {
+        while (isBlank(*p)) ++p;
+        if (*p == '\0') break;
+        if (*p == '(') return PLAIN_NOT;
+        char *end = wordEnd(p);
+        if (static_cast<size_t>(end - p) > kPlainWordMax) return PLAIN_NOT;
+        confKeyEnt *hit = count < store.byColumn.size() ? store.byColumn[count] : nullptr;
+        for (confKeyEnt *k = keyList; hit == nullptr && count >= kMappedColumns && k->key != nullptr; ++k)
+            if (k->position == static_cast<int>(count)) hit = k;
+        if (hit == nullptr) break;
+        bool last = *end == '\0';
+        *end = '\0';
+        // "-" is an empty value: the NUL after it.
+        hit->val = p[0] == '-' && p[1] == '\0' ? end : p;
+        ++count;
+        p = last ? end : end + 1;
+    }
+    // As the word readers leave it after a plain word or the line's end.
+    vqerrno = 0;
+    if (count == static_cast<size_t>(store.columns) && *p == '\0') return PLAIN_DONE;
     dropKeyValues_(keyList);
+    return PLAIN_FAILED;
+}
+
+}  // namespace
+
+int mapValuesInto_(confKeyEnt *keyList, const char *line, confLineValues *store) {
     std::string &text = store->text;
     try {
         // The line with its NUL, which ends its last word; plain words stay
         // in place, other values are added after it.
+        text.assign(orEmpty(line));
+        text.append(9, '\0');
+        switch (cutPlainValues(keyList, *store)) {
+            case PLAIN_DONE: return 0;
+            case PLAIN_FAILED: return -1;
+            case PLAIN_NOT: break;
+        }
+        dropKeyValues_(keyList);
         text.assign(orEmpty(line));
         text.push_back('\0');
         size_t lineEnd = text.size();

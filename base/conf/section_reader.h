@@ -78,6 +78,12 @@ int mapValues(confKeyEnt *keyList, const char *line);
 struct confLineValues {
     std::string text;  // the values, each followed by its NUL
     std::vector<std::pair<confKeyEnt *, size_t>> at;  // each value's key and offset in text
+    // The columns of the key list last read (each column's key), noted with
+    // every key's position then: taken again only when a position changed.
+    const confKeyEnt *list = nullptr;
+    std::vector<int> positions;
+    std::vector<confKeyEnt *> byColumn;
+    int columns = 0;  // keys having a position
 };
 
 // As mapValues, but the values live in *store rather than in copies of their

@@ -8,8 +8,9 @@
 // position whose whole name is that run. Keys are kept in lower case.
 //
 // The table is built once per read of a site's host list, so it keeps no
-// allocation per entry: open addressing over one slot array, and every key's
-// bytes in one text.
+// allocation per entry: open addressing over one slot array, and the names'
+// bytes in one text, where every run of a name is the name's text up to the
+// run's end.
 #include "base/hosts/host_name_index.h"
 
 #include <algorithm>
@@ -25,12 +26,12 @@ struct hostNameRuns_ {
     // random, once or twice for every host.
     struct slot {
         uint32_t hash;
-        uint32_t keyAt;   // offset of the key in keys
+        uint32_t keyEnd;  // offset in names where the key ends
         uint32_t run;     // first position having the key as a run, + 1 (0: a free slot)
         uint32_t whole;   // first position whose whole name is the key, + 1 (0: none)
     };
     std::vector<slot> slots;  // a power of two long, at most half full
-    std::string keys;         // every key, each followed by a NUL
+    std::string names;        // the names noted, each followed by a NUL
     size_t used = 0;
     // Bit k set when some whole name has k + 1 labels (the last bit: 64 or
     // more): a run of the asked name with no whole name of its length is not
@@ -86,11 +87,25 @@ struct hostNameRuns_ {
         if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
     }
 
-    // Keys hold no NUL, so a stored key equals one that it starts with and
-    // that ends at the stored key's terminator.
+    // A stored key runs from the start of its name to its end. Keys hold no
+    // NUL, so the stored key equals one that ends where it ends when the text
+    // before is the same and starts a name (the text's start, or after the
+    // NUL of the name before).
     bool keyIs(const slot &s, std::string_view key) const {
-        return keys.size() - s.keyAt > key.size() && keys[s.keyAt + key.size()] == '\0' &&
-               memcmp(keys.data() + s.keyAt, key.data(), key.size()) == 0;
+        size_t end = s.keyEnd;
+        if (end < key.size()) return false;
+        size_t start = end - key.size();
+        return (start == 0 || names[start - 1] == '\0') && memcmp(names.data() + start, key.data(), key.size()) == 0;
+    }
+
+    // Adds a folded name to the text: the offset where it starts. Throws on
+    // no memory.
+    uint32_t addName(std::string_view name) {
+        size_t at = names.size();
+        if (at + name.size() + 1 > UINT32_MAX) throw std::bad_alloc();
+        names.append(name.data(), name.size());
+        names.push_back('\0');
+        return static_cast<uint32_t>(at);
     }
 
     // The slot holding the key, or the free slot where it would go.
@@ -121,21 +136,15 @@ struct hostNameRuns_ {
         }
     }
 
-    // Records the position for the key: as a run, and as a whole name of
-    // `labels` labels when whole; the first position of each kind stays.
-    // Throws on no memory.
-    void note(std::string_view key, uint32_t hash, uint32_t position, bool whole, size_t labels) {
+    // Records the position for the key, a run of the name added at nameAt:
+    // as a run, and as a whole name of `labels` labels when whole; the first
+    // position of each kind stays. Throws on no memory.
+    void note(std::string_view key, uint32_t hash, uint32_t nameAt, uint32_t position, bool whole, size_t labels) {
         if ((used + 1) * 2 > slots.size()) grow(slots.empty() ? 64 : slots.size() * 2);
         slot &s = slots[probe(key, hash)];
         if (s.run == 0) {
-            size_t at = keys.size();
-            if (at + key.size() + 1 > UINT32_MAX) throw std::bad_alloc();
-            // The byte after a key (a '.' or the name's NUL) comes along and
-            // becomes its terminator.
-            keys.append(key.data(), key.size() + 1);
-            keys[at + key.size()] = '\0';
             s.hash = hash;
-            s.keyAt = static_cast<uint32_t>(at);
+            s.keyEnd = nameAt + static_cast<uint32_t>(key.size());
             s.run = position + 1;
             used++;
         }
@@ -148,92 +157,121 @@ struct hostNameRuns_ {
 
 namespace {
 
-// A name in lower case (the C locale's: only A-Z change), in a buffer of its
-// own (on the stack for the names hosts have), with the hashes of its first
-// shorter runs and of the whole name, from one pass over the name: hash[i]
-// and end[i] for the run ending before the (i + 1)th '.', the whole name's
-// hash last (hash[count - 1]). Names with more labels than there is room for
-// (dots > count - 1) have their further runs hashed on their own.
-class foldedName {
-public:
-    static constexpr size_t kRoom = 8;
-    uint32_t hash[kRoom];
-    size_t end[kRoom];
-    size_t count = 0;
-    size_t dots = 0;
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHigh = kOnes * 0x80;
 
-    explicit foldedName(const char *name) {
-        size_t n = strlen(name);
-        // Whole words are written: room for the last one's spare bytes.
-        size_t padded = (n / 8 + 1) * 8;
-        if (padded > sizeof(small_)) big_.resize(padded);
-        char *out = padded > sizeof(small_) ? big_.data() : small_;
-        constexpr uint64_t kOnes = 0x0101010101010101ull;
-        constexpr uint64_t kHigh = kOnes * 0x80;
-        // Kept in locals: the stores to out may alias the members.
-        size_t runs = 0;
-        size_t dotCount = 0;
-        for (size_t at = 0; at < n; at += 8) {
-            uint64_t w = 0;
-            if (n - at >= 8)
-                memcpy(&w, name + at, 8);
-            else
-                for (size_t i = n - at; i-- > 0;) w = (w << 8) | static_cast<unsigned char>(name[at + i]);
-            // A-Z to a-z, bytes above 0x7f left alone: the high bit of each
-            // byte of geA/gtZ tells whether its low seven bits are >= 'A' / > 'Z'.
-            uint64_t low7 = w & ~kHigh;
-            uint64_t geA = low7 + kOnes * (0x80 - 'A');
-            uint64_t gtZ = low7 + kOnes * (0x80 - 'Z' - 1);
-            w |= ((geA & ~gtZ & ~w & kHigh) >> 2);
-            memcpy(out + at, &w, 8);
-            // The dots: bytes of w ^ "........" that are zero (the padding is
-            // zero, so no dot).
-            uint64_t x = w ^ (kOnes * '.');
-            uint64_t zero = ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
-            while (zero != 0) {
-                size_t i = at + static_cast<size_t>(__builtin_ctzll(zero)) / 8;
-                if (runs + 1 < kRoom) end[runs++] = i;
-                dotCount++;
-                zero &= zero - 1;
-            }
-        }
-        if (n % 8 == 0) memset(out + n, 0, 8);  // else the last word's zeros follow the name
-        end[runs++] = n;
-        // The runs end in increasing order: the whole words before each
-        // are mixed once.
-        uint64_t h = hostNameRuns_::kHashStart;
-        size_t mixed = 0;  // words mixed into h
-        for (size_t r = 0; r < runs; r++) {
-            size_t e = end[r];
-            for (; (mixed + 1) * 8 <= e; mixed++) h = hostNameRuns_::hashWord(h, hostNameRuns_::partWord(out + 8 * mixed, 8));
-            hash[r] = hostNameRuns_::hashEnd(h, hostNameRuns_::maskedWord(out + 8 * mixed, e % 8), e);
-        }
-        count = runs;
-        dots = dotCount;
-        text_ = std::string_view(out, n);
+// The last `bytes` (1 to 7) bytes of a name of n bytes at p, as the low
+// bytes of a word, the rest zero; no byte past the name is read.
+uint64_t tailWord(const char *p, size_t n, size_t bytes) {
+    if (n >= 8) {
+        uint64_t w;
+        memcpy(&w, p + n - 8, 8);
+        return w >> (8 * (8 - bytes));
     }
-    foldedName(const foldedName &) = delete;
-    foldedName &operator=(const foldedName &) = delete;
-    std::string_view text() const { return text_; }
-    // The shorter runs hashed in the pass.
-    size_t hashedRuns() const { return count - 1; }
-
-    // Calls fn(run, labels) for each shorter run past those hashed in the
-    // pass, with its count of labels.
-    template <typename F>
-    void eachFurtherRun(F fn) const {
-        if (dots <= hashedRuns()) return;
-        size_t labels = hashedRuns();
-        for (size_t dot = text_.find('.', hashedRuns() > 0 ? end[hashedRuns() - 1] + 1 : 0); dot != std::string_view::npos;
-             dot = text_.find('.', dot + 1))
-            fn(text_.substr(0, dot), ++labels);
+    // The whole name is the tail: two overlapping loads, or single bytes.
+    if (bytes >= 4) {
+        uint32_t lo, hi;
+        memcpy(&lo, p, 4);
+        memcpy(&hi, p + bytes - 4, 4);
+        return lo | (static_cast<uint64_t>(hi) << (8 * (bytes - 4)));
     }
+    auto byte = [p](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i); };
+    return byte(0) | byte(bytes / 2) | byte(bytes - 1);
+}
 
-private:
-    char small_[256];
-    std::string big_;
-    std::string_view text_;
-};
+// A-Z to a-z, bytes above 0x7f left alone: the high bit of each byte of
+// geA/gtZ tells whether its low seven bits are >= 'A' / > 'Z'.
+uint64_t foldWord(uint64_t w) {
+    uint64_t low7 = w & ~kHigh;
+    uint64_t geA = low7 + kOnes * (0x80 - 'A');
+    uint64_t gtZ = low7 + kOnes * (0x80 - 'Z' - 1);
+    return w | ((geA & ~gtZ & ~w & kHigh) >> 2);
+}
+
+// The high bit of each byte of w that is a '.'.
+uint64_t dotsIn(uint64_t w) {
+    uint64_t x = w ^ (kOnes * '.');
+    return ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
+}
+
+}  // namespace
+
+bool hostNameKey::assign(const char *name) {
+    if (name == nullptr) name = "";
+    size_t n = strlen(name);
+    ok_ = false;
+    count = dots = 0;
+    text_ = {};
+    if (n >= UINT32_MAX) return false;
+    // Whole words are written: room for the last one's spare bytes.
+    size_t padded = (n / 8 + 1) * 8;
+    char *out = small_;
+    if (padded > sizeof(small_)) {
+        try {
+            big_.resize(padded);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        out = big_.data();
+    }
+    // Kept in locals: the stores to out may alias the members.
+    size_t runs = 0;
+    size_t dotCount = 0;
+    uint32_t ends[kRoom];
+    auto noteDots = [&](uint64_t zero, size_t at) {
+        while (zero != 0) {
+            if (runs + 1 < kRoom) ends[runs++] = static_cast<uint32_t>(at + static_cast<size_t>(__builtin_ctzll(zero)) / 8);
+            dotCount++;
+            zero &= zero - 1;
+        }
+    };
+    size_t at = 0;
+    for (; at + 8 <= n; at += 8) {
+        uint64_t w;
+        memcpy(&w, name + at, 8);
+        w = foldWord(w);
+        memcpy(out + at, &w, 8);
+        noteDots(dotsIn(w), at);
+    }
+    // The last word's zeros follow the name (a word of them when the name
+    // fills its words).
+    uint64_t last = at < n ? foldWord(tailWord(name, n, n - at)) : 0;
+    memcpy(out + at, &last, 8);
+    noteDots(dotsIn(last), at);  // the zeros are no dots
+    ends[runs++] = static_cast<uint32_t>(n);
+    // The runs end in increasing order: the whole words before each are
+    // mixed once.
+    uint64_t h = hostNameRuns_::kHashStart;
+    size_t mixed = 0;  // words mixed into h
+    for (size_t r = 0; r < runs; r++) {
+        size_t e = ends[r];
+        for (; (mixed + 1) * 8 <= e; mixed++) h = hostNameRuns_::hashWord(h, hostNameRuns_::partWord(out + 8 * mixed, 8));
+        hash[r] = hostNameRuns_::hashEnd(h, hostNameRuns_::maskedWord(out + 8 * mixed, e % 8), e);
+        end[r] = ends[r];
+    }
+    count = runs;
+    dots = dotCount;
+    text_ = std::string_view(out, n);
+    ok_ = true;
+    return true;
+}
+
+namespace {
+
+// The shorter runs of the key hashed in its pass.
+size_t hashedRuns(const hostNameKey &key) { return key.count - 1; }
+
+// Calls fn(run, labels) for each shorter run of the key past those hashed
+// in its pass, with its count of labels.
+template <typename F>
+void eachFurtherRun(const hostNameKey &key, F fn) {
+    if (key.dots <= hashedRuns(key)) return;
+    std::string_view text = key.text();
+    size_t labels = hashedRuns(key);
+    for (size_t dot = text.find('.', hashedRuns(key) > 0 ? key.end[hashedRuns(key) - 1] + 1 : 0);
+         dot != std::string_view::npos; dot = text.find('.', dot + 1))
+        fn(text.substr(0, dot), ++labels);
+}
 
 }  // namespace
 
@@ -245,9 +283,10 @@ void hostIndexClear_(hostNameIndex *index) {
     index->sizeHint = hint;
 }
 
-int hostIndexAdd_(hostNameIndex *index, const char *name, int position) {
-    if (index == nullptr || name == nullptr || position < 0) return 0;
+int hostIndexAddKey_(hostNameIndex *index, const hostNameKey &key, int position) {
+    if (index == nullptr || position < 0) return 0;
     try {
+        if (!key.ok()) throw std::bad_alloc();
         if (index->runs == nullptr) {
             index->runs = new hostNameRuns_;
             size_t room = 64;
@@ -255,19 +294,22 @@ int hostIndexAdd_(hostNameIndex *index, const char *name, int position) {
             while (index->sizeHint > 0 && room < static_cast<size_t>(index->sizeHint) * 6 && room < (size_t{1} << 30))
                 room *= 2;
             index->runs->grow(room);
-            // And about a host name's length of key text per run.
-            index->runs->keys.reserve(room / 2 * 16);
+            // And about a host name's length of text per name.
+            index->runs->names.reserve(room / 6 * 24);
         }
-        foldedName key(name);
         hostNameRuns_ &runs = *index->runs;
         std::string_view text = key.text();
         uint32_t at = static_cast<uint32_t>(position);
         runs.reserveFor(key.count);
         for (size_t i = 0; i < key.count; i++) runs.prefetch(key.hash[i]);
+        uint32_t nameAt = runs.addName(text);
         // The shorter runs, then the whole name.
-        for (size_t i = 0; i < key.hashedRuns(); i++) runs.note(text.substr(0, key.end[i]), key.hash[i], at, false, 0);
-        key.eachFurtherRun([&](std::string_view run, size_t) { runs.note(run, hostNameRuns_::hashOf(run), at, false, 0); });
-        runs.note(text, key.hash[key.count - 1], at, true, key.dots + 1);
+        for (size_t i = 0; i < hashedRuns(key); i++)
+            runs.note(text.substr(0, key.end[i]), key.hash[i], nameAt, at, false, 0);
+        eachFurtherRun(key, [&](std::string_view run, size_t) {
+            runs.note(run, hostNameRuns_::hashOf(run), nameAt, at, false, 0);
+        });
+        runs.note(text, key.hash[key.count - 1], nameAt, at, true, key.dots + 1);
     } catch (const std::bad_alloc &) {
         hostIndexClear_(index);
         return 0;
@@ -276,9 +318,14 @@ int hostIndexAdd_(hostNameIndex *index, const char *name, int position) {
     return 1;
 }
 
-int hostIndexFind_(const hostNameIndex *index, const char *name) {
-    if (index == nullptr || name == nullptr || index->count == 0 || index->runs == nullptr) return -1;
-    foldedName key(name);
+int hostIndexAdd_(hostNameIndex *index, const char *name, int position) {
+    if (index == nullptr || name == nullptr || position < 0) return 0;
+    hostNameKey key(name);
+    return hostIndexAddKey_(index, key, position);
+}
+
+int hostIndexFindKey_(const hostNameIndex *index, const hostNameKey &key) {
+    if (index == nullptr || !key.ok() || index->count == 0 || index->runs == nullptr) return -1;
     const hostNameRuns_ &runs = *index->runs;
     int best = -1;
     auto better = [&best](uint32_t p) {
@@ -289,18 +336,29 @@ int hostIndexFind_(const hostNameIndex *index, const char *name) {
     // A run of the asked name is looked up only when some whole name has as
     // many labels.
     auto wanted = [&runs](size_t labels) { return (runs.wholeLabels & hostNameRuns_::labelBit(labels)) != 0; };
-    for (size_t i = 0; i < key.hashedRuns(); i++)
+    for (size_t i = 0; i < hashedRuns(key); i++)
         if (wanted(i + 1)) runs.prefetch(key.hash[i]);
     runs.prefetch(key.hash[key.count - 1]);
     // Names having the asked one as a run (or as their whole name).
     if (const hostNameRuns_::slot *s = runs.find(text, key.hash[key.count - 1])) better(s->run);
     // Whole names that are runs of the asked one.
-    for (size_t i = 0; i < key.hashedRuns(); i++)
+    for (size_t i = 0; i < hashedRuns(key); i++)
         if (wanted(i + 1))
             if (const hostNameRuns_::slot *s = runs.find(text.substr(0, key.end[i]), key.hash[i])) better(s->whole);
-    key.eachFurtherRun([&](std::string_view run, size_t labels) {
+    eachFurtherRun(key, [&](std::string_view run, size_t labels) {
         if (!wanted(labels)) return;
         if (const hostNameRuns_::slot *s = runs.find(run, hostNameRuns_::hashOf(run))) better(s->whole);
     });
     return best;
+}
+
+void hostIndexPrefetch_(const hostNameIndex *index, const hostNameKey &key) {
+    if (index == nullptr || index->runs == nullptr || !key.ok()) return;
+    for (size_t i = 0; i < key.count; i++) index->runs->prefetch(key.hash[i]);
+}
+
+int hostIndexFind_(const hostNameIndex *index, const char *name) {
+    if (index == nullptr || name == nullptr || index->count == 0 || index->runs == nullptr) return -1;
+    hostNameKey key(name);
+    return hostIndexFindKey_(index, key);
 }

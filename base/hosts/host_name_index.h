@@ -9,7 +9,45 @@
 // entries move, leave or change their names.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 struct hostNameRuns_;
+
+// A name prepared for the index: folded to lower case (the C locale's: only
+// A-Z change) and hashed once, in one pass, for any number of look-ups and
+// adds in any index. Short names stay in the key itself.
+class hostNameKey {
+public:
+    hostNameKey() = default;
+    explicit hostNameKey(const char *name) { assign(name); }
+    hostNameKey(const hostNameKey &) = delete;
+    hostNameKey &operator=(const hostNameKey &) = delete;
+
+    // Prepares the name (a null name as ""). false when memory ran out for
+    // a long name: the key is then unusable (ok() false).
+    bool assign(const char *name);
+    bool ok() const { return ok_; }
+    std::string_view text() const { return text_; }
+
+    // hash[i] and end[i] for the run ending before the (i + 1)th '.', the
+    // whole name's last (hash[count - 1]). Names with more labels than there
+    // is room for (dots > count - 1) have their further runs hashed when
+    // they are used.
+    static constexpr size_t kRoom = 8;
+    uint32_t hash[kRoom];
+    uint32_t end[kRoom];
+    size_t count = 0;
+    size_t dots = 0;
+
+private:
+    bool ok_ = false;
+    std::string_view text_;
+    char small_[256];
+    std::string big_;
+};
 
 struct hostNameIndex {
     // Every leading run of labels of a name (the whole name included) -> the
@@ -28,3 +66,11 @@ void hostIndexClear_(struct hostNameIndex *index);
 int hostIndexAdd_(struct hostNameIndex *index, const char *name, int position);
 // The first position whose name equals the name by equalHost_, or -1.
 int hostIndexFind_(const struct hostNameIndex *index, const char *name);
+
+// The same for a prepared name (a key that is not ok() is never found and
+// never added).
+int hostIndexAddKey_(struct hostNameIndex *index, const hostNameKey &key, int position);
+int hostIndexFindKey_(const struct hostNameIndex *index, const hostNameKey &key);
+// Asks the memory for the slots a look-up or an add of the key starts at, so
+// that work done before them overlaps the wait.
+void hostIndexPrefetch_(const struct hostNameIndex *index, const hostNameKey &key);

@@ -57,9 +57,11 @@ struct Exact<double> {
 // two values the type holds exactly, which rounds as a full conversion
 // does. False for the other forms.
 template <typename T>
+constexpr T kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+template <typename T>
 bool shortDecimal(const char *from, const char *to, T *out) {
-    static constexpr T kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char *s = from;
     const bool neg = s < to && *s == '-';
     if (neg) s++;
@@ -77,13 +79,50 @@ bool shortDecimal(const char *from, const char *to, T *out) {
     }
     if (fraction < 0) fraction = 0;
     if (m > Exact<T>::kMantissa || fraction >= Exact<T>::kPowers) return false;
-    T v = static_cast<T>(m) / kPow10[fraction];
+    T v = static_cast<T>(m) / kPow10<T>[fraction];
     *out = neg ? -v : v;
+    return true;
+}
+
+// plainToken and shortDecimal in one pass, for the short form only (no
+// exponent); false leaves the number to them.
+template <typename T>
+bool shortForm(const char *p, const char *end, T *out, size_t *took) {
+    const char *s = p;
+    while (s < end && isSpace(*s)) s++;
+    bool neg = false;
+    if (s < end && (*s == '+' || *s == '-')) neg = *s++ == '-';
+    const char *from = s;  // past the sign
+    unsigned long long m = 0;  // wraps only for texts too long to be taken
+    unsigned d;
+    while (s < end && (d = static_cast<unsigned char>(*s) - static_cast<unsigned>('0')) < 10) {
+        m = m * 10 + d;
+        s++;
+    }
+    long fraction = 0;  // digits after the point
+    if (s < end && *s == '.') {
+        const char *point = ++s;
+        while (s < end && (d = static_cast<unsigned char>(*s) - static_cast<unsigned>('0')) < 10) {
+            m = m * 10 + d;
+            s++;
+        }
+        fraction = s - point;
+        if (s - from == 1) return false;  // the point alone
+    } else if (s == from) {
+        return false;  // no digit
+    }
+    if (s - from > 17 || (s < end && !isSpace(*s))) return false;
+    if (m > Exact<T>::kMantissa || fraction >= Exact<T>::kPowers) return false;
+    T v = static_cast<T>(m) / kPow10<T>[fraction];
+    *out = neg ? -v : v;
+    *took = static_cast<size_t>(s - p);
     return true;
 }
 
 template <typename T>
 size_t scanPlain(const char *p, const char *end, T *out) {
+    size_t took;
+    if (shortForm(p, end, out, &took)) return took;
     const char *from, *to;
     if (!plainToken(p, end, &from, &to)) return 0;
     if (shortDecimal(from, to, out)) return static_cast<size_t>(to - p);

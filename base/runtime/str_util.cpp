@@ -139,9 +139,8 @@ bool plainInt(const char *s, long *out)
 
 // A number of the plain form taking the whole text, read as strtod reads
 // it. A point is strtod's only when the locale's is '.'.
-bool plainDecimal(const char *s, double *out)
+bool plainDecimal(const char *s, size_t n, double *out)
 {
-    const size_t n = std::strlen(s);
     if (std::memchr(s, '.', n) != nullptr) {
         const char *point = nl_langinfo(RADIXCHAR);
         if (point == nullptr || point[0] != '.' || point[1] != '\0')
@@ -177,13 +176,38 @@ float my_atof(const char *s, float upper, float lower)
         return kInfinitFloat;
     clearStaleRange();
     double d = 0;
-    if (!plainDecimal(s, &d)) {
+    if (!plainDecimal(s, std::strlen(s), &d)) {
         char *end = nullptr;
         d = std::strtod(s, &end);
         const double fmax = FLT_MAX;
         if (end == s || *end != '\0' || errno == ERANGE || !(d > -fmax && d <= fmax))
             return kInfinitFloat;
     }
+    const float v = static_cast<float>(d);
+    if (!(v > lower && v < upper))
+        return kInfinitFloat;
+    return v;
+}
+
+float my_atofSpan_(const char *s, size_t n, float upper, float lower)
+{
+    if (s == nullptr || n == 0)
+        return kInfinitFloat;
+    double d = 0;
+    if (!plainDecimal(s, n, &d)) {
+        // The other forms are read the C library's way, from a copy.
+        char small[128];
+        char *copy = n < sizeof small ? small : static_cast<char *>(std::malloc(n + 1));
+        if (copy == nullptr)
+            return kInfinitFloat;
+        std::memcpy(copy, s, n);
+        copy[n] = '\0';
+        const float v = my_atof(copy, upper, lower);
+        if (copy != small)
+            std::free(copy);
+        return v;
+    }
+    clearStaleRange();
     const float v = static_cast<float>(d);
     if (!(v > lower && v < upper))
         return kInfinitFloat;

@@ -41,6 +41,9 @@ int my_atoi(const char *s, int upper, int lower);
 // The value as float when `isanumber_` holds and lower < value < upper;
 // 2147483648.0 otherwise.
 float my_atof(const char *s, float upper, float lower);
+// my_atof of the text made of the first n characters at s (none a NUL), read
+// where it is.
+float my_atofSpan_(const char *s, size_t n, float upper, float lower);
 // Reads a "low-high" port range (the value of VQD_TIOS_PORT_RANGE). Both
 // outputs stay unchanged unless both sides are integers; the values are
 // stored truncated to 16 bits, unordered and unchecked, as peers expect.

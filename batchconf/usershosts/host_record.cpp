@@ -155,7 +155,7 @@ int addHost(hostInfoEnt *host, const char *clusterHost, int replace) {
             return 0;
         }
     }
-    initHostInfo(slot);
+    // copyHostInfo sets every field.
     if (copyHostInfo(slot, host) < 0) {
         logFailed(fname, "copyHostInfo");
         // The record leaves the table.
@@ -180,6 +180,9 @@ int addHost(hostInfoEnt *host, const char *clusterHost, int replace) {
             slot->host = named;
         }
     }
-    if (!reused) t.hostList[t.numofhosts++] = slot;
+    if (!reused) {
+        t.hostList[t.numofhosts++] = slot;
+        hostAppended_(name);
+    }
     return 1;
 }

@@ -57,22 +57,26 @@ const char *const kColumns[K_COUNT] = {"HOST_NAME", "MXJ",       "RUN_WINDOW",  
 
 enum lineKind { LINE_DEFAULT, LINE_HOST, LINE_TYPE, LINE_MODEL };
 
+// Names are told apart by their first byte before they are compared whole
+// (every line of a site's file asks).
+bool sameName(const char *a, const char *b) { return a[0] == b[0] && strcmp(a, b) == 0; }
+
 bool isModel(const vqInfo *info, const char *name) {
     for (int i = 0; i < info->nModels && i < KIO_MAX_MODELS; i++)
-        if (strcmp(info->hostModels[i], name) == 0) return true;
+        if (sameName(info->hostModels[i], name)) return true;
     return false;
 }
 
 bool isType(const vqInfo *info, const char *name) {
     for (int i = 0; i < info->nTypes && i < KIO_MAX_TYPES; i++)
-        if (strcmp(info->hostTypes[i], name) == 0) return true;
+        if (sameName(info->hostTypes[i], name)) return true;
     return false;
 }
 
 float modelFactor(const vqInfo *info, const char *model) {
     if (!model) return kUnsetFloat;
     for (int i = 0; i < info->nModels && i < KIO_MAX_MODELS; i++)
-        if (strcmp(info->hostModels[i], model) == 0) return info->cpuFactors[i];
+        if (sameName(info->hostModels[i], model)) return info->cpuFactors[i];
     return kUnsetFloat;
 }
 
@@ -170,12 +174,25 @@ private:
     std::string keys_;
     size_t used_ = 0;
 
+    // Eight bytes at a time (the last word only the name's own), then the
+    // length.
     static uint32_t hashOf(const std::string &key) {
         uint64_t h = 14695981039346656037ull;
-        for (unsigned char c : key) {
-            h ^= c;
-            h *= 1099511628211ull;
+        auto mix = [&h](uint64_t w) {
+            h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+            h ^= h >> 31;
+        };
+        size_t n = key.size();
+        size_t at = 0;
+        for (; at + 8 <= n; at += 8) {
+            uint64_t w;
+            memcpy(&w, key.data() + at, 8);
+            mix(w);
         }
+        uint64_t tail = 0;
+        memcpy(&tail, key.data() + at, n - at);
+        mix(tail ^ (static_cast<uint64_t>(n) << 56));
+        h *= 0x94d049bb133111ebull;
         return static_cast<uint32_t>(h ^ (h >> 32));
     }
 
@@ -417,6 +434,9 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             vqberrno = E_IGNORED;
             continue;
         }
+        // The cluster's host of a host line is looked up once the columns
+        // are read; its memory is asked for now.
+        if (options != 0 && kind == LINE_HOST) prefetchClusterHost_(name.c_str());
         rec.clear();
         if (!readColumns(keys.data(), n, rec, kind, name.c_str(), info, fname, lineNum)) {
             dropKeyValues_(keys.data());

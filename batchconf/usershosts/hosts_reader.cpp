@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,15 @@ struct tableIndex {
 
 tableIndex g_hostIndex;
 tableIndex g_clusterIndex;
+// The name findHost last looked up in the index, and its key: a record
+// appended under that name goes into the index with the same key.
+hostNameKey g_askedKey;
+const char *g_askedName = nullptr;
+// The same for prefetchClusterHost_ and findClusterHost_ (with the name's
+// text, as the caller's buffer may change in between).
+hostNameKey g_clusterKey;
+std::string g_clusterAsked;
+bool g_clusterKeyed = false;
 uint64_t g_clusterPrint = 0;  // clusterPrint of the configuration last indexed
 bool g_clusterPrintDue = false;  // the remembered configuration was replaced since
 
@@ -76,18 +86,39 @@ uint64_t clusterPrint(const clusterConf &cc) {
         h *= 1099511628211ull;
         h ^= h >> 32;
     };
+    // Each name is read a word at a time up to its NUL (or the end of its
+    // array), within the array: the bytes past the NUL are left out.
+    constexpr size_t kRoom = sizeof(cc.hosts[0].hostName);
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = kOnes * 0x80;
     for (int i = 0; cc.hosts && i < cc.numHosts; i++) {
         const char *name = cc.hosts[i].hostName;
-        size_t len = strnlen(name, sizeof(cc.hosts[i].hostName));
+        // The records are large: each name is asked for a few records ahead.
+        if (i + 8 < cc.numHosts) __builtin_prefetch(cc.hosts[i + 8].hostName);
         size_t k = 0;
-        for (; k + 8 <= len; k += 8) {
-            uint64_t w;
-            memcpy(&w, name + k, 8);
+        uint64_t tail = 0;
+        for (;; k += 8) {
+            uint64_t w = 0;
+            if (k + 8 <= kRoom)
+                memcpy(&w, name + k, 8);
+            else
+                memcpy(&w, name + k, kRoom - k);
+            uint64_t zero = (w - kOnes) & ~w & kHigh;  // its lowest bit: the first NUL
+            if (zero != 0) {
+                size_t bytes = static_cast<size_t>(__builtin_ctzll(zero)) / 8;
+                tail = w & ((uint64_t{1} << (8 * bytes)) - 1);
+                k += bytes;
+                break;
+            }
+            if (k + 8 >= kRoom) {
+                // No NUL in the array: all of it.
+                tail = w;
+                k = kRoom;
+                break;
+            }
             mixWord(w);
         }
-        uint64_t tail = 0;
-        memcpy(&tail, name + k, len - k);
-        mixWord(tail ^ (static_cast<uint64_t>(len) << 56));
+        mixWord(tail ^ (static_cast<uint64_t>(k) << 56));
     }
     return h;
 }
@@ -237,10 +268,16 @@ void dropWorkHost_(hostInfoEnt *host) {
 }
 
 hostInfoEnt *findHost(const char *name) {
+    g_askedName = nullptr;
     if (!name) return nullptr;
-    if (syncHostIndex()) {
-        int at = hostIndexFind_(&g_hostIndex.names, name);
-        if (at < 0) return nullptr;
+    if (syncHostIndex() && g_askedKey.assign(name)) {
+        g_askedName = name;
+        int at = hostIndexFindKey_(&g_hostIndex.names, g_askedKey);
+        if (at < 0) {
+            // Most names asked and not found are added next (addHost).
+            hostIndexPrefetch_(&g_hostIndex.names, g_askedKey);
+            return nullptr;
+        }
         hostInfoEnt *host = hostsReader_.hostList[at];
         if (host && host->host && equalHost_(host->host, name)) return host;
         g_hostIndex.stale = true;  // a record changed its name behind the index
@@ -250,6 +287,26 @@ hostInfoEnt *findHost(const char *name) {
         if (host && host->host && equalHost_(host->host, name)) return host;
     }
     return nullptr;
+}
+
+void hostAppended_(const char *name) {
+    hostsReaderState &st = hostsReader_;
+    tableIndex &x = g_hostIndex;
+    int at = st.numofhosts - 1;
+    // Only when the index holds every record before it (else the next look-up
+    // catches up the usual way).
+    if (!name || name != g_askedName || x.stale || at < 0 || x.names.count != at ||
+        (at > 0 && st.hostList[at - 1] != x.last))
+        return;
+    g_askedName = nullptr;
+    hostInfoEnt *host = st.hostList[at];
+    if (!host || !host->host || strcmp(host->host, name) != 0) return;
+    if (!hostIndexAddKey_(&x.names, g_askedKey, at)) {
+        x.stale = true;
+        return;
+    }
+    if (at == 0) x.first = host;
+    x.last = host;
 }
 
 hostPartInfoEnt *findHpart(const char *name) {
@@ -271,11 +328,26 @@ void updateClusterConf(const clusterConf *conf) {
 
 void hostRecordRenamed_(void) { g_hostIndex.stale = true; }
 
+void prefetchClusterHost_(const char *name) {
+    g_clusterKeyed = false;
+    if (!name || !hostsReader_.cConf.hosts || !syncClusterIndex()) return;
+    try {
+        g_clusterAsked = name;
+    } catch (const std::bad_alloc &) {
+        return;
+    }
+    if (!g_clusterKey.assign(name)) return;
+    g_clusterKeyed = true;
+    hostIndexPrefetch_(&g_clusterIndex.names, g_clusterKey);
+}
+
 const hostInfo *findClusterHost_(const char *name) {
     const clusterConf &cc = hostsReader_.cConf;
+    bool keyed = g_clusterKeyed && name && g_clusterAsked == name;
+    g_clusterKeyed = false;
     if (!name || !cc.hosts) return nullptr;
-    if (syncClusterIndex()) {
-        int at = hostIndexFind_(&g_clusterIndex.names, name);
+    if (syncClusterIndex() && (keyed || g_clusterKey.assign(name))) {
+        int at = hostIndexFindKey_(&g_clusterIndex.names, g_clusterKey);
         if (at < 0) return nullptr;
         if (equalHost_(cc.hosts[at].hostName, name)) return &cc.hosts[at];
         g_clusterIndex.stale = true;

@@ -93,6 +93,12 @@ hostConf *currentHostConf_(void);
 // in table order; null when there is none or the name is null.
 hostInfoEnt *findHost(const char *name);
 
+// Tells the name index of the working host table that addHost appended a
+// record named `name`, the name (same pointer, same text) it had just asked
+// findHost for: the index takes it with the key of that look-up rather than
+// reading the name again. Anything else is left to the next findHost.
+void hostAppended_(const char *name);
+
 // The working host partition of exactly that name; null when there is none or
 // the name is null.
 hostPartInfoEnt *findHpart(const char *name);
@@ -105,6 +111,11 @@ void updateClusterConf(const clusterConf *conf);
 // same host as the name (equalHost_); null when there is none. The hosts
 // are looked up through a name index, built again after updateClusterConf.
 const hostInfo *findClusterHost_(const char *name);
+
+// Starts findClusterHost_ of the name: the name is prepared and the memory
+// its look-up needs is asked for, while the caller does other work; the
+// next findClusterHost_ of the same name takes it from there.
+void prefetchClusterHost_(const char *name);
 
 // Tells the name index of the working host table that a record took another
 // name or left the table (findHost indexes the table again).

@@ -1,5 +1,6 @@
 #include "batchconf/usershosts/load_thresholds.h"
 
+#include <cstring>
 #include <string>
 
 #include "base/conf/section_reader.h"
@@ -32,18 +33,20 @@ struct Where {
 // Reads one threshold text; false (logged as `badNum`, batch error 98) when it
 // is no number within the float bounds. A negative value is kept with the
 // warning `negNum`.
-bool readThreshold(const Where &at, const char *text, int badNum, const char *badText, int negNum,
+// The text is the len characters at text (a stretch of the column's value).
+bool readThreshold(const Where &at, const char *text, size_t len, int badNum, const char *badText, int negNum,
                    const char *negText, float *out) {
-    float v = my_atof(text, THRESH_NONE_INCR, THRESH_NONE_DECR);
+    float v = my_atofSpan_(text, len, THRESH_NONE_INCR, THRESH_NONE_DECR);
     if (v == THRESH_NONE_INCR) {
-        vq_syslog(LOG_ERR, msg(badNum, badText), at.fname, at.file, at.section, at.line, text, at.index,
-                  -2147483648.0, 2147483648.0);
+        vq_syslog(LOG_ERR, msg(badNum, badText), at.fname, at.file, at.section, at.line, std::string(text, len).c_str(),
+                  at.index, -2147483648.0, 2147483648.0);
         vqberrno = E_IGNORED;
         return false;
     }
     *out = v;
     if (v < 0) {
-        vq_syslog(LOG_WARNING, msg(negNum, negText), at.fname, at.file, at.section, at.line, text, at.index);
+        vq_syslog(LOG_WARNING, msg(negNum, negText), at.fname, at.file, at.section, at.line,
+                  std::string(text, len).c_str(), at.index);
         vqberrno = E_IGNORED;
     }
     return true;
@@ -89,24 +92,22 @@ void getThresh(const vqInfo *info, const confKeyEnt *keys, float *loadSched, flo
     initThresh(info, loadSched, loadStop);
     if (info == nullptr || keys == nullptr || loadSched == nullptr || loadStop == nullptr) return;
     int n = loadIndexCount(info);
-    // A value "sched/stop" is cut in two at its first '/' in a copy of its
-    // own; the copy's room is kept from column to column.
-    std::string value;
+    // A value "sched/stop" is cut in two at its first '/'; each side is
+    // read where it is.
     for (int i = 0; i < n && keys[i].key != nullptr; i++) {
         if (keys[i].position < 0 || keys[i].val == nullptr || keys[i].val[0] == '\0') continue;
         const Where at{"getThresh", fileName ? fileName : "", sectionText ? sectionText : "", lineNum ? *lineNum : 0,
                        info->resTable[i].name};
-        value.assign(keys[i].val);
-        size_t slash = value.find('/');
-        bool hasStop = slash != std::string::npos && slash + 1 < value.size();
-        if (slash != std::string::npos) value[slash] = '\0';
-        const char *schedText = value.c_str();
-        const char *stopText = hasStop ? value.c_str() + slash + 1 : "";
+        const char *schedText = keys[i].val;
+        const char *slash = strchr(schedText, '/');
+        size_t schedLen = slash != nullptr ? static_cast<size_t>(slash - schedText) : strlen(schedText);
+        bool hasStop = slash != nullptr && slash[1] != '\0';
+        const char *stopText = hasStop ? slash + 1 : "";
         bool decr = decreasing(info, i);
         float none = decr ? THRESH_NONE_DECR : THRESH_NONE_INCR;
 
-        if (schedText[0] != '\0') {
-            if (!readThreshold(at, schedText, 5192,
+        if (schedLen > 0) {
+            if (!readThreshold(at, schedText, schedLen, 5192,
                                "%s: File %s%s at line %d: Value <%s> of loadSched <%s> is not a float number between "
                                "%1.1f and %1.1f; ignored",
                                5193,
@@ -123,7 +124,7 @@ void getThresh(const vqInfo *info, const confKeyEnt *keys, float *loadSched, flo
             }
         }
         if (!hasStop) continue;
-        if (!readThreshold(at, stopText, 5194,
+        if (!readThreshold(at, stopText, strlen(stopText), 5194,
                            "%s: File %s%s at line %d: Value <%s> of loadStop <%s> is not a float number between "
                            "%1.1f and %1.1f; ignored",
                            5195,

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/conf/line_reader.h"
 #include "base/runtime/vq_errno.h"
@@ -243,6 +244,104 @@ TEST_F(Sections, ValuesInAStoreMatchOwnCopies) {
     dropKeyValues_(kept);
     for (int i = 0; i < 3; i++) EXPECT_EQ(kept[i].val, nullptr);
     freekeyval(own);
+}
+
+// Value lines of plain words are cut where they lie; every line gives what
+// mapValues gives: words around the eight-byte steps the cut takes, control
+// bytes inside words, bytes above 0x7f, words at the length a word keeps in
+// place and one past it, and lines that fall to the general cut midway.
+TEST_F(Sections, PlainValueLinesMatchOwnCopies) {
+    confKeyEnt own[] = {{"A", nullptr, -1}, {"B", nullptr, -1}, {"C", nullptr, -1}, {"D", nullptr, -1},
+                        {nullptr, nullptr, -1}};
+    confKeyEnt kept[] = {{"A", nullptr, -1}, {"B", nullptr, -1}, {"C", nullptr, -1}, {"D", nullptr, -1},
+                         {nullptr, nullptr, -1}};
+    ASSERT_EQ(keyMatch(own, "C A D", 0), 1);
+    ASSERT_EQ(keyMatch(kept, "C A D", 0), 1);
+    const std::string atLimit(4094, 'w');
+    const std::string pastLimit(4095, 'w');
+    const std::string lines[] = {
+        "abcdefg h i",
+        "abcdefgh ijklmnopq r",
+        "a b c",
+        "a\x01" "b c\x1f d",
+        "\xc3\xa9t\xc3\xa9 - -",
+        "\v a \f b \r c \t",
+        "- - -",
+        "a - b c",
+        "a b",
+        "a (b c) d",
+        "a b (c d",
+        "a b c (d",
+        atLimit + " x y",
+        "x " + pastLimit + " y",
+        "x y " + atLimit + "z",
+        "   ",
+    };
+    confLineValues store;
+    for (const std::string &line : lines) {
+        SCOPED_TRACE(line.substr(0, 24));
+        int want = mapValues(own, line.c_str());
+        EXPECT_EQ(mapValuesInto_(kept, line.c_str(), &store), want);
+        for (int i = 0; i < 4; i++) {
+            if (own[i].val == nullptr)
+                EXPECT_EQ(kept[i].val, nullptr) << i;
+            else
+                EXPECT_STREQ(kept[i].val, own[i].val) << i;
+        }
+    }
+    // The same store after the title is matched again: the values follow
+    // the new columns.
+    ASSERT_EQ(keyMatch(kept, "B C", 0), 1);
+    ASSERT_EQ(keyMatch(own, "B C", 0), 1);
+    ASSERT_EQ(mapValuesInto_(kept, "x y", &store), 0);
+    ASSERT_EQ(mapValues(own, "x y"), 0);
+    for (int i = 0; i < 4; i++) {
+        if (own[i].val == nullptr)
+            EXPECT_EQ(kept[i].val, nullptr) << i;
+        else
+            EXPECT_STREQ(kept[i].val, own[i].val) << i;
+    }
+    dropKeyValues_(kept);
+    freekeyval(own);
+}
+
+// Titles of many columns (past the columns a store notes at first look) map
+// every column, in place and in the general cut alike.
+TEST_F(Sections, ManyColumnsMatchOwnCopies) {
+    for (int columns : {40, 1100}) {
+        SCOPED_TRACE(columns);
+        std::vector<std::string> names;
+        std::string title, plain, grouped;
+        for (int i = 0; i < columns; i++) names.push_back("K" + std::to_string(i));
+        std::vector<confKeyEnt> own, kept;
+        for (const std::string &n : names) {
+            own.push_back({n.c_str(), nullptr, -1});
+            kept.push_back({n.c_str(), nullptr, -1});
+        }
+        own.push_back({nullptr, nullptr, -1});
+        kept.push_back({nullptr, nullptr, -1});
+        // Columns in reverse order of the keys.
+        for (int i = columns - 1; i >= 0; i--) title += names[static_cast<size_t>(i)] + " ";
+        for (int i = 0; i < columns; i++) {
+            plain += "v" + std::to_string(i) + " ";
+            grouped += i == columns - 1 ? "(g h)" : "v" + std::to_string(i) + " ";
+        }
+        ASSERT_EQ(keyMatch(own.data(), title.c_str(), 1), 1);
+        ASSERT_EQ(keyMatch(kept.data(), title.c_str(), 1), 1);
+        confLineValues store;
+        for (const std::string &line : {plain, grouped, plain + "extra", std::string("v0 v1")}) {
+            int want = mapValues(own.data(), line.c_str());
+            ASSERT_EQ(mapValuesInto_(kept.data(), line.c_str(), &store), want);
+            for (int i = 0; i < columns; i++) {
+                if (own[static_cast<size_t>(i)].val == nullptr)
+                    ASSERT_EQ(kept[static_cast<size_t>(i)].val, nullptr) << i;
+                else
+                    ASSERT_STREQ(kept[static_cast<size_t>(i)].val, own[static_cast<size_t>(i)].val) << i;
+            }
+        }
+        dropKeyValues_(kept.data());
+        freekeyval(own.data());
+    }
 }
 
 TEST_F(Sections, HorizontalSections) {

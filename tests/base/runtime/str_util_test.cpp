@@ -153,6 +153,36 @@ TEST(StrUtil, PlainNumbersConvertAsTheLibraryReadsThem)
     }
 }
 
+// A number read where it lies in a longer text (the text before a '/', as
+// threshold values are read) gives what my_atof gives for those characters
+// alone, and nothing past them is read.
+TEST(StrUtil, SpanConvertsAsTheTextOfItsCharactersAlone)
+{
+    const char *const numbers[] = {
+        "1.0", "2", "-1.5", "+2", ".5", "3.", "1e5", "1.5e-3", " 4", "4 ", "x", "1.2.3", "-", ".", "0x10", "nan",
+        "1e39", "16777217", "0.1000000000000000055511151231257827", "12345678901234567890", "0.000000000000001",
+        "3.4028235e38",
+    };
+    for (const char *number : numbers) {
+        SCOPED_TRACE(number);
+        for (const char *rest : {"", "/2.0", "9", "e5", ".5"}) {
+            std::string text = std::string(number) + rest;
+            EXPECT_EQ(my_atofSpan_(text.c_str(), strlen(number), kInfFloat, -kInfFloat),
+                      my_atof(number, kInfFloat, -kInfFloat))
+                << "<" << text << ">";
+            EXPECT_EQ(my_atofSpan_(text.c_str(), strlen(number), 10.0f, 0.0f), my_atof(number, 10.0f, 0.0f));
+        }
+    }
+    // Numbers longer than the copy room on the stack.
+    std::string longNumber = "1." + std::string(300, '0') + "1";
+    std::string text = longNumber + "/7";
+    EXPECT_EQ(my_atofSpan_(text.c_str(), longNumber.size(), kInfFloat, -kInfFloat), 1.0f);
+    std::string longBad = std::string(300, '1') + "x";
+    EXPECT_EQ(my_atofSpan_(longBad.c_str(), longBad.size(), kInfFloat, -kInfFloat), kInfFloat);
+    EXPECT_EQ(my_atofSpan_("5", 0, kInfFloat, -kInfFloat), kInfFloat);
+    EXPECT_EQ(my_atofSpan_(nullptr, 3, kInfFloat, -kInfFloat), kInfFloat);
+}
+
 TEST(StrUtil, ParseTiosPortRange)
 {
     struct Row {

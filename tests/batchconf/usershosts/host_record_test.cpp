@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "batchconf/usershosts/host_presets.h"
+#include "base/hosts/name_service.h"
 #include "batchconf/usershosts/hosts_reader.h"
 
 namespace {
@@ -207,6 +208,42 @@ TEST_F(HostRecords, FindHostFollowsRenamedRecordsAndReplacedTables) {
     hostsReader_.hostList = saved;
     hostsReader_.numofhosts = savedCount;
     EXPECT_EQ(findHost("n39")->maxJobs, 39);
+}
+
+// Records added right after their look-up enter the name index with the
+// look-up's key; unnamed records added for a cluster host, repeats under
+// other forms of a name and look-ups of other names in between leave the
+// index answering as a walk of the table does.
+TEST_F(HostRecords, IndexedAddsAnswerAsTheWalk) {
+    struct add {
+        const char *name;         // the record's name, or null
+        const char *clusterHost;  // the host it is added for
+        const char *askedBefore;  // a look-up just before, or null
+    };
+    const add adds[] = {
+        {"alpha.site.org", nullptr, nullptr}, {nullptr, "beta.site", "alpha"}, {"ALPHA", nullptr, nullptr},
+        {"gamma", nullptr, "beta.site.org"},  {"gamma.x.y", nullptr, "gamma"}, {nullptr, "Delta", nullptr},
+        {"delta.far", nullptr, "nothing"},    {"e.f.g.h.i.j.k.l.m.n", nullptr, "e.f"},
+        {"e.f", nullptr, nullptr},            {"", nullptr, nullptr},
+    };
+    for (const add &a : adds) {
+        SCOPED_TRACE(a.name ? a.name : a.clusterHost);
+        if (a.askedBefore) findHost(a.askedBefore);
+        hostInfoEnt x = makeHost(a.name, 1);
+        ASSERT_EQ(addHost(&x, a.clusterHost, 0), 1);
+        freeHostInfo(&x);
+    }
+    auto walk = [](const char *name) -> hostInfoEnt * {
+        for (int i = 0; i < hostsReader_.numofhosts; i++)
+            if (equalHost_(hostsReader_.hostList[i]->host, name)) return hostsReader_.hostList[i];
+        return nullptr;
+    };
+    for (const char *name : {"alpha", "ALPHA.site", "alpha.site.org.x", "beta", "BETA.SITE.ORG", "gamma", "gamma.x",
+                             "gamma.x.y.z", "delta", "delta.far", "DELTA.near", "e", "e.f.g", "e.f.g.h.i.j.k.l.m.n.o",
+                             "", "zeta"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(findHost(name), walk(name));
+    }
 }
 
 TEST_F(HostRecords, DefaultHostAndItsRecord) {

@@ -2,6 +2,7 @@
 // model lines, the column checks, later Host sections, the bundle's life
 // across reads and the reader's refusals.
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "batchconf/usershosts/host_presets.h"
@@ -203,6 +204,54 @@ TEST_F(HostsFile, SecondReadRefillsTheSameBundle) {
     EXPECT_EQ(second->numHparts, 0);
     EXPECT_EQ(findHost("hostA"), nullptr);
     EXPECT_EQ(findHpart("p1"), nullptr);
+}
+
+// A cluster look-up started for one name and finished for another (or for
+// the same buffer holding another name by then) answers for the name it is
+// finished with.
+TEST_F(HostsFile, ClusterLookUpsStartedForOtherNamesAnswerForTheirOwn) {
+    updateClusterConf(&cc_);
+    struct lookUp {
+        const char *started;  // given to prefetchClusterHost_ (null: none)
+        const char *asked;    // then to findClusterHost_
+        int want;             // the cluster host, or -1
+    };
+    const lookUp cases[] = {
+        {"hostA", "hostA", 0}, {"hostA", "HOSTB.site", 1}, {"hostC", "hostX", -1},
+        {"hostX", "hostd", 3}, {nullptr, "hostC", 2},       {"hostB", nullptr, -1},
+    };
+    for (const lookUp &c : cases) {
+        SCOPED_TRACE(std::string(c.started ? c.started : "-") + " " + (c.asked ? c.asked : "-"));
+        if (c.started) prefetchClusterHost_(c.started);
+        const hostInfo *got = findClusterHost_(c.asked);
+        EXPECT_EQ(got, c.want < 0 ? nullptr : &hosts_[c.want]);
+    }
+    char buffer[16] = "hostA";
+    prefetchClusterHost_(buffer);
+    strcpy(buffer, "hostC");
+    EXPECT_EQ(findClusterHost_(buffer), &hosts_[2]);
+    updateClusterConf(nullptr);
+}
+
+// The cluster's names are taken again when they change in the same array
+// between reads, whatever their length (up to the array's last byte).
+TEST_F(HostsFile, ClusterNamesChangedInPlaceAreMatchedOnTheNextRead) {
+    const std::string longest(sizeof(hosts_[0].hostName) - 1, 'q');
+    const std::string renames[] = {"hostQ", "hostA.long.domain.name", "hostab", "HOSTB2", longest, "hostA"};
+    for (const std::string &name : renames) {
+        SCOPED_TRACE(name.substr(0, 20));
+        memcpy(hosts_[0].hostName, name.c_str(), name.size() + 1);
+        hostConf *hc = read("Begin Host\nHOST_NAME MXJ\n" + name + " 3\nEnd Host\n", 1);
+        ASSERT_NE(hc, nullptr);
+        ASSERT_EQ(hc->numHosts, 1);
+        EXPECT_EQ(hc->hosts[0].host, name);
+        EXPECT_EQ(hc->hosts[0].maxJobs, 3);
+    }
+    // The old names are no cluster hosts any more.
+    hostConf *hc = read("Begin Host\nHOST_NAME MXJ\nhostQ 3\nEnd Host\n", 1);
+    ASSERT_NE(hc, nullptr);
+    EXPECT_EQ(hc->numHosts, 0);
+    EXPECT_EQ(logged("Can't find the information of host <hostQ>"), 1);
 }
 
 TEST_F(HostsFile, SetDefaultHostMakesEveryClusterHostABatchHost) {
