@@ -383,7 +383,18 @@ int eventSkipFixedAt_(EventCursor_ *c, size_t cap, size_t minLen, const char *na
 }
 
 int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
-    // Mostly the string starts at the cursor and holds no doubled quote.
+    // Mostly a short text, copied in one store.
+    EventShortText_ t;
+    if (eventShortText_(c, &t)) {
+        char *copy = eventTextBlock_(c->ctx->textBlocks, field, kShortText);
+        if (copy == nullptr) return VQBE_EVENT_NOMEM;
+        t.copyTo(copy);
+        if (*field != nullptr) free(*field);
+        *field = copy;
+        c->advance(static_cast<size_t>(t.len) + 3);
+        return 0;
+    }
+    // Else mostly the string starts at the cursor and holds no doubled quote.
     if (c->pos < c->end && *c->pos == '"') {
         const char *close = eventQuoteIn_(c->pos + 1, c->end);
         if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
@@ -468,9 +479,24 @@ int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, b
         return VQBE_EVENT_NOMEM;
     }
     for (int32_t i = 0; i < *count; i++) {
+        // Mostly a short name, copied in one store.
+        EventShortText_ t;
+        if (eventShortText_(c, &t)) {
+            char *name = eventTextEntry_(c->ctx->textBlocks, list, i, kShortText);
+            if (name == nullptr) {
+                *count = i;
+                return VQBE_EVENT_NOMEM;
+            }
+            t.copyTo(name);
+            (*arr)[i] = name;
+            if (t.hasStar()) *starred = true;
+            c->advance(static_cast<size_t>(t.len) + 3);
+            continue;
+        }
         const char *from, *to;
         size_t doubled = 0;
-        // Mostly the name starts at the cursor and holds no doubled quote.
+        // Else mostly the name starts at the cursor and holds no doubled
+        // quote.
         const char *close = c->pos < c->end && *c->pos == '"' ? eventQuoteIn_(c->pos + 1, c->end) : nullptr;
         if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
             from = c->pos + 1;

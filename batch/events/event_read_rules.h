@@ -164,6 +164,66 @@ inline const char *eventQuoteIn_(const char *p, const char *end) {
     return nullptr;
 }
 
+// A text of the line held in one sixteen-byte load: most texts of a record
+// (host names, empty texts, short commands) are shorter than that.
+struct EventShortText_ {
+#if defined(__SSE2__)
+    __m128i bytes;  // the line from the text's first character on
+#else
+    char bytes[16];
+#endif
+    int len;  // 0 to 15 characters
+    // Copies the text and its NUL into `dest`, which holds sixteen bytes.
+    void copyTo(char *dest) const {
+#if defined(__SSE2__)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dest), bytes);
+#else
+        memcpy(dest, bytes, sizeof bytes);
+#endif
+        dest[len] = '\0';
+    }
+    // Whether the text holds a '*'.
+    bool hasStar() const {
+#if defined(__SSE2__)
+        const unsigned stars =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('*'))));
+        return (stars & ((1u << len) - 1)) != 0;
+#else
+        return memchr(bytes, '*', static_cast<size_t>(len)) != nullptr;
+#endif
+    }
+};
+
+// The quoted text at the cursor when its opening quote stands there, its
+// closing quote comes within the sixteen bytes after it, sixteen bytes of
+// the line follow the opening quote, and no quote follows the closing one (a
+// doubled quote): true. Else false (the text is then read the long way,
+// which gives the same text). The cursor does not move; the text and its
+// quotes and the blank after them are t->len + 3 characters (the blank may
+// be past the end).
+inline bool eventShortText_(const EventCursor_ *c, EventShortText_ *t) {
+    if (c->end - c->pos < 17 || *c->pos != '"') return false;
+    const char *from = c->pos + 1;
+#if defined(__SSE2__)
+    t->bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+    const unsigned hit =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->bytes, _mm_set1_epi8('"'))));
+    if (hit == 0) return false;
+    const int n = __builtin_ctz(hit);
+#else
+    memcpy(t->bytes, from, sizeof t->bytes);
+    const void *q = memchr(t->bytes, '"', sizeof t->bytes);
+    if (q == nullptr) return false;
+    const int n = static_cast<int>(static_cast<const char *>(q) - t->bytes);
+#endif
+    // The byte after the closing quote is at most the 17th after `from`,
+    // which is the end of the line or within it.
+    const char *after = from + n + 1;
+    if (after < c->end && *after == '"') return false;
+    t->len = n;
+    return true;
+}
+
 // The quoted string at the cursor: its raw text (doubled quotes as written)
 // from *from to *to and the number of doubled quotes in *doubled; the cursor
 // moves past the closing quote and the blank after it. False, with the
