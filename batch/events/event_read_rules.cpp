@@ -259,15 +259,16 @@ inline bool quoted(EventCursor_ *c, const char **from, const char **to, size_t *
 
 // The text of a quoted string found by quoted() into `dest`, which holds
 // its to - from - doubled characters and the terminating NUL.
-// The bytes asked for a text of n characters: a short one gets sixteen, so
-// that it is copied in one fixed run (an allocation is never smaller).
-constexpr size_t kShortText = 16;
+// The bytes asked for a text of n characters: a short one gets as many as
+// an EventShortText_ stores, so that it is copied in fixed runs (and the
+// blocks handed from record to record fit any short text).
+constexpr size_t kShortText = EventShortText_::kBytes;
 inline size_t textRoom(size_t n) { return n < kShortText ? kShortText : n + 1; }
 // Copies the n characters at `from`, of a line that goes on to `end`, into
 // `dest` (textRoom(n) bytes) and ends them.
 inline void copyText(char *dest, const char *from, const char *end, size_t n) {
-    if (n < kShortText && end - from >= static_cast<ptrdiff_t>(kShortText))
-        memcpy(dest, from, kShortText);
+    if (n < 16 && end - from >= 16)
+        memcpy(dest, from, 16);
     else
         memcpy(dest, from, n);
     dest[n] = '\0';
@@ -383,7 +384,7 @@ int eventSkipFixedAt_(EventCursor_ *c, size_t cap, size_t minLen, const char *na
 }
 
 int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
-    // Mostly a short text, copied in one store.
+    // Mostly a short text, copied in fixed runs.
     EventShortText_ t;
     if (eventShortText_(c, &t)) {
         char *copy = eventTextBlock_(c->ctx->textBlocks, field, kShortText);
@@ -479,7 +480,7 @@ int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, b
         return VQBE_EVENT_NOMEM;
     }
     for (int32_t i = 0; i < *count; i++) {
-        // Mostly a short name, copied in one store.
+        // Mostly a short name, copied in fixed runs.
         EventShortText_ t;
         if (eventShortText_(c, &t)) {
             char *name = eventTextEntry_(c->ctx->textBlocks, list, i, kShortText);
@@ -617,7 +618,9 @@ int EventBodyReader_::skip(const char *name) { return eventSkipField_(&c, name);
 
 int EventBodyReader_::emptyText(char **field) {
     if (*field != nullptr) free(*field);
-    *field = eventTextBlock_(c.ctx->textBlocks, field, 1);
+    // As large as a short text's, so that the block fits any short text when it
+    // is handed on.
+    *field = eventTextBlock_(c.ctx->textBlocks, field, kShortText);
     if (*field == nullptr) return VQBE_EVENT_NOMEM;
     **field = '\0';
     return 0;

@@ -45,8 +45,14 @@ void eventAppendErr_(eventParseCtx *ctx, const char *fmt, ...) __attribute__((fo
 // bits are clamped. The number of characters taken, 0 when nothing converts.
 size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out);
 inline size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
-    // Mostly a blank (or none) and one digit, or -1, that a blank or the
-    // end follows.
+    // Mostly one digit where the cursor stands (the blank before it was
+    // passed with the field before) that a blank or the end follows.
+    if (p < end && static_cast<unsigned char>(*p - '0') < 10 && (p + 1 == end || p[1] == ' ')) {
+        *out = *p - '0';
+        return 1;
+    }
+    // Else often a blank (or none) and one digit, or -1, that a blank or
+    // the end follows.
     const char *s = p < end && *p == ' ' ? p + 1 : p;
     const bool neg = s < end && *s == '-';
     const char *d = neg ? s + 1 : s;
@@ -164,60 +170,80 @@ inline const char *eventQuoteIn_(const char *p, const char *end) {
     return nullptr;
 }
 
-// A text of the line held in one sixteen-byte load: most texts of a record
-// (host names, empty texts, short commands) are shorter than that.
+// A text of the line held in two sixteen-byte loads: most texts of a record
+// (host names, empty texts, commands, short messages) are shorter than that.
 struct EventShortText_ {
+    static constexpr int kBytes = 32;
+    union {
 #if defined(__SSE2__)
-    __m128i bytes;  // the line from the text's first character on
-#else
-    char bytes[16];
+        __m128i v[2];
 #endif
-    int len;  // 0 to 15 characters
-    // Copies the text and its NUL into `dest`, which holds sixteen bytes.
+        char c[kBytes];
+    } bytes;  // the text's characters first
+    int len;  // 0 to kBytes - 1 characters
+    // Copies the text and its NUL into `dest`, which holds kBytes bytes.
     void copyTo(char *dest) const {
 #if defined(__SSE2__)
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dest), bytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dest), bytes.v[0]);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dest + 16), bytes.v[1]);
 #else
-        memcpy(dest, bytes, sizeof bytes);
+        memcpy(dest, bytes.c, sizeof bytes.c);
 #endif
         dest[len] = '\0';
     }
     // Whether the text holds a '*'.
     bool hasStar() const {
 #if defined(__SSE2__)
-        const unsigned stars =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('*'))));
+        const __m128i star = _mm_set1_epi8('*');
+        const unsigned stars = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes.v[0], star))) |
+                               static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes.v[1], star)))
+                                   << 16;
         return (stars & ((1u << len) - 1)) != 0;
 #else
-        return memchr(bytes, '*', static_cast<size_t>(len)) != nullptr;
+        return memchr(bytes.c, '*', static_cast<size_t>(len)) != nullptr;
 #endif
     }
 };
 
 // The quoted text at the cursor when its opening quote stands there, its
-// closing quote comes within the sixteen bytes after it, sixteen bytes of
-// the line follow the opening quote, and no quote follows the closing one (a
-// doubled quote): true. Else false (the text is then read the long way,
-// which gives the same text). The cursor does not move; the text and its
-// quotes and the blank after them are t->len + 3 characters (the blank may
-// be past the end).
+// closing quote comes within the kBytes bytes after it and no quote follows
+// the closing one (a doubled quote): true. Else false (the text is then
+// read the long way, which gives the same text). The cursor does not move;
+// the text and its quotes and the blank after them are t->len + 3
+// characters (the blank may be past the end).
 inline bool eventShortText_(const EventCursor_ *c, EventShortText_ *t) {
-    if (c->end - c->pos < 17 || *c->pos != '"') return false;
+    if (c->pos >= c->end || *c->pos != '"') return false;
     const char *from = c->pos + 1;
+    const ptrdiff_t room = c->end - from;
+    int n;
 #if defined(__SSE2__)
-    t->bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-    const unsigned hit =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->bytes, _mm_set1_epi8('"'))));
-    if (hit == 0) return false;
-    const int n = __builtin_ctz(hit);
-#else
-    memcpy(t->bytes, from, sizeof t->bytes);
-    const void *q = memchr(t->bytes, '"', sizeof t->bytes);
-    if (q == nullptr) return false;
-    const int n = static_cast<int>(static_cast<const char *>(q) - t->bytes);
+    const __m128i quote = _mm_set1_epi8('"');
+    if (room >= 32) {
+        t->bytes.v[0] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        t->bytes.v[1] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16));
+        const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->bytes.v[0], quote))) |
+                             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->bytes.v[1], quote)))
+                                 << 16;
+        if (hit == 0) return false;
+        n = __builtin_ctz(hit);
+    } else if (room >= 16) {
+        t->bytes.v[0] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        t->bytes.v[1] = _mm_setzero_si128();
+        const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->bytes.v[0], quote)));
+        if (hit == 0) return false;
+        n = __builtin_ctz(hit);
+    } else
 #endif
-    // The byte after the closing quote is at most the 17th after `from`,
-    // which is the end of the line or within it.
+    {
+        // Near the end of the line (mostly an empty text): copied while the
+        // closing quote is looked for.
+        const int most =
+            room < EventShortText_::kBytes ? static_cast<int>(room) : EventShortText_::kBytes - 1;
+        memset(t->bytes.c, 0, sizeof t->bytes.c);
+        for (n = 0; n < most && from[n] != '"'; n++) t->bytes.c[n] = from[n];
+        if (n == most) return false;
+    }
+    // The byte after the closing quote is the end of the line or within it.
     const char *after = from + n + 1;
     if (after < c->end && *after == '"') return false;
     t->len = n;

@@ -177,9 +177,9 @@ TEST(EventReadRules, QuoteFoundAtEveryPlace) {
 // list and by a host list is the unquoted text, and the cursor stands past
 // the closing quote and one blank (or at the end of the line).
 TEST(EventReadRules, QuotedTextAtEveryLengthAndLineEnd) {
-    for (size_t len = 0; len <= 20; len++) {
+    for (size_t len = 0; len <= 36; len++) {
         for (int doubledAt = -1; doubledAt < static_cast<int>(len); doubledAt++) {
-            for (size_t tail = 0; tail <= 18; tail++) {
+            for (size_t tail = 0; tail <= 36; tail++) {
                 std::string text(len, 'h');
                 for (size_t i = 0; i < len; i++) text[i] = static_cast<char>('a' + i % 26);
                 std::string raw = text;
@@ -189,7 +189,8 @@ TEST(EventReadRules, QuotedTextAtEveryLengthAndLineEnd) {
                     raw.insert(static_cast<size_t>(doubledAt), 1, '"');
                 }
                 // What follows may hold quotes and stars of its own.
-                std::string line = "\"" + raw + "\"" + std::string(" \"*\" 1 \"2*x\" 3 4 5 6 7 8", 0, tail);
+                std::string line = "\"" + raw + "\"" +
+                                   std::string(" \"*\" 1 \"2*x\" 3 4 5 6 7 8 \"9\" 10 11 12 13", 0, tail);
                 const char *end = line.data() + line.size();
                 const char *past =
                     line.data() + (raw.size() + 3 < line.size() ? raw.size() + 3 : line.size());
@@ -236,6 +237,11 @@ TEST(EventReadRules, HostListEntriesExpand) {
          2,
          {"a-long-host-name-of-the-site", "a-long-host-name-of-the-site", "b"}},
         {"\"ab*\" \"*cd\" \"x\" 1 2 3 4 5 6 7 8 9 10", 2, {"ab*", "*cd"}},
+        {"\"2*host-with-a-longer-name\" \"b\" 1 2 3 4 5 6 7 8 9 10 11",
+         2,
+         {"host-with-a-longer-name", "host-with-a-longer-name", "b"}},
+        {"\"0000000000000000002*x\" 1 2 3 4 5 6 7 8 9 10 11 12", 1, {"x", "x"}},
+        {"\"a\" \"0000000000000000002*x\"", 2, {"a", "x", "x"}},
     };
     for (const auto &k : cases) {
         eventParseCtx ctx{};
