@@ -188,7 +188,30 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     return static_cast<size_t>(s - p);
 }
 
+namespace {
+
+// The values "a.b" reads as, at 10 * a + b: i / 10 is rounded once to a
+// double and again to a float, which gives the float nearest to it, as
+// strtof does (no such value lies near the middle of two floats).
+struct Tenths {
+    float v[100];
+    constexpr Tenths() : v() {
+        for (int i = 0; i < 100; i++) v[i] = static_cast<float>(i / 10.0);
+    }
+};
+constexpr Tenths kTenths;
+
+}  // namespace
+
 size_t eventScanFloat_(const char *p, const char *end, float *out) {
+    // Mostly a blank (or none), a digit, a point and a digit (a host factor
+    // as "%3.1f" writes it) that a blank or the end follows.
+    const char *s = p < end && *p == ' ' ? p + 1 : p;
+    if (end - s >= 3 && static_cast<unsigned char>(s[0] - '0') < 10 && s[1] == '.' &&
+        static_cast<unsigned char>(s[2] - '0') < 10 && (end - s == 3 || s[3] == ' ')) {
+        *out = kTenths.v[(s[0] - '0') * 10 + (s[2] - '0')];
+        return static_cast<size_t>(s + 3 - p);
+    }
     // A plain number that ends within the 63 characters strtof is given
     // below reads the same in place.
     float plain;

@@ -258,4 +258,26 @@ TEST(EventReadRules, HostListEntriesExpand) {
     }
 }
 
+// A decimal fraction reads as strtof reads it, and takes what strtof takes:
+// every value of one digit before and after the point, with or without a
+// blank before it and whatever follows it.
+TEST(EventReadRules, FloatScanReadsAsStrtof) {
+    const char *befores[] = {"", " "};
+    const char *afters[] = {"", " ", " 4", "5", "e1", ".", "x", "0 1"};
+    for (int i = 0; i < 100; i++) {
+        for (const char *before : befores) {
+            for (const char *after : afters) {
+                const std::string text =
+                    std::string(before) + std::to_string(i / 10) + "." + std::to_string(i % 10) + after;
+                char *stop = nullptr;
+                const float want = strtof(text.c_str(), &stop);
+                float got = -1.0f;
+                const size_t took = eventScanFloat_(text.data(), text.data() + text.size(), &got);
+                EXPECT_EQ(took, static_cast<size_t>(stop - text.c_str())) << text;
+                EXPECT_EQ(memcmp(&got, &want, sizeof got), 0) << text << " " << got << " " << want;
+            }
+        }
+    }
+}
+
 }  // namespace
