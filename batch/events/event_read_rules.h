@@ -45,20 +45,22 @@ void eventAppendErr_(eventParseCtx *ctx, const char *fmt, ...) __attribute__((fo
 // bits are clamped. The number of characters taken, 0 when nothing converts.
 size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out);
 inline size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
-    // Mostly one digit where the cursor stands (the blank before it was
-    // passed with the field before) that a blank or the end follows.
-    if (p < end && static_cast<unsigned char>(*p - '0') < 10 && (p + 1 == end || p[1] == ' ')) {
-        *out = *p - '0';
-        return 1;
-    }
-    // Else often a blank (or none) and one digit, or -1, that a blank or
-    // the end follows.
-    const char *s = p < end && *p == ' ' ? p + 1 : p;
-    const bool neg = s < end && *s == '-';
-    const char *d = neg ? s + 1 : s;
-    if (d < end && static_cast<unsigned char>(*d - '0') < 10 && (d + 1 == end || d[1] == ' ')) {
-        *out = neg ? '0' - *d : *d - '0';
-        return static_cast<size_t>(d + 1 - p);
+    // Mostly one digit, after a blank or none (the blank before a field is
+    // mostly passed with the field before), that a blank or the end
+    // follows.
+    const char *s = p + (p < end && *p == ' ');
+    if (s < end) {
+        const unsigned digit = static_cast<unsigned char>(*s) - static_cast<unsigned>('0');
+        if (digit < 10 && (s + 1 == end || s[1] == ' ')) {
+            *out = static_cast<int32_t>(digit);
+            return static_cast<size_t>(s + 1 - p);
+        }
+        // Else often -1 the same way.
+        if (*s == '-' && end - s >= 2 && static_cast<unsigned char>(s[1] - '0') < 10 &&
+            (s + 2 == end || s[2] == ' ')) {
+            *out = '0' - s[1];
+            return static_cast<size_t>(s + 2 - p);
+        }
     }
     return eventScanIntFrom_(p, end, out);
 }
