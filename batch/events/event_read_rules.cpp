@@ -10,6 +10,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/runtime/num_scan.h"
 #include "base/wire/user_identity.h"
 #include "batch/core/submit_ext.h"
@@ -133,6 +137,32 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
         *out = *one - '0';
         return static_cast<size_t>(one + 1 - p);
     }
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
+    if (end - one >= 16) {
+        // Else mostly fewer than sixteen digits (a job id of another
+        // cluster, a size): their count found in one sixteen-byte compare.
+        const __m128i bytes =
+            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(one)), _mm_set1_epi8('0'));
+        const unsigned digits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(9)), bytes)));
+        const unsigned n = static_cast<unsigned>(__builtin_ctz(~digits));
+        if (n >= 1 && n <= 15) {
+            static constexpr unsigned long long kScale[] = {1,     10,     100,     1000,
+                                                            10000, 100000, 1000000, 10000000};
+            uint64_t w, w2;
+            memcpy(&w, one, sizeof w);
+            unsigned long long v;
+            if (n < 8) {
+                v = leadingValue(w, n);
+            } else {
+                memcpy(&w2, one + 8, sizeof w2);
+                v = eightValue(w) * kScale[n - 8] + (n > 8 ? leadingValue(w2, n - 8) : 0);
+            }
+            *out = static_cast<int64_t>(v);
+            return static_cast<size_t>(one + n - p);
+        }
+    }
+#endif
     bool neg;
     const char *s = digitsAt(p, end, &neg);
     if (s == nullptr) return 0;

@@ -72,11 +72,14 @@ TEST(EventReadRules, Int64ScanEveryLength) {
             }
             const int64_t value = neg ? static_cast<int64_t>(0 - want) : static_cast<int64_t>(want);
             for (const char stop : {' ', '/', ':', '"', '\0', '\x80', '\xb9', 'a', '\xfa', '\xff'}) {
-                const std::string text = digits + stop + "9999999999";
-                int64_t v = -1;
-                EXPECT_EQ(eventScanInt64_(text.data(), text.data() + text.size(), &v), digits.size())
-                    << digits << " " << static_cast<int>(stop);
-                EXPECT_EQ(v, value) << digits << " " << static_cast<int>(stop);
+                for (const std::string lead : {"", " "}) {
+                    const std::string text = lead + digits + stop + "9999999999";
+                    int64_t v = -1;
+                    EXPECT_EQ(eventScanInt64_(text.data(), text.data() + text.size(), &v),
+                              lead.size() + digits.size())
+                        << digits << " " << static_cast<int>(stop);
+                    EXPECT_EQ(v, value) << digits << " " << static_cast<int>(stop);
+                }
             }
         }
     }
