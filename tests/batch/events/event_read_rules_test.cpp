@@ -73,7 +73,9 @@ TEST(EventReadRules, Int64ScanEveryLength) {
             const int64_t value = neg ? static_cast<int64_t>(0 - want) : static_cast<int64_t>(want);
             for (const char stop : {' ', '/', ':', '"', '\0', '\x80', '\xb9', 'a', '\xfa', '\xff'}) {
                 for (const std::string lead : {"", " "}) {
-                    const std::string text = lead + digits + stop + "9999999999";
+                    // A digit after the stop, then a blank: the stop is judged within
+                    // the sixteen bytes read at once.
+                    const std::string text = lead + digits + stop + "9 99999999999999999999";
                     int64_t v = -1;
                     EXPECT_EQ(eventScanInt64_(text.data(), text.data() + text.size(), &v),
                               lead.size() + digits.size())
