@@ -78,9 +78,38 @@ const char *digitsAt(const char *p, const char *end, bool *neg) {
     return p < end && static_cast<unsigned char>(*p - '0') < 10 ? p : nullptr;
 }
 
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
+// The number of decimal digits the sixteen bytes at p begin with (16 when
+// all are).
+inline unsigned digitRun16(const char *p) {
+    const __m128i bytes =
+        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), _mm_set1_epi8('0'));
+    const unsigned digits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(9)), bytes)));
+    return static_cast<unsigned>(__builtin_ctz(~digits));
+}
+#endif
+
 }  // namespace
 
 size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
+    // Mostly a blank (or none) and fewer than ten digits: their count found
+    // in one sixteen-byte compare, their value below any clamp.
+    const char *one = p + (p < end && *p == ' ');
+    if (end - one >= 16) {
+        const unsigned n = digitRun16(one);
+        if (n >= 1 && n <= 9) {
+            uint64_t w;
+            memcpy(&w, one, sizeof w);
+            const uint32_t v = n < 8    ? leadingValue(w, n)
+                               : n == 8 ? eightValue(w)
+                                        : eightValue(w) * 10 + static_cast<uint32_t>(one[8] - '0');
+            *out = static_cast<int32_t>(v);
+            return static_cast<size_t>(one + n - p);
+        }
+    }
+#endif
     const char *s = p;
     while (s < end && eventIsSpace_(static_cast<unsigned char>(*s))) s++;
     bool neg = false;
@@ -141,11 +170,7 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     if (end - one >= 16) {
         // Else mostly fewer than sixteen digits (a job id of another
         // cluster, a size): their count found in one sixteen-byte compare.
-        const __m128i bytes =
-            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(one)), _mm_set1_epi8('0'));
-        const unsigned digits = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(9)), bytes)));
-        const unsigned n = static_cast<unsigned>(__builtin_ctz(~digits));
+        const unsigned n = digitRun16(one);
         if (n >= 1 && n <= 15) {
             static constexpr unsigned long long kScale[] = {1,     10,     100,     1000,
                                                             10000, 100000, 1000000, 10000000};

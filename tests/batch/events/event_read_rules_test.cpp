@@ -155,12 +155,17 @@ TEST(EventReadRules, IntScanEveryLength) {
             if (want > INT32_MAX) want = INT32_MAX;
             if (want < INT32_MIN) want = INT32_MIN;
             for (const char stop : {' ', '/', ':', '"', '\0', '\x80', '\xb9', 'a', '\xfa', '\xff'}) {
-                const std::string text = digits + stop + "9999999999";
-                for (Scan scan : scans) {
-                    int32_t v = -1;
-                    EXPECT_EQ(scan(text.data(), text.data() + text.size(), &v), digits.size())
-                        << digits << " " << static_cast<int>(stop);
-                    EXPECT_EQ(v, want) << digits << " " << static_cast<int>(stop);
+                for (const std::string lead : {"", " "}) {
+                    // A digit after the stop, then a blank: the stop is
+                    // judged within the sixteen bytes read at once.
+                    const std::string text = lead + digits + stop + "9 99999999999999999999";
+                    for (Scan scan : scans) {
+                        int32_t v = -1;
+                        EXPECT_EQ(scan(text.data(), text.data() + text.size(), &v),
+                                  lead.size() + digits.size())
+                            << digits << " " << static_cast<int>(stop);
+                        EXPECT_EQ(v, want) << digits << " " << static_cast<int>(stop);
+                    }
                 }
             }
         }
