@@ -45,8 +45,8 @@ int readJobExternalMsgCtx_(const char *text, const char *end, jobExternalMsgLog 
     }
     b->nextStatusNo = -1;
     if (eventAtLeast_(ctx->version, 9.11)) {
-        int32_t *n[] = {&b->nextStatusNo};
-        if (!eventReadNums_(&c, n, 1, " nextStatusNo")) return kBad;
+        EventBodyReader_ r{c};
+        if (int rc = r.num(&b->nextStatusNo, " nextStatusNo")) return rc;
     }
     return 0;
 }
