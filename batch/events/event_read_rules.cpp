@@ -315,6 +315,11 @@ int readGroup(EventCursor_ *c, int32_t *const *fields, int n, int wide, int64_t 
 
 }  // namespace
 
+int eventGroupFailed_(EventCursor_ *c, int failed, const char *tail) {
+    eventAppendErr_(c->ctx, "%s offset[%d:%d]%s", "", c->column(), failed + 1, tail);
+    return VQBE_BAD_EVENT;
+}
+
 int eventReadGroup_(EventCursor_ *c, int32_t *const *fields, int n, int wide, int64_t *wideOut,
                     const char *tail) {
     return readGroup(c, fields, n, wide, wideOut, "", tail);

@@ -98,6 +98,23 @@ size_t eventScanPair_(const EventCursor_ &c, A *a, B *b, const char *names) {
 // A group of n decimal numbers read as one scan. On failure appends
 // "%s offset[<column>:<failed value, 1-based>]<tail>" and returns false.
 bool eventReadNums_(EventCursor_ *c, int32_t *const *fields, int n, const char *tail);
+// eventReadGroup_ for a group whose size and 64-bit member are fixed where
+// it is read: the scans laid out inline, with the same results, cursor
+// moves and failure texts.
+int eventGroupFailed_(EventCursor_ *c, int failed, const char *tail);
+template <int N, int Wide = -1>
+[[gnu::always_inline]] inline int eventReadGroupOf_(EventCursor_ *c, int32_t *const (&fields)[N],
+                                                    int64_t *wideOut, const char *tail) {
+    const char *p = c->pos;
+    for (int i = 0; i < N; i++) {
+        const size_t took =
+            i == Wide ? eventScanInt64_(p, c->end, wideOut) : eventScanInt_(p, c->end, fields[i]);
+        if (took == 0) return eventGroupFailed_(c, i, tail);
+        p += took;
+    }
+    c->advance(static_cast<size_t>(p - c->pos) + 1);
+    return 0;
+}
 // eventReadNums_ with the tail ": <names>".
 bool eventReadInts_(EventCursor_ *c, int32_t *const *fields, int n, const char *names);
 
