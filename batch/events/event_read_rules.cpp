@@ -466,19 +466,11 @@ int eventSkipFixedAt_(EventCursor_ *c, size_t cap, size_t minLen, const char *na
     return 0;
 }
 
-int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
-    // Mostly a short text, copied in fixed runs.
-    EventShortText_ t;
-    if (eventShortText_(c, &t)) {
-        char *copy = eventTextBlock_(c->ctx->textBlocks, field, kShortText);
-        if (copy == nullptr) return VQBE_EVENT_NOMEM;
-        t.copyTo(copy);
-        if (*field != nullptr) free(*field);
-        *field = copy;
-        c->advance(static_cast<size_t>(t.len) + 3);
-        return 0;
-    }
-    // Else mostly the string starts at the cursor and holds no doubled quote.
+namespace {
+
+// eventReadDup_ for a text that is not short.
+[[gnu::noinline]] int readDupLong(EventCursor_ *c, char **field, const char *name) {
+    // Mostly the string starts at the cursor and holds no doubled quote.
     if (c->pos < c->end && *c->pos == '"') {
         const char *close = eventQuoteIn_(c->pos + 1, c->end);
         if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
@@ -500,6 +492,21 @@ int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
     unquoteInto(from, to, doubled, copy);
     free(*field);
     *field = copy;
+    return 0;
+}
+
+}  // namespace
+
+int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
+    // Mostly a short text, copied in fixed runs.
+    EventShortText_ t;
+    if (!eventShortText_(c, &t)) return readDupLong(c, field, name);
+    char *copy = eventTextBlock_(c->ctx->textBlocks, field, kShortText);
+    if (copy == nullptr) return VQBE_EVENT_NOMEM;
+    t.copyTo(copy);
+    if (*field != nullptr) free(*field);
+    *field = copy;
+    c->advance(static_cast<size_t>(t.len) + 3);
     return 0;
 }
 
