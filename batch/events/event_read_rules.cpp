@@ -706,16 +706,6 @@ int EventBodyReader_::num64(int64_t *v, const char *tail) {
 
 int EventBodyReader_::skip(const char *name) { return eventSkipField_(&c, name); }
 
-int EventBodyReader_::emptyText(char **field) {
-    if (*field != nullptr) free(*field);
-    // As large as a short text's, so that the block fits any short text when it
-    // is handed on.
-    *field = eventTextBlock_(c.ctx->textBlocks, field, kShortText);
-    if (*field == nullptr) return VQBE_EVENT_NOMEM;
-    **field = '\0';
-    return 0;
-}
-
 int EventBodyReader_::names(int32_t *count, char ***arr, const char *entry) {
     if (check) return eventSkipNames_(&c, count, entry, nullptr);
     return eventReadNames_(&c, count, arr, entry);

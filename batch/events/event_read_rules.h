@@ -19,6 +19,7 @@
 #include "base/conf/line_reader.h"
 
 #include "batch/events/event_parse.h"
+#include "batch/events/event_text_blocks.h"
 
 // The read position in a record line.
 struct EventCursor_ {
@@ -478,7 +479,15 @@ struct EventBodyReader_ {
     }
     // The empty text of a field the record does not carry (eventEmptyText_).
     int empty(char **field) { return check ? 0 : emptyText(field); }
-    int emptyText(char **field);
+    int emptyText(char **field) {
+        if (*field != nullptr) free(*field);
+        // As large as a short text's, so that the block fits any short text
+        // when it is handed on.
+        *field = eventTextBlock_(c.ctx->textBlocks, field, EventShortText_::kBytes);
+        if (*field == nullptr) return VQBE_EVENT_NOMEM;
+        **field = '\0';
+        return 0;
+    }
     // `count` quoted names into a new array (eventReadNames_).
     int names(int32_t *count, char ***arr, const char *entry);
     // An execution host list: the names, then their "n*name" entries
