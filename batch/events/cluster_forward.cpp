@@ -11,8 +11,8 @@
 int readJobAcceptCtx_(const char *text, const char *end, jobAcceptLog *b, eventParseCtx *ctx) {
     if (ctx->lineStart == nullptr) ctx->lineStart = text;
     EventBodyReader_ r{{text, end, ctx}};
-    int32_t *g[] = {&b->jobId, nullptr};
-    if (int rc = eventReadGroup_(&r.c, g, 2, 1, &b->remoteJid, ": jobId remoteJid")) return rc;
+    int32_t *const g[] = {&b->jobId, nullptr};
+    if (int rc = eventReadGroupOf_<2, 1>(&r.c, g, &b->remoteJid, ": jobId remoteJid")) return rc;
     if (int rc = eventReadDup_(&r.c, &b->cluster, "cluster")) return rc;
     b->idx = 0;
     if (r.after(3.0))

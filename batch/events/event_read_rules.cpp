@@ -10,6 +10,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/runtime/num_scan.h"
 #include "base/wire/user_identity.h"
 #include "batch/core/submit_ext.h"
@@ -74,9 +78,38 @@ const char *digitsAt(const char *p, const char *end, bool *neg) {
     return p < end && static_cast<unsigned char>(*p - '0') < 10 ? p : nullptr;
 }
 
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
+// The number of decimal digits the sixteen bytes at p begin with (16 when
+// all are).
+inline unsigned digitRun16(const char *p) {
+    const __m128i bytes =
+        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), _mm_set1_epi8('0'));
+    const unsigned digits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(9)), bytes)));
+    return static_cast<unsigned>(__builtin_ctz(~digits));
+}
+#endif
+
 }  // namespace
 
 size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
+    // Mostly a blank (or none) and fewer than ten digits: their count found
+    // in one sixteen-byte compare, their value below any clamp.
+    const char *one = p + (p < end && *p == ' ');
+    if (end - one >= 16) {
+        const unsigned n = digitRun16(one);
+        if (n >= 1 && n <= 9) {
+            uint64_t w;
+            memcpy(&w, one, sizeof w);
+            const uint32_t v = n < 8    ? leadingValue(w, n)
+                               : n == 8 ? eightValue(w)
+                                        : eightValue(w) * 10 + static_cast<uint32_t>(one[8] - '0');
+            *out = static_cast<int32_t>(v);
+            return static_cast<size_t>(one + n - p);
+        }
+    }
+#endif
     const char *s = p;
     while (s < end && eventIsSpace_(static_cast<unsigned char>(*s))) s++;
     bool neg = false;
@@ -133,6 +166,28 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
         *out = *one - '0';
         return static_cast<size_t>(one + 1 - p);
     }
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
+    if (end - one >= 16) {
+        // Else mostly fewer than sixteen digits (a job id of another
+        // cluster, a size): their count found in one sixteen-byte compare.
+        const unsigned n = digitRun16(one);
+        if (n >= 1 && n <= 15) {
+            static constexpr unsigned long long kScale[] = {1,     10,     100,     1000,
+                                                            10000, 100000, 1000000, 10000000};
+            uint64_t w, w2;
+            memcpy(&w, one, sizeof w);
+            unsigned long long v;
+            if (n < 8) {
+                v = leadingValue(w, n);
+            } else {
+                memcpy(&w2, one + 8, sizeof w2);
+                v = eightValue(w) * kScale[n - 8] + (n > 8 ? leadingValue(w2, n - 8) : 0);
+            }
+            *out = static_cast<int64_t>(v);
+            return static_cast<size_t>(one + n - p);
+        }
+    }
+#endif
     bool neg;
     const char *s = digitsAt(p, end, &neg);
     if (s == nullptr) return 0;
@@ -188,7 +243,30 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     return static_cast<size_t>(s - p);
 }
 
+namespace {
+
+// The values "a.b" reads as, at 10 * a + b: i / 10 is rounded once to a
+// double and again to a float, which gives the float nearest to it, as
+// strtof does (no such value lies near the middle of two floats).
+struct Tenths {
+    float v[100];
+    constexpr Tenths() : v() {
+        for (int i = 0; i < 100; i++) v[i] = static_cast<float>(i / 10.0);
+    }
+};
+constexpr Tenths kTenths;
+
+}  // namespace
+
 size_t eventScanFloat_(const char *p, const char *end, float *out) {
+    // Mostly a blank (or none), a digit, a point and a digit (a host factor
+    // as "%3.1f" writes it) that a blank or the end follows.
+    const char *s = p < end && *p == ' ' ? p + 1 : p;
+    if (end - s >= 3 && static_cast<unsigned char>(s[0] - '0') < 10 && s[1] == '.' &&
+        static_cast<unsigned char>(s[2] - '0') < 10 && (end - s == 3 || s[3] == ' ')) {
+        *out = kTenths.v[(s[0] - '0') * 10 + (s[2] - '0')];
+        return static_cast<size_t>(s + 3 - p);
+    }
     // A plain number that ends within the 63 characters strtof is given
     // below reads the same in place.
     float plain;
@@ -237,6 +315,11 @@ int readGroup(EventCursor_ *c, int32_t *const *fields, int n, int wide, int64_t 
 
 }  // namespace
 
+int eventGroupFailed_(EventCursor_ *c, int failed, const char *tail) {
+    eventAppendErr_(c->ctx, "%s offset[%d:%d]%s", "", c->column(), failed + 1, tail);
+    return VQBE_BAD_EVENT;
+}
+
 int eventReadGroup_(EventCursor_ *c, int32_t *const *fields, int n, int wide, int64_t *wideOut,
                     const char *tail) {
     return readGroup(c, fields, n, wide, wideOut, "", tail);
@@ -259,15 +342,16 @@ inline bool quoted(EventCursor_ *c, const char **from, const char **to, size_t *
 
 // The text of a quoted string found by quoted() into `dest`, which holds
 // its to - from - doubled characters and the terminating NUL.
-// The bytes asked for a text of n characters: a short one gets sixteen, so
-// that it is copied in one fixed run (an allocation is never smaller).
-constexpr size_t kShortText = 16;
+// The bytes asked for a text of n characters: a short one gets as many as
+// an EventShortText_ stores, so that it is copied in fixed runs (and the
+// blocks handed from record to record fit any short text).
+constexpr size_t kShortText = EventShortText_::kBytes;
 inline size_t textRoom(size_t n) { return n < kShortText ? kShortText : n + 1; }
 // Copies the n characters at `from`, of a line that goes on to `end`, into
 // `dest` (textRoom(n) bytes) and ends them.
 inline void copyText(char *dest, const char *from, const char *end, size_t n) {
-    if (n < kShortText && end - from >= static_cast<ptrdiff_t>(kShortText))
-        memcpy(dest, from, kShortText);
+    if (n < 16 && end - from >= 16)
+        memcpy(dest, from, 16);
     else
         memcpy(dest, from, n);
     dest[n] = '\0';
@@ -382,7 +466,10 @@ int eventSkipFixedAt_(EventCursor_ *c, size_t cap, size_t minLen, const char *na
     return 0;
 }
 
-int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
+namespace {
+
+// eventReadDup_ for a text that is not short.
+[[gnu::noinline]] int readDupLong(EventCursor_ *c, char **field, const char *name) {
     // Mostly the string starts at the cursor and holds no doubled quote.
     if (c->pos < c->end && *c->pos == '"') {
         const char *close = eventQuoteIn_(c->pos + 1, c->end);
@@ -405,6 +492,21 @@ int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
     unquoteInto(from, to, doubled, copy);
     free(*field);
     *field = copy;
+    return 0;
+}
+
+}  // namespace
+
+int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
+    // Mostly a short text, copied in fixed runs.
+    EventShortText_ t;
+    if (!eventShortText_(c, &t)) return readDupLong(c, field, name);
+    char *copy = eventTextBlock_(c->ctx->textBlocks, field, kShortText);
+    if (copy == nullptr) return VQBE_EVENT_NOMEM;
+    t.copyTo(copy);
+    if (*field != nullptr) free(*field);
+    *field = copy;
+    c->advance(static_cast<size_t>(t.len) + 3);
     return 0;
 }
 
@@ -468,9 +570,24 @@ int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, b
         return VQBE_EVENT_NOMEM;
     }
     for (int32_t i = 0; i < *count; i++) {
+        // Mostly a short name, copied in fixed runs.
+        EventShortText_ t;
+        if (eventShortText_(c, &t)) {
+            char *name = eventTextEntry_(c->ctx->textBlocks, list, i, kShortText);
+            if (name == nullptr) {
+                *count = i;
+                return VQBE_EVENT_NOMEM;
+            }
+            t.copyTo(name);
+            (*arr)[i] = name;
+            if (t.hasStar()) *starred = true;
+            c->advance(static_cast<size_t>(t.len) + 3);
+            continue;
+        }
         const char *from, *to;
         size_t doubled = 0;
-        // Mostly the name starts at the cursor and holds no doubled quote.
+        // Else mostly the name starts at the cursor and holds no doubled
+        // quote.
         const char *close = c->pos < c->end && *c->pos == '"' ? eventQuoteIn_(c->pos + 1, c->end) : nullptr;
         if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
             from = c->pos + 1;
@@ -588,14 +705,6 @@ int EventBodyReader_::num64(int64_t *v, const char *tail) {
 }
 
 int EventBodyReader_::skip(const char *name) { return eventSkipField_(&c, name); }
-
-int EventBodyReader_::emptyText(char **field) {
-    if (*field != nullptr) free(*field);
-    *field = eventTextBlock_(c.ctx->textBlocks, field, 1);
-    if (*field == nullptr) return VQBE_EVENT_NOMEM;
-    **field = '\0';
-    return 0;
-}
 
 int EventBodyReader_::names(int32_t *count, char ***arr, const char *entry) {
     if (check) return eventSkipNames_(&c, count, entry, nullptr);

@@ -19,6 +19,7 @@
 #include "base/conf/line_reader.h"
 
 #include "batch/events/event_parse.h"
+#include "batch/events/event_text_blocks.h"
 
 // The read position in a record line.
 struct EventCursor_ {
@@ -45,14 +46,22 @@ void eventAppendErr_(eventParseCtx *ctx, const char *fmt, ...) __attribute__((fo
 // bits are clamped. The number of characters taken, 0 when nothing converts.
 size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out);
 inline size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
-    // Mostly a blank (or none) and one digit, or -1, that a blank or the
-    // end follows.
-    const char *s = p < end && *p == ' ' ? p + 1 : p;
-    const bool neg = s < end && *s == '-';
-    const char *d = neg ? s + 1 : s;
-    if (d < end && static_cast<unsigned char>(*d - '0') < 10 && (d + 1 == end || d[1] == ' ')) {
-        *out = neg ? '0' - *d : *d - '0';
-        return static_cast<size_t>(d + 1 - p);
+    // Mostly one digit, after a blank or none (the blank before a field is
+    // mostly passed with the field before), that a blank or the end
+    // follows.
+    const char *s = p + (p < end && *p == ' ');
+    if (s < end) {
+        const unsigned digit = static_cast<unsigned char>(*s) - static_cast<unsigned>('0');
+        if (digit < 10 && (s + 1 == end || s[1] == ' ')) {
+            *out = static_cast<int32_t>(digit);
+            return static_cast<size_t>(s + 1 - p);
+        }
+        // Else often -1 the same way.
+        if (*s == '-' && end - s >= 2 && static_cast<unsigned char>(s[1] - '0') < 10 &&
+            (s + 2 == end || s[2] == ' ')) {
+            *out = '0' - s[1];
+            return static_cast<size_t>(s + 2 - p);
+        }
     }
     return eventScanIntFrom_(p, end, out);
 }
@@ -90,6 +99,23 @@ size_t eventScanPair_(const EventCursor_ &c, A *a, B *b, const char *names) {
 // A group of n decimal numbers read as one scan. On failure appends
 // "%s offset[<column>:<failed value, 1-based>]<tail>" and returns false.
 bool eventReadNums_(EventCursor_ *c, int32_t *const *fields, int n, const char *tail);
+// eventReadGroup_ for a group whose size and 64-bit member are fixed where
+// it is read: the scans laid out inline, with the same results, cursor
+// moves and failure texts.
+int eventGroupFailed_(EventCursor_ *c, int failed, const char *tail);
+template <int N, int Wide = -1>
+[[gnu::always_inline]] inline int eventReadGroupOf_(EventCursor_ *c, int32_t *const (&fields)[N],
+                                                    int64_t *wideOut, const char *tail) {
+    const char *p = c->pos;
+    for (int i = 0; i < N; i++) {
+        const size_t took =
+            i == Wide ? eventScanInt64_(p, c->end, wideOut) : eventScanInt_(p, c->end, fields[i]);
+        if (took == 0) return eventGroupFailed_(c, i, tail);
+        p += took;
+    }
+    c->advance(static_cast<size_t>(p - c->pos) + 1);
+    return 0;
+}
 // eventReadNums_ with the tail ": <names>".
 bool eventReadInts_(EventCursor_ *c, int32_t *const *fields, int n, const char *names);
 
@@ -162,6 +188,86 @@ inline const char *eventQuoteIn_(const char *p, const char *end) {
     for (; p < end; p++)
         if (*p == '"') return p;
     return nullptr;
+}
+
+// A text of the line held in two sixteen-byte loads: most texts of a record
+// (host names, empty texts, commands, short messages) are shorter than that.
+struct EventShortText_ {
+    static constexpr int kBytes = 32;
+    union {
+#if defined(__SSE2__)
+        __m128i v[2];
+#endif
+        char c[kBytes];
+    } bytes;  // the text's characters first
+    int len;  // 0 to kBytes - 1 characters
+    // Copies the text and its NUL into `dest`, which holds kBytes bytes.
+    void copyTo(char *dest) const {
+#if defined(__SSE2__)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dest), bytes.v[0]);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dest + 16), bytes.v[1]);
+#else
+        memcpy(dest, bytes.c, sizeof bytes.c);
+#endif
+        dest[len] = '\0';
+    }
+    // Whether the text holds a '*'.
+    bool hasStar() const {
+#if defined(__SSE2__)
+        const __m128i star = _mm_set1_epi8('*');
+        const unsigned stars = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes.v[0], star))) |
+                               static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes.v[1], star)))
+                                   << 16;
+        return (stars & ((1u << len) - 1)) != 0;
+#else
+        return memchr(bytes.c, '*', static_cast<size_t>(len)) != nullptr;
+#endif
+    }
+};
+
+// The quoted text at the cursor when its opening quote stands there, its
+// closing quote comes within the kBytes bytes after it and no quote follows
+// the closing one (a doubled quote): true. Else false (the text is then
+// read the long way, which gives the same text). The cursor does not move;
+// the text and its quotes and the blank after them are t->len + 3
+// characters (the blank may be past the end).
+inline bool eventShortText_(const EventCursor_ *c, EventShortText_ *t) {
+    if (c->pos >= c->end || *c->pos != '"') return false;
+    const char *from = c->pos + 1;
+    const ptrdiff_t room = c->end - from;
+    int n;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    if (room >= 32) {
+        t->bytes.v[0] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        t->bytes.v[1] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16));
+        const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->bytes.v[0], quote))) |
+                             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->bytes.v[1], quote)))
+                                 << 16;
+        if (hit == 0) return false;
+        n = __builtin_ctz(hit);
+    } else if (room >= 16) {
+        t->bytes.v[0] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        t->bytes.v[1] = _mm_setzero_si128();
+        const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->bytes.v[0], quote)));
+        if (hit == 0) return false;
+        n = __builtin_ctz(hit);
+    } else
+#endif
+    {
+        // Near the end of the line (mostly an empty text): copied while the
+        // closing quote is looked for.
+        const int most =
+            room < EventShortText_::kBytes ? static_cast<int>(room) : EventShortText_::kBytes - 1;
+        memset(t->bytes.c, 0, sizeof t->bytes.c);
+        for (n = 0; n < most && from[n] != '"'; n++) t->bytes.c[n] = from[n];
+        if (n == most) return false;
+    }
+    // The byte after the closing quote is the end of the line or within it.
+    const char *after = from + n + 1;
+    if (after < c->end && *after == '"') return false;
+    t->len = n;
+    return true;
 }
 
 // The quoted string at the cursor: its raw text (doubled quotes as written)
@@ -373,7 +479,15 @@ struct EventBodyReader_ {
     }
     // The empty text of a field the record does not carry (eventEmptyText_).
     int empty(char **field) { return check ? 0 : emptyText(field); }
-    int emptyText(char **field);
+    int emptyText(char **field) {
+        if (*field != nullptr) free(*field);
+        // As large as a short text's, so that the block fits any short text
+        // when it is handed on.
+        *field = eventTextBlock_(c.ctx->textBlocks, field, EventShortText_::kBytes);
+        if (*field == nullptr) return VQBE_EVENT_NOMEM;
+        **field = '\0';
+        return 0;
+    }
     // `count` quoted names into a new array (eventReadNames_).
     int names(int32_t *count, char ***arr, const char *entry);
     // An execution host list: the names, then their "n*name" entries

@@ -10,6 +10,10 @@
 #include <mutex>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/wire/user_identity.h"
 #include "batch/core/batch_errno.h"
 #include "batch/events/event_read_rules.h"
@@ -403,6 +407,30 @@ float verStr2Float(const char *text) {
 
 namespace {
 
+#if defined(__SSE2__)
+// The bytes of 16 that are tab to carriage return (9 to 13): moved by 119,
+// these are the five lowest signed values, and no other byte is.
+inline __m128i spacesIn(__m128i v) {
+    return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(119)), _mm_set1_epi8(-128 + 5));
+}
+inline __m128i blanked(__m128i v, __m128i space) {
+    return _mm_or_si128(_mm_andnot_si128(space, v), _mm_and_si128(space, _mm_set1_epi8(' ')));
+}
+
+// Tab to carriage return become blanks in 16 bytes at `at`.
+inline void blank16(char *at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    const __m128i space = spacesIn(v);
+    if (_mm_movemask_epi8(space) == 0) return;  // mostly: nothing to change
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(at), blanked(v, space));
+}
+
+// The same for 16 bytes copied from `from` to `to`.
+inline void blankCopy16(char *to, const char *from) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), blanked(v, spacesIn(v)));
+}
+#else
 // Tab to carriage return (9 to 13) become blanks in 16 bytes at `at`.
 inline void blank16(char *at) {
     typedef unsigned char Bytes __attribute__((vector_size(16)));
@@ -425,6 +453,7 @@ inline void blankCopy16(char *to, const char *from) {
     v = (v & ~space) | (space & ' ');
     memcpy(to, &v, sizeof v);
 }
+#endif
 
 }  // namespace
 

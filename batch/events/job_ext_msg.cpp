@@ -22,9 +22,9 @@ int readJobExternalMsgCtx_(const char *text, const char *end, jobExternalMsgLog 
     if (ctx->lineStart == nullptr) ctx->lineStart = text;
     EventCursor_ c{text, end, ctx};
     int32_t post = 0;
-    int32_t *g[] = {&b->jobId, &b->idx, &b->msgIdx, &b->userId, nullptr, &post, &b->dataStatus};
-    if (int rc = eventReadGroup_(&c, g, 7, 4, &b->dataSize,
-                                 ": First 7 fields: jobId idx msgIdx userId dataSize postTime dataStatus"))
+    int32_t *const g[] = {&b->jobId, &b->idx, &b->msgIdx, &b->userId, nullptr, &post, &b->dataStatus};
+    if (int rc = eventReadGroupOf_<7, 4>(
+            &c, g, &b->dataSize, ": First 7 fields: jobId idx msgIdx userId dataSize postTime dataStatus"))
         return rc;
     b->postTime = post;
     if (int rc = eventReadDup_(&c, &b->desc, "desc")) return rc;
@@ -45,8 +45,8 @@ int readJobExternalMsgCtx_(const char *text, const char *end, jobExternalMsgLog 
     }
     b->nextStatusNo = -1;
     if (eventAtLeast_(ctx->version, 9.11)) {
-        int32_t *n[] = {&b->nextStatusNo};
-        if (!eventReadNums_(&c, n, 1, " nextStatusNo")) return kBad;
+        EventBodyReader_ r{c};
+        if (int rc = r.num(&b->nextStatusNo, " nextStatusNo")) return rc;
     }
     return 0;
 }

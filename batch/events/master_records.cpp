@@ -22,9 +22,8 @@ int readHbdStartCtx_(const char *text, const char *end, hbdStartLog *b, eventPar
 
 int readLogSwitchCtx_(const char *text, const char *end, logSwitchLog *b, eventParseCtx *ctx) {
     if (ctx->lineStart == nullptr) ctx->lineStart = text;
-    EventCursor_ c{text, end, ctx};
-    int32_t *g[] = {&b->lastJobId};
-    return eventReadInts_(&c, g, 1, "lastJobId") ? 0 : kBad;
+    EventBodyReader_ r{{text, end, ctx}};
+    return r.num(&b->lastJobId, ": lastJobId");
 }
 
 int readJobAttrSetCtx_(const char *text, const char *end, jobAttrSetLog *b, eventParseCtx *ctx) {

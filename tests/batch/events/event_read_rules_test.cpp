@@ -5,8 +5,12 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "batch/events/host_list.h"
 
 namespace {
 
@@ -68,11 +72,16 @@ TEST(EventReadRules, Int64ScanEveryLength) {
             }
             const int64_t value = neg ? static_cast<int64_t>(0 - want) : static_cast<int64_t>(want);
             for (const char stop : {' ', '/', ':', '"', '\0', '\x80', '\xb9', 'a', '\xfa', '\xff'}) {
-                const std::string text = digits + stop + "9999999999";
-                int64_t v = -1;
-                EXPECT_EQ(eventScanInt64_(text.data(), text.data() + text.size(), &v), digits.size())
-                    << digits << " " << static_cast<int>(stop);
-                EXPECT_EQ(v, value) << digits << " " << static_cast<int>(stop);
+                for (const std::string lead : {"", " "}) {
+                    // A digit after the stop, then a blank: the stop is judged within
+                    // the sixteen bytes read at once.
+                    const std::string text = lead + digits + stop + "9 99999999999999999999";
+                    int64_t v = -1;
+                    EXPECT_EQ(eventScanInt64_(text.data(), text.data() + text.size(), &v),
+                              lead.size() + digits.size())
+                        << digits << " " << static_cast<int>(stop);
+                    EXPECT_EQ(v, value) << digits << " " << static_cast<int>(stop);
+                }
             }
         }
     }
@@ -90,8 +99,14 @@ TEST(EventReadRules, IntScanEveryLength) {
         size_t took;
     } cases[] = {
         {"0", 0, 1},
+        {" 5", 5, 2},
         {"-1", -1, 2},
         {" -7", -7, 3},
+        {"-", -1, 0},
+        {"- 1", -1, 0},
+        {"--1", -1, 0},
+        {"-+1", -1, 0},
+        {" -12", -12, 4},
         {"-1x", -1, 2},
         {" \t-5,", -5, 4},
         {"12345678", 12345678, 8},
@@ -140,12 +155,17 @@ TEST(EventReadRules, IntScanEveryLength) {
             if (want > INT32_MAX) want = INT32_MAX;
             if (want < INT32_MIN) want = INT32_MIN;
             for (const char stop : {' ', '/', ':', '"', '\0', '\x80', '\xb9', 'a', '\xfa', '\xff'}) {
-                const std::string text = digits + stop + "9999999999";
-                for (Scan scan : scans) {
-                    int32_t v = -1;
-                    EXPECT_EQ(scan(text.data(), text.data() + text.size(), &v), digits.size())
-                        << digits << " " << static_cast<int>(stop);
-                    EXPECT_EQ(v, want) << digits << " " << static_cast<int>(stop);
+                for (const std::string lead : {"", " "}) {
+                    // A digit after the stop, then a blank: the stop is
+                    // judged within the sixteen bytes read at once.
+                    const std::string text = lead + digits + stop + "9 99999999999999999999";
+                    for (Scan scan : scans) {
+                        int32_t v = -1;
+                        EXPECT_EQ(scan(text.data(), text.data() + text.size(), &v),
+                                  lead.size() + digits.size())
+                            << digits << " " << static_cast<int>(stop);
+                        EXPECT_EQ(v, want) << digits << " " << static_cast<int>(stop);
+                    }
                 }
             }
         }
@@ -165,6 +185,114 @@ TEST(EventReadRules, QuoteFoundAtEveryPlace) {
         std::string none(len, '\x22' ^ 0x80);
         none += '"';  // just past the end
         EXPECT_EQ(eventQuoteIn_(none.data(), none.data() + len), nullptr) << len;
+    }
+}
+
+// A quoted text of any length, with or without a doubled quote, that the
+// line ends at any distance after: the text kept by a field read, by a name
+// list and by a host list is the unquoted text, and the cursor stands past
+// the closing quote and one blank (or at the end of the line).
+TEST(EventReadRules, QuotedTextAtEveryLengthAndLineEnd) {
+    for (size_t len = 0; len <= 36; len++) {
+        for (int doubledAt = -1; doubledAt < static_cast<int>(len); doubledAt++) {
+            for (size_t tail = 0; tail <= 36; tail++) {
+                std::string text(len, 'h');
+                for (size_t i = 0; i < len; i++) text[i] = static_cast<char>('a' + i % 26);
+                std::string raw = text;
+                if (doubledAt >= 0) {
+                    text[static_cast<size_t>(doubledAt)] = '"';
+                    raw = text;
+                    raw.insert(static_cast<size_t>(doubledAt), 1, '"');
+                }
+                // What follows may hold quotes and stars of its own.
+                std::string line = "\"" + raw + "\"" +
+                                   std::string(" \"*\" 1 \"2*x\" 3 4 5 6 7 8 \"9\" 10 11 12 13", 0, tail);
+                const char *end = line.data() + line.size();
+                const char *past =
+                    line.data() + (raw.size() + 3 < line.size() ? raw.size() + 3 : line.size());
+                const std::string where =
+                    std::to_string(len) + "/" + std::to_string(doubledAt) + "/" + std::to_string(tail);
+
+                eventParseCtx ctx{};
+                ctx.version = 10.1f;
+                ctx.lineStart = line.data();
+                EventCursor_ c{line.data(), end, &ctx};
+                char *field = strdup("was");
+                ASSERT_EQ(eventReadDup_(&c, &field, "f"), 0) << where;
+                EXPECT_EQ(std::string(field), text) << where;
+                EXPECT_EQ(c.pos, past) << where;
+                free(field);
+
+                EventBodyReader_ r{{line.data(), end, &ctx}};
+                int32_t count = 1;
+                char **names = nullptr;
+                ASSERT_EQ(r.hostList(&count, &names, "execHosts"), 0) << where;
+                ASSERT_EQ(count, 1) << where;
+                EXPECT_EQ(std::string(names[0]), text) << where;
+                EXPECT_EQ(r.c.pos, past) << where;
+                freeHostList(count, names);
+            }
+        }
+    }
+}
+
+// A host list's "n*name" entries expand whether the entry is short or long
+// and wherever the star stands in it; a star outside the entries (in a text
+// after the list) expands nothing.
+TEST(EventReadRules, HostListEntriesExpand) {
+    const struct {
+        const char *line;
+        int32_t count;
+        std::vector<std::string> hosts;
+    } cases[] = {
+        {"\"2*ab\" \"c\" \"*\" 0 0 0 0 0 0 0", 2, {"ab", "ab", "c"}},
+        {"\"a\" \"3*b\"", 2, {"a", "b", "b", "b"}},
+        {"\"hostA\" \"hostB\" \"2*x\" 1 2 3 4 5", 2, {"hostA", "hostB"}},
+        {"\"12*a\" \"b\" 1 2 3 4 5 6 7 8 9 10 11", 1, std::vector<std::string>(12, "a")},
+        {"\"2*a-long-host-name-of-the-site\" \"b\"",
+         2,
+         {"a-long-host-name-of-the-site", "a-long-host-name-of-the-site", "b"}},
+        {"\"ab*\" \"*cd\" \"x\" 1 2 3 4 5 6 7 8 9 10", 2, {"ab*", "*cd"}},
+        {"\"2*host-with-a-longer-name\" \"b\" 1 2 3 4 5 6 7 8 9 10 11",
+         2,
+         {"host-with-a-longer-name", "host-with-a-longer-name", "b"}},
+        {"\"0000000000000000002*x\" 1 2 3 4 5 6 7 8 9 10 11 12", 1, {"x", "x"}},
+        {"\"a\" \"0000000000000000002*x\"", 2, {"a", "x", "x"}},
+    };
+    for (const auto &k : cases) {
+        eventParseCtx ctx{};
+        ctx.version = 10.1f;
+        ctx.lineStart = k.line;
+        EventBodyReader_ r{{k.line, k.line + strlen(k.line), &ctx}};
+        int32_t count = k.count;
+        char **names = nullptr;
+        ASSERT_EQ(r.hostList(&count, &names, "execHosts"), 0) << k.line;
+        std::vector<std::string> got;
+        for (int32_t i = 0; i < count; i++) got.emplace_back(names[i]);
+        EXPECT_EQ(got, k.hosts) << k.line;
+        freeHostList(count, names);
+    }
+}
+
+// A decimal fraction reads as strtof reads it, and takes what strtof takes:
+// every value of one digit before and after the point, with or without a
+// blank before it and whatever follows it.
+TEST(EventReadRules, FloatScanReadsAsStrtof) {
+    const char *befores[] = {"", " "};
+    const char *afters[] = {"", " ", " 4", "5", "e1", ".", "x", "0 1"};
+    for (int i = 0; i < 100; i++) {
+        for (const char *before : befores) {
+            for (const char *after : afters) {
+                const std::string text =
+                    std::string(before) + std::to_string(i / 10) + "." + std::to_string(i % 10) + after;
+                char *stop = nullptr;
+                const float want = strtof(text.c_str(), &stop);
+                float got = -1.0f;
+                const size_t took = eventScanFloat_(text.data(), text.data() + text.size(), &got);
+                EXPECT_EQ(took, static_cast<size_t>(stop - text.c_str())) << text;
+                EXPECT_EQ(memcmp(&got, &want, sizeof got), 0) << text << " " << got << " " << want;
+            }
+        }
     }
 }
 

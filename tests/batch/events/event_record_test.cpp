@@ -234,9 +234,12 @@ namespace {
 
 // A line read from a file has tab to carriage return turned into blanks and
 // its trailing blanks cut, whatever its length and wherever these bytes
-// stand (the bytes next to them, 8 and 14, stay).
+// stand (the bytes next to them, 8 and 14, and bytes above 0x7F stay); a
+// line copied from a stream has the same bytes turned into blanks, and
+// nothing past it is written.
 TEST(EventRecordLine, NormalisedAtEveryLengthAndPlace) {
-    const char specials[] = {'\t', '\n', '\v', '\f', '\r', ' ', 8, 14, '"'};
+    const char specials[] = {'\t', '\n',   '\v',   '\f',   '\r',   ' ',    8,      14,
+                             '"',  '\x80', '\x89', '\x8d', '\x8e', '\xf7', '\xff', '\x7f'};
     for (size_t len = 0; len <= 50; len++) {
         for (size_t at = 0; at < len; at++) {
             for (char special : specials) {
@@ -248,6 +251,12 @@ TEST(EventRecordLine, NormalisedAtEveryLengthAndPlace) {
                 for (char &ch : want)
                     if (ch >= '\t' && ch <= '\r') ch = ' ';
                 while (!want.empty() && want.back() == ' ') want.pop_back();
+                std::string copied(len + 1, '#');
+                eventBlankCopy_(copied.data(), line.data(), len);
+                std::string blanked = line;
+                for (char &ch : blanked)
+                    if (ch >= '\t' && ch <= '\r') ch = ' ';
+                EXPECT_EQ(copied, blanked + '#') << len << " " << at << " " << static_cast<int>(special);
                 std::string buf = line + '#';  // one byte for the terminator
                 size_t got = normalizeEventLine_(buf.data(), len);
                 ASSERT_EQ(got, want.size()) << len << " " << at << " " << static_cast<int>(special);

@@ -41,6 +41,21 @@ TEST(JobExtMsg, VersionsAndRefusals) {
     EXPECT_STREQ(
         six.ctx.errMsg,
         "JOB_EXT_MSG 5 offset[24:7]: First 7 fields: jobId idx msgIdx userId dataSize postTime dataStatus");
+    // A group member that does not read is told by its place in the group,
+    // at the group's column: the 64-bit size as the others.
+    Parsed badSize("\"JOB_EXT_MSG\" \"9.11\" 5 12 3 1 0 x 1700000000 2 \"d\" \"alice\" 0 1");
+    EXPECT_EQ(badSize.rc, 46);
+    EXPECT_STREQ(
+        badSize.ctx.errMsg,
+        "JOB_EXT_MSG 5 offset[24:5]: First 7 fields: jobId idx msgIdx userId dataSize postTime dataStatus");
+    Parsed badIdx("\"JOB_EXT_MSG\" \"9.11\" 5 12 - 1 0 4 1700000000 2 \"d\" \"alice\" 0 1");
+    EXPECT_EQ(badIdx.rc, 46);
+    EXPECT_STREQ(
+        badIdx.ctx.errMsg,
+        "JOB_EXT_MSG 5 offset[24:2]: First 7 fields: jobId idx msgIdx userId dataSize postTime dataStatus");
+    Parsed noNext("\"JOB_EXT_MSG\" \"9.11\" 5 12 3 1 0 4 1700000000 2 \"d\" \"alice\" 0 z");
+    EXPECT_EQ(noNext.rc, 46);
+    EXPECT_STREQ(noNext.ctx.errMsg, "JOB_EXT_MSG 5 offset[62:1] nextStatusNo");
     Parsed noUser("\"JOB_EXT_MSG\" \"9.11\" 5 12 3 1 0 4 1700000000 2 \"d\" \"\" 0 1");
     EXPECT_EQ(noUser.rc, 46);
     EXPECT_STREQ(noUser.ctx.errMsg, "JOB_EXT_MSG 5 offset[55:1]: userName");
