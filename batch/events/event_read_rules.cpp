@@ -554,6 +554,25 @@ int namesFit(EventCursor_ *c, int32_t *count, const char *entry) {
     return VQBE_BAD_EVENT;
 }
 
+// Name i of a list: [*from, *to) with *doubled doubled quotes, the cursor
+// past it. A name that does not read appends
+// "%s offset[<column>:1]: <entry>[<i>]", cuts the count to i and gives false.
+inline bool nextName(EventCursor_ *c, const char **from, const char **to, size_t *doubled, const char *entry,
+                     int32_t i, int32_t *count) {
+    // Mostly the name starts at the cursor and holds no doubled quote.
+    const char *close = c->pos < c->end && *c->pos == '"' ? eventQuoteIn_(c->pos + 1, c->end) : nullptr;
+    if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
+        *from = c->pos + 1;
+        *to = close;
+        c->advance(static_cast<size_t>(close - c->pos) + 2);
+        return true;
+    }
+    if (c->pos < c->end && quoted(c, from, to, doubled)) return true;
+    eventAppendErr_(c->ctx, "%s offset[%d:1]: %s[%d]", "", c->column(), entry, i);
+    *count = i;
+    return false;
+}
+
 }  // namespace
 
 namespace {
@@ -586,18 +605,7 @@ int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, b
         }
         const char *from, *to;
         size_t doubled = 0;
-        // Else mostly the name starts at the cursor and holds no doubled
-        // quote.
-        const char *close = c->pos < c->end && *c->pos == '"' ? eventQuoteIn_(c->pos + 1, c->end) : nullptr;
-        if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
-            from = c->pos + 1;
-            to = close;
-            c->advance(static_cast<size_t>(close - c->pos) + 2);
-        } else if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) {
-            eventAppendErr_(c->ctx, "%s offset[%d:1]: %s[%d]", "", c->column(), entry, i);
-            *count = i;
-            return VQBE_BAD_EVENT;
-        }
+        if (!nextName(c, &from, &to, &doubled, entry, i, count)) return VQBE_BAD_EVENT;
         const size_t n = static_cast<size_t>(to - from) - doubled;
         char *name = eventTextEntry_(c->ctx->textBlocks, list, i, doubled == 0 ? textRoom(n) : n + 1);
         if (name == nullptr) {
@@ -629,17 +637,7 @@ int eventSkipNames_(EventCursor_ *c, int32_t *count, const char *entry, long lon
     for (int32_t i = 0; i < *count; i++) {
         const char *from, *to;
         size_t doubled = 0;
-        // Mostly the name starts at the cursor and holds no doubled quote.
-        const char *close = c->pos < c->end && *c->pos == '"' ? eventQuoteIn_(c->pos + 1, c->end) : nullptr;
-        if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
-            from = c->pos + 1;
-            to = close;
-            c->advance(static_cast<size_t>(close - c->pos) + 2);
-        } else if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) {
-            eventAppendErr_(c->ctx, "%s offset[%d:1]: %s[%d]", "", c->column(), entry, i);
-            *count = i;
-            return VQBE_BAD_EVENT;
-        }
+        if (!nextName(c, &from, &to, &doubled, entry, i, count)) return VQBE_BAD_EVENT;
         if (expanded == nullptr || total > HOST_LIST_EXPAND_MAX) continue;
         // A name without a '*' stands for itself; another is sized as a
         // kept copy would hold it (up to its first NUL).
