@@ -170,6 +170,16 @@ int my_atoi(const char *s, int upper, int lower)
     return static_cast<int>(v);
 }
 
+// The float of d when it lies strictly between lower and upper, else
+// kInfinitFloat.
+static float floatWithin(double d, float upper, float lower)
+{
+    const float v = static_cast<float>(d);
+    if (!(v > lower && v < upper))
+        return kInfinitFloat;
+    return v;
+}
+
 float my_atof(const char *s, float upper, float lower)
 {
     if (s == nullptr || *s == '\0')
@@ -183,10 +193,7 @@ float my_atof(const char *s, float upper, float lower)
         if (end == s || *end != '\0' || errno == ERANGE || !(d > -fmax && d <= fmax))
             return kInfinitFloat;
     }
-    const float v = static_cast<float>(d);
-    if (!(v > lower && v < upper))
-        return kInfinitFloat;
-    return v;
+    return floatWithin(d, upper, lower);
 }
 
 float my_atofSpan_(const char *s, size_t n, float upper, float lower)
@@ -208,10 +215,7 @@ float my_atofSpan_(const char *s, size_t n, float upper, float lower)
         return v;
     }
     clearStaleRange();
-    const float v = static_cast<float>(d);
-    if (!(v > lower && v < upper))
-        return kInfinitFloat;
-    return v;
+    return floatWithin(d, upper, lower);
 }
 
 void parseTiosPortRange(const char *s, unsigned short *low, unsigned short *high)
