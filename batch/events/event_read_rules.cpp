@@ -110,6 +110,18 @@ size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out) {
         }
     }
 #endif
+    if (one < end && end - one < 16) {
+        // Near the end of the line: mostly fewer than ten digits that end
+        // it or that a blank follows, taken one by one.
+        const char *d = one;
+        const char *most = end - one > 9 ? one + 9 : end;
+        uint32_t v = 0;
+        while (d < most && static_cast<unsigned char>(*d - '0') < 10) v = v * 10 + static_cast<uint32_t>(*d++ - '0');
+        if (d != one && (d == end || static_cast<unsigned char>(*d - '0') >= 10)) {
+            *out = static_cast<int32_t>(v);
+            return static_cast<size_t>(d - p);
+        }
+    }
     const char *s = p;
     while (s < end && eventIsSpace_(static_cast<unsigned char>(*s))) s++;
     bool neg = false;
@@ -145,6 +157,17 @@ size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out) {
 }
 
 size_t eventScanTime_(const char *p, const char *end, int32_t *out) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
+    // Mostly ten digits, the first no zero, found in one sixteen-byte
+    // compare.
+    if (end - p >= 16 && digitRun16(p) == 10 && p[0] != '0') {
+        uint64_t w;
+        memcpy(&w, p, sizeof w);
+        const long long v = eightValue(w) * 100LL + (p[8] - '0') * 10 + (p[9] - '0');
+        *out = v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+        return 10;
+    }
+#endif
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     uint64_t w;
     if (end - p >= 10 && static_cast<unsigned char>(p[0] - '1') < 9 &&
@@ -188,6 +211,17 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
         }
     }
 #endif
+    if (one < end && end - one < 16) {
+        // Near the end of the line: mostly fewer than sixteen digits that
+        // end it or that a blank follows, taken one by one.
+        const char *d = one;
+        unsigned long long v = 0;
+        while (d < end && static_cast<unsigned char>(*d - '0') < 10) v = v * 10 + static_cast<unsigned>(*d++ - '0');
+        if (d != one) {
+            *out = static_cast<int64_t>(v);
+            return static_cast<size_t>(d - p);
+        }
+    }
     bool neg;
     const char *s = digitsAt(p, end, &neg);
     if (s == nullptr) return 0;
@@ -497,7 +531,7 @@ namespace {
 
 }  // namespace
 
-int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
+int eventReadDupText_(EventCursor_ *c, char **field, const char *name) {
     // Mostly a short text, copied in fixed runs.
     EventShortText_ t;
     if (!eventShortText_(c, &t)) return readDupLong(c, field, name);
@@ -511,6 +545,17 @@ int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
 }
 
 int eventReadFixed_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, const char *name) {
+    // Mostly a short text of a fitting length.
+    EventShortText_ t;
+    if (eventShortText_(c, &t)) {
+        const size_t n = static_cast<size_t>(t.len);
+        if (n >= minLen && n < cap) {
+            memcpy(dest, t.bytes.c, n);
+            dest[n] = '\0';
+            c->advance(n + 3);
+            return 0;
+        }
+    }
     const char *from, *to;
     size_t doubled;
     dest[0] = '\0';
@@ -576,6 +621,7 @@ inline bool nextName(EventCursor_ *c, const char **from, const char **to, size_t
 }  // namespace
 
 namespace {
+
 
 // eventReadNames_, telling in *starred whether a name read holds a '*'.
 int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, bool *starred) {

@@ -327,7 +327,21 @@ inline int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const cha
     return eventSkipFixedAt_(c, cap, minLen, name);
 }
 // The same duplicated into *field (what was there is freed): 0, 46 or 55.
-int eventReadDup_(EventCursor_ *c, char **field, const char *name);
+int eventReadDupText_(EventCursor_ *c, char **field, const char *name);
+inline int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
+    // Mostly an empty text that a blank follows (a field the record leaves
+    // empty): the block a short text gets, ended at once.
+    if (c->end - c->pos >= 3 && c->pos[0] == '"' && c->pos[1] == '"' && c->pos[2] == ' ') {
+        char *copy = eventTextBlock_(c->ctx->textBlocks, field, EventShortText_::kBytes);
+        if (copy == nullptr) return VQBE_EVENT_NOMEM;
+        copy[0] = '\0';
+        if (*field != nullptr) free(*field);
+        *field = copy;
+        c->pos += 3;
+        return 0;
+    }
+    return eventReadDupText_(c, field, name);
+}
 // The same into a fixed field holding minLen to cap - 1 characters; a text
 // out of these bounds is reported at the column just past it. 0 or 46.
 int eventReadFixed_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, const char *name);

@@ -296,4 +296,120 @@ TEST(EventReadRules, FloatScanReadsAsStrtof) {
     }
 }
 
+// A number that ends the line, or that one stop ends within the line's last
+// sixteen bytes: every length with and without a blank before it reads as
+// the same number followed by a long run of the line does.
+TEST(EventReadRules, NumberNearTheLineEnd) {
+    using Scan32 = size_t (*)(const char *, const char *, int32_t *);
+    const Scan32 scans32[] = {eventScanInt_, eventScanTime_};
+    const std::string far = " 12345678 99999999999999999999 x";
+    for (int len = 1; len <= 20; len++) {
+        std::string digits;
+        for (int i = 0; i < len; i++) digits += static_cast<char>('1' + (i * 3) % 9);
+        for (const std::string sign : {"", "-", "+"}) {
+            for (const std::string lead : {"", " ", "  ", "\t"}) {
+                for (const std::string &stop :
+                     std::vector<std::string>{"", " ", "x", "/", ":", "\"", std::string(1, '\0'), "\xff"}) {
+                    const std::string near = lead + sign + digits + stop;
+                    const std::string ref = near + far;
+                    const std::string where = "[" + near + "]";
+                    for (Scan32 scan : scans32) {
+                        int32_t got = -3, want = -3;
+                        const size_t tookWant = scan(ref.data(), ref.data() + ref.size(), &want);
+                        EXPECT_EQ(scan(near.data(), near.data() + near.size(), &got), tookWant) << where;
+                        EXPECT_EQ(got, want) << where;
+                    }
+                    int64_t got = -3, want = -3;
+                    const size_t tookWant = eventScanInt64_(ref.data(), ref.data() + ref.size(), &want);
+                    EXPECT_EQ(eventScanInt64_(near.data(), near.data() + near.size(), &got), tookWant) << where;
+                    EXPECT_EQ(got, want) << where;
+                }
+            }
+        }
+    }
+}
+
+// A text field read into a record: an empty text that a blank follows, at
+// the line end or before a doubled quote, and a text of each kind, replace
+// what the field held and move the cursor as the general read does.
+TEST(EventReadRules, DupTextKinds) {
+    const struct {
+        const char *line;
+        int rc;
+        const char *text;  // kept (null: the field keeps what it held)
+        size_t past;       // where the cursor stands after
+        const char *err;
+    } cases[] = {
+        {"\"\" 1", 0, "", 3, ""},
+        {"\"\" \"x\"", 0, "", 3, ""},
+        {"\"\"", 0, "", 2, ""},
+        {"\"\" ", 0, "", 3, ""},
+        {"\"\"\"\" 1", 0, "\"", 5, ""},
+        {"\"\"\"x\" 1", 0, "\"x", 6, ""},
+        {"\"a\" 1", 0, "a", 4, ""},
+        {"\"\"x 1", 0, "", 3, ""},
+        {"x \"\" 1", 0, "", 5, ""},
+        {"1 2", VQBE_BAD_EVENT, nullptr, 0, " offset[1:1]: f"},
+        {"\"open", VQBE_BAD_EVENT, nullptr, 0, " offset[1:1]: f"},
+        {"", VQBE_BAD_EVENT, nullptr, 0, " offset[0:1]: f"},
+    };
+    for (const auto &k : cases) {
+        eventParseCtx ctx{};
+        ctx.version = 10.1f;
+        ctx.lineStart = k.line;
+        EventCursor_ c{k.line, k.line + strlen(k.line), &ctx};
+        char *field = strdup("was");
+        EXPECT_EQ(eventReadDup_(&c, &field, "f"), k.rc) << k.line;
+        EXPECT_STREQ(field, k.text != nullptr ? k.text : "was") << k.line;
+        if (k.rc == 0) {
+            EXPECT_EQ(c.pos, k.line + k.past) << k.line;
+        }
+        EXPECT_STREQ(ctx.errMsg, k.err) << k.line;
+        free(field);
+    }
+}
+
+// A text read into a fixed field: a text within the bounds is kept whole
+// however near the line end it stands; one too short or too long, or one
+// that does not read, leaves the field empty with the field named.
+TEST(EventReadRules, FixedTextBounds) {
+    const std::string name31(31, 'n'), name32(32, 'n'), name59(59, 'n'), name60(60, 'n');
+    const struct {
+        std::string line;
+        size_t cap, minLen;
+        int rc;
+        std::string text;
+        size_t past;
+        std::string err;
+    } cases[] = {
+        {"\"alice\" 0 4", 60, 1, 0, "alice", 8, ""},
+        {"\"alice\"", 60, 1, 0, "alice", 7, ""},
+        {"\"alice\" 0 4 and a long run of the line after it", 60, 1, 0, "alice", 8, ""},
+        {"\"\" 0", 60, 1, VQBE_BAD_EVENT, "", 0, " offset[4:1]: userName"},
+        {"\"\" 0", 40, 0, 0, "", 3, ""},
+        {"\"a\"\"b\" 0", 60, 1, 0, "a\"b", 7, ""},
+        {"\"" + name31 + "\" 0", 60, 1, 0, name31, 34, ""},
+        {"\"" + name32 + "\" 0", 60, 1, 0, name32, 35, ""},
+        {"\"" + name59 + "\"", 60, 1, 0, name59, 61, ""},
+        {"\"" + name60 + "\" 0", 60, 1, VQBE_BAD_EVENT, "", 0, " offset[64:1]: userName"},
+        {"\"abcde\" 0", 5, 1, VQBE_BAD_EVENT, "", 0, " offset[9:1]: userName"},
+        {"\"abcd\" 0", 5, 1, 0, "abcd", 7, ""},
+        {"alice 0", 60, 1, VQBE_BAD_EVENT, "", 0, " offset[1:1]: userName"},
+        {"", 60, 1, VQBE_BAD_EVENT, "", 0, " offset[0:1]: userName"},
+    };
+    for (const auto &k : cases) {
+        eventParseCtx ctx{};
+        ctx.version = 10.1f;
+        ctx.lineStart = k.line.data();
+        EventCursor_ c{k.line.data(), k.line.data() + k.line.size(), &ctx};
+        std::vector<char> dest(k.cap, 'z');
+        EXPECT_EQ(eventReadFixed_(&c, dest.data(), k.cap, k.minLen, "userName"), k.rc) << k.line;
+        EXPECT_STREQ(dest.data(), k.text.c_str()) << k.line;
+        if (k.rc == 0) {
+            EXPECT_EQ(c.pos, k.line.data() + k.past) << k.line;
+        }
+        EXPECT_STREQ(ctx.errMsg, k.err.c_str()) << k.line;
+    }
+}
+
 }  // namespace
