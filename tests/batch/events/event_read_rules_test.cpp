@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -409,6 +410,55 @@ TEST(EventReadRules, FixedTextBounds) {
             EXPECT_EQ(c.pos, k.line.data() + k.past) << k.line;
         }
         EXPECT_STREQ(ctx.errMsg, k.err.c_str()) << k.line;
+    }
+}
+
+// A version test against a version fixed in a reader, made one comparison
+// when the program is built, gives what the tolerant test gives: for every
+// float within a million steps of each version the readers test, and for
+// zero, negatives, the extremes, infinity and NaN.
+TEST(EventReadRules, VersionTestsAsOneComparison) {
+    const struct {
+        double x;
+        EventAtLeast_ atLeast;
+        EventAfter_ after;
+    } cases[] = {
+        {2.2, 2.2, 2.2},     {3.0, 3.0, 3.0},     {3.1, 3.1, 3.1},     {4.0, 4.0, 4.0},
+        {4.2, 4.2, 4.2},     {5.0, 5.0, 5.0},     {5.1, 5.1, 5.1},     {6.0, 6.0, 6.0},
+        {6.1, 6.1, 6.1},     {7.0, 7.0, 7.0},     {7.01, 7.01, 7.01},  {7.02, 7.02, 7.02},
+        {7.03, 7.03, 7.03},  {7.04, 7.04, 7.04},  {7.05, 7.05, 7.05},  {7.06, 7.06, 7.06},
+        {8.0, 8.0, 8.0},     {8.02, 8.02, 8.02},  {8.3, 8.3, 8.3},     {9.1, 9.1, 9.1},
+        {9.11, 9.11, 9.11},  {10.1, 10.1, 10.1},
+    };
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              -1.0f,
+                              -7.0f,
+                              1e-45f,
+                              1.0f,
+                              1e30f,
+                              3.4028235e38f,
+                              -3.4028235e38f,
+                              __builtin_inff(),
+                              -__builtin_inff(),
+                              __builtin_nanf("")};
+    for (const auto &k : cases) {
+        const std::string where = std::to_string(k.x);
+        for (float v : specials) {
+            EXPECT_EQ(k.atLeast.holds(v), eventAtLeast_(v, k.x)) << where << " " << v;
+            EXPECT_EQ(k.after.holds(v), eventAfter_(v, k.x)) << where << " " << v;
+        }
+        const uint32_t mid = std::bit_cast<uint32_t>(static_cast<float>(k.x));
+        int wrong = 0;
+        for (uint32_t bits = mid - (1u << 20); bits <= mid + (1u << 20); bits++) {
+            const float v = std::bit_cast<float>(bits);
+            wrong += k.atLeast.holds(v) != eventAtLeast_(v, k.x);
+            wrong += k.after.holds(v) != eventAfter_(v, k.x);
+        }
+        EXPECT_EQ(wrong, 0) << where;
+        // The versions written in the records read as themselves.
+        EXPECT_TRUE(k.atLeast.holds(static_cast<float>(k.x))) << where;
+        EXPECT_FALSE(k.after.holds(static_cast<float>(k.x))) << where;
     }
 }
 
