@@ -108,6 +108,7 @@ template <int N, int Wide = -1>
 [[gnu::always_inline]] inline int eventReadGroupOf_(EventCursor_ *c, int32_t *const (&fields)[N],
                                                     int64_t *wideOut, const char *tail) {
     const char *p = c->pos;
+#pragma GCC unroll 16
     for (int i = 0; i < N; i++) {
         const size_t took =
             i == Wide ? eventScanInt64_(p, c->end, wideOut) : eventScanInt_(p, c->end, fields[i]);
