@@ -79,14 +79,16 @@ const char *digitsAt(const char *p, const char *end, bool *neg) {
 }
 
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
-// The number of decimal digits the sixteen bytes at p begin with (16 when
-// all are).
-inline unsigned digitRun16(const char *p) {
-    const __m128i bytes =
-        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), _mm_set1_epi8('0'));
+// The number of decimal digits the sixteen bytes begin with (16 when all
+// are).
+inline unsigned digitRun16(__m128i raw) {
+    const __m128i bytes = _mm_sub_epi8(raw, _mm_set1_epi8('0'));
     const unsigned digits = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(9)), bytes)));
     return static_cast<unsigned>(__builtin_ctz(~digits));
+}
+inline unsigned digitRun16(const char *p) {
+    return digitRun16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
 }
 #endif
 
@@ -190,22 +192,28 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
         return static_cast<size_t>(one + 1 - p);
     }
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
-    if (end - one >= 16) {
+    if (end - one >= 8) {
         // Else mostly fewer than sixteen digits (a job id of another
         // cluster, a size): their count found in one sixteen-byte compare.
-        const unsigned n = digitRun16(one);
+        // Near the end of the line the sixteen bytes are the line's last
+        // ones taken by two eight-byte loads, moved down to follow the
+        // first eight, with zeros (no digits) past the end.
+        uint64_t w, w2;
+        memcpy(&w, one, sizeof w);
+        const ptrdiff_t left = end - one;
+        if (left >= 16) {
+            memcpy(&w2, one + 8, sizeof w2);
+        } else {
+            memcpy(&w2, end - 8, sizeof w2);
+            w2 = left > 8 ? w2 >> (8 * (16 - left)) : 0;
+        }
+        const unsigned n = digitRun16(_mm_set_epi64x(static_cast<long long>(w2), static_cast<long long>(w)));
         if (n >= 1 && n <= 15) {
             static constexpr unsigned long long kScale[] = {1,     10,     100,     1000,
                                                             10000, 100000, 1000000, 10000000};
-            uint64_t w, w2;
-            memcpy(&w, one, sizeof w);
-            unsigned long long v;
-            if (n < 8) {
-                v = leadingValue(w, n);
-            } else {
-                memcpy(&w2, one + 8, sizeof w2);
-                v = eightValue(w) * kScale[n - 8] + (n > 8 ? leadingValue(w2, n - 8) : 0);
-            }
+            const unsigned long long v =
+                n < 8 ? leadingValue(w, n)
+                      : eightValue(w) * kScale[n - 8] + (n > 8 ? leadingValue(w2, n - 8) : 0);
             *out = static_cast<int64_t>(v);
             return static_cast<size_t>(one + n - p);
         }
