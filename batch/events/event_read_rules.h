@@ -294,7 +294,24 @@ inline bool eventShortText_(const EventCursor_ *c, EventShortText_ *t) {
         const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->bytes.v[0], quote)));
         if (hit == 0) return false;
         n = __builtin_ctz(hit);
-    } else
+    }
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    else if (room >= 8) {
+        // The line's last bytes by two eight-byte loads, the second one's
+        // bytes past the first eight moved down to follow them, zeros past
+        // the end of the line.
+        uint64_t head, tail;
+        memcpy(&head, from, sizeof head);
+        memcpy(&tail, c->end - 8, sizeof tail);
+        tail = room > 8 ? tail >> (8 * (16 - room)) : 0;
+        t->bytes.v[0] = _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head));
+        t->bytes.v[1] = _mm_setzero_si128();
+        const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->bytes.v[0], quote)));
+        if (hit == 0) return false;
+        n = __builtin_ctz(hit);
+    }
+#endif
+    else
 #endif
     {
         // Near the end of the line (mostly an empty text): copied while the
