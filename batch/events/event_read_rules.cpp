@@ -118,7 +118,8 @@ size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out) {
         const char *d = one;
         const char *most = end - one > 9 ? one + 9 : end;
         uint32_t v = 0;
-        while (d < most && static_cast<unsigned char>(*d - '0') < 10) v = v * 10 + static_cast<uint32_t>(*d++ - '0');
+        while (d < most && static_cast<unsigned char>(*d - '0') < 10)
+            v = v * 10 + static_cast<uint32_t>(*d++ - '0');
         if (d != one && (d == end || static_cast<unsigned char>(*d - '0') >= 10)) {
             *out = static_cast<int32_t>(v);
             return static_cast<size_t>(d - p);
@@ -224,7 +225,8 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
         // end it or that a blank follows, taken one by one.
         const char *d = one;
         unsigned long long v = 0;
-        while (d < end && static_cast<unsigned char>(*d - '0') < 10) v = v * 10 + static_cast<unsigned>(*d++ - '0');
+        while (d < end && static_cast<unsigned char>(*d - '0') < 10)
+            v = v * 10 + static_cast<unsigned>(*d++ - '0');
         if (d != one) {
             *out = static_cast<int64_t>(v);
             return static_cast<size_t>(d - p);
@@ -629,7 +631,6 @@ inline bool nextName(EventCursor_ *c, const char **from, const char **to, size_t
 }  // namespace
 
 namespace {
-
 
 // eventReadNames_, telling in *starred whether a name read holds a '*'.
 int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, bool *starred) {

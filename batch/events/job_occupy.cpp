@@ -36,7 +36,8 @@ size_t scanToken(const char *p, const char *end, std::string *out) {
 
 // The user name: read after version 4.0, else the user id's, looked up.
 int userName(EventCursor_ *c, int32_t userId, char *name, const char *routine) {
-    if (EventAfter_(4.0).holds(c->ctx->version)) return eventReadFixed_(c, name, EVENT_USER_LEN, 1, "userName");
+    if (EventAfter_(4.0).holds(c->ctx->version))
+        return eventReadFixed_(c, name, EVENT_USER_LEN, 1, "userName");
     if (eventUserOfId_(userId, name, EVENT_USER_LEN)) return 0;
     vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 3, "%s: %s() failed. %M."), routine, "getVQDUserByUid_");
     return kLibCall;
