@@ -542,7 +542,39 @@ namespace {
 }  // namespace
 
 int eventReadDupText_(EventCursor_ *c, char **field, const char *name) {
-    // Mostly a short text, copied in fixed runs.
+#if defined(__SSE2__)
+    {
+        // Mostly a short text well within the line: its closing quote in
+        // the sixteen or 32 bytes after the opening one, the byte after it
+        // on the line too.
+        const char *const pos = c->pos;
+        const ptrdiff_t room = c->end - pos;
+        if (room > 17 && *pos == '"') {
+            const __m128i quote = _mm_set1_epi8('"');
+            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos + 1));
+            __m128i hi = _mm_setzero_si128();
+            unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, quote)));
+            if (quotes == 0 && room > 33) {
+                hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos + 17));
+                quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, quote))) << 16;
+            }
+            const unsigned len = quotes != 0 ? static_cast<unsigned>(__builtin_ctz(quotes)) : 0;
+            if (quotes != 0 && pos[len + 2] != '"') {
+                char *copy = eventTextBlock_(c->ctx->textBlocks, field, kShortText);
+                if (copy == nullptr) return VQBE_EVENT_NOMEM;
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(copy), lo);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(copy + 16), hi);
+                copy[len] = '\0';
+                if (*field != nullptr) free(*field);
+                *field = copy;
+                c->pos = pos + len + 3;
+                return 0;
+            }
+        }
+    }
+#endif
+    // Else mostly a short text near the end of the line, copied in fixed
+    // runs.
     EventShortText_ t;
     if (!eventShortText_(c, &t)) return readDupLong(c, field, name);
     char *copy = eventTextBlock_(c->ctx->textBlocks, field, kShortText);
