@@ -79,14 +79,16 @@ const char *digitsAt(const char *p, const char *end, bool *neg) {
 }
 
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
-// The number of decimal digits the sixteen bytes at p begin with (16 when
-// all are).
-inline unsigned digitRun16(const char *p) {
-    const __m128i bytes =
-        _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), _mm_set1_epi8('0'));
+// The number of decimal digits the sixteen bytes begin with (16 when all
+// are).
+inline unsigned digitRun16(__m128i raw) {
+    const __m128i bytes = _mm_sub_epi8(raw, _mm_set1_epi8('0'));
     const unsigned digits = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(9)), bytes)));
     return static_cast<unsigned>(__builtin_ctz(~digits));
+}
+inline unsigned digitRun16(const char *p) {
+    return digitRun16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
 }
 #endif
 
@@ -110,6 +112,19 @@ size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out) {
         }
     }
 #endif
+    if (one < end && end - one < 16) {
+        // Near the end of the line: mostly fewer than ten digits that end
+        // it or that a blank follows, taken one by one.
+        const char *d = one;
+        const char *most = end - one > 9 ? one + 9 : end;
+        uint32_t v = 0;
+        while (d < most && static_cast<unsigned char>(*d - '0') < 10)
+            v = v * 10 + static_cast<uint32_t>(*d++ - '0');
+        if (d != one && (d == end || static_cast<unsigned char>(*d - '0') >= 10)) {
+            *out = static_cast<int32_t>(v);
+            return static_cast<size_t>(d - p);
+        }
+    }
     const char *s = p;
     while (s < end && eventIsSpace_(static_cast<unsigned char>(*s))) s++;
     bool neg = false;
@@ -145,6 +160,17 @@ size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out) {
 }
 
 size_t eventScanTime_(const char *p, const char *end, int32_t *out) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
+    // Mostly ten digits, the first no zero, found in one sixteen-byte
+    // compare.
+    if (end - p >= 16 && digitRun16(p) == 10 && p[0] != '0') {
+        uint64_t w;
+        memcpy(&w, p, sizeof w);
+        const long long v = eightValue(w) * 100LL + (p[8] - '0') * 10 + (p[9] - '0');
+        *out = v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+        return 10;
+    }
+#endif
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     uint64_t w;
     if (end - p >= 10 && static_cast<unsigned char>(p[0] - '1') < 9 &&
@@ -167,27 +193,45 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
         return static_cast<size_t>(one + 1 - p);
     }
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
-    if (end - one >= 16) {
+    if (end - one >= 8) {
         // Else mostly fewer than sixteen digits (a job id of another
         // cluster, a size): their count found in one sixteen-byte compare.
-        const unsigned n = digitRun16(one);
+        // Near the end of the line the sixteen bytes are the line's last
+        // ones taken by two eight-byte loads, moved down to follow the
+        // first eight, with zeros (no digits) past the end.
+        uint64_t w, w2;
+        memcpy(&w, one, sizeof w);
+        const ptrdiff_t left = end - one;
+        if (left >= 16) {
+            memcpy(&w2, one + 8, sizeof w2);
+        } else {
+            memcpy(&w2, end - 8, sizeof w2);
+            w2 = left > 8 ? w2 >> (8 * (16 - left)) : 0;
+        }
+        const unsigned n = digitRun16(_mm_set_epi64x(static_cast<long long>(w2), static_cast<long long>(w)));
         if (n >= 1 && n <= 15) {
             static constexpr unsigned long long kScale[] = {1,     10,     100,     1000,
                                                             10000, 100000, 1000000, 10000000};
-            uint64_t w, w2;
-            memcpy(&w, one, sizeof w);
-            unsigned long long v;
-            if (n < 8) {
-                v = leadingValue(w, n);
-            } else {
-                memcpy(&w2, one + 8, sizeof w2);
-                v = eightValue(w) * kScale[n - 8] + (n > 8 ? leadingValue(w2, n - 8) : 0);
-            }
+            const unsigned long long v =
+                n < 8 ? leadingValue(w, n)
+                      : eightValue(w) * kScale[n - 8] + (n > 8 ? leadingValue(w2, n - 8) : 0);
             *out = static_cast<int64_t>(v);
             return static_cast<size_t>(one + n - p);
         }
     }
 #endif
+    if (one < end && end - one < 16) {
+        // Near the end of the line: mostly fewer than sixteen digits that
+        // end it or that a blank follows, taken one by one.
+        const char *d = one;
+        unsigned long long v = 0;
+        while (d < end && static_cast<unsigned char>(*d - '0') < 10)
+            v = v * 10 + static_cast<unsigned>(*d++ - '0');
+        if (d != one) {
+            *out = static_cast<int64_t>(v);
+            return static_cast<size_t>(d - p);
+        }
+    }
     bool neg;
     const char *s = digitsAt(p, end, &neg);
     if (s == nullptr) return 0;
@@ -497,8 +541,40 @@ namespace {
 
 }  // namespace
 
-int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
-    // Mostly a short text, copied in fixed runs.
+int eventReadDupText_(EventCursor_ *c, char **field, const char *name) {
+#if defined(__SSE2__)
+    {
+        // Mostly a short text well within the line: its closing quote in
+        // the sixteen or 32 bytes after the opening one, the byte after it
+        // on the line too.
+        const char *const pos = c->pos;
+        const ptrdiff_t room = c->end - pos;
+        if (room > 17 && *pos == '"') {
+            const __m128i quote = _mm_set1_epi8('"');
+            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos + 1));
+            __m128i hi = _mm_setzero_si128();
+            unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, quote)));
+            if (quotes == 0 && room > 33) {
+                hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos + 17));
+                quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, quote))) << 16;
+            }
+            const unsigned len = quotes != 0 ? static_cast<unsigned>(__builtin_ctz(quotes)) : 0;
+            if (quotes != 0 && pos[len + 2] != '"') {
+                char *copy = eventTextBlock_(c->ctx->textBlocks, field, kShortText);
+                if (copy == nullptr) return VQBE_EVENT_NOMEM;
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(copy), lo);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(copy + 16), hi);
+                copy[len] = '\0';
+                if (*field != nullptr) free(*field);
+                *field = copy;
+                c->pos = pos + len + 3;
+                return 0;
+            }
+        }
+    }
+#endif
+    // Else mostly a short text near the end of the line, copied in fixed
+    // runs.
     EventShortText_ t;
     if (!eventShortText_(c, &t)) return readDupLong(c, field, name);
     char *copy = eventTextBlock_(c->ctx->textBlocks, field, kShortText);
@@ -511,6 +587,17 @@ int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
 }
 
 int eventReadFixed_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, const char *name) {
+    // Mostly a short text of a fitting length.
+    EventShortText_ t;
+    if (eventShortText_(c, &t)) {
+        const size_t n = static_cast<size_t>(t.len);
+        if (n >= minLen && n < cap) {
+            memcpy(dest, t.bytes.c, n);
+            dest[n] = '\0';
+            c->advance(n + 3);
+            return 0;
+        }
+    }
     const char *from, *to;
     size_t doubled;
     dest[0] = '\0';

@@ -3,6 +3,7 @@
 // offset texts appended to the parse-error text, and the two version tests.
 #pragma once
 
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -107,6 +108,7 @@ template <int N, int Wide = -1>
 [[gnu::always_inline]] inline int eventReadGroupOf_(EventCursor_ *c, int32_t *const (&fields)[N],
                                                     int64_t *wideOut, const char *tail) {
     const char *p = c->pos;
+#pragma GCC unroll 16
     for (int i = 0; i < N; i++) {
         const size_t took =
             i == Wide ? eventScanInt64_(p, c->end, wideOut) : eventScanInt_(p, c->end, fields[i]);
@@ -136,14 +138,54 @@ bool eventReadStr_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, const
 
 // The record version is at least x (equal within a relative tolerance of
 // 0.00001, or greater), or after x (greater and not equal).
-inline bool eventAtLeast_(float v, double x) {
+constexpr double eventAbs_(double d) { return d < 0 ? -d : d; }
+constexpr bool eventAtLeast_(float v, double x) {
     double d = v;
-    return d > x || std::fabs(d - x) <= 0.00001 * std::fabs(d);
+    return d > x || eventAbs_(d - x) <= 0.00001 * eventAbs_(d);
 }
-inline bool eventAfter_(float v, double x) {
+constexpr bool eventAfter_(float v, double x) {
     double d = v;
-    return d > x && std::fabs(d - x) > 0.00001 * std::fabs(d);
+    return d > x && eventAbs_(d - x) > 0.00001 * eventAbs_(d);
 }
+
+// The same two tests against a version x > 0 fixed where the reader is
+// written, as one comparison with a float found when the program is built.
+// Over the positive floats either test fails up to a point and holds from
+// there on (near x the difference d - x is exact and grows by a whole step
+// of d while the tolerance grows by 0.00001 of it). At the infinities the
+// tolerance is infinite too: eventAfter_ fails at +infinity, eventAtLeast_
+// holds at -infinity. Below zero otherwise and for a NaN both fail, as the
+// comparison does.
+struct EventVersionFloor_ {
+    float least;  // the least float the test holds for
+    bool after;
+    // The least positive float the test holds for, found by halving the
+    // range of float bit patterns, whose order is the floats' order.
+    static consteval float least_(double x, bool after) {
+        uint32_t fails = 0, holds = 0x7F800000u;  // +0 and +infinity
+        while (holds - fails > 1) {
+            const uint32_t mid = fails + (holds - fails) / 2;
+            const float v = std::bit_cast<float>(mid);
+            if (after ? eventAfter_(v, x) : eventAtLeast_(v, x))
+                holds = mid;
+            else
+                fails = mid;
+        }
+        return std::bit_cast<float>(holds);
+    }
+    consteval EventVersionFloor_(double x, bool after_) : least(least_(x, after_)), after(after_) {}
+    bool holds(float v) const {
+        return after ? v >= least && v != __builtin_inff() : v >= least || v == -__builtin_inff();
+    }
+};
+// eventAtLeast_ and eventAfter_ for a version fixed where the reader is
+// written.
+struct EventAtLeast_ : EventVersionFloor_ {
+    consteval EventAtLeast_(double x) : EventVersionFloor_(x, false) {}
+};
+struct EventAfter_ : EventVersionFloor_ {
+    consteval EventAfter_(double x) : EventVersionFloor_(x, true) {}
+};
 
 // The reused text string fields are unquoted into: one per thread, so that
 // reading a body allocates nothing but what the body keeps.
@@ -252,7 +294,24 @@ inline bool eventShortText_(const EventCursor_ *c, EventShortText_ *t) {
         const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->bytes.v[0], quote)));
         if (hit == 0) return false;
         n = __builtin_ctz(hit);
-    } else
+    }
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    else if (room >= 8) {
+        // The line's last bytes by two eight-byte loads, the second one's
+        // bytes past the first eight moved down to follow them, zeros past
+        // the end of the line.
+        uint64_t head, tail;
+        memcpy(&head, from, sizeof head);
+        memcpy(&tail, c->end - 8, sizeof tail);
+        tail = room > 8 ? tail >> (8 * (16 - room)) : 0;
+        t->bytes.v[0] = _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head));
+        t->bytes.v[1] = _mm_setzero_si128();
+        const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->bytes.v[0], quote)));
+        if (hit == 0) return false;
+        n = __builtin_ctz(hit);
+    }
+#endif
+    else
 #endif
     {
         // Near the end of the line (mostly an empty text): copied while the
@@ -327,7 +386,21 @@ inline int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const cha
     return eventSkipFixedAt_(c, cap, minLen, name);
 }
 // The same duplicated into *field (what was there is freed): 0, 46 or 55.
-int eventReadDup_(EventCursor_ *c, char **field, const char *name);
+int eventReadDupText_(EventCursor_ *c, char **field, const char *name);
+inline int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
+    // Mostly an empty text that a blank follows (a field the record leaves
+    // empty): the block a short text gets, ended at once.
+    if (c->end - c->pos >= 3 && c->pos[0] == '"' && c->pos[1] == '"' && c->pos[2] == ' ') {
+        char *copy = eventTextBlock_(c->ctx->textBlocks, field, EventShortText_::kBytes);
+        if (copy == nullptr) return VQBE_EVENT_NOMEM;
+        copy[0] = '\0';
+        if (*field != nullptr) free(*field);
+        *field = copy;
+        c->pos += 3;
+        return 0;
+    }
+    return eventReadDupText_(c, field, name);
+}
 // The same into a fixed field holding minLen to cap - 1 characters; a text
 // out of these bounds is reported at the column just past it. 0 or 46.
 int eventReadFixed_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, const char *name);
@@ -430,8 +503,8 @@ struct EventBodyReader_ {
     // the fields they are given alone.
     bool check = false;
 
-    bool atLeast(double v) const { return eventAtLeast_(c.ctx->version, v); }
-    bool after(double v) const { return eventAfter_(c.ctx->version, v); }
+    bool atLeast(EventAtLeast_ v) const { return v.holds(c.ctx->version); }
+    bool after(EventAfter_ v) const { return v.holds(c.ctx->version); }
     // One " %d" number; a failure appends "%s offset[<column>:1]<tail>".
     [[gnu::always_inline]] int num(int32_t *v, const char *tail) {
         size_t took = eventScanInt_(c.pos, c.end, v);

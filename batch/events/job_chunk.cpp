@@ -77,7 +77,7 @@ int readJobChunkCtx_(const char *text, const char *end, jobChunkLog *b, eventPar
     EVENT_STEP(memberIds(&c, b));
     EVENT_STEP(hosts(&c, b));
     b->nextStatusNo = -1;
-    if (eventAtLeast_(ctx->version, 9.11)) {
+    if (EventAtLeast_(9.11).holds(ctx->version)) {
         int32_t *n[] = {&b->nextStatusNo};
         if (!eventReadNums_(&c, n, 1, " nextStatusNo")) return kBad;
     }

@@ -28,9 +28,9 @@ int readJobExternalMsgCtx_(const char *text, const char *end, jobExternalMsgLog 
         return rc;
     b->postTime = post;
     if (int rc = eventReadDup_(&c, &b->desc, "desc")) return rc;
-    if (eventAfter_(ctx->version, 4.0)) {
+    if (EventAfter_(4.0).holds(ctx->version)) {
         if (int rc = eventReadFixed_(&c, b->userName, sizeof b->userName, 1, "userName")) return rc;
-        if (eventAtLeast_(ctx->version, 9.1)) {
+        if (EventAtLeast_(9.1).holds(ctx->version)) {
             size_t took = eventScanInt_(c.pos, c.end, &b->options);
             if (took == 0) {
                 eventAppendErr_(ctx, "%s offset[%d:1]: %s", "", c.column(), "options");
@@ -44,7 +44,7 @@ int readJobExternalMsgCtx_(const char *text, const char *end, jobExternalMsgLog 
         return kLibCall;
     }
     b->nextStatusNo = -1;
-    if (eventAtLeast_(ctx->version, 9.11)) {
+    if (EventAtLeast_(9.11).holds(ctx->version)) {
         EventBodyReader_ r{c};
         if (int rc = r.num(&b->nextStatusNo, " nextStatusNo")) return rc;
     }

@@ -69,7 +69,7 @@ struct Reader : EventBodyReader_ {
     int str(char **field, const char *name) { return eventReadDup_(&c, field, name); }
     int strOn(bool on, char **field, const char *name) { return on ? str(field, name) : 0; }
     // Read when `on`; else "" from version `from` on, unchanged before.
-    int strSince(bool bit, double from, char **field, const char *name) {
+    int strSince(bool bit, EventAtLeast_ from, char **field, const char *name) {
         if (!atLeast(from)) return 0;
         return strIf(bit, field, name);
     }

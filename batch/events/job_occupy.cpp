@@ -36,7 +36,8 @@ size_t scanToken(const char *p, const char *end, std::string *out) {
 
 // The user name: read after version 4.0, else the user id's, looked up.
 int userName(EventCursor_ *c, int32_t userId, char *name, const char *routine) {
-    if (eventAfter_(c->ctx->version, 4.0)) return eventReadFixed_(c, name, EVENT_USER_LEN, 1, "userName");
+    if (EventAfter_(4.0).holds(c->ctx->version))
+        return eventReadFixed_(c, name, EVENT_USER_LEN, 1, "userName");
     if (eventUserOfId_(userId, name, EVENT_USER_LEN)) return 0;
     vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 3, "%s: %s() failed. %M."), routine, "getVQDUserByUid_");
     return kLibCall;
@@ -44,7 +45,7 @@ int userName(EventCursor_ *c, int32_t userId, char *name, const char *routine) {
 
 int readIdx(EventCursor_ *c, int32_t *idx) {
     *idx = 0;
-    if (!eventAfter_(c->ctx->version, 3.0)) return 0;
+    if (!EventAfter_(3.0).holds(c->ctx->version)) return 0;
     int32_t *f[] = {idx};
     return eventReadInts_(c, f, 1, "idx") ? 0 : kBad;
 }

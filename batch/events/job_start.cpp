@@ -26,6 +26,7 @@ struct Reader : EventBodyReader_ {
         int32_t *g[] = {&b->jobId, &b->jStatus, &b->jobPid, &b->jobPGid};
         const char *p = c.pos;
         int got = 0;
+#pragma GCC unroll 4
         for (int32_t *v : g) {
             size_t took = eventScanInt_(p, c.end, v);
             if (took == 0) break;

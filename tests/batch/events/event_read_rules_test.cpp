@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -293,6 +294,171 @@ TEST(EventReadRules, FloatScanReadsAsStrtof) {
                 EXPECT_EQ(memcmp(&got, &want, sizeof got), 0) << text << " " << got << " " << want;
             }
         }
+    }
+}
+
+// A number that ends the line, or that one stop ends within the line's last
+// sixteen bytes: every length with and without a blank before it reads as
+// the same number followed by a long run of the line does.
+TEST(EventReadRules, NumberNearTheLineEnd) {
+    using Scan32 = size_t (*)(const char *, const char *, int32_t *);
+    const Scan32 scans32[] = {eventScanInt_, eventScanTime_};
+    const std::string far = " 12345678 99999999999999999999 x";
+    for (int len = 1; len <= 20; len++) {
+        std::string digits;
+        for (int i = 0; i < len; i++) digits += static_cast<char>('1' + (i * 3) % 9);
+        for (const std::string sign : {"", "-", "+"}) {
+            for (const std::string lead : {"", " ", "  ", "\t"}) {
+                for (const std::string &stop :
+                     std::vector<std::string>{"", " ", "x", "/", ":", "\"", std::string(1, '\0'), "\xff"}) {
+                    const std::string near = lead + sign + digits + stop;
+                    const std::string ref = near + far;
+                    const std::string where = "[" + near + "]";
+                    for (Scan32 scan : scans32) {
+                        int32_t got = -3, want = -3;
+                        const size_t tookWant = scan(ref.data(), ref.data() + ref.size(), &want);
+                        EXPECT_EQ(scan(near.data(), near.data() + near.size(), &got), tookWant) << where;
+                        EXPECT_EQ(got, want) << where;
+                    }
+                    int64_t got = -3, want = -3;
+                    const size_t tookWant = eventScanInt64_(ref.data(), ref.data() + ref.size(), &want);
+                    EXPECT_EQ(eventScanInt64_(near.data(), near.data() + near.size(), &got), tookWant)
+                        << where;
+                    EXPECT_EQ(got, want) << where;
+                }
+            }
+        }
+    }
+}
+
+// A text field read into a record: an empty text that a blank follows, at
+// the line end or before a doubled quote, and a text of each kind, replace
+// what the field held and move the cursor as the general read does.
+TEST(EventReadRules, DupTextKinds) {
+    const struct {
+        const char *line;
+        int rc;
+        const char *text;  // kept (null: the field keeps what it held)
+        size_t past;       // where the cursor stands after
+        const char *err;
+    } cases[] = {
+        {"\"\" 1", 0, "", 3, ""},
+        {"\"\" \"x\"", 0, "", 3, ""},
+        {"\"\"", 0, "", 2, ""},
+        {"\"\" ", 0, "", 3, ""},
+        {"\"\"\"\" 1", 0, "\"", 5, ""},
+        {"\"\"\"x\" 1", 0, "\"x", 6, ""},
+        {"\"a\" 1", 0, "a", 4, ""},
+        {"\"\"x 1", 0, "", 3, ""},
+        {"x \"\" 1", 0, "", 5, ""},
+        {"1 2", VQBE_BAD_EVENT, nullptr, 0, " offset[1:1]: f"},
+        {"\"open", VQBE_BAD_EVENT, nullptr, 0, " offset[1:1]: f"},
+        {"", VQBE_BAD_EVENT, nullptr, 0, " offset[0:1]: f"},
+    };
+    for (const auto &k : cases) {
+        eventParseCtx ctx{};
+        ctx.version = 10.1f;
+        ctx.lineStart = k.line;
+        EventCursor_ c{k.line, k.line + strlen(k.line), &ctx};
+        char *field = strdup("was");
+        EXPECT_EQ(eventReadDup_(&c, &field, "f"), k.rc) << k.line;
+        EXPECT_STREQ(field, k.text != nullptr ? k.text : "was") << k.line;
+        if (k.rc == 0) {
+            EXPECT_EQ(c.pos, k.line + k.past) << k.line;
+        }
+        EXPECT_STREQ(ctx.errMsg, k.err) << k.line;
+        free(field);
+    }
+}
+
+// A text read into a fixed field: a text within the bounds is kept whole
+// however near the line end it stands; one too short or too long, or one
+// that does not read, leaves the field empty with the field named.
+TEST(EventReadRules, FixedTextBounds) {
+    const std::string name31(31, 'n'), name32(32, 'n'), name59(59, 'n'), name60(60, 'n');
+    const struct {
+        std::string line;
+        size_t cap, minLen;
+        int rc;
+        std::string text;
+        size_t past;
+        std::string err;
+    } cases[] = {
+        {"\"alice\" 0 4", 60, 1, 0, "alice", 8, ""},
+        {"\"alice\"", 60, 1, 0, "alice", 7, ""},
+        {"\"alice\" 0 4 and a long run of the line after it", 60, 1, 0, "alice", 8, ""},
+        {"\"\" 0", 60, 1, VQBE_BAD_EVENT, "", 0, " offset[4:1]: userName"},
+        {"\"\" 0", 40, 0, 0, "", 3, ""},
+        {"\"a\"\"b\" 0", 60, 1, 0, "a\"b", 7, ""},
+        {"\"" + name31 + "\" 0", 60, 1, 0, name31, 34, ""},
+        {"\"" + name32 + "\" 0", 60, 1, 0, name32, 35, ""},
+        {"\"" + name59 + "\"", 60, 1, 0, name59, 61, ""},
+        {"\"" + name60 + "\" 0", 60, 1, VQBE_BAD_EVENT, "", 0, " offset[64:1]: userName"},
+        {"\"abcde\" 0", 5, 1, VQBE_BAD_EVENT, "", 0, " offset[9:1]: userName"},
+        {"\"abcd\" 0", 5, 1, 0, "abcd", 7, ""},
+        {"alice 0", 60, 1, VQBE_BAD_EVENT, "", 0, " offset[1:1]: userName"},
+        {"", 60, 1, VQBE_BAD_EVENT, "", 0, " offset[0:1]: userName"},
+    };
+    for (const auto &k : cases) {
+        eventParseCtx ctx{};
+        ctx.version = 10.1f;
+        ctx.lineStart = k.line.data();
+        EventCursor_ c{k.line.data(), k.line.data() + k.line.size(), &ctx};
+        std::vector<char> dest(k.cap, 'z');
+        EXPECT_EQ(eventReadFixed_(&c, dest.data(), k.cap, k.minLen, "userName"), k.rc) << k.line;
+        EXPECT_STREQ(dest.data(), k.text.c_str()) << k.line;
+        if (k.rc == 0) {
+            EXPECT_EQ(c.pos, k.line.data() + k.past) << k.line;
+        }
+        EXPECT_STREQ(ctx.errMsg, k.err.c_str()) << k.line;
+    }
+}
+
+// A version test against a version fixed in a reader, made one comparison
+// when the program is built, gives what the tolerant test gives: for every
+// float within a million steps of each version the readers test, and for
+// zero, negatives, the extremes, infinity and NaN.
+TEST(EventReadRules, VersionTestsAsOneComparison) {
+    const struct {
+        double x;
+        EventAtLeast_ atLeast;
+        EventAfter_ after;
+    } cases[] = {
+        {2.2, 2.2, 2.2},    {3.0, 3.0, 3.0},    {3.1, 3.1, 3.1},    {4.0, 4.0, 4.0},    {4.2, 4.2, 4.2},
+        {5.0, 5.0, 5.0},    {5.1, 5.1, 5.1},    {6.0, 6.0, 6.0},    {6.1, 6.1, 6.1},    {7.0, 7.0, 7.0},
+        {7.01, 7.01, 7.01}, {7.02, 7.02, 7.02}, {7.03, 7.03, 7.03}, {7.04, 7.04, 7.04}, {7.05, 7.05, 7.05},
+        {7.06, 7.06, 7.06}, {8.0, 8.0, 8.0},    {8.02, 8.02, 8.02}, {8.3, 8.3, 8.3},    {9.1, 9.1, 9.1},
+        {9.11, 9.11, 9.11}, {10.1, 10.1, 10.1},
+    };
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              -1.0f,
+                              -7.0f,
+                              1e-45f,
+                              1.0f,
+                              1e30f,
+                              3.4028235e38f,
+                              -3.4028235e38f,
+                              __builtin_inff(),
+                              -__builtin_inff(),
+                              __builtin_nanf("")};
+    for (const auto &k : cases) {
+        const std::string where = std::to_string(k.x);
+        for (float v : specials) {
+            EXPECT_EQ(k.atLeast.holds(v), eventAtLeast_(v, k.x)) << where << " " << v;
+            EXPECT_EQ(k.after.holds(v), eventAfter_(v, k.x)) << where << " " << v;
+        }
+        const uint32_t mid = std::bit_cast<uint32_t>(static_cast<float>(k.x));
+        int wrong = 0;
+        for (uint32_t bits = mid - (1u << 20); bits <= mid + (1u << 20); bits++) {
+            const float v = std::bit_cast<float>(bits);
+            wrong += k.atLeast.holds(v) != eventAtLeast_(v, k.x);
+            wrong += k.after.holds(v) != eventAfter_(v, k.x);
+        }
+        EXPECT_EQ(wrong, 0) << where;
+        // The versions written in the records read as themselves.
+        EXPECT_TRUE(k.atLeast.holds(static_cast<float>(k.x))) << where;
+        EXPECT_FALSE(k.after.holds(static_cast<float>(k.x))) << where;
     }
 }
 
