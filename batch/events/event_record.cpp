@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -469,6 +470,38 @@ void eventBlankCopy_(char *to, const char *from, size_t n) {
         const unsigned char c = static_cast<unsigned char>(from[i]);
         to[i] = eventIsSpace_(c) ? ' ' : static_cast<char>(c);
     }
+}
+
+size_t eventPlainLine_(const char *at, size_t avail) {
+#if defined(__SSE2__)
+    // The first white space found sixteen bytes at a time, the last sixteen
+    // overlapping the ones before (their bytes already looked at are masked
+    // off); the line reads the same when it is the newline.
+    if (avail >= 16) {
+        size_t i = 0;
+        unsigned spaces;
+        for (;; i += 16) {
+            if (i + 16 > avail) {
+                if (i == avail) return SIZE_MAX;
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + avail - 16));
+                spaces = static_cast<unsigned>(_mm_movemask_epi8(spacesIn(v))) >> (i - (avail - 16));
+                if (spaces == 0) return SIZE_MAX;
+                break;
+            }
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + i));
+            spaces = static_cast<unsigned>(_mm_movemask_epi8(spacesIn(v)));
+            if (spaces != 0) break;
+        }
+        const size_t k = i + static_cast<size_t>(__builtin_ctz(spaces));
+        return at[k] == '\n' ? k : SIZE_MAX;
+    }
+#endif
+    for (size_t i = 0; i < avail; i++) {
+        const unsigned char c = static_cast<unsigned char>(at[i]);
+        if (c == '\n') return i;
+        if (eventIsSpace_(c)) return SIZE_MAX;
+    }
+    return SIZE_MAX;
 }
 
 size_t normalizeEventLine_(char *line, size_t len) {
