@@ -85,42 +85,53 @@ char *eventTextEntryFrom_(eventTextBlocks_ *t, int list, int32_t slot, size_t si
 
 void eventTextReclaim_(eventTextBlocks_ *t) {
     const int numGiven = t->numGiven, numLists = t->numLists;
-    if (numGiven == 0 && numLists == 0) return;
+    if ((numGiven | numLists) == 0) return;
     // A list is taken back while its field still holds it; one the caller
-    // emptied or replaced is the caller's, names and all.
+    // emptied or replaced is the caller's, names and all. Its names are
+    // looked at within its count only, none of a list not held.
     bool held[eventTextBlocks_::kLists];
-    for (int l = 0; l < numLists; l++) held[l] = *t->lists[l].field == t->lists[l].array;
-    // The spare count is kept here: the fields written below are pointers
-    // the compiler cannot tell from the blocks' own.
+    int32_t within[eventTextBlocks_::kLists];
+    for (int l = 0; l < numLists; l++) {
+        const eventTextBlocks_::List &list = t->lists[l];
+        const int32_t cap = static_cast<int32_t>(list.cap);
+        held[l] = *list.field == list.array;
+        within[l] = !held[l] ? 0 : *list.count < cap ? *list.count : cap;
+    }
+    // Everything the loop uses is held in locals: the fields written in it
+    // are pointers the compiler cannot tell from the blocks' own.
+    const eventTextBlocks_::Given *given = t->given;
+    char **spare = t->spare;
+    uint32_t *spareSize = t->spareSize;
     int numSpare = t->numSpare;
     for (int i = 0; i < numGiven; i++) {
-        const eventTextBlocks_::Given g = t->given[i];
+        const eventTextBlocks_::Given &g = given[i];
+        char *const block = g.block;
+        const uint32_t size = g.size;
+        char **at;
         if (g.list < 0) {
-            // A field the caller emptied or replaced keeps what it holds.
-            if (*g.field != g.block) continue;
-            *g.field = nullptr;
+            at = g.field;
         } else {
-            const eventTextBlocks_::List &list = t->lists[g.list];
-            if (!held[g.list] || g.slot >= *list.count || list.array[g.slot] != g.block) continue;
-            list.array[g.slot] = nullptr;
+            if (g.slot >= within[g.list]) continue;
+            at = t->lists[g.list].array + g.slot;
         }
+        // A field the caller emptied or replaced keeps what it holds.
+        if (*at != block) continue;
+        *at = nullptr;
         // Kept, or freed.
-        if (numSpare == eventTextBlocks_::kSpare || g.size > kKeepMax) {
-            free(g.block);
-            continue;
+        if (numSpare < eventTextBlocks_::kSpare && size <= kKeepMax) {
+            spare[numSpare] = block;
+            spareSize[numSpare] = size;
+            numSpare++;
+        } else {
+            free(block);
         }
-        t->spare[numSpare] = g.block;
-        t->spareSize[numSpare] = g.size;
-        numSpare++;
     }
     t->numSpare = numSpare;
     for (int l = 0; l < numLists; l++) {
         if (!held[l]) continue;
-        const eventTextBlocks_::List &list = t->lists[l];
+        const eventTextBlocks_::List list = t->lists[l];
         // The names not taken back (a caller's own) go with the list.
-        const int32_t n =
-            *list.count < static_cast<int32_t>(list.cap) ? *list.count : static_cast<int32_t>(list.cap);
-        for (int32_t i = 0; i < n; i++)
+        for (int32_t i = 0, n = within[l]; i < n; i++)
             if (list.array[i] != nullptr) free(list.array[i]);
         *list.field = nullptr;
         if (t->numSpareLists == eventTextBlocks_::kSpareLists || list.cap > kKeepListMax) {
