@@ -146,21 +146,13 @@ ssize_t lineInPlace(FILE *fp, const char **line) {
     return static_cast<ssize_t>(n);
 }
 
-// The next line of a plain stream, normalised; lines of blanks are passed
-// over when `skipBlank`. Unless `copy`, a line that needs no change is
-// handed as it lies in the stream's buffer, without a NUL after it. False
-// with vqberrno 47 or 55, or 54 when the stream cannot be read (errno tells
-// why): a failed read is never an end.
-bool streamLine(Family *f, FILE *fp, bool skipBlank, bool copy, const char **line, size_t *len) {
+// The next line of a plain stream, copied and normalised; lines of blanks
+// are passed over when `skipBlank`. False with vqberrno 47 or 55, or 54
+// when the stream cannot be read (errno tells why): a failed read is never
+// an end.
+__attribute__((noinline)) bool copiedLine(Family *f, FILE *fp, bool skipBlank, const char **line,
+                                          size_t *len) {
     for (;;) {
-        if (!copy && fp != nullptr) {
-            const ssize_t n = lineInPlace(fp, line);
-            if (n >= 0) {
-                if (skipBlank && n == 0) continue;
-                *len = static_cast<size_t>(n);
-                return true;
-            }
-        }
         const ssize_t got = fp != nullptr ? takeLine(f, fp) : -1;
         if (got == -2) {
             vqberrno = kNoMem;
@@ -183,6 +175,21 @@ bool streamLine(Family *f, FILE *fp, bool skipBlank, bool copy, const char **lin
         *len = n;
         return true;
     }
+}
+
+// The same, but unless `copy`, a line that needs no change is handed as it
+// lies in the stream's buffer, without a NUL after it.
+inline bool streamLine(Family *f, FILE *fp, bool skipBlank, bool copy, const char **line, size_t *len) {
+    if (!copy && fp != nullptr) {
+        for (;;) {
+            const ssize_t n = lineInPlace(fp, line);
+            if (n < 0) break;
+            if (skipBlank && n == 0) continue;
+            *len = static_cast<size_t>(n);
+            return true;
+        }
+    }
+    return copiedLine(f, fp, skipBlank, line, len);
 }
 
 // The next line of a bounded stream. False with vqberrno 47, 55 or 455, or
