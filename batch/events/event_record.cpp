@@ -368,6 +368,34 @@ float versionOf(const char *text, size_t len, eventParseCtx *ctx) {
     return ctx->lastVersion[slot] = verStr2Float(text);
 }
 
+// The TIME at p as eventScanTime_ reads it, mostly ten digits whose first
+// eight are those of the TIME read before: their value is kept in the
+// context.
+size_t headTime(eventParseCtx *ctx, const char *p, const char *end, int32_t *out) {
+    const auto digit = [](char ch) { return static_cast<unsigned char>(ch - '0') < 10; };
+    const ptrdiff_t room = end - p;
+    const bool ten = room >= 10 && digit(p[8]) && digit(p[9]) && (room == 10 || !digit(p[10]));
+    uint64_t lead;
+    if (ten) {
+        memcpy(&lead, p, sizeof lead);
+        if (lead == ctx->timeLead) {
+            const long long v = ctx->timeLeadValue * 100LL + (p[8] - '0') * 10 + (p[9] - '0');
+            *out = v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+            return 10;
+        }
+    }
+    const size_t took = eventScanTime_(p, end, out);
+    if (!ten || took != 10 || p[0] == '0') return took;
+    int32_t value = 0;
+    for (int i = 0; i < 8; i++) {
+        if (!digit(p[i])) return took;
+        value = value * 10 + (p[i] - '0');
+    }
+    ctx->timeLead = lead;
+    ctx->timeLeadValue = value;
+    return took;
+}
+
 // The head's description "NAME TIME" (as "%s %d"), written for every record
 // read with its body.
 void headText(char (&out)[EVENT_ERRMSG_LEN], const char *name, size_t nameLen, int32_t when) {
@@ -712,7 +740,7 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
         }
     }
     int32_t when = 0;
-    size_t took = eventScanTime_(c.pos, c.end, &when);
+    size_t took = headTime(ctx, c.pos, c.end, &when);
     if (took == 0) {
         if (mode == 1 || mode == 2) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventTimeStamp");
         return VQBE_BAD_EVENT;
