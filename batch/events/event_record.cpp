@@ -500,25 +500,34 @@ void eventBlankCopy_(char *to, const char *from, size_t n) {
     }
 }
 
+#if defined(__SSE2__)
+namespace {
+// Bit i set when byte i of the sixteen at `at` is white space.
+inline unsigned spaceBits16(const char *at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    return static_cast<unsigned>(_mm_movemask_epi8(spacesIn(v)));
+}
+}  // namespace
+#endif
+
 size_t eventPlainLine_(const char *at, size_t avail) {
 #if defined(__SSE2__)
-    // The first white space found sixteen bytes at a time, the last sixteen
-    // overlapping the ones before (their bytes already looked at are masked
-    // off); the line reads the same when it is the newline.
+    // The first white space, found 32 bytes at a time, then sixteen, the
+    // last sixteen overlapping the ones before (their bytes already looked
+    // at are masked off); the line reads the same when it is the newline.
     if (avail >= 16) {
         size_t i = 0;
-        unsigned spaces;
-        for (;; i += 16) {
-            if (i + 16 > avail) {
+        unsigned spaces = 0;
+        for (; i + 32 <= avail; i += 32)
+            if ((spaces = spaceBits16(at + i) | spaceBits16(at + i + 16) << 16) != 0) break;
+        if (spaces == 0) {
+            for (; i + 16 <= avail; i += 16)
+                if ((spaces = spaceBits16(at + i)) != 0) break;
+            if (spaces == 0) {
                 if (i == avail) return SIZE_MAX;
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + avail - 16));
-                spaces = static_cast<unsigned>(_mm_movemask_epi8(spacesIn(v))) >> (i - (avail - 16));
+                spaces = spaceBits16(at + avail - 16) >> (i - (avail - 16));
                 if (spaces == 0) return SIZE_MAX;
-                break;
             }
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + i));
-            spaces = static_cast<unsigned>(_mm_movemask_epi8(spacesIn(v)));
-            if (spaces != 0) break;
         }
         const size_t k = i + static_cast<size_t>(__builtin_ctz(spaces));
         return at[k] == '\n' ? k : SIZE_MAX;
