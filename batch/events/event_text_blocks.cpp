@@ -20,32 +20,49 @@ bool inRecord(const eventTextBlocks_ *t, const void *field, size_t size) {
            at + size <= reinterpret_cast<uintptr_t>(t->recEnd);
 }
 
-// A spare block of at least `size` bytes (its usable size in *usable), or a
-// new one. The block taken back last is mostly the one that fits.
-char *blockOf(eventTextBlocks_ *t, size_t size, uint32_t *usable) {
-    for (int i = t->numSpare - 1; i >= 0; i--) {
-        if (t->spareSize[i] < size) continue;
-        char *block = t->spare[i];
-        *usable = static_cast<uint32_t>(t->spareSize[i]);
-        const int last = --t->numSpare;
-        t->spare[i] = t->spare[last];
-        t->spareSize[i] = t->spareSize[last];
-        return block;
+// Gives the block at the next place, its holder at `where`: a spare block
+// of at least `size` bytes moved there, or a new one (the spare that stood
+// there moved behind the others, or freed when there is no room). Once
+// every place is given, a new block that is not tracked.
+char *giveNext(eventTextBlocks_ *t, char **where, int list, size_t size) {
+    const int n = t->numGiven;
+    if (n == eventTextBlocks_::kBlocks) return static_cast<char *>(malloc(size));
+    int fit = n;
+    while (fit < t->numBlocks && t->size[fit] < size) fit++;
+    if (fit < t->numBlocks) {
+        char *const b = t->block[fit];
+        const uint32_t u = t->size[fit];
+        t->block[fit] = t->block[n];
+        t->size[fit] = t->size[n];
+        t->block[n] = b;
+        t->size[n] = u;
+    } else {
+        char *const b = static_cast<char *>(malloc(size));
+        if (b == nullptr) return nullptr;
+        if (n == t->numBlocks) {
+            t->numBlocks++;
+        } else if (t->numBlocks < eventTextBlocks_::kBlocks) {
+            t->block[t->numBlocks] = t->block[n];
+            t->size[t->numBlocks] = t->size[n];
+            t->numBlocks++;
+        } else {
+            free(t->block[n]);
+        }
+        const size_t usable = malloc_usable_size(b);
+        t->block[n] = b;
+        t->size[n] = usable < UINT32_MAX ? static_cast<uint32_t>(usable) : UINT32_MAX;
     }
-    char *block = static_cast<char *>(malloc(size));
-    if (block != nullptr) *usable = static_cast<uint32_t>(malloc_usable_size(block));
-    return block;
+    t->where[n] = where;
+    t->list[n] = static_cast<int8_t>(list);
+    t->numGiven = n + 1;
+    return t->block[n];
 }
 
 }  // namespace
 
 char *eventTextBlockFrom_(eventTextBlocks_ *t, char **field, size_t size) {
     if (t == nullptr || !inRecord(t, field, sizeof *field)) return static_cast<char *>(malloc(size));
-    uint32_t usable = 0;
-    char *block = blockOf(t, size, &usable);
-    if (block != nullptr && t->numGiven < eventTextBlocks_::kGiven)
-        t->given[t->numGiven++] = {field, block, usable, -1, 0};
-    return block;
+    return giveNext(t, field, -1, size);
 }
 
 char **eventTextList_(eventTextBlocks_ *t, char ***field, int32_t *count, size_t n, int *list) {
@@ -76,11 +93,7 @@ char **eventTextList_(eventTextBlocks_ *t, char ***field, int32_t *count, size_t
 
 char *eventTextEntryFrom_(eventTextBlocks_ *t, int list, int32_t slot, size_t size) {
     if (t == nullptr || list < 0) return static_cast<char *>(malloc(size));
-    uint32_t usable = 0;
-    char *block = blockOf(t, size, &usable);
-    if (block != nullptr && t->numGiven < eventTextBlocks_::kGiven)
-        t->given[t->numGiven++] = {nullptr, block, usable, static_cast<int16_t>(list), slot};
-    return block;
+    return giveNext(t, t->lists[list].array + slot, list, size);
 }
 
 void eventTextReclaim_(eventTextBlocks_ *t) {
@@ -97,36 +110,41 @@ void eventTextReclaim_(eventTextBlocks_ *t) {
         held[l] = *list.field == list.array;
         within[l] = !held[l] ? 0 : *list.count < cap ? *list.count : cap;
     }
-    // Everything the loop uses is held in locals: the fields written in it
-    // are pointers the compiler cannot tell from the blocks' own.
-    const eventTextBlocks_::Given *given = t->given;
-    char **spare = t->spare;
-    uint32_t *spareSize = t->spareSize;
-    int numSpare = t->numSpare;
+    // The blocks taken back stay where they are, in the order they were
+    // given; those the caller took or replaced are the caller's and leave
+    // the set. The counts are kept here: the fields written below are
+    // pointers the compiler cannot tell from the set's own.
+    char **const block = t->block;
+    uint32_t *const size = t->size;
+    int kept = 0;
     for (int i = 0; i < numGiven; i++) {
-        const eventTextBlocks_::Given &g = given[i];
-        char *const block = g.block;
-        const uint32_t size = g.size;
-        char **at;
-        if (g.list < 0) {
-            at = g.field;
-        } else {
-            if (g.slot >= within[g.list]) continue;
-            at = t->lists[g.list].array + g.slot;
-        }
+        char *const b = block[i];
+        char **const at = t->where[i];
+        const int l = t->list[i];
+        if (l >= 0 && (!held[l] || at - t->lists[l].array >= within[l])) continue;
         // A field the caller emptied or replaced keeps what it holds.
-        if (*at != block) continue;
+        if (*at != b) continue;
         *at = nullptr;
         // Kept, or freed.
-        if (numSpare < eventTextBlocks_::kSpare && size <= kKeepMax) {
-            spare[numSpare] = block;
-            spareSize[numSpare] = size;
-            numSpare++;
-        } else {
-            free(block);
+        if (size[i] > kKeepMax) {
+            free(b);
+            continue;
         }
+        if (kept != i) {
+            block[kept] = b;
+            size[kept] = size[i];
+        }
+        kept++;
     }
-    t->numSpare = numSpare;
+    // The spare blocks close up behind the ones kept.
+    int numBlocks = t->numBlocks;
+    if (kept != numGiven) {
+        const int spare = numBlocks - numGiven;
+        memmove(block + kept, block + numGiven, static_cast<size_t>(spare) * sizeof *block);
+        memmove(size + kept, size + numGiven, static_cast<size_t>(spare) * sizeof *size);
+        numBlocks = kept + spare;
+    }
+    t->numBlocks = numBlocks;
     for (int l = 0; l < numLists; l++) {
         if (!held[l]) continue;
         const eventTextBlocks_::List list = t->lists[l];
