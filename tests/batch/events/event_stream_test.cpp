@@ -531,6 +531,59 @@ TEST(EventStream, CallerChangesToARecordAreKept) {
     }
 }
 
+// Records that need more texts than the record before held, longer ones,
+// more than the reader keeps, then fewer again, read whole one after the
+// other by each family.
+TEST(EventStream, RecordsOfEverySizeInTurn) {
+    auto start = [](int job, int hosts, size_t nameLen) {
+        const std::string n = std::to_string(job);
+        std::string line = "\"JOB_START\" \"7.0\" 1700000000 " + n + " 4 1 1 1.0 " + std::to_string(hosts);
+        for (int h = 0; h < hosts; h++)
+            line += " \"" + std::string(nameLen, static_cast<char>('a' + h % 26)) + std::to_string(h) + "\"";
+        return line + " \"" + std::string(nameLen, 'p') + "\" \"post" + n + "\" 7 \"g\" 3 \"\" 0";
+    };
+    const struct {
+        int hosts;
+        size_t nameLen;
+    } sizes[] = {{1, 1}, {4, 8}, {60, 4}, {2, 40}, {30, 300}, {5, 1}, {70, 20}, {1, 0}, {3, 600}, {4, 8}, {1, 1}};
+    std::vector<std::string> lines;
+    std::string text;
+    int job = 1;
+    for (const auto &z : sizes) {
+        lines.push_back(start(job++, z.hosts, z.nameLen));
+        text += lines.back() + "\n" + kMsgA + "\n";
+    }
+    auto formatted = [](eventRec *rec) {
+        char *t = nullptr;
+        size_t n = 0;
+        EXPECT_EQ(eventFormatRecord_(rec, &t, &n), 0);
+        std::string out = t != nullptr ? std::string(t, n) : "";
+        free(t);
+        return out;
+    };
+    auto fresh = [&](const std::string &line) {
+        eventRec rec{};
+        EXPECT_EQ(vqb_readeventrecord(line.c_str(), &rec), 0) << line;
+        std::string out = formatted(&rec);
+        freeLogRec(&rec);
+        return out;
+    };
+    for (Reader r : {Rec, Record, Bounded}) {
+        Stream s(text, r);
+        int line = 0;
+        for (size_t i = 0; i < lines.size(); i++) {
+            eventRec *rec = s.next(&line);
+            ASSERT_NE(rec, nullptr) << r << " " << i;
+            EXPECT_EQ(formatted(rec), fresh(lines[i])) << r << " " << i;
+            rec = s.next(&line);
+            ASSERT_NE(rec, nullptr) << r << " " << i;
+            EXPECT_STREQ(rec->eventLog.jobExternalMsgLog.desc, "first") << r << " " << i;
+        }
+        EXPECT_EQ(s.next(&line), nullptr);
+        EXPECT_EQ(vqberrno, VQBE_EOF);
+    }
+}
+
 TEST(EventStream, CopyingReader) {
     File f(std::string(kAccept) + "\n" + kSwitch + "\n" + kMsgA + "\n");
     int n = 0;
