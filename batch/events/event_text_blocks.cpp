@@ -22,8 +22,9 @@ bool inRecord(const eventTextBlocks_ *t, const void *field, size_t size) {
 
 // Gives the block at the next place, its holder at `where`: a spare block
 // of at least `size` bytes moved there, or a new one (the spare that stood
-// there moved behind the others, or freed when there is no room). Once
-// every place is given, a new block that is not tracked.
+// there moved behind the others, or freed when there is no room). A new
+// block larger than the reader keeps, or one past the last place, is not
+// tracked: the record's release frees it.
 char *giveNext(eventTextBlocks_ *t, char **where, int list, size_t size) {
     const int n = t->numGiven;
     if (n == eventTextBlocks_::kBlocks) return static_cast<char *>(malloc(size));
@@ -39,6 +40,8 @@ char *giveNext(eventTextBlocks_ *t, char **where, int list, size_t size) {
     } else {
         char *const b = static_cast<char *>(malloc(size));
         if (b == nullptr) return nullptr;
+        const size_t usable = malloc_usable_size(b);
+        if (usable > kKeepMax) return b;
         if (n == t->numBlocks) {
             t->numBlocks++;
         } else if (t->numBlocks < eventTextBlocks_::kBlocks) {
@@ -48,12 +51,11 @@ char *giveNext(eventTextBlocks_ *t, char **where, int list, size_t size) {
         } else {
             free(t->block[n]);
         }
-        const size_t usable = malloc_usable_size(b);
         t->block[n] = b;
-        t->size[n] = usable < UINT32_MAX ? static_cast<uint32_t>(usable) : UINT32_MAX;
+        t->size[n] = static_cast<uint32_t>(usable);
     }
     t->where[n] = where;
-    t->list[n] = static_cast<int8_t>(list);
+    t->list[n] = static_cast<int8_t>(list + 1);
     t->numGiven = n + 1;
     return t->block[n];
 }
@@ -101,14 +103,18 @@ void eventTextReclaim_(eventTextBlocks_ *t) {
     if ((numGiven | numLists) == 0) return;
     // A list is taken back while its field still holds it; one the caller
     // emptied or replaced is the caller's, names and all. Its names are
-    // looked at within its count only, none of a list not held.
+    // looked at within its count only, none of a list not held: an entry
+    // is looked at below the bound of its list, a field always.
     bool held[eventTextBlocks_::kLists];
     int32_t within[eventTextBlocks_::kLists];
+    uintptr_t bound[eventTextBlocks_::kLists + 1];
+    bound[0] = UINTPTR_MAX;
     for (int l = 0; l < numLists; l++) {
         const eventTextBlocks_::List &list = t->lists[l];
         const int32_t cap = static_cast<int32_t>(list.cap);
         held[l] = *list.field == list.array;
         within[l] = !held[l] ? 0 : *list.count < cap ? *list.count : cap;
+        bound[l + 1] = reinterpret_cast<uintptr_t>(list.array + within[l]);
     }
     // The blocks taken back stay where they are, in the order they were
     // given; those the caller took or replaced are the caller's and leave
@@ -116,24 +122,18 @@ void eventTextReclaim_(eventTextBlocks_ *t) {
     // pointers the compiler cannot tell from the set's own.
     char **const block = t->block;
     uint32_t *const size = t->size;
+    char **const *const where = t->where;
+    const int8_t *const list = t->list;
     int kept = 0;
     for (int i = 0; i < numGiven; i++) {
         char *const b = block[i];
-        char **const at = t->where[i];
-        const int l = t->list[i];
-        if (l >= 0 && (!held[l] || at - t->lists[l].array >= within[l])) continue;
+        char **const at = where[i];
+        if (reinterpret_cast<uintptr_t>(at) >= bound[list[i]]) continue;
         // A field the caller emptied or replaced keeps what it holds.
         if (*at != b) continue;
         *at = nullptr;
-        // Kept, or freed.
-        if (size[i] > kKeepMax) {
-            free(b);
-            continue;
-        }
-        if (kept != i) {
-            block[kept] = b;
-            size[kept] = size[i];
-        }
+        block[kept] = b;
+        size[kept] = size[i];
         kept++;
     }
     // The spare blocks close up behind the ones kept.

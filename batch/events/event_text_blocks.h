@@ -22,7 +22,7 @@ struct eventTextBlocks_ {
     const void *recEnd = nullptr;
     // The blocks held, with their usable sizes. The first numGiven were
     // given since the last take-back, block i to the field or list entry at
-    // where[i] (entry of list list[i], or a field of the record when -1);
+    // where[i] (entry of list list[i] - 1, or a field of the record when 0);
     // the others, up to numBlocks, are spare, and the next text mostly takes
     // the first of them: the block the same field of the record before had.
     static constexpr int kBlocks = 48;
@@ -64,7 +64,7 @@ inline char *eventTextBlock_(eventTextBlocks_ *t, char **field, size_t size) {
         if (n < t->numBlocks && t->size[n] >= size && at >= reinterpret_cast<uintptr_t>(t->recStart) &&
             at + sizeof *field <= reinterpret_cast<uintptr_t>(t->recEnd)) {
             t->where[n] = field;
-            t->list[n] = -1;
+            t->list[n] = 0;
             t->numGiven = n + 1;
             return t->block[n];
         }
@@ -82,7 +82,7 @@ inline char *eventTextEntry_(eventTextBlocks_ *t, int list, int32_t slot, size_t
         const int n = t->numGiven;
         if (n < t->numBlocks && t->size[n] >= size) {
             t->where[n] = t->lists[list].array + slot;
-            t->list[n] = static_cast<int8_t>(list);
+            t->list[n] = static_cast<int8_t>(list + 1);
             t->numGiven = n + 1;
             return t->block[n];
         }
