@@ -69,6 +69,10 @@ struct eventParseCtx {
     };
     Head heads[4];
     int nextHead;
+    // The first eight digits of the last TIME of ten digits read and their
+    // value: the records of a file mostly come seconds apart.
+    uint64_t timeLead;
+    int32_t timeLeadValue;
     // Non-zero: the body is read only to be judged, not kept. The readers of
     // job submissions, starts, finishes and status changes then keep no
     // text, list or tree (the body's pointers stay null) but give the same

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -367,6 +368,34 @@ float versionOf(const char *text, size_t len, eventParseCtx *ctx) {
     return ctx->lastVersion[slot] = verStr2Float(text);
 }
 
+// The TIME at p as eventScanTime_ reads it, mostly ten digits whose first
+// eight are those of the TIME read before: their value is kept in the
+// context.
+size_t headTime(eventParseCtx *ctx, const char *p, const char *end, int32_t *out) {
+    const auto digit = [](char ch) { return static_cast<unsigned char>(ch - '0') < 10; };
+    const ptrdiff_t room = end - p;
+    const bool ten = room >= 10 && digit(p[8]) && digit(p[9]) && (room == 10 || !digit(p[10]));
+    uint64_t lead;
+    if (ten) {
+        memcpy(&lead, p, sizeof lead);
+        if (lead == ctx->timeLead) {
+            const long long v = ctx->timeLeadValue * 100LL + (p[8] - '0') * 10 + (p[9] - '0');
+            *out = v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+            return 10;
+        }
+    }
+    const size_t took = eventScanTime_(p, end, out);
+    if (!ten || took != 10 || p[0] == '0') return took;
+    int32_t value = 0;
+    for (int i = 0; i < 8; i++) {
+        if (!digit(p[i])) return took;
+        value = value * 10 + (p[i] - '0');
+    }
+    ctx->timeLead = lead;
+    ctx->timeLeadValue = value;
+    return took;
+}
+
 // The head's description "NAME TIME" (as "%s %d"), written for every record
 // read with its body.
 void headText(char (&out)[EVENT_ERRMSG_LEN], const char *name, size_t nameLen, int32_t when) {
@@ -469,6 +498,47 @@ void eventBlankCopy_(char *to, const char *from, size_t n) {
         const unsigned char c = static_cast<unsigned char>(from[i]);
         to[i] = eventIsSpace_(c) ? ' ' : static_cast<char>(c);
     }
+}
+
+#if defined(__SSE2__)
+namespace {
+// Bit i set when byte i of the sixteen at `at` is white space.
+inline unsigned spaceBits16(const char *at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    return static_cast<unsigned>(_mm_movemask_epi8(spacesIn(v)));
+}
+}  // namespace
+#endif
+
+size_t eventPlainLine_(const char *at, size_t avail) {
+#if defined(__SSE2__)
+    // The first white space, found 32 bytes at a time, then sixteen, the
+    // last sixteen overlapping the ones before (their bytes already looked
+    // at are masked off); the line reads the same when it is the newline.
+    if (avail >= 16) {
+        size_t i = 0;
+        unsigned spaces = 0;
+        for (; i + 32 <= avail; i += 32)
+            if ((spaces = spaceBits16(at + i) | spaceBits16(at + i + 16) << 16) != 0) break;
+        if (spaces == 0) {
+            for (; i + 16 <= avail; i += 16)
+                if ((spaces = spaceBits16(at + i)) != 0) break;
+            if (spaces == 0) {
+                if (i == avail) return SIZE_MAX;
+                spaces = spaceBits16(at + avail - 16) >> (i - (avail - 16));
+                if (spaces == 0) return SIZE_MAX;
+            }
+        }
+        const size_t k = i + static_cast<size_t>(__builtin_ctz(spaces));
+        return at[k] == '\n' ? k : SIZE_MAX;
+    }
+#endif
+    for (size_t i = 0; i < avail; i++) {
+        const unsigned char c = static_cast<unsigned char>(at[i]);
+        if (c == '\n') return i;
+        if (eventIsSpace_(c)) return SIZE_MAX;
+    }
+    return SIZE_MAX;
 }
 
 size_t normalizeEventLine_(char *line, size_t len) {
@@ -679,7 +749,7 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
         }
     }
     int32_t when = 0;
-    size_t took = eventScanTime_(c.pos, c.end, &when);
+    size_t took = headTime(ctx, c.pos, c.end, &when);
     if (took == 0) {
         if (mode == 1 || mode == 2) snprintf(ctx->errMsg, sizeof ctx->errMsg, "bad eventTimeStamp");
         return VQBE_BAD_EVENT;

@@ -252,3 +252,8 @@ size_t normalizeEventLine_(char *line, size_t len);
 // Copies n bytes from `from` to `to` (which do not overlap) with white space
 // characters turned into blanks, as normalizeEventLine_ turns them.
 void eventBlankCopy_(char *to, const char *from, size_t n);
+// The length of the line at `at` when its newline lies among the `avail`
+// bytes and no other white space than blanks comes before it: a line that
+// reads the same without being normalised. SIZE_MAX otherwise. Reads
+// nothing outside the `avail` bytes.
+size_t eventPlainLine_(const char *at, size_t avail);

@@ -3,7 +3,8 @@
 //
 // Each family reads into one record and one line buffer of its own that are
 // reused from call to call: reading a line allocates nothing once the buffer
-// has grown to the longest line, and the texts and name lists of a body
+// has grown to the longest line (a plain stream's line that needs no change
+// is parsed where it lies in the stream's buffer), and the texts and name lists of a body
 // mostly take the blocks the record before held
 // (batch/events/event_text_blocks.h).
 #include <syslog.h>
@@ -127,10 +128,30 @@ ssize_t takeLine(Family *f, FILE *fp) {
     return result;
 }
 
-// The next line of a plain stream, normalised; lines of blanks are passed
-// over when `skipBlank`. False with vqberrno 47 or 55, or 54 when the
-// stream cannot be read (errno tells why): a failed read is never an end.
-bool streamLine(Family *f, FILE *fp, bool skipBlank, char **line, size_t *len) {
+// The next line of the stream when it lies whole in the stream's buffer and
+// reads the same normalised: the stream is moved on past it and the line
+// left where it is, in the buffer, which stays as it is until the stream is
+// read again. Only while the process runs one thread: another could read
+// the stream meanwhile. Its length without the trailing blanks (no NUL
+// follows it), or -1 when the line is to be taken as below.
+ssize_t lineInPlace(FILE *fp, const char **line) {
+    if (!__libc_single_threaded || ferror_unlocked(fp)) return -1;
+    const char *at;
+    const size_t avail = osStreamBuffered_(fp, &at);
+    size_t n = eventPlainLine_(at, avail);
+    if (n == SIZE_MAX) return -1;
+    osStreamSkip_(fp, n + 1);
+    while (n > 0 && at[n - 1] == ' ') n--;
+    *line = at;
+    return static_cast<ssize_t>(n);
+}
+
+// The next line of a plain stream, copied and normalised; lines of blanks
+// are passed over when `skipBlank`. False with vqberrno 47 or 55, or 54
+// when the stream cannot be read (errno tells why): a failed read is never
+// an end.
+__attribute__((noinline)) bool copiedLine(Family *f, FILE *fp, bool skipBlank, const char **line,
+                                          size_t *len) {
     for (;;) {
         const ssize_t got = fp != nullptr ? takeLine(f, fp) : -1;
         if (got == -2) {
@@ -156,9 +177,24 @@ bool streamLine(Family *f, FILE *fp, bool skipBlank, char **line, size_t *len) {
     }
 }
 
+// The same, but unless `copy`, a line that needs no change is handed as it
+// lies in the stream's buffer, without a NUL after it.
+inline bool streamLine(Family *f, FILE *fp, bool skipBlank, bool copy, const char **line, size_t *len) {
+    if (!copy && fp != nullptr) {
+        for (;;) {
+            const ssize_t n = lineInPlace(fp, line);
+            if (n < 0) break;
+            if (skipBlank && n == 0) continue;
+            *len = static_cast<size_t>(n);
+            return true;
+        }
+    }
+    return copiedLine(f, fp, skipBlank, line, len);
+}
+
 // The next line of a bounded stream. False with vqberrno 47, 55 or 455, or
 // 54 when the file cannot be read (errno tells why).
-bool boundedLine(fileHandler *h, char **line, size_t *len) {
+bool boundedLine(fileHandler *h, const char **line, size_t *len) {
     int count = 0;
     int ended = 0;
     char *got = h != nullptr ? _getNextLine3_(h, &count, 0, &ended) : nullptr;
@@ -171,11 +207,11 @@ bool boundedLine(fileHandler *h, char **line, size_t *len) {
             vqberrno = ended || h == nullptr ? VQBE_EOF : kBoundary;
         return false;
     }
-    *line = got;
     *len = strlen(got);
     // A line of blanks comes back as one blank: read as an empty line.
     if (*len == 1 && got[0] == ' ') *len = 0;
     got[*len] = '\0';
+    *line = got;
     return true;
 }
 
@@ -198,11 +234,13 @@ eventRec *readFamily(Family *f, int *lineNum, int badHeadTexts, const LineCopy &
     eventClearRecord_(&f->rec);
     f->ctx.textBlocks = &blocks;
     if (lineNum != nullptr) (*lineNum)++;
-    char *line = nullptr;
+    const bool trace = (logclass & LC_TRACE) != 0;
+    const char *line = nullptr;
     size_t len = 0;
+    // The trace writes the line as a string: it is then always copied.
     do {
-        if (!next(&line, &len)) return nullptr;
-    } while (line[0] == '#');
+        if (!next(trace, &line, &len)) return nullptr;
+    } while (len > 0 && line[0] == '#');
     if (copy.buf != nullptr && copy.size > 0) {
         size_t n = len < copy.size - 1 ? len : copy.size - 1;
         memcpy(copy.buf, line, n);
@@ -217,7 +255,6 @@ eventRec *readFamily(Family *f, int *lineNum, int badHeadTexts, const LineCopy &
         free(*copy.text);
         *copy.text = text;
     }
-    const bool trace = (logclass & LC_TRACE) != 0;
     if (trace) vq_syslog(LOG_DEBUG2, "%s: line=%s", f->name, line);
     f->ctx.badHeadTexts = badHeadTexts;
     int err = eventParseIntoClear_(line, len, &f->rec, &f->ctx);
@@ -229,20 +266,20 @@ eventRec *readFamily(Family *f, int *lineNum, int badHeadTexts, const LineCopy &
 
 eventRec *plainRead(FILE *fp, int *lineNum, const LineCopy &copy) {
     return readFamily(&gRec, lineNum, 0, copy,
-                      [&](char **l, size_t *n) { return streamLine(&gRec, fp, true, l, n); });
+                      [&](bool copy, const char **l, size_t *n) { return streamLine(&gRec, fp, true, copy, l, n); });
 }
 
 eventRec *recordRead(FILE *fp, int *lineNum, char **text) {
     LineCopy copy;
     copy.text = text;
     return readFamily(&gRecord, lineNum, 1, copy,
-                      [&](char **l, size_t *n) { return streamLine(&gRecord, fp, false, l, n); });
+                      [&](bool copy, const char **l, size_t *n) { return streamLine(&gRecord, fp, false, copy, l, n); });
 }
 
 eventRec *boundedRead(fileHandler *h, int *lineNum, char **text) {
     LineCopy copy;
     copy.text = text;
-    return readFamily(&gBounded, lineNum, 1, copy, [&](char **l, size_t *n) { return boundedLine(h, l, n); });
+    return readFamily(&gBounded, lineNum, 1, copy, [&](bool, const char **l, size_t *n) { return boundedLine(h, l, n); });
 }
 
 }  // namespace

@@ -20,32 +20,51 @@ bool inRecord(const eventTextBlocks_ *t, const void *field, size_t size) {
            at + size <= reinterpret_cast<uintptr_t>(t->recEnd);
 }
 
-// A spare block of at least `size` bytes (its usable size in *usable), or a
-// new one. The block taken back last is mostly the one that fits.
-char *blockOf(eventTextBlocks_ *t, size_t size, uint32_t *usable) {
-    for (int i = t->numSpare - 1; i >= 0; i--) {
-        if (t->spareSize[i] < size) continue;
-        char *block = t->spare[i];
-        *usable = static_cast<uint32_t>(t->spareSize[i]);
-        const int last = --t->numSpare;
-        t->spare[i] = t->spare[last];
-        t->spareSize[i] = t->spareSize[last];
-        return block;
+// Gives the block at the next place, its holder at `where`: a spare block
+// of at least `size` bytes moved there, or a new one (the spare that stood
+// there moved behind the others, or freed when there is no room). A new
+// block larger than the reader keeps, or one past the last place, is not
+// tracked: the record's release frees it.
+char *giveNext(eventTextBlocks_ *t, char **where, int list, size_t size) {
+    const int n = t->numGiven;
+    if (n == eventTextBlocks_::kBlocks) return static_cast<char *>(malloc(size));
+    int fit = n;
+    while (fit < t->numBlocks && t->size[fit] < size) fit++;
+    if (fit < t->numBlocks) {
+        char *const b = t->block[fit];
+        const uint32_t u = t->size[fit];
+        t->block[fit] = t->block[n];
+        t->size[fit] = t->size[n];
+        t->block[n] = b;
+        t->size[n] = u;
+    } else {
+        char *const b = static_cast<char *>(malloc(size));
+        if (b == nullptr) return nullptr;
+        const size_t usable = malloc_usable_size(b);
+        if (usable > kKeepMax) return b;
+        if (n == t->numBlocks) {
+            t->numBlocks++;
+        } else if (t->numBlocks < eventTextBlocks_::kBlocks) {
+            t->block[t->numBlocks] = t->block[n];
+            t->size[t->numBlocks] = t->size[n];
+            t->numBlocks++;
+        } else {
+            free(t->block[n]);
+        }
+        t->block[n] = b;
+        t->size[n] = static_cast<uint32_t>(usable);
     }
-    char *block = static_cast<char *>(malloc(size));
-    if (block != nullptr) *usable = static_cast<uint32_t>(malloc_usable_size(block));
-    return block;
+    t->where[n] = where;
+    t->list[n] = static_cast<int8_t>(list + 1);
+    t->numGiven = n + 1;
+    return t->block[n];
 }
 
 }  // namespace
 
 char *eventTextBlockFrom_(eventTextBlocks_ *t, char **field, size_t size) {
     if (t == nullptr || !inRecord(t, field, sizeof *field)) return static_cast<char *>(malloc(size));
-    uint32_t usable = 0;
-    char *block = blockOf(t, size, &usable);
-    if (block != nullptr && t->numGiven < eventTextBlocks_::kGiven)
-        t->given[t->numGiven++] = {field, block, usable, -1, 0};
-    return block;
+    return giveNext(t, field, -1, size);
 }
 
 char **eventTextList_(eventTextBlocks_ *t, char ***field, int32_t *count, size_t n, int *list) {
@@ -76,51 +95,61 @@ char **eventTextList_(eventTextBlocks_ *t, char ***field, int32_t *count, size_t
 
 char *eventTextEntryFrom_(eventTextBlocks_ *t, int list, int32_t slot, size_t size) {
     if (t == nullptr || list < 0) return static_cast<char *>(malloc(size));
-    uint32_t usable = 0;
-    char *block = blockOf(t, size, &usable);
-    if (block != nullptr && t->numGiven < eventTextBlocks_::kGiven)
-        t->given[t->numGiven++] = {nullptr, block, usable, static_cast<int16_t>(list), slot};
-    return block;
+    return giveNext(t, t->lists[list].array + slot, list, size);
 }
 
 void eventTextReclaim_(eventTextBlocks_ *t) {
     const int numGiven = t->numGiven, numLists = t->numLists;
-    if (numGiven == 0 && numLists == 0) return;
+    if ((numGiven | numLists) == 0) return;
     // A list is taken back while its field still holds it; one the caller
-    // emptied or replaced is the caller's, names and all.
+    // emptied or replaced is the caller's, names and all. Its names are
+    // looked at within its count only, none of a list not held: an entry
+    // is looked at below the bound of its list, a field always.
     bool held[eventTextBlocks_::kLists];
-    for (int l = 0; l < numLists; l++) held[l] = *t->lists[l].field == t->lists[l].array;
-    // The spare count is kept here: the fields written below are pointers
-    // the compiler cannot tell from the blocks' own.
-    int numSpare = t->numSpare;
-    for (int i = 0; i < numGiven; i++) {
-        const eventTextBlocks_::Given g = t->given[i];
-        if (g.list < 0) {
-            // A field the caller emptied or replaced keeps what it holds.
-            if (*g.field != g.block) continue;
-            *g.field = nullptr;
-        } else {
-            const eventTextBlocks_::List &list = t->lists[g.list];
-            if (!held[g.list] || g.slot >= *list.count || list.array[g.slot] != g.block) continue;
-            list.array[g.slot] = nullptr;
-        }
-        // Kept, or freed.
-        if (numSpare == eventTextBlocks_::kSpare || g.size > kKeepMax) {
-            free(g.block);
-            continue;
-        }
-        t->spare[numSpare] = g.block;
-        t->spareSize[numSpare] = g.size;
-        numSpare++;
+    int32_t within[eventTextBlocks_::kLists];
+    uintptr_t bound[eventTextBlocks_::kLists + 1];
+    bound[0] = UINTPTR_MAX;
+    for (int l = 0; l < numLists; l++) {
+        const eventTextBlocks_::List &list = t->lists[l];
+        const int32_t cap = static_cast<int32_t>(list.cap);
+        held[l] = *list.field == list.array;
+        within[l] = !held[l] ? 0 : *list.count < cap ? *list.count : cap;
+        bound[l + 1] = reinterpret_cast<uintptr_t>(list.array + within[l]);
     }
-    t->numSpare = numSpare;
+    // The blocks taken back stay where they are, in the order they were
+    // given; those the caller took or replaced are the caller's and leave
+    // the set. The counts are kept here: the fields written below are
+    // pointers the compiler cannot tell from the set's own.
+    char **const block = t->block;
+    uint32_t *const size = t->size;
+    char **const *const where = t->where;
+    const int8_t *const list = t->list;
+    int kept = 0;
+    for (int i = 0; i < numGiven; i++) {
+        char *const b = block[i];
+        char **const at = where[i];
+        if (reinterpret_cast<uintptr_t>(at) >= bound[list[i]]) continue;
+        // A field the caller emptied or replaced keeps what it holds.
+        if (*at != b) continue;
+        *at = nullptr;
+        block[kept] = b;
+        size[kept] = size[i];
+        kept++;
+    }
+    // The spare blocks close up behind the ones kept.
+    int numBlocks = t->numBlocks;
+    if (kept != numGiven) {
+        const int spare = numBlocks - numGiven;
+        memmove(block + kept, block + numGiven, static_cast<size_t>(spare) * sizeof *block);
+        memmove(size + kept, size + numGiven, static_cast<size_t>(spare) * sizeof *size);
+        numBlocks = kept + spare;
+    }
+    t->numBlocks = numBlocks;
     for (int l = 0; l < numLists; l++) {
         if (!held[l]) continue;
-        const eventTextBlocks_::List &list = t->lists[l];
+        const eventTextBlocks_::List list = t->lists[l];
         // The names not taken back (a caller's own) go with the list.
-        const int32_t n =
-            *list.count < static_cast<int32_t>(list.cap) ? *list.count : static_cast<int32_t>(list.cap);
-        for (int32_t i = 0; i < n; i++)
+        for (int32_t i = 0, n = within[l]; i < n; i++)
             if (list.array[i] != nullptr) free(list.array[i]);
         *list.field = nullptr;
         if (t->numSpareLists == eventTextBlocks_::kSpareLists || list.cap > kKeepListMax) {

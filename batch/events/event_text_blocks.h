@@ -20,18 +20,18 @@ struct eventTextBlocks_ {
     // block of its own.
     const void *recStart = nullptr;
     const void *recEnd = nullptr;
-    // The blocks given since the last take-back: to a field of the record
-    // (list -1), or to entry `slot` of list `list`.
-    struct Given {
-        char **field;
-        char *block;
-        uint32_t size;  // usable bytes
-        int16_t list;
-        int32_t slot;
-    };
-    static constexpr int kGiven = 48;
-    Given given[kGiven];
+    // The blocks held, with their usable sizes. The first numGiven were
+    // given since the last take-back, block i to the field or list entry at
+    // where[i] (entry of list list[i] - 1, or a field of the record when 0);
+    // the others, up to numBlocks, are spare, and the next text mostly takes
+    // the first of them: the block the same field of the record before had.
+    static constexpr int kBlocks = 48;
+    char *block[kBlocks];
+    uint32_t size[kBlocks];
+    char **where[kBlocks];
+    int8_t list[kBlocks];
     int numGiven = 0;
+    int numBlocks = 0;
     // The name lists given to fields of the record, with their counts.
     struct List {
         char ***field;
@@ -42,12 +42,8 @@ struct eventTextBlocks_ {
     static constexpr int kLists = 4;
     List lists[kLists];
     int numLists = 0;
-    // The blocks taken back and not given out again, with their usable
-    // sizes, and the same for list arrays.
-    static constexpr int kSpare = 32;
-    char *spare[kSpare];
-    uint32_t spareSize[kSpare];
-    int numSpare = 0;
+    // The list arrays taken back and not given out again, with the entries
+    // they hold.
     static constexpr int kSpareLists = 4;
     char **spareList[kSpareLists];
     size_t spareListCap[kSpareLists];
@@ -61,16 +57,16 @@ char *eventTextEntryFrom_(eventTextBlocks_ *blocks, int list, int32_t slot, size
 // stored in *field: a spare block that holds it when there is one, else a
 // new one. Null when memory runs out. A null `blocks` always allocates.
 inline char *eventTextBlock_(eventTextBlocks_ *t, char **field, size_t size) {
-    // Mostly the block taken back last holds the text.
-    if (t != nullptr && t->numSpare > 0 && t->numGiven < eventTextBlocks_::kGiven) {
-        const int top = t->numSpare - 1;
+    // Mostly the next spare block holds the text.
+    if (t != nullptr) {
+        const int n = t->numGiven;
         const auto at = reinterpret_cast<uintptr_t>(field);
-        if (t->spareSize[top] >= size && at >= reinterpret_cast<uintptr_t>(t->recStart) &&
+        if (n < t->numBlocks && t->size[n] >= size && at >= reinterpret_cast<uintptr_t>(t->recStart) &&
             at + sizeof *field <= reinterpret_cast<uintptr_t>(t->recEnd)) {
-            char *block = t->spare[top];
-            t->numSpare = top;
-            t->given[t->numGiven++] = {field, block, static_cast<uint32_t>(t->spareSize[top]), -1, 0};
-            return block;
+            t->where[n] = field;
+            t->list[n] = 0;
+            t->numGiven = n + 1;
+            return t->block[n];
         }
     }
     return eventTextBlockFrom_(t, field, size);
@@ -82,14 +78,13 @@ char **eventTextList_(eventTextBlocks_ *blocks, char ***field, int32_t *count, s
 // A block for a text of `size` bytes for entry `slot` of a list made by
 // eventTextList_. Null when memory runs out.
 inline char *eventTextEntry_(eventTextBlocks_ *t, int list, int32_t slot, size_t size) {
-    if (list >= 0 && t->numSpare > 0 && t->numGiven < eventTextBlocks_::kGiven) {
-        const int top = t->numSpare - 1;
-        if (t->spareSize[top] >= size) {
-            char *block = t->spare[top];
-            t->numSpare = top;
-            t->given[t->numGiven++] = {nullptr, block, static_cast<uint32_t>(t->spareSize[top]),
-                                       static_cast<int16_t>(list), slot};
-            return block;
+    if (list >= 0) {
+        const int n = t->numGiven;
+        if (n < t->numBlocks && t->size[n] >= size) {
+            t->where[n] = t->lists[list].array + slot;
+            t->list[n] = static_cast<int8_t>(list + 1);
+            t->numGiven = n + 1;
+            return t->block[n];
         }
     }
     return eventTextEntryFrom_(t, list, slot, size);

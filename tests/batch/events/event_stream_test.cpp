@@ -244,6 +244,96 @@ TEST(EventStream, BoundedStreamReadError) {
     _closefile_(h);
 }
 
+// A line is read the same whether it lies whole in the stream's buffer and
+// needs no change, or is normalised as it is copied (other white space than
+// blanks, a line cut by the buffer's end, the last line without a newline):
+// the same record and text, and the stream stands right after the line.
+TEST(EventStream, LineReadInBufferOrCopied) {
+    const std::string head = "\"LOG_SWITCH\" \"10.1\" 3 7";
+    struct Case {
+        std::string name;
+        std::string line;  // as the file holds it, its newline included
+        std::string text;  // as the reader hands it back
+    };
+    std::vector<Case> cases = {
+        {"a message", std::string(kMsgA) + "\n", kMsgA},
+        {"trailing blanks", std::string(kMsgA) + "   \n", kMsgA},
+        {"a carriage return", std::string(kMsgA) + "\r\n", kMsgA},
+        {"a tab between fields", "\"JOB_EXT_MSG\" \"10.1\"\t1 3 0 1 0 11 1 2 \"first\" \"u\" 0 4\n", kMsgA},
+        {"a tab in a text", "\"JOB_EXT_MSG\" \"10.1\" 1 3 0 1 0 11 1 2 \"fi\trst\" \"u\" 0 4\n",
+         "\"JOB_EXT_MSG\" \"10.1\" 1 3 0 1 0 11 1 2 \"fi rst\" \"u\" 0 4"},
+    };
+    // The newline at every place of the sixteen-byte steps, after blanks or
+    // after a form feed among them.
+    for (size_t blanks = 0; blanks <= 40; blanks++) {
+        cases.push_back({"blanks " + std::to_string(blanks), head + std::string(blanks, ' ') + "\n", head});
+        if (blanks == 0) continue;
+        std::string fed = head + std::string(blanks, ' ') + "\n";
+        fed[head.size() + blanks / 2] = '\f';
+        cases.push_back({"a form feed " + std::to_string(blanks), fed, head});
+    }
+    const std::string next = std::string(kSwitch) + "\n";
+    for (const Case &c : cases) {
+        // The stream's own buffer, and one of 24 bytes that cuts the line.
+        for (size_t bufSize : {size_t{0}, size_t{24}}) {
+            SCOPED_TRACE(c.name + " buffer " + std::to_string(bufSize));
+            File f(c.line + next + c.line.substr(0, c.line.size() - 1));
+            ASSERT_NE(f.fp, nullptr);
+            std::vector<char> buf(bufSize + 1);
+            if (bufSize > 0) setvbuf(f.fp, buf.data(), _IOFBF, bufSize);
+            int n = 0;
+            char *text = nullptr;
+            eventRec *rec = vqb_geteventrecordEx(f.fp, &n, &text);
+            ASSERT_NE(rec, nullptr);
+            EXPECT_EQ(ftell(f.fp), static_cast<long>(c.line.size()));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(std::string(text), c.text);
+            const int type = rec->type;
+            if (type == EVENT_JOB_EXT_MSG) {
+                EXPECT_EQ(rec->eventTime, 1);
+                EXPECT_STREQ(rec->eventLog.jobExternalMsgLog.desc, c.text == kMsgA ? "first" : "fi rst");
+            } else {
+                EXPECT_EQ(type, EVENT_LOG_SWITCH);
+                EXPECT_EQ(rec->eventLog.logSwitchLog.lastJobId, 7);
+            }
+            rec = vqb_geteventrecordEx(f.fp, &n, &text);
+            ASSERT_NE(rec, nullptr);
+            EXPECT_EQ(rec->eventLog.logSwitchLog.lastJobId, 77);
+            EXPECT_STREQ(text, kSwitch);
+            EXPECT_EQ(ftell(f.fp), static_cast<long>(c.line.size() + next.size()));
+            // The last line, without its newline.
+            rec = vqb_geteventrecordEx(f.fp, &n, &text);
+            ASSERT_NE(rec, nullptr);
+            EXPECT_EQ(rec->type, type);
+            EXPECT_EQ(std::string(text), c.text);
+            EXPECT_EQ(vqb_geteventrecordEx(f.fp, &n, &text), nullptr);
+            EXPECT_EQ(vqberrno, VQBE_EOF);
+            EXPECT_EQ(n, 4);
+            free(text);
+            fclose(f.fp);
+            f.fp = nullptr;
+        }
+    }
+    // Lines of blanks passed over by the reader that skips them, and comment
+    // lines by both, wherever they lie.
+    for (size_t bufSize : {size_t{0}, size_t{24}}) {
+        File f("\n   \n#" + std::string(40, 'c') + "\n \t \n" + next + "#\n\n" + next);
+        std::vector<char> buf(bufSize + 1);
+        if (bufSize > 0) setvbuf(f.fp, buf.data(), _IOFBF, bufSize);
+        int n = 0;
+        for (int i = 0; i < 2; i++) {
+            eventRec *rec = vqb_geteventrec(f.fp, &n);
+            ASSERT_NE(rec, nullptr) << bufSize;
+            EXPECT_EQ(rec->eventLog.logSwitchLog.lastJobId, 77);
+        }
+        EXPECT_EQ(vqb_geteventrec(f.fp, &n), nullptr);
+        EXPECT_EQ(vqberrno, VQBE_EOF);
+        EXPECT_EQ(n, 3);
+        fclose(f.fp);
+        f.fp = nullptr;
+    }
+}
+
 // The stdio families take a failed read for the failed system call it is:
 // neither the end of the file nor a record made of the line it cut.
 TEST(EventStream, PlainStreamReadError) {
@@ -438,6 +528,59 @@ TEST(EventStream, CallerChangesToARecordAreKept) {
     for (size_t i = 0; i < taken.size(); i++) {
         EXPECT_STREQ(taken[i], takenText[i].c_str());
         free(taken[i]);
+    }
+}
+
+// Records that need more texts than the record before held, longer ones,
+// more than the reader keeps, then fewer again, read whole one after the
+// other by each family.
+TEST(EventStream, RecordsOfEverySizeInTurn) {
+    auto start = [](int job, int hosts, size_t nameLen) {
+        const std::string n = std::to_string(job);
+        std::string line = "\"JOB_START\" \"7.0\" 1700000000 " + n + " 4 1 1 1.0 " + std::to_string(hosts);
+        for (int h = 0; h < hosts; h++)
+            line += " \"" + std::string(nameLen, static_cast<char>('a' + h % 26)) + std::to_string(h) + "\"";
+        return line + " \"" + std::string(nameLen, 'p') + "\" \"post" + n + "\" 7 \"g\" 3 \"\" 0";
+    };
+    const struct {
+        int hosts;
+        size_t nameLen;
+    } sizes[] = {{1, 1}, {4, 8}, {60, 4}, {2, 40}, {30, 300}, {5, 1}, {70, 20}, {1, 0}, {3, 600}, {4, 8}, {1, 1}};
+    std::vector<std::string> lines;
+    std::string text;
+    int job = 1;
+    for (const auto &z : sizes) {
+        lines.push_back(start(job++, z.hosts, z.nameLen));
+        text += lines.back() + "\n" + kMsgA + "\n";
+    }
+    auto formatted = [](eventRec *rec) {
+        char *t = nullptr;
+        size_t n = 0;
+        EXPECT_EQ(eventFormatRecord_(rec, &t, &n), 0);
+        std::string out = t != nullptr ? std::string(t, n) : "";
+        free(t);
+        return out;
+    };
+    auto fresh = [&](const std::string &line) {
+        eventRec rec{};
+        EXPECT_EQ(vqb_readeventrecord(line.c_str(), &rec), 0) << line;
+        std::string out = formatted(&rec);
+        freeLogRec(&rec);
+        return out;
+    };
+    for (Reader r : {Rec, Record, Bounded}) {
+        Stream s(text, r);
+        int line = 0;
+        for (size_t i = 0; i < lines.size(); i++) {
+            eventRec *rec = s.next(&line);
+            ASSERT_NE(rec, nullptr) << r << " " << i;
+            EXPECT_EQ(formatted(rec), fresh(lines[i])) << r << " " << i;
+            rec = s.next(&line);
+            ASSERT_NE(rec, nullptr) << r << " " << i;
+            EXPECT_STREQ(rec->eventLog.jobExternalMsgLog.desc, "first") << r << " " << i;
+        }
+        EXPECT_EQ(s.next(&line), nullptr);
+        EXPECT_EQ(vqberrno, VQBE_EOF);
     }
 }
 

@@ -65,6 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             vqb_freeRsvEventRec(vqb_dupRsvEventRec(&rec));
         }
         freeLogRec(&rec);
+        {
+            // The sequential reader parses a line where it lies in the
+            // stream's buffer, with no NUL after it: the line in an
+            // allocation of its very length reads the same.
+            char *bare = new char[len];
+            memcpy(bare, copy, len);
+            eventParseCtx bareCtx{};
+            bareCtx.badHeadTexts = 1;
+            int got = parseEventLineN_(bare, len, &rec, &bareCtx, 1);
+            if (kept != 55 && got != 55 && (got != kept || keptErr != bareCtx.errMsg)) abort();
+            freeLogRec(&rec);
+            delete[] bare;
+        }
         ctx.checkOnly = 1;
         int judged = parseEventLineN_(copy, len, &rec, &ctx, 1);
         if (judged != kept && kept != 55) abort();
