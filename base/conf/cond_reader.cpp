@@ -23,11 +23,10 @@ const char *const kFn = "vq_getconf";
 // Bytes after the last line of a block of stored lines.
 constexpr size_t kLinePad = 8;
 
-// Buffers of getNextLineC_conf: the line handed out last and the cleaned
-// copy of the stored line under work.
+// The buffer of getNextLineC_conf: the line handed out last, which the
+// stored lines are cleaned into.
 struct WalkBuffers {
     std::string longLine;
-    std::string myLine;
 };
 WalkBuffers walkBuf;
 
@@ -422,12 +421,12 @@ bool plainWord(uint64_t w) {
 }
 
 // Cleans one stored line (of a block, read a word at a time up to a word
-// past its end) into walkBuf.myLine; true when it continues.
-bool cleanLine(const char *s) {
-    std::string &out = walkBuf.myLine;
+// past its end) onto the end of `out`, from its offset `at`; true when it
+// continues.
+bool cleanLine(const char *s, std::string &out, size_t at) {
     const size_t n = strlen(s);
-    out.resize(n + 8);  // the cleaned line is never longer; a word is written at a time
-    char *o = out.data();
+    out.resize(at + n + 8);  // the cleaned line is never longer; a word is written at a time
+    char *o = out.data() + at;
     size_t k = 0;
     bool cont = false;
     for (size_t i = 0; i < n;) {
@@ -478,7 +477,7 @@ bool cleanLine(const char *s) {
     }
     if (!cont)
         while (k > 0 && o[k - 1] == ' ') --k;
-    out.resize(k);
+    out.resize(at + k);
     return cont;
 }
 
@@ -655,13 +654,10 @@ char *getNextLineC_conf(confHandle *handle, int *lineNum, int flag) {
     char *line;
     while ((line = readNextLine(handle, &num)) != nullptr) {
         if (lineNum != nullptr) *lineNum = num;
-        bool cont = cleanLine(line);
-        // The first piece of a line is taken over rather than copied (the
-        // long line is empty then).
-        if (!building)
-            walkBuf.longLine.swap(walkBuf.myLine);
-        else
-            walkBuf.longLine += walkBuf.myLine;
+        // Each piece is cleaned where it goes: the first from the start (an
+        // empty line before it leaves nothing), the next after the one it
+        // continues.
+        bool cont = cleanLine(line, walkBuf.longLine, building ? walkBuf.longLine.size() : 0);
         if (!cont && !walkBuf.longLine.empty()) return walkBuf.longLine.data();
         building = cont;
     }

@@ -366,8 +366,8 @@ void noteColumns(confKeyEnt *keyList, confLineValues &store) {
 // with the text and the keys to be set again, at the first value in
 // parentheses or too long to stay in place: the general cut reads such
 // lines.
-plainCut cutPlainValues(confKeyEnt *keyList, confLineValues &store) {
-    noteColumns(keyList, store);
+plainCut cutPlainValues(confKeyEnt *keyList, confLineValues &store, bool noted) {
+    if (!noted) noteColumns(keyList, store);
     char *p = store.text.data();
     size_t count = 0;
     for (;;) {
@@ -396,14 +396,21 @@ plainCut cutPlainValues(confKeyEnt *keyList, confLineValues &store) {
 
 }  // namespace
 
-int mapValuesInto_(confKeyEnt *keyList, const char *line, confLineValues *store) {
+namespace {
+
+// mapValuesInto_, with the key list's columns taken as noted in the store
+// when `noted` (mapValuesAgain_).
+int mapInto(confKeyEnt *keyList, const char *line, confLineValues *store, bool noted) {
     std::string &text = store->text;
     try {
-        // The line with its NUL, which ends its last word; plain words stay
-        // in place, other values are added after it.
-        text.assign(orEmpty(line));
-        text.append(9, '\0');
-        switch (cutPlainValues(keyList, *store)) {
+        // The line with its NUL, which ends its last word, and eight more;
+        // plain words stay in place, other values are added after it.
+        const char *from = orEmpty(line);
+        const size_t len = strlen(from);
+        text.resize(len + 9);
+        memcpy(text.data(), from, len);
+        memset(text.data() + len, 0, 9);
+        switch (cutPlainValues(keyList, *store, noted)) {
             case PLAIN_DONE: return 0;
             case PLAIN_FAILED: return -1;
             case PLAIN_NOT: break;
@@ -431,6 +438,16 @@ int mapValuesInto_(confKeyEnt *keyList, const char *line, confLineValues *store)
     // The text moves as it grows: the values are pointed at once it is whole.
     for (const auto &[key, at] : store->at) key->val = text.data() + at;
     return 0;
+}
+
+}  // namespace
+
+int mapValuesInto_(confKeyEnt *keyList, const char *line, confLineValues *store) {
+    return mapInto(keyList, line, store, false);
+}
+
+int mapValuesAgain_(confKeyEnt *keyList, const char *line, confLineValues *store) {
+    return mapInto(keyList, line, store, store->list == keyList);
 }
 
 void dropKeyValues_(confKeyEnt *keyList) {
