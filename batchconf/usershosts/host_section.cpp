@@ -310,7 +310,10 @@ bool readColumns(confKeyEnt *keys, int n, lineRecord &rec, lineKind kind, const 
 // is to be ignored (logged).
 bool nameLine(const char *v, int options, const vqInfo *info, const char *fname, int lineNum,
               std::string &name, lineKind &kind) {
-    name = v;
+    // Over the last line's name, in the room it left (names are short).
+    const size_t len = strlen(v);
+    name.resize(len);
+    memcpy(name.data(), v, len);
     if (strcmp(v, "default") == 0) {
         kind = LINE_DEFAULT;
         return true;
