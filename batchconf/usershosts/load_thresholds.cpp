@@ -49,6 +49,13 @@ constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
                              1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
 
 [[gnu::always_inline]] inline Side scanSide(const char *s, char stop) {
+    // The usual form first, a digit each side of the point ("1.0").
+    const unsigned whole = static_cast<unsigned char>(s[0]) - static_cast<unsigned>('0');
+    if (whole < 10 && s[1] == '.') {
+        const unsigned tenth = static_cast<unsigned char>(s[2]) - static_cast<unsigned>('0');
+        if (tenth < 10 && (s[3] == '\0' || s[3] == stop))
+            return Side{s + 3, true, true, static_cast<double>(whole * 10 + tenth) / kPow10[1]};
+    }
     const char *p = s;
     unsigned long long m = 0;  // wraps only for texts too long to be plain
     unsigned d;
@@ -93,11 +100,12 @@ constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
 
 // Reads one threshold text; false (logged as `badNum`, batch error 98) when it
 // is no number within the float bounds. A negative value is kept with the
-// warning `negNum`.
+// warning `negNum`. at() gives what the messages name.
 // The text is the len characters at text (a stretch of the column's value);
 // `side` its scan, whose value is taken when it is plain and a point in it
 // is the locale's (`pointOk`), else the text is read by my_atofSpan_.
-[[gnu::always_inline]] inline bool readThreshold(const Where &at, const char *text, size_t len, const Side &side,
+template <typename At>
+[[gnu::always_inline]] inline bool readThreshold(const At &at, const char *text, size_t len, const Side &side,
                                                  bool pointOk, int badNum, const char *badText, int negNum,
                                                  const char *negText, float *out) {
     float v;
@@ -108,11 +116,11 @@ constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
         v = my_atofSpan_(text, len, THRESH_NONE_INCR, THRESH_NONE_DECR);
     }
     if (v == THRESH_NONE_INCR) {
-        logThreshold(LOG_ERR, at, badNum, badText, text, len);
+        logThreshold(LOG_ERR, at(), badNum, badText, text, len);
         return false;
     }
     *out = v;
-    if (v < 0) logThreshold(LOG_WARNING, at, negNum, negText, text, len);
+    if (v < 0) logThreshold(LOG_WARNING, at(), negNum, negText, text, len);
     return true;
 }
 
@@ -156,12 +164,11 @@ void getThresh(const vqInfo *info, const confKeyEnt *keys, float *loadSched, flo
     if (info == nullptr || loadSched == nullptr || loadStop == nullptr) return;
     int n = loadIndexCount(info);
     // A value "sched/stop" is cut in two at its first '/'; each side is
-    // read where it is, in the one pass that finds its end.
-    // As the number readers do for a plain text: a range error left from
-    // before is not this read's, and a point is a number's only in a locale
-    // whose point it is (asked once).
-    // The range error is looked at again after a text read the C library's
-    // way, which may leave one.
+    // read where it is, in the one pass that finds its end. As the number
+    // readers do for a plain text, a range error left from before is not
+    // this read's (looked at again after a text read the C library's way,
+    // which may leave one), and a point is a number's only in a locale whose
+    // point it is (asked once).
     bool pointAsked = false;
     bool pointOk = true;
     bool rangeClear = false;
@@ -186,8 +193,11 @@ void getThresh(const vqInfo *info, const confKeyEnt *keys, float *loadSched, flo
             continue;
         }
         if (keys[i].position < 0 || keys[i].val == nullptr || keys[i].val[0] == '\0') continue;
-        const Where at{"getThresh", fileName ? fileName : "", sectionText ? sectionText : "", lineNum ? *lineNum : 0,
-                       info->resTable[i].name};
+        // What the messages name, made only for a message.
+        auto at = [&, i] {
+            return Where{"getThresh", fileName ? fileName : "", sectionText ? sectionText : "",
+                         lineNum ? *lineNum : 0, info->resTable[i].name};
+        };
         const char *schedText = keys[i].val;
         const Side sched = scanSide(schedText, '/');
         size_t schedLen = static_cast<size_t>(sched.end - schedText);
@@ -207,7 +217,7 @@ void getThresh(const vqInfo *info, const confKeyEnt *keys, float *loadSched, flo
                 loadSched[i] = none;
             }
             if (i == kUtIndex && loadSched[i] > 1.0f && loadSched[i] < THRESH_NONE_INCR) {
-                assumePercent(at, 5447,
+                assumePercent(at(), 5447,
                               "%s: File %s %s at line %d: For load index <%s>, loadSched <%2.2f> is greater than 1; "
                               "assuming <%5.1f%%>",
                               &loadSched[i]);
@@ -227,20 +237,20 @@ void getThresh(const vqInfo *info, const confKeyEnt *keys, float *loadSched, flo
             continue;
         }
         if (i == kUtIndex && loadStop[i] > 1.0f && loadSched[i] < THRESH_NONE_INCR) {
-            assumePercent(at, 5440,
+            assumePercent(at(), 5440,
                           "%s: File %s%s at line %d: For load index <%s>, loadStop <%2.2f> is greater than 1; "
                           "assuming <%5.1f%%>",
                           &loadStop[i]);
         }
         if (!decr && loadSched[i] > loadStop[i]) {
-            swapThresholds(at, 5196,
+            swapThresholds(at(), 5196,
                            "%s: File %s%s at line %d: For load index <%s>, loadStop <%2.2f> is lower than loadSched "
                            "<%2.2f>; swapped",
                            &loadSched[i], &loadStop[i]);
         } else if (decr && loadStop[i] > loadSched[i] && loadSched[i] != THRESH_NONE_DECR) {
             // A decreasing index without a scheduling threshold keeps its
             // stopping threshold where it was written ("/5").
-            swapThresholds(at, 5197,
+            swapThresholds(at(), 5197,
                            "%s: File %s%s at line %d: For load index <%s>, loadStop <%2.2f> is higher than "
                            "loadSched <%2.2f>; swapped",
                            &loadSched[i], &loadStop[i]);
