@@ -368,7 +368,10 @@ void noteColumns(confKeyEnt *keyList, confLineValues &store) {
 // lines.
 plainCut cutPlainValues(confKeyEnt *keyList, confLineValues &store, bool noted) {
     if (!noted) noteColumns(keyList, store);
+    // In locals: the stores to the values may alias the store's members.
     char *p = store.text.data();
+    confKeyEnt *const *byColumn = store.byColumn.data();
+    const size_t mapped = store.byColumn.size();
     size_t count = 0;
     for (;;) {
         while (isBlank(*p)) ++p;
@@ -376,7 +379,7 @@ plainCut cutPlainValues(confKeyEnt *keyList, confLineValues &store, bool noted) 
         if (*p == '(') return PLAIN_NOT;
         char *end = wordEnd(p);
         if (static_cast<size_t>(end - p) > kPlainWordMax) return PLAIN_NOT;
-        confKeyEnt *hit = count < store.byColumn.size() ? store.byColumn[count] : nullptr;
+        confKeyEnt *hit = count < mapped ? byColumn[count] : nullptr;
         for (confKeyEnt *k = keyList; hit == nullptr && count >= kMappedColumns && k->key != nullptr; ++k)
             if (k->position == static_cast<int>(count)) hit = k;
         if (hit == nullptr) break;
@@ -405,9 +408,11 @@ int mapInto(confKeyEnt *keyList, const char *line, confLineValues *store, bool n
     try {
         // The line with its NUL, which ends its last word, and eight more;
         // plain words stay in place, other values are added after it.
+        // The text keeps the room of the longest line so far (what lies past
+        // the padding is never read).
         const char *from = orEmpty(line);
         const size_t len = strlen(from);
-        text.resize(len + 9);
+        if (text.size() < len + 9) text.resize(len + 9);
         memcpy(text.data(), from, len);
         memset(text.data() + len, 0, 9);
         switch (cutPlainValues(keyList, *store, noted)) {
