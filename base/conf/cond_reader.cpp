@@ -24,9 +24,11 @@ const char *const kFn = "vq_getconf";
 constexpr size_t kLinePad = 8;
 
 // The buffer of getNextLineC_conf: the line handed out last, which the
-// stored lines are cleaned into.
+// stored lines are cleaned into. The buffer only grows (to the longest line
+// and a word); `length` is the line's, a NUL after it.
 struct WalkBuffers {
     std::string longLine;
+    size_t length = 0;
 };
 WalkBuffers walkBuf;
 
@@ -421,11 +423,13 @@ bool plainWord(uint64_t w) {
 }
 
 // Cleans one stored line (of a block, read a word at a time up to a word
-// past its end) onto the end of `out`, from its offset `at`; true when it
-// continues.
-bool cleanLine(const char *s, std::string &out, size_t at) {
+// past its end) into walkBuf's line from offset `at`, setting the line's
+// length; true when it continues.
+bool cleanLine(const char *s, size_t at) {
+    std::string &out = walkBuf.longLine;
     const size_t n = strlen(s);
-    out.resize(at + n + 8);  // the cleaned line is never longer; a word is written at a time
+    // The cleaned line is never longer; a word is written at a time.
+    if (out.size() < at + n + 8) out.resize(at + n + 8);
     char *o = out.data() + at;
     size_t k = 0;
     bool cont = false;
@@ -477,7 +481,8 @@ bool cleanLine(const char *s, std::string &out, size_t at) {
     }
     if (!cont)
         while (k > 0 && o[k - 1] == ' ') --k;
-    out.resize(at + k);
+    o[k] = '\0';
+    walkBuf.length = at + k;
     return cont;
 }
 
@@ -638,7 +643,7 @@ void vq_rewindconf(confHandle *handle) {
 }
 
 char *getNextLineC_conf(confHandle *handle, int *lineNum, int flag) {
-    walkBuf.longLine.clear();
+    walkBuf.length = 0;
     if (handle == nullptr) return nullptr;
     int num = 0;
     if (flag == 0) {
@@ -657,11 +662,11 @@ char *getNextLineC_conf(confHandle *handle, int *lineNum, int flag) {
         // Each piece is cleaned where it goes: the first from the start (an
         // empty line before it leaves nothing), the next after the one it
         // continues.
-        bool cont = cleanLine(line, walkBuf.longLine, building ? walkBuf.longLine.size() : 0);
-        if (!cont && !walkBuf.longLine.empty()) return walkBuf.longLine.data();
+        bool cont = cleanLine(line, building ? walkBuf.length : 0);
+        if (!cont && walkBuf.length != 0) return walkBuf.longLine.data();
         building = cont;
     }
-    walkBuf.longLine.clear();
+    walkBuf.length = 0;
     return nullptr;
 }
 
