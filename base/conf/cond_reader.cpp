@@ -409,17 +409,20 @@ char *readNextLine(confHandle *h, int *lineNum) {
     }
 }
 
-// Whether none of the eight bytes is one cleanLine changes or stops at.
-bool plainWord(uint64_t w) {
+// The bytes of the word that cleanLine changes or stops at ('#', '\\', a
+// byte above 0x7f or below 14: the NUL and white space other than ' '),
+// each marked by its high bit. Only the lowest mark is exact: a byte below
+// it is never one of them, and the marks above it may be off (a carry or
+// borrow out of a marked byte), which no caller looks at.
+uint64_t oddBytes(uint64_t w) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHigh = kOnes * 0x80;
     // The high bit of each byte of zeroIn(x) tells whether that byte of x is
-    // zero (for bytes below 0x80, as all are once w has none above).
+    // zero.
     auto zeroIn = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
-    if ((w & kHigh) != 0) return false;
-    // '\t'..'\r' are 9..13: bytes below 14 (the NUL is never inside a line).
-    uint64_t below14 = (w + kOnes * (0x80 - 14)) ^ kHigh;
-    return ((below14 & kHigh) | zeroIn(w ^ (kOnes * '#')) | zeroIn(w ^ (kOnes * '\\'))) == 0;
+    // '\t'..'\r' are 9..13: bytes below 14.
+    uint64_t below14 = ((w + kOnes * (0x80 - 14)) ^ kHigh) & kHigh;
+    return (w & kHigh) | below14 | zeroIn(w ^ (kOnes * '#')) | zeroIn(w ^ (kOnes * '\\'));
 }
 
 // Cleans one stored line (of a block, read a word at a time up to a word
@@ -433,30 +436,27 @@ bool cleanLine(const char *s, size_t at) {
     char *o = out.data() + at;
     size_t k = 0;
     bool cont = false;
-    for (size_t i = 0; i < n;) {
-        // Bytes that stay as they are go over eight at a time: none of '#',
-        // '\\', a byte above 0x7f or white space other than ' '. The last
-        // bytes go as a word whose bytes past the line count as blanks.
-        bool plain = true;
-        while (plain && i < n) {
-            uint64_t w;
-            memcpy(&w, s + i, 8);
-            size_t take = n - i < 8 ? n - i : 8;
-            if (take < 8) {
-                uint64_t mine = (uint64_t{1} << (8 * take)) - 1;
-                w = (w & mine) | (0x2020202020202020ull & ~mine);
-            }
-            plain = plainWord(w);
-            if (!plain) break;
-            memcpy(o + k, &w, 8);
-            i += take;
-            k += take;
+    for (size_t i = 0;;) {
+        // Bytes that stay as they are go over eight at a time, and the run
+        // before the first other byte of a word is taken with them (what the
+        // word stores past it is written over). Words are read up to the
+        // line's NUL, which is marked, so never past the word after it.
+        uint64_t w;
+        memcpy(&w, s + i, 8);
+        const uint64_t odd = oddBytes(w);
+        memcpy(o + k, &w, 8);
+        if (odd == 0) {
+            i += 8;
+            k += 8;
+            continue;
         }
-        if (i == n) break;
+        const size_t run = static_cast<size_t>(__builtin_ctzll(odd)) / 8;
+        i += run;
+        k += run;
         char c = s[i];
-        if (c == '#') break;
+        if (c == '\0' || c == '#') break;
         if (c == '\\') {
-            if (i + 1 == n) {
+            if (s[i + 1] == '\0') {
                 cont = true;
                 break;
             }
