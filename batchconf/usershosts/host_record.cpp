@@ -115,16 +115,22 @@ void freeNetworkInfoEnt(networkInfoEnt *net) {
 
 void freeHostInfo(hostInfoEnt *host) {
     if (host == nullptr) return;
-    free(host->host);
-    free(host->loadSched);
-    free(host->loadStop);
-    free(host->windows);
-    free(host->loads);
+    // Most records have no windows, loads, networks or affinity: their
+    // pointers are looked at rather than handed to free (a site's
+    // thousands of records are released at every read).
+    auto release = [](void *p) {
+        if (p != nullptr) free(p);
+    };
+    release(host->host);
+    release(host->loadSched);
+    release(host->loadStop);
+    release(host->windows);
+    release(host->loads);
     if (host->networks != nullptr) {
         for (int i = 0; i < host->numNetwork; i++) freeNetworkInfoEnt(&host->networks[i]);
+        free(host->networks);
     }
-    free(host->networks);
-    free(host->affinity);
+    release(host->affinity);
     host->host = nullptr;
     host->loadSched = nullptr;
     host->loadStop = nullptr;
