@@ -659,9 +659,9 @@ char *getNextLineC_conf(confHandle *handle, int *lineNum, int flag) {
     char *line;
     while ((line = readNextLine(handle, &num)) != nullptr) {
         if (lineNum != nullptr) *lineNum = num;
-        // Each piece is cleaned where it goes: the first from the start (an
-        // empty line before it leaves nothing), the next after the one it
-        // continues.
+        // Each stored line is cleaned where it goes: the first of a joined
+        // line from the start (an empty line before it leaves nothing), the
+        // next after the one it continues.
         bool cont = cleanLine(line, building ? walkBuf.length : 0);
         if (!cont && walkBuf.length != 0) return walkBuf.longLine.data();
         building = cont;

@@ -35,8 +35,8 @@ struct Where {
 
 // One side of a value "sched/stop": where it ends (at `stop` or the NUL)
 // and, when it is written the plain way (digits with at most one point, at
-// least one digit, seventeen characters at most, a whole part and fraction
-// a double holds exactly), its value: the exact quotient of two doubles, as
+// least one digit, seventeen characters at most, digits whose value a
+// double holds exactly), its value: the exact quotient of two doubles, as
 // the number readers take such a text.
 struct Side {
     const char *end;
