@@ -23,11 +23,12 @@ const char *const kFn = "vq_getconf";
 // Bytes after the last line of a block of stored lines.
 constexpr size_t kLinePad = 8;
 
-// Buffers of getNextLineC_conf: the line handed out last and the cleaned
-// copy of the stored line under work.
+// The buffer of getNextLineC_conf: the line handed out last, which the
+// stored lines are cleaned into. The buffer only grows (to the longest line
+// and a word); `length` is the line's, a NUL after it.
 struct WalkBuffers {
     std::string longLine;
-    std::string myLine;
+    size_t length = 0;
 };
 WalkBuffers walkBuf;
 
@@ -408,52 +409,54 @@ char *readNextLine(confHandle *h, int *lineNum) {
     }
 }
 
-// Whether none of the eight bytes is one cleanLine changes or stops at.
-bool plainWord(uint64_t w) {
+// The bytes of the word that cleanLine changes or stops at ('#', '\\', a
+// byte above 0x7f or below 14: the NUL and white space other than ' '),
+// each marked by its high bit. Only the lowest mark is exact: a byte below
+// it is never one of them, and the marks above it may be off (a carry or
+// borrow out of a marked byte), which no caller looks at.
+uint64_t oddBytes(uint64_t w) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHigh = kOnes * 0x80;
     // The high bit of each byte of zeroIn(x) tells whether that byte of x is
-    // zero (for bytes below 0x80, as all are once w has none above).
+    // zero.
     auto zeroIn = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
-    if ((w & kHigh) != 0) return false;
-    // '\t'..'\r' are 9..13: bytes below 14 (the NUL is never inside a line).
-    uint64_t below14 = (w + kOnes * (0x80 - 14)) ^ kHigh;
-    return ((below14 & kHigh) | zeroIn(w ^ (kOnes * '#')) | zeroIn(w ^ (kOnes * '\\'))) == 0;
+    // '\t'..'\r' are 9..13: bytes below 14.
+    uint64_t below14 = ((w + kOnes * (0x80 - 14)) ^ kHigh) & kHigh;
+    return (w & kHigh) | below14 | zeroIn(w ^ (kOnes * '#')) | zeroIn(w ^ (kOnes * '\\'));
 }
 
 // Cleans one stored line (of a block, read a word at a time up to a word
-// past its end) into walkBuf.myLine; true when it continues.
-bool cleanLine(const char *s) {
-    std::string &out = walkBuf.myLine;
+// past its end) into walkBuf's line from offset `at`, setting the line's
+// length; true when it continues.
+bool cleanLine(const char *s, size_t at) {
+    std::string &out = walkBuf.longLine;
     const size_t n = strlen(s);
-    out.resize(n + 8);  // the cleaned line is never longer; a word is written at a time
-    char *o = out.data();
+    // The cleaned line is never longer; a word is written at a time.
+    if (out.size() < at + n + 8) out.resize(at + n + 8);
+    char *o = out.data() + at;
     size_t k = 0;
     bool cont = false;
-    for (size_t i = 0; i < n;) {
-        // Bytes that stay as they are go over eight at a time: none of '#',
-        // '\\', a byte above 0x7f or white space other than ' '. The last
-        // bytes go as a word whose bytes past the line count as blanks.
-        bool plain = true;
-        while (plain && i < n) {
-            uint64_t w;
-            memcpy(&w, s + i, 8);
-            size_t take = n - i < 8 ? n - i : 8;
-            if (take < 8) {
-                uint64_t mine = (uint64_t{1} << (8 * take)) - 1;
-                w = (w & mine) | (0x2020202020202020ull & ~mine);
-            }
-            plain = plainWord(w);
-            if (!plain) break;
-            memcpy(o + k, &w, 8);
-            i += take;
-            k += take;
+    for (size_t i = 0;;) {
+        // Bytes that stay as they are go over eight at a time, and the run
+        // before the first other byte of a word is taken with them (what the
+        // word stores past it is written over). Words are read up to the
+        // line's NUL, which is marked, so never past the word after it.
+        uint64_t w;
+        memcpy(&w, s + i, 8);
+        const uint64_t odd = oddBytes(w);
+        memcpy(o + k, &w, 8);
+        if (odd == 0) {
+            i += 8;
+            k += 8;
+            continue;
         }
-        if (i == n) break;
+        const size_t run = static_cast<size_t>(__builtin_ctzll(odd)) / 8;
+        i += run;
+        k += run;
         char c = s[i];
-        if (c == '#') break;
+        if (c == '\0' || c == '#') break;
         if (c == '\\') {
-            if (i + 1 == n) {
+            if (s[i + 1] == '\0') {
                 cont = true;
                 break;
             }
@@ -478,7 +481,8 @@ bool cleanLine(const char *s) {
     }
     if (!cont)
         while (k > 0 && o[k - 1] == ' ') --k;
-    out.resize(k);
+    o[k] = '\0';
+    walkBuf.length = at + k;
     return cont;
 }
 
@@ -639,7 +643,7 @@ void vq_rewindconf(confHandle *handle) {
 }
 
 char *getNextLineC_conf(confHandle *handle, int *lineNum, int flag) {
-    walkBuf.longLine.clear();
+    walkBuf.length = 0;
     if (handle == nullptr) return nullptr;
     int num = 0;
     if (flag == 0) {
@@ -655,17 +659,14 @@ char *getNextLineC_conf(confHandle *handle, int *lineNum, int flag) {
     char *line;
     while ((line = readNextLine(handle, &num)) != nullptr) {
         if (lineNum != nullptr) *lineNum = num;
-        bool cont = cleanLine(line);
-        // The first piece of a line is taken over rather than copied (the
-        // long line is empty then).
-        if (!building)
-            walkBuf.longLine.swap(walkBuf.myLine);
-        else
-            walkBuf.longLine += walkBuf.myLine;
-        if (!cont && !walkBuf.longLine.empty()) return walkBuf.longLine.data();
+        // Each stored line is cleaned where it goes: the first of a joined
+        // line from the start (an empty line before it leaves nothing), the
+        // next after the one it continues.
+        bool cont = cleanLine(line, building ? walkBuf.length : 0);
+        if (!cont && walkBuf.length != 0) return walkBuf.longLine.data();
         building = cont;
     }
-    walkBuf.longLine.clear();
+    walkBuf.length = 0;
     return nullptr;
 }
 

@@ -366,9 +366,12 @@ void noteColumns(confKeyEnt *keyList, confLineValues &store) {
 // with the text and the keys to be set again, at the first value in
 // parentheses or too long to stay in place: the general cut reads such
 // lines.
-plainCut cutPlainValues(confKeyEnt *keyList, confLineValues &store) {
-    noteColumns(keyList, store);
+plainCut cutPlainValues(confKeyEnt *keyList, confLineValues &store, bool noted) {
+    if (!noted) noteColumns(keyList, store);
+    // In locals: the stores to the values may alias the store's members.
     char *p = store.text.data();
+    confKeyEnt *const *byColumn = store.byColumn.data();
+    const size_t mapped = store.byColumn.size();
     size_t count = 0;
     for (;;) {
         while (isBlank(*p)) ++p;
@@ -376,7 +379,7 @@ plainCut cutPlainValues(confKeyEnt *keyList, confLineValues &store) {
         if (*p == '(') return PLAIN_NOT;
         char *end = wordEnd(p);
         if (static_cast<size_t>(end - p) > kPlainWordMax) return PLAIN_NOT;
-        confKeyEnt *hit = count < store.byColumn.size() ? store.byColumn[count] : nullptr;
+        confKeyEnt *hit = count < mapped ? byColumn[count] : nullptr;
         for (confKeyEnt *k = keyList; hit == nullptr && count >= kMappedColumns && k->key != nullptr; ++k)
             if (k->position == static_cast<int>(count)) hit = k;
         if (hit == nullptr) break;
@@ -396,14 +399,23 @@ plainCut cutPlainValues(confKeyEnt *keyList, confLineValues &store) {
 
 }  // namespace
 
-int mapValuesInto_(confKeyEnt *keyList, const char *line, confLineValues *store) {
+namespace {
+
+// mapValuesInto_, with the key list's columns taken as noted in the store
+// when `noted` (mapValuesAgain_).
+int mapInto(confKeyEnt *keyList, const char *line, confLineValues *store, bool noted) {
     std::string &text = store->text;
     try {
-        // The line with its NUL, which ends its last word; plain words stay
-        // in place, other values are added after it.
-        text.assign(orEmpty(line));
-        text.append(9, '\0');
-        switch (cutPlainValues(keyList, *store)) {
+        // The line with its NUL, which ends its last word, and eight more;
+        // plain words stay in place, other values are added after it.
+        // The text keeps the room of the longest line so far (what lies past
+        // the padding is never read).
+        const char *from = orEmpty(line);
+        const size_t len = strlen(from);
+        if (text.size() < len + 9) text.resize(len + 9);
+        memcpy(text.data(), from, len);
+        memset(text.data() + len, 0, 9);
+        switch (cutPlainValues(keyList, *store, noted)) {
             case PLAIN_DONE: return 0;
             case PLAIN_FAILED: return -1;
             case PLAIN_NOT: break;
@@ -431,6 +443,16 @@ int mapValuesInto_(confKeyEnt *keyList, const char *line, confLineValues *store)
     // The text moves as it grows: the values are pointed at once it is whole.
     for (const auto &[key, at] : store->at) key->val = text.data() + at;
     return 0;
+}
+
+}  // namespace
+
+int mapValuesInto_(confKeyEnt *keyList, const char *line, confLineValues *store) {
+    return mapInto(keyList, line, store, false);
+}
+
+int mapValuesAgain_(confKeyEnt *keyList, const char *line, confLineValues *store) {
+    return mapInto(keyList, line, store, store->list == keyList);
 }
 
 void dropKeyValues_(confKeyEnt *keyList) {

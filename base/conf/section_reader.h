@@ -93,6 +93,13 @@ struct confLineValues {
 // out).
 int mapValuesInto_(confKeyEnt *keyList, const char *line, confLineValues *store);
 
+// mapValuesInto_ for the next value line of the same section: when the
+// store's last call was on this list, and since then no position of the list
+// changed and no value was set other than by these calls or dropKeyValues_,
+// the columns noted then are taken without looking at every key again. Any
+// other list is noted as mapValuesInto_ notes it.
+int mapValuesAgain_(confKeyEnt *keyList, const char *line, confLineValues *store);
+
 // Sets every value of the list to NULL without freeing it.
 void dropKeyValues_(confKeyEnt *keyList);
 

@@ -29,7 +29,19 @@ void logFailed(const char *fname, const char *call) {
 float *copyFloats(const float *from, int n) {
     if (from == nullptr) return static_cast<float *>(calloc(static_cast<size_t>(n), sizeof(float)));
     auto *to = static_cast<float *>(malloc(static_cast<size_t>(n) * sizeof(float)));
-    if (to != nullptr) memcpy(to, from, static_cast<size_t>(n) * sizeof(float));
+    if (to == nullptr) return nullptr;
+    // A host record has a few load indices: copied in place of a call.
+    if (n <= 16)
+        for (int i = 0; i < n; i++) to[i] = from[i];
+    else
+        memcpy(to, from, static_cast<size_t>(n) * sizeof(float));
+    return to;
+}
+
+// A new copy of the text, whose length is known.
+char *copyText(const char *text, size_t len) {
+    auto *to = static_cast<char *>(malloc(len + 1));
+    if (to != nullptr) memcpy(to, text, len + 1);
     return to;
 }
 
@@ -71,9 +83,10 @@ int copyHostInfo(hostInfoEnt *target, const hostInfoEnt *source) {
     target->topology = nullptr;
 
     const char *name = source->host != nullptr ? source->host : "";
-    target->host = strdup(name);
+    const size_t nameLen = strlen(name);
+    target->host = copyText(name, nameLen);
     if (target->host == nullptr) {
-        logMallocSize(fname, "malloc", strlen(name) + 1);
+        logMallocSize(fname, "malloc", nameLen + 1);
         vqberrno = E_NOMEM;
         return -1;
     }
@@ -102,16 +115,22 @@ void freeNetworkInfoEnt(networkInfoEnt *net) {
 
 void freeHostInfo(hostInfoEnt *host) {
     if (host == nullptr) return;
-    free(host->host);
-    free(host->loadSched);
-    free(host->loadStop);
-    free(host->windows);
-    free(host->loads);
+    // Most records have no windows, loads, networks or affinity: their
+    // pointers are looked at rather than handed to free (a site's
+    // thousands of records are released at every read).
+    auto release = [](void *p) {
+        if (p != nullptr) free(p);
+    };
+    release(host->host);
+    release(host->loadSched);
+    release(host->loadStop);
+    release(host->windows);
+    release(host->loads);
     if (host->networks != nullptr) {
         for (int i = 0; i < host->numNetwork; i++) freeNetworkInfoEnt(&host->networks[i]);
+        free(host->networks);
     }
-    free(host->networks);
-    free(host->affinity);
+    release(host->affinity);
     host->host = nullptr;
     host->loadSched = nullptr;
     host->loadStop = nullptr;

@@ -109,13 +109,22 @@ struct lineRecord {
         free(sched);
         free(stop);
     }
-    // Makes the record empty for the next line.
+    // Makes the record empty for the next line: a line leaves at most its
+    // windows and affinity to free, and the unset record is copied in whole.
     void clear() {
         host.host = nullptr;  // never owned here
         host.loadSched = nullptr;
         host.loadStop = nullptr;
-        freeHostInfo(&host);
-        initHostInfo(&host);
+        if (host.windows || host.affinity || host.loads || host.networks) freeHostInfo(&host);
+        host = unset();
+    }
+    static const hostInfoEnt &unset() {
+        static const hostInfoEnt record = [] {
+            hostInfoEnt h;
+            initHostInfo(&h);
+            return h;
+        }();
+        return record;
     }
     lineRecord(const lineRecord &) = delete;
     lineRecord &operator=(const lineRecord &) = delete;
@@ -301,7 +310,10 @@ bool readColumns(confKeyEnt *keys, int n, lineRecord &rec, lineKind kind, const 
 // is to be ignored (logged).
 bool nameLine(const char *v, int options, const vqInfo *info, const char *fname, int lineNum,
               std::string &name, lineKind &kind) {
-    name = v;
+    // Over the last line's name, in the room it left (names are short).
+    const size_t len = strlen(v);
+    name.resize(len);
+    memcpy(name.data(), v, len);
     if (strcmp(v, "default") == 0) {
         kind = LINE_DEFAULT;
         return true;
@@ -394,7 +406,9 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             if (added < 0) return 0;
             return 1;
         }
-        if (mapValuesInto_(keys.data(), line, &values) < 0) {
+        // The title's columns stay for the whole section, and the keys'
+        // values are only ever set by the store.
+        if (mapValuesAgain_(keys.data(), line, &values) < 0) {
             if (vqerrno == 23) {
                 vq_syslog(LOG_ERR, MSG_FAILED_M, kFn, "mapValues");
                 vqberrno = E_NOMEM;

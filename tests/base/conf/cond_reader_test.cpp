@@ -178,6 +178,9 @@ TEST_F(CondReader, CleaningActsOnItsBytesWhereverTheyStand) {
         {"#", "", true},          {"\t", " ", false},    {"\v", " ", false},     {"\f", " ", false},
         {"\r", " ", false},      {"\\x", "\\x", false}, {"\\ ", "", false},   {"\\\t", "", false},
         {"\x01", "\x01", false}, {" ", " ", false},     {"~", "~", false},      {"\x7f", "\x7f", false},
+        // Bytes above 0x7f, and bytes acted on next to each other.
+        {"\xff", "\xff", false}, {"\x80", "\x80", false}, {"\xff\t", "\xff ", false}, {"\x8e\r", "\x8e ", false},
+        {"\t\v", "  ", false},   {"\\\\", "\\\\", false}, {"\xe9\\ ", "\xe9", false}, {"\t#", "", true},
     };
     const std::string plain = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (const Case &c : cases)

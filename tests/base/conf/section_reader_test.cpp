@@ -305,6 +305,48 @@ TEST_F(Sections, PlainValueLinesMatchOwnCopies) {
     freekeyval(own);
 }
 
+// A section's next value lines, mapped on the columns the store noted at
+// its first, give what mapValues gives: good lines, lines of too few or too
+// many values, lines the general cut reads, and empty lines in any order;
+// a store handed another list notes that list's columns first.
+TEST_F(Sections, NextValueLinesOfASectionMatchOwnCopies) {
+    confKeyEnt own[] = {{"A", nullptr, -1}, {"B", nullptr, -1}, {"C", nullptr, -1}, {"D", nullptr, -1},
+                        {nullptr, nullptr, -1}};
+    confKeyEnt again[] = {{"A", nullptr, -1}, {"B", nullptr, -1}, {"C", nullptr, -1}, {"D", nullptr, -1},
+                          {nullptr, nullptr, -1}};
+    confKeyEnt other[] = {{"A", nullptr, -1}, {"B", nullptr, -1}, {"C", nullptr, -1}, {"D", nullptr, -1},
+                          {nullptr, nullptr, -1}};
+    ASSERT_EQ(keyMatch(own, "D B C", 0), 1);
+    ASSERT_EQ(keyMatch(again, "D B C", 0), 1);
+    ASSERT_EQ(keyMatch(other, "A D", 0), 1);
+    const char *const lines[] = {
+        "a b c", "a b", "a b c d", "- x -", "(p q) r s", "", "u v w", "(p q r", "l m n", "x y",
+    };
+    auto same = [&own](const confKeyEnt *kept) {
+        for (int i = 0; i < 4; i++) {
+            if (own[i].val == nullptr)
+                EXPECT_EQ(kept[i].val, nullptr) << i;
+            else
+                EXPECT_STREQ(kept[i].val, own[i].val) << i;
+        }
+    };
+    confLineValues store;
+    for (const char *line : lines) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(mapValuesAgain_(again, line, &store), mapValues(own, line));
+        same(again);
+    }
+    ASSERT_EQ(keyMatch(own, "A D", 0), 1);
+    for (const char *line : lines) {
+        SCOPED_TRACE(std::string("other list: ") + line);
+        EXPECT_EQ(mapValuesAgain_(other, line, &store), mapValues(own, line));
+        same(other);
+    }
+    dropKeyValues_(again);
+    dropKeyValues_(other);
+    freekeyval(own);
+}
+
 // Titles of many columns (past the columns a store notes at first look) map
 // every column, in place and in the general cut alike.
 TEST_F(Sections, ManyColumnsMatchOwnCopies) {

@@ -1,5 +1,6 @@
 #include "batchconf/usershosts/load_thresholds.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -7,6 +8,7 @@
 
 #include "base/conf/section_reader.h"
 #include "base/hosts/kio_msg_host.h"
+#include "base/runtime/str_util.h"
 #include "batch/core/batch_errno.h"
 #include "tests/support/log_record.h"
 
@@ -90,6 +92,60 @@ TEST_F(Thresholds, MessagesNameFileSectionAndIndex) {
     EXPECT_TRUE(logged("getThresh: File vqb.hosts in section Host ending at line 12: For load index <pg>, loadStop "
                        "<5.00> is higher than loadSched <2.00>; swapped"));
     initThresh(nullptr, sched, stop);
+}
+
+// Each side of a column is read as the float reader reads the same text on
+// its own, to the bit: the plain forms (with the longest texts and largest
+// values they may have), the forms the C library reads, and texts that are
+// no number or out of range, which give the side its no-threshold value.
+TEST_F(Thresholds, SidesReadAsTheFloatReaderReadsThem) {
+    const char *texts[] = {
+        "0",          "00",          "7",           "5.",        ".5",        "1.0",       "0.1",
+        "0.3",        "2.675",       "16777217",    "16777217.5", "1.00000005960464477539", "3.4028235",
+        "12345678901234567",  // the longest plain text
+        "123456789012345678", "9007199254740993", "9007199254740992", "0.00000000000000001",
+        "2147483520", "2147483647", "2147483648", "1e3",         "1E-2",      "+1",        "-0.5",
+        "0x10",       "1.2.3",       ".",           "1x",        "inf",       "nan",       "00000000000000001.5",
+        "0.0",        "9.9",         "2.5x",        "2.5.",      "2.5 ",      "1.05",      "1.",
+    };
+    for (const char *sched : texts) {
+        for (const char *stop : {"", "1.5", "x", "2147483648"}) {
+            std::string value = std::string(sched) + (*stop ? "/" : "") + stop;
+            SCOPED_TRACE(value);
+            Fixture f;
+            f.set(0, value.c_str());
+            float got[4], gotStop[4];
+            int line = 3;
+            getThresh(&f.info, f.keys, got, gotStop, "vqb.hosts", &line, " in section Host ending");
+            float want = my_atofSpan_(sched, strlen(sched), kInc, kDec);
+            float wantStop = *stop ? my_atofSpan_(stop, strlen(stop), kInc, kDec) : kInc;
+            if (want > wantStop) std::swap(want, wantStop);  // an increasing index's pair is ordered
+            EXPECT_EQ(memcmp(&got[0], &want, sizeof want), 0) << got[0] << " " << want;
+            EXPECT_EQ(memcmp(&gotStop[0], &wantStop, sizeof want), 0) << gotStop[0] << " " << wantStop;
+        }
+    }
+}
+
+// A range error left by an earlier call is not taken for the read's own:
+// reading a number clears it, as the number readers do, and only a text out
+// of the double range read last leaves one.
+TEST_F(Thresholds, StaleRangeErrorCleared) {
+    const struct {
+        const char *value;
+        bool rangeLeft;
+    } cases[] = {
+        {"1.0", false}, {"2/3", false},      {"1e3", false},      {"1e999/2", false},
+        {"1e999/2.5", false}, {"2/1e999", true}, {"1e999", true}, {"1e999/", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        Fixture f;
+        f.set(0, c.value);
+        float sched[4], stop[4];
+        errno = ERANGE;
+        getThresh(&f.info, f.keys, sched, stop, "vqb.hosts", nullptr, "");
+        EXPECT_EQ(errno == ERANGE, c.rangeLeft);
+    }
 }
 
 }  // namespace
