@@ -11,6 +11,12 @@
 // allocation per entry: open addressing over one slot array, and the names'
 // bytes in one text, where every run of a name is the name's text up to the
 // run's end.
+//
+// The shorter runs are only needed to answer a name with fewer labels than
+// some name of the table. Until such a name is asked, the table holds whole
+// names alone (a third of the entries for a site's "host.domain.tld" names,
+// and a single probe per add); the first such question enters the shorter
+// runs of every name noted so far, and every later add enters its own.
 #include "base/hosts/host_name_index.h"
 
 #include <algorithm>
@@ -33,6 +39,11 @@ struct hostNameRuns_ {
     std::vector<slot> slots;  // a power of two long, at most half full
     std::string names;        // the names noted, each followed by a NUL
     size_t used = 0;
+    // Whether the shorter runs of every name are entered (else whole names
+    // alone, each slot's run being its whole).
+    bool runsIndexed = false;
+    size_t maxDots = 0;  // the most dots of a whole name noted
+    std::vector<uint32_t> positions;  // of the names in the text, while runs are not entered
     // Bit k set when some whole name has k + 1 labels (the last bit: 64 or
     // more): a run of the asked name with no whole name of its length is not
     // looked up.
@@ -123,23 +134,24 @@ struct hostNameRuns_ {
         return s.run != 0 ? &s : nullptr;
     }
 
-    void grow(size_t room) {
-        std::vector<slot> old;
-        old.swap(slots);
-        slots.assign(room, slot{});
+    // Throws on no memory, the slots left as they were.
+    [[gnu::noinline]] void grow(size_t room) {
+        std::vector<slot> bigger(room, slot{});
         size_t mask = room - 1;
-        for (const slot &s : old) {
+        for (const slot &s : slots) {
             if (s.run == 0) continue;
             size_t i = static_cast<size_t>(s.hash) & mask;
-            while (slots[i].run != 0) i = (i + 1) & mask;
-            slots[i] = s;
+            while (bigger[i].run != 0) i = (i + 1) & mask;
+            bigger[i] = s;
         }
+        slots.swap(bigger);
     }
 
     // Records the position for the key, a run of the name added at nameAt:
     // as a run, and as a whole name of `labels` labels when whole; the first
     // position of each kind stays. Throws on no memory.
-    void note(std::string_view key, uint32_t hash, uint32_t nameAt, uint32_t position, bool whole, size_t labels) {
+    [[gnu::always_inline]] void note(std::string_view key, uint32_t hash, uint32_t nameAt, uint32_t position,
+                                     bool whole, size_t labels) {
         if ((used + 1) * 2 > slots.size()) grow(slots.empty() ? 64 : slots.size() * 2);
         slot &s = slots[probe(key, hash)];
         if (s.run == 0) {
@@ -147,11 +159,64 @@ struct hostNameRuns_ {
             s.keyEnd = nameAt + static_cast<uint32_t>(key.size());
             s.run = position + 1;
             used++;
+        } else if (position + 1 < s.run) {
+            s.run = position + 1;  // a run entered after its whole names
         }
         if (whole && s.whole == 0) {
             s.whole = position + 1;
             wholeLabels |= labelBit(labels);
         }
+    }
+
+    // Enters the shorter runs of every name noted, each under the position
+    // it was added with (the text holds the names in the order added).
+    // Throws on no memory, leaving the table as it was.
+    void indexRuns() {
+        size_t more = static_cast<size_t>(std::count(names.begin(), names.end(), '.'));
+        reserveFor(more);
+        size_t start = 0;
+        for (uint32_t position : positions) {
+            std::string_view name(names.data() + start);
+            eachRunHash(name, [&](size_t end, uint32_t hash) {
+                note(name.substr(0, end), hash, static_cast<uint32_t>(start), position, false, 0);
+            });
+            start += name.size() + 1;
+        }
+        runsIndexed = true;
+        std::vector<uint32_t>().swap(positions);
+    }
+
+    // Calls fn(end, hash) for each shorter run of a folded name, the hashes
+    // made in one pass as hostNameKey makes them.
+    template <typename F>
+    static void eachRunHash(std::string_view name, F fn) {
+        uint64_t h = kHashStart;
+        size_t mixed = 0;  // words mixed into h
+        for (size_t dot = name.find('.'); dot != std::string_view::npos; dot = name.find('.', dot + 1)) {
+            for (; (mixed + 1) * 8 <= dot; mixed++) h = hashWord(h, partWord(name.data() + 8 * mixed, 8));
+            fn(dot, hashEnd(h, partWord(name.data() + 8 * mixed, dot % 8), dot));
+        }
+    }
+
+    // The first position whose whole name equals the asked one (folded) by
+    // equalHost_, found by a walk of the whole names: the answer when the
+    // shorter runs could not be entered.
+    int walkWholes(std::string_view asked) const {
+        int best = -1;
+        for (const slot &s : slots) {
+            if (s.whole == 0) continue;
+            size_t start = s.keyEnd;
+            while (start > 0 && names[start - 1] != '\0') start--;
+            std::string_view name(names.data() + start, s.keyEnd - start);
+            std::string_view shorter = name.size() < asked.size() ? name : asked;
+            std::string_view longer = name.size() < asked.size() ? asked : name;
+            if (longer.substr(0, shorter.size()) != shorter ||
+                (longer.size() > shorter.size() && longer[shorter.size()] != '.'))
+                continue;
+            int at = static_cast<int>(s.whole) - 1;
+            if (best < 0 || at < best) best = at;
+        }
+        return best;
     }
 };
 
@@ -256,6 +321,62 @@ bool hostNameKey::assign(const char *name) {
     return true;
 }
 
+bool hostNameKeyList::add(const hostNameKey &key) {
+    if (!key.ok() || texts_.size() + key.text().size() > UINT32_MAX) return false;
+    size_t textsWere = texts_.size();
+    size_t wordsWere = words_.size();
+    try {
+        texts_.append(key.text());
+        words_.push_back(static_cast<uint32_t>(textsWere));
+        words_.push_back(static_cast<uint32_t>(key.text().size()));
+        words_.push_back(static_cast<uint32_t>(key.dots));
+        words_.push_back(static_cast<uint32_t>(key.count));
+        words_.insert(words_.end(), key.hash, key.hash + key.count);
+        words_.insert(words_.end(), key.end, key.end + key.count);
+        starts_.push_back(static_cast<uint32_t>(wordsWere));  // last: the key is in once this is done
+    } catch (const std::bad_alloc &) {
+        texts_.resize(textsWere);
+        words_.resize(wordsWere);
+        return false;
+    }
+    return true;
+}
+
+bool hostNameKeyList::get(size_t i, hostNameKey &key) const {
+    if (i >= starts_.size()) return false;
+    const uint32_t *w = words_.data() + starts_[i];
+    size_t n = w[1];
+    key.ok_ = false;
+    key.text_ = {};
+    // As assign leaves it: the text, then zeros to the end of its last word.
+    size_t padded = (n / 8 + 1) * 8;
+    char *out = key.small_;
+    if (padded > sizeof(key.small_)) {
+        try {
+            key.big_.resize(padded);
+        } catch (const std::bad_alloc &) {
+            key.count = key.dots = 0;
+            return false;
+        }
+        out = key.big_.data();
+    }
+    memcpy(out, texts_.data() + w[0], n);
+    memset(out + n, 0, padded - n);
+    key.dots = w[2];
+    key.count = w[3];
+    memcpy(key.hash, w + 4, key.count * sizeof(uint32_t));
+    memcpy(key.end, w + 4 + key.count, key.count * sizeof(uint32_t));
+    key.text_ = std::string_view(out, n);
+    key.ok_ = true;
+    return true;
+}
+
+void hostNameKeyList::clear() {
+    texts_.clear();
+    words_.clear();
+    starts_.clear();
+}
+
 namespace {
 
 // The shorter runs of the key hashed in its pass.
@@ -279,8 +400,10 @@ void hostIndexClear_(hostNameIndex *index) {
     if (index == nullptr) return;
     delete index->runs;
     int hint = index->sizeHint;
+    int allRuns = index->allRuns;
     memset(index, 0, sizeof(*index));
     index->sizeHint = hint;
+    index->allRuns = allRuns;
 }
 
 int hostIndexAddKey_(hostNameIndex *index, const hostNameKey &key, int position) {
@@ -289,27 +412,38 @@ int hostIndexAddKey_(hostNameIndex *index, const hostNameKey &key, int position)
         if (!key.ok()) throw std::bad_alloc();
         if (index->runs == nullptr) {
             index->runs = new hostNameRuns_;
+            index->runs->runsIndexed = index->allRuns != 0;
+            // Room for the entries of a name (about three runs, or the whole
+            // name alone), and about a host name's length of text for each.
+            size_t hint = index->sizeHint > 0 ? static_cast<size_t>(index->sizeHint) : 0;
+            size_t perName = index->allRuns ? 6 : 2;
             size_t room = 64;
-            // Names have a few label runs each: room for about three per name.
-            while (index->sizeHint > 0 && room < static_cast<size_t>(index->sizeHint) * 6 && room < (size_t{1} << 30))
-                room *= 2;
+            while (room < hint * perName && room < (size_t{1} << 30)) room *= 2;
             index->runs->grow(room);
-            // And about a host name's length of text per name.
-            index->runs->names.reserve(room / 6 * 24);
+            index->runs->names.reserve(hint * 24);
+            if (!index->runs->runsIndexed) index->runs->positions.reserve(hint);
         }
         hostNameRuns_ &runs = *index->runs;
         std::string_view text = key.text();
         uint32_t at = static_cast<uint32_t>(position);
-        runs.reserveFor(key.count);
-        for (size_t i = 0; i < key.count; i++) runs.prefetch(key.hash[i]);
-        uint32_t nameAt = runs.addName(text);
-        // The shorter runs, then the whole name.
-        for (size_t i = 0; i < hashedRuns(key); i++)
-            runs.note(text.substr(0, key.end[i]), key.hash[i], nameAt, at, false, 0);
-        eachFurtherRun(key, [&](std::string_view run, size_t) {
-            runs.note(run, hostNameRuns_::hashOf(run), nameAt, at, false, 0);
-        });
+        uint32_t nameAt;
+        if (runs.runsIndexed) {
+            runs.reserveFor(key.count);
+            for (size_t i = 0; i < key.count; i++) runs.prefetch(key.hash[i]);
+            nameAt = runs.addName(text);
+            // The shorter runs, then the whole name.
+            for (size_t i = 0; i < hashedRuns(key); i++)
+                runs.note(text.substr(0, key.end[i]), key.hash[i], nameAt, at, false, 0);
+            eachFurtherRun(key, [&](std::string_view run, size_t) {
+                runs.note(run, hostNameRuns_::hashOf(run), nameAt, at, false, 0);
+            });
+        } else {
+            runs.reserveFor(1);
+            runs.positions.push_back(at);
+            nameAt = runs.addName(text);
+        }
         runs.note(text, key.hash[key.count - 1], nameAt, at, true, key.dots + 1);
+        runs.maxDots = std::max(runs.maxDots, key.dots);
     } catch (const std::bad_alloc &) {
         hostIndexClear_(index);
         return 0;
@@ -326,13 +460,21 @@ int hostIndexAdd_(hostNameIndex *index, const char *name, int position) {
 
 int hostIndexFindKey_(const hostNameIndex *index, const hostNameKey &key) {
     if (index == nullptr || !key.ok() || index->count == 0 || index->runs == nullptr) return -1;
-    const hostNameRuns_ &runs = *index->runs;
+    hostNameRuns_ &runs = *index->runs;
+    std::string_view text = key.text();
+    // Names having the asked one as a shorter run need the runs entered.
+    if (!runs.runsIndexed && key.dots < runs.maxDots) {
+        try {
+            runs.indexRuns();
+        } catch (const std::bad_alloc &) {
+            return runs.walkWholes(text);
+        }
+    }
     int best = -1;
     auto better = [&best](uint32_t p) {
         int at = static_cast<int>(p) - 1;
         if (at >= 0 && (best < 0 || at < best)) best = at;
     };
-    std::string_view text = key.text();
     // A run of the asked name is looked up only when some whole name has as
     // many labels.
     auto wanted = [&runs](size_t labels) { return (runs.wholeLabels & hostNameRuns_::labelBit(labels)) != 0; };
@@ -354,7 +496,12 @@ int hostIndexFindKey_(const hostNameIndex *index, const hostNameKey &key) {
 
 void hostIndexPrefetch_(const hostNameIndex *index, const hostNameKey &key) {
     if (index == nullptr || index->runs == nullptr || !key.ok()) return;
-    for (size_t i = 0; i < key.count; i++) index->runs->prefetch(key.hash[i]);
+    const hostNameRuns_ &runs = *index->runs;
+    if (!runs.runsIndexed) {
+        runs.prefetch(key.hash[key.count - 1]);
+        return;
+    }
+    for (size_t i = 0; i < key.count; i++) runs.prefetch(key.hash[i]);
 }
 
 int hostIndexFind_(const hostNameIndex *index, const char *name) {
