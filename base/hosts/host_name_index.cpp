@@ -12,11 +12,13 @@
 // bytes in one text, where every run of a name is the name's text up to the
 // run's end.
 //
-// The shorter runs are only needed to answer a name with fewer labels than
-// some name of the table. Until such a name is asked, the table holds whole
-// names alone (a third of the entries for a site's "host.domain.tld" names,
-// and a single probe per add); the first such question enters the shorter
-// runs of every name noted so far, and every later add enters its own.
+// The shorter runs of k labels are only needed to answer a name of k labels
+// when some name of the table has more. Until such a name is asked, the
+// table holds whole names alone (a third of the entries for a site's
+// "host.domain.tld" names, and a single probe per add); the first such
+// question enters the runs of k labels of every name noted so far, and every
+// later add enters its own. A site asks its hosts by their first label, or
+// by their whole names, and no table enters more than it is asked for.
 #include "base/hosts/host_name_index.h"
 
 #include <algorithm>
@@ -39,11 +41,12 @@ struct hostNameRuns_ {
     std::vector<slot> slots;  // a power of two long, at most half full
     std::string names;        // the names noted, each followed by a NUL
     size_t used = 0;
-    // Whether the shorter runs of every name are entered (else whole names
-    // alone, each slot's run being its whole).
-    bool runsIndexed = false;
-    size_t maxDots = 0;  // the most dots of a whole name noted
-    std::vector<uint32_t> positions;  // of the names in the text, while runs are not entered
+    // Bit k - 1 set when the runs of k labels (k < 64) of every name are
+    // entered. A slot's run is the first position having its key as a run
+    // once the runs of its key's labels are entered; its whole until then.
+    uint64_t runLabels = 0;
+    size_t maxDots = 0;               // the most dots of a whole name noted
+    std::vector<uint32_t> positions;  // of the names in the text, in the order added
     // Bit k set when some whole name has k + 1 labels (the last bit: 64 or
     // more): a run of the asked name with no whole name of its length is not
     // looked up.
@@ -136,7 +139,7 @@ struct hostNameRuns_ {
 
     // Throws on no memory, the slots left as they were.
     [[gnu::noinline]] void grow(size_t room) {
-        std::vector<slot> bigger(room, slot{});
+        std::vector<slot> bigger(room);  // zeroed: every slot free
         size_t mask = room - 1;
         for (const slot &s : slots) {
             if (s.run == 0) continue;
@@ -168,34 +171,38 @@ struct hostNameRuns_ {
         }
     }
 
-    // Enters the shorter runs of every name noted, each under the position
-    // it was added with (the text holds the names in the order added).
-    // Throws on no memory, leaving the table as it was.
-    void indexRuns() {
-        size_t more = static_cast<size_t>(std::count(names.begin(), names.end(), '.'));
-        reserveFor(more);
-        size_t start = 0;
-        for (uint32_t position : positions) {
-            std::string_view name(names.data() + start);
-            eachRunHash(name, [&](size_t end, uint32_t hash) {
-                note(name.substr(0, end), hash, static_cast<uint32_t>(start), position, false, 0);
-            });
-            start += name.size() + 1;
+    // Where the run of k labels of a name ends (its kth '.'), or npos.
+    static size_t runEnd(std::string_view name, size_t k) {
+        size_t dot = std::string_view::npos;
+        for (size_t seen = 0; seen < k; seen++) {
+            dot = name.find('.', dot + 1);
+            if (dot == std::string_view::npos) break;
         }
-        runsIndexed = true;
-        std::vector<uint32_t>().swap(positions);
+        return dot;
     }
 
-    // Calls fn(end, hash) for each shorter run of a folded name, the hashes
-    // made in one pass as hostNameKey makes them.
-    template <typename F>
-    static void eachRunHash(std::string_view name, F fn) {
-        uint64_t h = kHashStart;
-        size_t mixed = 0;  // words mixed into h
-        for (size_t dot = name.find('.'); dot != std::string_view::npos; dot = name.find('.', dot + 1)) {
-            for (; (mixed + 1) * 8 <= dot; mixed++) h = hashWord(h, partWord(name.data() + 8 * mixed, 8));
-            fn(dot, hashEnd(h, partWord(name.data() + 8 * mixed, dot % 8), dot));
+    // Enters the run of k labels of every name noted that has one, under
+    // the position the name was added with (the text holds the names in the
+    // order added). Throws on no memory, leaving the table as it was.
+    void enterRuns(size_t k) {
+        size_t more = 0;
+        size_t start = 0;
+        for (size_t n = 0; n < positions.size(); n++) {
+            std::string_view name(names.data() + start);
+            if (runEnd(name, k) != std::string_view::npos) more++;
+            start += name.size() + 1;
         }
+        reserveFor(more);
+        start = 0;
+        for (uint32_t position : positions) {
+            std::string_view name(names.data() + start);
+            size_t end = runEnd(name, k);
+            if (end != std::string_view::npos)
+                note(name.substr(0, end), hashOf(name.substr(0, end)), static_cast<uint32_t>(start), position, false,
+                     0);
+            start += name.size() + 1;
+        }
+        runLabels |= uint64_t{1} << (k - 1);
     }
 
     // The first position whose whole name equals the asked one (folded) by
@@ -327,12 +334,14 @@ bool hostNameKeyList::add(const hostNameKey &key) {
     size_t wordsWere = words_.size();
     try {
         texts_.append(key.text());
-        words_.push_back(static_cast<uint32_t>(textsWere));
-        words_.push_back(static_cast<uint32_t>(key.text().size()));
-        words_.push_back(static_cast<uint32_t>(key.dots));
-        words_.push_back(static_cast<uint32_t>(key.count));
-        words_.insert(words_.end(), key.hash, key.hash + key.count);
-        words_.insert(words_.end(), key.end, key.end + key.count);
+        words_.resize(wordsWere + 4 + 2 * key.count);
+        uint32_t *w = words_.data() + wordsWere;
+        w[0] = static_cast<uint32_t>(textsWere);
+        w[1] = static_cast<uint32_t>(key.text().size());
+        w[2] = static_cast<uint32_t>(key.dots);
+        w[3] = static_cast<uint32_t>(key.count);
+        memcpy(w + 4, key.hash, key.count * sizeof(uint32_t));
+        memcpy(w + 4 + key.count, key.end, key.count * sizeof(uint32_t));
         starts_.push_back(static_cast<uint32_t>(wordsWere));  // last: the key is in once this is done
     } catch (const std::bad_alloc &) {
         texts_.resize(textsWere);
@@ -400,10 +409,8 @@ void hostIndexClear_(hostNameIndex *index) {
     if (index == nullptr) return;
     delete index->runs;
     int hint = index->sizeHint;
-    int allRuns = index->allRuns;
     memset(index, 0, sizeof(*index));
     index->sizeHint = hint;
-    index->allRuns = allRuns;
 }
 
 int hostIndexAddKey_(hostNameIndex *index, const hostNameKey &key, int position) {
@@ -412,35 +419,30 @@ int hostIndexAddKey_(hostNameIndex *index, const hostNameKey &key, int position)
         if (!key.ok()) throw std::bad_alloc();
         if (index->runs == nullptr) {
             index->runs = new hostNameRuns_;
-            index->runs->runsIndexed = index->allRuns != 0;
-            // Room for the entries of a name (about three runs, or the whole
-            // name alone), and about a host name's length of text for each.
+            // Room for whole names and a run or so of each, and about a host
+            // name's length of text for each.
             size_t hint = index->sizeHint > 0 ? static_cast<size_t>(index->sizeHint) : 0;
-            size_t perName = index->allRuns ? 6 : 2;
             size_t room = 64;
-            while (room < hint * perName && room < (size_t{1} << 30)) room *= 2;
+            while (room < hint * 4 && room < (size_t{1} << 30)) room *= 2;
             index->runs->grow(room);
             index->runs->names.reserve(hint * 24);
-            if (!index->runs->runsIndexed) index->runs->positions.reserve(hint);
+            index->runs->positions.reserve(hint);
         }
         hostNameRuns_ &runs = *index->runs;
         std::string_view text = key.text();
         uint32_t at = static_cast<uint32_t>(position);
-        uint32_t nameAt;
-        if (runs.runsIndexed) {
-            runs.reserveFor(key.count);
-            for (size_t i = 0; i < key.count; i++) runs.prefetch(key.hash[i]);
-            nameAt = runs.addName(text);
-            // The shorter runs, then the whole name.
-            for (size_t i = 0; i < hashedRuns(key); i++)
-                runs.note(text.substr(0, key.end[i]), key.hash[i], nameAt, at, false, 0);
-            eachFurtherRun(key, [&](std::string_view run, size_t) {
+        runs.positions.push_back(at);
+        uint32_t nameAt = runs.addName(text);
+        // The runs entered so far, of as many labels as the name has runs of.
+        for (uint64_t bits = runs.runLabels; bits != 0; bits &= bits - 1) {
+            size_t k = static_cast<size_t>(__builtin_ctzll(bits)) + 1;
+            if (k > key.dots) break;
+            if (k - 1 < hashedRuns(key)) {
+                runs.note(text.substr(0, key.end[k - 1]), key.hash[k - 1], nameAt, at, false, 0);
+            } else {
+                std::string_view run = text.substr(0, hostNameRuns_::runEnd(text, k));
                 runs.note(run, hostNameRuns_::hashOf(run), nameAt, at, false, 0);
-            });
-        } else {
-            runs.reserveFor(1);
-            runs.positions.push_back(at);
-            nameAt = runs.addName(text);
+            }
         }
         runs.note(text, key.hash[key.count - 1], nameAt, at, true, key.dots + 1);
         runs.maxDots = std::max(runs.maxDots, key.dots);
@@ -462,10 +464,12 @@ int hostIndexFindKey_(const hostNameIndex *index, const hostNameKey &key) {
     if (index == nullptr || !key.ok() || index->count == 0 || index->runs == nullptr) return -1;
     hostNameRuns_ &runs = *index->runs;
     std::string_view text = key.text();
-    // Names having the asked one as a shorter run need the runs entered.
-    if (!runs.runsIndexed && key.dots < runs.maxDots) {
+    // Names having the asked one as a shorter run need the runs of its
+    // labels entered (a name of 64 labels or more is answered by a walk).
+    if (key.dots < runs.maxDots && (key.dots >= 63 || (runs.runLabels & (uint64_t{1} << key.dots)) == 0)) {
+        if (key.dots >= 63) return runs.walkWholes(text);
         try {
-            runs.indexRuns();
+            runs.enterRuns(key.dots + 1);
         } catch (const std::bad_alloc &) {
             return runs.walkWholes(text);
         }
@@ -497,11 +501,9 @@ int hostIndexFindKey_(const hostNameIndex *index, const hostNameKey &key) {
 void hostIndexPrefetch_(const hostNameIndex *index, const hostNameKey &key) {
     if (index == nullptr || index->runs == nullptr || !key.ok()) return;
     const hostNameRuns_ &runs = *index->runs;
-    if (!runs.runsIndexed) {
-        runs.prefetch(key.hash[key.count - 1]);
-        return;
-    }
-    for (size_t i = 0; i < key.count; i++) runs.prefetch(key.hash[i]);
+    for (size_t i = 0; i < hashedRuns(key); i++)
+        if (runs.runLabels & (uint64_t{1} << i)) runs.prefetch(key.hash[i]);
+    runs.prefetch(key.hash[key.count - 1]);
 }
 
 int hostIndexFind_(const hostNameIndex *index, const char *name) {

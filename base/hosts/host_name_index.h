@@ -82,10 +82,6 @@ struct hostNameIndex {
     struct hostNameRuns_ *runs;
     int count;     // entries added since the last clear
     int sizeHint;  // names to make room for at first (0: a small table); kept by a clear
-    // Non-zero when names will be asked with fewer labels than the names
-    // added (the runs are then entered from the first add rather than on
-    // the first such question); kept by a clear.
-    int allRuns;
 };
 
 // Makes the index empty (a zeroed record is empty too). Frees what it held.

@@ -18,11 +18,8 @@ int walk(const std::vector<std::string> &table, const std::string &name) {
     return -1;
 }
 
-// Every case runs with the shorter runs entered on demand (0) and from the
-// first add (1).
-class HostNameIndex : public ::testing::TestWithParam<int> {
+class HostNameIndex : public ::testing::Test {
 protected:
-    void SetUp() override { index_.allRuns = GetParam(); }
     void TearDown() override { hostIndexClear_(&index_); }
     void fill(const std::vector<std::string> &table) {
         for (size_t i = 0; i < table.size(); i++)
@@ -31,7 +28,7 @@ protected:
     hostNameIndex index_{};
 };
 
-TEST_P(HostNameIndex, AnswersAsTheWalkOverEveryFormOfAName) {
+TEST_F(HostNameIndex, AnswersAsTheWalkOverEveryFormOfAName) {
     // Names with and without domains, cases, empty labels and prefixes that
     // stop inside a label.
     const std::vector<std::string> table = {"hostA",      "HOSTB.site.org", "hostb.site",  "hostA.other",
@@ -51,7 +48,7 @@ TEST_P(HostNameIndex, AnswersAsTheWalkOverEveryFormOfAName) {
         EXPECT_EQ(hostIndexFind_(&index_, name.c_str()), walk(table, name)) << "<" << name << ">";
 }
 
-TEST_P(HostNameIndex, LongAndEightBitNamesAnswerAsTheWalk) {
+TEST_F(HostNameIndex, LongAndEightBitNamesAnswerAsTheWalk) {
     // Names of every length around the eight-byte words they are folded
     // in, past the stack buffer, with bytes above 0x7f (never folded) and
     // case around the letters' edges.
@@ -82,7 +79,7 @@ TEST_P(HostNameIndex, LongAndEightBitNamesAnswerAsTheWalk) {
         EXPECT_EQ(hostIndexFind_(&index_, name.c_str()), walk(table, name)) << "<" << name.substr(0, 40) << ">";
 }
 
-TEST_P(HostNameIndex, FirstPositionWinsAndClearEmpties) {
+TEST_F(HostNameIndex, FirstPositionWinsAndClearEmpties) {
     // "h" names both later entries; the first of them answers.
     fill({"other", "h.one", "h.two", "H"});
     EXPECT_EQ(hostIndexFind_(&index_, "h"), 1);
@@ -94,17 +91,24 @@ TEST_P(HostNameIndex, FirstPositionWinsAndClearEmpties) {
     EXPECT_EQ(hostIndexFind_(&index_, "H.x"), 0);
 }
 
-// The shorter runs of the names are entered on the first question with
-// fewer labels than some name: names added before and after it, in every
-// order of adds and questions, answer as the walk. The same table is asked
-// after each add, so each question meets the index in another state.
-TEST_P(HostNameIndex, NamesAddedAroundTheFirstShortQuestionAnswerAsTheWalk) {
+// The runs of k labels are entered on the first question of k labels while
+// some name has more: names added before and after it, in every order of
+// adds and questions, answer as the walk. The same table is asked after
+// each add, so each question meets the index in another state; names of 64
+// labels and more are answered by a walk of the index.
+TEST_F(HostNameIndex, NamesAddedAroundTheFirstShortQuestionAnswerAsTheWalk) {
+    std::string many = "m";
+    for (int i = 1; i < 70; i++) many += "." + std::to_string(i % 10);
+    const std::string manyRun = many.substr(0, many.size() - 8);  // 66 labels
     const std::vector<std::string> adds = {"node1.site.org", "NODE2.site.org", "node1.site.org", "node1",
                                            "other.site",     "node2.site",     "deep.a.b.c.d.e.f.g.h.i",
-                                           "node3",          "Node3.x",        "other"};
+                                           "node3",          "Node3.x",        many,
+                                           "other"};
     const std::vector<std::string> asked = {"node1.site.org", "node2.SITE.org", "node1",  "node2",     "node1.site",
                                             "other",          "other.site.x",   "node3.x", "node3.y", "deep",
-                                            "deep.a.b.c.d.e.f.g.h", "deep.a.b.c.d.e.f.g.h.i.j", "site", ""};
+                                            "deep.a.b.c.d.e.f.g.h", "deep.a.b.c.d.e.f.g.h.i.j", "site", "",
+                                            "M",              manyRun,          manyRun + "x", many + ".z",
+                                            "node2.site",     "NODE3.X",        "deep.a",  "deep.a.b.c", "m.1.2"};
     // Each question first, then after each add; whole names only before the
     // short ones come.
     for (size_t first = 0; first < asked.size(); first++) {
@@ -125,7 +129,7 @@ TEST_P(HostNameIndex, NamesAddedAroundTheFirstShortQuestionAnswerAsTheWalk) {
 
 // Positions need not be consecutive: a run entered late keeps the first
 // position having it, not the position of the name it was first seen in.
-TEST_P(HostNameIndex, RunsEnteredLateKeepTheFirstPosition) {
+TEST_F(HostNameIndex, RunsEnteredLateKeepTheFirstPosition) {
     ASSERT_EQ(hostIndexAdd_(&index_, "b.two", 3), 1);
     ASSERT_EQ(hostIndexAdd_(&index_, "a.one", 5), 1);
     ASSERT_EQ(hostIndexAdd_(&index_, "a.ONE", 7), 1);
@@ -183,7 +187,5 @@ TEST(HostNameKeyList, KeysTakenBackAreTheKeysTheirNamesMake) {
     EXPECT_EQ(list.size(), 0u);
     EXPECT_FALSE(list.get(0, key));
 }
-
-INSTANTIATE_TEST_SUITE_P(RunsEntered, HostNameIndex, ::testing::Values(0, 1));
 
 }  // namespace
