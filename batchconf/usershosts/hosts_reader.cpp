@@ -61,12 +61,7 @@ struct tableIndex {
 };
 
 tableIndex g_hostIndex;
-// Host lines name the cluster's hosts without their domains.
-tableIndex g_clusterIndex = [] {
-    tableIndex x;
-    x.names.allRuns = 1;
-    return x;
-}();
+tableIndex g_clusterIndex;
 // The name findHost last looked up in the index, and its key: a record
 // appended under that name goes into the index with the same key.
 hostNameKey g_askedKey;
@@ -167,19 +162,22 @@ bool syncHostIndex(void) {
     return true;
 }
 
+// The caller's host array may hold other names than at the last read; the
+// cluster's index stays when the names are the same. Taken on the first
+// look-up after a read starts, so reads that never look a host up in the
+// cluster skip it.
+void checkClusterPrint(void) {
+    if (!g_clusterPrintDue) return;
+    uint64_t print = clusterPrint(hostsReader_.cConf);
+    if (print != g_clusterPrint) g_clusterIndex.stale = true;
+    g_clusterPrint = print;
+    g_clusterPrintDue = false;
+}
+
 bool syncClusterIndex(void) {
     const clusterConf &cc = hostsReader_.cConf;
     tableIndex &x = g_clusterIndex;
-    // The caller's host array may hold other names than at the last read;
-    // the index stays when the names are the same. Taken on the first
-    // look-up after a read starts, so reads that never look a host up in
-    // the cluster skip it.
-    if (g_clusterPrintDue) {
-        uint64_t print = clusterPrint(cc);
-        if (print != g_clusterPrint) x.stale = true;
-        g_clusterPrint = print;
-        g_clusterPrintDue = false;
-    }
+    checkClusterPrint();
     int count = cc.hosts ? cc.numHosts : 0;
     int have = x.names.count;
     if (x.stale || have > count || (have > 0 && (&cc.hosts[0] != x.first || &cc.hosts[have - 1] != x.last)))
@@ -205,7 +203,9 @@ bool syncClusterIndex(void) {
 bool keptClusterKey(const char *name, hostNameKey &key) {
     const clusterConf &cc = hostsReader_.cConf;
     const tableIndex &x = g_clusterIndex;
-    if (!cc.hosts || x.stale || g_clusterPrintDue || x.first != &cc.hosts[0]) return false;
+    if (!cc.hosts || x.stale || x.keys.size() == 0) return false;
+    checkClusterPrint();
+    if (x.stale || x.first != &cc.hosts[0]) return false;
     // Addresses compared as numbers: the name may be anywhere.
     uintptr_t from = reinterpret_cast<uintptr_t>(cc.hosts[0].hostName);
     uintptr_t at = reinterpret_cast<uintptr_t>(name);
