@@ -198,8 +198,9 @@ bool syncClusterIndex(void) {
 
 // The key of a cluster host's name kept when it was indexed, when `name` is
 // that host's name array itself (as addHost is given the host a line
-// matched) and the index is current. false otherwise: the caller prepares
-// the name.
+// matched) and the index is current (the names are taken as unchanged
+// within a read, as the index takes them). false otherwise: the caller
+// prepares the name.
 bool keptClusterKey(const char *name, hostNameKey &key) {
     const clusterConf &cc = hostsReader_.cConf;
     const tableIndex &x = g_clusterIndex;
