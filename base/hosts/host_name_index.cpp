@@ -11,6 +11,14 @@
 // allocation per entry: open addressing over one slot array, and the names'
 // bytes in one text, where every run of a name is the name's text up to the
 // run's end.
+//
+// The shorter runs of k labels are only needed to answer a name of k labels
+// when some name of the table has more. Until such a name is asked, the
+// table holds whole names alone (a third of the entries for a site's
+// "host.domain.tld" names, and a single probe per add); the first such
+// question enters the runs of k labels of every name noted so far, and every
+// later add enters its own. A site asks its hosts by their first label, or
+// by their whole names, and no table enters more than it is asked for.
 #include "base/hosts/host_name_index.h"
 
 #include <algorithm>
@@ -33,6 +41,12 @@ struct hostNameRuns_ {
     std::vector<slot> slots;  // a power of two long, at most half full
     std::string names;        // the names noted, each followed by a NUL
     size_t used = 0;
+    // Bit k - 1 set when the runs of k labels (k < 64) of every name are
+    // entered. A slot's run is the first position having its key as a run
+    // once the runs of its key's labels are entered; its whole until then.
+    uint64_t runLabels = 0;
+    size_t maxDots = 0;               // the most dots of a whole name noted
+    std::vector<uint32_t> positions;  // of the names in the text, in the order added
     // Bit k set when some whole name has k + 1 labels (the last bit: 64 or
     // more): a run of the asked name with no whole name of its length is not
     // looked up.
@@ -123,23 +137,24 @@ struct hostNameRuns_ {
         return s.run != 0 ? &s : nullptr;
     }
 
-    void grow(size_t room) {
-        std::vector<slot> old;
-        old.swap(slots);
-        slots.assign(room, slot{});
+    // Throws on no memory, the slots left as they were.
+    [[gnu::noinline]] void grow(size_t room) {
+        std::vector<slot> bigger(room);  // zeroed: every slot free
         size_t mask = room - 1;
-        for (const slot &s : old) {
+        for (const slot &s : slots) {
             if (s.run == 0) continue;
             size_t i = static_cast<size_t>(s.hash) & mask;
-            while (slots[i].run != 0) i = (i + 1) & mask;
-            slots[i] = s;
+            while (bigger[i].run != 0) i = (i + 1) & mask;
+            bigger[i] = s;
         }
+        slots.swap(bigger);
     }
 
     // Records the position for the key, a run of the name added at nameAt:
     // as a run, and as a whole name of `labels` labels when whole; the first
     // position of each kind stays. Throws on no memory.
-    void note(std::string_view key, uint32_t hash, uint32_t nameAt, uint32_t position, bool whole, size_t labels) {
+    [[gnu::always_inline]] void note(std::string_view key, uint32_t hash, uint32_t nameAt, uint32_t position,
+                                     bool whole, size_t labels) {
         if ((used + 1) * 2 > slots.size()) grow(slots.empty() ? 64 : slots.size() * 2);
         slot &s = slots[probe(key, hash)];
         if (s.run == 0) {
@@ -147,11 +162,68 @@ struct hostNameRuns_ {
             s.keyEnd = nameAt + static_cast<uint32_t>(key.size());
             s.run = position + 1;
             used++;
+        } else if (position + 1 < s.run) {
+            s.run = position + 1;  // a run entered after its whole names
         }
         if (whole && s.whole == 0) {
             s.whole = position + 1;
             wholeLabels |= labelBit(labels);
         }
+    }
+
+    // Where the run of k labels of a name ends (its kth '.'), or npos.
+    static size_t runEnd(std::string_view name, size_t k) {
+        size_t dot = std::string_view::npos;
+        for (size_t seen = 0; seen < k; seen++) {
+            dot = name.find('.', dot + 1);
+            if (dot == std::string_view::npos) break;
+        }
+        return dot;
+    }
+
+    // Enters the run of k labels of every name noted that has one, under
+    // the position the name was added with (the text holds the names in the
+    // order added). Throws on no memory, leaving the table as it was.
+    void enterRuns(size_t k) {
+        size_t more = 0;
+        size_t start = 0;
+        for (size_t n = 0; n < positions.size(); n++) {
+            std::string_view name(names.data() + start);
+            if (runEnd(name, k) != std::string_view::npos) more++;
+            start += name.size() + 1;
+        }
+        reserveFor(more);
+        start = 0;
+        for (uint32_t position : positions) {
+            std::string_view name(names.data() + start);
+            size_t end = runEnd(name, k);
+            if (end != std::string_view::npos)
+                note(name.substr(0, end), hashOf(name.substr(0, end)), static_cast<uint32_t>(start), position, false,
+                     0);
+            start += name.size() + 1;
+        }
+        runLabels |= uint64_t{1} << (k - 1);
+    }
+
+    // The first position whose whole name equals the asked one (folded) by
+    // equalHost_, found by a walk of the whole names: the answer when the
+    // shorter runs could not be entered.
+    int walkWholes(std::string_view asked) const {
+        int best = -1;
+        for (const slot &s : slots) {
+            if (s.whole == 0) continue;
+            size_t start = s.keyEnd;
+            while (start > 0 && names[start - 1] != '\0') start--;
+            std::string_view name(names.data() + start, s.keyEnd - start);
+            std::string_view shorter = name.size() < asked.size() ? name : asked;
+            std::string_view longer = name.size() < asked.size() ? asked : name;
+            if (longer.substr(0, shorter.size()) != shorter ||
+                (longer.size() > shorter.size() && longer[shorter.size()] != '.'))
+                continue;
+            int at = static_cast<int>(s.whole) - 1;
+            if (best < 0 || at < best) best = at;
+        }
+        return best;
     }
 };
 
@@ -256,6 +328,64 @@ bool hostNameKey::assign(const char *name) {
     return true;
 }
 
+bool hostNameKeyList::add(const hostNameKey &key) {
+    if (!key.ok() || texts_.size() + key.text().size() > UINT32_MAX) return false;
+    size_t textsWere = texts_.size();
+    size_t wordsWere = words_.size();
+    try {
+        texts_.append(key.text());
+        words_.resize(wordsWere + 4 + 2 * key.count);
+        uint32_t *w = words_.data() + wordsWere;
+        w[0] = static_cast<uint32_t>(textsWere);
+        w[1] = static_cast<uint32_t>(key.text().size());
+        w[2] = static_cast<uint32_t>(key.dots);
+        w[3] = static_cast<uint32_t>(key.count);
+        memcpy(w + 4, key.hash, key.count * sizeof(uint32_t));
+        memcpy(w + 4 + key.count, key.end, key.count * sizeof(uint32_t));
+        starts_.push_back(static_cast<uint32_t>(wordsWere));  // last: the key is in once this is done
+    } catch (const std::bad_alloc &) {
+        texts_.resize(textsWere);
+        words_.resize(wordsWere);
+        return false;
+    }
+    return true;
+}
+
+bool hostNameKeyList::get(size_t i, hostNameKey &key) const {
+    if (i >= starts_.size()) return false;
+    const uint32_t *w = words_.data() + starts_[i];
+    size_t n = w[1];
+    key.ok_ = false;
+    key.text_ = {};
+    // As assign leaves it: the text, then zeros to the end of its last word.
+    size_t padded = (n / 8 + 1) * 8;
+    char *out = key.small_;
+    if (padded > sizeof(key.small_)) {
+        try {
+            key.big_.resize(padded);
+        } catch (const std::bad_alloc &) {
+            key.count = key.dots = 0;
+            return false;
+        }
+        out = key.big_.data();
+    }
+    memcpy(out, texts_.data() + w[0], n);
+    memset(out + n, 0, padded - n);
+    key.dots = w[2];
+    key.count = w[3];
+    memcpy(key.hash, w + 4, key.count * sizeof(uint32_t));
+    memcpy(key.end, w + 4 + key.count, key.count * sizeof(uint32_t));
+    key.text_ = std::string_view(out, n);
+    key.ok_ = true;
+    return true;
+}
+
+void hostNameKeyList::clear() {
+    texts_.clear();
+    words_.clear();
+    starts_.clear();
+}
+
 namespace {
 
 // The shorter runs of the key hashed in its pass.
@@ -289,27 +419,33 @@ int hostIndexAddKey_(hostNameIndex *index, const hostNameKey &key, int position)
         if (!key.ok()) throw std::bad_alloc();
         if (index->runs == nullptr) {
             index->runs = new hostNameRuns_;
+            // Room for whole names and a run or so of each, and about a host
+            // name's length of text for each.
+            size_t hint = index->sizeHint > 0 ? static_cast<size_t>(index->sizeHint) : 0;
             size_t room = 64;
-            // Names have a few label runs each: room for about three per name.
-            while (index->sizeHint > 0 && room < static_cast<size_t>(index->sizeHint) * 6 && room < (size_t{1} << 30))
-                room *= 2;
+            while (room < hint * 4 && room < (size_t{1} << 30)) room *= 2;
             index->runs->grow(room);
-            // And about a host name's length of text per name.
-            index->runs->names.reserve(room / 6 * 24);
+            index->runs->names.reserve(hint * 24);
+            index->runs->positions.reserve(hint);
         }
         hostNameRuns_ &runs = *index->runs;
         std::string_view text = key.text();
         uint32_t at = static_cast<uint32_t>(position);
-        runs.reserveFor(key.count);
-        for (size_t i = 0; i < key.count; i++) runs.prefetch(key.hash[i]);
+        runs.positions.push_back(at);
         uint32_t nameAt = runs.addName(text);
-        // The shorter runs, then the whole name.
-        for (size_t i = 0; i < hashedRuns(key); i++)
-            runs.note(text.substr(0, key.end[i]), key.hash[i], nameAt, at, false, 0);
-        eachFurtherRun(key, [&](std::string_view run, size_t) {
-            runs.note(run, hostNameRuns_::hashOf(run), nameAt, at, false, 0);
-        });
+        // The runs entered so far, of as many labels as the name has runs of.
+        for (uint64_t bits = runs.runLabels; bits != 0; bits &= bits - 1) {
+            size_t k = static_cast<size_t>(__builtin_ctzll(bits)) + 1;
+            if (k > key.dots) break;
+            if (k - 1 < hashedRuns(key)) {
+                runs.note(text.substr(0, key.end[k - 1]), key.hash[k - 1], nameAt, at, false, 0);
+            } else {
+                std::string_view run = text.substr(0, hostNameRuns_::runEnd(text, k));
+                runs.note(run, hostNameRuns_::hashOf(run), nameAt, at, false, 0);
+            }
+        }
         runs.note(text, key.hash[key.count - 1], nameAt, at, true, key.dots + 1);
+        runs.maxDots = std::max(runs.maxDots, key.dots);
     } catch (const std::bad_alloc &) {
         hostIndexClear_(index);
         return 0;
@@ -326,13 +462,23 @@ int hostIndexAdd_(hostNameIndex *index, const char *name, int position) {
 
 int hostIndexFindKey_(const hostNameIndex *index, const hostNameKey &key) {
     if (index == nullptr || !key.ok() || index->count == 0 || index->runs == nullptr) return -1;
-    const hostNameRuns_ &runs = *index->runs;
+    hostNameRuns_ &runs = *index->runs;
+    std::string_view text = key.text();
+    // Names having the asked one as a shorter run need the runs of its
+    // labels entered (a name of 64 labels or more is answered by a walk).
+    if (key.dots < runs.maxDots && (key.dots >= 63 || (runs.runLabels & (uint64_t{1} << key.dots)) == 0)) {
+        if (key.dots >= 63) return runs.walkWholes(text);
+        try {
+            runs.enterRuns(key.dots + 1);
+        } catch (const std::bad_alloc &) {
+            return runs.walkWholes(text);
+        }
+    }
     int best = -1;
     auto better = [&best](uint32_t p) {
         int at = static_cast<int>(p) - 1;
         if (at >= 0 && (best < 0 || at < best)) best = at;
     };
-    std::string_view text = key.text();
     // A run of the asked name is looked up only when some whole name has as
     // many labels.
     auto wanted = [&runs](size_t labels) { return (runs.wholeLabels & hostNameRuns_::labelBit(labels)) != 0; };
@@ -354,7 +500,10 @@ int hostIndexFindKey_(const hostNameIndex *index, const hostNameKey &key) {
 
 void hostIndexPrefetch_(const hostNameIndex *index, const hostNameKey &key) {
     if (index == nullptr || index->runs == nullptr || !key.ok()) return;
-    for (size_t i = 0; i < key.count; i++) index->runs->prefetch(key.hash[i]);
+    const hostNameRuns_ &runs = *index->runs;
+    for (size_t i = 0; i < hashedRuns(key); i++)
+        if (runs.runLabels & (uint64_t{1} << i)) runs.prefetch(key.hash[i]);
+    runs.prefetch(key.hash[key.count - 1]);
 }
 
 int hostIndexFind_(const hostNameIndex *index, const char *name) {

@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct hostNameRuns_;
+class hostNameKeyList;
 
 // A name prepared for the index: folded to lower case (the C locale's: only
 // A-Z change) and hashed once, in one pass, for any number of look-ups and
@@ -43,10 +45,34 @@ public:
     size_t dots = 0;
 
 private:
+    friend class hostNameKeyList;
     bool ok_ = false;
     std::string_view text_;
     char small_[256];
     std::string big_;
+};
+
+// Keys kept for names asked again and again (a site's cluster names, each
+// looked up in the host table as the host lines name them): a key taken
+// back is the one its name was prepared into, without the name being read
+// or folded again. One text and one array for all the keys.
+class hostNameKeyList {
+public:
+    // Appends a copy of the key (ok() ones only). false when memory ran out:
+    // the list is then as it was.
+    bool add(const hostNameKey &key);
+    // Makes `key` the ith key added. false (the key untouched) past the end,
+    // or when memory ran out for a long name (the key is then unusable).
+    bool get(size_t i, hostNameKey &key) const;
+    size_t size() const { return starts_.size(); }
+    void clear();
+
+private:
+    std::string texts_;  // the keys' folded texts, one after another
+    // Per key: its text's offset and length, its dots, its count of runs,
+    // then that many hashes and as many ends.
+    std::vector<uint32_t> words_;
+    std::vector<uint32_t> starts_;  // where each key's words start
 };
 
 struct hostNameIndex {

@@ -381,6 +381,7 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
     lineRecord rec;
     std::vector<const hostInfo *> targets;
     std::string name;
+    hostNameKey nameKey;  // the name of a host line, prepared for the cluster's look-up
     lineNameSet lineNames;
     confLineValues values;  // the line's values, which the keys point into
     bool vmEnabled = isVmAddOnEnabled() != 0;
@@ -450,7 +451,10 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
         }
         // The cluster's host of a host line is looked up once the columns
         // are read; its memory is asked for now.
-        if (options != 0 && kind == LINE_HOST) prefetchClusterHost_(name.c_str());
+        if (options != 0 && kind == LINE_HOST) {
+            nameKey.assign(name.c_str());
+            prefetchClusterHostKey_(nameKey);
+        }
         rec.clear();
         if (!readColumns(keys.data(), n, rec, kind, name.c_str(), info, fname, lineNum)) {
             dropKeyValues_(keys.data());
@@ -469,7 +473,7 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             } else if (kind == LINE_TYPE || kind == LINE_MODEL) {
                 collectHosts(name.c_str(), kind, targets);
             } else {
-                const hostInfo *found = findClusterHost_(name.c_str());
+                const hostInfo *found = findClusterHostKey_(name.c_str(), nameKey);
                 if (!found) {
                     vq_syslog(
                         LOG_ERR,

@@ -54,6 +54,10 @@ struct tableIndex {
     const void *first = nullptr;  // the first indexed entry
     const void *last = nullptr;   // the last indexed entry
     bool stale = true;
+    // The cluster's: the key of each name indexed, by position, for the
+    // look-ups of the host table under those names (while every name
+    // indexed has its key here).
+    hostNameKeyList keys;
 };
 
 tableIndex g_hostIndex;
@@ -67,6 +71,7 @@ const char *g_askedName = nullptr;
 hostNameKey g_clusterKey;
 std::string g_clusterAsked;
 bool g_clusterKeyed = false;
+hostNameKey g_clusterHostKey;  // a cluster name being indexed
 uint64_t g_clusterPrint = 0;  // clusterPrint of the configuration last indexed
 bool g_clusterPrintDue = false;  // the remembered configuration was replaced since
 
@@ -130,6 +135,7 @@ void restart(tableIndex &x, int expected) {
     if (expected < had) expected = had;
     x.names.sizeHint = expected > 512 ? expected : 512;
     hostIndexClear_(&x.names);
+    x.keys.clear();
     x.first = x.last = nullptr;
     x.stale = false;
 }
@@ -156,32 +162,58 @@ bool syncHostIndex(void) {
     return true;
 }
 
+// The caller's host array may hold other names than at the last read; the
+// cluster's index stays when the names are the same. Taken on the first
+// look-up after a read starts, so reads that never look a host up in the
+// cluster skip it.
+void checkClusterPrint(void) {
+    if (!g_clusterPrintDue) return;
+    uint64_t print = clusterPrint(hostsReader_.cConf);
+    if (print != g_clusterPrint) g_clusterIndex.stale = true;
+    g_clusterPrint = print;
+    g_clusterPrintDue = false;
+}
+
 bool syncClusterIndex(void) {
     const clusterConf &cc = hostsReader_.cConf;
     tableIndex &x = g_clusterIndex;
-    // The caller's host array may hold other names than at the last read;
-    // the index stays when the names are the same. Taken on the first
-    // look-up after a read starts, so reads that never look a host up in
-    // the cluster skip it.
-    if (g_clusterPrintDue) {
-        uint64_t print = clusterPrint(cc);
-        if (print != g_clusterPrint) x.stale = true;
-        g_clusterPrint = print;
-        g_clusterPrintDue = false;
-    }
+    checkClusterPrint();
     int count = cc.hosts ? cc.numHosts : 0;
     int have = x.names.count;
     if (x.stale || have > count || (have > 0 && (&cc.hosts[0] != x.first || &cc.hosts[have - 1] != x.last)))
         restart(x, count);
     for (int i = x.names.count; i < count; i++) {
         if (i == 0) x.first = &cc.hosts[0];
-        if (!hostIndexAdd_(&x.names, cc.hosts[i].hostName, i)) {
+        hostNameKey &key = g_clusterHostKey;
+        if (!key.assign(cc.hosts[i].hostName) || !hostIndexAddKey_(&x.names, key, i)) {
             x.stale = true;
             return false;
         }
+        // A key that cannot be kept leaves the later names unkept too.
+        if (x.keys.size() == static_cast<size_t>(i)) x.keys.add(key);
         x.last = &cc.hosts[i];
     }
     return true;
+}
+
+// The key of a cluster host's name kept when it was indexed, when `name` is
+// that host's name array itself (as addHost is given the host a line
+// matched) and the index is current (the names are taken as unchanged
+// within a read, as the index takes them). false otherwise: the caller
+// prepares the name.
+bool keptClusterKey(const char *name, hostNameKey &key) {
+    const clusterConf &cc = hostsReader_.cConf;
+    const tableIndex &x = g_clusterIndex;
+    if (!cc.hosts || x.stale || x.keys.size() == 0) return false;
+    checkClusterPrint();
+    if (x.stale || x.first != &cc.hosts[0]) return false;
+    // Addresses compared as numbers: the name may be anywhere.
+    uintptr_t from = reinterpret_cast<uintptr_t>(cc.hosts[0].hostName);
+    uintptr_t at = reinterpret_cast<uintptr_t>(name);
+    if (at < from) return false;
+    size_t i = (at - from) / sizeof(hostInfo);
+    if (i >= x.keys.size() || i >= static_cast<size_t>(cc.numHosts) || cc.hosts[i].hostName != name) return false;
+    return x.keys.get(i, key);
 }
 
 // The working host records: blocks of records handed out in order, kept
@@ -270,7 +302,7 @@ void dropWorkHost_(hostInfoEnt *host) {
 hostInfoEnt *findHost(const char *name) {
     g_askedName = nullptr;
     if (!name) return nullptr;
-    if (syncHostIndex() && g_askedKey.assign(name)) {
+    if (syncHostIndex() && (keptClusterKey(name, g_askedKey) || g_askedKey.assign(name))) {
         g_askedName = name;
         int at = hostIndexFindKey_(&g_hostIndex.names, g_askedKey);
         if (at < 0) {
@@ -341,13 +373,16 @@ void prefetchClusterHost_(const char *name) {
     hostIndexPrefetch_(&g_clusterIndex.names, g_clusterKey);
 }
 
-const hostInfo *findClusterHost_(const char *name) {
+void prefetchClusterHostKey_(const hostNameKey &key) {
+    if (!key.ok() || !hostsReader_.cConf.hosts || !syncClusterIndex()) return;
+    hostIndexPrefetch_(&g_clusterIndex.names, key);
+}
+
+const hostInfo *findClusterHostKey_(const char *name, const hostNameKey &key) {
     const clusterConf &cc = hostsReader_.cConf;
-    bool keyed = g_clusterKeyed && name && g_clusterAsked == name;
-    g_clusterKeyed = false;
     if (!name || !cc.hosts) return nullptr;
-    if (syncClusterIndex() && (keyed || g_clusterKey.assign(name))) {
-        int at = hostIndexFindKey_(&g_clusterIndex.names, g_clusterKey);
+    if (key.ok() && syncClusterIndex()) {
+        int at = hostIndexFindKey_(&g_clusterIndex.names, key);
         if (at < 0) return nullptr;
         if (equalHost_(cc.hosts[at].hostName, name)) return &cc.hosts[at];
         g_clusterIndex.stale = true;
@@ -355,6 +390,15 @@ const hostInfo *findClusterHost_(const char *name) {
     for (int i = 0; i < cc.numHosts; i++)
         if (equalHost_(cc.hosts[i].hostName, name)) return &cc.hosts[i];
     return nullptr;
+}
+
+const hostInfo *findClusterHost_(const char *name) {
+    bool keyed = g_clusterKeyed && name && g_clusterAsked == name;
+    g_clusterKeyed = false;
+    if (!name || !hostsReader_.cConf.hosts) return nullptr;
+    // A key that cannot be made (no memory) is not ok(): the hosts are walked.
+    if (!keyed) g_clusterKey.assign(name);
+    return findClusterHostKey_(name, g_clusterKey);
 }
 
 void initHConf(hostConf *conf) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "base/conf/conf_records.h"
+#include "base/hosts/host_name_index.h"
 #include "batch/objmsg/msg_host.h"
 #include "batch/objmsg/msg_usergroup.h"
 
@@ -116,6 +117,12 @@ const hostInfo *findClusterHost_(const char *name);
 // its look-up needs is asked for, while the caller does other work; the
 // next findClusterHost_ of the same name takes it from there.
 void prefetchClusterHost_(const char *name);
+
+// The same two for a name the caller has prepared: `key` is the key of
+// `name` (a key that is not ok() has the hosts walked). Nothing is copied
+// or prepared again, and nothing is kept between the two.
+void prefetchClusterHostKey_(const hostNameKey &key);
+const hostInfo *findClusterHostKey_(const char *name, const hostNameKey &key);
 
 // Tells the name index of the working host table that a record took another
 // name or left the table (findHost indexes the table again).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,103 @@ TEST_F(HostNameIndex, FirstPositionWinsAndClearEmpties) {
     EXPECT_EQ(hostIndexFind_(&index_, "h"), -1);
     EXPECT_EQ(hostIndexAdd_(&index_, "h", 0), 1);
     EXPECT_EQ(hostIndexFind_(&index_, "H.x"), 0);
+}
+
+// The runs of k labels are entered on the first question of k labels while
+// some name has more: names added before and after it, in every order of
+// adds and questions, answer as the walk. The same table is asked after
+// each add, so each question meets the index in another state; names of 64
+// labels and more are answered by a walk of the index.
+TEST_F(HostNameIndex, NamesAddedAroundTheFirstShortQuestionAnswerAsTheWalk) {
+    std::string many = "m";
+    for (int i = 1; i < 70; i++) many += "." + std::to_string(i % 10);
+    const std::string manyRun = many.substr(0, many.size() - 8);  // 66 labels
+    const std::vector<std::string> adds = {"node1.site.org", "NODE2.site.org", "node1.site.org", "node1",
+                                           "other.site",     "node2.site",     "deep.a.b.c.d.e.f.g.h.i",
+                                           "node3",          "Node3.x",        many,
+                                           "other"};
+    const std::vector<std::string> asked = {"node1.site.org", "node2.SITE.org", "node1",  "node2",     "node1.site",
+                                            "other",          "other.site.x",   "node3.x", "node3.y", "deep",
+                                            "deep.a.b.c.d.e.f.g.h", "deep.a.b.c.d.e.f.g.h.i.j", "site", "",
+                                            "M",              manyRun,          manyRun + "x", many + ".z",
+                                            "node2.site",     "NODE3.X",        "deep.a",  "deep.a.b.c", "m.1.2"};
+    // Each question first, then after each add; whole names only before the
+    // short ones come.
+    for (size_t first = 0; first < asked.size(); first++) {
+        SCOPED_TRACE("first <" + asked[first] + ">");
+        hostIndexClear_(&index_);
+        index_.sizeHint = first % 2 ? 4 : 0;  // a sized table grows as an unsized one
+        std::vector<std::string> table;
+        for (const std::string &name : adds) {
+            ASSERT_EQ(hostIndexAdd_(&index_, name.c_str(), static_cast<int>(table.size())), 1);
+            table.push_back(name);
+            EXPECT_EQ(hostIndexFind_(&index_, asked[first].c_str()), walk(table, asked[first]))
+                << "<" << asked[first] << "> after <" << name << ">";
+        }
+        for (const std::string &name : asked)
+            EXPECT_EQ(hostIndexFind_(&index_, name.c_str()), walk(table, name)) << "<" << name << ">";
+    }
+}
+
+// Positions need not be consecutive: a run entered late keeps the first
+// position having it, not the position of the name it was first seen in.
+TEST_F(HostNameIndex, RunsEnteredLateKeepTheFirstPosition) {
+    ASSERT_EQ(hostIndexAdd_(&index_, "b.two", 3), 1);
+    ASSERT_EQ(hostIndexAdd_(&index_, "a.one", 5), 1);
+    ASSERT_EQ(hostIndexAdd_(&index_, "a.ONE", 7), 1);
+    ASSERT_EQ(hostIndexAdd_(&index_, "a.two.x", 9), 1);
+    EXPECT_EQ(hostIndexFind_(&index_, "a.one"), 5);
+    EXPECT_EQ(hostIndexFind_(&index_, "A"), 5);
+    EXPECT_EQ(hostIndexFind_(&index_, "a.two"), 9);
+    EXPECT_EQ(hostIndexFind_(&index_, "b"), 3);
+    ASSERT_EQ(hostIndexAdd_(&index_, "b", 11), 1);
+    ASSERT_EQ(hostIndexAdd_(&index_, "a.two", 12), 1);
+    EXPECT_EQ(hostIndexFind_(&index_, "b.two.z"), 3);
+    EXPECT_EQ(hostIndexFind_(&index_, "a.two"), 9);
+    EXPECT_EQ(hostIndexFind_(&index_, "a.three"), -1);
+}
+
+// A key taken back from a list is the key its name prepares into: same
+// text, runs and hashes, so it finds and adds as that key does; names past
+// the key's own buffer and with more labels than its room included.
+TEST(HostNameKeyList, KeysTakenBackAreTheKeysTheirNamesMake) {
+    const std::vector<std::string> names = {"",      "a",   "Node7.Site.Example", "x..y.",
+                                            ".lead", std::string(300, 'Q') + ".d",
+                                            "l1.l2.l3.l4.l5.l6.l7.l8.l9.l10", "\xc3\x89" "cole.SITE"};
+    hostNameKeyList list;
+    std::vector<std::unique_ptr<hostNameKey>> made;
+    for (const std::string &name : names) {
+        made.push_back(std::make_unique<hostNameKey>(name.c_str()));
+        ASSERT_TRUE(list.add(*made.back()));
+    }
+    hostNameKey unusable;
+    EXPECT_FALSE(list.add(unusable));
+    ASSERT_EQ(list.size(), names.size());
+    // Taken back in another order into one key, each over the one before.
+    hostNameKey key;
+    for (size_t k = names.size(); k-- > 0;) {
+        SCOPED_TRACE("<" + names[k].substr(0, 20) + ">");
+        ASSERT_TRUE(list.get(k, key));
+        const hostNameKey &want = *made[k];
+        EXPECT_TRUE(key.ok());
+        EXPECT_EQ(key.text(), want.text());
+        ASSERT_EQ(key.count, want.count);
+        EXPECT_EQ(key.dots, want.dots);
+        for (size_t i = 0; i < key.count; i++) {
+            EXPECT_EQ(key.hash[i], want.hash[i]) << i;
+            EXPECT_EQ(key.end[i], want.end[i]) << i;
+        }
+        hostNameIndex index{};
+        ASSERT_EQ(hostIndexAddKey_(&index, key, 4), 1);
+        EXPECT_EQ(hostIndexFind_(&index, names[k].c_str()), 4);
+        EXPECT_EQ(hostIndexFindKey_(&index, want), 4);
+        hostIndexClear_(&index);
+    }
+    EXPECT_FALSE(list.get(names.size(), key));
+    EXPECT_EQ(key.text(), made[0]->text());  // left as it was
+    list.clear();
+    EXPECT_EQ(list.size(), 0u);
+    EXPECT_FALSE(list.get(0, key));
 }
 
 }  // namespace

@@ -254,6 +254,28 @@ TEST_F(HostsFile, ClusterNamesChangedInPlaceAreMatchedOnTheNextRead) {
     EXPECT_EQ(logged("Can't find the information of host <hostQ>"), 1);
 }
 
+// After a read the host table is searched under a cluster host's own name
+// with the key kept when the cluster was indexed; any other text, even one
+// inside the cluster's array, is taken as written. Either way the answer is
+// the walk's.
+TEST_F(HostsFile, HostLookUpsUnderClusterNamesAnswerAsTheWalk) {
+    hostConf *hc = read("Begin Host\nHOST_NAME MXJ\nhostA 3\nHOSTC 4\nEnd Host\n", 1);
+    ASSERT_NE(hc, nullptr);
+    ASSERT_EQ(hc->numHosts, 2);
+    const char *asked[] = {hosts_[0].hostName,     hosts_[1].hostName,     hosts_[2].hostName,
+                           hosts_[3].hostName,     hosts_[0].hostName + 1, hosts_[2].hostName + 4,
+                           hosts_[3].hostName + 5, "hostc",                "HOSTA.site"};
+    for (const char *name : asked) {
+        SCOPED_TRACE(name);
+        hostInfoEnt *want = nullptr;
+        for (int i = 0; i < hostsReader_.numofhosts && !want; i++)
+            if (equalHost_(hostsReader_.hostList[i]->host, name)) want = hostsReader_.hostList[i];
+        EXPECT_EQ(findHost(name), want);
+        EXPECT_EQ(findHost(std::string(name).c_str()), want);
+    }
+    EXPECT_EQ(findHost(hosts_[2].hostName), hostsReader_.hostList[1]);
+}
+
 TEST_F(HostsFile, SetDefaultHostMakesEveryClusterHostABatchHost) {
     updateClusterConf(&cc_);
     ASSERT_EQ(setDefaultHost(info_), 0);
