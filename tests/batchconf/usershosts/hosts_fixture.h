@@ -21,6 +21,7 @@
 #include "batch/core/batch_errno.h"
 #include "batchconf/usershosts/cu_types.h"
 #include "batchconf/usershosts/host_patterns.h"
+#include "batchconf/usershosts/host_presets.h"
 #include "batchconf/usershosts/hosts_reader.h"
 #include "batchconf/usershosts/posix_regex_hooks.h"
 #include "batchconf/usershosts/vm_addon.h"
@@ -45,6 +46,11 @@ protected:
         vq_freeconf(conf_);
         vq_setSyslogSeam_(nullptr);
         resetVmAddOn_();
+        // The type and model presets outlive a read: each test starts
+        // without the last one's.
+        predefinedThresholdTypeModel(nullptr, THRESHOLD_CLEAR, nullptr, nullptr);
+        ptileEnt none{nullptr, 0};
+        handlePredefinedPtile(&none, PTILE_CLEAR, PTILE_HOST_TYPE | PTILE_HOST_MODEL);
     }
 
     hostConf *read(const std::string &text, int options, bool withCluster = true) {
