@@ -124,16 +124,24 @@ void eventTextReclaim_(eventTextBlocks_ *t) {
     uint32_t *const size = t->size;
     char **const *const where = t->where;
     const int8_t *const list = t->list;
-    int kept = 0;
-    for (int i = 0; i < numGiven; i++) {
-        char *const b = block[i];
-        char **const at = where[i];
-        if (reinterpret_cast<uintptr_t>(at) >= bound[list[i]]) continue;
+    // Mostly every block is still where it was given: the ones before the
+    // first that is not stay where they are.
+    int g = 0;
+    for (; g < numGiven; g++) {
+        char **const at = where[g];
+        if (reinterpret_cast<uintptr_t>(at) >= bound[list[g]] || *at != block[g]) break;
+        *at = nullptr;
+    }
+    int kept = g;
+    for (; g < numGiven; g++) {
+        char *const b = block[g];
+        char **const at = where[g];
+        if (reinterpret_cast<uintptr_t>(at) >= bound[list[g]]) continue;
         // A field the caller emptied or replaced keeps what it holds.
         if (*at != b) continue;
         *at = nullptr;
         block[kept] = b;
-        size[kept] = size[i];
+        size[kept] = size[g];
         kept++;
     }
     // The spare blocks close up behind the ones kept.
