@@ -14,6 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define EVENT_LINE_AVX2 1
+#endif
 
 #include "base/wire/user_identity.h"
 #include "batch/core/batch_errno.h"
@@ -307,12 +311,13 @@ const eventParseCtx::Head *knownHead(const eventParseCtx *ctx, const char *line,
     if (len <= 8) return nullptr;
     uint64_t first;
     memcpy(&first, line, sizeof first);
-    for (const eventParseCtx::Head &h : ctx->heads) {
-        uint64_t w;
-        memcpy(&w, h.text, sizeof w);
-        if (w != first || h.len == 0 || h.len >= len) continue;
+    constexpr int kHeads = sizeof ctx->heads / sizeof ctx->heads[0];
+    for (int i = 0; i < kHeads; i++) {
+        if (ctx->headLead[i] != first) continue;
+        const eventParseCtx::Head &h = ctx->heads[i];
+        if (h.len == 0 || h.len >= len) continue;
         // The rest eight characters at a time, the last eight overlapping.
-        uint64_t diff = 0, v;
+        uint64_t diff = 0, w, v;
         size_t k = 8;
         for (; k + 8 <= h.len; k += 8) {
             memcpy(&w, h.text + k, sizeof w);
@@ -335,6 +340,7 @@ void keepHead(eventParseCtx *ctx, const char *line, size_t len, const char *name
               const char *versionText, size_t versionLen, int32_t type) {
     eventParseCtx::Head &h = ctx->heads[ctx->nextHead];
     if (len < 8 || len > sizeof h.text || name < line || name + nameLen > line + len) return;
+    memcpy(&ctx->headLead[ctx->nextHead], line, sizeof ctx->headLead[0]);
     ctx->nextHead = (ctx->nextHead + 1) % static_cast<int>(sizeof ctx->heads / sizeof ctx->heads[0]);
     memcpy(h.text, line, len);
     h.len = static_cast<uint8_t>(len);
@@ -374,16 +380,19 @@ float versionOf(const char *text, size_t len, eventParseCtx *ctx) {
 size_t headTime(eventParseCtx *ctx, const char *p, const char *end, int32_t *out) {
     const auto digit = [](char ch) { return static_cast<unsigned char>(ch - '0') < 10; };
     const ptrdiff_t room = end - p;
-    const bool ten = room >= 10 && digit(p[8]) && digit(p[9]) && (room == 10 || !digit(p[10]));
-    uint64_t lead;
-    if (ten) {
+    uint64_t lead = 0;
+    if (room >= 10) {
         memcpy(&lead, p, sizeof lead);
-        if (lead == ctx->timeLead) {
-            const long long v = ctx->timeLeadValue * 100LL + (p[8] - '0') * 10 + (p[9] - '0');
+        // The lead's value is never 0 once kept: its first digit is not 0.
+        const unsigned d8 = static_cast<unsigned char>(p[8] - '0'), d9 = static_cast<unsigned char>(p[9] - '0');
+        if (lead == ctx->timeLead && ctx->timeLeadValue != 0 && ((d8 < 10) & (d9 < 10)) &&
+            (room == 10 || !digit(p[10]))) {
+            const long long v = ctx->timeLeadValue * 100LL + d8 * 10 + d9;
             *out = v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
             return 10;
         }
     }
+    const bool ten = room >= 10 && digit(p[8]) && digit(p[9]) && (room == 10 || !digit(p[10]));
     const size_t took = eventScanTime_(p, end, out);
     if (!ten || took != 10 || p[0] == '0') return took;
     int32_t value = 0;
@@ -510,7 +519,58 @@ inline unsigned spaceBits16(const char *at) {
 }  // namespace
 #endif
 
+#if defined(EVENT_LINE_AVX2)
+namespace {
+// The same as below, 64 bytes at a time, where the processor has 256-bit
+// integer vectors: bit i set when byte i of the 32 at `at` is white space.
+__attribute__((target("avx2"))) inline uint32_t spaceBits32(const char *at) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+    const __m256i moved = _mm256_add_epi8(v, _mm256_set1_epi8(119));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 5), moved)));
+}
+
+// eventPlainLine_ for at least 32 bytes.
+__attribute__((target("avx2"))) size_t plainLineWide(const char *at, size_t avail) {
+    size_t i = 0;
+    uint64_t spaces = 0;
+    for (; i + 64 <= avail; i += 64) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + i + 32));
+        const __m256i low = _mm256_set1_epi8(-128 + 5), by = _mm256_set1_epi8(119);
+        const __m256i sa = _mm256_cmpgt_epi8(low, _mm256_add_epi8(a, by));
+        const __m256i sb = _mm256_cmpgt_epi8(low, _mm256_add_epi8(b, by));
+        const __m256i any = _mm256_or_si256(sa, sb);
+        if (!_mm256_testz_si256(any, any)) {
+            spaces = static_cast<uint32_t>(_mm256_movemask_epi8(sa)) |
+                     static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(sb))) << 32;
+            break;
+        }
+    }
+    if (spaces == 0) {
+        for (; i + 32 <= avail; i += 32)
+            if ((spaces = spaceBits32(at + i)) != 0) break;
+        if (spaces == 0) {
+            if (i == avail) return SIZE_MAX;
+            spaces = spaceBits32(at + avail - 32) >> (i - (avail - 32));
+            if (spaces == 0) return SIZE_MAX;
+        }
+    }
+    const size_t k = i + static_cast<size_t>(__builtin_ctzll(spaces));
+    return at[k] == '\n' ? k : SIZE_MAX;
+}
+
+// Whether the processor running the process has them.
+const bool gWideLines = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+}  // namespace
+#endif
+
 size_t eventPlainLine_(const char *at, size_t avail) {
+#if defined(EVENT_LINE_AVX2)
+    if (avail >= 32 && gWideLines) return plainLineWide(at, avail);
+#endif
 #if defined(__SSE2__)
     // The first white space, found 32 bytes at a time, then sixteen, the
     // last sixteen overlapping the ones before (their bytes already looked
