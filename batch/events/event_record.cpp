@@ -384,7 +384,8 @@ size_t headTime(eventParseCtx *ctx, const char *p, const char *end, int32_t *out
     if (room >= 10) {
         memcpy(&lead, p, sizeof lead);
         // The lead's value is never 0 once kept: its first digit is not 0.
-        const unsigned d8 = static_cast<unsigned char>(p[8] - '0'), d9 = static_cast<unsigned char>(p[9] - '0');
+        const unsigned d8 = static_cast<unsigned char>(p[8] - '0'),
+                       d9 = static_cast<unsigned char>(p[9] - '0');
         if (lead == ctx->timeLead && ctx->timeLeadValue != 0 && ((d8 < 10) & (d9 < 10)) &&
             (room == 10 || !digit(p[10]))) {
             const long long v = ctx->timeLeadValue * 100LL + d8 * 10 + d9;
@@ -842,7 +843,9 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
         }
     }
     if (rec->type < 0) return VQBE_UNKNOWN_EVENT;
-    if (!withBody || !eventHasBodyReader_(rec->type)) return 0;
+    // A type without a reader keeps its zeroed body: the dispatch passes
+    // it over.
+    if (!withBody) return 0;
     return readBody(&c, rec);
 }
 

@@ -235,7 +235,8 @@ struct LineCopy {
 // counter, comment lines passed over, the line handed to the caller as
 // asked and parsed. `next` gives the next line or sets vqberrno.
 template <typename Next>
-eventRec *readFamily(Family *f, int *lineNum, const LineCopy &copy, Next next) {
+__attribute__((always_inline)) inline eventRec *readFamily(Family *f, int *lineNum, const LineCopy &copy,
+                                                           Next next) {
     eventTextReclaim_(&f->blocks);
     eventClearRecord_(&f->rec);
     if (lineNum != nullptr) (*lineNum)++;
@@ -269,21 +270,24 @@ eventRec *readFamily(Family *f, int *lineNum, const LineCopy &copy, Next next) {
 }
 
 eventRec *plainRead(FILE *fp, int *lineNum, const LineCopy &copy) {
-    return readFamily(&gRec, lineNum, copy,
-                      [&](bool copy, const char **l, size_t *n) { return streamLine(&gRec, fp, true, copy, l, n); });
+    return readFamily(&gRec, lineNum, copy, [&](bool copy, const char **l, size_t *n) {
+        return streamLine(&gRec, fp, true, copy, l, n);
+    });
 }
 
-eventRec *recordRead(FILE *fp, int *lineNum, char **text) {
+__attribute__((always_inline)) inline eventRec *recordRead(FILE *fp, int *lineNum, char **text) {
     LineCopy copy;
     copy.text = text;
-    return readFamily(&gRecord, lineNum, copy,
-                      [&](bool copy, const char **l, size_t *n) { return streamLine(&gRecord, fp, false, copy, l, n); });
+    return readFamily(&gRecord, lineNum, copy, [&](bool copy, const char **l, size_t *n) {
+        return streamLine(&gRecord, fp, false, copy, l, n);
+    });
 }
 
 eventRec *boundedRead(fileHandler *h, int *lineNum, char **text) {
     LineCopy copy;
     copy.text = text;
-    return readFamily(&gBounded, lineNum, copy, [&](bool, const char **l, size_t *n) { return boundedLine(h, l, n); });
+    return readFamily(&gBounded, lineNum, copy,
+                      [&](bool, const char **l, size_t *n) { return boundedLine(h, l, n); });
 }
 
 }  // namespace
