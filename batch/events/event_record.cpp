@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 
@@ -85,10 +86,8 @@ int readHbdDie(EventCursor_ *c, hbdDieLog *b) {
 
 // The bodies of the execution, status, control, group, calendar and
 // modification records.
-int readMoreBody(EventCursor_ *c, eventRec *rec) {
+int readMoreBody(const char *p, const char *e, eventRec *rec, eventParseCtx *x) {
     eventLog &b = rec->eventLog;
-    const char *p = c->pos, *e = c->end;
-    eventParseCtx *x = c->ctx;
     switch (rec->type) {
         case EVENT_JOB_STATUS:
             return readJobStatusCtx_(p, e, &b.jobStatusLog, x);
@@ -161,70 +160,78 @@ int readMoreBody(EventCursor_ *c, eventRec *rec) {
 }
 
 // The body dispatch; types without a reader here keep a zeroed body.
-int readBody(EventCursor_ *c, eventRec *rec) {
+int readBody(const char *pos, const char *end, eventRec *rec, eventParseCtx *ctx) {
     eventLog &b = rec->eventLog;
+    // The cursor is made only for the readers here that take one: the
+    // others are called in its place, with nothing left to do after them.
     switch (rec->type) {
         case EVENT_QUEUE_CTRL: {
+            EventCursor_ c{pos, end, ctx};
             queueCtrlLog &q = b.queueCtrlLog;
-            return readCtrl(c, &q.opCode, q.queue, EVENT_QUEUE_LEN, 1, "queue", &q.userId, q.userName,
+            return readCtrl(&c, &q.opCode, q.queue, EVENT_QUEUE_LEN, 1, "queue", &q.userId, q.userName,
                             q.message);
         }
         case EVENT_HOST_CTRL: {
+            EventCursor_ c{pos, end, ctx};
             hostCtrlLog &h = b.hostCtrlLog;
-            return readCtrl(c, &h.opCode, h.host, EVENT_HOST_LEN, 0, "host", &h.userId, h.userName,
+            return readCtrl(&c, &h.opCode, h.host, EVENT_HOST_LEN, 0, "host", &h.userId, h.userName,
                             h.message);
         }
-        case EVENT_HGHOST_CTRL:
-            return readHgHostCtrl(c, &b.hgHostCtrlLog);
-        case EVENT_HBD_DIE:
-            return readHbdDie(c, &b.hbdDieLog);
+        case EVENT_HGHOST_CTRL: {
+            EventCursor_ c{pos, end, ctx};
+            return readHgHostCtrl(&c, &b.hgHostCtrlLog);
+        }
+        case EVENT_HBD_DIE: {
+            EventCursor_ c{pos, end, ctx};
+            return readHbdDie(&c, &b.hbdDieLog);
+        }
         case EVENT_HBD_START:
-            return readHbdStartCtx_(c->pos, c->end, &b.hbdStartLog, c->ctx);
+            return readHbdStartCtx_(pos, end, &b.hbdStartLog, ctx);
         case EVENT_LOG_SWITCH:
-            return readLogSwitchCtx_(c->pos, c->end, &b.logSwitchLog, c->ctx);
+            return readLogSwitchCtx_(pos, end, &b.logSwitchLog, ctx);
         case EVENT_JOB_NEW:
         case EVENT_JOB_MODIFY:
-            return readJobNewCtx_(c->pos, c->end, &b.jobNewLog, c->ctx);
+            return readJobNewCtx_(pos, end, &b.jobNewLog, ctx);
         case EVENT_JOB_START:
         case EVENT_PRE_EXEC_START:
         case EVENT_JOB_ROUTE:
-            return readJobStartCtx_(c->pos, c->end, &b.jobStartLog, c->ctx);
+            return readJobStartCtx_(pos, end, &b.jobStartLog, ctx);
         case EVENT_JOB_FINISH:
-            return readJobFinishCtx_(c->pos, c->end, &b.jobFinishLog, rec->eventTime, c->ctx);
+            return readJobFinishCtx_(pos, end, &b.jobFinishLog, rec->eventTime, ctx);
         case EVENT_JOB_ACCEPT:
-            return readJobAcceptCtx_(c->pos, c->end, &b.jobAcceptLog, c->ctx);
+            return readJobAcceptCtx_(pos, end, &b.jobAcceptLog, ctx);
         case EVENT_JOB_EXT_MSG:
-            return readJobExternalMsgCtx_(c->pos, c->end, &b.jobExternalMsgLog, c->ctx);
+            return readJobExternalMsgCtx_(pos, end, &b.jobExternalMsgLog, ctx);
         case EVENT_JOB_ATTA_DATA:
-            return readJobAttaDataCtx_(c->pos, c->end, &b.jobExternalMsgLog, c->ctx);
+            return readJobAttaDataCtx_(pos, end, &b.jobExternalMsgLog, ctx);
         case EVENT_JOB_ATTR_SET:
-            return readJobAttrSetCtx_(c->pos, c->end, &b.jobAttrSetLog, c->ctx);
+            return readJobAttrSetCtx_(pos, end, &b.jobAttrSetLog, ctx);
         case EVENT_TASK_FINISH:
-            return readTaskFinishCtx_(c->pos, c->end, &b.taskFinishLog, rec->eventTime, c->ctx);
+            return readTaskFinishCtx_(pos, end, &b.taskFinishLog, rec->eventTime, ctx);
         case EVENT_JOB_RESIZE_NOTIFY_START:
-            return readJobResizeNotifyStartCtx_(c->pos, c->end, &b.jobResizeNotifyStartLog, c->ctx);
+            return readJobResizeNotifyStartCtx_(pos, end, &b.jobResizeNotifyStartLog, ctx);
         case EVENT_JOB_RESIZE_NOTIFY_ACCEPT:
-            return readJobResizeNotifyAcceptCtx_(c->pos, c->end, &b.jobResizeNotifyAcceptLog, c->ctx);
+            return readJobResizeNotifyAcceptCtx_(pos, end, &b.jobResizeNotifyAcceptLog, ctx);
         case EVENT_JOB_RESIZE_NOTIFY_DONE:
-            return readJobResizeNotifyDoneCtx_(c->pos, c->end, &b.jobResizeNotifyDoneLog, c->ctx);
+            return readJobResizeNotifyDoneCtx_(pos, end, &b.jobResizeNotifyDoneLog, ctx);
         case EVENT_JOB_RESIZE_RELEASE:
-            return readJobResizeReleaseCtx_(c->pos, c->end, &b.jobResizeReleaseLog, c->ctx);
+            return readJobResizeReleaseCtx_(pos, end, &b.jobResizeReleaseLog, ctx);
         case EVENT_JOB_RESIZE_CANCEL:
-            return readJobResizeCancelCtx_(c->pos, c->end, &b.jobResizeCancelLog, c->ctx);
+            return readJobResizeCancelCtx_(pos, end, &b.jobResizeCancelLog, ctx);
         case EVENT_JOB_RESIZE:
-            return readJobResizeCtx_(c->pos, c->end, &b.jobResizeLog, c->ctx);
+            return readJobResizeCtx_(pos, end, &b.jobResizeLog, ctx);
         case EVENT_JOB_CHUNK:
-            return readJobChunkCtx_(c->pos, c->end, &b.jobChunkLog, c->ctx);
+            return readJobChunkCtx_(pos, end, &b.jobChunkLog, ctx);
         case EVENT_CPUPROFILE_STATUS:
-            return readCpuProfileStatusCtx_(c->pos, c->end, &b.cpuProfileStatusLog, c->ctx);
+            return readCpuProfileStatusCtx_(pos, end, &b.cpuProfileStatusLog, ctx);
         case EVENT_ADRSV_FINISH:
-            return readRsvFinishCtx_(c->pos, c->end, &b.rsvFinishLog, c->ctx);
+            return readRsvFinishCtx_(pos, end, &b.rsvFinishLog, ctx);
         case EVENT_JOB_OCCUPY_REQ:
-            return readJobOccupyReqCtx_(c->pos, c->end, &b.jobOccupyReqLog, c->ctx);
+            return readJobOccupyReqCtx_(pos, end, &b.jobOccupyReqLog, ctx);
         case EVENT_JOB_VACATED:
-            return readJobVacatedCtx_(c->pos, c->end, &b.jobVacatedLog, c->ctx);
+            return readJobVacatedCtx_(pos, end, &b.jobVacatedLog, ctx);
         default:
-            return readMoreBody(c, rec);
+            return readMoreBody(pos, end, rec, ctx);
     }
 }
 
@@ -748,8 +755,42 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
     return parseLine(line, len, rec, ctx, withBody, withBody != 0);
 }
 
+namespace {
+
+// Whether the body holds nothing for freeLogRec to release: told for the
+// commonest bodies by the fields it releases (their texts mostly taken back
+// already by the sequential readers); any other body is released.
+bool holdsNothing(const eventRec *rec) {
+    const eventLog &b = rec->eventLog;
+    const auto none = [](std::initializer_list<const void *> owned) {
+        uintptr_t any = 0;
+        for (const void *p : owned) any |= reinterpret_cast<uintptr_t>(p);
+        return any == 0;
+    };
+    switch (rec->type) {
+        case EVENT_JOB_START:
+        case EVENT_PRE_EXEC_START:
+        case EVENT_JOB_ROUTE: {
+            const jobStartLog &s = b.jobStartLog;
+            return none({s.execHosts, s.queuePreCmd, s.queuePostCmd, s.userGroup, s.additionalInfo,
+                         s.effectiveResReq, s.srcCluster, s.dstCluster, s.networks, s.affinity});
+        }
+        case EVENT_JOB_ACCEPT:
+            return none({b.jobAcceptLog.cluster, b.jobAcceptLog.dstCluster});
+        case EVENT_JOB_EXT_MSG:
+        case EVENT_JOB_ATTA_DATA:
+            return none({b.jobExternalMsgLog.desc, b.jobExternalMsgLog.fileName});
+        case EVENT_LOG_SWITCH:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void eventClearRecord_(eventRec *rec) {
-    freeLogRec(rec);
+    if (!holdsNothing(rec)) freeLogRec(rec);
     memset(&rec->eventLog, 0, bodyBytes(rec->type));
     memset(rec->version, 0, sizeof rec->version);
     rec->type = 0;
@@ -846,7 +887,7 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
     // A type without a reader keeps its zeroed body: the dispatch passes
     // it over.
     if (!withBody) return 0;
-    return readBody(&c, rec);
+    return readBody(c.pos, c.end, rec, ctx);
 }
 
 }  // namespace
@@ -873,7 +914,7 @@ int readEventRecord(const char *text, eventRec *rec) {
     ctx.lineStart = inLine ? gLineStart : text;
     eventCopyErr_(ctx.errMsg, vqbEventErrMsg);
     EventCursor_ c{text, text + len, &ctx};
-    int err = eventHasBodyReader_(rec->type) ? readBody(&c, rec) : 0;
+    int err = eventHasBodyReader_(rec->type) ? readBody(c.pos, c.end, rec, &ctx) : 0;
     eventCopyErr_(vqbEventErrMsg, ctx.errMsg);
     vqberrno = err;
     return err;
