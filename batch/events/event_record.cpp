@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <mutex>
 #include <string>
 
@@ -762,24 +761,20 @@ namespace {
 // already by the sequential readers); any other body is released.
 bool holdsNothing(const eventRec *rec) {
     const eventLog &b = rec->eventLog;
-    const auto none = [](std::initializer_list<const void *> owned) {
-        uintptr_t any = 0;
-        for (const void *p : owned) any |= reinterpret_cast<uintptr_t>(p);
-        return any == 0;
-    };
+    const auto none = [](const auto *...owned) { return (reinterpret_cast<uintptr_t>(owned) | ...) == 0; };
     switch (rec->type) {
         case EVENT_JOB_START:
         case EVENT_PRE_EXEC_START:
         case EVENT_JOB_ROUTE: {
             const jobStartLog &s = b.jobStartLog;
-            return none({s.execHosts, s.queuePreCmd, s.queuePostCmd, s.userGroup, s.additionalInfo,
-                         s.effectiveResReq, s.srcCluster, s.dstCluster, s.networks, s.affinity});
+            return none(s.execHosts, s.queuePreCmd, s.queuePostCmd, s.userGroup, s.additionalInfo,
+                        s.effectiveResReq, s.srcCluster, s.dstCluster, s.networks, s.affinity);
         }
         case EVENT_JOB_ACCEPT:
-            return none({b.jobAcceptLog.cluster, b.jobAcceptLog.dstCluster});
+            return none(b.jobAcceptLog.cluster, b.jobAcceptLog.dstCluster);
         case EVENT_JOB_EXT_MSG:
         case EVENT_JOB_ATTA_DATA:
-            return none({b.jobExternalMsgLog.desc, b.jobExternalMsgLog.fileName});
+            return none(b.jobExternalMsgLog.desc, b.jobExternalMsgLog.fileName);
         case EVENT_LOG_SWITCH:
             return true;
         default:
