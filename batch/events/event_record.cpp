@@ -389,7 +389,8 @@ size_t headTime(eventParseCtx *ctx, const char *p, const char *end, int32_t *out
     uint64_t lead = 0;
     if (room >= 10) {
         memcpy(&lead, p, sizeof lead);
-        // The lead's value is never 0 once kept: its first digit is not 0.
+        // A lead is kept only when its first digit is not 0: a value of 0
+        // is a context that has none yet.
         const unsigned d8 = static_cast<unsigned char>(p[8] - '0'),
                        d9 = static_cast<unsigned char>(p[9] - '0');
         if (lead == ctx->timeLead && ctx->timeLeadValue != 0 && ((d8 < 10) & (d9 < 10)) &&
@@ -528,8 +529,9 @@ inline unsigned spaceBits16(const char *at) {
 
 #if defined(EVENT_LINE_AVX2)
 namespace {
-// The same as below, 64 bytes at a time, where the processor has 256-bit
-// integer vectors: bit i set when byte i of the 32 at `at` is white space.
+// Where the processor has 256-bit integer vectors, a line is looked over
+// 64 bytes at a time instead of 32 as below. Bit i set when byte i of the
+// 32 at `at` is white space.
 __attribute__((target("avx2"))) inline uint32_t spaceBits32(const char *at) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
     const __m256i moved = _mm256_add_epi8(v, _mm256_set1_epi8(119));
@@ -566,7 +568,8 @@ __attribute__((target("avx2"))) size_t plainLineWide(const char *at, size_t avai
     return at[k] == '\n' ? k : SIZE_MAX;
 }
 
-// Whether the processor running the process has them.
+// Whether the processor running the process has them (false for a line
+// read while the program's objects are still being built).
 const bool gWideLines = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
