@@ -69,6 +69,9 @@ struct eventParseCtx {
     };
     Head heads[4];
     int nextHead;
+    // The first eight characters of each of the heads, side by side, so
+    // that a line is matched against all of them at once.
+    uint64_t headLead[4];
     // The first eight digits of the last TIME of ten digits read and their
     // value: the records of a file mostly come seconds apart.
     uint64_t timeLead;

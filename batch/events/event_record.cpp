@@ -14,6 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define EVENT_LINE_AVX2 1
+#endif
 
 #include "base/wire/user_identity.h"
 #include "batch/core/batch_errno.h"
@@ -81,10 +85,8 @@ int readHbdDie(EventCursor_ *c, hbdDieLog *b) {
 
 // The bodies of the execution, status, control, group, calendar and
 // modification records.
-int readMoreBody(EventCursor_ *c, eventRec *rec) {
+int readMoreBody(const char *p, const char *e, eventRec *rec, eventParseCtx *x) {
     eventLog &b = rec->eventLog;
-    const char *p = c->pos, *e = c->end;
-    eventParseCtx *x = c->ctx;
     switch (rec->type) {
         case EVENT_JOB_STATUS:
             return readJobStatusCtx_(p, e, &b.jobStatusLog, x);
@@ -157,70 +159,78 @@ int readMoreBody(EventCursor_ *c, eventRec *rec) {
 }
 
 // The body dispatch; types without a reader here keep a zeroed body.
-int readBody(EventCursor_ *c, eventRec *rec) {
+int readBody(const char *pos, const char *end, eventRec *rec, eventParseCtx *ctx) {
     eventLog &b = rec->eventLog;
+    // The cursor is made only for the readers here that take one: the
+    // others are called in its place, with nothing left to do after them.
     switch (rec->type) {
         case EVENT_QUEUE_CTRL: {
+            EventCursor_ c{pos, end, ctx};
             queueCtrlLog &q = b.queueCtrlLog;
-            return readCtrl(c, &q.opCode, q.queue, EVENT_QUEUE_LEN, 1, "queue", &q.userId, q.userName,
+            return readCtrl(&c, &q.opCode, q.queue, EVENT_QUEUE_LEN, 1, "queue", &q.userId, q.userName,
                             q.message);
         }
         case EVENT_HOST_CTRL: {
+            EventCursor_ c{pos, end, ctx};
             hostCtrlLog &h = b.hostCtrlLog;
-            return readCtrl(c, &h.opCode, h.host, EVENT_HOST_LEN, 0, "host", &h.userId, h.userName,
+            return readCtrl(&c, &h.opCode, h.host, EVENT_HOST_LEN, 0, "host", &h.userId, h.userName,
                             h.message);
         }
-        case EVENT_HGHOST_CTRL:
-            return readHgHostCtrl(c, &b.hgHostCtrlLog);
-        case EVENT_HBD_DIE:
-            return readHbdDie(c, &b.hbdDieLog);
+        case EVENT_HGHOST_CTRL: {
+            EventCursor_ c{pos, end, ctx};
+            return readHgHostCtrl(&c, &b.hgHostCtrlLog);
+        }
+        case EVENT_HBD_DIE: {
+            EventCursor_ c{pos, end, ctx};
+            return readHbdDie(&c, &b.hbdDieLog);
+        }
         case EVENT_HBD_START:
-            return readHbdStartCtx_(c->pos, c->end, &b.hbdStartLog, c->ctx);
+            return readHbdStartCtx_(pos, end, &b.hbdStartLog, ctx);
         case EVENT_LOG_SWITCH:
-            return readLogSwitchCtx_(c->pos, c->end, &b.logSwitchLog, c->ctx);
+            return readLogSwitchCtx_(pos, end, &b.logSwitchLog, ctx);
         case EVENT_JOB_NEW:
         case EVENT_JOB_MODIFY:
-            return readJobNewCtx_(c->pos, c->end, &b.jobNewLog, c->ctx);
+            return readJobNewCtx_(pos, end, &b.jobNewLog, ctx);
         case EVENT_JOB_START:
         case EVENT_PRE_EXEC_START:
         case EVENT_JOB_ROUTE:
-            return readJobStartCtx_(c->pos, c->end, &b.jobStartLog, c->ctx);
+            return readJobStartCtx_(pos, end, &b.jobStartLog, ctx);
         case EVENT_JOB_FINISH:
-            return readJobFinishCtx_(c->pos, c->end, &b.jobFinishLog, rec->eventTime, c->ctx);
+            return readJobFinishCtx_(pos, end, &b.jobFinishLog, rec->eventTime, ctx);
         case EVENT_JOB_ACCEPT:
-            return readJobAcceptCtx_(c->pos, c->end, &b.jobAcceptLog, c->ctx);
+            return readJobAcceptCtx_(pos, end, &b.jobAcceptLog, ctx);
         case EVENT_JOB_EXT_MSG:
-            return readJobExternalMsgCtx_(c->pos, c->end, &b.jobExternalMsgLog, c->ctx);
+            return readJobExternalMsgCtx_(pos, end, &b.jobExternalMsgLog, ctx);
         case EVENT_JOB_ATTA_DATA:
-            return readJobAttaDataCtx_(c->pos, c->end, &b.jobExternalMsgLog, c->ctx);
+            return readJobAttaDataCtx_(pos, end, &b.jobExternalMsgLog, ctx);
         case EVENT_JOB_ATTR_SET:
-            return readJobAttrSetCtx_(c->pos, c->end, &b.jobAttrSetLog, c->ctx);
+            return readJobAttrSetCtx_(pos, end, &b.jobAttrSetLog, ctx);
         case EVENT_TASK_FINISH:
-            return readTaskFinishCtx_(c->pos, c->end, &b.taskFinishLog, rec->eventTime, c->ctx);
+            return readTaskFinishCtx_(pos, end, &b.taskFinishLog, rec->eventTime, ctx);
         case EVENT_JOB_RESIZE_NOTIFY_START:
-            return readJobResizeNotifyStartCtx_(c->pos, c->end, &b.jobResizeNotifyStartLog, c->ctx);
+            return readJobResizeNotifyStartCtx_(pos, end, &b.jobResizeNotifyStartLog, ctx);
         case EVENT_JOB_RESIZE_NOTIFY_ACCEPT:
-            return readJobResizeNotifyAcceptCtx_(c->pos, c->end, &b.jobResizeNotifyAcceptLog, c->ctx);
+            return readJobResizeNotifyAcceptCtx_(pos, end, &b.jobResizeNotifyAcceptLog, ctx);
         case EVENT_JOB_RESIZE_NOTIFY_DONE:
-            return readJobResizeNotifyDoneCtx_(c->pos, c->end, &b.jobResizeNotifyDoneLog, c->ctx);
+            return readJobResizeNotifyDoneCtx_(pos, end, &b.jobResizeNotifyDoneLog, ctx);
         case EVENT_JOB_RESIZE_RELEASE:
-            return readJobResizeReleaseCtx_(c->pos, c->end, &b.jobResizeReleaseLog, c->ctx);
+            return readJobResizeReleaseCtx_(pos, end, &b.jobResizeReleaseLog, ctx);
         case EVENT_JOB_RESIZE_CANCEL:
-            return readJobResizeCancelCtx_(c->pos, c->end, &b.jobResizeCancelLog, c->ctx);
+            return readJobResizeCancelCtx_(pos, end, &b.jobResizeCancelLog, ctx);
         case EVENT_JOB_RESIZE:
-            return readJobResizeCtx_(c->pos, c->end, &b.jobResizeLog, c->ctx);
+            return readJobResizeCtx_(pos, end, &b.jobResizeLog, ctx);
         case EVENT_JOB_CHUNK:
-            return readJobChunkCtx_(c->pos, c->end, &b.jobChunkLog, c->ctx);
+            return readJobChunkCtx_(pos, end, &b.jobChunkLog, ctx);
         case EVENT_CPUPROFILE_STATUS:
-            return readCpuProfileStatusCtx_(c->pos, c->end, &b.cpuProfileStatusLog, c->ctx);
+            return readCpuProfileStatusCtx_(pos, end, &b.cpuProfileStatusLog, ctx);
         case EVENT_ADRSV_FINISH:
-            return readRsvFinishCtx_(c->pos, c->end, &b.rsvFinishLog, c->ctx);
+            return readRsvFinishCtx_(pos, end, &b.rsvFinishLog, ctx);
         case EVENT_JOB_OCCUPY_REQ:
-            return readJobOccupyReqCtx_(c->pos, c->end, &b.jobOccupyReqLog, c->ctx);
+            return readJobOccupyReqCtx_(pos, end, &b.jobOccupyReqLog, ctx);
         case EVENT_JOB_VACATED:
-            return readJobVacatedCtx_(c->pos, c->end, &b.jobVacatedLog, c->ctx);
+            return readJobVacatedCtx_(pos, end, &b.jobVacatedLog, ctx);
         default:
-            return readMoreBody(c, rec);
+            return readMoreBody(pos, end, rec, ctx);
     }
 }
 
@@ -307,12 +317,13 @@ const eventParseCtx::Head *knownHead(const eventParseCtx *ctx, const char *line,
     if (len <= 8) return nullptr;
     uint64_t first;
     memcpy(&first, line, sizeof first);
-    for (const eventParseCtx::Head &h : ctx->heads) {
-        uint64_t w;
-        memcpy(&w, h.text, sizeof w);
-        if (w != first || h.len == 0 || h.len >= len) continue;
+    constexpr int kHeads = sizeof ctx->heads / sizeof ctx->heads[0];
+    for (int i = 0; i < kHeads; i++) {
+        if (ctx->headLead[i] != first) continue;
+        const eventParseCtx::Head &h = ctx->heads[i];
+        if (h.len == 0 || h.len >= len) continue;
         // The rest eight characters at a time, the last eight overlapping.
-        uint64_t diff = 0, v;
+        uint64_t diff = 0, w, v;
         size_t k = 8;
         for (; k + 8 <= h.len; k += 8) {
             memcpy(&w, h.text + k, sizeof w);
@@ -335,6 +346,7 @@ void keepHead(eventParseCtx *ctx, const char *line, size_t len, const char *name
               const char *versionText, size_t versionLen, int32_t type) {
     eventParseCtx::Head &h = ctx->heads[ctx->nextHead];
     if (len < 8 || len > sizeof h.text || name < line || name + nameLen > line + len) return;
+    memcpy(&ctx->headLead[ctx->nextHead], line, sizeof ctx->headLead[0]);
     ctx->nextHead = (ctx->nextHead + 1) % static_cast<int>(sizeof ctx->heads / sizeof ctx->heads[0]);
     memcpy(h.text, line, len);
     h.len = static_cast<uint8_t>(len);
@@ -374,16 +386,21 @@ float versionOf(const char *text, size_t len, eventParseCtx *ctx) {
 size_t headTime(eventParseCtx *ctx, const char *p, const char *end, int32_t *out) {
     const auto digit = [](char ch) { return static_cast<unsigned char>(ch - '0') < 10; };
     const ptrdiff_t room = end - p;
-    const bool ten = room >= 10 && digit(p[8]) && digit(p[9]) && (room == 10 || !digit(p[10]));
-    uint64_t lead;
-    if (ten) {
+    uint64_t lead = 0;
+    if (room >= 10) {
         memcpy(&lead, p, sizeof lead);
-        if (lead == ctx->timeLead) {
-            const long long v = ctx->timeLeadValue * 100LL + (p[8] - '0') * 10 + (p[9] - '0');
+        // A lead is kept only when its first digit is not 0: a value of 0
+        // is a context that has none yet.
+        const unsigned d8 = static_cast<unsigned char>(p[8] - '0'),
+                       d9 = static_cast<unsigned char>(p[9] - '0');
+        if (lead == ctx->timeLead && ctx->timeLeadValue != 0 && ((d8 < 10) & (d9 < 10)) &&
+            (room == 10 || !digit(p[10]))) {
+            const long long v = ctx->timeLeadValue * 100LL + d8 * 10 + d9;
             *out = v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
             return 10;
         }
     }
+    const bool ten = room >= 10 && digit(p[8]) && digit(p[9]) && (room == 10 || !digit(p[10]));
     const size_t took = eventScanTime_(p, end, out);
     if (!ten || took != 10 || p[0] == '0') return took;
     int32_t value = 0;
@@ -510,7 +527,60 @@ inline unsigned spaceBits16(const char *at) {
 }  // namespace
 #endif
 
+#if defined(EVENT_LINE_AVX2)
+namespace {
+// Where the processor has 256-bit integer vectors, a line is looked over
+// 64 bytes at a time instead of 32 as below. Bit i set when byte i of the
+// 32 at `at` is white space.
+__attribute__((target("avx2"))) inline uint32_t spaceBits32(const char *at) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
+    const __m256i moved = _mm256_add_epi8(v, _mm256_set1_epi8(119));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 5), moved)));
+}
+
+// eventPlainLine_ for at least 32 bytes.
+__attribute__((target("avx2"))) size_t plainLineWide(const char *at, size_t avail) {
+    size_t i = 0;
+    uint64_t spaces = 0;
+    for (; i + 64 <= avail; i += 64) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + i + 32));
+        const __m256i low = _mm256_set1_epi8(-128 + 5), by = _mm256_set1_epi8(119);
+        const __m256i sa = _mm256_cmpgt_epi8(low, _mm256_add_epi8(a, by));
+        const __m256i sb = _mm256_cmpgt_epi8(low, _mm256_add_epi8(b, by));
+        const __m256i any = _mm256_or_si256(sa, sb);
+        if (!_mm256_testz_si256(any, any)) {
+            spaces = static_cast<uint32_t>(_mm256_movemask_epi8(sa)) |
+                     static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(sb))) << 32;
+            break;
+        }
+    }
+    if (spaces == 0) {
+        for (; i + 32 <= avail; i += 32)
+            if ((spaces = spaceBits32(at + i)) != 0) break;
+        if (spaces == 0) {
+            if (i == avail) return SIZE_MAX;
+            spaces = spaceBits32(at + avail - 32) >> (i - (avail - 32));
+            if (spaces == 0) return SIZE_MAX;
+        }
+    }
+    const size_t k = i + static_cast<size_t>(__builtin_ctzll(spaces));
+    return at[k] == '\n' ? k : SIZE_MAX;
+}
+
+// Whether the processor running the process has them (false for a line
+// read while the program's objects are still being built).
+const bool gWideLines = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+}  // namespace
+#endif
+
 size_t eventPlainLine_(const char *at, size_t avail) {
+#if defined(EVENT_LINE_AVX2)
+    if (avail >= 32 && gWideLines) return plainLineWide(at, avail);
+#endif
 #if defined(__SSE2__)
     // The first white space, found 32 bytes at a time, then sixteen, the
     // last sixteen overlapping the ones before (their bytes already looked
@@ -687,8 +757,38 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
     return parseLine(line, len, rec, ctx, withBody, withBody != 0);
 }
 
+namespace {
+
+// Whether the body holds nothing for freeLogRec to release: told for the
+// commonest bodies by the fields it releases (their texts mostly taken back
+// already by the sequential readers); any other body is released.
+bool holdsNothing(const eventRec *rec) {
+    const eventLog &b = rec->eventLog;
+    const auto none = [](const auto *...owned) { return (reinterpret_cast<uintptr_t>(owned) | ...) == 0; };
+    switch (rec->type) {
+        case EVENT_JOB_START:
+        case EVENT_PRE_EXEC_START:
+        case EVENT_JOB_ROUTE: {
+            const jobStartLog &s = b.jobStartLog;
+            return none(s.execHosts, s.queuePreCmd, s.queuePostCmd, s.userGroup, s.additionalInfo,
+                        s.effectiveResReq, s.srcCluster, s.dstCluster, s.networks, s.affinity);
+        }
+        case EVENT_JOB_ACCEPT:
+            return none(b.jobAcceptLog.cluster, b.jobAcceptLog.dstCluster);
+        case EVENT_JOB_EXT_MSG:
+        case EVENT_JOB_ATTA_DATA:
+            return none(b.jobExternalMsgLog.desc, b.jobExternalMsgLog.fileName);
+        case EVENT_LOG_SWITCH:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void eventClearRecord_(eventRec *rec) {
-    freeLogRec(rec);
+    if (!holdsNothing(rec)) freeLogRec(rec);
     memset(&rec->eventLog, 0, bodyBytes(rec->type));
     memset(rec->version, 0, sizeof rec->version);
     rec->type = 0;
@@ -782,8 +882,10 @@ int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, i
         }
     }
     if (rec->type < 0) return VQBE_UNKNOWN_EVENT;
-    if (!withBody || !eventHasBodyReader_(rec->type)) return 0;
-    return readBody(&c, rec);
+    // A type without a reader keeps its zeroed body: the dispatch passes
+    // it over.
+    if (!withBody) return 0;
+    return readBody(c.pos, c.end, rec, ctx);
 }
 
 }  // namespace
@@ -810,7 +912,7 @@ int readEventRecord(const char *text, eventRec *rec) {
     ctx.lineStart = inLine ? gLineStart : text;
     eventCopyErr_(ctx.errMsg, vqbEventErrMsg);
     EventCursor_ c{text, text + len, &ctx};
-    int err = eventHasBodyReader_(rec->type) ? readBody(&c, rec) : 0;
+    int err = eventHasBodyReader_(rec->type) ? readBody(c.pos, c.end, rec, &ctx) : 0;
     eventCopyErr_(vqbEventErrMsg, ctx.errMsg);
     vqberrno = err;
     return err;

@@ -41,14 +41,23 @@ struct Family {
     char *line = nullptr;  // the line buffer of families 1 and 2
     size_t cap = 0;
     eventTextBlocks_ blocks{};  // the record's text blocks, handed on
+    // The record's blocks are bound to it once: the family is never moved.
+    Family(const char *routine, int badHeadTexts) : name(routine) {
+        blocks.recStart = &rec;
+        blocks.recEnd = &rec + 1;
+        ctx.textBlocks = &blocks;
+        ctx.badHeadTexts = badHeadTexts;
+    }
+    Family(const Family &) = delete;
+    Family &operator=(const Family &) = delete;
 };
 
 // vqb_geteventrec, vqb_geteventrec_ex, vqb_geteventrec2
-Family gRec{"vqb_geteventrec"};
+Family gRec{"vqb_geteventrec", 0};
 // vqb_geteventrecord, vqb_geteventrecordEx
-Family gRecord{"vqb_geteventrecord()"};
+Family gRecord{"vqb_geteventrecord()", 1};
 // vqb_geteventrecord2, vqb_geteventrecordEx2 (the lines are the stream's)
-Family gBounded{"vqb_geteventrecord2()"};
+Family gBounded{"vqb_geteventrecord2()", 1};
 eventRec gByLine;
 eventRec gNewJob;
 
@@ -226,13 +235,10 @@ struct LineCopy {
 // counter, comment lines passed over, the line handed to the caller as
 // asked and parsed. `next` gives the next line or sets vqberrno.
 template <typename Next>
-eventRec *readFamily(Family *f, int *lineNum, int badHeadTexts, const LineCopy &copy, Next next) {
-    eventTextBlocks_ &blocks = f->blocks;
-    blocks.recStart = &f->rec;
-    blocks.recEnd = &f->rec + 1;
-    eventTextReclaim_(&blocks);
+__attribute__((always_inline)) inline eventRec *readFamily(Family *f, int *lineNum, const LineCopy &copy,
+                                                           Next next) {
+    eventTextReclaim_(&f->blocks);
     eventClearRecord_(&f->rec);
-    f->ctx.textBlocks = &blocks;
     if (lineNum != nullptr) (*lineNum)++;
     const bool trace = (logclass & LC_TRACE) != 0;
     const char *line = nullptr;
@@ -256,7 +262,6 @@ eventRec *readFamily(Family *f, int *lineNum, int badHeadTexts, const LineCopy &
         *copy.text = text;
     }
     if (trace) vq_syslog(LOG_DEBUG2, "%s: line=%s", f->name, line);
-    f->ctx.badHeadTexts = badHeadTexts;
     int err = eventParseIntoClear_(line, len, &f->rec, &f->ctx);
     if (trace && f->rec.type > 0) vq_syslog(LOG_DEBUG2, "%s: log.type=%x", f->name, f->rec.type);
     publish(f->ctx);
@@ -265,21 +270,24 @@ eventRec *readFamily(Family *f, int *lineNum, int badHeadTexts, const LineCopy &
 }
 
 eventRec *plainRead(FILE *fp, int *lineNum, const LineCopy &copy) {
-    return readFamily(&gRec, lineNum, 0, copy,
-                      [&](bool copy, const char **l, size_t *n) { return streamLine(&gRec, fp, true, copy, l, n); });
+    return readFamily(&gRec, lineNum, copy, [&](bool copy, const char **l, size_t *n) {
+        return streamLine(&gRec, fp, true, copy, l, n);
+    });
 }
 
-eventRec *recordRead(FILE *fp, int *lineNum, char **text) {
+__attribute__((always_inline)) inline eventRec *recordRead(FILE *fp, int *lineNum, char **text) {
     LineCopy copy;
     copy.text = text;
-    return readFamily(&gRecord, lineNum, 1, copy,
-                      [&](bool copy, const char **l, size_t *n) { return streamLine(&gRecord, fp, false, copy, l, n); });
+    return readFamily(&gRecord, lineNum, copy, [&](bool copy, const char **l, size_t *n) {
+        return streamLine(&gRecord, fp, false, copy, l, n);
+    });
 }
 
 eventRec *boundedRead(fileHandler *h, int *lineNum, char **text) {
     LineCopy copy;
     copy.text = text;
-    return readFamily(&gBounded, lineNum, 1, copy, [&](bool, const char **l, size_t *n) { return boundedLine(h, l, n); });
+    return readFamily(&gBounded, lineNum, copy,
+                      [&](bool, const char **l, size_t *n) { return boundedLine(h, l, n); });
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ char **eventTextList_(eventTextBlocks_ *t, char ***field, int32_t *count, size_t
         cap = malloc_usable_size(array) / sizeof(char *);
     }
     *list = t->numLists;
-    t->lists[t->numLists++] = {field, array, cap, count};
+    t->lists[t->numLists++] = {field, array, cap, count, n};
     return array;
 }
 
@@ -98,9 +98,12 @@ char *eventTextEntryFrom_(eventTextBlocks_ *t, int list, int32_t slot, size_t si
     return giveNext(t, t->lists[list].array + slot, list, size);
 }
 
-void eventTextReclaim_(eventTextBlocks_ *t) {
+namespace {
+
+// The take-back of the blocks from `first` on and of the lists, the blocks
+// before `first` having been taken back where they are.
+__attribute__((noinline)) void reclaimFrom(eventTextBlocks_ *t, int first) {
     const int numGiven = t->numGiven, numLists = t->numLists;
-    if ((numGiven | numLists) == 0) return;
     // A list is taken back while its field still holds it; one the caller
     // emptied or replaced is the caller's, names and all. Its names are
     // looked at within its count only, none of a list not held: an entry
@@ -109,12 +112,16 @@ void eventTextReclaim_(eventTextBlocks_ *t) {
     int32_t within[eventTextBlocks_::kLists];
     uintptr_t bound[eventTextBlocks_::kLists + 1];
     bound[0] = UINTPTR_MAX;
+    // Whether every list is held with all the entries it was asked for
+    // within its count: no entry given a block is then out of bounds.
+    bool allWithin = true;
     for (int l = 0; l < numLists; l++) {
         const eventTextBlocks_::List &list = t->lists[l];
         const int32_t cap = static_cast<int32_t>(list.cap);
         held[l] = *list.field == list.array;
         within[l] = !held[l] ? 0 : *list.count < cap ? *list.count : cap;
         bound[l + 1] = reinterpret_cast<uintptr_t>(list.array + within[l]);
+        allWithin = allWithin && held[l] && static_cast<size_t>(within[l]) >= list.asked;
     }
     // The blocks taken back stay where they are, in the order they were
     // given; those the caller took or replaced are the caller's and leave
@@ -124,16 +131,31 @@ void eventTextReclaim_(eventTextBlocks_ *t) {
     uint32_t *const size = t->size;
     char **const *const where = t->where;
     const int8_t *const list = t->list;
-    int kept = 0;
-    for (int i = 0; i < numGiven; i++) {
-        char *const b = block[i];
-        char **const at = where[i];
-        if (reinterpret_cast<uintptr_t>(at) >= bound[list[i]]) continue;
+    // Mostly every block is still where it was given: the ones before the
+    // first that is not stay where they are.
+    int g = first;
+    if (allWithin) {
+        for (; g < numGiven; g++) {
+            char **const at = where[g];
+            if (*at != block[g]) break;
+            *at = nullptr;
+        }
+    }
+    for (; g < numGiven; g++) {
+        char **const at = where[g];
+        if (reinterpret_cast<uintptr_t>(at) >= bound[list[g]] || *at != block[g]) break;
+        *at = nullptr;
+    }
+    int kept = g;
+    for (; g < numGiven; g++) {
+        char *const b = block[g];
+        char **const at = where[g];
+        if (reinterpret_cast<uintptr_t>(at) >= bound[list[g]]) continue;
         // A field the caller emptied or replaced keeps what it holds.
         if (*at != b) continue;
         *at = nullptr;
         block[kept] = b;
-        size[kept] = size[i];
+        size[kept] = size[g];
         kept++;
     }
     // The spare blocks close up behind the ones kept.
@@ -162,4 +184,27 @@ void eventTextReclaim_(eventTextBlocks_ *t) {
     }
     t->numGiven = 0;
     t->numLists = 0;
+}
+
+}  // namespace
+
+void eventTextReclaim_(eventTextBlocks_ *t) {
+    // Mostly a record without lists whose fields all still hold the blocks
+    // they were given.
+    if (t->numLists == 0) {
+        const int numGiven = t->numGiven;
+        int g = 0;
+        for (; g < numGiven; g++) {
+            char **const at = t->where[g];
+            if (*at != t->block[g]) break;
+            *at = nullptr;
+        }
+        if (g == numGiven) {
+            t->numGiven = 0;
+            return;
+        }
+        reclaimFrom(t, g);
+        return;
+    }
+    reclaimFrom(t, 0);
 }

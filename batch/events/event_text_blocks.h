@@ -38,6 +38,7 @@ struct eventTextBlocks_ {
         char **array;
         size_t cap;  // entries the array holds
         int32_t *count;
+        size_t asked;  // entries asked for: those given blocks are below it
     };
     static constexpr int kLists = 4;
     List lists[kLists];

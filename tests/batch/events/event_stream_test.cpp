@@ -381,7 +381,8 @@ TEST(EventStream, RecordHoldsNothingOfTheOneBefore) {
         " 1700000000 123 4 1234 1234 1.0 2 \"3*hostA\" \"hostB\" \"pre\" \"post\" 7 \"ug\" 3 \"ai\" 0";
     const std::string full = "\"JOB_START\" \"7.0\"" + body;
     std::vector<std::string> older;
-    for (const char *ver : {"5.1", "3.0", "2.1"}) older.push_back(std::string("\"JOB_START\" \"") + ver + "\"" + body);
+    for (const char *ver : {"5.1", "3.0", "2.1"})
+        older.push_back(std::string("\"JOB_START\" \"") + ver + "\"" + body);
     older.push_back(std::string(kAccept));
     std::string text;
     for (const std::string &o : older) text += full + "\n" + o + "\n" + kMsgA + "\n" + o + "\n";
@@ -531,6 +532,78 @@ TEST(EventStream, CallerChangesToARecordAreKept) {
     }
 }
 
+// A caller's own text, list or network put in any one field that the
+// release frees is freed by the family's next read, whichever record type
+// held it (a leak shows under the address sanitizer), and the records after
+// read as always.
+TEST(EventStream, CallerPartInAReleasedFieldIsFreedByTheNextRead) {
+    const char kStart[] =
+        "\"JOB_START\" \"7.0\" 9 21 4 1 1 1.0 2 \"hA\" \"hB\" \"pre\" \"post\" 7 \"grp\" 3 \"info\" 0";
+    const char kAtta[] = "\"JOB_ATTA_DATA\" \"9.11\" 3 123 0 1 4 2 \"/tmp/f\"";
+    const struct {
+        const char *line;
+        int type;
+        char **(*field)(eventLog *b);  // the text field, else null
+        void (*change)(eventLog *b);   // else this change
+    } cases[] = {
+        {kStart, EVENT_JOB_START, [](eventLog *e) { return &e->jobStartLog.queuePreCmd; }, nullptr},
+        {kStart, EVENT_JOB_START, [](eventLog *e) { return &e->jobStartLog.queuePostCmd; }, nullptr},
+        {kStart, EVENT_JOB_START, [](eventLog *e) { return &e->jobStartLog.userGroup; }, nullptr},
+        {kStart, EVENT_JOB_START, [](eventLog *e) { return &e->jobStartLog.additionalInfo; }, nullptr},
+        {kStart, EVENT_JOB_START, [](eventLog *e) { return &e->jobStartLog.effectiveResReq; }, nullptr},
+        {kStart, EVENT_JOB_START, [](eventLog *e) { return &e->jobStartLog.srcCluster; }, nullptr},
+        {kStart, EVENT_JOB_START, [](eventLog *e) { return &e->jobStartLog.dstCluster; }, nullptr},
+        {kStart, EVENT_JOB_START, [](eventLog *e) { return &e->jobStartLog.execHosts[1]; }, nullptr},
+        {kStart, EVENT_JOB_START, nullptr,
+         [](eventLog *e) {
+             jobStartLog &b = e->jobStartLog;
+             for (int i = 0; i < b.numExHosts; i++) free(b.execHosts[i]);
+             free(b.execHosts);
+             b.execHosts = static_cast<char **>(calloc(1, sizeof(char *)));
+             b.execHosts[0] = strdup("mine");
+             b.numExHosts = 1;
+         }},
+        {kStart, EVENT_JOB_START, nullptr,
+         [](eventLog *e) {
+             jobStartLog &b = e->jobStartLog;
+             b.networks = static_cast<jobNetwork *>(calloc(1, sizeof(jobNetwork)));
+             b.networks[0].networkID = strdup("net");
+             b.num_network = 1;
+         }},
+        {kAccept, EVENT_JOB_ACCEPT, [](eventLog *e) { return &e->jobAcceptLog.cluster; }, nullptr},
+        {kAccept, EVENT_JOB_ACCEPT, [](eventLog *e) { return &e->jobAcceptLog.dstCluster; }, nullptr},
+        {kMsgA, EVENT_JOB_EXT_MSG, [](eventLog *e) { return &e->jobExternalMsgLog.desc; }, nullptr},
+        {kMsgA, EVENT_JOB_EXT_MSG, [](eventLog *e) { return &e->jobExternalMsgLog.fileName; }, nullptr},
+        {kAtta, EVENT_JOB_ATTA_DATA, [](eventLog *e) { return &e->jobExternalMsgLog.desc; }, nullptr},
+        {kAtta, EVENT_JOB_ATTA_DATA, [](eventLog *e) { return &e->jobExternalMsgLog.fileName; }, nullptr},
+    };
+    std::string text;
+    for (const auto &c : cases) text += std::string(c.line) + "\n" + kSwitch + "\n";
+    for (Reader r : {Rec, Record, Bounded}) {
+        Stream s(text, r);
+        int line = 0;
+        for (size_t i = 0; i < std::size(cases); i++) {
+            const auto &c = cases[i];
+            eventRec *rec = s.next(&line);
+            ASSERT_NE(rec, nullptr) << r << " " << i;
+            ASSERT_EQ(rec->type, c.type) << r << " " << i;
+            if (c.field != nullptr) {
+                char **f = c.field(&rec->eventLog);
+                free(*f);
+                *f = strdup("the caller's own text");
+            } else {
+                c.change(&rec->eventLog);
+            }
+            rec = s.next(&line);
+            ASSERT_NE(rec, nullptr) << r << " " << i;
+            EXPECT_EQ(rec->type, EVENT_LOG_SWITCH) << r << " " << i;
+            EXPECT_EQ(rec->eventLog.logSwitchLog.lastJobId, 77) << r << " " << i;
+        }
+        EXPECT_EQ(s.next(&line), nullptr) << r;
+        EXPECT_EQ(vqberrno, VQBE_EOF) << r;
+    }
+}
+
 // Records that need more texts than the record before held, longer ones,
 // more than the reader keeps, then fewer again, read whole one after the
 // other by each family.
@@ -545,7 +618,8 @@ TEST(EventStream, RecordsOfEverySizeInTurn) {
     const struct {
         int hosts;
         size_t nameLen;
-    } sizes[] = {{1, 1}, {4, 8}, {60, 4}, {2, 40}, {30, 300}, {5, 1}, {70, 20}, {1, 0}, {3, 600}, {4, 8}, {1, 1}};
+    } sizes[] = {{1, 1},   {4, 8}, {60, 4},  {2, 40}, {30, 300}, {5, 1},
+                 {70, 20}, {1, 0}, {3, 600}, {4, 8},  {1, 1}};
     std::vector<std::string> lines;
     std::string text;
     int job = 1;
