@@ -759,37 +759,58 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
 
 namespace {
 
-// Whether the body holds nothing for freeLogRec to release: told for the
-// commonest bodies by the fields it releases (their texts mostly taken back
-// already by the sequential readers); any other body is released.
-bool holdsNothing(const eventRec *rec) {
-    const eventLog &b = rec->eventLog;
-    const auto none = [](const auto *...owned) { return (reinterpret_cast<uintptr_t>(owned) | ...) == 0; };
-    switch (rec->type) {
-        case EVENT_JOB_START:
-        case EVENT_PRE_EXEC_START:
-        case EVENT_JOB_ROUTE: {
-            const jobStartLog &s = b.jobStartLog;
-            return none(s.execHosts, s.queuePreCmd, s.queuePostCmd, s.userGroup, s.additionalInfo,
-                        s.effectiveResReq, s.srcCluster, s.dstCluster, s.networks, s.affinity);
-        }
-        case EVENT_JOB_ACCEPT:
-            return none(b.jobAcceptLog.cluster, b.jobAcceptLog.dstCluster);
-        case EVENT_JOB_EXT_MSG:
-        case EVENT_JOB_ATTA_DATA:
-            return none(b.jobExternalMsgLog.desc, b.jobExternalMsgLog.fileName);
-        case EVENT_LOG_SWITCH:
-            return true;
-        default:
-            return false;
+// The commonest bodies are told to hold nothing for freeLogRec to release
+// by the fields it releases (their texts mostly taken back already by the
+// sequential readers) and cleared by their own size, known here; any other
+// body is released and cleared by bodyBytes.
+// (Bodies of 16 bytes or more are cleared by 16-byte stores, the last
+// overlapping the one before: a string store would cost more to start than
+// the stores themselves.)
+template <typename Body, typename... Owned>
+[[gnu::always_inline]] inline void clearBody(eventRec *rec, Body *body, const Owned *...owned) {
+    if ((reinterpret_cast<uintptr_t>(owned) | ... | 0) != 0) freeLogRec(rec);
+    constexpr size_t n = sizeof *body;
+    auto *at = reinterpret_cast<char *>(body);
+#if defined(__SSE2__)
+    if constexpr (n >= 16) {
+        const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 16
+        for (size_t i = 0; i + 16 <= n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i *>(at + i), zero);
+        if constexpr (n % 16 != 0) _mm_storeu_si128(reinterpret_cast<__m128i *>(at + n - 16), zero);
+        return;
     }
+#endif
+    memset(at, 0, n);
 }
 
 }  // namespace
 
 void eventClearRecord_(eventRec *rec) {
-    if (!holdsNothing(rec)) freeLogRec(rec);
-    memset(&rec->eventLog, 0, bodyBytes(rec->type));
+    eventLog &b = rec->eventLog;
+    switch (rec->type) {
+        case EVENT_JOB_START:
+        case EVENT_PRE_EXEC_START:
+        case EVENT_JOB_ROUTE: {
+            const jobStartLog &s = b.jobStartLog;
+            clearBody(rec, &b.jobStartLog, s.execHosts, s.queuePreCmd, s.queuePostCmd, s.userGroup,
+                      s.additionalInfo, s.effectiveResReq, s.srcCluster, s.dstCluster, s.networks, s.affinity);
+            break;
+        }
+        case EVENT_JOB_ACCEPT:
+            clearBody(rec, &b.jobAcceptLog, b.jobAcceptLog.cluster, b.jobAcceptLog.dstCluster);
+            break;
+        case EVENT_JOB_EXT_MSG:
+        case EVENT_JOB_ATTA_DATA:
+            clearBody(rec, &b.jobExternalMsgLog, b.jobExternalMsgLog.desc, b.jobExternalMsgLog.fileName);
+            break;
+        case EVENT_LOG_SWITCH:
+            clearBody(rec, &b.logSwitchLog);
+            break;
+        default:
+            freeLogRec(rec);
+            memset(&rec->eventLog, 0, bodyBytes(rec->type));
+            break;
+    }
     memset(rec->version, 0, sizeof rec->version);
     rec->type = 0;
     rec->eventTime = 0;

@@ -188,6 +188,53 @@ __attribute__((noinline)) void reclaimFrom(eventTextBlocks_ *t, int first) {
 
 }  // namespace
 
+namespace {
+
+// The list array taken back into the spare ones, or freed.
+inline void spareList(eventTextBlocks_ *t, char **array, size_t cap) {
+    if (t->numSpareLists == eventTextBlocks_::kSpareLists || cap > kKeepListMax) {
+        free(array);
+        return;
+    }
+    t->spareList[t->numSpareLists] = array;
+    t->spareListCap[t->numSpareLists] = cap;
+    t->numSpareLists++;
+}
+
+// eventTextReclaim_ for a record with one list: mostly a host list still
+// held with the entries it was asked for within its count, and fields that
+// all still hold the blocks they were given, each then taken back where it
+// stands, as reclaimFrom would.
+__attribute__((noinline)) void reclaimWithList(eventTextBlocks_ *t) {
+    const int numGiven = t->numGiven;
+    const eventTextBlocks_::List list = t->lists[0];
+    const int32_t count = *list.count;
+    const size_t within = count <= 0                             ? 0
+                          : static_cast<size_t>(count) < list.cap ? static_cast<size_t>(count)
+                                                                  : list.cap;
+    int g = 0;
+    if (*list.field == list.array && within >= list.asked) {
+        for (; g < numGiven; g++) {
+            char **const at = t->where[g];
+            if (*at != t->block[g]) break;
+            *at = nullptr;
+        }
+        if (g == numGiven) {
+            // The names not taken back (a caller's own) go with the list.
+            for (size_t i = 0; i < within; i++)
+                if (list.array[i] != nullptr) free(list.array[i]);
+            *list.field = nullptr;
+            spareList(t, list.array, list.cap);
+            t->numGiven = 0;
+            t->numLists = 0;
+            return;
+        }
+    }
+    reclaimFrom(t, g);
+}
+
+}  // namespace
+
 void eventTextReclaim_(eventTextBlocks_ *t) {
     // Mostly a record without lists whose fields all still hold the blocks
     // they were given.
@@ -204,6 +251,10 @@ void eventTextReclaim_(eventTextBlocks_ *t) {
             return;
         }
         reclaimFrom(t, g);
+        return;
+    }
+    if (t->numLists == 1) {
+        reclaimWithList(t);
         return;
     }
     reclaimFrom(t, 0);

@@ -57,19 +57,25 @@ char *eventTextEntryFrom_(eventTextBlocks_ *blocks, int list, int32_t slot, size
 // A block for a text of `size` bytes (its NUL included) that is to be
 // stored in *field: a spare block that holds it when there is one, else a
 // new one. Null when memory runs out. A null `blocks` always allocates.
+// The next spare block when it holds the text and *field is a field of the
+// record: given to *field as eventTextBlock_ gives it. Else null, with
+// nothing changed (eventTextBlock_ then finds or makes the block).
+inline char *eventTextSpare_(eventTextBlocks_ *t, char **field, size_t size) {
+    if (t == nullptr) return nullptr;
+    const int n = t->numGiven;
+    const auto at = reinterpret_cast<uintptr_t>(field);
+    if (n < t->numBlocks && t->size[n] >= size && at >= reinterpret_cast<uintptr_t>(t->recStart) &&
+        at + sizeof *field <= reinterpret_cast<uintptr_t>(t->recEnd)) {
+        t->where[n] = field;
+        t->list[n] = 0;
+        t->numGiven = n + 1;
+        return t->block[n];
+    }
+    return nullptr;
+}
 inline char *eventTextBlock_(eventTextBlocks_ *t, char **field, size_t size) {
     // Mostly the next spare block holds the text.
-    if (t != nullptr) {
-        const int n = t->numGiven;
-        const auto at = reinterpret_cast<uintptr_t>(field);
-        if (n < t->numBlocks && t->size[n] >= size && at >= reinterpret_cast<uintptr_t>(t->recStart) &&
-            at + sizeof *field <= reinterpret_cast<uintptr_t>(t->recEnd)) {
-            t->where[n] = field;
-            t->list[n] = 0;
-            t->numGiven = n + 1;
-            return t->block[n];
-        }
-    }
+    if (char *spare = eventTextSpare_(t, field, size)) return spare;
     return eventTextBlockFrom_(t, field, size);
 }
 // A zero-filled array of n > 0 names that is to be stored in *field, its
@@ -78,16 +84,22 @@ inline char *eventTextBlock_(eventTextBlocks_ *t, char **field, size_t size) {
 char **eventTextList_(eventTextBlocks_ *blocks, char ***field, int32_t *count, size_t n, int *list);
 // A block for a text of `size` bytes for entry `slot` of a list made by
 // eventTextList_. Null when memory runs out.
-inline char *eventTextEntry_(eventTextBlocks_ *t, int list, int32_t slot, size_t size) {
-    if (list >= 0) {
-        const int n = t->numGiven;
-        if (n < t->numBlocks && t->size[n] >= size) {
-            t->where[n] = t->lists[list].array + slot;
-            t->list[n] = static_cast<int8_t>(list + 1);
-            t->numGiven = n + 1;
-            return t->block[n];
-        }
+// The next spare block when it holds the text and the list is tracked:
+// given to entry `slot` as eventTextEntry_ gives it. Else null, with
+// nothing changed.
+inline char *eventTextSpareEntry_(eventTextBlocks_ *t, int list, int32_t slot, size_t size) {
+    if (list < 0) return nullptr;
+    const int n = t->numGiven;
+    if (n < t->numBlocks && t->size[n] >= size) {
+        t->where[n] = t->lists[list].array + slot;
+        t->list[n] = static_cast<int8_t>(list + 1);
+        t->numGiven = n + 1;
+        return t->block[n];
     }
+    return nullptr;
+}
+inline char *eventTextEntry_(eventTextBlocks_ *t, int list, int32_t slot, size_t size) {
+    if (char *spare = eventTextSpareEntry_(t, list, slot, size)) return spare;
     return eventTextEntryFrom_(t, list, slot, size);
 }
 // Takes back the blocks the record's fields still hold from their reads
