@@ -112,6 +112,26 @@ size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out) {
         }
     }
 #endif
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
+    if (end - one >= 8 && end - one < 16) {
+        // Near the end of the line (mostly a last number of fewer than
+        // eight digits): the line's last sixteen bytes, moved down to start
+        // at the number, zeros (no digits) past the end.
+        const ptrdiff_t left = end - one;
+        uint64_t w, w2;
+        memcpy(&w, one, sizeof w);
+        memcpy(&w2, end - 8, sizeof w2);
+        w2 = left > 8 ? w2 >> (8 * (16 - left)) : 0;
+        const unsigned n = digitRun16(_mm_set_epi64x(static_cast<long long>(w2), static_cast<long long>(w)));
+        if (n >= 1 && n <= 9) {
+            const uint32_t v = n < 8    ? leadingValue(w, n)
+                               : n == 8 ? eightValue(w)
+                                        : eightValue(w) * 10 + static_cast<uint32_t>(one[8] - '0');
+            *out = static_cast<int32_t>(v);
+            return static_cast<size_t>(one + n - p);
+        }
+    }
+#endif
     if (one < end && end - one < 16) {
         // Near the end of the line: mostly fewer than ten digits that end
         // it or that a blank follows, taken one by one.
@@ -295,20 +315,26 @@ namespace {
 
 size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     // Mostly a blank (or none) and one digit (an id of no other cluster)
-    // that a blank or the end follows, or fewer than sixteen digits well
-    // within the line (a job id of another cluster, a size), whose count is
-    // found in one sixteen-byte compare; these without a call, so that
-    // nothing needs to be kept across one.
+    // that a blank or the end follows, or fewer than sixteen digits (a job
+    // id of another cluster, a size), whose count is found in one
+    // sixteen-byte compare as scanInt64 finds it; these without a call, so
+    // that nothing needs to be kept across one.
     const char *one = p < end && *p == ' ' ? p + 1 : p;
     if (one < end && static_cast<unsigned char>(*one - '0') < 10 && (one + 1 == end || one[1] == ' ')) {
         *out = *one - '0';
         return static_cast<size_t>(one + 1 - p);
     }
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
-    if (end - one >= 16) {
+    if (end - one >= 8) {
         uint64_t w, w2;
         memcpy(&w, one, sizeof w);
-        memcpy(&w2, one + 8, sizeof w2);
+        const ptrdiff_t left = end - one;
+        if (left >= 16) {
+            memcpy(&w2, one + 8, sizeof w2);
+        } else {
+            memcpy(&w2, end - 8, sizeof w2);
+            w2 = left > 8 ? w2 >> (8 * (16 - left)) : 0;
+        }
         const unsigned n = digitRun16(_mm_set_epi64x(static_cast<long long>(w2), static_cast<long long>(w)));
         if (n >= 1 && n <= 15) {
             static constexpr unsigned long long kScale[] = {1,     10,     100,     1000,

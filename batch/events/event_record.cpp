@@ -313,7 +313,7 @@ bool readHeadName(EventCursor_ *c, char *scratch, bool strictRest, const char **
 
 // The head kept in the context that `line` (`len` characters) begins with
 // and goes on past, or null.
-const eventParseCtx::Head *knownHead(const eventParseCtx *ctx, const char *line, size_t len) {
+[[gnu::always_inline]] inline const eventParseCtx::Head *knownHead(const eventParseCtx *ctx, const char *line, size_t len) {
     if (len <= 8) return nullptr;
     uint64_t first;
     memcpy(&first, line, sizeof first);
@@ -322,6 +322,20 @@ const eventParseCtx::Head *knownHead(const eventParseCtx *ctx, const char *line,
         if (ctx->headLead[i] != first) continue;
         const eventParseCtx::Head &h = ctx->heads[i];
         if (h.len == 0 || h.len >= len) continue;
+#if defined(__SSE2__)
+        // Mostly a head of at most 32 characters in a line of as many:
+        // compared in two sixteen-byte runs.
+        if (len >= 32 && h.len <= 32) {
+            const auto load = [](const char *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); };
+            const unsigned same =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(line), load(h.text)))) |
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(line + 16), load(h.text + 16))))
+                    << 16;
+            const unsigned wanted = h.len == 32 ? ~0u : (1u << h.len) - 1;
+            if ((~same & wanted) == 0) return &h;
+            continue;
+        }
+#endif
         // The rest eight characters at a time, the last eight overlapping.
         uint64_t diff = 0, w, v;
         size_t k = 8;
@@ -383,7 +397,7 @@ float versionOf(const char *text, size_t len, eventParseCtx *ctx) {
 // The TIME at p as eventScanTime_ reads it, mostly ten digits whose first
 // eight are those of the TIME read before: their value is kept in the
 // context.
-size_t headTime(eventParseCtx *ctx, const char *p, const char *end, int32_t *out) {
+[[gnu::always_inline]] inline size_t headTime(eventParseCtx *ctx, const char *p, const char *end, int32_t *out) {
     const auto digit = [](char ch) { return static_cast<unsigned char>(ch - '0') < 10; };
     const ptrdiff_t room = end - p;
     uint64_t lead = 0;
@@ -817,7 +831,42 @@ void eventClearRecord_(eventRec *rec) {
 }
 
 int eventParseIntoClear_(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx) {
-    return parseLine(line, len, rec, ctx, 1, false);
+    // Mostly a head kept in the context, then a TIME of ten digits whose
+    // first eight are those of the TIME read before and a blank: read here
+    // as parseLine reads it, with nothing kept on the stack; any other line
+    // is read by parseLine, from the start (nothing is written before the
+    // line is known to be such a one).
+    const eventParseCtx::Head *seen = knownHead(ctx, line, len);
+    if (seen == nullptr) return parseLine(line, len, rec, ctx, 1, false);
+    const char *const end = line + len;
+    const char *const timeAt = line + seen->len;
+    if (end - timeAt < 11 || ctx->timeLeadValue == 0) return parseLine(line, len, rec, ctx, 1, false);
+    uint64_t lead;
+    memcpy(&lead, timeAt, sizeof lead);
+    const unsigned d8 = static_cast<unsigned char>(timeAt[8] - '0'), d9 = static_cast<unsigned char>(timeAt[9] - '0');
+    if (lead != ctx->timeLead || d8 >= 10 || d9 >= 10 || static_cast<unsigned char>(timeAt[10] - '0') < 10)
+        return parseLine(line, len, rec, ctx, 1, false);
+    const long long when = ctx->timeLeadValue * 100LL + d8 * 10 + d9;
+    if (when >= INT32_MAX) return parseLine(line, len, rec, ctx, 1, false);
+    ctx->errMsg[0] = '\0';
+    ctx->lineStart = line;
+    static_assert(sizeof rec->version == sizeof seen->versionText);
+    memcpy(rec->version, seen->versionText, sizeof rec->version);  // zero-filled past the text
+    ctx->version = seen->version;
+    rec->eventTime = static_cast<int32_t>(when);
+    const char *const body = end - timeAt > 11 ? timeAt + 11 : end;
+    ctx->bodyStart = body;
+    rec->type = seen->type;
+    if (ctx->keepBody != nullptr) ctx->checkOnly = !ctx->keepBody(rec->type);
+    // The head's description, the TIME as the line writes it (a kept lead
+    // never starts with 0).
+    const size_t nameLen = seen->nameLen;
+    memcpy(ctx->errMsg, seen->named, sizeof seen->named);
+    memcpy(ctx->errMsg + nameLen + 1, timeAt, 8);
+    memcpy(ctx->errMsg + nameLen + 1 + 8, timeAt + 8, 2);
+    ctx->errMsg[nameLen + 1 + 10] = '\0';
+    if (rec->type < 0) return VQBE_UNKNOWN_EVENT;
+    return readBody(body, end, rec, ctx);
 }
 
 namespace {
