@@ -533,10 +533,14 @@ void eventBlankCopy_(char *to, const char *from, size_t n) {
 
 #if defined(__SSE2__)
 namespace {
-// Bit i set when byte i of the sixteen at `at` is white space.
+// Bit i set when byte i of the sixteen at `at` is white space (or, with
+// kNul, a NUL).
+template <bool kNul = false>
 inline unsigned spaceBits16(const char *at) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    return static_cast<unsigned>(_mm_movemask_epi8(spacesIn(v)));
+    __m128i stop = spacesIn(v);
+    if constexpr (kNul) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    return static_cast<unsigned>(_mm_movemask_epi8(stop));
 }
 }  // namespace
 #endif
@@ -545,23 +549,30 @@ inline unsigned spaceBits16(const char *at) {
 namespace {
 // Where the processor has 256-bit integer vectors, a line is looked over
 // 64 bytes at a time instead of 32 as below. Bit i set when byte i of the
-// 32 at `at` is white space.
+// 32 at `at` is white space (or, with kNul, a NUL).
+template <bool kNul>
+__attribute__((target("avx2"))) inline __m256i spaces32(__m256i v) {
+    const __m256i moved = _mm256_add_epi8(v, _mm256_set1_epi8(119));
+    const __m256i space = _mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 5), moved);
+    if constexpr (kNul) return _mm256_or_si256(space, _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
+    return space;
+}
+template <bool kNul>
 __attribute__((target("avx2"))) inline uint32_t spaceBits32(const char *at) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
-    const __m256i moved = _mm256_add_epi8(v, _mm256_set1_epi8(119));
-    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 5), moved)));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(spaces32<kNul>(v)));
 }
 
-// eventPlainLine_ for at least 32 bytes.
+// eventPlainLine_ (with kNul, eventPlainTextLine_) for at least 32 bytes.
+template <bool kNul>
 __attribute__((target("avx2"))) size_t plainLineWide(const char *at, size_t avail) {
     size_t i = 0;
     uint64_t spaces = 0;
     for (; i + 64 <= avail; i += 64) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + i));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + i + 32));
-        const __m256i low = _mm256_set1_epi8(-128 + 5), by = _mm256_set1_epi8(119);
-        const __m256i sa = _mm256_cmpgt_epi8(low, _mm256_add_epi8(a, by));
-        const __m256i sb = _mm256_cmpgt_epi8(low, _mm256_add_epi8(b, by));
+        const __m256i sa = spaces32<kNul>(a);
+        const __m256i sb = spaces32<kNul>(b);
         const __m256i any = _mm256_or_si256(sa, sb);
         if (!_mm256_testz_si256(any, any)) {
             spaces = static_cast<uint32_t>(_mm256_movemask_epi8(sa)) |
@@ -571,10 +582,10 @@ __attribute__((target("avx2"))) size_t plainLineWide(const char *at, size_t avai
     }
     if (spaces == 0) {
         for (; i + 32 <= avail; i += 32)
-            if ((spaces = spaceBits32(at + i)) != 0) break;
+            if ((spaces = spaceBits32<kNul>(at + i)) != 0) break;
         if (spaces == 0) {
             if (i == avail) return SIZE_MAX;
-            spaces = spaceBits32(at + avail - 32) >> (i - (avail - 32));
+            spaces = spaceBits32<kNul>(at + avail - 32) >> (i - (avail - 32));
             if (spaces == 0) return SIZE_MAX;
         }
     }
@@ -591,9 +602,13 @@ const bool gWideLines = [] {
 }  // namespace
 #endif
 
-size_t eventPlainLine_(const char *at, size_t avail) {
+namespace {
+
+// eventPlainLine_, and with kNul eventPlainTextLine_.
+template <bool kNul>
+size_t plainLine(const char *at, size_t avail) {
 #if defined(EVENT_LINE_AVX2)
-    if (avail >= 32 && gWideLines) return plainLineWide(at, avail);
+    if (avail >= 32 && gWideLines) return plainLineWide<kNul>(at, avail);
 #endif
 #if defined(__SSE2__)
     // The first white space, found 32 bytes at a time, then sixteen, the
@@ -603,13 +618,13 @@ size_t eventPlainLine_(const char *at, size_t avail) {
         size_t i = 0;
         unsigned spaces = 0;
         for (; i + 32 <= avail; i += 32)
-            if ((spaces = spaceBits16(at + i) | spaceBits16(at + i + 16) << 16) != 0) break;
+            if ((spaces = spaceBits16<kNul>(at + i) | spaceBits16<kNul>(at + i + 16) << 16) != 0) break;
         if (spaces == 0) {
             for (; i + 16 <= avail; i += 16)
-                if ((spaces = spaceBits16(at + i)) != 0) break;
+                if ((spaces = spaceBits16<kNul>(at + i)) != 0) break;
             if (spaces == 0) {
                 if (i == avail) return SIZE_MAX;
-                spaces = spaceBits16(at + avail - 16) >> (i - (avail - 16));
+                spaces = spaceBits16<kNul>(at + avail - 16) >> (i - (avail - 16));
                 if (spaces == 0) return SIZE_MAX;
             }
         }
@@ -620,10 +635,16 @@ size_t eventPlainLine_(const char *at, size_t avail) {
     for (size_t i = 0; i < avail; i++) {
         const unsigned char c = static_cast<unsigned char>(at[i]);
         if (c == '\n') return i;
-        if (eventIsSpace_(c)) return SIZE_MAX;
+        if (eventIsSpace_(c) || (kNul && c == '\0')) return SIZE_MAX;
     }
     return SIZE_MAX;
 }
+
+}  // namespace
+
+size_t eventPlainLine_(const char *at, size_t avail) { return plainLine<false>(at, avail); }
+
+size_t eventPlainTextLine_(const char *at, size_t avail) { return plainLine<true>(at, avail); }
 
 size_t normalizeEventLine_(char *line, size_t len) {
     if (len >= 16) {
