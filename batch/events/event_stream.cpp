@@ -68,7 +68,7 @@ void renew(eventRec *rec) {
     *rec = eventRec{};
 }
 
-void publish(const eventParseCtx &ctx) {
+[[gnu::always_inline]] inline void publish(const eventParseCtx &ctx) {
     version = ctx.version;
     // Mostly the head's short description: its first 32 bytes hold the NUL.
     typedef char Bytes __attribute__((vector_size(16)));

@@ -67,7 +67,7 @@ char *eventTextBlockFrom_(eventTextBlocks_ *t, char **field, size_t size) {
     return giveNext(t, field, -1, size);
 }
 
-char **eventTextList_(eventTextBlocks_ *t, char ***field, int32_t *count, size_t n, int *list) {
+char **eventTextListFrom_(eventTextBlocks_ *t, char ***field, int32_t *count, size_t n, int *list) {
     *list = -1;
     if (t == nullptr || t->numLists == eventTextBlocks_::kLists || !inRecord(t, field, sizeof *field) ||
         !inRecord(t, count, sizeof *count))
@@ -235,22 +235,11 @@ __attribute__((noinline)) void reclaimWithList(eventTextBlocks_ *t) {
 
 }  // namespace
 
-void eventTextReclaim_(eventTextBlocks_ *t) {
-    // Mostly a record without lists whose fields all still hold the blocks
-    // they were given.
+void eventTextReclaimFrom_(eventTextBlocks_ *t, int first) {
+    // The blocks before `first` (of a record without lists) were taken back
+    // by eventTextReclaim_ where they stand.
     if (t->numLists == 0) {
-        const int numGiven = t->numGiven;
-        int g = 0;
-        for (; g < numGiven; g++) {
-            char **const at = t->where[g];
-            if (*at != t->block[g]) break;
-            *at = nullptr;
-        }
-        if (g == numGiven) {
-            t->numGiven = 0;
-            return;
-        }
-        reclaimFrom(t, g);
+        reclaimFrom(t, first);
         return;
     }
     if (t->numLists == 1) {
