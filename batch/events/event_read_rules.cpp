@@ -324,6 +324,12 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
         *out = *one - '0';
         return static_cast<size_t>(one + 1 - p);
     }
+    // Else often two digits (a size) that a blank follows.
+    if (end - one >= 3 && static_cast<unsigned char>(one[0] - '0') < 10 &&
+        static_cast<unsigned char>(one[1] - '0') < 10 && one[2] == ' ') {
+        *out = (one[0] - '0') * 10 + (one[1] - '0');
+        return static_cast<size_t>(one + 2 - p);
+    }
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
     if (end - one >= 8) {
         uint64_t w, w2;
@@ -692,7 +698,17 @@ int eventReadFixed_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, cons
     if (eventShortText_(c, &t)) {
         const size_t n = static_cast<size_t>(t.len);
         if (n >= minLen && n < cap) {
-            memcpy(dest, t.bytes.c, n);
+            // Mostly fewer than sixteen characters, copied in two runs of
+            // eight or four (overlapping) rather than by a call.
+            if (n >= 8 && n <= 16) {
+                memcpy(dest, t.bytes.c, 8);
+                memcpy(dest + n - 8, t.bytes.c + n - 8, 8);
+            } else if (n >= 4 && n < 8) {
+                memcpy(dest, t.bytes.c, 4);
+                memcpy(dest + n - 4, t.bytes.c + n - 4, 4);
+            } else {
+                memcpy(dest, t.bytes.c, n);
+            }
             dest[n] = '\0';
             c->advance(n + 3);
             return 0;

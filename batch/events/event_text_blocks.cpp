@@ -220,13 +220,18 @@ __attribute__((noinline)) void reclaimWithList(eventTextBlocks_ *t) {
             *at = nullptr;
         }
         if (g == numGiven) {
-            // The names not taken back (a caller's own) go with the list.
-            for (size_t i = 0; i < within; i++)
-                if (list.array[i] != nullptr) free(list.array[i]);
+            // Mostly every name was taken back: the names not taken back (a
+            // caller's own) go with the list.
+            uintptr_t left = 0;
+            for (size_t i = 0; i < within; i++) left |= reinterpret_cast<uintptr_t>(list.array[i]);
+            if (left != 0) {
+                reclaimFrom(t, g);
+                return;
+            }
             *list.field = nullptr;
-            spareList(t, list.array, list.cap);
             t->numGiven = 0;
             t->numLists = 0;
+            spareList(t, list.array, list.cap);
             return;
         }
     }
