@@ -861,7 +861,10 @@ int eventParseIntoClear_(const char *line, size_t len, eventRec *rec, eventParse
     if (seen == nullptr) return parseLine(line, len, rec, ctx, 1, false);
     const char *const end = line + len;
     const char *const timeAt = line + seen->len;
-    if (end - timeAt < 11 || ctx->timeLeadValue == 0) return parseLine(line, len, rec, ctx, 1, false);
+    // (A reader that asks which bodies to keep is left to parseLine: no
+    // call is made here but the last.)
+    if (end - timeAt < 11 || ctx->timeLeadValue == 0 || ctx->keepBody != nullptr)
+        return parseLine(line, len, rec, ctx, 1, false);
     uint64_t lead;
     memcpy(&lead, timeAt, sizeof lead);
     const unsigned d8 = static_cast<unsigned char>(timeAt[8] - '0'), d9 = static_cast<unsigned char>(timeAt[9] - '0');
@@ -877,8 +880,8 @@ int eventParseIntoClear_(const char *line, size_t len, eventRec *rec, eventParse
     rec->eventTime = static_cast<int32_t>(when);
     const char *const body = end - timeAt > 11 ? timeAt + 11 : end;
     ctx->bodyStart = body;
-    rec->type = seen->type;
-    if (ctx->keepBody != nullptr) ctx->checkOnly = !ctx->keepBody(rec->type);
+    const int32_t type = seen->type;
+    rec->type = type;
     // The head's description, the TIME as the line writes it (a kept lead
     // never starts with 0).
     const size_t nameLen = seen->nameLen;
@@ -886,7 +889,7 @@ int eventParseIntoClear_(const char *line, size_t len, eventRec *rec, eventParse
     memcpy(ctx->errMsg + nameLen + 1, timeAt, 8);
     memcpy(ctx->errMsg + nameLen + 1 + 8, timeAt + 8, 2);
     ctx->errMsg[nameLen + 1 + 10] = '\0';
-    if (rec->type < 0) return VQBE_UNKNOWN_EVENT;
+    if (type < 0) return VQBE_UNKNOWN_EVENT;
     return readBody(body, end, rec, ctx);
 }
 
