@@ -794,16 +794,25 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
 
 namespace {
 
+// eventClearRecord_ for a body that holds something to release, or of a
+// type not told apart below.
+[[gnu::noinline]] void clearReleased(eventRec *rec) {
+    freeLogRec(rec);
+    memset(&rec->eventLog, 0, bodyBytes(rec->type));
+    memset(rec->version, 0, sizeof rec->version);
+    rec->type = 0;
+    rec->eventTime = 0;
+}
+
 // The commonest bodies are told to hold nothing for freeLogRec to release
 // by the fields it releases (their texts mostly taken back already by the
-// sequential readers) and cleared by their own size, known here; any other
-// body is released and cleared by bodyBytes.
-// (Bodies of 16 bytes or more are cleared by 16-byte stores, the last
-// overlapping the one before: a string store would cost more to start than
-// the stores themselves.)
+// sequential readers) and cleared by their own size, known here (by 16-byte
+// stores, the last overlapping the one before: a string store would cost
+// more to start than the stores themselves); any other body is left to
+// clearReleased. False when the body is to be released.
 template <typename Body, typename... Owned>
-[[gnu::always_inline]] inline void clearBody(eventRec *rec, Body *body, const Owned *...owned) {
-    if ((reinterpret_cast<uintptr_t>(owned) | ... | 0) != 0) freeLogRec(rec);
+[[gnu::always_inline]] inline bool clearBody(Body *body, const Owned *...owned) {
+    if ((reinterpret_cast<uintptr_t>(owned) | ... | 0) != 0) return false;
     constexpr size_t n = sizeof *body;
     auto *at = reinterpret_cast<char *>(body);
 #if defined(__SSE2__)
@@ -812,39 +821,45 @@ template <typename Body, typename... Owned>
 #pragma GCC unroll 16
         for (size_t i = 0; i + 16 <= n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i *>(at + i), zero);
         if constexpr (n % 16 != 0) _mm_storeu_si128(reinterpret_cast<__m128i *>(at + n - 16), zero);
-        return;
+        return true;
     }
 #endif
     memset(at, 0, n);
+    return true;
 }
 
 }  // namespace
 
 void eventClearRecord_(eventRec *rec) {
     eventLog &b = rec->eventLog;
+    bool cleared;
     switch (rec->type) {
         case EVENT_JOB_START:
         case EVENT_PRE_EXEC_START:
         case EVENT_JOB_ROUTE: {
             const jobStartLog &s = b.jobStartLog;
-            clearBody(rec, &b.jobStartLog, s.execHosts, s.queuePreCmd, s.queuePostCmd, s.userGroup,
-                      s.additionalInfo, s.effectiveResReq, s.srcCluster, s.dstCluster, s.networks, s.affinity);
+            cleared = clearBody(&b.jobStartLog, s.execHosts, s.queuePreCmd, s.queuePostCmd, s.userGroup,
+                                s.additionalInfo, s.effectiveResReq, s.srcCluster, s.dstCluster, s.networks,
+                                s.affinity);
             break;
         }
         case EVENT_JOB_ACCEPT:
-            clearBody(rec, &b.jobAcceptLog, b.jobAcceptLog.cluster, b.jobAcceptLog.dstCluster);
+            cleared = clearBody(&b.jobAcceptLog, b.jobAcceptLog.cluster, b.jobAcceptLog.dstCluster);
             break;
         case EVENT_JOB_EXT_MSG:
         case EVENT_JOB_ATTA_DATA:
-            clearBody(rec, &b.jobExternalMsgLog, b.jobExternalMsgLog.desc, b.jobExternalMsgLog.fileName);
+            cleared = clearBody(&b.jobExternalMsgLog, b.jobExternalMsgLog.desc, b.jobExternalMsgLog.fileName);
             break;
         case EVENT_LOG_SWITCH:
-            clearBody(rec, &b.logSwitchLog);
+            cleared = clearBody(&b.logSwitchLog);
             break;
         default:
-            freeLogRec(rec);
-            memset(&rec->eventLog, 0, bodyBytes(rec->type));
+            cleared = false;
             break;
+    }
+    if (!cleared) {
+        clearReleased(rec);
+        return;
     }
     memset(rec->version, 0, sizeof rec->version);
     rec->type = 0;
