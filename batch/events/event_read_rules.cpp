@@ -781,7 +781,7 @@ inline bool nextName(EventCursor_ *c, const char **from, const char **to, size_t
 namespace {
 
 // eventReadNames_, telling in *starred whether a name read holds a '*'.
-int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, bool *starred) {
+[[gnu::always_inline]] inline int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, bool *starred) {
     *starred = false;
     if (int rc = namesFit(c, count, entry)) return rc;
     if (*count <= 0) return 0;
@@ -927,16 +927,6 @@ bool eventUserOfId_(int32_t uid, char *name, int size) {
 int EventBodyReader_::numFailed(const char *tail) {
     eventAppendErr_(c.ctx, "%s offset[%d:%d]%s", "", c.column(), 1, tail);
     return VQBE_BAD_EVENT;
-}
-
-int EventBodyReader_::num64(int64_t *v, const char *tail) {
-    size_t took = eventScanInt64_(c.pos, c.end, v);
-    if (took == 0) {
-        eventAppendErr_(c.ctx, "%s offset[%d:%d]%s", "", c.column(), 1, tail);
-        return VQBE_BAD_EVENT;
-    }
-    c.advance(took + 1);
-    return 0;
 }
 
 int EventBodyReader_::skip(const char *name) { return eventSkipField_(&c, name); }
