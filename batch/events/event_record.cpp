@@ -159,7 +159,7 @@ int readMoreBody(const char *p, const char *e, eventRec *rec, eventParseCtx *x) 
 }
 
 // The body dispatch; types without a reader here keep a zeroed body.
-int readBody(const char *pos, const char *end, eventRec *rec, eventParseCtx *ctx) {
+[[gnu::always_inline]] inline int readBody(const char *pos, const char *end, eventRec *rec, eventParseCtx *ctx) {
     eventLog &b = rec->eventLog;
     // The cursor is made only for the readers here that take one: the
     // others are called in its place, with nothing left to do after them.

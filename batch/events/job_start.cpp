@@ -71,7 +71,7 @@ struct Reader : EventBodyReader_ {
         return hostList(&b->numExHosts, &b->execHosts, "execHosts");
     }
 
-    int read() {
+    [[gnu::always_inline]] int read() {
         // The version tests against the version read once (the texts
         // written below could be it as far as the compiler knows).
         const float v = c.ctx->version;
