@@ -781,7 +781,8 @@ inline bool nextName(EventCursor_ *c, const char **from, const char **to, size_t
 namespace {
 
 // eventReadNames_, telling in *starred whether a name read holds a '*'.
-[[gnu::always_inline]] inline int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, bool *starred) {
+[[gnu::always_inline]] inline int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry,
+                                            bool *starred) {
     *starred = false;
     if (int rc = namesFit(c, count, entry)) return rc;
     if (*count <= 0) return 0;
@@ -817,8 +818,8 @@ namespace {
             _mm_storeu_si128(reinterpret_cast<__m128i *>(name), text);
             name[len] = '\0';
             array[i] = name;
-            stars |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, star))) & (quotes - 1) &
-                     ~quotes;
+            stars |=
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, star))) & (quotes - 1) & ~quotes;
             pos += len + 3;
         }
         c->pos = pos;

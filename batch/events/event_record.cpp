@@ -159,7 +159,8 @@ int readMoreBody(const char *p, const char *e, eventRec *rec, eventParseCtx *x) 
 }
 
 // The body dispatch; types without a reader here keep a zeroed body.
-[[gnu::always_inline]] inline int readBody(const char *pos, const char *end, eventRec *rec, eventParseCtx *ctx) {
+[[gnu::always_inline]] inline int readBody(const char *pos, const char *end, eventRec *rec,
+                                           eventParseCtx *ctx) {
     eventLog &b = rec->eventLog;
     // The cursor is made only for the readers here that take one: the
     // others are called in its place, with nothing left to do after them.
@@ -313,7 +314,8 @@ bool readHeadName(EventCursor_ *c, char *scratch, bool strictRest, const char **
 
 // The head kept in the context that `line` (`len` characters) begins with
 // and goes on past, or null.
-[[gnu::always_inline]] inline const eventParseCtx::Head *knownHead(const eventParseCtx *ctx, const char *line, size_t len) {
+[[gnu::always_inline]] inline const eventParseCtx::Head *knownHead(const eventParseCtx *ctx, const char *line,
+                                                                   size_t len) {
     if (len <= 8) return nullptr;
     uint64_t first;
     memcpy(&first, line, sizeof first);
@@ -326,7 +328,9 @@ bool readHeadName(EventCursor_ *c, char *scratch, bool strictRest, const char **
         // Mostly a head of at most 32 characters in a line of as many:
         // compared in two sixteen-byte runs.
         if (len >= 32 && h.len <= 32) {
-            const auto load = [](const char *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); };
+            const auto load = [](const char *at) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            };
             const unsigned same =
                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(line), load(h.text)))) |
                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(line + 16), load(h.text + 16))))
@@ -397,7 +401,8 @@ float versionOf(const char *text, size_t len, eventParseCtx *ctx) {
 // The TIME at p as eventScanTime_ reads it, mostly ten digits whose first
 // eight are those of the TIME read before: their value is kept in the
 // context.
-[[gnu::always_inline]] inline size_t headTime(eventParseCtx *ctx, const char *p, const char *end, int32_t *out) {
+[[gnu::always_inline]] inline size_t headTime(eventParseCtx *ctx, const char *p, const char *end,
+                                              int32_t *out) {
     const auto digit = [](char ch) { return static_cast<unsigned char>(ch - '0') < 10; };
     const ptrdiff_t room = end - p;
     uint64_t lead = 0;
@@ -882,7 +887,8 @@ int eventParseIntoClear_(const char *line, size_t len, eventRec *rec, eventParse
         return parseLine(line, len, rec, ctx, 1, false);
     uint64_t lead;
     memcpy(&lead, timeAt, sizeof lead);
-    const unsigned d8 = static_cast<unsigned char>(timeAt[8] - '0'), d9 = static_cast<unsigned char>(timeAt[9] - '0');
+    const unsigned d8 = static_cast<unsigned char>(timeAt[8] - '0'),
+                   d9 = static_cast<unsigned char>(timeAt[9] - '0');
     if (lead != ctx->timeLead || d8 >= 10 || d9 >= 10 || static_cast<unsigned char>(timeAt[10] - '0') < 10)
         return parseLine(line, len, rec, ctx, 1, false);
     const long long when = ctx->timeLeadValue * 100LL + d8 * 10 + d9;

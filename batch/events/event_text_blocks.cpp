@@ -209,7 +209,7 @@ __attribute__((noinline)) void reclaimWithList(eventTextBlocks_ *t) {
     const int numGiven = t->numGiven;
     const eventTextBlocks_::List list = t->lists[0];
     const int32_t count = *list.count;
-    const size_t within = count <= 0                             ? 0
+    const size_t within = count <= 0                              ? 0
                           : static_cast<size_t>(count) < list.cap ? static_cast<size_t>(count)
                                                                   : list.cap;
     int g = 0;
