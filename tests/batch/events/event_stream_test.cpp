@@ -448,6 +448,64 @@ TEST(EventStream, PlainStreamReadError) {
     }
 }
 
+// A line whose head the reader has kept, with a TIME that shares the lead
+// of the one before, is read as any other line: the same record or failure,
+// with the same description. Each line is read twice, the first time with a
+// head the reader has not met (each case has a VERSION text of its own).
+TEST(EventStream, KeptHeadReadAsAnyLine) {
+    const std::vector<std::string> bodies = {
+        "\"LOG_SWITCH\" \"%s\" 1700000003 77",
+        "\"LOG_SWITCH\" \"%s\" 1700000003 7",
+        "\"LOG_SWITCH\" \"%s\" 1700000003 x",
+        "\"LOG_SWITCH\" \"%s\" 1700000003",
+        "\"LOG_SWITCH\" \"%s\" 17000000031 7",
+        "\"LOG_SWITCH\" \"%s\" 2147483647 7",
+        "\"LOG_SWITCH\" \"%s\" 2147483648 7",
+        "\"JOB_EXT_MSG\" \"%s\" 1700000002 3 0 1 0 11 1 2 \"first\" \"u\" 0 4",
+        "\"JOB_EXT_MSG\" \"%s\" 1700000002 3 0 1 0 11 1 2 \"first\" 0 4",
+        "\"JOB_EXT_MSG\" \"%s\" 1700000002 3 0 1 0 11 1 2 \"first\"",
+        "\"NO_SUCH_EVENT\" \"%s\" 1700000002 3",
+    };
+    struct Result {
+        bool read;
+        int err, type, time;
+        std::string version, errMsg, body;
+    };
+    const auto result = [](eventRec *rec) {
+        Result r{rec != nullptr, vqberrno, 0, 0, "", vqbEventErrMsg, ""};
+        if (rec == nullptr) return r;
+        r.type = rec->type;
+        r.time = rec->eventTime;
+        r.version = rec->version;
+        if (rec->type == EVENT_LOG_SWITCH) r.body = std::to_string(rec->eventLog.logSwitchLog.lastJobId);
+        if (rec->type == EVENT_JOB_EXT_MSG)
+            r.body = std::string(rec->eventLog.jobExternalMsgLog.desc) + "/" +
+                     rec->eventLog.jobExternalMsgLog.userName;
+        return r;
+    };
+    for (size_t i = 0; i < bodies.size(); i++) {
+        const std::string version = "9." + std::to_string(1001 + i);
+        char line[128];
+        snprintf(line, sizeof line, bodies[i].c_str(), version.c_str());
+        SCOPED_TRACE(line);
+        for (Reader reader : {Record, Bounded}) {
+            Stream s(std::string(line) + "\n" + line + "\n" + line + "\n", reader);
+            int n = 0;
+            const Result first = result(s.next(&n));
+            for (int again = 0; again < 2; again++) {
+                const Result r = result(s.next(&n));
+                EXPECT_EQ(r.read, first.read);
+                EXPECT_EQ(r.err, first.err);
+                EXPECT_EQ(r.type, first.type);
+                EXPECT_EQ(r.time, first.time);
+                EXPECT_EQ(r.version, first.version);
+                EXPECT_EQ(r.errMsg, first.errMsg);
+                EXPECT_EQ(r.body, first.body);
+            }
+        }
+    }
+}
+
 // A family's record holds nothing of the record read before it: the fields
 // an older layout does not carry stay empty after a record that filled
 // them, whatever type came before, and a type without a body keeps an
