@@ -54,9 +54,6 @@ struct eventTextBlocks_ {
 char *eventTextBlockFrom_(eventTextBlocks_ *blocks, char **field, size_t size);
 char *eventTextEntryFrom_(eventTextBlocks_ *blocks, int list, int32_t slot, size_t size);
 
-// A block for a text of `size` bytes (its NUL included) that is to be
-// stored in *field: a spare block that holds it when there is one, else a
-// new one. Null when memory runs out. A null `blocks` always allocates.
 // The next spare block when it holds the text and *field is a field of the
 // record: given to *field as eventTextBlock_ gives it. Else null, with
 // nothing changed (eventTextBlock_ then finds or makes the block).
@@ -73,6 +70,9 @@ inline char *eventTextSpare_(eventTextBlocks_ *t, char **field, size_t size) {
     }
     return nullptr;
 }
+// A block for a text of `size` bytes (its NUL included) that is to be
+// stored in *field: a spare block that holds it when there is one, else a
+// new one. Null when memory runs out. A null `blocks` always allocates.
 inline char *eventTextBlock_(eventTextBlocks_ *t, char **field, size_t size) {
     // Mostly the next spare block holds the text.
     if (char *spare = eventTextSpare_(t, field, size)) return spare;
@@ -104,8 +104,6 @@ inline char **eventTextList_(eventTextBlocks_ *t, char ***field, int32_t *count,
     }
     return eventTextListFrom_(t, field, count, n, list);
 }
-// A block for a text of `size` bytes for entry `slot` of a list made by
-// eventTextList_. Null when memory runs out.
 // The next spare block when it holds the text and the list is tracked:
 // given to entry `slot` as eventTextEntry_ gives it. Else null, with
 // nothing changed.
@@ -120,6 +118,8 @@ inline char *eventTextSpareEntry_(eventTextBlocks_ *t, int list, int32_t slot, s
     }
     return nullptr;
 }
+// A block for a text of `size` bytes for entry `slot` of a list made by
+// eventTextList_. Null when memory runs out.
 inline char *eventTextEntry_(eventTextBlocks_ *t, int list, int32_t slot, size_t size) {
     if (char *spare = eventTextSpareEntry_(t, list, slot, size)) return spare;
     return eventTextEntryFrom_(t, list, slot, size);
