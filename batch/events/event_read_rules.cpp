@@ -112,6 +112,26 @@ size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out) {
         }
     }
 #endif
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
+    if (end - one >= 8 && end - one < 16) {
+        // Near the end of the line (mostly a last number of fewer than
+        // eight digits): the line's last sixteen bytes, moved down to start
+        // at the number, zeros (no digits) past the end.
+        const ptrdiff_t left = end - one;
+        uint64_t w, w2;
+        memcpy(&w, one, sizeof w);
+        memcpy(&w2, end - 8, sizeof w2);
+        w2 = left > 8 ? w2 >> (8 * (16 - left)) : 0;
+        const unsigned n = digitRun16(_mm_set_epi64x(static_cast<long long>(w2), static_cast<long long>(w)));
+        if (n >= 1 && n <= 9) {
+            const uint32_t v = n < 8    ? leadingValue(w, n)
+                               : n == 8 ? eightValue(w)
+                                        : eightValue(w) * 10 + static_cast<uint32_t>(one[8] - '0');
+            *out = static_cast<int32_t>(v);
+            return static_cast<size_t>(one + n - p);
+        }
+    }
+#endif
     if (one < end && end - one < 16) {
         // Near the end of the line: mostly fewer than ten digits that end
         // it or that a blank follows, taken one by one.
@@ -184,7 +204,11 @@ size_t eventScanTime_(const char *p, const char *end, int32_t *out) {
     return eventScanIntFrom_(p, end, out);
 }
 
-size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
+namespace {
+
+// eventScanInt64_ whatever the number (the cases it takes itself are taken
+// here the same way).
+[[gnu::noinline]] size_t scanInt64(const char *p, const char *end, int64_t *out) {
     // Mostly a blank (or none) and one digit (an id of no other cluster)
     // that a blank or the end follows.
     const char *one = p < end && *p == ' ' ? p + 1 : p;
@@ -285,6 +309,51 @@ size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
     }
     *out = neg ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
     return static_cast<size_t>(s - p);
+}
+
+}  // namespace
+
+size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
+    // Mostly a blank (or none) and one digit (an id of no other cluster)
+    // that a blank or the end follows, or fewer than sixteen digits (a job
+    // id of another cluster, a size), whose count is found in one
+    // sixteen-byte compare as scanInt64 finds it; these without a call, so
+    // that nothing needs to be kept across one.
+    const char *one = p < end && *p == ' ' ? p + 1 : p;
+    if (one < end && static_cast<unsigned char>(*one - '0') < 10 && (one + 1 == end || one[1] == ' ')) {
+        *out = *one - '0';
+        return static_cast<size_t>(one + 1 - p);
+    }
+    // Else often two digits (a size) that a blank follows.
+    if (end - one >= 3 && static_cast<unsigned char>(one[0] - '0') < 10 &&
+        static_cast<unsigned char>(one[1] - '0') < 10 && one[2] == ' ') {
+        *out = (one[0] - '0') * 10 + (one[1] - '0');
+        return static_cast<size_t>(one + 2 - p);
+    }
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
+    if (end - one >= 8) {
+        uint64_t w, w2;
+        memcpy(&w, one, sizeof w);
+        const ptrdiff_t left = end - one;
+        if (left >= 16) {
+            memcpy(&w2, one + 8, sizeof w2);
+        } else {
+            memcpy(&w2, end - 8, sizeof w2);
+            w2 = left > 8 ? w2 >> (8 * (16 - left)) : 0;
+        }
+        const unsigned n = digitRun16(_mm_set_epi64x(static_cast<long long>(w2), static_cast<long long>(w)));
+        if (n >= 1 && n <= 15) {
+            static constexpr unsigned long long kScale[] = {1,     10,     100,     1000,
+                                                            10000, 100000, 1000000, 10000000};
+            const unsigned long long v =
+                n < 8 ? leadingValue(w, n)
+                      : eightValue(w) * kScale[n - 8] + (n > 8 ? leadingValue(w2, n - 8) : 0);
+            *out = static_cast<int64_t>(v);
+            return static_cast<size_t>(one + n - p);
+        }
+    }
+#endif
+    return scanInt64(p, end, out);
 }
 
 namespace {
@@ -541,12 +610,12 @@ namespace {
 
 }  // namespace
 
-int eventReadDupText_(EventCursor_ *c, char **field, const char *name) {
+namespace {
+
+// eventReadDupText_ but for its first case.
+[[gnu::noinline]] int readDupShort(EventCursor_ *c, char **field, const char *name) {
 #if defined(__SSE2__)
     {
-        // Mostly a short text well within the line: its closing quote in
-        // the sixteen or 32 bytes after the opening one, the byte after it
-        // on the line too.
         const char *const pos = c->pos;
         const ptrdiff_t room = c->end - pos;
         if (room > 17 && *pos == '"') {
@@ -586,13 +655,60 @@ int eventReadDupText_(EventCursor_ *c, char **field, const char *name) {
     return 0;
 }
 
+}  // namespace
+
+int eventReadDupText_(EventCursor_ *c, char **field, const char *name) {
+#if defined(__SSE2__)
+    // Mostly a short text well within the line: its closing quote in the
+    // sixteen or 32 bytes after the opening one, the byte after it on the
+    // line too, into the spare block the same field had, the field empty
+    // (the blocks taken back). Done without a call, so that nothing needs
+    // to be kept across one; any other text is read by readDupShort, from
+    // the start.
+    const char *const pos = c->pos;
+    const ptrdiff_t room = c->end - pos;
+    if (room > 17 && *pos == '"' && *field == nullptr) {
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos + 1));
+        __m128i hi = _mm_setzero_si128();
+        unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, quote)));
+        if (quotes == 0 && room > 33) {
+            hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos + 17));
+            quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, quote))) << 16;
+        }
+        const unsigned len = quotes != 0 ? static_cast<unsigned>(__builtin_ctz(quotes)) : 0;
+        if (quotes != 0 && pos[len + 2] != '"') {
+            if (char *copy = eventTextSpare_(c->ctx->textBlocks, field, kShortText)) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(copy), lo);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(copy + 16), hi);
+                copy[len] = '\0';
+                *field = copy;
+                c->pos = pos + len + 3;
+                return 0;
+            }
+        }
+    }
+#endif
+    return readDupShort(c, field, name);
+}
+
 int eventReadFixed_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, const char *name) {
     // Mostly a short text of a fitting length.
     EventShortText_ t;
     if (eventShortText_(c, &t)) {
         const size_t n = static_cast<size_t>(t.len);
         if (n >= minLen && n < cap) {
-            memcpy(dest, t.bytes.c, n);
+            // Mostly fewer than sixteen characters, copied in two runs of
+            // eight or four (overlapping) rather than by a call.
+            if (n >= 8 && n <= 16) {
+                memcpy(dest, t.bytes.c, 8);
+                memcpy(dest + n - 8, t.bytes.c + n - 8, 8);
+            } else if (n >= 4 && n < 8) {
+                memcpy(dest, t.bytes.c, 4);
+                memcpy(dest + n - 4, t.bytes.c + n - 4, 4);
+            } else {
+                memcpy(dest, t.bytes.c, n);
+            }
             dest[n] = '\0';
             c->advance(n + 3);
             return 0;
@@ -665,7 +781,8 @@ inline bool nextName(EventCursor_ *c, const char **from, const char **to, size_t
 namespace {
 
 // eventReadNames_, telling in *starred whether a name read holds a '*'.
-int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, bool *starred) {
+[[gnu::always_inline]] inline int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry,
+                                            bool *starred) {
     *starred = false;
     if (int rc = namesFit(c, count, entry)) return rc;
     if (*count <= 0) return 0;
@@ -675,7 +792,41 @@ int readNames(EventCursor_ *c, int32_t *count, char ***arr, const char *entry, b
         *count = 0;
         return VQBE_EVENT_NOMEM;
     }
-    for (int32_t i = 0; i < *count; i++) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    {
+        // Mostly short names well within the line, each with its quotes in
+        // the seventeen bytes from the cursor, into the spare blocks the
+        // names of the list before had: taken with the cursor, the count
+        // and the array held here (the names written could be any of
+        // them to the compiler).
+        const char *pos = c->pos;
+        const char *const end = c->end;
+        char **const array = *arr;
+        const int32_t n = *count;
+        eventTextBlocks_ *const blocks = c->ctx->textBlocks;
+        const __m128i quote = _mm_set1_epi8('"'), star = _mm_set1_epi8('*');
+        unsigned stars = 0;
+        for (; i < n && end - pos >= 18 && *pos == '"'; i++) {
+            const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos + 1));
+            const unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, quote)));
+            if (quotes == 0) break;
+            const unsigned len = static_cast<unsigned>(__builtin_ctz(quotes));
+            if (pos[len + 2] == '"') break;  // a doubled quote
+            char *name = eventTextSpareEntry_(blocks, list, i, kShortText);
+            if (name == nullptr) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(name), text);
+            name[len] = '\0';
+            array[i] = name;
+            stars |=
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, star))) & (quotes - 1) & ~quotes;
+            pos += len + 3;
+        }
+        c->pos = pos;
+        if (stars != 0) *starred = true;
+    }
+#endif
+    for (; i < *count; i++) {
         // Mostly a short name, copied in fixed runs.
         EventShortText_ t;
         if (eventShortText_(c, &t)) {
@@ -777,16 +928,6 @@ bool eventUserOfId_(int32_t uid, char *name, int size) {
 int EventBodyReader_::numFailed(const char *tail) {
     eventAppendErr_(c.ctx, "%s offset[%d:%d]%s", "", c.column(), 1, tail);
     return VQBE_BAD_EVENT;
-}
-
-int EventBodyReader_::num64(int64_t *v, const char *tail) {
-    size_t took = eventScanInt64_(c.pos, c.end, v);
-    if (took == 0) {
-        eventAppendErr_(c.ctx, "%s offset[%d:%d]%s", "", c.column(), 1, tail);
-        return VQBE_BAD_EVENT;
-    }
-    c.advance(took + 1);
-    return 0;
 }
 
 int EventBodyReader_::skip(const char *name) { return eventSkipField_(&c, name); }

@@ -514,7 +514,12 @@ struct EventBodyReader_ {
     }
     int numFailed(const char *tail);
     // One " %lld" number, the same way.
-    int num64(int64_t *v, const char *tail);
+    [[gnu::always_inline]] int num64(int64_t *v, const char *tail) {
+        size_t took = eventScanInt64_(c.pos, c.end, v);
+        if (took == 0) return numFailed(tail);
+        c.advance(took + 1);
+        return 0;
+    }
     // A quoted string duplicated into *field (eventReadDup_).
     [[gnu::always_inline]] int dup(char **field, const char *name) {
         if (!check) return eventReadDup_(&c, field, name);

@@ -159,7 +159,8 @@ int readMoreBody(const char *p, const char *e, eventRec *rec, eventParseCtx *x) 
 }
 
 // The body dispatch; types without a reader here keep a zeroed body.
-int readBody(const char *pos, const char *end, eventRec *rec, eventParseCtx *ctx) {
+[[gnu::always_inline]] inline int readBody(const char *pos, const char *end, eventRec *rec,
+                                           eventParseCtx *ctx) {
     eventLog &b = rec->eventLog;
     // The cursor is made only for the readers here that take one: the
     // others are called in its place, with nothing left to do after them.
@@ -313,7 +314,8 @@ bool readHeadName(EventCursor_ *c, char *scratch, bool strictRest, const char **
 
 // The head kept in the context that `line` (`len` characters) begins with
 // and goes on past, or null.
-const eventParseCtx::Head *knownHead(const eventParseCtx *ctx, const char *line, size_t len) {
+[[gnu::always_inline]] inline const eventParseCtx::Head *knownHead(const eventParseCtx *ctx, const char *line,
+                                                                   size_t len) {
     if (len <= 8) return nullptr;
     uint64_t first;
     memcpy(&first, line, sizeof first);
@@ -322,6 +324,22 @@ const eventParseCtx::Head *knownHead(const eventParseCtx *ctx, const char *line,
         if (ctx->headLead[i] != first) continue;
         const eventParseCtx::Head &h = ctx->heads[i];
         if (h.len == 0 || h.len >= len) continue;
+#if defined(__SSE2__)
+        // Mostly a head of at most 32 characters in a line of as many:
+        // compared in two sixteen-byte runs.
+        if (len >= 32 && h.len <= 32) {
+            const auto load = [](const char *at) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+            };
+            const unsigned same =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(line), load(h.text)))) |
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(line + 16), load(h.text + 16))))
+                    << 16;
+            const unsigned wanted = h.len == 32 ? ~0u : (1u << h.len) - 1;
+            if ((~same & wanted) == 0) return &h;
+            continue;
+        }
+#endif
         // The rest eight characters at a time, the last eight overlapping.
         uint64_t diff = 0, w, v;
         size_t k = 8;
@@ -383,7 +401,8 @@ float versionOf(const char *text, size_t len, eventParseCtx *ctx) {
 // The TIME at p as eventScanTime_ reads it, mostly ten digits whose first
 // eight are those of the TIME read before: their value is kept in the
 // context.
-size_t headTime(eventParseCtx *ctx, const char *p, const char *end, int32_t *out) {
+[[gnu::always_inline]] inline size_t headTime(eventParseCtx *ctx, const char *p, const char *end,
+                                              int32_t *out) {
     const auto digit = [](char ch) { return static_cast<unsigned char>(ch - '0') < 10; };
     const ptrdiff_t room = end - p;
     uint64_t lead = 0;
@@ -519,10 +538,14 @@ void eventBlankCopy_(char *to, const char *from, size_t n) {
 
 #if defined(__SSE2__)
 namespace {
-// Bit i set when byte i of the sixteen at `at` is white space.
+// Bit i set when byte i of the sixteen at `at` is white space (or, with
+// kNul, a NUL).
+template <bool kNul = false>
 inline unsigned spaceBits16(const char *at) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    return static_cast<unsigned>(_mm_movemask_epi8(spacesIn(v)));
+    __m128i stop = spacesIn(v);
+    if constexpr (kNul) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    return static_cast<unsigned>(_mm_movemask_epi8(stop));
 }
 }  // namespace
 #endif
@@ -531,23 +554,30 @@ inline unsigned spaceBits16(const char *at) {
 namespace {
 // Where the processor has 256-bit integer vectors, a line is looked over
 // 64 bytes at a time instead of 32 as below. Bit i set when byte i of the
-// 32 at `at` is white space.
+// 32 at `at` is white space (or, with kNul, a NUL).
+template <bool kNul>
+__attribute__((target("avx2"))) inline __m256i spaces32(__m256i v) {
+    const __m256i moved = _mm256_add_epi8(v, _mm256_set1_epi8(119));
+    const __m256i space = _mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 5), moved);
+    if constexpr (kNul) return _mm256_or_si256(space, _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
+    return space;
+}
+template <bool kNul>
 __attribute__((target("avx2"))) inline uint32_t spaceBits32(const char *at) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
-    const __m256i moved = _mm256_add_epi8(v, _mm256_set1_epi8(119));
-    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 5), moved)));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(spaces32<kNul>(v)));
 }
 
-// eventPlainLine_ for at least 32 bytes.
+// eventPlainLine_ (with kNul, eventPlainTextLine_) for at least 32 bytes.
+template <bool kNul>
 __attribute__((target("avx2"))) size_t plainLineWide(const char *at, size_t avail) {
     size_t i = 0;
     uint64_t spaces = 0;
     for (; i + 64 <= avail; i += 64) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + i));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + i + 32));
-        const __m256i low = _mm256_set1_epi8(-128 + 5), by = _mm256_set1_epi8(119);
-        const __m256i sa = _mm256_cmpgt_epi8(low, _mm256_add_epi8(a, by));
-        const __m256i sb = _mm256_cmpgt_epi8(low, _mm256_add_epi8(b, by));
+        const __m256i sa = spaces32<kNul>(a);
+        const __m256i sb = spaces32<kNul>(b);
         const __m256i any = _mm256_or_si256(sa, sb);
         if (!_mm256_testz_si256(any, any)) {
             spaces = static_cast<uint32_t>(_mm256_movemask_epi8(sa)) |
@@ -557,10 +587,10 @@ __attribute__((target("avx2"))) size_t plainLineWide(const char *at, size_t avai
     }
     if (spaces == 0) {
         for (; i + 32 <= avail; i += 32)
-            if ((spaces = spaceBits32(at + i)) != 0) break;
+            if ((spaces = spaceBits32<kNul>(at + i)) != 0) break;
         if (spaces == 0) {
             if (i == avail) return SIZE_MAX;
-            spaces = spaceBits32(at + avail - 32) >> (i - (avail - 32));
+            spaces = spaceBits32<kNul>(at + avail - 32) >> (i - (avail - 32));
             if (spaces == 0) return SIZE_MAX;
         }
     }
@@ -577,9 +607,13 @@ const bool gWideLines = [] {
 }  // namespace
 #endif
 
-size_t eventPlainLine_(const char *at, size_t avail) {
+namespace {
+
+// eventPlainLine_, and with kNul eventPlainTextLine_.
+template <bool kNul>
+size_t plainLine(const char *at, size_t avail) {
 #if defined(EVENT_LINE_AVX2)
-    if (avail >= 32 && gWideLines) return plainLineWide(at, avail);
+    if (avail >= 32 && gWideLines) return plainLineWide<kNul>(at, avail);
 #endif
 #if defined(__SSE2__)
     // The first white space, found 32 bytes at a time, then sixteen, the
@@ -589,13 +623,13 @@ size_t eventPlainLine_(const char *at, size_t avail) {
         size_t i = 0;
         unsigned spaces = 0;
         for (; i + 32 <= avail; i += 32)
-            if ((spaces = spaceBits16(at + i) | spaceBits16(at + i + 16) << 16) != 0) break;
+            if ((spaces = spaceBits16<kNul>(at + i) | spaceBits16<kNul>(at + i + 16) << 16) != 0) break;
         if (spaces == 0) {
             for (; i + 16 <= avail; i += 16)
-                if ((spaces = spaceBits16(at + i)) != 0) break;
+                if ((spaces = spaceBits16<kNul>(at + i)) != 0) break;
             if (spaces == 0) {
                 if (i == avail) return SIZE_MAX;
-                spaces = spaceBits16(at + avail - 16) >> (i - (avail - 16));
+                spaces = spaceBits16<kNul>(at + avail - 16) >> (i - (avail - 16));
                 if (spaces == 0) return SIZE_MAX;
             }
         }
@@ -606,10 +640,16 @@ size_t eventPlainLine_(const char *at, size_t avail) {
     for (size_t i = 0; i < avail; i++) {
         const unsigned char c = static_cast<unsigned char>(at[i]);
         if (c == '\n') return i;
-        if (eventIsSpace_(c)) return SIZE_MAX;
+        if (eventIsSpace_(c) || (kNul && c == '\0')) return SIZE_MAX;
     }
     return SIZE_MAX;
 }
+
+}  // namespace
+
+size_t eventPlainLine_(const char *at, size_t avail) { return plainLine<false>(at, avail); }
+
+size_t eventPlainTextLine_(const char *at, size_t avail) { return plainLine<true>(at, avail); }
 
 size_t normalizeEventLine_(char *line, size_t len) {
     if (len >= 16) {
@@ -759,44 +799,119 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
 
 namespace {
 
-// Whether the body holds nothing for freeLogRec to release: told for the
-// commonest bodies by the fields it releases (their texts mostly taken back
-// already by the sequential readers); any other body is released.
-bool holdsNothing(const eventRec *rec) {
-    const eventLog &b = rec->eventLog;
-    const auto none = [](const auto *...owned) { return (reinterpret_cast<uintptr_t>(owned) | ...) == 0; };
-    switch (rec->type) {
-        case EVENT_JOB_START:
-        case EVENT_PRE_EXEC_START:
-        case EVENT_JOB_ROUTE: {
-            const jobStartLog &s = b.jobStartLog;
-            return none(s.execHosts, s.queuePreCmd, s.queuePostCmd, s.userGroup, s.additionalInfo,
-                        s.effectiveResReq, s.srcCluster, s.dstCluster, s.networks, s.affinity);
-        }
-        case EVENT_JOB_ACCEPT:
-            return none(b.jobAcceptLog.cluster, b.jobAcceptLog.dstCluster);
-        case EVENT_JOB_EXT_MSG:
-        case EVENT_JOB_ATTA_DATA:
-            return none(b.jobExternalMsgLog.desc, b.jobExternalMsgLog.fileName);
-        case EVENT_LOG_SWITCH:
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
-
-void eventClearRecord_(eventRec *rec) {
-    if (!holdsNothing(rec)) freeLogRec(rec);
+// eventClearRecord_ for a body that holds something to release, or of a
+// type not told apart below.
+[[gnu::noinline]] void clearReleased(eventRec *rec) {
+    freeLogRec(rec);
     memset(&rec->eventLog, 0, bodyBytes(rec->type));
     memset(rec->version, 0, sizeof rec->version);
     rec->type = 0;
     rec->eventTime = 0;
 }
 
+// The commonest bodies are told to hold nothing for freeLogRec to release
+// by the fields it releases (their texts mostly taken back already by the
+// sequential readers) and cleared by their own size, known here (by 16-byte
+// stores, the last overlapping the one before: a string store would cost
+// more to start than the stores themselves); any other body is left to
+// clearReleased. False when the body is to be released.
+template <typename Body, typename... Owned>
+[[gnu::always_inline]] inline bool clearBody(Body *body, const Owned *...owned) {
+    if ((reinterpret_cast<uintptr_t>(owned) | ... | 0) != 0) return false;
+    constexpr size_t n = sizeof *body;
+    auto *at = reinterpret_cast<char *>(body);
+#if defined(__SSE2__)
+    if constexpr (n >= 16) {
+        const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 16
+        for (size_t i = 0; i + 16 <= n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i *>(at + i), zero);
+        if constexpr (n % 16 != 0) _mm_storeu_si128(reinterpret_cast<__m128i *>(at + n - 16), zero);
+        return true;
+    }
+#endif
+    memset(at, 0, n);
+    return true;
+}
+
+}  // namespace
+
+void eventClearRecord_(eventRec *rec) {
+    eventLog &b = rec->eventLog;
+    bool cleared;
+    switch (rec->type) {
+        case EVENT_JOB_START:
+        case EVENT_PRE_EXEC_START:
+        case EVENT_JOB_ROUTE: {
+            const jobStartLog &s = b.jobStartLog;
+            cleared = clearBody(&b.jobStartLog, s.execHosts, s.queuePreCmd, s.queuePostCmd, s.userGroup,
+                                s.additionalInfo, s.effectiveResReq, s.srcCluster, s.dstCluster, s.networks,
+                                s.affinity);
+            break;
+        }
+        case EVENT_JOB_ACCEPT:
+            cleared = clearBody(&b.jobAcceptLog, b.jobAcceptLog.cluster, b.jobAcceptLog.dstCluster);
+            break;
+        case EVENT_JOB_EXT_MSG:
+        case EVENT_JOB_ATTA_DATA:
+            cleared = clearBody(&b.jobExternalMsgLog, b.jobExternalMsgLog.desc, b.jobExternalMsgLog.fileName);
+            break;
+        case EVENT_LOG_SWITCH:
+            cleared = clearBody(&b.logSwitchLog);
+            break;
+        default:
+            cleared = false;
+            break;
+    }
+    if (!cleared) {
+        clearReleased(rec);
+        return;
+    }
+    memset(rec->version, 0, sizeof rec->version);
+    rec->type = 0;
+    rec->eventTime = 0;
+}
+
 int eventParseIntoClear_(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx) {
-    return parseLine(line, len, rec, ctx, 1, false);
+    // Mostly a head kept in the context, then a TIME of ten digits whose
+    // first eight are those of the TIME read before and a blank: read here
+    // as parseLine reads it, with nothing kept on the stack; any other line
+    // is read by parseLine, from the start (nothing is written before the
+    // line is known to be such a one).
+    const eventParseCtx::Head *seen = knownHead(ctx, line, len);
+    if (seen == nullptr) return parseLine(line, len, rec, ctx, 1, false);
+    const char *const end = line + len;
+    const char *const timeAt = line + seen->len;
+    // (A reader that asks which bodies to keep is left to parseLine: no
+    // call is made here but the last.)
+    if (end - timeAt < 11 || ctx->timeLeadValue == 0 || ctx->keepBody != nullptr)
+        return parseLine(line, len, rec, ctx, 1, false);
+    uint64_t lead;
+    memcpy(&lead, timeAt, sizeof lead);
+    const unsigned d8 = static_cast<unsigned char>(timeAt[8] - '0'),
+                   d9 = static_cast<unsigned char>(timeAt[9] - '0');
+    if (lead != ctx->timeLead || d8 >= 10 || d9 >= 10 || static_cast<unsigned char>(timeAt[10] - '0') < 10)
+        return parseLine(line, len, rec, ctx, 1, false);
+    const long long when = ctx->timeLeadValue * 100LL + d8 * 10 + d9;
+    if (when >= INT32_MAX) return parseLine(line, len, rec, ctx, 1, false);
+    ctx->errMsg[0] = '\0';
+    ctx->lineStart = line;
+    static_assert(sizeof rec->version == sizeof seen->versionText);
+    memcpy(rec->version, seen->versionText, sizeof rec->version);  // zero-filled past the text
+    ctx->version = seen->version;
+    rec->eventTime = static_cast<int32_t>(when);
+    const char *const body = end - timeAt > 11 ? timeAt + 11 : end;
+    ctx->bodyStart = body;
+    const int32_t type = seen->type;
+    rec->type = type;
+    // The head's description, the TIME as the line writes it (a kept lead
+    // never starts with 0).
+    const size_t nameLen = seen->nameLen;
+    memcpy(ctx->errMsg, seen->named, sizeof seen->named);
+    memcpy(ctx->errMsg + nameLen + 1, timeAt, 8);
+    memcpy(ctx->errMsg + nameLen + 1 + 8, timeAt + 8, 2);
+    ctx->errMsg[nameLen + 1 + 10] = '\0';
+    if (type < 0) return VQBE_UNKNOWN_EVENT;
+    return readBody(body, end, rec, ctx);
 }
 
 namespace {

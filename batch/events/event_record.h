@@ -257,3 +257,6 @@ void eventBlankCopy_(char *to, const char *from, size_t n);
 // reads the same without being normalised. SIZE_MAX otherwise. Reads
 // nothing outside the `avail` bytes.
 size_t eventPlainLine_(const char *at, size_t avail);
+// The same when no NUL comes before the newline either: a line that reads
+// the same as a text.
+size_t eventPlainTextLine_(const char *at, size_t avail);

@@ -3,8 +3,9 @@
 //
 // Each family reads into one record and one line buffer of its own that are
 // reused from call to call: reading a line allocates nothing once the buffer
-// has grown to the longest line (a plain stream's line that needs no change
-// is parsed where it lies in the stream's buffer), and the texts and name lists of a body
+// has grown to the longest line (a line of a plain stream or of a bounded
+// one that needs no change is parsed where it lies in the stream's or the
+// handle's buffer), and the texts and name lists of a body
 // mostly take the blocks the record before held
 // (batch/events/event_text_blocks.h).
 #include <syslog.h>
@@ -67,7 +68,7 @@ void renew(eventRec *rec) {
     *rec = eventRec{};
 }
 
-void publish(const eventParseCtx &ctx) {
+[[gnu::always_inline]] inline void publish(const eventParseCtx &ctx) {
     version = ctx.version;
     // Mostly the head's short description: its first 32 bytes hold the NUL.
     typedef char Bytes __attribute__((vector_size(16)));
@@ -201,9 +202,45 @@ inline bool streamLine(Family *f, FILE *fp, bool skipBlank, bool copy, const cha
     return copiedLine(f, fp, skipBlank, line, len);
 }
 
+// The next line of a bounded stream when it lies whole in the handle's
+// buffer, within its byte limit, and reads the same as _getNextLine3_ would
+// give it (no white space but blanks and no NUL before its newline): the
+// handle is moved on past it, as _getNextLine3_ moves it, and the line left
+// where it is, which stays as it is until the handle is read again. Its
+// length without the trailing blanks (no NUL follows it), or -1 when the
+// line is to be read by _getNextLine3_.
+ssize_t handleLineInPlace(fileHandler *h, const char **line) {
+    if (h == nullptr || h->fp == nullptr || h->pos >= h->fill) return -1;
+    if (__libc_single_threaded ? ferror_unlocked(h->fp) : ferror(h->fp)) return -1;
+    int64_t avail = h->fill - h->pos;
+    if (h->byteLimit > 0) {
+        const int64_t allowed = h->byteLimit - h->delivered;
+        if (allowed <= 0) return -1;
+        if (allowed < avail) avail = allowed;
+    }
+    const char *at = h->buf + h->pos;
+    size_t n = eventPlainTextLine_(at, static_cast<size_t>(avail));
+    if (n == SIZE_MAX) return -1;
+    vqerrno = 0;
+    h->pos += static_cast<int32_t>(n + 1);
+    h->delivered += static_cast<int64_t>(n + 1);
+    while (n > 0 && at[n - 1] == ' ') n--;
+    *line = at;
+    return static_cast<ssize_t>(n);
+}
+
 // The next line of a bounded stream. False with vqberrno 47, 55 or 455, or
-// 54 when the file cannot be read (errno tells why).
-bool boundedLine(fileHandler *h, const char **line, size_t *len) {
+// 54 when the file cannot be read (errno tells why). Unless `copy`, a line
+// that needs no change is handed as it lies in the handle's buffer, without
+// a NUL after it.
+bool boundedLine(fileHandler *h, bool copy, const char **line, size_t *len) {
+    if (!copy) {
+        const ssize_t n = handleLineInPlace(h, line);
+        if (n >= 0) {
+            *len = static_cast<size_t>(n);
+            return true;
+        }
+    }
     int count = 0;
     int ended = 0;
     char *got = h != nullptr ? _getNextLine3_(h, &count, 0, &ended) : nullptr;
@@ -287,7 +324,7 @@ eventRec *boundedRead(fileHandler *h, int *lineNum, char **text) {
     LineCopy copy;
     copy.text = text;
     return readFamily(&gBounded, lineNum, copy,
-                      [&](bool, const char **l, size_t *n) { return boundedLine(h, l, n); });
+                      [&](bool copy, const char **l, size_t *n) { return boundedLine(h, copy, l, n); });
 }
 
 }  // namespace

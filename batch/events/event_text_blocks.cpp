@@ -67,7 +67,7 @@ char *eventTextBlockFrom_(eventTextBlocks_ *t, char **field, size_t size) {
     return giveNext(t, field, -1, size);
 }
 
-char **eventTextList_(eventTextBlocks_ *t, char ***field, int32_t *count, size_t n, int *list) {
+char **eventTextListFrom_(eventTextBlocks_ *t, char ***field, int32_t *count, size_t n, int *list) {
     *list = -1;
     if (t == nullptr || t->numLists == eventTextBlocks_::kLists || !inRecord(t, field, sizeof *field) ||
         !inRecord(t, count, sizeof *count))
@@ -188,22 +188,67 @@ __attribute__((noinline)) void reclaimFrom(eventTextBlocks_ *t, int first) {
 
 }  // namespace
 
-void eventTextReclaim_(eventTextBlocks_ *t) {
-    // Mostly a record without lists whose fields all still hold the blocks
-    // they were given.
-    if (t->numLists == 0) {
-        const int numGiven = t->numGiven;
-        int g = 0;
+namespace {
+
+// The list array taken back into the spare ones, or freed.
+inline void spareList(eventTextBlocks_ *t, char **array, size_t cap) {
+    if (t->numSpareLists == eventTextBlocks_::kSpareLists || cap > kKeepListMax) {
+        free(array);
+        return;
+    }
+    t->spareList[t->numSpareLists] = array;
+    t->spareListCap[t->numSpareLists] = cap;
+    t->numSpareLists++;
+}
+
+// eventTextReclaim_ for a record with one list: mostly a host list still
+// held with the entries it was asked for within its count, and fields that
+// all still hold the blocks they were given, each then taken back where it
+// stands, as reclaimFrom would.
+__attribute__((noinline)) void reclaimWithList(eventTextBlocks_ *t) {
+    const int numGiven = t->numGiven;
+    const eventTextBlocks_::List list = t->lists[0];
+    const int32_t count = *list.count;
+    const size_t within = count <= 0                              ? 0
+                          : static_cast<size_t>(count) < list.cap ? static_cast<size_t>(count)
+                                                                  : list.cap;
+    int g = 0;
+    if (*list.field == list.array && within >= list.asked) {
         for (; g < numGiven; g++) {
             char **const at = t->where[g];
             if (*at != t->block[g]) break;
             *at = nullptr;
         }
         if (g == numGiven) {
+            // Mostly every name was taken back: the names not taken back (a
+            // caller's own) go with the list.
+            uintptr_t left = 0;
+            for (size_t i = 0; i < within; i++) left |= reinterpret_cast<uintptr_t>(list.array[i]);
+            if (left != 0) {
+                reclaimFrom(t, g);
+                return;
+            }
+            *list.field = nullptr;
             t->numGiven = 0;
+            t->numLists = 0;
+            spareList(t, list.array, list.cap);
             return;
         }
-        reclaimFrom(t, g);
+    }
+    reclaimFrom(t, g);
+}
+
+}  // namespace
+
+void eventTextReclaimFrom_(eventTextBlocks_ *t, int first) {
+    // The blocks before `first` (of a record without lists) were taken back
+    // by eventTextReclaim_ where they stand.
+    if (t->numLists == 0) {
+        reclaimFrom(t, first);
+        return;
+    }
+    if (t->numLists == 1) {
+        reclaimWithList(t);
         return;
     }
     reclaimFrom(t, 0);

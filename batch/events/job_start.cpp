@@ -71,14 +71,21 @@ struct Reader : EventBodyReader_ {
         return hostList(&b->numExHosts, &b->execHosts, "execHosts");
     }
 
-    int read() {
+    [[gnu::always_inline]] int read() {
+        // The version tests against the version read once (the texts
+        // written below could be it as far as the compiler knows).
+        const float v = c.ctx->version;
+        const auto atLeast = [v](EventAtLeast_ x) { return x.holds(v); };
+        const auto after = [v](EventAfter_ x) { return x.holds(v); };
         EVENT_STEP(head());
         EVENT_STEP(hosts());
-        EVENT_STEP(strIf(atLeast(2.2), &b->queuePreCmd, "queuePreCmd"));
-        EVENT_STEP(strIf(atLeast(2.2), &b->queuePostCmd, "queuePostCmd"));
+        const bool v22 = atLeast(2.2);
+        EVENT_STEP(strIf(v22, &b->queuePreCmd, "queuePreCmd"));
+        EVENT_STEP(strIf(v22, &b->queuePostCmd, "queuePostCmd"));
         if (atLeast(3.0)) EVENT_STEP(num(&b->jFlags, ": jFlags"));
-        EVENT_STEP(strIf(after(3.0), &b->userGroup, "userGroup"));
-        if (after(3.0)) EVENT_STEP(num(&b->idx, ": idx"));
+        const bool after30 = after(3.0);
+        EVENT_STEP(strIf(after30, &b->userGroup, "userGroup"));
+        if (after30) EVENT_STEP(num(&b->idx, ": idx"));
         EVENT_STEP(strIf(atLeast(6.0), &b->additionalInfo, "additionalInfo"));
         b->duration4PreemptBackfill = INT_MAX;
         if (after(6.1)) EVENT_STEP(num(&b->duration4PreemptBackfill, ": duration4PreemptBackfill"));

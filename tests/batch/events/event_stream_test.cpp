@@ -334,6 +334,82 @@ TEST(EventStream, LineReadInBufferOrCopied) {
     }
 }
 
+// A line of a bounded stream is read the same whether it lies whole in the
+// handle's buffer within the byte limit and needs no change, or is read by
+// the line reader (other white space than blanks, a NUL, which ends the
+// line there, a line cut by the buffer's end, the last line without a
+// newline): the same record or failure and text, and the handle stands
+// right after the line.
+TEST(EventStream, BoundedLineReadInBufferOrByLineReader) {
+    struct Case {
+        std::string name;
+        std::string line;  // as the file holds it, its newline included
+        std::string text;  // as the reader hands it back
+        int err;           // 0: the line reads
+    };
+    const std::string nul("\"JOB_EXT_MSG\" \"10.1\" 1 3 0 1 0 11 1 2 \"fi\0rst\" \"u\" 0 4\n", 55);
+    const std::vector<Case> cases = {
+        {"a message", std::string(kMsgA) + "\n", kMsgA, 0},
+        {"trailing blanks", std::string(kMsgA) + "   \n", kMsgA, 0},
+        {"a carriage return", std::string(kMsgA) + "\r\n", kMsgA, 0},
+        {"a tab in a text", "\"JOB_EXT_MSG\" \"10.1\" 1 3 0 1 0 11 1 2 \"fi\trst\" \"u\" 0 4\n",
+         "\"JOB_EXT_MSG\" \"10.1\" 1 3 0 1 0 11 1 2 \"fi rst\" \"u\" 0 4", 0},
+        {"a NUL in a text", nul, "\"JOB_EXT_MSG\" \"10.1\" 1 3 0 1 0 11 1 2 \"fi", VQBE_BAD_EVENT},
+    };
+    const std::string next = std::string(kSwitch) + "\n";
+    for (const Case &c : cases) {
+        // The handle's own buffer, and one of 24 bytes that cuts the line.
+        for (int bufSize : {0, 24}) {
+            SCOPED_TRACE(c.name + " buffer " + std::to_string(bufSize));
+            // (The first line fills the buffer.)
+            File f(next + c.line + next + c.line.substr(0, c.line.size() - 1));
+            fileHandler *h = _openfile_(f.path.c_str(), "r", bufSize, 0, 0);
+            ASSERT_NE(h, nullptr);
+            int n = 0;
+            char *text = nullptr;
+            ASSERT_NE(vqb_geteventrecordEx2(h, &n, &text), nullptr);
+            for (int last = 0; last < 2; last++) {
+                eventRec *rec = vqb_geteventrecordEx2(h, &n, &text);
+                ASSERT_NE(text, nullptr);
+                EXPECT_EQ(std::string(text), c.text);
+                if (c.err != 0) {
+                    EXPECT_EQ(rec, nullptr);
+                    EXPECT_EQ(vqberrno, c.err);
+                } else {
+                    ASSERT_NE(rec, nullptr);
+                    EXPECT_EQ(rec->type, EVENT_JOB_EXT_MSG);
+                    EXPECT_STREQ(rec->eventLog.jobExternalMsgLog.desc, c.text == kMsgA ? "first" : "fi rst");
+                }
+                if (last == 1) break;
+                rec = vqb_geteventrecordEx2(h, &n, &text);
+                ASSERT_NE(rec, nullptr);
+                EXPECT_EQ(rec->eventLog.logSwitchLog.lastJobId, 77);
+                EXPECT_STREQ(text, kSwitch);
+            }
+            EXPECT_EQ(vqb_geteventrecordEx2(h, &n, &text), nullptr);
+            EXPECT_EQ(vqberrno, VQBE_EOF);
+            EXPECT_EQ(n, 5);
+            free(text);
+            _closefile_(h);
+        }
+    }
+    // A byte limit within a line: the line is read up to the limit, then
+    // the limit is told.
+    File f(next + kMsgA + "\n");
+    fileHandler *h = _openfile_(f.path.c_str(), "r", 0, 0, static_cast<int64_t>(next.size()) + 20);
+    ASSERT_NE(h, nullptr);
+    int n = 0;
+    char *text = nullptr;
+    ASSERT_NE(vqb_geteventrecordEx2(h, &n, &text), nullptr);
+    EXPECT_EQ(vqb_geteventrecordEx2(h, &n, &text), nullptr);
+    EXPECT_STREQ(text, std::string(kMsgA).substr(0, 20).c_str());
+    EXPECT_EQ(vqberrno, VQBE_BAD_EVENT);
+    EXPECT_EQ(vqb_geteventrecordEx2(h, &n, &text), nullptr);
+    EXPECT_EQ(vqberrno, 455);
+    free(text);
+    _closefile_(h);
+}
+
 // The stdio families take a failed read for the failed system call it is:
 // neither the end of the file nor a record made of the line it cut.
 TEST(EventStream, PlainStreamReadError) {
@@ -369,6 +445,64 @@ TEST(EventStream, PlainStreamReadError) {
             EXPECT_EQ(errno, EIO) << c.name;
         }
         fclose(fp);
+    }
+}
+
+// A line whose head the reader has kept, with a TIME that shares the lead
+// of the one before, is read as any other line: the same record or failure,
+// with the same description. Each line is read twice, the first time with a
+// head the reader has not met (each case has a VERSION text of its own).
+TEST(EventStream, KeptHeadReadAsAnyLine) {
+    const std::vector<std::string> bodies = {
+        "\"LOG_SWITCH\" \"%s\" 1700000003 77",
+        "\"LOG_SWITCH\" \"%s\" 1700000003 7",
+        "\"LOG_SWITCH\" \"%s\" 1700000003 x",
+        "\"LOG_SWITCH\" \"%s\" 1700000003",
+        "\"LOG_SWITCH\" \"%s\" 17000000031 7",
+        "\"LOG_SWITCH\" \"%s\" 2147483647 7",
+        "\"LOG_SWITCH\" \"%s\" 2147483648 7",
+        "\"JOB_EXT_MSG\" \"%s\" 1700000002 3 0 1 0 11 1 2 \"first\" \"u\" 0 4",
+        "\"JOB_EXT_MSG\" \"%s\" 1700000002 3 0 1 0 11 1 2 \"first\" 0 4",
+        "\"JOB_EXT_MSG\" \"%s\" 1700000002 3 0 1 0 11 1 2 \"first\"",
+        "\"NO_SUCH_EVENT\" \"%s\" 1700000002 3",
+    };
+    struct Result {
+        bool read;
+        int err, type, time;
+        std::string version, errMsg, body;
+    };
+    const auto result = [](eventRec *rec) {
+        Result r{rec != nullptr, vqberrno, 0, 0, "", vqbEventErrMsg, ""};
+        if (rec == nullptr) return r;
+        r.type = rec->type;
+        r.time = rec->eventTime;
+        r.version = rec->version;
+        if (rec->type == EVENT_LOG_SWITCH) r.body = std::to_string(rec->eventLog.logSwitchLog.lastJobId);
+        if (rec->type == EVENT_JOB_EXT_MSG)
+            r.body = std::string(rec->eventLog.jobExternalMsgLog.desc) + "/" +
+                     rec->eventLog.jobExternalMsgLog.userName;
+        return r;
+    };
+    for (size_t i = 0; i < bodies.size(); i++) {
+        const std::string version = "9." + std::to_string(1001 + i);
+        char line[128];
+        snprintf(line, sizeof line, bodies[i].c_str(), version.c_str());
+        SCOPED_TRACE(line);
+        for (Reader reader : {Record, Bounded}) {
+            Stream s(std::string(line) + "\n" + line + "\n" + line + "\n", reader);
+            int n = 0;
+            const Result first = result(s.next(&n));
+            for (int again = 0; again < 2; again++) {
+                const Result r = result(s.next(&n));
+                EXPECT_EQ(r.read, first.read);
+                EXPECT_EQ(r.err, first.err);
+                EXPECT_EQ(r.type, first.type);
+                EXPECT_EQ(r.time, first.time);
+                EXPECT_EQ(r.version, first.version);
+                EXPECT_EQ(r.errMsg, first.errMsg);
+                EXPECT_EQ(r.body, first.body);
+            }
+        }
     }
 }
 

@@ -5,16 +5,18 @@
 // text), then through the readers of one line given as text; the pass over a
 // file must never read or write outside the line. A record read whole is
 // written back, deep-copied and released, and what was written must read
-// again. Last, the bytes are read as a file by the sequential reader.
+// again. Last, the bytes are read as a file by the sequential readers.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "base/conf/line_reader.h"
 #include "batch/events/event_record.h"
 #include "batch/events/event_release.h"
 #include "batch/events/event_writer.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 namespace {
 
@@ -102,6 +104,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             }
             fclose(fp);
         }
+    }
+    // And through the bounded reader, which reads a line that needs no
+    // change where it lies in the handle's buffer: each line it parses must
+    // be the one the line reader hands out (a line of blanks read as an
+    // empty one, comment lines passed over), whatever the buffer's size and
+    // the byte limit.
+    const char *path = fuzzfile::scratchPath("event_line_fuzz");
+    if (size > 0 && fuzzfile::writeScratch(path, data, size)) {
+        const int bufSize = 16 + data[size - 1] % 64;
+        const int64_t limit = data[0] % 3 == 0 ? static_cast<int64_t>(size / 2) : 0;
+        fileHandler *h = _openfile_(path, "r", bufSize, 0, limit);
+        fileHandler *ref = _openfile_(path, "r", bufSize, 0, limit);
+        if (h != nullptr && ref != nullptr) {
+            int line = 0, refLine = 0, ended = 0;
+            char *text = nullptr;
+            for (size_t calls = 0; calls <= size; calls++) {
+                const char *want = nullptr;
+                size_t wantLen = 0;
+                while ((want = _getNextLine3_(ref, &refLine, 0, &ended)) != nullptr) {
+                    wantLen = strlen(want);
+                    if (wantLen == 1 && want[0] == ' ') wantLen = 0;
+                    if (wantLen == 0 || want[0] != '#') break;
+                }
+                eventRec *rec = vqb_geteventrecordEx2(h, &line, &text);
+                if (want == nullptr) {
+                    if (rec != nullptr) abort();
+                    break;
+                }
+                if (text == nullptr || strlen(text) != wantLen || memcmp(text, want, wantLen) != 0) abort();
+            }
+            free(text);
+        }
+        _closefile_(h);
+        _closefile_(ref);
     }
     return 0;
 }
