@@ -51,6 +51,7 @@ struct hostNameRuns_ {
     // more): a run of the asked name with no whole name of its length is not
     // looked up.
     uint64_t wholeLabels = 0;
+    bool repeatedWhole = false;  // a whole name was noted twice (as folded)
 
     static uint64_t labelBit(size_t labels) { return uint64_t{1} << (labels > 64 ? 63 : labels - 1); }
 
@@ -165,6 +166,7 @@ struct hostNameRuns_ {
         } else if (position + 1 < s.run) {
             s.run = position + 1;  // a run entered after its whole names
         }
+        if (whole && s.whole != 0) repeatedWhole = true;
         if (whole && s.whole == 0) {
             s.whole = position + 1;
             wholeLabels |= labelBit(labels);
@@ -504,6 +506,14 @@ void hostIndexPrefetch_(const hostNameIndex *index, const hostNameKey &key) {
     for (size_t i = 0; i < hashedRuns(key); i++)
         if (runs.runLabels & (uint64_t{1} << i)) runs.prefetch(key.hash[i]);
     runs.prefetch(key.hash[key.count - 1]);
+}
+
+int hostIndexDistinct_(const hostNameIndex *index) {
+    if (index == nullptr || index->runs == nullptr) return 1;
+    const hostNameRuns_ &runs = *index->runs;
+    // The last bit stands for every count of 64 labels or more.
+    uint64_t labels = runs.wholeLabels;
+    return !runs.repeatedWhole && (labels & (labels - 1)) == 0 && (labels >> 63) == 0 ? 1 : 0;
 }
 
 int hostIndexFind_(const hostNameIndex *index, const char *name) {

@@ -97,6 +97,11 @@ int hostIndexFind_(const struct hostNameIndex *index, const char *name);
 // never added).
 int hostIndexAddKey_(struct hostNameIndex *index, const hostNameKey &key, int position);
 int hostIndexFindKey_(const struct hostNameIndex *index, const hostNameKey &key);
+// 1 when no two names of the index are equal by equalHost_ as far as it can
+// tell at once: every name has as many labels as every other (fewer than 64)
+// and none was added twice (as folded); 0 otherwise, when some may be. An
+// empty index is 1.
+int hostIndexDistinct_(const struct hostNameIndex *index);
 // Asks the memory for the slots a look-up or an add of the key starts at, so
 // that work done before them overlaps the wait.
 void hostIndexPrefetch_(const struct hostNameIndex *index, const hostNameKey &key);

@@ -75,6 +75,22 @@ hostNameKey g_clusterHostKey;  // a cluster name being indexed
 uint64_t g_clusterPrint = 0;  // clusterPrint of the configuration last indexed
 bool g_clusterPrintDue = false;  // the remembered configuration was replaced since
 
+// The working table's records named by cluster hosts, by the host's position
+// in the cluster: while every record of the table was appended under a
+// cluster host's own name, and the cluster's names are pairwise unequal
+// (hostIndexDistinct_), a host is looked up under such a name by its place
+// alone, without the table's name index (which is then neither built nor
+// fed; it catches up with the table on its next use). Anything else ends
+// this for the table's life: a record appended otherwise, renamed or taken
+// out, or the cluster replaced or indexed again.
+struct clusterNamedTable {
+    std::vector<int> at;  // table position + 1 of the record of each cluster host (0: none)
+    bool live = false;    // the table is as above
+    bool sized = false;   // at holds a slot for each cluster host, all set this table's life
+};
+clusterNamedTable g_byCluster;
+int g_askedCluster = -1;  // the cluster host whose name findHost last looked up by its place
+
 // A fingerprint of the cluster's host array and names (64-bit FNV-1a).
 uint64_t clusterPrint(const clusterConf &cc) {
     uint64_t h = 14695981039346656037ull;
@@ -131,6 +147,11 @@ uint64_t clusterPrint(const clusterConf &cc) {
 // Starts the index again, with buckets for `expected` names (a table being
 // read again usually comes back the size it was).
 void restart(tableIndex &x, int expected) {
+    if (&x == &g_clusterIndex) {
+        // The places of the cluster's hosts may mean other hosts now.
+        g_byCluster.live = g_byCluster.live && hostsReader_.numofhosts == 0;
+        g_byCluster.sized = false;
+    }
     int had = x.names.count;
     if (expected < had) expected = had;
     x.names.sizeHint = expected > 512 ? expected : 512;
@@ -214,6 +235,24 @@ bool keptClusterKey(const char *name, hostNameKey &key) {
     size_t i = (at - from) / sizeof(hostInfo);
     if (i >= x.keys.size() || i >= static_cast<size_t>(cc.numHosts) || cc.hosts[i].hostName != name) return false;
     return x.keys.get(i, key);
+}
+
+// The cluster host whose name array `name` is, when the cluster is indexed
+// whole and current and its names are pairwise unequal: no other cluster
+// host's name then equals this one.
+bool distinctClusterName(const char *name, size_t &i) {
+    const clusterConf &cc = hostsReader_.cConf;
+    const tableIndex &x = g_clusterIndex;
+    if (!cc.hosts || cc.numHosts <= 0 || x.stale) return false;
+    checkClusterPrint();
+    if (x.stale || x.names.count != cc.numHosts || x.first != &cc.hosts[0] || x.last != &cc.hosts[cc.numHosts - 1])
+        return false;
+    uintptr_t from = reinterpret_cast<uintptr_t>(cc.hosts[0].hostName);
+    uintptr_t at = reinterpret_cast<uintptr_t>(name);
+    if (at < from) return false;
+    i = (at - from) / sizeof(hostInfo);
+    return i < static_cast<size_t>(cc.numHosts) && cc.hosts[i].hostName == name &&
+           hostIndexDistinct_(&x.names) != 0;
 }
 
 // The working host records: blocks of records handed out in order, kept
@@ -301,7 +340,31 @@ void dropWorkHost_(hostInfoEnt *host) {
 
 hostInfoEnt *findHost(const char *name) {
     g_askedName = nullptr;
+    g_askedCluster = -1;
     if (!name) return nullptr;
+    size_t ci = 0;
+    if (g_byCluster.live && distinctClusterName(name, ci)) {
+        clusterNamedTable &t = g_byCluster;
+        if (!t.sized) {
+            try {
+                t.at.assign(static_cast<size_t>(hostsReader_.cConf.numHosts), 0);
+                t.sized = true;
+            } catch (const std::bad_alloc &) {
+                t.live = false;
+            }
+        }
+        if (t.live) {
+            int at = t.at[ci] - 1;
+            if (at < 0) {
+                g_askedName = name;
+                g_askedCluster = static_cast<int>(ci);
+                return nullptr;
+            }
+            hostInfoEnt *host = at < hostsReader_.numofhosts ? hostsReader_.hostList[at] : nullptr;
+            if (host && host->host && equalHost_(host->host, name)) return host;
+            t.live = false;  // a record changed its name behind the table
+        }
+    }
     if (syncHostIndex() && (keptClusterKey(name, g_askedKey) || g_askedKey.assign(name))) {
         g_askedName = name;
         int at = hostIndexFindKey_(&g_hostIndex.names, g_askedKey);
@@ -325,6 +388,16 @@ void hostAppended_(const char *name) {
     hostsReaderState &st = hostsReader_;
     tableIndex &x = g_hostIndex;
     int at = st.numofhosts - 1;
+    if (g_byCluster.live) {
+        const hostInfoEnt *host = at >= 0 ? st.hostList[at] : nullptr;
+        if (name && name == g_askedName && g_askedCluster >= 0 && host && host->host && strcmp(host->host, name) == 0) {
+            g_byCluster.at[static_cast<size_t>(g_askedCluster)] = at + 1;
+            g_askedName = nullptr;
+            g_askedCluster = -1;
+            return;
+        }
+        g_byCluster.live = false;
+    }
     // Only when the index holds every record before it (else the next look-up
     // catches up the usual way).
     if (!name || name != g_askedName || x.stale || at < 0 || x.names.count != at ||
@@ -356,9 +429,14 @@ void updateClusterConf(const clusterConf *conf) {
     else
         memset(&hostsReader_.cConf, 0, sizeof(hostsReader_.cConf));
     g_clusterPrintDue = true;
+    g_byCluster.live = g_byCluster.live && hostsReader_.numofhosts == 0;
+    g_byCluster.sized = false;
 }
 
-void hostRecordRenamed_(void) { g_hostIndex.stale = true; }
+void hostRecordRenamed_(void) {
+    g_hostIndex.stale = true;
+    g_byCluster.live = false;
+}
 
 void prefetchClusterHost_(const char *name) {
     g_clusterKeyed = false;
@@ -421,6 +499,8 @@ void freeHConf(hostConf *conf, int freeEntries) {
 void freeWorkHost(int freeEntries) {
     hostsReaderState &st = hostsReader_;
     g_hostIndex.stale = true;
+    g_byCluster.live = true;
+    g_byCluster.sized = false;
     resetNameIndexes_();
     if (freeEntries == 1)
         for (int i = 0; i < st.numofhosts; i++) freeHostInfo(st.hostList[i]);

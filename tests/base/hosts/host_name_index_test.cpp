@@ -145,6 +145,38 @@ TEST_F(HostNameIndex, RunsEnteredLateKeepTheFirstPosition) {
     EXPECT_EQ(hostIndexFind_(&index_, "a.three"), -1);
 }
 
+// An index that tells its names distinct holds no two names equal by
+// equalHost_; one whose names have as many labels each and were each added
+// once tells so.
+TEST_F(HostNameIndex, DistinctOnlyWhenNoTwoNamesAreEqual) {
+    std::string deep = "d";
+    for (int i = 1; i < 64; i++) deep += ".x";  // 64 labels
+    struct distinctCase {
+        std::vector<std::string> names;
+        int want;
+    };
+    const distinctCase cases[] = {
+        {{}, 1},
+        {{"hostA", "hostB", "HOSTC"}, 1},
+        {{"node1.site.example", "NODE2.site.example", "node3.other.org"}, 1},
+        {{"hostA", "hosta"}, 0},
+        {{"hostA", "hostA.site"}, 0},
+        {{"hostA.site", "hostB"}, 0},
+        {{"a..b", "a.b.c", "a.b."}, 1},
+        {{deep, deep + "y"}, 0},
+    };
+    for (const distinctCase &c : cases) {
+        SCOPED_TRACE(c.names.empty() ? "(none)" : c.names.back().substr(0, 20));
+        hostIndexClear_(&index_);
+        fill(c.names);
+        int got = hostIndexDistinct_(&index_);
+        EXPECT_EQ(got, c.want);
+        if (got == 1) {
+            for (size_t i = 0; i < c.names.size(); i++) EXPECT_EQ(walk(c.names, c.names[i]), static_cast<int>(i));
+        }
+    }
+}
+
 // A key taken back from a list is the key its name prepares into: same
 // text, runs and hashes, so it finds and adds as that key does; names past
 // the key's own buffer and with more labels than its room included.
