@@ -97,8 +97,9 @@ void collectHosts(const char *name, lineKind kind, std::vector<const hostInfo *>
 }
 
 // What one value line owns while it is read. The threshold arrays are kept
-// from line to line (every line has the same load columns); the rest is
-// released before the next line.
+// from line to line (every line has the same load columns) unless a record
+// of the table took them over with the windows and affinity (take()); the
+// rest is released before the next line.
 struct lineRecord {
     hostInfoEnt host;
     float *sched = nullptr;
@@ -126,6 +127,16 @@ struct lineRecord {
         }();
         return record;
     }
+    // Adds the record to the host table under its name (of length len,
+    // keyed by key when not null), the table's record taking over what
+    // this one owns; the next line makes its own again. What addHost
+    // returns.
+    int take(size_t len, const hostNameKey *key, int replace) {
+        int done = addHostTaking_(&host, len, key, replace);
+        if (!host.loadSched) sched = nullptr;
+        if (!host.loadStop) stop = nullptr;
+        return done;
+    }
     lineRecord(const lineRecord &) = delete;
     lineRecord &operator=(const lineRecord &) = delete;
 };
@@ -136,10 +147,12 @@ class lineNameSet {
 public:
     // Adds the name; *isNew tells whether it was not there. false on no
     // memory.
-    bool add(const std::string &name, int *isNew) {
+    bool add(const std::string &name, int *isNew) { return add(name, hashOf(name), isNew); }
+    // The same with the name's hash given (any hash of the name that is the
+    // same for the same name, as a key's of its folded text).
+    bool add(const std::string &name, uint32_t hash, int *isNew) {
         try {
             if ((used_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 1024 : slots_.size() * 2);
-            uint32_t hash = hashOf(name);
             size_t mask = slots_.size() - 1;
             for (size_t i = hash & mask;; i = (i + 1) & mask) {
                 slot &s = slots_[i];
@@ -291,8 +304,9 @@ bool readColumns(confKeyEnt *keys, int n, lineRecord &rec, lineKind kind, const 
     }
     if (kind == LINE_DEFAULT) setMaxJERtoDefHost(h.maxJobExitRate);
     if (n > 0) {
-        if (!rec.sched) rec.sched = static_cast<float *>(calloc(static_cast<size_t>(n), sizeof(float)));
-        if (!rec.stop) rec.stop = static_cast<float *>(calloc(static_cast<size_t>(n), sizeof(float)));
+        // getThresh sets every index.
+        if (!rec.sched) rec.sched = static_cast<float *>(malloc(static_cast<size_t>(n) * sizeof(float)));
+        if (!rec.stop) rec.stop = static_cast<float *>(malloc(static_cast<size_t>(n) * sizeof(float)));
         h.loadSched = rec.sched;
         h.loadStop = rec.stop;
         if (!h.loadSched || !h.loadStop) {
@@ -434,8 +448,12 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
         }
         lineKind kind = LINE_HOST;
         if (!nameLine(v, options, info, fname, *lineNum, name, kind)) continue;
+        // The line's name prepared once: for the names of the section, the
+        // cluster's look-up and the table's.
+        nameKey.assign(name.c_str());
         int isNew = 0;
-        if (!lineNames.add(name, &isNew)) {
+        if (!(nameKey.ok() ? lineNames.add(name, nameKey.hash[nameKey.count - 1], &isNew)
+                           : lineNames.add(name, &isNew))) {
             vq_syslog(LOG_ERR, MSG_FAILED_M, kFn, "h_addEnt_");
             vqberrno = E_NOMEM;
             dropKeyValues_(keys.data());
@@ -451,10 +469,7 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
         }
         // The cluster's host of a host line is looked up once the columns
         // are read; its memory is asked for now.
-        if (options != 0 && kind == LINE_HOST) {
-            nameKey.assign(name.c_str());
-            prefetchClusterHostKey_(nameKey);
-        }
+        if (options != 0 && kind == LINE_HOST) prefetchClusterHostKey_(nameKey);
         rec.clear();
         if (!readColumns(keys.data(), n, rec, kind, name.c_str(), info, fname, lineNum)) {
             dropKeyValues_(keys.data());
@@ -509,9 +524,11 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
                 return 0;
             }
         }
+        // A host line's record is done with once added: the table's takes
+        // what it owns.
         if (single) {
             rec.host.host = const_cast<char *>(name.c_str());
-            if (!addHost(&rec.host, nullptr, replace)) {
+            if (!(kind == LINE_HOST ? rec.take(name.size(), &nameKey, replace) : addHost(&rec.host, nullptr, replace))) {
                 dropKeyValues_(keys.data());
                 return 0;
             }
@@ -521,7 +538,7 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
                 continue;
             rec.host.host = const_cast<char *>(t->hostName);
             rec.host.cpuFactor = modelFactor(info, t->hostModel);
-            if (!addHost(&rec.host, nullptr, replace)) {
+            if (!(kind == LINE_HOST ? rec.take(SIZE_MAX, nullptr, replace) : addHost(&rec.host, nullptr, replace))) {
                 dropKeyValues_(keys.data());
                 return 0;
             }

@@ -66,6 +66,7 @@ tableIndex g_clusterIndex;
 // appended under that name goes into the index with the same key.
 hostNameKey g_askedKey;
 const char *g_askedName = nullptr;
+const hostNameKey *g_asked = &g_askedKey;  // the key of that look-up (the caller's, until the append)
 // The same for prefetchClusterHost_ and findClusterHost_ (with the name's
 // text, as the caller's buffer may change in between).
 hostNameKey g_clusterKey;
@@ -338,8 +339,11 @@ void dropWorkHost_(hostInfoEnt *host) {
         pool.used--;
 }
 
-hostInfoEnt *findHost(const char *name) {
+namespace {
+
+hostInfoEnt *lookUpHost(const char *name, const hostNameKey *given) {
     g_askedName = nullptr;
+    g_asked = &g_askedKey;
     g_askedCluster = -1;
     if (!name) return nullptr;
     size_t ci = 0;
@@ -365,12 +369,20 @@ hostInfoEnt *findHost(const char *name) {
             t.live = false;  // a record changed its name behind the table
         }
     }
-    if (syncHostIndex() && (keptClusterKey(name, g_askedKey) || g_askedKey.assign(name))) {
+    const hostNameKey *key = nullptr;
+    if (syncHostIndex()) {
+        if (given && given->ok())
+            key = given;
+        else if (keptClusterKey(name, g_askedKey) || g_askedKey.assign(name))
+            key = &g_askedKey;
+    }
+    if (key) {
         g_askedName = name;
-        int at = hostIndexFindKey_(&g_hostIndex.names, g_askedKey);
+        g_asked = key;
+        int at = hostIndexFindKey_(&g_hostIndex.names, *key);
         if (at < 0) {
             // Most names asked and not found are added next (addHost).
-            hostIndexPrefetch_(&g_hostIndex.names, g_askedKey);
+            hostIndexPrefetch_(&g_hostIndex.names, *key);
             return nullptr;
         }
         hostInfoEnt *host = hostsReader_.hostList[at];
@@ -383,6 +395,12 @@ hostInfoEnt *findHost(const char *name) {
     }
     return nullptr;
 }
+
+}  // namespace
+
+hostInfoEnt *findHost(const char *name) { return lookUpHost(name, nullptr); }
+
+hostInfoEnt *findHostKey_(const char *name, const hostNameKey &key) { return lookUpHost(name, &key); }
 
 void hostAppended_(const char *name) {
     hostsReaderState &st = hostsReader_;
@@ -406,7 +424,9 @@ void hostAppended_(const char *name) {
     g_askedName = nullptr;
     hostInfoEnt *host = st.hostList[at];
     if (!host || !host->host || strcmp(host->host, name) != 0) return;
-    if (!hostIndexAddKey_(&x.names, g_askedKey, at)) {
+    const hostNameKey &key = *g_asked;
+    g_asked = &g_askedKey;
+    if (!hostIndexAddKey_(&x.names, key, at)) {
         x.stale = true;
         return;
     }
