@@ -508,6 +508,20 @@ void hostIndexPrefetch_(const hostNameIndex *index, const hostNameKey &key) {
     runs.prefetch(key.hash[key.count - 1]);
 }
 
+int hostKeyEquals_(const hostNameKey &key, const char *name) {
+    if (!key.ok() || name == nullptr) return 0;
+    std::string_view folded = key.text();
+    size_t i = 0;
+    for (; i < folded.size(); i++) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+        if (c != static_cast<unsigned char>(folded[i])) break;  // the name's NUL included: the key has none
+    }
+    // The shorter must end where the longer has a '.' or ends.
+    if (i == folded.size()) return name[i] == '\0' || name[i] == '.' ? 1 : 0;
+    return name[i] == '\0' && folded[i] == '.' ? 1 : 0;
+}
+
 int hostIndexDistinct_(const hostNameIndex *index) {
     if (index == nullptr || index->runs == nullptr) return 1;
     const hostNameRuns_ &runs = *index->runs;

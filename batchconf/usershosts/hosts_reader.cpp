@@ -218,6 +218,18 @@ bool syncClusterIndex(void) {
     return true;
 }
 
+// syncClusterIndex where every host is indexed at its place already, as on
+// every look-up of a read after its first.
+[[gnu::always_inline]] inline bool clusterIndexReady(void) {
+    const clusterConf &cc = hostsReader_.cConf;
+    const tableIndex &x = g_clusterIndex;
+    int count = x.names.count;
+    if (!g_clusterPrintDue && !x.stale && count > 0 && count == cc.numHosts && cc.hosts && x.first == &cc.hosts[0] &&
+        x.last == &cc.hosts[count - 1])
+        return true;
+    return syncClusterIndex();
+}
+
 // The key of a cluster host's name kept when it was indexed, when `name` is
 // that host's name array itself (as addHost is given the host a line
 // matched) and the index is current (the names are taken as unchanged
@@ -472,17 +484,18 @@ void prefetchClusterHost_(const char *name) {
 }
 
 void prefetchClusterHostKey_(const hostNameKey &key) {
-    if (!key.ok() || !hostsReader_.cConf.hosts || !syncClusterIndex()) return;
+    if (!key.ok() || !hostsReader_.cConf.hosts || !clusterIndexReady()) return;
     hostIndexPrefetch_(&g_clusterIndex.names, key);
 }
 
 const hostInfo *findClusterHostKey_(const char *name, const hostNameKey &key) {
     const clusterConf &cc = hostsReader_.cConf;
     if (!name || !cc.hosts) return nullptr;
-    if (key.ok() && syncClusterIndex()) {
+    if (key.ok() && clusterIndexReady()) {
         int at = hostIndexFindKey_(&g_clusterIndex.names, key);
         if (at < 0) return nullptr;
-        if (equalHost_(cc.hosts[at].hostName, name)) return &cc.hosts[at];
+        if (hostKeyEquals_(key, cc.hosts[at].hostName) || equalHost_(cc.hosts[at].hostName, name))
+            return &cc.hosts[at];
         g_clusterIndex.stale = true;
     }
     for (int i = 0; i < cc.numHosts; i++)

@@ -145,6 +145,19 @@ TEST_F(HostNameIndex, RunsEnteredLateKeepTheFirstPosition) {
     EXPECT_EQ(hostIndexFind_(&index_, "a.three"), -1);
 }
 
+// A key compares with a name as equalHost_ does (the tests run in the C
+// locale, which folds what the key folds).
+TEST(HostNameKey, EqualsAsEqualHost) {
+    const std::vector<std::string> names = {"hostA",  "HOSTA",   "hosta.site", "hostA.", "host", "hostAB",
+                                            "",       ".",       "a..b",       "a.",     "a",    "\xc3\x89" "cole",
+                                            "\xe3\x89" "cole", "node5.site.example", "NODE5", "node5.site"};
+    for (const std::string &a : names) {
+        hostNameKey key(a.c_str());
+        for (const std::string &b : names)
+            EXPECT_EQ(hostKeyEquals_(key, b.c_str()), equalHost_(a.c_str(), b.c_str())) << "<" << a << "> <" << b << ">";
+    }
+}
+
 // An index that tells its names distinct holds no two names equal by
 // equalHost_; one whose names have as many labels each and were each added
 // once tells so.
