@@ -336,14 +336,14 @@ bool hostNameKeyList::add(const hostNameKey &key) {
     size_t wordsWere = words_.size();
     try {
         texts_.append(key.text());
-        words_.resize(wordsWere + 4 + 2 * key.count);
-        uint32_t *w = words_.data() + wordsWere;
-        w[0] = static_cast<uint32_t>(textsWere);
-        w[1] = static_cast<uint32_t>(key.text().size());
-        w[2] = static_cast<uint32_t>(key.dots);
-        w[3] = static_cast<uint32_t>(key.count);
-        memcpy(w + 4, key.hash, key.count * sizeof(uint32_t));
-        memcpy(w + 4 + key.count, key.end, key.count * sizeof(uint32_t));
+        // Appended word by word: a cluster's thousands of keys go in one
+        // after another, and the arrays grow by doubling.
+        words_.push_back(static_cast<uint32_t>(textsWere));
+        words_.push_back(static_cast<uint32_t>(key.text().size()));
+        words_.push_back(static_cast<uint32_t>(key.dots));
+        words_.push_back(static_cast<uint32_t>(key.count));
+        for (size_t i = 0; i < key.count; i++) words_.push_back(key.hash[i]);
+        for (size_t i = 0; i < key.count; i++) words_.push_back(key.end[i]);
         starts_.push_back(static_cast<uint32_t>(wordsWere));  // last: the key is in once this is done
     } catch (const std::bad_alloc &) {
         texts_.resize(textsWere);
@@ -380,6 +380,15 @@ bool hostNameKeyList::get(size_t i, hostNameKey &key) const {
     key.text_ = std::string_view(out, n);
     key.ok_ = true;
     return true;
+}
+
+void hostNameKeyList::reserve(size_t keys) {
+    try {
+        starts_.reserve(starts_.size() + keys);
+        words_.reserve(words_.size() + keys * (4 + 2 * 3));  // three labels
+        texts_.reserve(texts_.size() + keys * 24);
+    } catch (const std::bad_alloc &) {
+    }
 }
 
 void hostNameKeyList::clear() {

@@ -66,6 +66,9 @@ public:
     bool get(size_t i, hostNameKey &key) const;
     size_t size() const { return starts_.size(); }
     void clear();
+    // Makes room for `keys` more keys of about a host name's length; nothing
+    // when memory runs out (the adds then grow the list as they go).
+    void reserve(size_t keys);
 
 private:
     std::string texts_;  // the keys' folded texts, one after another

@@ -115,8 +115,9 @@ uint64_t clusterPrint(const clusterConf &cc) {
     constexpr uint64_t kHigh = kOnes * 0x80;
     for (int i = 0; cc.hosts && i < cc.numHosts; i++) {
         const char *name = cc.hosts[i].hostName;
-        // The records are large: each name is asked for a few records ahead.
-        if (i + 8 < cc.numHosts) __builtin_prefetch(cc.hosts[i + 8].hostName);
+        // The records are large: each name is asked for well ahead (a
+        // name takes less time than memory does to come).
+        if (i + 32 < cc.numHosts) __builtin_prefetch(cc.hosts[i + 32].hostName);
         size_t k = 0;
         uint64_t tail = 0;
         for (;; k += 8) {
@@ -204,6 +205,8 @@ bool syncClusterIndex(void) {
     int have = x.names.count;
     if (x.stale || have > count || (have > 0 && (&cc.hosts[0] != x.first || &cc.hosts[have - 1] != x.last)))
         restart(x, count);
+    if (x.names.count < count && x.keys.size() == static_cast<size_t>(x.names.count))
+        x.keys.reserve(static_cast<size_t>(count - x.names.count));
     for (int i = x.names.count; i < count; i++) {
         if (i == 0) x.first = &cc.hosts[0];
         hostNameKey &key = g_clusterHostKey;
