@@ -517,10 +517,22 @@ void hostIndexPrefetch_(const hostNameIndex *index, const hostNameKey &key) {
     runs.prefetch(key.hash[key.count - 1]);
 }
 
-int hostKeyEquals_(const hostNameKey &key, const char *name) {
+int hostKeyEquals_(const hostNameKey &key, const char *name, size_t room) {
     if (!key.ok() || name == nullptr) return 0;
     std::string_view folded = key.text();
     size_t i = 0;
+    // Eight bytes at a time while the name's room holds them (the key's
+    // text is followed by zeros to the end of its last word); from the
+    // first word that differs, byte by byte.
+    for (; i < folded.size() && i + 8 <= room; i += 8) {
+        uint64_t w, k;
+        memcpy(&w, name + i, 8);
+        memcpy(&k, folded.data() + i, 8);
+        size_t bytes = folded.size() - i;
+        if (bytes < 8) w &= (uint64_t{1} << (8 * bytes)) - 1;
+        if (foldWord(w) != k) break;
+    }
+    if (i > folded.size()) i = folded.size();
     for (; i < folded.size(); i++) {
         unsigned char c = static_cast<unsigned char>(name[i]);
         if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');

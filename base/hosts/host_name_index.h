@@ -103,7 +103,8 @@ int hostIndexFindKey_(const struct hostNameIndex *index, const hostNameKey &key)
 // 1 when the name equals the one the key was prepared from as equalHost_
 // tells, case folded as the key folds it (A-Z only); 0 otherwise, when
 // equalHost_, folding more in some locales, may still tell them equal.
-int hostKeyEquals_(const hostNameKey &key, const char *name);
+// `room` bytes may be read at name (the name's array), whatever its NUL.
+int hostKeyEquals_(const hostNameKey &key, const char *name, size_t room = 0);
 // 1 when no two names of the index are equal by equalHost_ as far as it can
 // tell at once: every name has as many labels as every other (fewer than 64)
 // and none was added twice (as folded); 0 otherwise, when some may be. An

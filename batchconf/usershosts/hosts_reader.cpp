@@ -497,7 +497,8 @@ const hostInfo *findClusterHostKey_(const char *name, const hostNameKey &key) {
     if (key.ok() && clusterIndexReady()) {
         int at = hostIndexFindKey_(&g_clusterIndex.names, key);
         if (at < 0) return nullptr;
-        if (hostKeyEquals_(key, cc.hosts[at].hostName) || equalHost_(cc.hosts[at].hostName, name))
+        const char *found = cc.hosts[at].hostName;
+        if (hostKeyEquals_(key, found, sizeof(cc.hosts[at].hostName)) || equalHost_(found, name))
             return &cc.hosts[at];
         g_clusterIndex.stale = true;
     }

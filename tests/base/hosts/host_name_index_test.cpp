@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,11 +151,20 @@ TEST_F(HostNameIndex, RunsEnteredLateKeepTheFirstPosition) {
 TEST(HostNameKey, EqualsAsEqualHost) {
     const std::vector<std::string> names = {"hostA",  "HOSTA",   "hosta.site", "hostA.", "host", "hostAB",
                                             "",       ".",       "a..b",       "a.",     "a",    "\xc3\x89" "cole",
-                                            "\xe3\x89" "cole", "node5.site.example", "NODE5", "node5.site"};
+                                            "\xe3\x89" "cole", "node5.site.example", "NODE5", "node5.site",
+                                            "node5.site.exampLE", "node5.site.examplex", "NODE5.SITE.example.org",
+                                            "node5.sitE", "node5.sit"};
     for (const std::string &a : names) {
         hostNameKey key(a.c_str());
-        for (const std::string &b : names)
-            EXPECT_EQ(hostKeyEquals_(key, b.c_str()), equalHost_(a.c_str(), b.c_str())) << "<" << a << "> <" << b << ">";
+        for (const std::string &b : names) {
+            // In an array of its own, bytes past its NUL set, read by words.
+            char room[40];
+            memset(room, 'x', sizeof(room));
+            memcpy(room, b.c_str(), b.size() + 1);
+            int want = equalHost_(a.c_str(), b.c_str());
+            EXPECT_EQ(hostKeyEquals_(key, b.c_str()), want) << "<" << a << "> <" << b << ">";
+            EXPECT_EQ(hostKeyEquals_(key, room, sizeof(room)), want) << "<" << a << "> <" << b << "> by words";
+        }
     }
 }
 
