@@ -46,7 +46,15 @@ struct hostNameRuns_ {
     // once the runs of its key's labels are entered; its whole until then.
     uint64_t runLabels = 0;
     size_t maxDots = 0;               // the most dots of a whole name noted
-    std::vector<uint32_t> positions;  // of the names in the text, in the order added
+    // The names in the text, in the order added: each one's position, length
+    // and dots (a name's runs are entered without reading the names that
+    // have none).
+    struct noted {
+        uint32_t position;
+        uint32_t length;
+        uint32_t dots;
+    };
+    std::vector<noted> positions;
     // Bit k set when some whole name has k + 1 labels (the last bit: 64 or
     // more): a run of the asked name with no whole name of its length is not
     // looked up.
@@ -188,21 +196,16 @@ struct hostNameRuns_ {
     // order added). Throws on no memory, leaving the table as it was.
     void enterRuns(size_t k) {
         size_t more = 0;
-        size_t start = 0;
-        for (size_t n = 0; n < positions.size(); n++) {
-            std::string_view name(names.data() + start);
-            if (runEnd(name, k) != std::string_view::npos) more++;
-            start += name.size() + 1;
-        }
+        for (const noted &n : positions) more += n.dots >= k;
         reserveFor(more);
-        start = 0;
-        for (uint32_t position : positions) {
-            std::string_view name(names.data() + start);
-            size_t end = runEnd(name, k);
-            if (end != std::string_view::npos)
-                note(name.substr(0, end), hashOf(name.substr(0, end)), static_cast<uint32_t>(start), position, false,
-                     0);
-            start += name.size() + 1;
+        size_t start = 0;
+        for (const noted &n : positions) {
+            if (n.dots >= k) {
+                std::string_view name(names.data() + start, n.length);
+                std::string_view run = name.substr(0, runEnd(name, k));
+                note(run, hashOf(run), static_cast<uint32_t>(start), n.position, false, 0);
+            }
+            start += n.length + 1;
         }
         runLabels |= uint64_t{1} << (k - 1);
     }
@@ -442,7 +445,7 @@ int hostIndexAddKey_(hostNameIndex *index, const hostNameKey &key, int position)
         hostNameRuns_ &runs = *index->runs;
         std::string_view text = key.text();
         uint32_t at = static_cast<uint32_t>(position);
-        runs.positions.push_back(at);
+        runs.positions.push_back({at, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(key.dots)});
         uint32_t nameAt = runs.addName(text);
         // The runs entered so far, of as many labels as the name has runs of.
         for (uint64_t bits = runs.runLabels; bits != 0; bits &= bits - 1) {
