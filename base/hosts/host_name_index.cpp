@@ -106,7 +106,9 @@ struct hostNameRuns_ {
 
     // Asks the memory for the slot where a probe for the hash starts (the
     // probes of one name go to unrelated places; their misses overlap).
-    void prefetch(uint32_t hash) const {
+    // Always inlined: a call to a function that only prefetches is taken
+    // for one without effects and dropped whole.
+    [[gnu::always_inline]] void prefetch(uint32_t hash) const {
         if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
     }
 
