@@ -175,6 +175,12 @@ public:
         }
     }
 
+    // Asks the memory for the slot where add starts for the hash (always
+    // inlined: a call that only prefetches is dropped whole).
+    [[gnu::always_inline]] void prefetch(uint32_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
+
     // Every name into a hash table (made here; the caller frees it). false
     // on no memory.
     bool fill(hashTable *tab) const {
@@ -451,6 +457,11 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
         // The line's name prepared once: for the names of the section, the
         // cluster's look-up and the table's.
         nameKey.assign(name.c_str());
+        // The memory of the section's names and of the cluster's host of a
+        // host line (looked up once the columns are read) asked for
+        // together.
+        if (nameKey.ok()) lineNames.prefetch(nameKey.hash[nameKey.count - 1]);
+        if (options != 0 && kind == LINE_HOST) prefetchClusterHostKey_(nameKey);
         int isNew = 0;
         if (!(nameKey.ok() ? lineNames.add(name, nameKey.hash[nameKey.count - 1], &isNew)
                            : lineNames.add(name, &isNew))) {
@@ -467,9 +478,6 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             vqberrno = E_IGNORED;
             continue;
         }
-        // The cluster's host of a host line is looked up once the columns
-        // are read; its memory is asked for now.
-        if (options != 0 && kind == LINE_HOST) prefetchClusterHostKey_(nameKey);
         rec.clear();
         if (!readColumns(keys.data(), n, rec, kind, name.c_str(), info, fname, lineNum)) {
             dropKeyValues_(keys.data());
