@@ -457,11 +457,12 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
         // The line's name prepared once: for the names of the section, the
         // cluster's look-up and the table's.
         nameKey.assign(name.c_str());
-        // The memory of the section's names and of the cluster's host of a
-        // host line (looked up once the columns are read) asked for
-        // together.
+        // The memory of the section's names and of the look-up of a host
+        // line (in the cluster, or in the table when names are taken as
+        // written; done once the columns are read) asked for together.
         if (nameKey.ok()) lineNames.prefetch(nameKey.hash[nameKey.count - 1]);
         if (options != 0 && kind == LINE_HOST) prefetchClusterHostKey_(nameKey);
+        if (options == 0 && kind == LINE_HOST) prefetchHostKey_(nameKey);
         int isNew = 0;
         if (!(nameKey.ok() ? lineNames.add(name, nameKey.hash[nameKey.count - 1], &isNew)
                            : lineNames.add(name, &isNew))) {

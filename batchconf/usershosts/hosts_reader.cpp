@@ -417,6 +417,13 @@ hostInfoEnt *findHost(const char *name) { return lookUpHost(name, nullptr); }
 
 hostInfoEnt *findHostKey_(const char *name, const hostNameKey &key) { return lookUpHost(name, &key); }
 
+void prefetchHostKey_(const hostNameKey &key) {
+    const tableIndex &x = g_hostIndex;
+    // Only an index that holds the table so far is looked at (findHost
+    // brings it up to date first otherwise).
+    if (key.ok() && !x.stale && x.names.count == hostsReader_.numofhosts) hostIndexPrefetch_(&x.names, key);
+}
+
 void hostAppended_(const char *name) {
     hostsReaderState &st = hostsReader_;
     tableIndex &x = g_hostIndex;
