@@ -147,9 +147,8 @@ class lineNameSet {
 public:
     // Adds the name; *isNew tells whether it was not there. false on no
     // memory.
-    bool add(const std::string &name, int *isNew) { return add(name, hashOf(name), isNew); }
-    // The same with the name's hash given (any hash of the name that is the
-    // same for the same name, as a key's of its folded text).
+    // The hash is the name's, the same for the same name whichever line
+    // gives it (the whole hash of its key).
     bool add(const std::string &name, uint32_t hash, int *isNew) {
         try {
             if ((used_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 1024 : slots_.size() * 2);
@@ -201,28 +200,6 @@ private:
     std::vector<slot> slots_;  // a power of two long, at most half full
     std::string keys_;
     size_t used_ = 0;
-
-    // Eight bytes at a time (the last word only the name's own), then the
-    // length.
-    static uint32_t hashOf(const std::string &key) {
-        uint64_t h = 14695981039346656037ull;
-        auto mix = [&h](uint64_t w) {
-            h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
-            h ^= h >> 31;
-        };
-        size_t n = key.size();
-        size_t at = 0;
-        for (; at + 8 <= n; at += 8) {
-            uint64_t w;
-            memcpy(&w, key.data() + at, 8);
-            mix(w);
-        }
-        uint64_t tail = 0;
-        memcpy(&tail, key.data() + at, n - at);
-        mix(tail ^ (static_cast<uint64_t>(n) << 56));
-        h *= 0x94d049bb133111ebull;
-        return static_cast<uint32_t>(h ^ (h >> 32));
-    }
 
     void grow(size_t room) {
         std::vector<slot> old(room, slot{0, 0});
@@ -460,12 +437,13 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
         // The memory of the section's names and of the look-up of a host
         // line (in the cluster, or in the table when names are taken as
         // written; done once the columns are read) asked for together.
-        if (nameKey.ok()) lineNames.prefetch(nameKey.hash[nameKey.count - 1]);
+        // A key is not made only when memory ran out, as an add fails.
+        const uint32_t nameHash = nameKey.ok() ? nameKey.hash[nameKey.count - 1] : 0;
+        lineNames.prefetch(nameHash);
         if (options != 0 && kind == LINE_HOST) prefetchClusterHostKey_(nameKey);
         if (options == 0 && kind == LINE_HOST) prefetchHostKey_(nameKey);
         int isNew = 0;
-        if (!(nameKey.ok() ? lineNames.add(name, nameKey.hash[nameKey.count - 1], &isNew)
-                           : lineNames.add(name, &isNew))) {
+        if (!nameKey.ok() || !lineNames.add(name, nameHash, &isNew)) {
             vq_syslog(LOG_ERR, MSG_FAILED_M, kFn, "h_addEnt_");
             vqberrno = E_NOMEM;
             dropKeyValues_(keys.data());

@@ -395,11 +395,9 @@ hostInfoEnt *lookUpHost(const char *name, const hostNameKey *given) {
         g_askedName = name;
         g_asked = key;
         int at = hostIndexFindKey_(&g_hostIndex.names, *key);
-        if (at < 0) {
-            // Most names asked and not found are added next (addHost).
-            hostIndexPrefetch_(&g_hostIndex.names, *key);
-            return nullptr;
-        }
+        // A name not found is mostly added next (addHost), where the look-up
+        // just read.
+        if (at < 0) return nullptr;
         hostInfoEnt *host = hostsReader_.hostList[at];
         if (host && host->host && equalHost_(host->host, name)) return host;
         g_hostIndex.stale = true;  // a record changed its name behind the index
