@@ -145,10 +145,9 @@ struct lineRecord {
 // text for all, as a site's hosts file holds thousands of lines.
 class lineNameSet {
 public:
-    // Adds the name; *isNew tells whether it was not there. false on no
-    // memory.
-    // The hash is the name's, the same for the same name whichever line
-    // gives it (the whole hash of its key).
+    // Adds the name, whose hash is the same for the same name whichever line
+    // gives it (the whole hash of its key); *isNew tells whether it was not
+    // there. false on no memory.
     bool add(const std::string &name, uint32_t hash, int *isNew) {
         try {
             if ((used_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 1024 : slots_.size() * 2);

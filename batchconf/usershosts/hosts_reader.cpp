@@ -428,7 +428,8 @@ void hostAppended_(const char *name) {
     int at = st.numofhosts - 1;
     if (g_byCluster.live) {
         const hostInfoEnt *host = at >= 0 ? st.hostList[at] : nullptr;
-        if (name && name == g_askedName && g_askedCluster >= 0 && host && host->host && strcmp(host->host, name) == 0) {
+        if (name && name == g_askedName && g_askedCluster >= 0 && g_byCluster.sized && host && host->host &&
+            strcmp(host->host, name) == 0) {
             g_byCluster.at[static_cast<size_t>(g_askedCluster)] = at + 1;
             g_askedName = nullptr;
             g_askedCluster = -1;
