@@ -1,6 +1,7 @@
 // The hosts file reader and its Host section: default, explicit, type and
 // model lines, the column checks, later Host sections, the bundle's life
 // across reads and the reader's refusals.
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -292,13 +293,23 @@ TEST_F(HostsFile, HostLookUpsUnderClusterNamesAnswerAsTheWalkForEveryCluster) {
         // line has the cluster indexed first).
         ASSERT_NE(read("Begin Host\nHOST_NAME MXJ\n" + std::string(names[2]) + " 3\ndefault 2\nEnd Host\n", 1),
                   nullptr);
+        // Each cluster name as its array and as other texts: a copy, with
+        // another label, in other case and cut to its first label.
         auto check = [this](const char *when) {
             SCOPED_TRACE(when);
             for (int i = 0; i < 4; i++) {
-                hostInfoEnt *want = nullptr;
-                for (int k = 0; k < hostsReader_.numofhosts && !want; k++)
-                    if (equalHost_(hostsReader_.hostList[k]->host, hosts_[i].hostName)) want = hostsReader_.hostList[k];
-                EXPECT_EQ(findHost(hosts_[i].hostName), want) << hosts_[i].hostName;
+                const std::string name = hosts_[i].hostName;
+                std::string upper = name;
+                for (char &c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+                const std::string texts[] = {name, name + ".x", upper, name.substr(0, name.find('.')), name + "x"};
+                const char *const asked6[] = {hosts_[i].hostName, texts[0].c_str(), texts[1].c_str(),
+                                              texts[2].c_str(),   texts[3].c_str(), texts[4].c_str()};
+                for (const char *asked : asked6) {
+                    hostInfoEnt *want = nullptr;
+                    for (int k = 0; k < hostsReader_.numofhosts && !want; k++)
+                        if (equalHost_(hostsReader_.hostList[k]->host, asked)) want = hostsReader_.hostList[k];
+                    EXPECT_EQ(findHost(asked), want) << asked;
+                }
             }
         };
         check("read");
