@@ -498,9 +498,6 @@ int hostIndexFindKey_(const hostNameIndex *index, const hostNameKey &key) {
     // A run of the asked name is looked up only when some whole name has as
     // many labels.
     auto wanted = [&runs](size_t labels) { return (runs.wholeLabels & hostNameRuns_::labelBit(labels)) != 0; };
-    // The runs' slots asked for while the whole name's is read first.
-    for (size_t i = 0; i < hashedRuns(key); i++)
-        if (wanted(i + 1)) runs.prefetch(key.hash[i]);
     // Names having the asked one as a run (or as their whole name).
     if (const hostNameRuns_::slot *s = runs.find(text, key.hash[key.count - 1])) better(s->run);
     // Whole names that are runs of the asked one.
