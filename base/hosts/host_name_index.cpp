@@ -46,11 +46,20 @@ struct hostNameRuns_ {
     // once the runs of its key's labels are entered; its whole until then.
     uint64_t runLabels = 0;
     size_t maxDots = 0;               // the most dots of a whole name noted
-    std::vector<uint32_t> positions;  // of the names in the text, in the order added
+    // The names in the text, in the order added: each one's position, length
+    // and dots (a name's runs are entered without reading the names that
+    // have none).
+    struct noted {
+        uint32_t position;
+        uint32_t length;
+        uint32_t dots;
+    };
+    std::vector<noted> positions;
     // Bit k set when some whole name has k + 1 labels (the last bit: 64 or
     // more): a run of the asked name with no whole name of its length is not
     // looked up.
     uint64_t wholeLabels = 0;
+    bool repeatedWhole = false;  // a whole name was noted twice (as folded)
 
     static uint64_t labelBit(size_t labels) { return uint64_t{1} << (labels > 64 ? 63 : labels - 1); }
 
@@ -97,7 +106,9 @@ struct hostNameRuns_ {
 
     // Asks the memory for the slot where a probe for the hash starts (the
     // probes of one name go to unrelated places; their misses overlap).
-    void prefetch(uint32_t hash) const {
+    // Always inlined: a call to a function that only prefetches is taken
+    // for one without effects and dropped whole.
+    [[gnu::always_inline]] void prefetch(uint32_t hash) const {
         if (!slots.empty()) __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
     }
 
@@ -165,6 +176,7 @@ struct hostNameRuns_ {
         } else if (position + 1 < s.run) {
             s.run = position + 1;  // a run entered after its whole names
         }
+        if (whole && s.whole != 0) repeatedWhole = true;
         if (whole && s.whole == 0) {
             s.whole = position + 1;
             wholeLabels |= labelBit(labels);
@@ -186,21 +198,16 @@ struct hostNameRuns_ {
     // order added). Throws on no memory, leaving the table as it was.
     void enterRuns(size_t k) {
         size_t more = 0;
-        size_t start = 0;
-        for (size_t n = 0; n < positions.size(); n++) {
-            std::string_view name(names.data() + start);
-            if (runEnd(name, k) != std::string_view::npos) more++;
-            start += name.size() + 1;
-        }
+        for (const noted &n : positions) more += n.dots >= k;
         reserveFor(more);
-        start = 0;
-        for (uint32_t position : positions) {
-            std::string_view name(names.data() + start);
-            size_t end = runEnd(name, k);
-            if (end != std::string_view::npos)
-                note(name.substr(0, end), hashOf(name.substr(0, end)), static_cast<uint32_t>(start), position, false,
-                     0);
-            start += name.size() + 1;
+        size_t start = 0;
+        for (const noted &n : positions) {
+            if (n.dots >= k) {
+                std::string_view name(names.data() + start, n.length);
+                std::string_view run = name.substr(0, runEnd(name, k));
+                note(run, hashOf(run), static_cast<uint32_t>(start), n.position, false, 0);
+            }
+            start += n.length + 1;
         }
         runLabels |= uint64_t{1} << (k - 1);
     }
@@ -334,14 +341,14 @@ bool hostNameKeyList::add(const hostNameKey &key) {
     size_t wordsWere = words_.size();
     try {
         texts_.append(key.text());
-        words_.resize(wordsWere + 4 + 2 * key.count);
-        uint32_t *w = words_.data() + wordsWere;
-        w[0] = static_cast<uint32_t>(textsWere);
-        w[1] = static_cast<uint32_t>(key.text().size());
-        w[2] = static_cast<uint32_t>(key.dots);
-        w[3] = static_cast<uint32_t>(key.count);
-        memcpy(w + 4, key.hash, key.count * sizeof(uint32_t));
-        memcpy(w + 4 + key.count, key.end, key.count * sizeof(uint32_t));
+        // Appended word by word: a cluster's thousands of keys go in one
+        // after another, and the arrays grow by doubling.
+        words_.push_back(static_cast<uint32_t>(textsWere));
+        words_.push_back(static_cast<uint32_t>(key.text().size()));
+        words_.push_back(static_cast<uint32_t>(key.dots));
+        words_.push_back(static_cast<uint32_t>(key.count));
+        for (size_t i = 0; i < key.count; i++) words_.push_back(key.hash[i]);
+        for (size_t i = 0; i < key.count; i++) words_.push_back(key.end[i]);
         starts_.push_back(static_cast<uint32_t>(wordsWere));  // last: the key is in once this is done
     } catch (const std::bad_alloc &) {
         texts_.resize(textsWere);
@@ -378,6 +385,15 @@ bool hostNameKeyList::get(size_t i, hostNameKey &key) const {
     key.text_ = std::string_view(out, n);
     key.ok_ = true;
     return true;
+}
+
+void hostNameKeyList::reserve(size_t keys) {
+    try {
+        starts_.reserve(starts_.size() + keys);
+        words_.reserve(words_.size() + keys * (4 + 2 * 3));  // three labels
+        texts_.reserve(texts_.size() + keys * 24);
+    } catch (const std::bad_alloc &) {
+    }
 }
 
 void hostNameKeyList::clear() {
@@ -431,7 +447,7 @@ int hostIndexAddKey_(hostNameIndex *index, const hostNameKey &key, int position)
         hostNameRuns_ &runs = *index->runs;
         std::string_view text = key.text();
         uint32_t at = static_cast<uint32_t>(position);
-        runs.positions.push_back(at);
+        runs.positions.push_back({at, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(key.dots)});
         uint32_t nameAt = runs.addName(text);
         // The runs entered so far, of as many labels as the name has runs of.
         for (uint64_t bits = runs.runLabels; bits != 0; bits &= bits - 1) {
@@ -482,9 +498,6 @@ int hostIndexFindKey_(const hostNameIndex *index, const hostNameKey &key) {
     // A run of the asked name is looked up only when some whole name has as
     // many labels.
     auto wanted = [&runs](size_t labels) { return (runs.wholeLabels & hostNameRuns_::labelBit(labels)) != 0; };
-    for (size_t i = 0; i < hashedRuns(key); i++)
-        if (wanted(i + 1)) runs.prefetch(key.hash[i]);
-    runs.prefetch(key.hash[key.count - 1]);
     // Names having the asked one as a run (or as their whole name).
     if (const hostNameRuns_::slot *s = runs.find(text, key.hash[key.count - 1])) better(s->run);
     // Whole names that are runs of the asked one.
@@ -504,6 +517,40 @@ void hostIndexPrefetch_(const hostNameIndex *index, const hostNameKey &key) {
     for (size_t i = 0; i < hashedRuns(key); i++)
         if (runs.runLabels & (uint64_t{1} << i)) runs.prefetch(key.hash[i]);
     runs.prefetch(key.hash[key.count - 1]);
+}
+
+int hostKeyEquals_(const hostNameKey &key, const char *name, size_t room) {
+    if (!key.ok() || name == nullptr) return 0;
+    std::string_view folded = key.text();
+    size_t i = 0;
+    // Eight bytes at a time while the name's room holds them (the key's
+    // text is followed by zeros to the end of its last word); from the
+    // first word that differs, byte by byte.
+    for (; i < folded.size() && i + 8 <= room; i += 8) {
+        uint64_t w, k;
+        memcpy(&w, name + i, 8);
+        memcpy(&k, folded.data() + i, 8);
+        size_t bytes = folded.size() - i;
+        if (bytes < 8) w &= (uint64_t{1} << (8 * bytes)) - 1;
+        if (foldWord(w) != k) break;
+    }
+    if (i > folded.size()) i = folded.size();
+    for (; i < folded.size(); i++) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+        if (c != static_cast<unsigned char>(folded[i])) break;  // the name's NUL included: the key has none
+    }
+    // The shorter must end where the longer has a '.' or ends.
+    if (i == folded.size()) return name[i] == '\0' || name[i] == '.' ? 1 : 0;
+    return name[i] == '\0' && folded[i] == '.' ? 1 : 0;
+}
+
+int hostIndexDistinct_(const hostNameIndex *index) {
+    if (index == nullptr || index->runs == nullptr) return 1;
+    const hostNameRuns_ &runs = *index->runs;
+    // The last bit stands for every count of 64 labels or more.
+    uint64_t labels = runs.wholeLabels;
+    return !runs.repeatedWhole && (labels & (labels - 1)) == 0 && (labels >> 63) == 0 ? 1 : 0;
 }
 
 int hostIndexFind_(const hostNameIndex *index, const char *name) {

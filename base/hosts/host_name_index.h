@@ -66,6 +66,9 @@ public:
     bool get(size_t i, hostNameKey &key) const;
     size_t size() const { return starts_.size(); }
     void clear();
+    // Makes room for `keys` more keys of about a host name's length; nothing
+    // when memory runs out (the adds then grow the list as they go).
+    void reserve(size_t keys);
 
 private:
     std::string texts_;  // the keys' folded texts, one after another
@@ -97,6 +100,16 @@ int hostIndexFind_(const struct hostNameIndex *index, const char *name);
 // never added).
 int hostIndexAddKey_(struct hostNameIndex *index, const hostNameKey &key, int position);
 int hostIndexFindKey_(const struct hostNameIndex *index, const hostNameKey &key);
+// 1 when the name equals the one the key was prepared from as equalHost_
+// tells, case folded as the key folds it (A-Z only); 0 otherwise, when
+// equalHost_, folding more in some locales, may still tell them equal.
+// `room` bytes may be read at name (the name's array), whatever its NUL.
+int hostKeyEquals_(const hostNameKey &key, const char *name, size_t room = 0);
+// 1 when no two names of the index are equal by equalHost_ as far as it can
+// tell at once: every name has as many labels as every other (fewer than 64)
+// and none was added twice (as folded); 0 otherwise, when some may be. An
+// empty index is 1.
+int hostIndexDistinct_(const struct hostNameIndex *index);
 // Asks the memory for the slots a look-up or an add of the key starts at, so
 // that work done before them overlaps the wait.
 void hostIndexPrefetch_(const struct hostNameIndex *index, const hostNameKey &key);

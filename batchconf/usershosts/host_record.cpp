@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "base/runtime/i18n.h"
@@ -64,9 +65,10 @@ void initHostInfo(hostInfoEnt *host) {
     host->maxJobExitRate = kUnsetFloat;
 }
 
-int copyHostInfo(hostInfoEnt *target, const hostInfoEnt *source) {
-    const char *fname = "copyHostInfo";
-    if (target == nullptr || source == nullptr) return -1;
+namespace {
+
+// The values of the source with every owned and reply-only pointer null.
+void copyValues(hostInfoEnt *target, const hostInfoEnt *source) {
     *target = *source;
     target->host = nullptr;
     target->windows = nullptr;
@@ -81,30 +83,72 @@ int copyHostInfo(hostInfoEnt *target, const hostInfoEnt *source) {
     target->numNetwork = 0;
     target->networks = nullptr;
     target->topology = nullptr;
+}
 
+// copyHostInfo with the name's length given (SIZE_MAX: measured here) and,
+// with `take`, the windows, affinity and thresholds the source's own taken
+// over (its pointers then null) rather than copied. Nothing is taken when it
+// fails.
+int fillHostInfo(hostInfoEnt *target, hostInfoEnt *source, size_t nameLen, bool take) {
+    const char *fname = "copyHostInfo";
+    if (target == nullptr || source == nullptr) return -1;
+    copyValues(target, source);
     const char *name = source->host != nullptr ? source->host : "";
-    const size_t nameLen = strlen(name);
+    if (source->host == nullptr || nameLen == SIZE_MAX) nameLen = strlen(name);
     target->host = copyText(name, nameLen);
     if (target->host == nullptr) {
         logMallocSize(fname, "malloc", nameLen + 1);
         vqberrno = E_NOMEM;
         return -1;
     }
+    if (!take) {
+        bool ok = true;
+        if (source->windows != nullptr && (target->windows = strdup(source->windows)) == nullptr) ok = false;
+        if (ok && source->affinity != nullptr && (target->affinity = strdup(source->affinity)) == nullptr) ok = false;
+        if (ok && source->numLoadIndices > 0) {
+            target->loadSched = copyFloats(source->loadSched, source->numLoadIndices);
+            target->loadStop = copyFloats(source->loadStop, source->numLoadIndices);
+            if (target->loadSched == nullptr || target->loadStop == nullptr) ok = false;
+        }
+        if (!ok) {
+            logFailed(fname, "malloc");
+            freeHostInfo(target);
+            vqberrno = E_NOMEM;
+            return -1;
+        }
+        return 0;
+    }
     bool ok = true;
-    if (source->windows != nullptr && (target->windows = strdup(source->windows)) == nullptr) ok = false;
-    if (ok && source->affinity != nullptr && (target->affinity = strdup(source->affinity)) == nullptr) ok = false;
-    if (ok && source->numLoadIndices > 0) {
-        target->loadSched = copyFloats(source->loadSched, source->numLoadIndices);
-        target->loadStop = copyFloats(source->loadStop, source->numLoadIndices);
-        if (target->loadSched == nullptr || target->loadStop == nullptr) ok = false;
+    if (source->numLoadIndices > 0) {
+        target->loadSched = source->loadSched ? source->loadSched : copyFloats(nullptr, source->numLoadIndices);
+        target->loadStop = source->loadStop ? source->loadStop : copyFloats(nullptr, source->numLoadIndices);
+        ok = target->loadSched != nullptr && target->loadStop != nullptr;
+        if (!ok) {
+            // Only what was made here goes.
+            if (target->loadSched != source->loadSched) free(target->loadSched);
+            if (target->loadStop != source->loadStop) free(target->loadStop);
+            target->loadSched = target->loadStop = nullptr;
+        }
     }
     if (!ok) {
         logFailed(fname, "malloc");
-        freeHostInfo(target);
+        free(target->host);
+        target->host = nullptr;
         vqberrno = E_NOMEM;
         return -1;
     }
+    target->windows = source->windows;
+    target->affinity = source->affinity;
+    source->windows = source->affinity = nullptr;
+    if (source->numLoadIndices > 0) source->loadSched = source->loadStop = nullptr;
     return 0;
+}
+
+}  // namespace
+
+int copyHostInfo(hostInfoEnt *target, const hostInfoEnt *source) {
+    // Nothing of the source changes when nothing is taken.
+    return fillHostInfo(target, const_cast<hostInfoEnt *>(source), SIZE_MAX, false);
 }
 
 void freeNetworkInfoEnt(networkInfoEnt *net) {
@@ -141,7 +185,10 @@ void freeHostInfo(hostInfoEnt *host) {
     host->affinity = nullptr;
 }
 
-int addHost(hostInfoEnt *host, const char *clusterHost, int replace) {
+namespace {
+
+int putHost(hostInfoEnt *host, const char *clusterHost, int replace, size_t nameLen, const hostNameKey *key,
+            bool take) {
     const char *fname = "addHost";
     if (host == nullptr) return 0;
     hostsReaderState &t = hostsReader_;
@@ -158,7 +205,7 @@ int addHost(hostInfoEnt *host, const char *clusterHost, int replace) {
         t.hostCapacity = capacity;
     }
     const char *name = host->host != nullptr ? host->host : clusterHost;
-    hostInfoEnt *slot = findHost(name);
+    hostInfoEnt *slot = key ? findHostKey_(name, *key) : findHost(name);
     bool reused = slot != nullptr;
     if (reused) {
         if (replace == 0) return 1;
@@ -174,8 +221,8 @@ int addHost(hostInfoEnt *host, const char *clusterHost, int replace) {
             return 0;
         }
     }
-    // copyHostInfo sets every field.
-    if (copyHostInfo(slot, host) < 0) {
+    // fillHostInfo sets every field.
+    if (fillHostInfo(slot, host, host->host != nullptr ? nameLen : SIZE_MAX, take) < 0) {
         logFailed(fname, "copyHostInfo");
         // The record leaves the table.
         int at = -1;
@@ -204,4 +251,14 @@ int addHost(hostInfoEnt *host, const char *clusterHost, int replace) {
         hostAppended_(name);
     }
     return 1;
+}
+
+}  // namespace
+
+int addHost(hostInfoEnt *host, const char *clusterHost, int replace) {
+    return putHost(host, clusterHost, replace, SIZE_MAX, nullptr, false);
+}
+
+int addHostTaking_(hostInfoEnt *host, size_t nameLen, const hostNameKey *key, int replace) {
+    return putHost(host, nullptr, replace, nameLen, key, true);
 }

@@ -4,6 +4,9 @@
 // shared with the master's host query reply.
 #pragma once
 
+#include <cstddef>
+
+#include "base/hosts/host_name_index.h"
 #include "batch/objmsg/msg_host.h"
 
 // Stores the unset value of every field; nothing for a null record.
@@ -29,3 +32,11 @@ void freeNetworkInfoEnt(networkInfoEnt *net);
 // when the record has no name. 1 on success, 0 on failure (batch error 55
 // for memory).
 int addHost(hostInfoEnt *host, const char *clusterHost, int replace);
+
+// addHost for a named record whose windows, affinity and thresholds are the
+// caller's heap blocks: the table's record takes them over (the caller's
+// pointers become null) rather than copies of them, unless the host is
+// already present and `replace` is 0. nameLen is the length of host->host
+// (SIZE_MAX: not known); `key`, when not null, is the key of host->host
+// (the look-up in the table prepares nothing). What addHost returns.
+int addHostTaking_(hostInfoEnt *host, size_t nameLen, const hostNameKey *key, int replace);

@@ -97,8 +97,9 @@ void collectHosts(const char *name, lineKind kind, std::vector<const hostInfo *>
 }
 
 // What one value line owns while it is read. The threshold arrays are kept
-// from line to line (every line has the same load columns); the rest is
-// released before the next line.
+// from line to line (every line has the same load columns) unless a record
+// of the table took them over with the windows and affinity (take()); the
+// rest is released before the next line.
 struct lineRecord {
     hostInfoEnt host;
     float *sched = nullptr;
@@ -126,6 +127,16 @@ struct lineRecord {
         }();
         return record;
     }
+    // Adds the record to the host table under its name (of length len,
+    // keyed by key when not null), the table's record taking over what
+    // this one owns; the next line makes its own again. What addHost
+    // returns.
+    int take(size_t len, const hostNameKey *key, int replace) {
+        int done = addHostTaking_(&host, len, key, replace);
+        if (!host.loadSched) sched = nullptr;
+        if (!host.loadStop) stop = nullptr;
+        return done;
+    }
     lineRecord(const lineRecord &) = delete;
     lineRecord &operator=(const lineRecord &) = delete;
 };
@@ -134,12 +145,12 @@ struct lineRecord {
 // text for all, as a site's hosts file holds thousands of lines.
 class lineNameSet {
 public:
-    // Adds the name; *isNew tells whether it was not there. false on no
-    // memory.
-    bool add(const std::string &name, int *isNew) {
+    // Adds the name, whose hash is the same for the same name whichever line
+    // gives it (the whole hash of its key); *isNew tells whether it was not
+    // there. false on no memory.
+    bool add(const std::string &name, uint32_t hash, int *isNew) {
         try {
             if ((used_ + 1) * 2 > slots_.size()) grow(slots_.empty() ? 1024 : slots_.size() * 2);
-            uint32_t hash = hashOf(name);
             size_t mask = slots_.size() - 1;
             for (size_t i = hash & mask;; i = (i + 1) & mask) {
                 slot &s = slots_[i];
@@ -162,6 +173,12 @@ public:
         }
     }
 
+    // Asks the memory for the slot where add starts for the hash (always
+    // inlined: a call that only prefetches is dropped whole).
+    [[gnu::always_inline]] void prefetch(uint32_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    }
+
     // Every name into a hash table (made here; the caller frees it). false
     // on no memory.
     bool fill(hashTable *tab) const {
@@ -182,28 +199,6 @@ private:
     std::vector<slot> slots_;  // a power of two long, at most half full
     std::string keys_;
     size_t used_ = 0;
-
-    // Eight bytes at a time (the last word only the name's own), then the
-    // length.
-    static uint32_t hashOf(const std::string &key) {
-        uint64_t h = 14695981039346656037ull;
-        auto mix = [&h](uint64_t w) {
-            h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
-            h ^= h >> 31;
-        };
-        size_t n = key.size();
-        size_t at = 0;
-        for (; at + 8 <= n; at += 8) {
-            uint64_t w;
-            memcpy(&w, key.data() + at, 8);
-            mix(w);
-        }
-        uint64_t tail = 0;
-        memcpy(&tail, key.data() + at, n - at);
-        mix(tail ^ (static_cast<uint64_t>(n) << 56));
-        h *= 0x94d049bb133111ebull;
-        return static_cast<uint32_t>(h ^ (h >> 32));
-    }
 
     void grow(size_t room) {
         std::vector<slot> old(room, slot{0, 0});
@@ -291,8 +286,9 @@ bool readColumns(confKeyEnt *keys, int n, lineRecord &rec, lineKind kind, const 
     }
     if (kind == LINE_DEFAULT) setMaxJERtoDefHost(h.maxJobExitRate);
     if (n > 0) {
-        if (!rec.sched) rec.sched = static_cast<float *>(calloc(static_cast<size_t>(n), sizeof(float)));
-        if (!rec.stop) rec.stop = static_cast<float *>(calloc(static_cast<size_t>(n), sizeof(float)));
+        // getThresh sets every index.
+        if (!rec.sched) rec.sched = static_cast<float *>(malloc(static_cast<size_t>(n) * sizeof(float)));
+        if (!rec.stop) rec.stop = static_cast<float *>(malloc(static_cast<size_t>(n) * sizeof(float)));
         h.loadSched = rec.sched;
         h.loadStop = rec.stop;
         if (!h.loadSched || !h.loadStop) {
@@ -434,8 +430,19 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
         }
         lineKind kind = LINE_HOST;
         if (!nameLine(v, options, info, fname, *lineNum, name, kind)) continue;
+        // The line's name prepared once: for the names of the section, the
+        // cluster's look-up and the table's.
+        nameKey.assign(name.c_str());
+        // The memory of the section's names and of the look-up of a host
+        // line (in the cluster, or in the table when names are taken as
+        // written; done once the columns are read) asked for together.
+        // A key is not made only when memory ran out, as an add fails.
+        const uint32_t nameHash = nameKey.ok() ? nameKey.hash[nameKey.count - 1] : 0;
+        lineNames.prefetch(nameHash);
+        if (options != 0 && kind == LINE_HOST) prefetchClusterHostKey_(nameKey);
+        if (options == 0 && kind == LINE_HOST) prefetchHostKey_(nameKey);
         int isNew = 0;
-        if (!lineNames.add(name, &isNew)) {
+        if (!nameKey.ok() || !lineNames.add(name, nameHash, &isNew)) {
             vq_syslog(LOG_ERR, MSG_FAILED_M, kFn, "h_addEnt_");
             vqberrno = E_NOMEM;
             dropKeyValues_(keys.data());
@@ -448,12 +455,6 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
                       kFn, fname, *lineNum, v);
             vqberrno = E_IGNORED;
             continue;
-        }
-        // The cluster's host of a host line is looked up once the columns
-        // are read; its memory is asked for now.
-        if (options != 0 && kind == LINE_HOST) {
-            nameKey.assign(name.c_str());
-            prefetchClusterHostKey_(nameKey);
         }
         rec.clear();
         if (!readColumns(keys.data(), n, rec, kind, name.c_str(), info, fname, lineNum)) {
@@ -509,9 +510,11 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
                 return 0;
             }
         }
+        // A host line's record is done with once added: the table's takes
+        // what it owns.
         if (single) {
             rec.host.host = const_cast<char *>(name.c_str());
-            if (!addHost(&rec.host, nullptr, replace)) {
+            if (!(kind == LINE_HOST ? rec.take(name.size(), &nameKey, replace) : addHost(&rec.host, nullptr, replace))) {
                 dropKeyValues_(keys.data());
                 return 0;
             }
@@ -521,7 +524,7 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
                 continue;
             rec.host.host = const_cast<char *>(t->hostName);
             rec.host.cpuFactor = modelFactor(info, t->hostModel);
-            if (!addHost(&rec.host, nullptr, replace)) {
+            if (!(kind == LINE_HOST ? rec.take(SIZE_MAX, nullptr, replace) : addHost(&rec.host, nullptr, replace))) {
                 dropKeyValues_(keys.data());
                 return 0;
             }

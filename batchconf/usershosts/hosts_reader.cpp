@@ -66,6 +66,7 @@ tableIndex g_clusterIndex;
 // appended under that name goes into the index with the same key.
 hostNameKey g_askedKey;
 const char *g_askedName = nullptr;
+const hostNameKey *g_asked = &g_askedKey;  // the key of that look-up (the caller's, until the append)
 // The same for prefetchClusterHost_ and findClusterHost_ (with the name's
 // text, as the caller's buffer may change in between).
 hostNameKey g_clusterKey;
@@ -74,6 +75,22 @@ bool g_clusterKeyed = false;
 hostNameKey g_clusterHostKey;  // a cluster name being indexed
 uint64_t g_clusterPrint = 0;  // clusterPrint of the configuration last indexed
 bool g_clusterPrintDue = false;  // the remembered configuration was replaced since
+
+// The working table's records named by cluster hosts, by the host's position
+// in the cluster: while every record of the table was appended under a
+// cluster host's own name, and the cluster's names are pairwise unequal
+// (hostIndexDistinct_), a host is looked up under such a name by its place
+// alone, without the table's name index (which is then neither built nor
+// fed; it catches up with the table on its next use). Anything else ends
+// this for the table's life: a record appended otherwise, renamed or taken
+// out, or the cluster replaced or indexed again.
+struct clusterNamedTable {
+    std::vector<int> at;  // table position + 1 of the record of each cluster host (0: none)
+    bool live = false;    // the table is as above
+    bool sized = false;   // at holds a slot for each cluster host, all set this table's life
+};
+clusterNamedTable g_byCluster;
+int g_askedCluster = -1;  // the cluster host whose name findHost last looked up by its place
 
 // A fingerprint of the cluster's host array and names (64-bit FNV-1a).
 uint64_t clusterPrint(const clusterConf &cc) {
@@ -98,8 +115,9 @@ uint64_t clusterPrint(const clusterConf &cc) {
     constexpr uint64_t kHigh = kOnes * 0x80;
     for (int i = 0; cc.hosts && i < cc.numHosts; i++) {
         const char *name = cc.hosts[i].hostName;
-        // The records are large: each name is asked for a few records ahead.
-        if (i + 8 < cc.numHosts) __builtin_prefetch(cc.hosts[i + 8].hostName);
+        // The records are large: each name is asked for well ahead (a
+        // name takes less time than memory does to come).
+        if (i + 32 < cc.numHosts) __builtin_prefetch(cc.hosts[i + 32].hostName);
         size_t k = 0;
         uint64_t tail = 0;
         for (;; k += 8) {
@@ -131,6 +149,11 @@ uint64_t clusterPrint(const clusterConf &cc) {
 // Starts the index again, with buckets for `expected` names (a table being
 // read again usually comes back the size it was).
 void restart(tableIndex &x, int expected) {
+    if (&x == &g_clusterIndex) {
+        // The places of the cluster's hosts may mean other hosts now.
+        g_byCluster.live = g_byCluster.live && hostsReader_.numofhosts == 0;
+        g_byCluster.sized = false;
+    }
     int had = x.names.count;
     if (expected < had) expected = had;
     x.names.sizeHint = expected > 512 ? expected : 512;
@@ -182,6 +205,8 @@ bool syncClusterIndex(void) {
     int have = x.names.count;
     if (x.stale || have > count || (have > 0 && (&cc.hosts[0] != x.first || &cc.hosts[have - 1] != x.last)))
         restart(x, count);
+    if (x.names.count < count && x.keys.size() == static_cast<size_t>(x.names.count))
+        x.keys.reserve(static_cast<size_t>(count - x.names.count));
     for (int i = x.names.count; i < count; i++) {
         if (i == 0) x.first = &cc.hosts[0];
         hostNameKey &key = g_clusterHostKey;
@@ -194,6 +219,18 @@ bool syncClusterIndex(void) {
         x.last = &cc.hosts[i];
     }
     return true;
+}
+
+// syncClusterIndex where every host is indexed at its place already, as on
+// every look-up of a read after its first.
+[[gnu::always_inline]] inline bool clusterIndexReady(void) {
+    const clusterConf &cc = hostsReader_.cConf;
+    const tableIndex &x = g_clusterIndex;
+    int count = x.names.count;
+    if (!g_clusterPrintDue && !x.stale && count > 0 && count == cc.numHosts && cc.hosts && x.first == &cc.hosts[0] &&
+        x.last == &cc.hosts[count - 1])
+        return true;
+    return syncClusterIndex();
 }
 
 // The key of a cluster host's name kept when it was indexed, when `name` is
@@ -214,6 +251,24 @@ bool keptClusterKey(const char *name, hostNameKey &key) {
     size_t i = (at - from) / sizeof(hostInfo);
     if (i >= x.keys.size() || i >= static_cast<size_t>(cc.numHosts) || cc.hosts[i].hostName != name) return false;
     return x.keys.get(i, key);
+}
+
+// The cluster host whose name array `name` is, when the cluster is indexed
+// whole and current and its names are pairwise unequal: no other cluster
+// host's name then equals this one.
+bool distinctClusterName(const char *name, size_t &i) {
+    const clusterConf &cc = hostsReader_.cConf;
+    const tableIndex &x = g_clusterIndex;
+    if (!cc.hosts || cc.numHosts <= 0 || x.stale) return false;
+    checkClusterPrint();
+    if (x.stale || x.names.count != cc.numHosts || x.first != &cc.hosts[0] || x.last != &cc.hosts[cc.numHosts - 1])
+        return false;
+    uintptr_t from = reinterpret_cast<uintptr_t>(cc.hosts[0].hostName);
+    uintptr_t at = reinterpret_cast<uintptr_t>(name);
+    if (at < from) return false;
+    i = (at - from) / sizeof(hostInfo);
+    return i < static_cast<size_t>(cc.numHosts) && cc.hosts[i].hostName == name &&
+           hostIndexDistinct_(&x.names) != 0;
 }
 
 // The working host records: blocks of records handed out in order, kept
@@ -299,17 +354,50 @@ void dropWorkHost_(hostInfoEnt *host) {
         pool.used--;
 }
 
-hostInfoEnt *findHost(const char *name) {
+namespace {
+
+hostInfoEnt *lookUpHost(const char *name, const hostNameKey *given) {
     g_askedName = nullptr;
+    g_asked = &g_askedKey;
+    g_askedCluster = -1;
     if (!name) return nullptr;
-    if (syncHostIndex() && (keptClusterKey(name, g_askedKey) || g_askedKey.assign(name))) {
-        g_askedName = name;
-        int at = hostIndexFindKey_(&g_hostIndex.names, g_askedKey);
-        if (at < 0) {
-            // Most names asked and not found are added next (addHost).
-            hostIndexPrefetch_(&g_hostIndex.names, g_askedKey);
-            return nullptr;
+    size_t ci = 0;
+    if (g_byCluster.live && distinctClusterName(name, ci)) {
+        clusterNamedTable &t = g_byCluster;
+        if (!t.sized) {
+            try {
+                t.at.assign(static_cast<size_t>(hostsReader_.cConf.numHosts), 0);
+                t.sized = true;
+            } catch (const std::bad_alloc &) {
+                t.live = false;
+            }
         }
+        if (t.live) {
+            int at = t.at[ci] - 1;
+            if (at < 0) {
+                g_askedName = name;
+                g_askedCluster = static_cast<int>(ci);
+                return nullptr;
+            }
+            hostInfoEnt *host = at < hostsReader_.numofhosts ? hostsReader_.hostList[at] : nullptr;
+            if (host && host->host && equalHost_(host->host, name)) return host;
+            t.live = false;  // a record changed its name behind the table
+        }
+    }
+    const hostNameKey *key = nullptr;
+    if (syncHostIndex()) {
+        if (given && given->ok())
+            key = given;
+        else if (keptClusterKey(name, g_askedKey) || g_askedKey.assign(name))
+            key = &g_askedKey;
+    }
+    if (key) {
+        g_askedName = name;
+        g_asked = key;
+        int at = hostIndexFindKey_(&g_hostIndex.names, *key);
+        // A name not found is mostly added next (addHost), where the look-up
+        // just read.
+        if (at < 0) return nullptr;
         hostInfoEnt *host = hostsReader_.hostList[at];
         if (host && host->host && equalHost_(host->host, name)) return host;
         g_hostIndex.stale = true;  // a record changed its name behind the index
@@ -321,10 +409,34 @@ hostInfoEnt *findHost(const char *name) {
     return nullptr;
 }
 
+}  // namespace
+
+hostInfoEnt *findHost(const char *name) { return lookUpHost(name, nullptr); }
+
+hostInfoEnt *findHostKey_(const char *name, const hostNameKey &key) { return lookUpHost(name, &key); }
+
+void prefetchHostKey_(const hostNameKey &key) {
+    const tableIndex &x = g_hostIndex;
+    // Only an index that holds the table so far is looked at (findHost
+    // brings it up to date first otherwise).
+    if (key.ok() && !x.stale && x.names.count == hostsReader_.numofhosts) hostIndexPrefetch_(&x.names, key);
+}
+
 void hostAppended_(const char *name) {
     hostsReaderState &st = hostsReader_;
     tableIndex &x = g_hostIndex;
     int at = st.numofhosts - 1;
+    if (g_byCluster.live) {
+        const hostInfoEnt *host = at >= 0 ? st.hostList[at] : nullptr;
+        if (name && name == g_askedName && g_askedCluster >= 0 && g_byCluster.sized && host && host->host &&
+            strcmp(host->host, name) == 0) {
+            g_byCluster.at[static_cast<size_t>(g_askedCluster)] = at + 1;
+            g_askedName = nullptr;
+            g_askedCluster = -1;
+            return;
+        }
+        g_byCluster.live = false;
+    }
     // Only when the index holds every record before it (else the next look-up
     // catches up the usual way).
     if (!name || name != g_askedName || x.stale || at < 0 || x.names.count != at ||
@@ -333,7 +445,9 @@ void hostAppended_(const char *name) {
     g_askedName = nullptr;
     hostInfoEnt *host = st.hostList[at];
     if (!host || !host->host || strcmp(host->host, name) != 0) return;
-    if (!hostIndexAddKey_(&x.names, g_askedKey, at)) {
+    const hostNameKey &key = *g_asked;
+    g_asked = &g_askedKey;
+    if (!hostIndexAddKey_(&x.names, key, at)) {
         x.stale = true;
         return;
     }
@@ -356,9 +470,14 @@ void updateClusterConf(const clusterConf *conf) {
     else
         memset(&hostsReader_.cConf, 0, sizeof(hostsReader_.cConf));
     g_clusterPrintDue = true;
+    g_byCluster.live = g_byCluster.live && hostsReader_.numofhosts == 0;
+    g_byCluster.sized = false;
 }
 
-void hostRecordRenamed_(void) { g_hostIndex.stale = true; }
+void hostRecordRenamed_(void) {
+    g_hostIndex.stale = true;
+    g_byCluster.live = false;
+}
 
 void prefetchClusterHost_(const char *name) {
     g_clusterKeyed = false;
@@ -374,17 +493,19 @@ void prefetchClusterHost_(const char *name) {
 }
 
 void prefetchClusterHostKey_(const hostNameKey &key) {
-    if (!key.ok() || !hostsReader_.cConf.hosts || !syncClusterIndex()) return;
+    if (!key.ok() || !hostsReader_.cConf.hosts || !clusterIndexReady()) return;
     hostIndexPrefetch_(&g_clusterIndex.names, key);
 }
 
 const hostInfo *findClusterHostKey_(const char *name, const hostNameKey &key) {
     const clusterConf &cc = hostsReader_.cConf;
     if (!name || !cc.hosts) return nullptr;
-    if (key.ok() && syncClusterIndex()) {
+    if (key.ok() && clusterIndexReady()) {
         int at = hostIndexFindKey_(&g_clusterIndex.names, key);
         if (at < 0) return nullptr;
-        if (equalHost_(cc.hosts[at].hostName, name)) return &cc.hosts[at];
+        const char *found = cc.hosts[at].hostName;
+        if (hostKeyEquals_(key, found, sizeof(cc.hosts[at].hostName)) || equalHost_(found, name))
+            return &cc.hosts[at];
         g_clusterIndex.stale = true;
     }
     for (int i = 0; i < cc.numHosts; i++)
@@ -421,6 +542,8 @@ void freeHConf(hostConf *conf, int freeEntries) {
 void freeWorkHost(int freeEntries) {
     hostsReaderState &st = hostsReader_;
     g_hostIndex.stale = true;
+    g_byCluster.live = true;
+    g_byCluster.sized = false;
     resetNameIndexes_();
     if (freeEntries == 1)
         for (int i = 0; i < st.numofhosts; i++) freeHostInfo(st.hostList[i]);

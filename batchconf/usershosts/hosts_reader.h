@@ -93,6 +93,13 @@ hostConf *currentHostConf_(void);
 // The working batch host designating the same host as the name (equalHost_),
 // in table order; null when there is none or the name is null.
 hostInfoEnt *findHost(const char *name);
+// The same for a name the caller has prepared: `key` is the key of `name`
+// and stays as it is until the record appended under the name, if any, is
+// told (hostAppended_). A key that is not ok() has the name prepared here.
+hostInfoEnt *findHostKey_(const char *name, const hostNameKey &key);
+// Asks for the memory a findHostKey_ of the key will read, while the caller
+// does other work first; nothing else is done or kept.
+void prefetchHostKey_(const hostNameKey &key);
 
 // Tells the name index of the working host table that addHost appended a
 // record named `name`, the name (same pointer, same text) it had just asked

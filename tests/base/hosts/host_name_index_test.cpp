@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +144,60 @@ TEST_F(HostNameIndex, RunsEnteredLateKeepTheFirstPosition) {
     EXPECT_EQ(hostIndexFind_(&index_, "b.two.z"), 3);
     EXPECT_EQ(hostIndexFind_(&index_, "a.two"), 9);
     EXPECT_EQ(hostIndexFind_(&index_, "a.three"), -1);
+}
+
+// A key compares with a name as equalHost_ does (the tests run in the C
+// locale, which folds what the key folds).
+TEST(HostNameKey, EqualsAsEqualHost) {
+    const std::vector<std::string> names = {"hostA",  "HOSTA",   "hosta.site", "hostA.", "host", "hostAB",
+                                            "",       ".",       "a..b",       "a.",     "a",    "\xc3\x89" "cole",
+                                            "\xe3\x89" "cole", "node5.site.example", "NODE5", "node5.site",
+                                            "node5.site.exampLE", "node5.site.examplex", "NODE5.SITE.example.org",
+                                            "node5.sitE", "node5.sit"};
+    for (const std::string &a : names) {
+        hostNameKey key(a.c_str());
+        for (const std::string &b : names) {
+            // In an array of its own, bytes past its NUL set, read by words.
+            char room[40];
+            memset(room, 'x', sizeof(room));
+            memcpy(room, b.c_str(), b.size() + 1);
+            int want = equalHost_(a.c_str(), b.c_str());
+            EXPECT_EQ(hostKeyEquals_(key, b.c_str()), want) << "<" << a << "> <" << b << ">";
+            EXPECT_EQ(hostKeyEquals_(key, room, sizeof(room)), want) << "<" << a << "> <" << b << "> by words";
+        }
+    }
+}
+
+// An index that tells its names distinct holds no two names equal by
+// equalHost_; one whose names have as many labels each and were each added
+// once tells so.
+TEST_F(HostNameIndex, DistinctOnlyWhenNoTwoNamesAreEqual) {
+    std::string deep = "d";
+    for (int i = 1; i < 64; i++) deep += ".x";  // 64 labels
+    struct distinctCase {
+        std::vector<std::string> names;
+        int want;
+    };
+    const distinctCase cases[] = {
+        {{}, 1},
+        {{"hostA", "hostB", "HOSTC"}, 1},
+        {{"node1.site.example", "NODE2.site.example", "node3.other.org"}, 1},
+        {{"hostA", "hosta"}, 0},
+        {{"hostA", "hostA.site"}, 0},
+        {{"hostA.site", "hostB"}, 0},
+        {{"a..b", "a.b.c", "a.b."}, 1},
+        {{deep, deep + "y"}, 0},
+    };
+    for (const distinctCase &c : cases) {
+        SCOPED_TRACE(c.names.empty() ? "(none)" : c.names.back().substr(0, 20));
+        hostIndexClear_(&index_);
+        fill(c.names);
+        int got = hostIndexDistinct_(&index_);
+        EXPECT_EQ(got, c.want);
+        if (got == 1) {
+            for (size_t i = 0; i < c.names.size(); i++) EXPECT_EQ(walk(c.names, c.names[i]), static_cast<int>(i));
+        }
+    }
 }
 
 // A key taken back from a list is the key its name prepares into: same

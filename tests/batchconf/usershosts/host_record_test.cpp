@@ -110,6 +110,38 @@ TEST_F(HostRecords, FreeReleasesNetworkEntries) {
     freeNetworkInfoEnt(nullptr);
 }
 
+// A record handed over gives the table's record its own blocks, which the
+// caller no longer holds; a host kept as it was (replace 0) takes nothing.
+TEST_F(HostRecords, AddHostTakingHandsOverWhatTheRecordOwns) {
+    hostInfoEnt x = makeHost("hostA.site", 3);
+    const float *sched = x.loadSched;
+    const char *windows = x.windows;
+    ASSERT_EQ(addHostTaking_(&x, 10, nullptr, 1), 1);
+    EXPECT_EQ(x.loadSched, nullptr);
+    EXPECT_EQ(x.loadStop, nullptr);
+    EXPECT_EQ(x.windows, nullptr);
+    EXPECT_EQ(x.affinity, nullptr);
+    hostInfoEnt *kept = findHost("hostA");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->loadSched, sched);
+    EXPECT_EQ(kept->windows, windows);
+    EXPECT_STREQ(kept->affinity, "all");
+    EXPECT_FLOAT_EQ(kept->loadStop[1], 7.0f);
+    EXPECT_STREQ(kept->host, "hostA.site");
+    EXPECT_NE(kept->host, x.host);
+    freeHostInfo(&x);
+    hostInfoEnt y = makeHost("HOSTA", 4);
+    ASSERT_EQ(addHostTaking_(&y, 5, nullptr, 0), 1);
+    EXPECT_NE(y.loadSched, nullptr);
+    EXPECT_NE(y.windows, nullptr);
+    EXPECT_EQ(findHost("hostA")->maxJobs, 3);
+    ASSERT_EQ(addHostTaking_(&y, 5, nullptr, 1), 1);
+    EXPECT_EQ(y.loadSched, nullptr);
+    EXPECT_EQ(findHost("hostA")->maxJobs, 4);
+    EXPECT_EQ(hostsReader_.numofhosts, 1);
+    freeHostInfo(&y);
+}
+
 TEST_F(HostRecords, AddHostKeepsPlaceAndHonoursReplace) {
     hostInfoEnt a = makeHost("alpha.east.com", 1), b = makeHost("beta", 2);
     ASSERT_EQ(addHost(&a, nullptr, 0), 1);

@@ -1,11 +1,13 @@
 // The hosts file reader and its Host section: default, explicit, type and
 // model lines, the column checks, later Host sections, the bundle's life
 // across reads and the reader's refusals.
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <string>
 
 #include "batchconf/usershosts/host_presets.h"
+#include "batchconf/usershosts/host_record.h"
 #include "batchconf/usershosts/load_thresholds.h"
 #include "tests/batchconf/usershosts/hosts_fixture.h"
 
@@ -274,6 +276,60 @@ TEST_F(HostsFile, HostLookUpsUnderClusterNamesAnswerAsTheWalk) {
         EXPECT_EQ(findHost(std::string(name).c_str()), want);
     }
     EXPECT_EQ(findHost(hosts_[2].hostName), hostsReader_.hostList[1]);
+}
+
+// The same whether or not the cluster's names can equal one another, and
+// after the table took a record under a name of its own or renamed one.
+TEST_F(HostsFile, HostLookUpsUnderClusterNamesAnswerAsTheWalkForEveryCluster) {
+    const char *const clusters[][4] = {{"hostA", "hostB", "hostC", "hostD"},
+                                       {"hostA", "hostA.site", "hostB", "hostD"},
+                                       {"hostA", "HOSTA", "hostB", "hostD"},
+                                       {"hostA.x", "hostB", "hostC.y", "hostD"},
+                                       {"hostA.x", "hostA.y", "hostC.z", "hostD.w"}};
+    for (const auto &names : clusters) {
+        SCOPED_TRACE(std::string(names[0]) + " " + names[1] + " " + names[2]);
+        for (int i = 0; i < 4; i++) strcpy(hosts_[i].hostName, names[i]);
+        // Every server host, each added under its cluster name (the host
+        // line has the cluster indexed first).
+        ASSERT_NE(read("Begin Host\nHOST_NAME MXJ\n" + std::string(names[2]) + " 3\ndefault 2\nEnd Host\n", 1),
+                  nullptr);
+        // Each cluster name as its array and as other texts: a copy, with
+        // another label, in other case and cut to its first label.
+        auto check = [this](const char *when) {
+            SCOPED_TRACE(when);
+            for (int i = 0; i < 4; i++) {
+                const std::string name = hosts_[i].hostName;
+                std::string upper = name;
+                for (char &c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+                const std::string texts[] = {name, name + ".x", upper, name.substr(0, name.find('.')), name + "x"};
+                const char *const asked6[] = {hosts_[i].hostName, texts[0].c_str(), texts[1].c_str(),
+                                              texts[2].c_str(),   texts[3].c_str(), texts[4].c_str()};
+                for (const char *asked : asked6) {
+                    hostInfoEnt *want = nullptr;
+                    for (int k = 0; k < hostsReader_.numofhosts && !want; k++)
+                        if (equalHost_(hostsReader_.hostList[k]->host, asked)) want = hostsReader_.hostList[k];
+                    EXPECT_EQ(findHost(asked), want) << asked;
+                }
+            }
+        };
+        check("read");
+        // The client host under a name of its own; then every host (as
+        // setDefaultHost adds them) and the first renamed.
+        std::string own = hosts_[3].hostName;
+        hostInfoEnt extra;
+        initHostInfo(&extra);
+        extra.host = own.data();
+        ASSERT_EQ(addHost(&extra, nullptr, 1), 1);
+        check("own name");
+        ASSERT_EQ(setDefaultHost(info_), 0);
+        check("every host");
+        // Its first label, which may equal more hosts than its name did.
+        std::string renamed = std::string(hosts_[0].hostName).substr(0, 5);
+        renamed[0] = 'H';
+        extra.host = renamed.data();
+        ASSERT_EQ(addHost(&extra, nullptr, 1), 1);
+        check("renamed");
+    }
 }
 
 TEST_F(HostsFile, SetDefaultHostMakesEveryClusterHostABatchHost) {
