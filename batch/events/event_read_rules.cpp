@@ -206,44 +206,10 @@ size_t eventScanTime_(const char *p, const char *end, int32_t *out) {
 
 namespace {
 
-// eventScanInt64_ whatever the number (the cases it takes itself are taken
-// here the same way).
+// eventScanInt64_ for the numbers it does not take itself (a blank or none
+// and one digit, or fewer than sixteen digits seen in one compare).
 [[gnu::noinline]] size_t scanInt64(const char *p, const char *end, int64_t *out) {
-    // Mostly a blank (or none) and one digit (an id of no other cluster)
-    // that a blank or the end follows.
     const char *one = p < end && *p == ' ' ? p + 1 : p;
-    if (one < end && static_cast<unsigned char>(*one - '0') < 10 && (one + 1 == end || one[1] == ' ')) {
-        *out = *one - '0';
-        return static_cast<size_t>(one + 1 - p);
-    }
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
-    if (end - one >= 8) {
-        // Else mostly fewer than sixteen digits (a job id of another
-        // cluster, a size): their count found in one sixteen-byte compare.
-        // Near the end of the line the sixteen bytes are the line's last
-        // ones taken by two eight-byte loads, moved down to follow the
-        // first eight, with zeros (no digits) past the end.
-        uint64_t w, w2;
-        memcpy(&w, one, sizeof w);
-        const ptrdiff_t left = end - one;
-        if (left >= 16) {
-            memcpy(&w2, one + 8, sizeof w2);
-        } else {
-            memcpy(&w2, end - 8, sizeof w2);
-            w2 = left > 8 ? w2 >> (8 * (16 - left)) : 0;
-        }
-        const unsigned n = digitRun16(_mm_set_epi64x(static_cast<long long>(w2), static_cast<long long>(w)));
-        if (n >= 1 && n <= 15) {
-            static constexpr unsigned long long kScale[] = {1,     10,     100,     1000,
-                                                            10000, 100000, 1000000, 10000000};
-            const unsigned long long v =
-                n < 8 ? leadingValue(w, n)
-                      : eightValue(w) * kScale[n - 8] + (n > 8 ? leadingValue(w2, n - 8) : 0);
-            *out = static_cast<int64_t>(v);
-            return static_cast<size_t>(one + n - p);
-        }
-    }
-#endif
     if (one < end && end - one < 16) {
         // Near the end of the line: mostly fewer than sixteen digits that
         // end it or that a blank follows, taken one by one.

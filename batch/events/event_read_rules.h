@@ -155,36 +155,33 @@ constexpr bool eventAfter_(float v, double x) {
 // of d while the tolerance grows by 0.00001 of it). At the infinities the
 // tolerance is infinite too: eventAfter_ fails at +infinity, eventAtLeast_
 // holds at -infinity. Below zero otherwise and for a NaN both fail, as the
-// comparison does.
-struct EventVersionFloor_ {
-    float least;  // the least float the test holds for
-    bool after;
-    // The least positive float the test holds for, found by halving the
-    // range of float bit patterns, whose order is the floats' order.
-    static consteval float least_(double x, bool after) {
-        uint32_t fails = 0, holds = 0x7F800000u;  // +0 and +infinity
-        while (holds - fails > 1) {
-            const uint32_t mid = fails + (holds - fails) / 2;
-            const float v = std::bit_cast<float>(mid);
-            if (after ? eventAfter_(v, x) : eventAtLeast_(v, x))
-                holds = mid;
-            else
-                fails = mid;
-        }
-        return std::bit_cast<float>(holds);
+// comparison does. The least positive float the test holds for is found
+// by halving the range of float bit patterns, whose order is the floats'.
+consteval float eventVersionLeast_(double x, bool after) {
+    uint32_t fails = 0, holds = 0x7F800000u;  // +0 and +infinity
+    while (holds - fails > 1) {
+        const uint32_t mid = fails + (holds - fails) / 2;
+        const float v = std::bit_cast<float>(mid);
+        if (after ? eventAfter_(v, x) : eventAtLeast_(v, x))
+            holds = mid;
+        else
+            fails = mid;
     }
-    consteval EventVersionFloor_(double x, bool after_) : least(least_(x, after_)), after(after_) {}
-    bool holds(float v) const {
-        return after ? v >= least && v != __builtin_inff() : v >= least || v == -__builtin_inff();
-    }
-};
+    return std::bit_cast<float>(holds);
+}
 // eventAtLeast_ and eventAfter_ for a version fixed where the reader is
-// written.
-struct EventAtLeast_ : EventVersionFloor_ {
-    consteval EventAtLeast_(double x) : EventVersionFloor_(x, false) {}
+// written. Each is a type of its own with its float alone: clang 14 leaves
+// the members of a base unset in a consteval-made temporary of a derived
+// type.
+struct EventAtLeast_ {
+    float least;  // the least float the test holds for
+    consteval EventAtLeast_(double x) : least(eventVersionLeast_(x, false)) {}
+    bool holds(float v) const { return v >= least || v == -__builtin_inff(); }
 };
-struct EventAfter_ : EventVersionFloor_ {
-    consteval EventAfter_(double x) : EventVersionFloor_(x, true) {}
+struct EventAfter_ {
+    float least;  // the least float the test holds for
+    consteval EventAfter_(double x) : least(eventVersionLeast_(x, true)) {}
+    bool holds(float v) const { return v >= least && v != __builtin_inff(); }
 };
 
 // The reused text string fields are unquoted into: one per thread, so that
