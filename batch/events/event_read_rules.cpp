@@ -578,33 +578,51 @@ namespace {
 
 namespace {
 
+#if defined(__SSE2__)
+// A quoted text well within the line: its closing quote in the sixteen or
+// 32 bytes after the opening one, the byte after it on the line too and no
+// second quote (a doubled one) there. Its bytes are kept as loaded.
+struct InLineText {
+    __m128i lo, hi;
+    unsigned len;
+    // The text and its NUL into a block of at least 32 bytes.
+    [[gnu::always_inline]] void copyTo(char *copy) const {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(copy), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(copy + 16), hi);
+        copy[len] = '\0';
+    }
+};
+[[gnu::always_inline]] inline bool inLineText(const char *pos, const char *end, InLineText *t) {
+    const ptrdiff_t room = end - pos;
+    if (room <= 17 || *pos != '"') return false;
+    const __m128i quote = _mm_set1_epi8('"');
+    t->lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos + 1));
+    t->hi = _mm_setzero_si128();
+    unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->lo, quote)));
+    if (quotes == 0 && room > 33) {
+        t->hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos + 17));
+        quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->hi, quote))) << 16;
+    }
+    if (quotes == 0) return false;
+    t->len = static_cast<unsigned>(__builtin_ctz(quotes));
+    return pos[t->len + 2] != '"';
+}
+#endif
+
 // eventReadDupText_ but for its first case.
 [[gnu::noinline]] int readDupShort(EventCursor_ *c, char **field, const char *name) {
 #if defined(__SSE2__)
     {
         const char *const pos = c->pos;
-        const ptrdiff_t room = c->end - pos;
-        if (room > 17 && *pos == '"') {
-            const __m128i quote = _mm_set1_epi8('"');
-            const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos + 1));
-            __m128i hi = _mm_setzero_si128();
-            unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, quote)));
-            if (quotes == 0 && room > 33) {
-                hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos + 17));
-                quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, quote))) << 16;
-            }
-            const unsigned len = quotes != 0 ? static_cast<unsigned>(__builtin_ctz(quotes)) : 0;
-            if (quotes != 0 && pos[len + 2] != '"') {
-                char *copy = eventTextBlock_(c->ctx->textBlocks, field, kShortText);
-                if (copy == nullptr) return VQBE_EVENT_NOMEM;
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(copy), lo);
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(copy + 16), hi);
-                copy[len] = '\0';
-                if (*field != nullptr) free(*field);
-                *field = copy;
-                c->pos = pos + len + 3;
-                return 0;
-            }
+        InLineText t;
+        if (inLineText(pos, c->end, &t)) {
+            char *copy = eventTextBlock_(c->ctx->textBlocks, field, kShortText);
+            if (copy == nullptr) return VQBE_EVENT_NOMEM;
+            t.copyTo(copy);
+            if (*field != nullptr) free(*field);
+            *field = copy;
+            c->pos = pos + t.len + 3;
+            return 0;
         }
     }
 #endif
@@ -632,26 +650,13 @@ int eventReadDupText_(EventCursor_ *c, char **field, const char *name) {
     // to be kept across one; any other text is read by readDupShort, from
     // the start.
     const char *const pos = c->pos;
-    const ptrdiff_t room = c->end - pos;
-    if (room > 17 && *pos == '"' && *field == nullptr) {
-        const __m128i quote = _mm_set1_epi8('"');
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos + 1));
-        __m128i hi = _mm_setzero_si128();
-        unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, quote)));
-        if (quotes == 0 && room > 33) {
-            hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos + 17));
-            quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, quote))) << 16;
-        }
-        const unsigned len = quotes != 0 ? static_cast<unsigned>(__builtin_ctz(quotes)) : 0;
-        if (quotes != 0 && pos[len + 2] != '"') {
-            if (char *copy = eventTextSpare_(c->ctx->textBlocks, field, kShortText)) {
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(copy), lo);
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(copy + 16), hi);
-                copy[len] = '\0';
-                *field = copy;
-                c->pos = pos + len + 3;
-                return 0;
-            }
+    InLineText t;
+    if (*field == nullptr && inLineText(pos, c->end, &t)) {
+        if (char *copy = eventTextSpare_(c->ctx->textBlocks, field, kShortText)) {
+            t.copyTo(copy);
+            *field = copy;
+            c->pos = pos + t.len + 3;
+            return 0;
         }
     }
 #endif
