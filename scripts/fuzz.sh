@@ -29,7 +29,7 @@ for t in "${targets[@]}"; do
   seeds=${seeds_of[$t]}
   mkdir -p "$seeds"
   echo "fuzz: replaying $t ($(ls "$seeds" | wc -l) inputs)"
-  if ! "$dir/tests/fuzz/$t" -runs=0 "$seeds" >"$dir/artifacts/$t.replay.log" 2>&1; then
+  if ! "$dir/tests/fuzz/$t" -runs=0 -artifact_prefix="$dir/artifacts/$t-" "$seeds" >"$dir/artifacts/$t.replay.log" 2>&1; then
     tail -40 "$dir/artifacts/$t.replay.log"
     echo "fuzz: replay of $t FAILED"
     status=1
