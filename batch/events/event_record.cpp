@@ -799,14 +799,11 @@ int parseEventLineN_(const char *line, size_t len, eventRec *rec, eventParseCtx 
 
 namespace {
 
-// eventClearRecord_ for a body that holds something to release, or of a
-// type not told apart below.
+// eventClearRecord_'s release and clearing of a body that holds something
+// to release, or of a type not told apart below.
 [[gnu::noinline]] void clearReleased(eventRec *rec) {
     freeLogRec(rec);
     memset(&rec->eventLog, 0, bodyBytes(rec->type));
-    memset(rec->version, 0, sizeof rec->version);
-    rec->type = 0;
-    rec->eventTime = 0;
 }
 
 // The commonest bodies are told to hold nothing for freeLogRec to release
@@ -862,10 +859,7 @@ void eventClearRecord_(eventRec *rec) {
             cleared = false;
             break;
     }
-    if (!cleared) {
-        clearReleased(rec);
-        return;
-    }
+    if (!cleared) clearReleased(rec);
     memset(rec->version, 0, sizeof rec->version);
     rec->type = 0;
     rec->eventTime = 0;
@@ -907,8 +901,7 @@ int eventParseIntoClear_(const char *line, size_t len, eventRec *rec, eventParse
     // never starts with 0).
     const size_t nameLen = seen->nameLen;
     memcpy(ctx->errMsg, seen->named, sizeof seen->named);
-    memcpy(ctx->errMsg + nameLen + 1, timeAt, 8);
-    memcpy(ctx->errMsg + nameLen + 1 + 8, timeAt + 8, 2);
+    memcpy(ctx->errMsg + nameLen + 1, timeAt, 10);
     ctx->errMsg[nameLen + 1 + 10] = '\0';
     if (type < 0) return VQBE_UNKNOWN_EVENT;
     return readBody(body, end, rec, ctx);

@@ -221,15 +221,20 @@ bool syncClusterIndex(void) {
     return true;
 }
 
-// syncClusterIndex where every host is indexed at its place already, as on
-// every look-up of a read after its first.
-[[gnu::always_inline]] inline bool clusterIndexReady(void) {
+// Whether the cluster index holds every cluster host at its place and is
+// not known to be stale (its fingerprint may still be due).
+[[gnu::always_inline]] inline bool clusterIndexedWhole(void) {
     const clusterConf &cc = hostsReader_.cConf;
     const tableIndex &x = g_clusterIndex;
     int count = x.names.count;
-    if (!g_clusterPrintDue && !x.stale && count > 0 && count == cc.numHosts && cc.hosts && x.first == &cc.hosts[0] &&
-        x.last == &cc.hosts[count - 1])
-        return true;
+    return !x.stale && count > 0 && count == cc.numHosts && cc.hosts && x.first == &cc.hosts[0] &&
+           x.last == &cc.hosts[count - 1];
+}
+
+// syncClusterIndex where every host is indexed at its place already, as on
+// every look-up of a read after its first.
+[[gnu::always_inline]] inline bool clusterIndexReady(void) {
+    if (!g_clusterPrintDue && clusterIndexedWhole()) return true;
     return syncClusterIndex();
 }
 
@@ -259,10 +264,9 @@ bool keptClusterKey(const char *name, hostNameKey &key) {
 bool distinctClusterName(const char *name, size_t &i) {
     const clusterConf &cc = hostsReader_.cConf;
     const tableIndex &x = g_clusterIndex;
-    if (!cc.hosts || cc.numHosts <= 0 || x.stale) return false;
+    if (!clusterIndexedWhole()) return false;
     checkClusterPrint();
-    if (x.stale || x.names.count != cc.numHosts || x.first != &cc.hosts[0] || x.last != &cc.hosts[cc.numHosts - 1])
-        return false;
+    if (x.stale) return false;
     uintptr_t from = reinterpret_cast<uintptr_t>(cc.hosts[0].hostName);
     uintptr_t at = reinterpret_cast<uintptr_t>(name);
     if (at < from) return false;
