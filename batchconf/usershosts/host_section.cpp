@@ -61,17 +61,46 @@ enum lineKind { LINE_DEFAULT, LINE_HOST, LINE_TYPE, LINE_MODEL };
 // (every line of a site's file asks).
 bool sameName(const char *a, const char *b) { return a[0] == b[0] && strcmp(a, b) == 0; }
 
-bool isModel(const vqInfo *info, const char *name) {
-    for (int i = 0; i < info->nModels && i < KIO_MAX_MODELS; i++)
-        if (sameName(info->hostModels[i], name)) return true;
-    return false;
-}
+// The model and type names of the cluster, for the question every line of a
+// site's file asks: is its name one of them? A name whose first byte and
+// length no model or type name has is none of them, told without reading the
+// names (a cluster has up to a thousand models).
+class kindNames {
+public:
+    explicit kindNames(const vqInfo *info) : info_(info) {
+        for (int i = 0; i < info->nModels && i < KIO_MAX_MODELS; i++) note(info->hostModels[i]);
+        for (int i = 0; i < info->nTypes && i < KIO_MAX_TYPES; i++) note(info->hostTypes[i]);
+    }
+    bool isModel(const char *name, size_t len) const {
+        if (!maybe(name, len)) return false;
+        for (int i = 0; i < info_->nModels && i < KIO_MAX_MODELS; i++)
+            if (sameName(info_->hostModels[i], name)) return true;
+        return false;
+    }
+    bool isType(const char *name, size_t len) const {
+        if (!maybe(name, len)) return false;
+        for (int i = 0; i < info_->nTypes && i < KIO_MAX_TYPES; i++)
+            if (sameName(info_->hostTypes[i], name)) return true;
+        return false;
+    }
 
-bool isType(const vqInfo *info, const char *name) {
-    for (int i = 0; i < info->nTypes && i < KIO_MAX_TYPES; i++)
-        if (sameName(info->hostTypes[i], name)) return true;
-    return false;
-}
+private:
+    const vqInfo *info_;
+    uint64_t firsts_[4] = {};
+    uint64_t lengths_ = 0;  // bit min(length, 63)
+
+    static size_t lengthBit(size_t len) { return len < 63 ? len : 63; }
+    void note(const char *name) {
+        if (name == nullptr) return;
+        const auto first = static_cast<unsigned char>(name[0]);
+        firsts_[first / 64] |= uint64_t{1} << (first % 64);
+        lengths_ |= uint64_t{1} << lengthBit(strlen(name));
+    }
+    bool maybe(const char *name, size_t len) const {
+        const auto first = static_cast<unsigned char>(name[0]);
+        return (firsts_[first / 64] >> (first % 64) & 1) != 0 && (lengths_ >> lengthBit(len) & 1) != 0;
+    }
+};
 
 float modelFactor(const vqInfo *info, const char *model) {
     if (!model) return kUnsetFloat;
@@ -170,6 +199,18 @@ public:
             }
         } catch (const std::bad_alloc &) {
             return false;
+        }
+    }
+
+    // Room for `names` names without growing; nothing when memory runs out
+    // (the adds then grow the set as they go).
+    void reserve(size_t names) {
+        size_t room = slots_.empty() ? 1024 : slots_.size();
+        while (room / 2 < names && room < (size_t{1} << 30)) room *= 2;
+        if (room == slots_.size()) return;
+        try {
+            grow(room);
+        } catch (const std::bad_alloc &) {
         }
     }
 
@@ -304,18 +345,18 @@ bool readColumns(confKeyEnt *keys, int n, lineRecord &rec, lineKind kind, const 
 
 // The name and kind of a line from its HOST_NAME value; false when the line
 // is to be ignored (logged).
-bool nameLine(const char *v, int options, const vqInfo *info, const char *fname, int lineNum,
+bool nameLine(const char *v, int options, const kindNames &kinds, const char *fname, int lineNum,
               std::string &name, lineKind &kind) {
     // Over the last line's name, in the room it left (names are short).
     const size_t len = strlen(v);
     name.resize(len);
     memcpy(name.data(), v, len);
-    if (strcmp(v, "default") == 0) {
+    if (sameName(v, "default")) {
         kind = LINE_DEFAULT;
         return true;
     }
     if (ns_getIgnoreHostNameCheck() == 1) {
-        kind = isModel(info, v) ? LINE_MODEL : (isType(info, v) ? LINE_TYPE : LINE_HOST);
+        kind = kinds.isModel(v, len) ? LINE_MODEL : (kinds.isType(v, len) ? LINE_TYPE : LINE_HOST);
         return true;
     }
     char official[1025];
@@ -328,9 +369,9 @@ bool nameLine(const char *v, int options, const vqInfo *info, const char *fname,
         kind = LINE_HOST;
         return true;
     }
-    if (isModel(info, v)) {
+    if (kinds.isModel(v, len)) {
         kind = LINE_MODEL;
-    } else if (isType(info, v)) {
+    } else if (kinds.isType(v, len)) {
         kind = LINE_TYPE;
     } else {
         vq_syslog(
@@ -381,6 +422,10 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
     lineNameSet lineNames;
     confLineValues values;  // the line's values, which the keys point into
     bool vmEnabled = isVmAddOnEnabled() != 0;
+    const kindNames kinds(info);
+    // A file matched against the cluster names about as many hosts as the
+    // cluster has.
+    if (options != 0 && cluster.hosts) lineNames.reserve(static_cast<size_t>(cluster.numHosts));
     while (true) {
         line = getNextLineC_conf(conf, lineNum, 1);
         if (!line) {
@@ -429,7 +474,7 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             continue;
         }
         lineKind kind = LINE_HOST;
-        if (!nameLine(v, options, info, fname, *lineNum, name, kind)) continue;
+        if (!nameLine(v, options, kinds, fname, *lineNum, name, kind)) continue;
         // The line's name prepared once: for the names of the section, the
         // cluster's look-up and the table's.
         nameKey.assign(name.c_str());
