@@ -55,8 +55,8 @@ struct tableIndex {
     const void *last = nullptr;   // the last indexed entry
     bool stale = true;
     // The cluster's: the key of each name indexed, by position, for the
-    // look-ups of the host table under those names (while every name
-    // indexed has its key here).
+    // look-ups of the host table under those names (made on the first such
+    // look-up, keepClusterKeys).
     hostNameKeyList keys;
 };
 
@@ -205,8 +205,6 @@ bool syncClusterIndex(void) {
     int have = x.names.count;
     if (x.stale || have > count || (have > 0 && (&cc.hosts[0] != x.first || &cc.hosts[have - 1] != x.last)))
         restart(x, count);
-    if (x.names.count < count && x.keys.size() == static_cast<size_t>(x.names.count))
-        x.keys.reserve(static_cast<size_t>(count - x.names.count));
     for (int i = x.names.count; i < count; i++) {
         if (i == 0) x.first = &cc.hosts[0];
         hostNameKey &key = g_clusterHostKey;
@@ -214,11 +212,25 @@ bool syncClusterIndex(void) {
             x.stale = true;
             return false;
         }
-        // A key that cannot be kept leaves the later names unkept too.
-        if (x.keys.size() == static_cast<size_t>(i)) x.keys.add(key);
         x.last = &cc.hosts[i];
     }
     return true;
+}
+
+// Keeps the key of every name the cluster index holds, in order, made
+// again from the names: only look-ups outside a cluster-named table ask for
+// them, so a read that never makes one keeps none. A key that cannot be
+// kept (memory) leaves the later names unkept too.
+void keepClusterKeys(void) {
+    const clusterConf &cc = hostsReader_.cConf;
+    tableIndex &x = g_clusterIndex;
+    size_t have = x.keys.size();
+    size_t count = static_cast<size_t>(x.names.count);
+    if (have >= count) return;
+    x.keys.reserve(count - have);
+    hostNameKey &key = g_clusterHostKey;
+    for (size_t i = have; i < count; i++)
+        if (!key.assign(cc.hosts[i].hostName) || !x.keys.add(key)) return;
 }
 
 // Whether the cluster index holds every cluster host at its place and is
@@ -246,9 +258,10 @@ bool syncClusterIndex(void) {
 bool keptClusterKey(const char *name, hostNameKey &key) {
     const clusterConf &cc = hostsReader_.cConf;
     const tableIndex &x = g_clusterIndex;
-    if (!cc.hosts || x.stale || x.keys.size() == 0) return false;
+    if (!cc.hosts || x.stale || x.names.count == 0) return false;
     checkClusterPrint();
     if (x.stale || x.first != &cc.hosts[0]) return false;
+    keepClusterKeys();
     // Addresses compared as numbers: the name may be anywhere.
     uintptr_t from = reinterpret_cast<uintptr_t>(cc.hosts[0].hostName);
     uintptr_t at = reinterpret_cast<uintptr_t>(name);
