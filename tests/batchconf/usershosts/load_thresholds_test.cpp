@@ -64,6 +64,9 @@ TEST_F(Thresholds, ColumnValues) {
         {3, "/90", 90.0f, kInc, true},  {1, "abc", kDec, kDec, true},    {0, "abc", kInc, kInc, true},
         {0, "-1", -1.0f, kInc, true},   {1, "2/5", 5.0f, 2.0f, true},    {0, "2/5", 2.0f, 5.0f, false},
         {3, "0.5/90", 0.5f, 0.9f, true}, {0, "1/x", 1.0f, kInc, true},   {1, "1/x", 1.0f, kDec, true},
+        // Pairs already in order, and the utilisation at its bound.
+        {1, "5/2", 5.0f, 2.0f, false},  {1, "2.5/2.5", 2.5f, 2.5f, false}, {0, "2/2", 2.0f, 2.0f, false},
+        {3, "1.0/1.0", 1.0f, 1.0f, false}, {3, "0.5/1.5", 0.015f, 0.5f, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.value) + " on index " + std::to_string(c.index));
@@ -143,6 +146,29 @@ TEST_F(Thresholds, StaleRangeErrorCleared) {
         f.set(0, c.value);
         float sched[4], stop[4];
         errno = ERANGE;
+        getThresh(&f.info, f.keys, sched, stop, "vqb.hosts", nullptr, "");
+        EXPECT_EQ(errno == ERANGE, c.rangeLeft);
+    }
+}
+
+// Over the columns of one line: a number read after a text read the C
+// library's way clears the range error that read left, and one read before
+// it does not hide it.
+TEST_F(Thresholds, RangeErrorOverColumns) {
+    const struct {
+        const char *first, *second;
+        bool rangeLeft;
+    } cases[] = {
+        {"1e999", "1.0", false}, {"1.0", "1e999", true}, {"2/1e999", "3/4", false},
+        {"3/4", "2/1e999", true}, {"1e999", "12.25", false}, {"12.25/13", "1e999/", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        Fixture f;
+        f.set(0, c.first);
+        f.set(2, c.second);
+        float sched[4], stop[4];
+        errno = 0;
         getThresh(&f.info, f.keys, sched, stop, "vqb.hosts", nullptr, "");
         EXPECT_EQ(errno == ERANGE, c.rangeLeft);
     }
