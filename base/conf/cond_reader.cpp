@@ -1,5 +1,6 @@
 #include "base/conf/cond_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +25,8 @@ const char *const kFn = "vq_getconf";
 constexpr size_t kLinePad = 8;
 
 // The buffer of getNextLineC_conf: the line handed out last, which the
-// stored lines are cleaned into. The buffer only grows (to the longest line
-// and a word); `length` is the line's, a NUL after it.
+// stored lines are cleaned into. The buffer only grows (doubling, to hold
+// the longest line and two words); `length` is the line's, a NUL after it.
 struct WalkBuffers {
     std::string longLine;
     size_t length = 0;
@@ -409,6 +410,21 @@ char *readNextLine(confHandle *h, int *lineNum) {
     }
 }
 
+// readNextLine's common step, without its loop: the next line of the text
+// block the walk is in, or NULL when the walk has to move (or the line is a
+// directive's).
+inline char *nextInBlock(confHandle *h, int *lineNum) {
+    confTree *t = h->confhandle;
+    if (t == nullptr) return nullptr;
+    confNode *node = t->curNode;
+    if (node == nullptr || node->cond != nullptr) return nullptr;
+    const int at = t->lineCount;
+    if (at >= node->numLines || (node->directives != nullptr && node->directives[at])) return nullptr;
+    t->lineCount = at + 1;
+    *lineNum = node->beginLineNum + at;
+    return node->lines[at];
+}
+
 // The bytes of the word that cleanLine changes or stops at ('#', '\\', a
 // byte above 0x7f or below 14: the NUL and white space other than ' '),
 // each marked by its high bit. Only the lowest mark is exact: a byte below
@@ -430,13 +446,17 @@ uint64_t oddBytes(uint64_t w) {
 // length; true when it continues.
 bool cleanLine(const char *s, size_t at) {
     std::string &out = walkBuf.longLine;
-    const size_t n = strlen(s);
-    // The cleaned line is never longer; a word is written at a time.
-    if (out.size() < at + n + 8) out.resize(at + n + 8);
     char *o = out.data() + at;
     size_t k = 0;
     bool cont = false;
     for (size_t i = 0;;) {
+        // A step writes a word and at most two bytes within it (or one
+        // past): the room is made as the line goes, without measuring it
+        // first.
+        if (at + k + 16 > out.size()) [[unlikely]] {
+            out.resize(std::max(out.size() * 2, at + k + 64));
+            o = out.data() + at;
+        }
         // Bytes that stay as they are go over eight at a time, and the run
         // before the first other byte of a word is taken with them (what the
         // word stores past it is written over). Words are read up to the
@@ -657,7 +677,7 @@ char *getNextLineC_conf(confHandle *handle, int *lineNum, int flag) {
     }
     bool building = false;
     char *line;
-    while ((line = readNextLine(handle, &num)) != nullptr) {
+    while ((line = nextInBlock(handle, &num)) != nullptr || (line = readNextLine(handle, &num)) != nullptr) {
         if (lineNum != nullptr) *lineNum = num;
         // Each stored line is cleaned where it goes: the first of a joined
         // line from the start (an empty line before it leaves nothing), the

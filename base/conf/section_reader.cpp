@@ -9,6 +9,10 @@
 #include <string>
 #include <strings.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "base/conf/conf_msg.h"
 #include "base/conf/include_file.h"
 #include "base/conf/line_reader.h"
@@ -302,28 +306,38 @@ namespace {
 // getNextWord_ cuts it).
 constexpr size_t kPlainWordMax = 4094;
 
-bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// Room the text keeps past the line: the blank map reads the line sixteen
+// bytes at a time, each read starting at or before the line's NUL.
+constexpr size_t kTextPad = 16;
 
-// The end of the word at p: its first blank or NUL. The text holds eight
-// NULs past its own, so whole words of it are read.
-char *wordEnd(char *p) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHigh = kOnes * 0x80;
-    for (;;) {
-        uint64_t w;
-        memcpy(&w, p, 8);
-        // The high bit of the first byte below 0x21 (NUL, the blanks and
-        // other control bytes) is the lowest set; bytes above 0x7f are never
-        // taken.
-        uint64_t low = (w - kOnes * 0x21) & ~w & kHigh;
-        if (low == 0) {
-            p += 8;
-            continue;
-        }
-        p += __builtin_ctzll(low) / 8;
-        if (*p == '\0' || isBlank(*p)) return p;
-        ++p;  // another control byte: it stays in the word
+// The blanks of the 64 bytes of the text from `at` (at most the line's
+// length `len`), bit i for byte at + i; the NUL and every byte past it count
+// as blanks, so a word always ends within the line's bits.
+inline __attribute__((always_inline)) uint64_t blankBits(const char *text, size_t at, size_t len) {
+#if defined(__SSE2__)
+    // '\t'..'\r' are the bytes at most 4 above '\t'.
+    auto chunk = [text](size_t from) -> uint64_t {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + from));
+        const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
+        const __m128i white = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(4)), d);
+        const __m128i blank = _mm_or_si128(white, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+        return static_cast<uint32_t>(_mm_movemask_epi8(blank));
+    };
+    const size_t left = len - at;
+    uint64_t bits = chunk(at);
+    if (left >= 16) bits |= chunk(at + 16) << 16;
+    if (left >= 32) bits |= chunk(at + 32) << 32;
+    if (left >= 48) bits |= chunk(at + 48) << 48;
+#else
+    uint64_t bits = 0;
+    for (size_t i = 0; i < 64 && at + i < len; ++i) {
+        const char c = text[at + i];
+        if (c == ' ' || (c >= '\t' && c <= '\r')) bits |= uint64_t{1} << i;
     }
+#endif
+    // The line holds no NUL of its own: from its end on, everything is blank.
+    if (len - at < 64) bits |= ~uint64_t{0} << (len - at);
+    return bits;
 }
 
 enum plainCut { PLAIN_FAILED, PLAIN_DONE, PLAIN_NOT };
@@ -361,38 +375,99 @@ void noteColumns(confKeyEnt *keyList, confLineValues &store) {
 }
 
 // The common value line, every value a plain word: the words are cut where
-// they are in the text (the line, its NUL and eight more), as
-// getNextValueInPlace_ cuts them, and the keys pointed at them. PLAIN_NOT,
-// with the text and the keys to be set again, at the first value in
-// parentheses or too long to stay in place: the general cut reads such
-// lines.
-plainCut cutPlainValues(confKeyEnt *keyList, confLineValues &store, bool noted) {
+// they are in the text (the line of `len` bytes, its NUL and the padding),
+// as getNextValueInPlace_ cuts them, and the keys pointed at them.
+// PLAIN_NOT, with the text and the keys to be set again, at the first value
+// in parentheses or too long to stay in place: the general cut reads such
+// lines. The words are found on a map of the blanks, 64 bytes of the line
+// at a time: a word starts at a byte that is no blank after one that is (or
+// the line's start), and ends at the first blank after it.
+plainCut cutPlainValues(confKeyEnt *keyList, confLineValues &store, bool noted, size_t len) {
     if (!noted) noteColumns(keyList, store);
     // In locals: the stores to the values may alias the store's members.
-    char *p = store.text.data();
+    char *text = store.text.data();
     confKeyEnt *const *byColumn = store.byColumn.data();
     const size_t mapped = store.byColumn.size();
     size_t count = 0;
-    for (;;) {
-        while (isBlank(*p)) ++p;
-        if (*p == '\0') break;
-        if (*p == '(') return PLAIN_NOT;
-        char *end = wordEnd(p);
-        if (static_cast<size_t>(end - p) > kPlainWordMax) return PLAIN_NOT;
+    // Points the next column's key at the word [start, end); false when no
+    // column is left for it.
+    auto put = [&](size_t start, size_t end) {
         confKeyEnt *hit = count < mapped ? byColumn[count] : nullptr;
-        for (confKeyEnt *k = keyList; hit == nullptr && count >= kMappedColumns && k->key != nullptr; ++k)
-            if (k->position == static_cast<int>(count)) hit = k;
-        if (hit == nullptr) break;
-        bool last = *end == '\0';
-        *end = '\0';
+        if (hit == nullptr) [[unlikely]] {
+            for (confKeyEnt *k = keyList; count >= kMappedColumns && k->key != nullptr; ++k) {
+                if (k->position == static_cast<int>(count)) {
+                    hit = k;
+                    break;
+                }
+            }
+            if (hit == nullptr) return false;
+        }
+        text[end] = '\0';
         // "-" is an empty value: the NUL after it.
-        hit->val = p[0] == '-' && p[1] == '\0' ? end : p;
+        hit->val = end - start == 1 && text[start] == '-' ? text + end : text + start;
         ++count;
-        p = last ? end : end + 1;
+        return true;
+    };
+    bool failed = false;
+    if (len < 64) {
+        // The common short line: one map, its words each from a start to
+        // the next end.
+        const uint64_t blanks = blankBits(text, 0, len);
+        uint64_t starts = ~blanks & ((blanks << 1) | 1);
+        uint64_t ends = blanks & (~blanks << 1);
+        while (starts != 0) {
+            const size_t start = static_cast<unsigned>(__builtin_ctzll(starts));
+            const size_t end = static_cast<unsigned>(__builtin_ctzll(ends));
+            starts &= starts - 1;
+            ends &= ends - 1;
+            if (text[start] == '(') return PLAIN_NOT;
+            if (!put(start, end)) {
+                failed = true;
+                break;
+            }
+        }
+    }
+    size_t start = 0;
+    bool open = false;    // the word at `start` goes on past the block before
+    uint64_t before = 1;  // whether the byte before the block is a blank
+    for (size_t block = 0; len >= 64; block += 64) {
+        const uint64_t blanks = blankBits(text, block, len);
+        uint64_t starts = ~blanks & ((blanks << 1) | before);
+        uint64_t ends = blanks & ((~blanks << 1) | (before ^ 1));
+        before = blanks >> 63;
+        if (open && ends != 0) {
+            const size_t end = block + static_cast<size_t>(__builtin_ctzll(ends));
+            ends &= ends - 1;
+            open = false;
+            if (end - start > kPlainWordMax) return PLAIN_NOT;
+            if (!put(start, end)) {
+                failed = true;
+                break;
+            }
+        }
+        // The other words begin in the block, each ending at the next end
+        // in it unless it is the block's last and goes on.
+        while (starts != 0) {
+            start = block + static_cast<size_t>(__builtin_ctzll(starts));
+            starts &= starts - 1;
+            if (text[start] == '(') return PLAIN_NOT;
+            if (ends == 0) {
+                open = true;
+                break;
+            }
+            const size_t end = block + static_cast<size_t>(__builtin_ctzll(ends));
+            ends &= ends - 1;
+            if (!put(start, end)) {
+                failed = true;
+                break;
+            }
+        }
+        // The byte at len is a blank: no word is open past the line's block.
+        if (failed || len - block < 64) break;
     }
     // As the word readers leave it after a plain word or the line's end.
     vqerrno = 0;
-    if (count == static_cast<size_t>(store.columns) && *p == '\0') return PLAIN_DONE;
+    if (!failed && count == static_cast<size_t>(store.columns)) return PLAIN_DONE;
     dropKeyValues_(keyList);
     return PLAIN_FAILED;
 }
@@ -406,16 +481,16 @@ namespace {
 int mapInto(confKeyEnt *keyList, const char *line, confLineValues *store, bool noted) {
     std::string &text = store->text;
     try {
-        // The line with its NUL, which ends its last word, and eight more;
-        // plain words stay in place, other values are added after it.
-        // The text keeps the room of the longest line so far (what lies past
-        // the padding is never read).
+        // The line with its NUL, which ends its last word, and the padding
+        // its map reads; plain words stay in place, other values are added
+        // after it. The text keeps the room of the longest line so far
+        // (what lies past the line's NUL is read but never taken).
         const char *from = orEmpty(line);
         const size_t len = strlen(from);
-        if (text.size() < len + 9) text.resize(len + 9);
+        if (text.size() < len + kTextPad) text.resize(len + kTextPad);
         memcpy(text.data(), from, len);
-        memset(text.data() + len, 0, 9);
-        switch (cutPlainValues(keyList, *store, noted)) {
+        text[len] = '\0';
+        switch (cutPlainValues(keyList, *store, noted, len)) {
             case PLAIN_DONE: return 0;
             case PLAIN_FAILED: return -1;
             case PLAIN_NOT: break;

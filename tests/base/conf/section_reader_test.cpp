@@ -247,9 +247,10 @@ TEST_F(Sections, ValuesInAStoreMatchOwnCopies) {
 }
 
 // Value lines of plain words are cut where they lie; every line gives what
-// mapValues gives: words around the eight-byte steps the cut takes, control
-// bytes inside words, bytes above 0x7f, words at the length a word keeps in
-// place and one past it, and lines that fall to the general cut midway.
+// mapValues gives: words and blanks around the 16-byte steps the cut maps
+// and the 64-byte blocks it takes them in, control bytes inside words,
+// bytes above 0x7f, words at the length a word keeps in place and one past
+// it, and lines that fall to the general cut midway.
 TEST_F(Sections, PlainValueLinesMatchOwnCopies) {
     confKeyEnt own[] = {{"A", nullptr, -1}, {"B", nullptr, -1}, {"C", nullptr, -1}, {"D", nullptr, -1},
                         {nullptr, nullptr, -1}};
@@ -276,6 +277,16 @@ TEST_F(Sections, PlainValueLinesMatchOwnCopies) {
         "x " + pastLimit + " y",
         "x y " + atLimit + "z",
         "   ",
+        std::string(15, 'a') + " " + std::string(15, 'b') + " c",
+        std::string(63, 'a') + " b c",
+        std::string(64, 'a') + " b c",
+        "x " + std::string(60, 'y') + " z",
+        "a b" + std::string(61, ' ') + "c",
+        "a " + std::string(70, ' ') + "b\tc",
+        std::string(100, 'p') + " " + std::string(30, 'q') + " r",
+        "a b c" + std::string(80, ' '),
+        std::string(70, 'a') + " b c d",
+        std::string(70, 'a') + " (b) c",
     };
     confLineValues store;
     for (const std::string &line : lines) {
