@@ -1,5 +1,9 @@
 #include "base/conf/cond_reader.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -22,11 +26,11 @@ namespace {
 
 const char *const kFn = "vq_getconf";
 // Bytes after the last line of a block of stored lines.
-constexpr size_t kLinePad = 8;
+constexpr size_t kLinePad = 16;  // cleanLine's widest step
 
 // The buffer of getNextLineC_conf: the line handed out last, which the
 // stored lines are cleaned into. The buffer only grows (doubling, to hold
-// the longest line and two words); `length` is the line's, a NUL after it.
+// the longest line and two steps); `length` is the line's, a NUL after it.
 struct WalkBuffers {
     std::string longLine;
     size_t length = 0;
@@ -211,8 +215,8 @@ struct Build {
             }
             for (size_t i = 0; i < textAt.size(); ++i) node->directives[i] = directiveLines[i];
         }
-        // A word of NULs follows the last line, so that the walk reads every
-        // line a word at a time.
+        // A step of NULs follows the last line, so that the walk reads every
+        // line a step at a time.
         auto *block = static_cast<char *>(malloc(text.size() + kLinePad));
         if (block == nullptr) {
             freeNode(node);
@@ -425,6 +429,23 @@ inline char *nextInBlock(confHandle *h, int *lineNum) {
     return node->lines[at];
 }
 
+#if defined(__SSE2__)
+// cleanLine's step: sixteen bytes of a stored line, copied to o as they are;
+// the place of the first byte that cleanLine changes or stops at among them
+// ('#', '\\', a byte above 0x7f or below 14: the NUL and white space
+// other than ' '), or 16 when there is none.
+constexpr size_t kStep = 16;
+inline size_t copyStep(const char *s, char *o) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
+    const __m128i below14 = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(13)), v);
+    const __m128i marked = _mm_or_si128(_mm_or_si128(below14, _mm_cmpeq_epi8(v, _mm_set1_epi8('#'))),
+                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    // The high bit of v marks the bytes above 0x7f.
+    const uint32_t odd = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(marked, v)));
+    return odd != 0 ? static_cast<size_t>(__builtin_ctz(odd)) : kStep;
+}
+#else
 // The bytes of the word that cleanLine changes or stops at ('#', '\\', a
 // byte above 0x7f or below 14: the NUL and white space other than ' '),
 // each marked by its high bit. Only the lowest mark is exact: a byte below
@@ -441,7 +462,20 @@ uint64_t oddBytes(uint64_t w) {
     return (w & kHigh) | below14 | zeroIn(w ^ (kOnes * '#')) | zeroIn(w ^ (kOnes * '\\'));
 }
 
-// Cleans one stored line (of a block, read a word at a time up to a word
+// cleanLine's step: a word of a stored line, copied to o as it is; the place
+// of its first byte that cleanLine changes or stops at, or 8 when there is
+// none.
+constexpr size_t kStep = 8;
+inline size_t copyStep(const char *s, char *o) {
+    uint64_t w;
+    memcpy(&w, s, 8);
+    memcpy(o, &w, 8);
+    const uint64_t odd = oddBytes(w);
+    return odd != 0 ? static_cast<size_t>(__builtin_ctzll(odd)) / 8 : kStep;
+}
+#endif
+
+// Cleans one stored line (of a block, read a step at a time up to a step
 // past its end) into walkBuf's line from offset `at`, setting the line's
 // length; true when it continues.
 bool cleanLine(const char *s, size_t at) {
@@ -450,27 +484,23 @@ bool cleanLine(const char *s, size_t at) {
     size_t k = 0;
     bool cont = false;
     for (size_t i = 0;;) {
-        // A step writes a word and at most two bytes within it (or one
+        // A step writes its bytes and at most two within them (or one
         // past): the room is made as the line goes, without measuring it
         // first.
-        if (at + k + 16 > out.size()) [[unlikely]] {
-            out.resize(std::max(out.size() * 2, at + k + 64));
+        if (at + k + 2 * kStep > out.size()) [[unlikely]] {
+            out.resize(std::max(out.size() * 2, at + k + 4 * kStep));
             o = out.data() + at;
         }
-        // Bytes that stay as they are go over eight at a time, and the run
-        // before the first other byte of a word is taken with them (what the
-        // word stores past it is written over). Words are read up to the
-        // line's NUL, which is marked, so never past the word after it.
-        uint64_t w;
-        memcpy(&w, s + i, 8);
-        const uint64_t odd = oddBytes(w);
-        memcpy(o + k, &w, 8);
-        if (odd == 0) {
-            i += 8;
-            k += 8;
+        // Bytes that stay as they are go over a step at a time, and the run
+        // before the first other byte of a step is taken with them (what the
+        // step stores past it is written over). Steps are read up to the
+        // line's NUL, which is marked, so never past the step after it.
+        const size_t run = copyStep(s + i, o + k);
+        if (run == kStep) {
+            i += kStep;
+            k += kStep;
             continue;
         }
-        const size_t run = static_cast<size_t>(__builtin_ctzll(odd)) / 8;
         i += run;
         k += run;
         char c = s[i];

@@ -476,25 +476,22 @@ plainCut cutPlainValues(confKeyEnt *keyList, confLineValues &store, bool noted, 
 
 namespace {
 
-// mapValuesInto_, with the key list's columns taken as noted in the store
-// when `noted` (mapValuesAgain_).
-int mapInto(confKeyEnt *keyList, const char *line, confLineValues *store, bool noted) {
+// Makes the text's room for a line of `len` bytes; false, vqerrno 23, when
+// memory ran out.
+[[gnu::noinline]] bool roomForLine(std::string &text, size_t len) {
+    try {
+        text.resize(len + kTextPad);
+    } catch (const std::bad_alloc &) {
+        vqerrno = 23;
+        return false;
+    }
+    return true;
+}
+
+// mapInto's general cut, for a line whose values are not all plain words.
+[[gnu::noinline]] int mapGeneral(confKeyEnt *keyList, const char *line, confLineValues *store) {
     std::string &text = store->text;
     try {
-        // The line with its NUL, which ends its last word, and the padding
-        // its map reads; plain words stay in place, other values are added
-        // after it. The text keeps the room of the longest line so far
-        // (what lies past the line's NUL is read but never taken).
-        const char *from = orEmpty(line);
-        const size_t len = strlen(from);
-        if (text.size() < len + kTextPad) text.resize(len + kTextPad);
-        memcpy(text.data(), from, len);
-        text[len] = '\0';
-        switch (cutPlainValues(keyList, *store, noted, len)) {
-            case PLAIN_DONE: return 0;
-            case PLAIN_FAILED: return -1;
-            case PLAIN_NOT: break;
-        }
         dropKeyValues_(keyList);
         text.assign(orEmpty(line));
         text.push_back('\0');
@@ -518,6 +515,27 @@ int mapInto(confKeyEnt *keyList, const char *line, confLineValues *store, bool n
     // The text moves as it grows: the values are pointed at once it is whole.
     for (const auto &[key, at] : store->at) key->val = text.data() + at;
     return 0;
+}
+
+// mapValuesInto_, with the key list's columns taken as noted in the store
+// when `noted` (mapValuesAgain_).
+int mapInto(confKeyEnt *keyList, const char *line, confLineValues *store, bool noted) {
+    std::string &text = store->text;
+    // The line with its NUL, which ends its last word, and the padding its
+    // map reads; plain words stay in place, other values are added after
+    // it. The text keeps the room of the longest line so far (what lies
+    // past the line's NUL is read but never taken).
+    const char *from = orEmpty(line);
+    const size_t len = strlen(from);
+    if (text.size() < len + kTextPad && !roomForLine(text, len)) return -1;
+    memcpy(text.data(), from, len);
+    text[len] = '\0';
+    switch (cutPlainValues(keyList, *store, noted, len)) {
+        case PLAIN_DONE: return 0;
+        case PLAIN_FAILED: return -1;
+        case PLAIN_NOT: break;
+    }
+    return mapGeneral(keyList, line, store);
 }
 
 }  // namespace

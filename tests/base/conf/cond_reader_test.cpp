@@ -167,8 +167,29 @@ TEST_F(CondReader, CleaningCommentsContinuationsAndBackslashes) {
     EXPECT_EQ(pass(), (Lines{"1:K=\"a", "3:L=1   2", "4:M=p\\qr", "6:N"}));
 }
 
+// The line handed out grows while a line is cleaned into it: lines each
+// longer than any before, alone and joined, come out whole.
+TEST_F(CondReader, LinesLongerThanAnyBeforeComeOutWhole) {
+    std::string text, a, b;
+    Lines want;
+    int num = 1;
+    for (size_t n = 5; n < 20000; n = n * 3 + 7) {
+        a = std::string(n, 'a') + "\t" + std::string(n / 2, 'b');
+        b = std::string(n + 3, 'c');
+        text += a + "\n" + a + " \\\n" + b + "\\\n" + a + "\n";
+        std::string clean = a;
+        clean[n] = ' ';
+        want.push_back(std::to_string(num) + ":" + clean);
+        want.push_back(std::to_string(num + 3) + ":" + clean + " " + b + clean);
+        num += 4;
+    }
+    ASSERT_NE(load(text), nullptr);
+    EXPECT_EQ(pass(), want);
+}
+
 // Every byte the cleaning acts on, at every place of a line around the
-// eight-byte words plain text goes over in: the same result wherever it is.
+// first two steps (of sixteen bytes, or eight) plain text goes over in: the
+// same result wherever it is.
 TEST_F(CondReader, CleaningActsOnItsBytesWhereverTheyStand) {
     struct Case {
         const char *put;   // put at the place
@@ -184,7 +205,7 @@ TEST_F(CondReader, CleaningActsOnItsBytesWhereverTheyStand) {
     };
     const std::string plain = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (const Case &c : cases)
-        for (size_t at = 0; at <= 20; at++) {
+        for (size_t at = 0; at <= 34; at++) {
             std::string line = plain.substr(0, at) + c.put + plain.substr(at, 20);
             std::string want = c.cut ? plain.substr(0, at) : plain.substr(0, at) + c.gets + plain.substr(at, 20);
             SCOPED_TRACE(testing::PrintToString(line));
