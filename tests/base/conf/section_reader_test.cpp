@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -312,6 +313,54 @@ TEST_F(Sections, PlainValueLinesMatchOwnCopies) {
         else
             EXPECT_STREQ(kept[i].val, own[i].val) << i;
     }
+    dropKeyValues_(kept);
+    freekeyval(own);
+}
+
+// Lines made at random (up to four words of word bytes, dashes, odd bytes
+// and now and then a parenthesis, between runs of every kind of blank, at
+// lengths across the cut's steps and blocks) give what mapValues gives. A
+// fixed seed: a failure comes back the same.
+TEST_F(Sections, RandomValueLinesMatchOwnCopies) {
+    confKeyEnt own[] = {{"A", nullptr, -1}, {"B", nullptr, -1}, {"C", nullptr, -1}, {nullptr, nullptr, -1}};
+    confKeyEnt kept[] = {{"A", nullptr, -1}, {"B", nullptr, -1}, {"C", nullptr, -1}, {nullptr, nullptr, -1}};
+    ASSERT_EQ(keyMatch(own, "B A C", 0), 1);
+    ASSERT_EQ(keyMatch(kept, "B A C", 0), 1);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    const char wordBytes[] = {'a', 'b', '-', '\x01', '\x1f', '\xc3', '\xa9', '(', ')'};
+    const char blanks[] = {' ', ' ', '\t', '\v', '\f', '\r', '\n'};
+    auto blankRun = [&](uint32_t least) {
+        const uint32_t n = least + (next(4) == 0 ? next(70) : next(3));
+        std::string run;
+        for (uint32_t i = 0; i < n; i++) run += blanks[next(sizeof(blanks))];
+        return run;
+    };
+    confLineValues store;
+    int plainLines = 0;
+    for (int n = 0; n < 6000; n++) {
+        const bool grouped = next(8) == 0;
+        std::string line = blankRun(0);
+        for (uint32_t w = next(5); w > 0; w--) {
+            const uint32_t len = next(4) == 0 ? next(80) + 1 : next(6) + 1;
+            for (uint32_t i = 0; i < len; i++) line += wordBytes[next(grouped ? sizeof(wordBytes) : 7)];
+            line += blankRun(w > 1 ? 1 : 0);
+        }
+        SCOPED_TRACE(::testing::PrintToString(line));
+        const int want = mapValues(own, line.c_str());
+        plainLines += want == 0 && !grouped;
+        ASSERT_EQ(mapValuesInto_(kept, line.c_str(), &store), want);
+        for (int i = 0; i < 3; i++) {
+            if (own[i].val == nullptr)
+                ASSERT_EQ(kept[i].val, nullptr) << i;
+            else
+                ASSERT_STREQ(kept[i].val, own[i].val) << i;
+        }
+    }
+    EXPECT_GT(plainLines, 600);  // the lines the cut takes in place are among them
     dropKeyValues_(kept);
     freekeyval(own);
 }
