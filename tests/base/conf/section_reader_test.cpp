@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,20 @@
 #include "tests/support/test_support.h"
 
 namespace {
+
+// Whether the first n keys of `kept` hold what those of `own` (filled by
+// mapValues) hold: no value where own has none, the same text where it has
+// one.
+testing::AssertionResult sameValues(const confKeyEnt *own, const confKeyEnt *kept, int n) {
+    for (int i = 0; i < n; i++) {
+        const char *want = own[i].val;
+        const char *got = kept[i].val;
+        if (want == nullptr ? got == nullptr : got != nullptr && strcmp(got, want) == 0) continue;
+        return testing::AssertionFailure() << "key " << i << ": " << (got ? got : "NULL") << " where mapValues gives "
+                                           << (want ? want : "NULL");
+    }
+    return testing::AssertionSuccess();
+}
 
 class Sections : public testing::Test {
 protected:
@@ -229,12 +244,7 @@ TEST_F(Sections, ValuesInAStoreMatchOwnCopies) {
         SCOPED_TRACE(line);
         int want = mapValues(own, line);
         EXPECT_EQ(mapValuesInto_(kept, line, &store), want);
-        for (int i = 0; i < 3; i++) {
-            if (own[i].val == nullptr)
-                EXPECT_EQ(kept[i].val, nullptr) << i;
-            else
-                EXPECT_STREQ(kept[i].val, own[i].val) << i;
-        }
+        EXPECT_TRUE(sameValues(own, kept, 3));
     }
     // The last good line's values live until the next line.
     ASSERT_EQ(mapValuesInto_(kept, "(l m) n o", &store), 0);
@@ -294,12 +304,7 @@ TEST_F(Sections, PlainValueLinesMatchOwnCopies) {
         SCOPED_TRACE(line.substr(0, 24));
         int want = mapValues(own, line.c_str());
         EXPECT_EQ(mapValuesInto_(kept, line.c_str(), &store), want);
-        for (int i = 0; i < 4; i++) {
-            if (own[i].val == nullptr)
-                EXPECT_EQ(kept[i].val, nullptr) << i;
-            else
-                EXPECT_STREQ(kept[i].val, own[i].val) << i;
-        }
+        EXPECT_TRUE(sameValues(own, kept, 4));
     }
     // The same store after the title is matched again: the values follow
     // the new columns.
@@ -307,12 +312,7 @@ TEST_F(Sections, PlainValueLinesMatchOwnCopies) {
     ASSERT_EQ(keyMatch(own, "B C", 0), 1);
     ASSERT_EQ(mapValuesInto_(kept, "x y", &store), 0);
     ASSERT_EQ(mapValues(own, "x y"), 0);
-    for (int i = 0; i < 4; i++) {
-        if (own[i].val == nullptr)
-            EXPECT_EQ(kept[i].val, nullptr) << i;
-        else
-            EXPECT_STREQ(kept[i].val, own[i].val) << i;
-    }
+    EXPECT_TRUE(sameValues(own, kept, 4));
     dropKeyValues_(kept);
     freekeyval(own);
 }
@@ -353,12 +353,7 @@ TEST_F(Sections, RandomValueLinesMatchOwnCopies) {
         const int want = mapValues(own, line.c_str());
         plainLines += want == 0 && !grouped;
         ASSERT_EQ(mapValuesInto_(kept, line.c_str(), &store), want);
-        for (int i = 0; i < 3; i++) {
-            if (own[i].val == nullptr)
-                ASSERT_EQ(kept[i].val, nullptr) << i;
-            else
-                ASSERT_STREQ(kept[i].val, own[i].val) << i;
-        }
+        ASSERT_TRUE(sameValues(own, kept, 3));
     }
     EXPECT_GT(plainLines, 600);  // the lines the cut takes in place are among them
     dropKeyValues_(kept);
@@ -382,25 +377,17 @@ TEST_F(Sections, NextValueLinesOfASectionMatchOwnCopies) {
     const char *const lines[] = {
         "a b c", "a b", "a b c d", "- x -", "(p q) r s", "", "u v w", "(p q r", "l m n", "x y",
     };
-    auto same = [&own](const confKeyEnt *kept) {
-        for (int i = 0; i < 4; i++) {
-            if (own[i].val == nullptr)
-                EXPECT_EQ(kept[i].val, nullptr) << i;
-            else
-                EXPECT_STREQ(kept[i].val, own[i].val) << i;
-        }
-    };
     confLineValues store;
     for (const char *line : lines) {
         SCOPED_TRACE(line);
         EXPECT_EQ(mapValuesAgain_(again, line, &store), mapValues(own, line));
-        same(again);
+        EXPECT_TRUE(sameValues(own, again, 4));
     }
     ASSERT_EQ(keyMatch(own, "A D", 0), 1);
     for (const char *line : lines) {
         SCOPED_TRACE(std::string("other list: ") + line);
         EXPECT_EQ(mapValuesAgain_(other, line, &store), mapValues(own, line));
-        same(other);
+        EXPECT_TRUE(sameValues(own, other, 4));
     }
     dropKeyValues_(again);
     dropKeyValues_(other);
@@ -434,12 +421,7 @@ TEST_F(Sections, ManyColumnsMatchOwnCopies) {
         for (const std::string &line : {plain, grouped, plain + "extra", std::string("v0 v1")}) {
             int want = mapValues(own.data(), line.c_str());
             ASSERT_EQ(mapValuesInto_(kept.data(), line.c_str(), &store), want);
-            for (int i = 0; i < columns; i++) {
-                if (own[static_cast<size_t>(i)].val == nullptr)
-                    ASSERT_EQ(kept[static_cast<size_t>(i)].val, nullptr) << i;
-                else
-                    ASSERT_STREQ(kept[static_cast<size_t>(i)].val, own[static_cast<size_t>(i)].val) << i;
-            }
+            ASSERT_TRUE(sameValues(own.data(), kept.data(), columns));
         }
         dropKeyValues_(kept.data());
         freekeyval(own.data());
