@@ -1,8 +1,10 @@
 // The hosts file at site scale: a Host section of n hosts read with names as
 // written and matched against a cluster of n hosts, one host group of n
-// members, and the same Host section's lines read with the line reader
-// alone and through the configuration handle the reader walks (the floors
-// the reader is measured against). Every figure should grow linearly with n.
+// members, and the floors the reader is measured against: the same Host
+// section's lines read with the line reader alone and through the
+// configuration handle the reader walks, and the blocks the n host records
+// own, allocated and released the way the reader does it. Every figure
+// should grow linearly with n.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "base/hosts/cluster_info.h"
 #include "base/hosts/name_service.h"
 #include "batchconf/usershosts/hosts_reader.h"
+#include "batchconf/usershosts/load_thresholds.h"
 #include "tests/batchconf/usershosts/hosts_cluster.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 
@@ -141,6 +144,50 @@ void BM_HostsConfLinesOnly(benchmark::State &state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_HostsConfLinesOnly)->RangeMultiplier(2)->Range(1250, 10000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The blocks a read's host records own, each on its own as callers release
+// them field by field: the name and the two threshold arrays of every host,
+// then the bundle's array of records; the previous read's are released
+// first, as the reader releases them.
+void BM_HostsRecordBlocksOnly(benchmark::State &state) {
+    int n = static_cast<int>(state.range(0));
+    hostsfix::testCluster cluster{kNames};
+    size_t indices = static_cast<size_t>(loadIndexCount(cluster.info));
+    std::vector<std::string> names;
+    for (int i = 0; i < n; i++) names.push_back(hostName(i));
+    std::vector<hostInfoEnt> work(static_cast<size_t>(n));
+    hostInfoEnt *bundle = nullptr;
+    auto release = [&] {
+        if (!bundle) return;
+        for (int i = 0; i < n; i++) {
+            free(bundle[i].host);
+            free(bundle[i].loadSched);
+            free(bundle[i].loadStop);
+        }
+        free(bundle);
+        bundle = nullptr;
+    };
+    for (auto _ : state) {
+        release();
+        for (int i = 0; i < n; i++) {
+            hostInfoEnt &h = work[static_cast<size_t>(i)];
+            h.host = strdup(names[static_cast<size_t>(i)].c_str());
+            h.loadSched = static_cast<float *>(malloc(indices * sizeof(float)));
+            h.loadStop = static_cast<float *>(malloc(indices * sizeof(float)));
+            if (!h.host || !h.loadSched || !h.loadStop) state.SkipWithError("no memory");
+        }
+        bundle = static_cast<hostInfoEnt *>(malloc(static_cast<size_t>(n) * sizeof(hostInfoEnt)));
+        if (!bundle) {
+            state.SkipWithError("no memory");
+            break;
+        }
+        memcpy(bundle, work.data(), static_cast<size_t>(n) * sizeof(hostInfoEnt));
+        benchmark::DoNotOptimize(bundle);
+    }
+    release();
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_HostsRecordBlocksOnly)->RangeMultiplier(2)->Range(1250, 10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 void BM_HostGroupMembers(benchmark::State &state) {
     int n = static_cast<int>(state.range(0));
