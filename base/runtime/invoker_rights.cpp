@@ -147,12 +147,7 @@ int osOpenAsInvoker_(const char *path, int flags, mode_t mode) {
 FILE *osFopenAsInvoker_(const char *path) {
     const int fd = osOpenAsInvoker_(path, O_RDONLY, 0);
     if (fd < 0) return nullptr;
-    struct stat sb;
-    int err = 0;
-    if (fstat(fd, &sb) != 0)
-        err = errno;
-    else if (!S_ISREG(sb.st_mode))
-        err = S_ISDIR(sb.st_mode) ? EISDIR : EINVAL;
+    int err = osNotRegular_(fd);
     FILE *fp = err == 0 ? fdopen(fd, "r") : nullptr;
     if (fp == nullptr) {
         if (err == 0) err = errno;

@@ -157,6 +157,13 @@ int localCopyFile(const char *src, const char *dst) {
 
 int createFile(const char *, int, int, int, int) { return -100; }
 
+int osNotRegular_(int fd) {
+    struct stat sb;
+    if (fstat(fd, &sb) != 0) return errno;
+    if (!S_ISREG(sb.st_mode)) return S_ISDIR(sb.st_mode) ? EISDIR : EINVAL;
+    return 0;
+}
+
 int osOpenRegular_(const char *path) {
     if (path == nullptr) {
         errno = EINVAL;
@@ -166,13 +173,8 @@ int osOpenRegular_(const char *path) {
     // so that the kind can be looked at before anything waits on it.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;
-    struct stat sb;
-    int err = 0;
-    if (fstat(fd, &sb) != 0)
-        err = errno;
-    else if (!S_ISREG(sb.st_mode))
-        err = S_ISDIR(sb.st_mode) ? EISDIR : EINVAL;
-    else {
+    int err = osNotRegular_(fd);
+    if (err == 0) {
         const int flags = fcntl(fd, F_GETFL);
         if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) err = errno;
     }

@@ -90,6 +90,10 @@ int createFile(const char *path, int uid, int gid, int mode, int flags);
 // with errno.
 int osOpenRegular_(const char *path);
 
+// 0 when `fd` is open on a regular file; else EISDIR for a directory, EINVAL
+// for any other kind, or fstat's error.
+int osNotRegular_(int fd);
+
 // osOpenRegular_ as a read stream; null with errno.
 FILE *osFopenRegular_(const char *path);
 
