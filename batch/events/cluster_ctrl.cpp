@@ -27,6 +27,19 @@ int userOfId(int32_t userId, char *userName, const char *reader) {
     return kLibCall;
 }
 
+// The fields the three control bodies end with: the user name (after 4.0;
+// before, the name of the user id) and the message (from 6.0, else empty).
+int readUserAndMessage(EventCursor_ *c, int32_t userId, char *userName, char *message, const char *reader) {
+    if (eventAfter_(c->ctx->version, 4.0)) {
+        if (!eventReadStr_(c, userName, EVENT_USER_LEN, 1, "userName")) return kBad;
+    } else if (int rc = userOfId(userId, userName, reader)) {
+        return rc;
+    }
+    message[0] = '\0';
+    if (eventAtLeast_(c->ctx->version, 6.0) && !eventReadStr_(c, message, EVENT_MSG_LEN, 0, "message")) return kBad;
+    return 0;
+}
+
 // QUEUE_CTRL and HOST_CTRL share their layout but for the name field.
 int readCtrl(EventCursor_ *c, int32_t *opCode, char *name, size_t nameCap, size_t nameMin, const char *nameField,
              int32_t *userId, char *userName, char *message, const char *reader) {
@@ -38,14 +51,7 @@ int readCtrl(EventCursor_ *c, int32_t *opCode, char *name, size_t nameCap, size_
         int32_t *uid[] = {userId};
         if (!eventReadInts_(c, uid, 1, "userId")) return kBad;
     }
-    if (eventAfter_(c->ctx->version, 4.0)) {
-        if (!eventReadStr_(c, userName, EVENT_USER_LEN, 1, "userName")) return kBad;
-    } else if (int rc = userOfId(*userId, userName, reader)) {
-        return rc;
-    }
-    message[0] = '\0';
-    if (eventAtLeast_(c->ctx->version, 6.0) && !eventReadStr_(c, message, EVENT_MSG_LEN, 0, "message")) return kBad;
-    return 0;
+    return readUserAndMessage(c, *userId, userName, message, reader);
 }
 
 }  // namespace
@@ -73,15 +79,7 @@ int readHgHostCtrlCtx_(const char *text, const char *end, hgHostCtrlLog *b, even
     if (!eventReadStr_(&c, b->grpname, EVENT_HOST_LEN, 0, "grpname")) return kBad;
     int32_t *uid[] = {&b->userId};
     if (!eventReadInts_(&c, uid, 1, "userId")) return kBad;
-    if (eventAfter_(ctx->version, 4.0)) {
-        if (!eventReadStr_(&c, b->userName, EVENT_USER_LEN, 1, "userName")) return kBad;
-    } else if (int rc = userOfId(b->userId, b->userName, "readHostCtrl")) {
-        return rc;
-    }
-    b->message[0] = '\0';
-    if (eventAtLeast_(ctx->version, 6.0) && !eventReadStr_(&c, b->message, EVENT_MSG_LEN, 0, "message"))
-        return kBad;
-    return 0;
+    return readUserAndMessage(&c, b->userId, b->userName, b->message, "readHostCtrl");
 }
 
 int readHbdDieCtx_(const char *text, const char *end, hbdDieLog *b, eventParseCtx *ctx) {
