@@ -31,57 +31,6 @@ char vqbEventErrMsg[EVENT_ERRMSG_LEN];
 namespace {
 
 float versionOf(const char *text, size_t len, eventParseCtx *ctx);
-constexpr int kLibCall = 53;
-
-// QUEUE_CTRL and HOST_CTRL share their layout but for the name field.
-int readCtrl(EventCursor_ *c, int32_t *opCode, char *name, size_t nameCap, size_t nameMin,
-             const char *nameField, int32_t *userId, char *userName, char *message) {
-    int32_t *op[] = {opCode};
-    if (!eventReadInts_(c, op, 1, "opCode")) return VQBE_BAD_EVENT;
-    if (!eventReadStr_(c, name, nameCap, nameMin, nameField)) return VQBE_BAD_EVENT;
-    *userId = -1;
-    if (eventAtLeast_(c->ctx->version, 2.2)) {
-        int32_t *uid[] = {userId};
-        if (!eventReadInts_(c, uid, 1, "userId")) return VQBE_BAD_EVENT;
-    }
-    if (eventAfter_(c->ctx->version, 4.0)) {
-        if (!eventReadStr_(c, userName, EVENT_USER_LEN, 1, "userName")) return VQBE_BAD_EVENT;
-    } else if (!eventUserOfId_(*userId, userName, EVENT_USER_LEN)) {
-        return kLibCall;
-    }
-    message[0] = '\0';
-    if (eventAtLeast_(c->ctx->version, 6.0) && !eventReadStr_(c, message, EVENT_MSG_LEN, 0, "message"))
-        return VQBE_BAD_EVENT;
-    return 0;
-}
-
-int readHgHostCtrl(EventCursor_ *c, hgHostCtrlLog *b) {
-    int32_t *op[] = {&b->opCode};
-    if (!eventReadInts_(c, op, 1, "opCode")) return VQBE_BAD_EVENT;
-    if (!eventReadStr_(c, b->host, EVENT_HOST_LEN, 0, "host")) return VQBE_BAD_EVENT;
-    if (!eventReadStr_(c, b->grpname, EVENT_HOST_LEN, 0, "grpname")) return VQBE_BAD_EVENT;
-    int32_t *uid[] = {&b->userId};
-    if (!eventReadInts_(c, uid, 1, "userId")) return VQBE_BAD_EVENT;
-    if (eventAfter_(c->ctx->version, 4.0)) {
-        if (!eventReadStr_(c, b->userName, EVENT_USER_LEN, 1, "userName")) return VQBE_BAD_EVENT;
-    } else if (!eventUserOfId_(b->userId, b->userName, EVENT_USER_LEN)) {
-        return kLibCall;
-    }
-    b->message[0] = '\0';
-    if (eventAtLeast_(c->ctx->version, 6.0) && !eventReadStr_(c, b->message, EVENT_MSG_LEN, 0, "message"))
-        return VQBE_BAD_EVENT;
-    return 0;
-}
-
-int readHbdDie(EventCursor_ *c, hbdDieLog *b) {
-    if (!eventReadStr_(c, b->master, EVENT_HOST_LEN, 0, "master")) return VQBE_BAD_EVENT;
-    int32_t *g[] = {&b->numRemoveJobs, &b->exitCode};
-    if (!eventReadInts_(c, g, 2, "numRemoveJobs exitCode")) return VQBE_BAD_EVENT;
-    b->message[0] = '\0';
-    if (eventAtLeast_(c->ctx->version, 6.0) && !eventReadStr_(c, b->message, EVENT_MSG_LEN, 0, "message"))
-        return VQBE_BAD_EVENT;
-    return 0;
-}
 
 // The bodies of the execution, status, control, group, calendar and
 // modification records.
@@ -165,26 +114,14 @@ int readMoreBody(const char *p, const char *e, eventRec *rec, eventParseCtx *x) 
     // The cursor is made only for the readers here that take one: the
     // others are called in its place, with nothing left to do after them.
     switch (rec->type) {
-        case EVENT_QUEUE_CTRL: {
-            EventCursor_ c{pos, end, ctx};
-            queueCtrlLog &q = b.queueCtrlLog;
-            return readCtrl(&c, &q.opCode, q.queue, EVENT_QUEUE_LEN, 1, "queue", &q.userId, q.userName,
-                            q.message);
-        }
-        case EVENT_HOST_CTRL: {
-            EventCursor_ c{pos, end, ctx};
-            hostCtrlLog &h = b.hostCtrlLog;
-            return readCtrl(&c, &h.opCode, h.host, EVENT_HOST_LEN, 0, "host", &h.userId, h.userName,
-                            h.message);
-        }
-        case EVENT_HGHOST_CTRL: {
-            EventCursor_ c{pos, end, ctx};
-            return readHgHostCtrl(&c, &b.hgHostCtrlLog);
-        }
-        case EVENT_HBD_DIE: {
-            EventCursor_ c{pos, end, ctx};
-            return readHbdDie(&c, &b.hbdDieLog);
-        }
+        case EVENT_QUEUE_CTRL:
+            return readQueueCtrlCtx_(pos, end, &b.queueCtrlLog, ctx);
+        case EVENT_HOST_CTRL:
+            return readHostCtrlCtx_(pos, end, &b.hostCtrlLog, ctx);
+        case EVENT_HGHOST_CTRL:
+            return readHgHostCtrlCtx_(pos, end, &b.hgHostCtrlLog, ctx);
+        case EVENT_HBD_DIE:
+            return readHbdDieCtx_(pos, end, &b.hbdDieLog, ctx);
         case EVENT_HBD_START:
             return readHbdStartCtx_(pos, end, &b.hbdStartLog, ctx);
         case EVENT_LOG_SWITCH:

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/conf/env_file.h"
@@ -22,7 +24,11 @@
 #include "batch/core/queue_info.h"
 #include "batch/objmsg/parameter_info.h"
 #include "batch/submit/spool_copy.h"
+#include "base/wire/user_identity.h"
+#include "rexec/file_xfer.h"
 #include "rexec/rfile_service.h"
+#include "rexec/tios_control.h"
+#include "rexec/xfer_rcp.h"
 
 listHeader *okHostsListPtr_ = nullptr;
 
@@ -376,19 +382,7 @@ int copySpoolFile(const char *path, int kind, char *record) {
         const std::string fileDir = lastDir + "/" + (kind == 0 ? "vqd_indir" : "vqd_cmddir") + "/" + local + "." +
                                     host->name + "." + std::to_string(static_cast<long long>(time(nullptr))) + "." +
                                     std::to_string(static_cast<int>(getpid()));
-        int cc;
-        if (fileDir.size() + file.size() + 1 > kSpoolPathMax) {
-            fprintf(stderr, "Spool file name too long. The MAX length is %d\n", static_cast<int>(kSpoolPathMax));
-            vq_syslog(LOG_ERR, "The length of spool file over the maximum length %d", static_cast<int>(kSpoolPathMax));
-            return -1;
-        }
-        if (officialName(host->name) == local) {
-            cc = cpLocalFiles(abs.c_str(), (fileDir + "/" + file).c_str());
-        } else {
-            // Every candidate host is this one; another host's spool area is
-            // reached only through the remote copy service, not built here.
-            cc = -1;
-        }
+        const int cc = copyFileToHost(abs.c_str(), host->name, fileDir.c_str(), file.c_str());
         if (cc == 0) {
             snprintf(record, SPOOL_RECORD_HALF, "%s", abs.c_str());
             snprintf(record + SPOOL_RECORD_HALF, SPOOL_RECORD_HALF, "%s/%s", fileDir.c_str(), file.c_str());
@@ -399,9 +393,106 @@ int copySpoolFile(const char *path, int kind, char *record) {
             retry = true;
             continue;
         }
-        vqberrno = 152;
         removeElementFromList(host, list);
     }
+}
+
+int copyFileToHost(const char *src, const char *host, const char *dir, const char *file) {
+    if (src == nullptr || host == nullptr || dir == nullptr || file == nullptr) {
+        vqberrno = VQBE_BAD_ARG;
+        return -1;
+    }
+    const char *me = getLocalHostOfficialName();
+    if (me == nullptr) return -1;
+    const std::string local = me;
+    const std::string target = officialName(host);
+    const size_t len = strlen(dir) + strlen(file) + 1;
+    if (traceOn()) vq_syslog(LOG_DEBUG, "%s: the total length of spool file is %d", "copyFileToHost", static_cast<int>(len));
+    if (len > kSpoolPathMax) {
+        fprintf(stderr, "Spool file name too long. The MAX length is %d\n", static_cast<int>(kSpoolPathMax));
+        vq_syslog(LOG_ERR, "The length of spool file over the maximum length %d", static_cast<int>(kSpoolPathMax));
+        return -1;
+    }
+    const std::string path = std::string(dir) + "/" + file;
+    const int cc = target == local ? cpLocalFiles(src, path.c_str()) : cpRemoteFiles(src, host, dir, path.c_str());
+    if (cc == -1) vqberrno = 152;
+    return cc;
+}
+
+namespace {
+
+// The signals a remote copy runs without, their handlers put back when the
+// guard goes.
+class RemoteCopySignals {
+public:
+    RemoteCopySignals() {
+        struct sigaction ign = {};
+        ign.sa_handler = SIG_IGN;
+        sigemptyset(&ign.sa_mask);
+        for (size_t i = 0; i < kCount; i++) saved_[i] = sigaction(kSignals[i], &ign, &old_[i]) == 0;
+    }
+    ~RemoteCopySignals() {
+        for (size_t i = 0; i < kCount; i++)
+            if (saved_[i]) sigaction(kSignals[i], &old_[i], nullptr);
+    }
+    RemoteCopySignals(const RemoteCopySignals &) = delete;
+    RemoteCopySignals &operator=(const RemoteCopySignals &) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGUSR1, SIGTTIN, SIGTTOU};
+    static constexpr size_t kCount = sizeof kSignals / sizeof kSignals[0];
+    struct sigaction old_[kCount] = {};
+    bool saved_[kCount] = {};
+};
+
+// A transfer record that releases what it owns.
+struct OwnedXfer {
+    xferInfo x = {};
+    OwnedXfer() { createXfer(&x); }
+    ~OwnedXfer() { destroyXfer(&x); }
+    OwnedXfer(const OwnedXfer &) = delete;
+    OwnedXfer &operator=(const OwnedXfer &) = delete;
+};
+
+}  // namespace
+
+int cpRemoteFiles(const char *src, const char *host, const char *dir, const char *target) {
+    if (src == nullptr || host == nullptr || dir == nullptr || target == nullptr || strstr(target, dir) == nullptr)
+        return -1;
+    RemoteCopySignals quiet;
+    const std::string official = officialName(host);
+    struct stat st;
+    if (vq_rstat(official.c_str(), target, &st) == 0) {
+        if (traceOn()) vq_syslog(LOG_ERR, "%s: spoolCopyStatus = SPOOL_COPY_EXISTS\n", "cpRemoteFiles");
+        return 1;
+    }
+    OwnedXfer t;
+    char user[VQD_USER_NAMELEN] = "";
+    const std::string dst = std::string("@") + host + ":" + target;
+    t.x.srcArg = strdup(src);
+    t.x.dstArg = strdup(dst.c_str());
+    if (getVQDUser_(user, sizeof user) != 0 || t.x.srcArg == nullptr || t.x.dstArg == nullptr ||
+        parseXferArg(t.x.srcArg, &t.x.srcUser, &t.x.srcHost, &t.x.srcPath) != 0 ||
+        parseXferArg(t.x.dstArg, &t.x.dstUser, &t.x.dstHost, &t.x.dstPath) != 0) {
+        vq_donerex();
+        return -1;
+    }
+    // The source is the caller's own file.
+    free(t.x.srcUser);
+    t.x.srcUser = strdup(user);
+    std::unique_ptr<char, decltype(&free)> buf(static_cast<char *>(malloc(XFER_BUFSIZE)), &free);
+    int rc = -1;
+    if (buf != nullptr && t.x.srcUser != nullptr && copyFile(&t.x, buf.get(), XFER_NEWFILE) == 0) {
+        if (logclass & LC_FILE) vq_syslog(LOG_DEBUG, "cpRemoteFiles(), copy file succeeded.");
+        rc = 0;
+    } else {
+        vq_donerex();
+        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 4, "%s: %s() failed, %s."), "cpRemoteFiles", "IO_SPOOL",
+                  _i18n_msg_get(vq_catd, 13, 5700, "try rcp..."));
+        rc = doXferRcp(&t.x, XFER_NEWFILE) == 0 ? 0 : -1;
+    }
+    vq_donerex();
+    return rc;
 }
 
 int removeSpoolFile(const char *host, const char *path) {
@@ -420,6 +511,8 @@ int removeSpoolFile(const char *host, const char *path) {
     }
     if (vq_runlink(host, path) == 0) return 0;
     vqberrno = 158;
+    // A host text beginning with '-' would reach the remote shell as an option.
+    if (host[0] == '-') return -1;
     const pid_t pid = fork();
     if (pid < 0) {
         if (logclass & LC_FILE)

@@ -25,6 +25,19 @@ char *findSpoolDir(const char *host);
 // -1 on failure. The target's directory is made new here (1 when it exists).
 int cpLocalFiles(const char *src, const char *target);
 
+// Copies `src` into `dir`/`file` on `host`: on this host (its official name
+// the local one) by cpLocalFiles, else by cpRemoteFiles. 0, 1 when the
+// target exists already, -1 with vqberrno 35 (null argument) or 152 (the copy
+// failed); a spool path over 4094 characters is printed and logged, -1 with
+// vqberrno unchanged.
+int copyFileToHost(const char *src, const char *host, const char *dir, const char *file);
+
+// Copies `src` to `target` (a path under `dir`) on another host through that
+// host's execution server's file service, falling back to the remote-shell
+// copy; SIGINT, SIGUSR1, SIGTTIN and SIGTTOU are ignored meanwhile and their
+// handlers put back. 0, 1 when the target exists there, -1 on failure.
+int cpRemoteFiles(const char *src, const char *host, const char *dir, const char *target);
+
 // Removes the spool sub-directory or file `path` on `host`. 0, or -1 with
 // vqberrno (35, 153, 154, 158).
 int removeSpoolFile(const char *host, const char *path);
