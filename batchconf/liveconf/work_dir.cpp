@@ -156,13 +156,14 @@ int LiC_replaceFile(const char *path, int (*fill)(FILE *out, void *arg), void *a
     std::string tmp = tempPattern(path);
     int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) return -1;
-    // The file replaced keeps its mode and owner; a new file takes the mode
-    // of the file it is made from (0644 when there is none). Set before the
-    // content is written, so that it is never readable more widely.
+    // The file replaced keeps its mode (never its set-id bits) and owner; a
+    // new file takes the mode of the file it is made from (0644 when there is
+    // none). Set before the content is written, so that it is never readable
+    // more widely.
     struct stat old;
     mode_t mode = 0644;
     if (stat(path, &old) == 0) {
-        mode = old.st_mode & 07777;
+        mode = old.st_mode & 0777;
         if (fchown(fd, old.st_uid, old.st_gid) != 0)
             vq_syslog(LOG_DEBUG, "%s: fchown(%s) failed, %m.", "LiC_replaceFile", tmp.c_str());
     } else if (struct stat src; modeSource && stat(modeSource, &src) == 0) {

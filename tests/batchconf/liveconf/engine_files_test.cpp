@@ -248,6 +248,11 @@ TEST_F(EngineFiles, FilesWrittenKeepModeAndOwner) {
         ASSERT_EQ(stat(d.work.file("vqb.users").c_str(), &st), 0);
         EXPECT_EQ(st.st_uid, 65534u);
     }
+    // Set-id bits are never handed on to the file written.
+    ASSERT_EQ(chmod(d.work.file("vqb.users").c_str(), 06755), 0);
+    ASSERT_EQ(LiC_CheckObjectConfControlSum(), 0);
+    ASSERT_EQ(update("user1", "MAX_JOBS=13"), 0);
+    EXPECT_EQ(modeOf(d.work.file("vqb.users")), 0755u);
 }
 
 pid_t deadPid() {
