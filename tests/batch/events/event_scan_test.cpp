@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,10 @@ TEST(EventScan, SameAsTheSequentialRead) {
 }
 
 // Every record as the writer writes it back, "!line:err" of every failure.
+// The writers are for one thread at a time: only the readers run at once.
 bool asWritten(const eventRec *rec, std::vector<std::string> *pieces, void *) {
+    static std::mutex writing;
+    std::lock_guard<std::mutex> hold(writing);
     char *text = nullptr;
     size_t len = 0;
     int rc = eventFormatRecord_(const_cast<eventRec *>(rec), &text, &len);
