@@ -995,7 +995,8 @@ void eventWriteSubmitExt_(EventWriter_ &w, const submit_ext *ext) {
 }
 
 void eventWriteNetworks_(EventWriter_ &w, int32_t count, const jobNetwork *arr) {
-    int n = arr != nullptr && count > 0 ? count : 0;
+    // A negative count is written as it stands, with no entries.
+    const int32_t n = count > 0 && arr == nullptr ? 0 : count;
     w.fmt(" %d", n);
     for (int i = 0; i < n; i++) {
         w.q(arr[i].networkID);

@@ -598,7 +598,8 @@ struct EventBodyReader_ {
     int affinity(AffinityJobData **tree);
 };
 
-// Writes a network list: the count of entries written, then each entry.
+// Writes a network list: the count (a count of 0 or less as it stands, 0
+// for a positive count without an array), then each entry.
 void eventWriteNetworks_(EventWriter_ &w, int32_t count, const jobNetwork *arr);
 // Writes the four cluster fields that clusters() reads.
 void eventWriteClusters_(EventWriter_ &w, const char *src, int64_t srcId, const char *dst, int64_t dstId);

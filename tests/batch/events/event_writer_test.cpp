@@ -132,6 +132,71 @@ TEST(EventWriter, TaskResizeOccupyAndSmallBodiesWriteAndCopy) {
     }
 }
 
+// A negative list count (remote control results, networks) is written as
+// it stands, with no entries, and reads back unchanged: each line of a body
+// with such a count is written back byte for byte.
+TEST(EventWriter, NegativeListCountsWrittenAsTheyStand) {
+    using Count = int32_t *(*)(eventLog &);
+    const std::string h = " \"9.11\" 1700000000";
+    auto changed = [](std::string line, const std::string &from, const std::string &to) {
+        const size_t at = line.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? line : line.replace(at, from.size(), to);
+    };
+    std::string modify2, provision;
+    for (const std::string &l : evtest::newestLines())
+        if (l.rfind("\"JOB_MODIFY2\"", 0) == 0) modify2 = l;
+    for (const std::string &l : evtest::newestLinesMore())
+        if (l.rfind("\"JOB_PROVISION_START\"", 0) == 0 && provision.empty()) provision = l;
+    struct Case {
+        std::string line;
+        Count count;
+        int32_t want;
+    } cases[] = {
+        {"\"JOB_SWITCH\"" + h +
+             " 1001 4321 \"normal\" 3 \"user1\" \"src\" 4294967297 \"dst\" 8589934593 2 -5",
+         [](eventLog &b) { return &b.jobSwitchLog.numRmtCtrlResult; }, -5},
+        {"\"JOB_SWITCH2\"" + h +
+             " 1001 4321 \"normal\" \"user1\" 2 1 10 1 20 30 2 \"src\" 4294967297 \"dst\" 8589934593 1 -3",
+         [](eventLog &b) { return &b.jobSwitch2Log.numRmtCtrlResult; }, -3},
+        {"\"JOB_MOVE\"" + h + " 1001 4321 2 1 3 \"user1\" 1 -1",
+         [](eventLog &b) { return &b.jobMoveLog.numRmtCtrlResult; }, -1},
+        {"\"JOB_SIGACT\"" + h + " 4321 60 777 4 5 6 1 \"SIG\" 3 2 -2",
+         [](eventLog &b) { return &b.jobSigactLog.numRmtCtrlResult; }, -2},
+        {"\"JOB_FORCE\"" + h + " 4321 1001 3 16 2 \"hostA\" \"hostB\" \"user1\" \"run\" 2 -4",
+         [](eventLog &b) { return &b.jobForceLog.numRmtCtrlResult; }, -4},
+        {changed(modify2, " 2 1 \"rc\" \"ctl\" 1 4294967297 1 8589934593 3 ", " 2 -1 "),
+         [](eventLog &b) { return &b.jobModify2Log.numRmtCtrl; }, -1},
+        {"\"JOB_START\"" + h +
+             " 123 4 1234 1235 1.5 3 \"hA\" \"hA\" \"h\"\"B\" \"pre\" \"post\" 7 \"ug\" 3 \"ai\" 100 8 "
+             "\"select[x]\""
+             " \"src\" 12345678901 \"dst\" 42 -2 \"\" 17",
+         [](eventLog &b) { return &b.jobStartLog.num_network; }, -2},
+        {changed(provision, " 1 \"net\"\"1\" 2 ", " -1 "),
+         [](eventLog &b) { return &b.jobProvisionStartLog.jobStartLog.num_network; }, -1},
+        {"\"JOB_FINISH\"" + h +
+             " 101 500 0 2 1700000000 1700000010 0 1700000020 \"alice\" \"normal\" \"\" \"\" \"\" \"hostA\" "
+             "\"/\""
+             " \"\" \"\" \"\" \"j\" 0 1 \"h\" 64 1.0 \"myjob\" \"c\" 1.500000 0.250000 100 0 0 0 0 0 0 0 0 0 "
+             "-1 -1 -1"
+             " -1 -1 -1 -1 \"me\" \"proj\" 9 4 \"/bin/sh\" \"ev\" 3 1024 2048 \"in\" \"cmd\" \"rsv1\" "
+             "\"sla1\" 8"
+             " \"more\" 5 \"warn\" 30 \"saap\" \"lic\" \"app1\" \"post\" 120 \"/grp\" \"1 2\" 16 \"notify\""
+             " 1700000050 \"\" \"desc\" 0 0 600 32 50 \"eff\" \"src\" 12345678901 \"dst\" 42 1700000030 "
+             "\"flow\""
+             " 5 6 \"/out\" 30 \"/sub\" -3 \"\"",
+         [](eventLog &b) { return &b.jobFinishLog.num_network; }, -3},
+    };
+    for (const Case &c : cases) {
+        evtest::Parsed p(c.line);
+        ASSERT_EQ(p.rc, 0) << c.line << "\n" << p.ctx.errMsg;
+        EXPECT_EQ(*c.count(p.rec.eventLog), c.want) << c.line;
+        Written w = writeToMemory(&p.rec);
+        ASSERT_EQ(w.rc, 0) << c.line;
+        EXPECT_EQ(w.text, c.line + "\n");
+    }
+}
+
 TEST(EventWriter, SkippedAndRefusedCodesWriteNothing) {
     struct Case {
         int type;
