@@ -63,6 +63,15 @@ struct History : ::testing::Test {
         put(events + ".1", "#300\n");
         put(events, "#3\n" + clean(200));
     }
+
+    // A handle on the whole file set, from history file 3 on.
+    eventLogHandle *openAll(int *lineNum) {
+        eventLogFile w{};
+        snprintf(w.dir, sizeof w.dir, "%s", dir.c_str());
+        w.beginTime = 0;
+        w.endTime = 1000;
+        return vqb_openelog(&w, lineNum);
+    }
 };
 
 TEST_F(History, IndexLayout) {
@@ -131,12 +140,8 @@ TEST_F(History, WalkFindsTheEventsOfWantedJobs) {
         {{}, {}},                           // filled below: every job event
     };
     for (Case &c : cases) {
-        eventLogFile w{};
-        snprintf(w.dir, sizeof w.dir, "%s", dir.c_str());
-        w.beginTime = 0;
-        w.endTime = 1000;
         int lineNum = 0;
-        eventLogHandle *h = vqb_openelog(&w, &lineNum);
+        eventLogHandle *h = openAll(&lineNum);
         ASSERT_NE(h, nullptr);
         EXPECT_EQ(h->curOpenFile, 3);
         std::vector<int> types;
@@ -158,12 +163,8 @@ TEST_F(History, WalkFindsTheEventsOfWantedJobs) {
 // to it fails with 54, and the next calls go on with file 1 and the current
 // file.
 TEST_F(History, WalkGoesOnPastAFileThatCannotBeOpened) {
-    eventLogFile w{};
-    snprintf(w.dir, sizeof w.dir, "%s", dir.c_str());
-    w.beginTime = 0;
-    w.endTime = 1000;
     int lineNum = 0;
-    eventLogHandle *h = vqb_openelog(&w, &lineNum);
+    eventLogHandle *h = openAll(&lineNum);
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(h->curOpenFile, 3);
     eventRec *rec = vqbGetNextJobEvent(h, &lineNum, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
