@@ -44,7 +44,8 @@ eventLogHandle *vqb_openelog(eventLogFile *window, int *lineNum);
 // The next record of the set (the timed reader's record, valid until its
 // next call), or null with vqberrno: 47 after the newest file of the window,
 // 54 when the next file cannot be opened (the handle is then left without a
-// stream), or the reader's error for a bad line (the next call goes on
+// stream) or the open one cannot be read (the walk does not go on past a
+// read error), or the reader's error for a bad line (the next call goes on
 // after it). A file holding only its header line is passed over.
 eventRec *vqb_getelogrec(eventLogHandle *handle, int *lineNum);
 // Closes the handle's stream, if any; the handle stays the caller's.

@@ -186,8 +186,14 @@ eventRec *vqbGetNextJobRecFromFile(FILE *fp, int *lineNum, int numJobs, const in
         if (lineNum != nullptr) (*lineNum)++;
         errno = 0;
         ssize_t got = fp != nullptr ? getline(&gWalk.line, &gWalk.cap, fp) : -1;
+        // A failed read, even one that cut a line short, is an error: the
+        // cut line is not read.
+        if (fp != nullptr && ferror(fp)) {
+            vqberrno = VQBE_SYS_CALL;
+            return nullptr;
+        }
         if (got < 0) {
-            vqberrno = errno == ENOMEM ? kNoMem : (fp != nullptr && ferror(fp) ? 54 : VQBE_EOF);
+            vqberrno = errno == ENOMEM ? kNoMem : VQBE_EOF;
             return nullptr;
         }
         char *line = gWalk.line;
@@ -273,10 +279,10 @@ eventRec *vqbGetNextJobEvent(eventLogHandle *h, int *lineNum, int numJobs, const
         else
             vqberrno = VQBE_EOF;
         if (rec != nullptr) return rec;
-        if (h->curOpenFile == 0 || vqberrno != VQBE_EOF || h->fp == nullptr ||
-            h->lastOpenFile >= h->curOpenFile)
-            return nullptr;
-        fclose(h->fp);
+        // A handle left without a stream (its file could not be opened) moves
+        // on to the next file as one whose stream ended.
+        if (h->curOpenFile == 0 || vqberrno != VQBE_EOF || h->lastOpenFile >= h->curOpenFile) return nullptr;
+        if (h->fp != nullptr) fclose(h->fp);
         h->fp = nullptr;
         int next = -1;
         if (h->curOpenFile != 1 && index != nullptr) next = getNextFileNumFromIndexS(index, numJobs, jobIds, work);

@@ -842,22 +842,23 @@ int eventSkipNames_(EventCursor_ *c, int32_t *count, const char *entry, long lon
     if (expanded != nullptr) *expanded = 0;
     if (int rc = namesFit(c, count, entry)) return rc;
     std::string &s = eventScratch_();
-    long long total = 0;
+    hostListExpansion_ size{0, 0};
+    bool fits = true;
     for (int32_t i = 0; i < *count; i++) {
         const char *from, *to;
         size_t doubled = 0;
         if (!nextName(c, &from, &to, &doubled, entry, i, count)) return VQBE_BAD_EVENT;
-        if (expanded == nullptr || total > HOST_LIST_EXPAND_MAX) continue;
-        // A name without a '*' stands for itself; another is sized as a
-        // kept copy would hold it (up to its first NUL).
-        long long n = 1;
-        if (hasStar(from, to)) {
-            textOf(from, to, doubled, &s);
-            n = hostListEntrySize_(s.c_str());
+        if (expanded == nullptr || !fits) continue;
+        // Each name is sized as a kept copy would hold it (up to its first
+        // NUL); one with a '*' may stand for many.
+        if (doubled == 0 && !hasStar(from, to)) {
+            fits = hostListExpansionAdd_(&size, 1, strnlen(from, static_cast<size_t>(to - from)));
+            continue;
         }
-        total = n > HOST_LIST_EXPAND_MAX ? HOST_LIST_EXPAND_MAX + 1 : total + n;
+        textOf(from, to, doubled, &s);
+        fits = hostListExpansionAddEntry_(&size, s.c_str());
     }
-    if (expanded != nullptr) *expanded = total;
+    if (expanded != nullptr) *expanded = fits ? size.names : HOST_LIST_EXPAND_MAX + 1;
     return 0;
 }
 
@@ -994,7 +995,8 @@ void eventWriteSubmitExt_(EventWriter_ &w, const submit_ext *ext) {
 }
 
 void eventWriteNetworks_(EventWriter_ &w, int32_t count, const jobNetwork *arr) {
-    int n = arr != nullptr && count > 0 ? count : 0;
+    // A negative count is written as it stands, with no entries.
+    const int32_t n = count > 0 && arr == nullptr ? 0 : count;
     w.fmt(" %d", n);
     for (int i = 0; i < n; i++) {
         w.q(arr[i].networkID);

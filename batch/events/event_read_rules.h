@@ -485,7 +485,8 @@ struct submit_ext;
 // eventReadNames_ for a body that is only checked: the same checks, results
 // and error texts, but nothing is made. When `expanded` is given it receives
 // the number of names the list stands for once its "n*name" entries are
-// expanded (at most HOST_LIST_EXPAND_MAX + 1; a name holding a '*' is
+// expanded (at most HOST_LIST_EXPAND_MAX + 1, which it also is for names
+// that would pass HOST_LIST_EXPAND_BYTES_MAX bytes; a name holding a '*' is
 // unquoted into the scratch text to be sized).
 int eventSkipNames_(EventCursor_ *c, int32_t *count, const char *entry, long long *expanded);
 // eventReadNetworks_ for a body that is only checked.
@@ -597,7 +598,8 @@ struct EventBodyReader_ {
     int affinity(AffinityJobData **tree);
 };
 
-// Writes a network list: the count of entries written, then each entry.
+// Writes a network list: the count (a count of 0 or less as it stands, 0
+// for a positive count without an array), then each entry.
 void eventWriteNetworks_(EventWriter_ &w, int32_t count, const jobNetwork *arr);
 // Writes the four cluster fields that clusters() reads.
 void eventWriteClusters_(EventWriter_ &w, const char *src, int64_t srcId, const char *dst, int64_t dstId);

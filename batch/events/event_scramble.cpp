@@ -233,6 +233,12 @@ eventRec *vqb_geteventrec_decrypt(FILE *fp, int *lineNum) {
     for (;;) {
         errno = 0;
         got = timed(kGetLine, [fp] { return fp != nullptr ? getline(&gTimed.line, &gTimed.cap, fp) : -1; });
+        // A failed read, even one that cut a line short, is an error, never
+        // the end of the file.
+        if (fp != nullptr && ferror(fp)) {
+            vqberrno = VQBE_SYS_CALL;
+            return nullptr;
+        }
         if (got < 0) {
             vqberrno = errno == ENOMEM ? kNoMem : VQBE_EOF;
             if (first) report();

@@ -1,11 +1,17 @@
 // Event record writer; see batch/events/event_writer.h.
 #include "batch/events/event_writer.h"
 
-#include <stdio_ext.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "batch/core/batch_errno.h"
 #include "batch/events/event_record.h"
@@ -146,6 +152,53 @@ int writeBody(FILE *fp, eventRec *rec) {
     }
 }
 
+// The system calls of eventAppendWhole_, replaced by tests.
+eventWriteSeam_ gSeam = {::write, ::ftruncate};
+
+// All n bytes with as many writes as it takes: the number written, fewer
+// than n when a write failed.
+size_t writeAll(int fd, const char *p, size_t n) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = gSeam.write(fd, p + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<size_t>(w);
+    }
+    return done;
+}
+
+// The files whose last write left a torn record that could not be cut
+// back: the next record written to one of them starts with a line end, so
+// that the torn bytes read as one bad line of their own.
+std::mutex gTornLock;
+std::vector<std::pair<dev_t, ino_t>> gTorn;
+
+bool isTorn(const struct stat &st) {
+    std::lock_guard<std::mutex> hold(gTornLock);
+    return std::find(gTorn.begin(), gTorn.end(), std::make_pair(st.st_dev, st.st_ino)) != gTorn.end();
+}
+
+void markTorn(const struct stat &st, bool torn) {
+    std::lock_guard<std::mutex> hold(gTornLock);
+    auto at = std::find(gTorn.begin(), gTorn.end(), std::make_pair(st.st_dev, st.st_ino));
+    if (torn && at == gTorn.end()) {
+        try {
+            gTorn.emplace_back(st.st_dev, st.st_ino);
+        } catch (...) {}
+    } else if (!torn && at != gTorn.end()) {
+        gTorn.erase(at);
+    }
+}
+
+// Whether the file of `size` bytes is empty or ends with a line end; false
+// when it cannot be read (a write-only descriptor).
+bool endsLine(int fd, off_t size) {
+    if (size <= 0) return true;
+    char last = 0;
+    return pread(fd, &last, 1, size - 1) == 1 && last == '\n';
+}
+
 // The codes that have a name but are never written.
 bool skipped(int type) { return type == 55 || type == 57 || (type >= 68 && type <= 71); }
 
@@ -187,25 +240,52 @@ int eventFormatRecord_(eventRec *rec, char **text, size_t *len) {
 int eventAppendWhole_(FILE *fp, const char *text, size_t len) {
     if (fp == nullptr) return kWriteFail;
     const int fd = fileno(fp);
-    off_t start = -1;
-    if (fd >= 0) {
-        // What the stream held before belongs to earlier records: it goes
-        // out first, so that a failure below can be undone without it.
-        if (fflush(fp) != 0) return kWriteFail;
-        start = ftello(fp);
+    if (fd < 0) return fwrite(text, 1, len, fp) == len ? 0 : kWriteFail;  // a memory stream
+    // What the stream held before belongs to earlier records: it goes out
+    // first, and the record itself is one write of the descriptor.
+    if (fflush(fp) != 0) return kWriteFail;
+    const int flags = fcntl(fd, F_GETFL);
+    const bool append = flags >= 0 && (flags & O_APPEND) != 0;
+    struct stat st;
+    const bool known = fstat(fd, &st) == 0;
+    const bool torn = known && isTorn(st);
+    // After a torn record that stayed, this one starts on a line of its own.
+    const bool lineEnd = torn && !endsLine(fd, st.st_size);
+    char *joined = nullptr;
+    if (lineEnd) {
+        joined = static_cast<char *>(malloc(len + 1));
+        if (joined == nullptr) return kNoMem;
+        joined[0] = '\n';
+        memcpy(joined + 1, text, len);
     }
-    bool ok = fwrite(text, 1, len, fp) == len;
-    if (ok && fd >= 0) ok = fflush(fp) == 0;
-    if (ok) return 0;
-    if (fd >= 0 && start >= 0) {
-        // Drop what is still buffered of this record and cut the file back.
-        __fpurge(fp);
-        if (ftruncate(fd, start) == 0) {
-            clearerr(fp);
-            fseeko(fp, start, SEEK_SET);
-        }
+    const char *data = joined != nullptr ? joined : text;
+    const size_t n = joined != nullptr ? len + 1 : len;
+    // The undo point: where this write lands. Another process may append
+    // to the same file, so for an append-mode descriptor it is the file's
+    // end now, not this stream's last position.
+    const off_t start = lseek(fd, 0, append ? SEEK_END : SEEK_CUR);
+    const size_t done = writeAll(fd, data, n);
+    free(joined);
+    bool left = false;  // torn bytes stay in the file
+    if (done > 0 && done < n) {
+        // Cut back only while the file still ends with this write's bytes:
+        // a record appended after them is another writer's and stays.
+        struct stat now;
+        left = !(start >= 0 && fstat(fd, &now) == 0 && now.st_size == start + static_cast<off_t>(done) &&
+                 gSeam.ftruncate(fd, start) == 0);
     }
-    return kWriteFail;
+    if (known) markTorn(st, done < n && (torn || left));
+    // The stream goes on where the descriptor is.
+    clearerr(fp);
+    if (done < n && !left && start >= 0) lseek(fd, start, SEEK_SET);
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at >= 0) fseeko(fp, at, SEEK_SET);
+    return done == n ? 0 : kWriteFail;
+}
+
+void eventSetWriteSeam_(const eventWriteSeam_ *seam) {
+    gSeam.write = seam != nullptr && seam->write != nullptr ? seam->write : ::write;
+    gSeam.ftruncate = seam != nullptr && seam->ftruncate != nullptr ? seam->ftruncate : ::ftruncate;
 }
 
 int vqb_puteventrec(FILE *fp, eventRec *rec) {

@@ -101,8 +101,9 @@ int uncompressHostListV_(int *count, char ***hosts, float recordVersion) {
         return kBadArg;
     if (*count == 0 || !eventAfter_(recordVersion, 5.1)) return 0;
     // A list that would expand beyond any cluster's size is refused, not
-    // expanded: one entry such as "9999999999*h" must not exhaust memory.
-    long long total = 0;
+    // expanded: one entry such as "9999999999*h", or a million repeats of a
+    // long name, must not exhaust memory.
+    hostListExpansion_ size{0, 0};
     bool asItStands = true;  // no repeat count and no absent name
     for (int i = 0; i < *count; i++) {
         if ((*hosts)[i] == nullptr) {
@@ -110,12 +111,10 @@ int uncompressHostListV_(int *count, char ***hosts, float recordVersion) {
             continue;
         }
         const char *name;
-        long long n = repeatOf((*hosts)[i], &name);
-        if (n > HOST_LIST_EXPAND_MAX) return kBadArg;
-        if (n > 0) asItStands = false;
-        total += n > 0 ? n : 1;
-        if (total > HOST_LIST_EXPAND_MAX) return kBadArg;
+        if (repeatOf((*hosts)[i], &name) > 0) asItStands = false;
+        if (!hostListExpansionAddEntry_(&size, (*hosts)[i])) return kBadArg;
     }
+    long long total = size.names;
     // A list without "n*name" entries expands to itself.
     if (asItStands) return 0;
     if (total < *count) total = *count;
@@ -140,10 +139,24 @@ int uncompressHostListV_(int *count, char ***hosts, float recordVersion) {
     return 0;
 }
 
-long long hostListEntrySize_(const char *entry) {
+bool hostListExpansionAdd_(hostListExpansion_ *size, long long n, size_t nameLen) {
+    if (n > HOST_LIST_EXPAND_MAX || nameLen >= HOST_LIST_EXPAND_BYTES_MAX) {
+        size->names = HOST_LIST_EXPAND_MAX + 1;
+        size->bytes = HOST_LIST_EXPAND_BYTES_MAX + 1;
+        return false;
+    }
+    // Both stay far below overflow: the sums stop once past their bounds.
+    if (size->names <= HOST_LIST_EXPAND_MAX && size->bytes <= HOST_LIST_EXPAND_BYTES_MAX) {
+        size->names += n;
+        size->bytes += n * (static_cast<long long>(nameLen) + 1);
+    }
+    return size->names <= HOST_LIST_EXPAND_MAX && size->bytes <= HOST_LIST_EXPAND_BYTES_MAX;
+}
+
+bool hostListExpansionAddEntry_(hostListExpansion_ *size, const char *entry) {
     const char *name;
-    long long n = repeatOf(entry, &name);
-    return n > 0 ? n : 1;
+    const long long n = repeatOf(entry, &name);
+    return hostListExpansionAdd_(size, n > 0 ? n : 1, strlen(name));
 }
 
 int uncompressHostList(int *count, char ***hosts) { return uncompressHostListV_(count, hosts, version); }

@@ -149,7 +149,9 @@ int eventReadRmtCtrlList_(EventCursor_ *c, int32_t *count, rmtCtrlResult **arr) 
 }
 
 bool eventWriteRmtCtrlList_(EventWriter_ &w, int32_t count, const rmtCtrlResult *arr) {
-    const int32_t n = arr != nullptr && count > 0 ? count : 0;
+    // A count of 0 or less is written as it stands, with no entries, as the
+    // reader keeps it; entries that are missing are written as none.
+    const int32_t n = count > 0 && arr == nullptr ? 0 : count;
     w.fmt(" %d", n);
     for (int32_t i = 0; i < n && w.ok; i++)
         if (writeRmtCtrlResult(w.fp, &arr[i]) != 0) w.ok = false;

@@ -41,8 +41,8 @@ bool copyRmtCtrlResult_(rmtCtrlResult *to, const rmtCtrlResult *from);
 // 0; no memory gives 55 and the count 0); the first element that fails ends
 // the read with its result.
 int eventReadRmtCtrlList_(EventCursor_ *c, int32_t *count, rmtCtrlResult **arr);
-// Writes " %d" and the sub-records (the count written is 0 without an
-// array); false when a write fails.
+// Writes " %d" and the sub-records (a count of 0 or less as it stands, with
+// none; 0 for a positive count without an array); false when a write fails.
 bool eventWriteRmtCtrlList_(EventWriter_ &w, int32_t count, const rmtCtrlResult *arr);
 // Releases every element and the array; count 0, array absent.
 void eventFreeRmtCtrlList_(int32_t *count, rmtCtrlResult **arr);

@@ -15,22 +15,23 @@
 #include "batch/objmsg/codec_util.h"
 #include "batch/objmsg/msg_app.h"
 
-int fileHandleType = 0;
+thread_local int fileHandleType = 0;
 
 namespace {
 
-// The text stream's state while one call runs.
+// The text stream's state, one per call: the history search reads fan-out
+// records on several threads at once, so nothing of a read or a write may
+// live outside its call. The direction is taken from fileHandleType when
+// the call starts.
 struct FanoutStreamState {
+    bool toFile = false;
     FILE *out = nullptr;
     const char *text = nullptr;
     size_t textLen = 0;
     size_t pos = 0;
     int64_t lastNumber = 0;
-    bool writing() const { return fileHandleType == 1; }
+    bool writing() const { return toFile; }
 };
-FanoutStreamState gStream;
-
-xdrGenericDesc gDesc;
 
 constexpr int kTaskAffSpecBytes = 20;
 
@@ -135,39 +136,39 @@ int roundUp4(int64_t n) { return static_cast<int>((n + 3) & ~int64_t{3}); }
 
 // ---- Text stream ----
 
-void logStreamFailure() {
+void logStreamFailure(const FanoutStreamState &st) {
     vq_syslog(LOG_ERR, "%s: Error occurred when %s file", "handleFanoutFileStream",
-              gStream.writing() ? "writing" : "reading");
+              st.writing() ? "writing" : "reading");
 }
 
 // Reads one number at the position: white space skipped before and after.
 // false only at the end of the text or for a number out of range; a text
 // that holds no number there converts nothing (*converted false).
-bool readNumber(int64_t *value, bool *converted) {
+bool readNumber(FanoutStreamState &st, int64_t *value, bool *converted) {
     *converted = false;
-    size_t p = gStream.pos;
-    while (p < gStream.textLen && isspace(static_cast<unsigned char>(gStream.text[p]))) p++;
-    if (p >= gStream.textLen) {
+    size_t p = st.pos;
+    while (p < st.textLen && isspace(static_cast<unsigned char>(st.text[p]))) p++;
+    if (p >= st.textLen) {
         vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), "_file_data", "sscanf");
         return false;
     }
-    const char *start = gStream.text + p;
+    const char *start = st.text + p;
     char *end = nullptr;
     errno = 0;
     long long v = strtoll(start, &end, 10);
     if (end == start) return true;  // nothing converted: the position stays
     if (errno == ERANGE) return false;
     p += static_cast<size_t>(end - start);
-    while (p < gStream.textLen && isspace(static_cast<unsigned char>(gStream.text[p]))) p++;
-    gStream.pos = p;
-    gStream.lastNumber = v;
+    while (p < st.textLen && isspace(static_cast<unsigned char>(st.text[p]))) p++;
+    st.pos = p;
+    st.lastNumber = v;
     *value = v;
     *converted = true;
     return true;
 }
 
-bool writeNumber(int64_t v) {
-    if (fprintf(gStream.out, "%" PRId64 " ", v) < 0) {
+bool writeNumber(FanoutStreamState &st, int64_t v) {
+    if (fprintf(st.out, "%" PRId64 " ", v) < 0) {
         vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 1, "%s: %s() failed."), "_file_data", "fprintf");
         return false;
     }
@@ -176,46 +177,46 @@ bool writeNumber(int64_t v) {
 
 // An int32 (or narrower) field through a 64-bit number.
 template <typename T>
-bool fileData(T *field) {
-    if (gStream.writing()) return writeNumber(static_cast<int64_t>(*field));
+bool fileData(FanoutStreamState &st, T *field) {
+    if (st.writing()) return writeNumber(st, static_cast<int64_t>(*field));
     int64_t v = 0;
     bool converted;
-    if (!readNumber(&v, &converted)) return false;
+    if (!readNumber(st, &v, &converted)) return false;
     *field = static_cast<T>(v);
     return true;
 }
 
 // auxLong keeps its value when the text holds no number there.
-bool fileLong(int64_t *field) {
-    if (gStream.writing()) return writeNumber(*field);
+bool fileLong(FanoutStreamState &st, int64_t *field) {
+    if (st.writing()) return writeNumber(st, *field);
     int64_t v = 0;
     bool converted;
-    if (!readNumber(&v, &converted)) return false;
+    if (!readNumber(st, &v, &converted)) return false;
     if (converted) *field = v;
     return true;
 }
 
-bool fileJobId(int64_t *jobId) {
+bool fileJobId(FanoutStreamState &st, int64_t *jobId) {
     int jobNum = 0, idx = 0;
-    if (gStream.writing()) jobId64To32(*jobId, &jobNum, &idx);
-    if (!fileData(&jobNum) || !fileData(&idx)) return false;
-    if (!gStream.writing()) jobId32To64(jobId, jobNum, idx);
+    if (st.writing()) jobId64To32(*jobId, &jobNum, &idx);
+    if (!fileData(st, &jobNum) || !fileData(st, &idx)) return false;
+    if (!st.writing()) jobId32To64(jobId, jobNum, idx);
     return true;
 }
 
-bool fileString(char **s) {
-    if (gStream.writing()) {
+bool fileString(FanoutStreamState &st, char **s) {
+    if (st.writing()) {
         if (*s == nullptr) return false;
         size_t len = strlen(*s);
-        if (!writeNumber(static_cast<int64_t>(len))) return false;
-        if (len != 0 && fprintf(gStream.out, "\"%s\" ", *s) < 0) {
+        if (!writeNumber(st, static_cast<int64_t>(len))) return false;
+        if (len != 0 && fprintf(st.out, "\"%s\" ", *s) < 0) {
             vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 1, "%s: %s() failed."), "_file_data", "fprintf");
             return false;
         }
         return true;
     }
     int64_t len = 0;
-    if (!fileData(&len)) return false;
+    if (!fileData(st, &len)) return false;
     if (len < 0) return false;
     if (len == 0) {
         *s = strdup("");
@@ -223,40 +224,40 @@ bool fileString(char **s) {
     }
     // The text must hold the opening quote, the length's characters and the
     // closing quote: a declared length past the end fails the item.
-    const size_t remaining = gStream.textLen - gStream.pos;
+    const size_t remaining = st.textLen - st.pos;
     if (static_cast<uint64_t>(len) + 1 >= remaining) return false;
-    const char *at = gStream.text + gStream.pos;
+    const char *at = st.text + st.pos;
     if (at[0] != '"' || at[len + 1] != '"') return false;
     char *copy = static_cast<char *>(calloc(static_cast<size_t>(len) + 1, 1));
     if (copy == nullptr) return false;
     memcpy(copy, at + 1, static_cast<size_t>(len));
     *s = copy;
-    gStream.pos += static_cast<size_t>(len) + 3;
-    if (gStream.pos > gStream.textLen) gStream.pos = gStream.textLen;
+    st.pos += static_cast<size_t>(len) + 3;
+    if (st.pos > st.textLen) st.pos = st.textLen;
     return true;
 }
 
 // A count read from the text, checked against what is left (an element
 // takes at least two characters); false for a negative or larger count.
-bool fileCount(int32_t *count) {
-    if (!fileData(count)) return false;
+bool fileCount(FanoutStreamState &st, int32_t *count) {
+    if (!fileData(st, count)) return false;
     if (*count < 0) return false;
-    if (!gStream.writing() && static_cast<uint64_t>(*count) > (gStream.textLen - gStream.pos) / 2 + 1) return false;
+    if (!st.writing() && static_cast<uint64_t>(*count) > (st.textLen - st.pos) / 2 + 1) return false;
     return true;
 }
 
 template <typename T>
-bool allocArray(int32_t count, T **arr) {
-    if (gStream.writing()) return true;
+bool allocArray(const FanoutStreamState &st, int32_t count, T **arr) {
+    if (st.writing()) return true;
     *arr = nullptr;
     if (count == 0) return true;
     *arr = static_cast<T *>(calloc(static_cast<size_t>(count), sizeof(T)));
     return *arr != nullptr;
 }
 
-bool fileKeyVal(keyVal *kv) {
-    if (fileString(&kv->key) && fileString(&kv->value)) return true;
-    if (!gStream.writing()) {
+bool fileKeyVal(FanoutStreamState &st, keyVal *kv) {
+    if (fileString(st, &kv->key) && fileString(st, &kv->value)) return true;
+    if (!st.writing()) {
         free(kv->key);
         free(kv->value);
         kv->key = kv->value = nullptr;
@@ -264,15 +265,15 @@ bool fileKeyVal(keyVal *kv) {
     return false;
 }
 
-bool fileTaskAffSpec(taskAffSpec *s) {
-    if (!fileData(&s->memBindPolicy) || !fileData(&s->numaNode) || !fileData(&s->threadFactor1) ||
-        !fileData(&s->threadFactor2))
+bool fileTaskAffSpec(FanoutStreamState &st, taskAffSpec *s) {
+    if (!fileData(st, &s->memBindPolicy) || !fileData(st, &s->numaNode) || !fileData(st, &s->threadFactor1) ||
+        !fileData(st, &s->threadFactor2))
         return false;
-    bool ok = fileCount(&s->numCpus);
-    if (ok && gStream.writing() && s->numCpus > 0 && s->cpus == nullptr) ok = false;
-    if (ok) ok = allocArray(s->numCpus, &s->cpus);
-    for (int32_t i = 0; ok && i < s->numCpus; i++) ok = fileData(&s->cpus[i]);
-    if (!ok && !gStream.writing()) {
+    bool ok = fileCount(st, &s->numCpus);
+    if (ok && st.writing() && s->numCpus > 0 && s->cpus == nullptr) ok = false;
+    if (ok) ok = allocArray(st, s->numCpus, &s->cpus);
+    for (int32_t i = 0; ok && i < s->numCpus; i++) ok = fileData(st, &s->cpus[i]);
+    if (!ok && !st.writing()) {
         free(s->cpus);
         s->cpus = nullptr;
         s->numCpus = 0;
@@ -280,18 +281,18 @@ bool fileTaskAffSpec(taskAffSpec *s) {
     return ok;
 }
 
-bool fileHostSpec(fanoutHostSpec *h) {
-    bool ok = fileString(&h->hostName) && fileCount(&h->numTaskAffSpec);
-    if (ok && gStream.writing() && h->numTaskAffSpec > 0 && h->taskAffSpec == nullptr) ok = false;
-    if (ok) ok = allocArray(h->numTaskAffSpec, &h->taskAffSpec);
-    if (!ok && !gStream.writing()) h->numTaskAffSpec = 0;
+bool fileHostSpec(FanoutStreamState &st, fanoutHostSpec *h) {
+    bool ok = fileString(st, &h->hostName) && fileCount(st, &h->numTaskAffSpec);
+    if (ok && st.writing() && h->numTaskAffSpec > 0 && h->taskAffSpec == nullptr) ok = false;
+    if (ok) ok = allocArray(st, h->numTaskAffSpec, &h->taskAffSpec);
+    if (!ok && !st.writing()) h->numTaskAffSpec = 0;
     int32_t done = 0;
-    for (; ok && done < h->numTaskAffSpec; done++) ok = fileTaskAffSpec(&h->taskAffSpec[done]);
-    if (ok) ok = fileCount(&h->numKeyVal);
-    if (ok && gStream.writing() && h->numKeyVal > 0 && h->keyVal == nullptr) ok = false;
-    if (ok) ok = allocArray(h->numKeyVal, &h->keyVal);
-    for (int32_t i = 0; ok && i < h->numKeyVal; i++) ok = fileKeyVal(&h->keyVal[i]);
-    if (!ok && !gStream.writing()) {
+    for (; ok && done < h->numTaskAffSpec; done++) ok = fileTaskAffSpec(st, &h->taskAffSpec[done]);
+    if (ok) ok = fileCount(st, &h->numKeyVal);
+    if (ok && st.writing() && h->numKeyVal > 0 && h->keyVal == nullptr) ok = false;
+    if (ok) ok = allocArray(st, h->numKeyVal, &h->keyVal);
+    for (int32_t i = 0; ok && i < h->numKeyVal; i++) ok = fileKeyVal(st, &h->keyVal[i]);
+    if (!ok && !st.writing()) {
         if (h->keyVal == nullptr) h->numKeyVal = 0;
         freeFanoutHostSpec(1, h);
     }
@@ -303,7 +304,6 @@ bool fileHostSpec(fanoutHostSpec *h) {
 bool_t xdr_generic(XDR *xdrs, void *rec, VQDHeader *hdr, const xdrGenericDesc *desc) {
     if (xdrs == nullptr || rec == nullptr || hdr == nullptr || desc == nullptr || desc->body == nullptr)
         return FALSE;
-    // The body codec may refill the shared descriptor: take what is needed now.
     const xdrGenericDesc d = *desc;
     if (xdrs->x_op == XDR_FREE) {
         if (d.release != nullptr) d.release(rec);
@@ -326,20 +326,23 @@ bool_t xdr_jobId(XDR *xdrs, int64_t *jobId) {
 }
 
 bool_t xdr_fanoutInfoReq(XDR *xdrs, fanoutInfoReq *req, VQDHeader *hdr) {
-    gDesc = {FANOUT_MIN_VERSION, sizeof(fanoutInfoReq), nullptr, bodyFanoutInfoReq};
-    return xdr_generic(xdrs, req, hdr, &gDesc);
+    static const xdrGenericDesc desc = {FANOUT_MIN_VERSION, sizeof(fanoutInfoReq), nullptr,
+                                        bodyFanoutInfoReq};
+    return xdr_generic(xdrs, req, hdr, &desc);
 }
 
 int xdrsize_fanoutInfoReq(const fanoutInfoReq *req) { return req == nullptr ? 0 : 8; }
 
 bool_t xdr_fanoutInfo(XDR *xdrs, fanoutInfo *info, VQDHeader *hdr) {
-    gDesc = {FANOUT_MIN_VERSION, sizeof(fanoutInfo), releaseFanoutInfo, bodyFanoutInfo};
-    return xdr_generic(xdrs, info, hdr, &gDesc);
+    static const xdrGenericDesc desc = {FANOUT_MIN_VERSION, sizeof(fanoutInfo), releaseFanoutInfo,
+                                        bodyFanoutInfo};
+    return xdr_generic(xdrs, info, hdr, &desc);
 }
 
 bool_t xdr_taskAffSpec(XDR *xdrs, taskAffSpec *spec, VQDHeader *hdr) {
-    gDesc = {FANOUT_MIN_VERSION, sizeof(taskAffSpec), releaseOneTaskAffSpec, bodyTaskAffSpec};
-    return xdr_generic(xdrs, spec, hdr, &gDesc);
+    static const xdrGenericDesc desc = {FANOUT_MIN_VERSION, sizeof(taskAffSpec), releaseOneTaskAffSpec,
+                                        bodyTaskAffSpec};
+    return xdr_generic(xdrs, spec, hdr, &desc);
 }
 
 int xdrsize_taskAffSpec(const taskAffSpec *spec) {
@@ -368,30 +371,31 @@ int xdrsize_fanoutHostSpec(const fanoutHostSpec *spec) {
 
 int handleFanoutFileStream(void *stream, fanoutInfoEntry *entry) {
     if (stream == nullptr || entry == nullptr) return -1;
-    gStream = FanoutStreamState{};
+    FanoutStreamState st;
+    st.toFile = fileHandleType == 1;
     bool ok;
-    if (gStream.writing()) {
-        gStream.out = static_cast<FILE *>(stream);
-        ok = fputc(' ', gStream.out) != EOF;
+    if (st.writing()) {
+        st.out = static_cast<FILE *>(stream);
+        ok = fputc(' ', st.out) != EOF;
         if (!ok) vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 1, "%s: %s() failed."), "_file_data", "fprintf");
     } else {
-        gStream.text = static_cast<const char *>(stream);
-        gStream.textLen = strlen(gStream.text);
+        st.text = static_cast<const char *>(stream);
+        st.textLen = strlen(st.text);
         entry->hostSpec =
             static_cast<fanoutHostSpec *>(vqb_calloc(1, sizeof(fanoutHostSpec), "handleFanoutFileStream"));
         ok = true;
     }
-    ok = ok && fileJobId(&entry->jobId) && fileLong(&entry->auxLong) && fileData(&entry->auxInt1) &&
-         fileData(&entry->auxInt2) && fileData(&entry->auxInt3);
+    ok = ok && fileJobId(st, &entry->jobId) && fileLong(st, &entry->auxLong) &&
+         fileData(st, &entry->auxInt1) && fileData(st, &entry->auxInt2) && fileData(st, &entry->auxInt3);
     if (ok) {
         if (entry->hostSpec == nullptr)
             ok = false;
         else
-            ok = fileHostSpec(entry->hostSpec);
+            ok = fileHostSpec(st, entry->hostSpec);
     }
     if (ok) return 0;
-    if (!gStream.writing()) freeFanoutInfoEntry(entry);
-    logStreamFailure();
+    if (!st.writing()) freeFanoutInfoEntry(entry);
+    logStreamFailure(st);
     return -1;
 }
 

@@ -10,8 +10,9 @@
 // allocated; such an allocation that fails fails the item (the decode or the
 // read), it does not end the process.
 //
-// The text stream's direction, read position and last number, and the codec
-// descriptor, are process-wide: one thread at a time.
+// The text stream's direction (fileHandleType) is per thread; its read
+// position and last number live in the call: threads may read and write
+// streams at the same time.
 #pragma once
 
 #include <cstddef>
@@ -111,9 +112,9 @@ int xdrsize_taskAffSpec(const taskAffSpec *spec);
 // xdrsize_keyVal of each pair; 0 for none.
 int xdrsize_fanoutHostSpec(const fanoutHostSpec *spec);
 
-// Direction of handleFanoutFileStream: 1 writes to a FILE *, 0 reads a
-// NUL-terminated text. Set before each call.
-extern int fileHandleType;
+// Direction of handleFanoutFileStream on this thread: 1 writes to a FILE *,
+// 0 reads a NUL-terminated text. Set before each call.
+extern thread_local int fileHandleType;
 
 // Writes the entry as the text stream (a leading blank, then every item
 // followed by one blank, no line end) to the FILE * `stream`, or reads it

@@ -166,4 +166,16 @@ TEST(BodyCheck, EveryCutAndEveryChangedCharacterAlike) {
     }
 }
 
+// The bounds of a host list's expansion, by count and by bytes, judged as
+// the reader reads.
+TEST(BodyCheck, HostListBoundsJudgedAlike) {
+    const std::string head = "\"JOB_START\" \"7.0\" 9 123 4 1 1 1.0 ";
+    const std::string tail = " \"\" \"\" 0 \"\" 0 \"\" 0";
+    for (const std::string &hosts : std::vector<std::string>{
+             "1 \"1048576*" + std::string(1000, 'n') + "\"",
+             "2 \"h\" \"65536*" + std::string(1023, 'n') + "\"", "1 \"65536*" + std::string(1023, 'n') + "\"",
+             "2 \"1048575*h\" \"h\"", "3 \"1048575*h\" \"h\" \"h\""})
+        expectSame(head + hosts + tail);
+}
+
 }  // namespace

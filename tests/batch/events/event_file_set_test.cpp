@@ -16,6 +16,7 @@
 
 #include "batch/core/batch_errno.h"
 #include "batch/events/event_record.h"
+#include "tests/support/read_fault.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -114,6 +115,34 @@ TEST_F(FileSet, HeaderOnlyHistoryFileIsPassedOver) {
     EXPECT_EQ(err, 47);
     vqb_closeelog(h);
     free(h);
+}
+
+// A history file whose stream fails after its fourth record, at a line end
+// or within the fifth line: the walk reports 54 and does not go on with the
+// newer files as if the file had ended; the cut line is not read.
+TEST_F(FileSet, ReadErrorEndsTheWalkWithAnError) {
+    std::string one = "#300\n";
+    for (int id = 1; id <= 10; id++) one += clean(id);
+    put(dir + "/vqb.events.1", one);
+    put(dir + "/vqb.events", "#3\n" + clean(99));
+    const size_t fourth = 5 + 4 * clean(1).size();
+    for (size_t failAt : {fourth, fourth + 10}) {
+        eventLogFile w = window(350, 400);
+        int lineNum = 0;
+        eventLogHandle *h = vqb_openelog(&w, &lineNum);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(h->curOpenFile, 1);
+        fclose(h->fp);
+        h->fp = vqtest::failingStream(one, failAt);
+        int err = 0;
+        EXPECT_EQ(readAll(h, &lineNum, &err), (std::vector<int>{1, 2, 3, 4})) << failAt;
+        EXPECT_EQ(err, VQBE_SYS_CALL) << failAt;
+        EXPECT_EQ(h->curOpenFile, 1);
+        EXPECT_EQ(vqb_getelogrec(h, &lineNum), nullptr);
+        EXPECT_EQ(vqberrno, VQBE_SYS_CALL);
+        vqb_closeelog(h);
+        free(h);
+    }
 }
 
 TEST_F(FileSet, AccountingFileTime) {

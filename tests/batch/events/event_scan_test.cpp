@@ -1,7 +1,8 @@
 // The parallel pass over an event file gives exactly what a sequential read
 // gives: the same records in the same order and the same malformed lines at
 // the same line numbers, across block boundaries and with lines longer than
-// a block.
+// a block, for every record type (the thread-sanitizer build runs this
+// program: the readers the workers call keep no state outside the call).
 #include "batch/events/event_scan.h"
 
 #include <fcntl.h>
@@ -10,10 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "batch/core/batch_errno.h"
+#include "batch/events/event_writer.h"
+#include "tests/batch/events/newest_lines.h"
+#include "tests/batch/events/newest_lines_more.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -120,6 +126,72 @@ TEST(EventScan, SameAsTheSequentialRead) {
             close(fd);
             EXPECT_EQ(got, want) << threads << " threads";
         }
+    }
+}
+
+// Every record as the writer writes it back, "!line:err" of every failure.
+// The writers are for one thread at a time: only the readers run at once.
+bool asWritten(const eventRec *rec, std::vector<std::string> *pieces, void *) {
+    static std::mutex writing;
+    std::lock_guard<std::mutex> hold(writing);
+    char *text = nullptr;
+    size_t len = 0;
+    int rc = eventFormatRecord_(const_cast<eventRec *>(rec), &text, &len);
+    pieces->push_back(rc == 0 && text != nullptr ? std::string(text, len) : "rc " + std::to_string(rc));
+    free(text);
+    return true;
+}
+
+void collectWritten(const eventScanOut &out, void *arg) {
+    auto *got = static_cast<std::vector<std::string> *>(arg);
+    got->push_back(out.err == 0 ? out.pieces.at(0)
+                                : "!" + std::to_string(out.lineNum) + ":" + std::to_string(out.err));
+}
+
+// A log of three blocks and more holding every record type the writer
+// writes, most of all JOB_FANOUT_INFO records, whose reader once kept its
+// stream in process-wide variables: workers reading such records at once
+// crashed or failed well-formed lines.
+TEST(EventScan, EveryRecordTypeOnEveryThreadAsTheSequentialRead) {
+    vqtest::TempDir dir;
+    std::vector<std::string> kinds = evtest::newestLines();
+    for (const std::string &l : evtest::newestLinesMore()) kinds.push_back(l);
+    std::string text = "#0\n";
+    for (int i = 0; text.size() < (size_t{3} << 23) + (1 << 20); i++) {
+        if (i % 2000 == 0) text += "\"QUEUE_CTRL\" \"10.1\" " + std::to_string(i) + " 1 \"q\" 0 \"u\" \"\"\n";
+        if (i % 997 == 0) text += kinds[(i / 997) % kinds.size()] + "\n";
+        if (i % 1499 == 0)
+            text += "\"JOB_FANOUT_INFO\" \"10.1\" 1 " + std::to_string(i) + " 0\n";  // cut short
+        text += "\"JOB_FANOUT_INFO\" \"10.1\" 1700000000 " + std::to_string(i) +
+                " 2 5 1 2 3 5 \"hostA\" 2 1 0 2 1 2 4 5 0 0 1 1 1 7 1 1 \"k\" 3 \"v w\" \n";
+    }
+    const std::string path = dir.write("ev", text);
+
+    std::vector<std::string> want;
+    FILE *fp = fopen(path.c_str(), "r");
+    ASSERT_NE(fp, nullptr);
+    for (int line = 0;;) {
+        eventRec *r = vqb_geteventrecord(fp, &line);
+        if (r == nullptr && vqberrno == VQBE_EOF) break;
+        if (r == nullptr) {
+            want.push_back("!" + std::to_string(line) + ":" + std::to_string(vqberrno));
+            continue;
+        }
+        std::vector<std::string> one;
+        asWritten(r, &one, nullptr);
+        want.push_back(one.at(0));
+    }
+    fclose(fp);
+    ASSERT_GT(want.size(), 100000u);
+    for (int threads : {1, 2, 4}) {
+        int fd = open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        std::vector<std::string> got;
+        EXPECT_EQ(scanEventFile_(fd, asWritten, collectWritten, &got, threads), 0);
+        close(fd);
+        ASSERT_EQ(got.size(), want.size()) << threads << " threads";
+        for (size_t i = 0; i < want.size(); i++)
+            ASSERT_EQ(got[i], want[i]) << threads << " threads, record " << i;
     }
 }
 

@@ -81,6 +81,16 @@ TEST(JobStart, RepeatFoundAtEveryPlace) {
     }
 }
 
+// A list whose names take 64 MiB exactly, each with its terminator, is
+// expanded.
+TEST(JobStart, HostListUpToTheByteBoundExpands) {
+    const std::string name(1023, 'n');
+    Parsed p("\"JOB_START\" \"7.0\" 1 1 4 1 1 1.0 1 \"65536*" + name + "\" \"\" \"\" 0 \"\" 0 \"\" 0");
+    ASSERT_EQ(p.rc, 0) << p.ctx.errMsg;
+    ASSERT_EQ(p.b().numExHosts, 65536);
+    EXPECT_EQ(p.b().execHosts[65535], name);
+}
+
 TEST(JobStart, Refusals) {
     const std::string head = "\"JOB_START\" \"7.0\" 9";  // the body starts in column 21
     evtest::expectRefusals({
@@ -93,6 +103,11 @@ TEST(JobStart, Refusals) {
         // A repeat count that would expand past any cluster is refused.
         {head + " 123 4 1 1 1.0 1 \"9999999999*h\" \"\" \"\" 0 \"\" 0 \"\" 0", 35, "JOB_START 9"},
         {head + " 123 4 1 1 1.0 2 \"600000*h\" \"600000*g\" \"\" \"\" 0 \"\" 0 \"\" 0", 35, "JOB_START 9"},
+        // So is one whose names would pass 64 MiB, with few of them.
+        {head + " 123 4 1 1 1.0 1 \"1048576*" + std::string(1000, 'n') + "\" \"\" \"\" 0 \"\" 0 \"\" 0", 35,
+         "JOB_START 9"},
+        {head + " 123 4 1 1 1.0 2 \"h\" \"65536*" + std::string(1023, 'n') + "\" \"\" \"\" 0 \"\" 0 \"\" 0",
+         35, "JOB_START 9"},
         {head + " 123 4 1 1 1.0 1 \"h\" \"\" \"\" x", 46, "JOB_START 9 offset[47:1]: jFlags"},
         {head + " 123 4 1 1 1.0 1 \"h\" \"\"", 46, "JOB_START 9 offset[42:1]: queuePostCmd"},
     });

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "batch/events/event_job_walk.h"
 #include "batch/events/event_record.h"
 #include "batch/events/event_writer.h"
+#include "tests/support/read_fault.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -60,6 +62,15 @@ struct History : ::testing::Test {
         put(events + ".2", "#200\n" + clean(100) + "\"JOB_SWITCH\" \"9.11\" 2 0 7 \"q\" 0 \"u\" \"\" 0 \"\" 0 -1 0\n");
         put(events + ".1", "#300\n");
         put(events, "#3\n" + clean(200));
+    }
+
+    // A handle on the whole file set, from history file 3 on.
+    eventLogHandle *openAll(int *lineNum) {
+        eventLogFile w{};
+        snprintf(w.dir, sizeof w.dir, "%s", dir.c_str());
+        w.beginTime = 0;
+        w.endTime = 1000;
+        return vqb_openelog(&w, lineNum);
     }
 };
 
@@ -129,12 +140,8 @@ TEST_F(History, WalkFindsTheEventsOfWantedJobs) {
         {{}, {}},                           // filled below: every job event
     };
     for (Case &c : cases) {
-        eventLogFile w{};
-        snprintf(w.dir, sizeof w.dir, "%s", dir.c_str());
-        w.beginTime = 0;
-        w.endTime = 1000;
         int lineNum = 0;
-        eventLogHandle *h = vqb_openelog(&w, &lineNum);
+        eventLogHandle *h = openAll(&lineNum);
         ASSERT_NE(h, nullptr);
         EXPECT_EQ(h->curOpenFile, 3);
         std::vector<int> types;
@@ -150,6 +157,48 @@ TEST_F(History, WalkFindsTheEventsOfWantedJobs) {
         vqb_closeelog(h);
         free(h);
     }
+}
+
+// History file 2 vanishes while the walk reads file 3: the call that moves
+// to it fails with 54, and the next calls go on with file 1 and the current
+// file.
+TEST_F(History, WalkGoesOnPastAFileThatCannotBeOpened) {
+    int lineNum = 0;
+    eventLogHandle *h = openAll(&lineNum);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->curOpenFile, 3);
+    eventRec *rec = vqbGetNextJobEvent(h, &lineNum, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(rec, nullptr);
+    ASSERT_EQ(unlink((events + ".2").c_str()), 0);
+    std::vector<std::string> got;
+    for (int calls = 0; calls < 40; calls++) {
+        rec = vqbGetNextJobEvent(h, &lineNum, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (rec == nullptr && vqberrno == VQBE_EOF) break;
+        got.push_back(rec != nullptr ? std::to_string(rec->eventLog.jobCleanLog.jobId)
+                                     : "!" + std::to_string(vqberrno));
+    }
+    std::vector<std::string> want;
+    for (int j = 24; j >= 1; j--) want.push_back(std::to_string(j));
+    want.push_back("!54");
+    want.push_back("200");
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(h->curOpenFile, 0);
+    vqb_closeelog(h);
+    free(h);
+}
+
+// A stream that fails within a line: 54, and the cut line is not read as a
+// bad record first.
+TEST_F(History, ReadErrorWithinALineIsAnError) {
+    const std::string text = clean(1) + clean(2) + clean(3);
+    FILE *fp = vqtest::failingStream(text, clean(1).size() + 8);
+    int lineNum = 0;
+    eventRec *rec = vqbGetNextJobRecFromFile(fp, &lineNum, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->eventLog.jobCleanLog.jobId, 1);
+    EXPECT_EQ(vqbGetNextJobRecFromFile(fp, &lineNum, 0, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(vqberrno, VQBE_SYS_CALL);
+    fclose(fp);
 }
 
 // A job asked for in another cluster is known here by the local id its
