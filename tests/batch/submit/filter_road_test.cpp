@@ -356,3 +356,13 @@ TEST_F(FilterRoad, SpooledInputIsRemovedAfterARefusal) {
     EXPECT_NE(stat(spooled.substr(0, spooled.find_last_of('/')).c_str(), &sb), 0);
     EXPECT_EQ(stat(spooled.substr(0, spooled.find("/vqd_indir/") + 10).c_str(), &sb), 0);
 }
+
+// A spool copy that fails keeps the child's cause in the message.
+TEST_F(FilterRoad, FailedSpoolCopyKeepsItsCause) {
+    start("request op 1024 repeat\nreply " + bctest::hdrHex(1023) + "\nrequest op 20 repeat\nreply " +
+          bctest::hdrHex(VQBE_HBD_INTERNAL) + "\n");
+    errno = 0;
+    EXPECT_EQ(chUserCopySpoolFile("/nonexistent-dir/input", 0), nullptr);
+    EXPECT_EQ(vqberrno, VQBE_SYS_CALL);
+    EXPECT_STREQ(vqb_sysmsg(), "System call failed: No such file or directory");
+}
