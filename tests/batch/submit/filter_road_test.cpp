@@ -78,7 +78,6 @@ TEST_F(FilterRoad, VerdictsThatRefuseSendNothingAndLeaveNoFile) {
     } cases[] = {
         {"exit 97\n", 0755},
         {"kill -9 $$\n", 0755},
-        {"exit 0\n", 0644},  // cannot be executed
     };
     for (const auto &c : cases) {
         filter(c.body, c.mode);
@@ -90,6 +89,29 @@ TEST_F(FilterRoad, VerdictsThatRefuseSendNothingAndLeaveNoFile) {
         EXPECT_EQ(leftovers(), "") << c.body;
     }
     EXPECT_EQ(sent().size(), 0u);
+}
+
+// A filter that exists but cannot be executed refuses nothing: the request
+// is sent, and the site is told at error level.
+TEST_F(FilterRoad, FilterThatCannotBeExecutedLetsTheRequestGoOn) {
+    start(answer(0, replyBody(7, 0, "normal", "")));
+    filter("exit 97\n", 0644);
+    Record rec;
+    plain(rec);
+    submitReply reply{};
+    int64_t job = 0;
+    std::string logged;
+    {
+        vqtest::CaptureFd out(1), err(2);  // the log goes to standard error here
+        job = vqb_submit(&rec.r, &reply);
+        logged = err.text();
+    }
+    EXPECT_EQ(job, 7) << vqb_sysmsg();
+    EXPECT_EQ(leftovers(), "");
+    EXPECT_NE(logged.find("getEData: execvp(" + env->dir.file("mesift") + ") failed, Permission denied.\n"),
+              std::string::npos)
+        << logged;
+    EXPECT_EQ(sent().size(), 1u);
 }
 
 TEST_F(FilterRoad, OutputTravelsInTheJobFile) {
