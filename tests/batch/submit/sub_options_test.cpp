@@ -313,6 +313,7 @@ TEST(SetOption, EachValueOptionSetsExactlyItsBits) {
         EXPECT_EQ(p.r.options2, c.words[1]) << c.args[0];
         EXPECT_EQ(p.r.options3, c.words[2]) << c.args[0];
         EXPECT_EQ(p.r.options4, c.words[3]) << c.args[0];
+        if (p.r.options2 & SUB_JOB_WARNING_ACTION) free(p.r.warningAction);  // the parser's own copy
     }
 }
 
