@@ -65,11 +65,15 @@ void emptyRecord(lenData *out) {
     out->data = nullptr;
 }
 
-// The end of a child that could not start its program: errno goes to the
-// parent through `fd`, then status 255.
-[[noreturn]] void startFailed(int fd) {
-    int err = errno;
-    ssize_t n = write(fd, &err, sizeof err);
+// Why a child did not start its program: it could not take the identity
+// asked for, or the program could not be executed.
+enum StartStep : int { kStartIdentity = 1, kStartExec = 2 };
+
+// The end of a child that could not start its program: the step and errno
+// go to the parent through `fd`, then status 255.
+[[noreturn]] void startFailed(int fd, StartStep step) {
+    const int report[2] = {step, errno};
+    ssize_t n = write(fd, report, sizeof report);
     (void)n;
     _exit(255);
 }
@@ -318,14 +322,14 @@ int getEData(lenData *out, char **argv, const char *user) {
         vqdInheritAs(fds[1], 1);
         if (fds[1] != 1) close(fds[1]);
         if (dropGroups && (setgid(gid) < 0 || initgroups(login.c_str(), gid) < 0))
-            startFailed(startFds[1]);
+            startFailed(startFds[1], kStartIdentity);
         // Never run the program under an identity other than the one asked.
         if (vqdSetXUid(0, uid, uid, 0, VQ_SETUID) < 0)
-            startFailed(startFds[1]);
+            startFailed(startFds[1], kStartIdentity);
         vqdExecX(argv[0], argv, execvp);
         if (authTraceOn())
             vq_syslog(LOG_DEBUG, "%s: execvp(%s) failed: %m", fname, argv[0]);
-        startFailed(startFds[1]);
+        startFailed(startFds[1], kStartExec);
     }
     close(startFds[1]);
     if (pid < 0) {
@@ -389,20 +393,26 @@ int getEData(lenData *out, char **argv, const char *user) {
 
     int status = 0;
     waitChild(pid, &status);
-    int startErr = 0;
+    int report[2] = {0, 0};  // step, errno
     ssize_t got;
     do {
-        got = read(startFds[0], &startErr, sizeof startErr);
+        got = read(startFds[0], report, sizeof report);
     } while (got < 0 && errno == EINTR);
     close(startFds[0]);
-    if (got == static_cast<ssize_t>(sizeof startErr)) {
-        // The program never ran: a failed run, not an empty output.
-        free(buf);
-        errno = startErr;
-        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, kCommonSet, 6, "%s: %s(%s) failed, %m."), fname, "execvp",
-                  argv[0]);
-        vqerrno = 53;
-        return -1;
+    if (got == static_cast<ssize_t>(sizeof report)) {
+        errno = report[1];
+        vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, kCommonSet, 6, "%s: %s(%s) failed, %m."), fname,
+                  report[0] == kStartExec ? "execvp" : "setuid", argv[0]);
+        if (report[0] != kStartExec) {
+            // The identity asked for could not be taken: nothing ran, and
+            // nothing may pass as its output.
+            free(buf);
+            vqerrno = 53;
+            return -1;
+        }
+        // A program that cannot be executed ends its child with status 255,
+        // which is judged as any exit status: an empty output unless 255 is
+        // the abort value. The site sees the failure in the error line.
     }
     if (abortedRun(status)) {
         free(buf);

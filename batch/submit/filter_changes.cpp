@@ -585,25 +585,33 @@ void applyEnvModifyFile_(FILE *fp) {
     }
 }
 
+namespace {
+
+// Points `var` at a new modification file of `kind` unless it names a file
+// the invoker chose (set, non-empty, and not put there by an earlier run of
+// this process: each job of a pack gets files of its own). `*set` records
+// that the variable is this process's.
+void prepareModifyFile(const char *var, const char *kind, std::string *file, int *set) {
+    // A name the invoker set is taken only outside a privileged run.
+    const char *cur = osInvokerEnv_(var);
+    if (*set == 0 && cur != nullptr && cur[0] != '\0') return;
+    *file = createModifyFile(kind);
+    if (!file->empty()) {
+        putEnv(var, file->c_str());
+        *set = 1;
+    } else if (*set != 0) {
+        // The earlier job's file is gone: the filter must not write there.
+        putEnv(var, "");
+        *set = 0;
+    }
+}
+
+}  // namespace
+
 void makeCleanToRunEsift(void) {
     removeOwn();
-    // A name the invoker set is taken only outside a privileged run.
-    const char *cur = osInvokerEnv_("VQB_SUB_MODIFY_FILE");
-    if (cur == nullptr || cur[0] == '\0') {
-        files_.param = createModifyFile(".vqbsubdeltaparm.");
-        if (!files_.param.empty()) {
-            putEnv("VQB_SUB_MODIFY_FILE", files_.param.c_str());
-            modifyFileSet_ = 1;
-        }
-    }
-    cur = osInvokerEnv_("VQB_SUB_MODIFY_ENVFILE");
-    if (cur == nullptr || cur[0] == '\0') {
-        files_.env = createModifyFile(".vqbsubdeltaenv.");
-        if (!files_.env.empty()) {
-            putEnv("VQB_SUB_MODIFY_ENVFILE", files_.env.c_str());
-            modifyEnvFileSet_ = 1;
-        }
-    }
+    prepareModifyFile("VQB_SUB_MODIFY_FILE", ".vqbsubdeltaparm.", &files_.param, &modifyFileSet_);
+    prepareModifyFile("VQB_SUB_MODIFY_ENVFILE", ".vqbsubdeltaenv.", &files_.env, &modifyEnvFileSet_);
 }
 
 int modifyJobInformation(submit *req) {

@@ -15,6 +15,7 @@
 
 #include "base/conf/line_reader.h"
 #include "base/runtime/i18n.h"
+#include "base/runtime/invoker_rights.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "base/runtime/option_scanner.h"
@@ -97,7 +98,7 @@ bool readAll(int fd, void *buf, size_t len) {
 bool traceOn() { return (logclass & (LC_SCHED | LC_EXEC | LC_TRACE)) != 0; }
 
 [[noreturn]] void optFileChild(int fd, const char *path) {
-    if (setuid(getuid()) != 0) {
+    if (osDropToInvoker_() != 0) {
         vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), kFname, "setuid");
         _exit(255);
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/conf/env_file.h"
+#include "base/runtime/invoker_rights.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "base/runtime/os_shim.h"
@@ -305,7 +306,7 @@ void recvJobNew(In *in, Logged *l) {
         close(fd);
         _exit(out.ok ? 0 : 255);
     };
-    if (setuid(getuid()) != 0) {
+    if (osDropToInvoker_() != 0) {
         out.raw(dir, sizeof dir);
         report(VQBE_BAD_USER);
     }

@@ -13,6 +13,7 @@
 #include "base/hosts/cluster_info.h"
 #include "base/runtime/admin_hosts.h"
 #include "base/runtime/i18n.h"
+#include "base/runtime/invoker_rights.h"
 #include "base/wire/socket_io.h"
 #include "batch/core/batch_errno.h"
 #include "batch/core/vqb_init.h"
@@ -83,7 +84,7 @@ char *chUserCopySpoolFile(const char *path, int kind) {
     if (pid == 0) {
         close(fds[0]);
         char record[2 * SPOOL_RECORD_HALF] = {};
-        int ok = setuid(getuid()) == 0 && copySpoolFile(path, kind, record) == 0;
+        int ok = osDropToInvoker_() == 0 && copySpoolFile(path, kind, record) == 0;
         if (!ok) memset(record, 0, sizeof record);
         int32_t err = errno;
         const bool written = b_write_fix(fds[1], record, sizeof record) == static_cast<int>(sizeof record) &&
@@ -97,12 +98,14 @@ char *chUserCopySpoolFile(const char *path, int kind) {
         b_read_fix(fds[0], reinterpret_cast<char *>(&childErr), sizeof childErr) == sizeof childErr;
     close(fds[0]);
     if (!got) perror("chUserCopySpoolFile:read");
+    // The child's cause is taken over before the wait, so that a failed copy
+    // reports it.
+    if (got && childErr > 0) errno = childErr;
     if (waitSpoolChild(pid, "chUserCopySpoolFile:waitpid") != 0) return nullptr;
     if (!got) {
         vqberrno = VQBE_SYS_CALL;
         return nullptr;
     }
-    if (childErr > 0) errno = childErr;
     spoolRecord[SPOOL_RECORD_HALF - 1] = '\0';
     spoolRecord[2 * SPOOL_RECORD_HALF - 1] = '\0';
     return spoolRecord;
@@ -117,6 +120,6 @@ int chUserRemoveSpoolFile(const char *host, const char *spoolPath) {
         vqberrno = VQBE_SYS_CALL;
         return -1;
     }
-    if (pid == 0) _exit(setuid(getuid()) == 0 && removeSpoolFile(host, dir.c_str()) == 0 ? 0 : 255);
+    if (pid == 0) _exit(osDropToInvoker_() == 0 && removeSpoolFile(host, dir.c_str()) == 0 ? 0 : 255);
     return waitSpoolChild(pid, "chUserRemoveSpoolFile:waitpid");
 }

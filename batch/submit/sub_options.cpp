@@ -243,7 +243,9 @@ int textOption(ParseCtx &c, const char *name, int *rc) {
             c.req->options |= SUB_EXCEPTION;
             return 1;
         }
-        if (o.bit == SUB3_JOB_REQUEUE) c.req->options3 |= SUB3_JOB_REQUEUE;
+        // Bit values repeat across the option words: a bit is always named
+        // with its word.
+        if (o.word == 2 && o.bit == SUB3_JOB_REQUEUE) c.req->options3 |= SUB3_JOB_REQUEUE;
         if (o.maxLen != 0 && strlen(optarg) > o.maxLen) {
             say(c, M(13, o.msgNum, o.msg), optarg);
             *rc = -1;
@@ -251,7 +253,7 @@ int textOption(ParseCtx &c, const char *name, int *rc) {
         }
         c.req->*o.field = optarg;
         *word(c.req, o.word) |= o.bit;
-        if (o.bit == SUB2_JOB_GROUP && o.word == 1) c.req->options3 &= ~SUB3_DEFAULT_JOB_GROUP;
+        if (o.word == 1 && o.bit == SUB2_JOB_GROUP) c.req->options3 &= ~SUB3_DEFAULT_JOB_GROUP;
         return 1;
     }
     return 0;

@@ -15,6 +15,7 @@
 
 #include "base/conf/env_startup.h"
 #include "base/runtime/i18n.h"
+#include "base/runtime/invoker_rights.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "base/runtime/str_util.h"
@@ -84,7 +85,7 @@ int createTiosSock(submitReq *sreq) {
 }
 
 void execTios(const submitReq *sreq, int sock, int64_t jobId) {
-    if (setuid(getuid()) != 0) _exit(255);
+    if (osDropToInvoker_() != 0) _exit(255);
     confParamEnt table[] = {{"VQD_SERVERDIR", nullptr}, {nullptr, nullptr}};
     if (initenv_(table, nullptr) < 0) {
         vq_perror("initenv tios");

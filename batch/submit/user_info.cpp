@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/runtime/invoker_rights.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "base/runtime/os_shim.h"
@@ -70,7 +71,7 @@ bool sendPart(int fd, const void *data, int32_t len) {
 }
 
 [[noreturn]] void runChild(int fd, const submit *req, const char *user, bool filterRuns) {
-    if (setuid(getuid()) != 0) {
+    if (osDropToInvoker_() != 0) {
         vqberrno = VQBE_BAD_USER;
         childFail(fd);
     }

@@ -19,6 +19,7 @@
 #include "batch/core/batch_protocol.h"
 #include "batch/core/hbd_call.h"
 #include "batch/core/request_auth.h"
+#include "cmd/qzrevive/invoker_file.h"
 
 namespace {
 
@@ -137,19 +138,15 @@ int vqb_postjobmsg(jobExternalMsgReq *req, const char *dataFile) {
     int fd = -1;
     req->dataSize = 0;
     if (dataFile != nullptr) {
-        // Opened without waiting: a FIFO or a device is refused, not waited on.
-        fd = open(dataFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        // Opened with the invoker's rights; a FIFO or a device is refused,
+        // not waited on.
         struct stat st;
-        if (fd < 0 || fstat(fd, &st) != 0) {
-            if (fd >= 0) close(fd);
+        const int opened = openInvokerFile_(dataFile, &fd, &st);
+        if (opened == INVOKER_FILE_UNREADABLE) {
             vqerrno = kVqeFile;
             return refuse(0);
         }
-        if (!S_ISREG(st.st_mode)) {
-            close(fd);
-            return refuse(kNotRegular);
-        }
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (opened == INVOKER_FILE_NOT_REGULAR) return refuse(kNotRegular);
         req->dataSize = static_cast<long>(st.st_size);
         req->options |= EXT_ATTA_POST;
     }

@@ -63,12 +63,31 @@ bool pushWord(char ***argv, int *argc, int *cap, const char *word) {
     return true;
 }
 
+// The next quotation marks of a line being split. The text ahead of the
+// cursor is never changed by the word reader, so a mark found once stays
+// the next one until the cursor passes it: the marks of a line are searched
+// for once in all, not once per word.
+struct QuoteMarks {
+    const char *at[2] = {nullptr, nullptr};  // next single, next double quote
+    bool none[2] = {false, false};           // no such mark in the rest
+};
+
+const char *nextMark(QuoteMarks &m, int k, const char *rest) {
+    const char c = k == 0 ? '\'' : '"';
+    if (m.none[k]) return nullptr;
+    if (m.at[k] == nullptr || m.at[k] < rest || *m.at[k] != c) {
+        m.at[k] = strchr(rest, c);
+        m.none[k] = m.at[k] == nullptr;
+    }
+    return m.at[k];
+}
+
 // The quotation mark a word is read with: the double quote, unless the rest
 // of the line holds a single quote before any double quote.
-char quoteFor(const char *rest) {
-    const char *single = strchr(rest, '\'');
+char quoteFor(QuoteMarks &m, const char *rest) {
+    const char *single = nextMark(m, 0, rest);
     if (single == nullptr) return '"';
-    const char *dbl = strchr(rest, '"');
+    const char *dbl = nextMark(m, 1, rest);
     return dbl == nullptr || single < dbl ? '\'' : '"';
 }
 
@@ -160,8 +179,9 @@ int parseLine(char *line, int *embedArgc, char ***embedArgv, int flags) {
     }
 
     int rc = 0;
+    QuoteMarks marks;
     for (;;) {
-        const char q = quoteFor(p);
+        const char q = quoteFor(marks, p);
         char *word = getNextValueQ_(&p, q, q);
         if (word == nullptr || word[0] == '#') break;
         if (!pushWord(&argv, &argc, &cap, word)) {
@@ -198,12 +218,14 @@ int parseScript(FILE *in, int *embedArgc, char ***embedArgv, int flags, char *un
     if (collect) showPrompt();
     char *buf = nullptr;
     size_t bufSize = 0;
-    std::string held;  // a directive that goes on on the next line
+    // One growing buffer: a directive that goes on on the next line is
+    // joined in place, so a long run of continued lines costs linear time.
+    std::string line;
+    bool joining = false;  // `line` holds a directive that goes on
     int rc = 0;
     for (;;) {
         errno = 0;
         const ssize_t n = getline(&buf, &bufSize, in);
-        std::string line;
         if (n < 0) {
             if (ferror(in)) {
                 fprintf(stderr, M(33, 1, "%s: %s() failed."), "parseScript", errno == ENOMEM ? "realloc" : "fgets");
@@ -211,18 +233,23 @@ int parseScript(FILE *in, int *embedArgc, char ***embedArgv, int flags, char *un
                 break;
             }
             // A continuation at the end of the input still counts.
-            if (held.empty()) break;
-            line.swap(held);
+            if (!joining) break;
         } else {
-            line = held;
-            line.append(buf, static_cast<size_t>(n));
-            held.clear();
+            const char *piece = buf;
+            const size_t pieceLen = static_cast<size_t>(n);
+            // A directive line is one that starts with '#' and names QZPOST;
+            // a joined line already is one.
+            const bool directive =
+                joining || (pieceLen > 0 && piece[0] == '#' && memmem(piece, pieceLen, "QZPOST", 6) != nullptr);
+            if (!joining) line.clear();
+            line.append(piece, pieceLen);
             const size_t len = line.size();
-            if (line[0] == '#' && line.find("QZPOST") != std::string::npos && len >= 2 && line[len - 2] == '\\' &&
-                line[len - 1] == '\n') {
-                held = line.substr(0, len - 2);
+            if (directive && len >= 2 && line[len - 2] == '\\' && line[len - 1] == '\n') {
+                line.resize(len - 2);
+                joining = true;
                 continue;
             }
+            joining = false;
         }
         if (parseLine(line.data(), embedArgc, embedArgv, flags) < 0) {
             rc = -1;

@@ -23,6 +23,7 @@
 #include "base/runtime/units.h"
 #include "batch/submit/sub_options.h"
 #include "batch/submit/submit_rec.h"
+#include "cmd/qzrevive/invoker_file.h"
 
 namespace {
 
@@ -614,20 +615,23 @@ struct Conv {
     }
 };
 
+// Largest document read: far beyond any job description.
+const size_t kMaxDocument = 16u << 20;
+
 // The document, parsed without network, DTD loading or entity expansion;
 // null (after the parser's own diagnostics) when it is not well formed or
-// carries a DTD.
+// carries a DTD. Only a regular file the invoker may read is read, with the
+// invoker's rights, into memory: the parser never opens the file itself, so
+// a refused file yields no diagnostic that could show what it holds.
 xmlDocPtr parseDocument(const char *path) {
-    // Only a regular file is read; a FIFO or a device is not waited on.
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = -1;
     struct stat st;
-    if (fd < 0) return nullptr;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    xmlDocPtr doc = xmlReadFd(fd, path, nullptr, XML_PARSE_NONET);
+    if (openInvokerFile_(path, &fd, &st) != INVOKER_FILE_OK) return nullptr;
+    std::string text;
+    const int got = readInvokerFile_(fd, kMaxDocument, &text);
     close(fd);
+    if (got != 0) return nullptr;
+    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), path, nullptr, XML_PARSE_NONET);
     if (doc != nullptr && (doc->intSubset != nullptr || doc->extSubset != nullptr)) {
         xmlFreeDoc(doc);
         return nullptr;

@@ -24,6 +24,7 @@
 #include "batch/submit/pack_submit.h"
 #include "batch/submit/submit_rec.h"
 #include "cmd/qzrevive/fill_req.h"
+#include "cmd/qzrevive/invoker_file.h"
 #include "cmd/qzrevive/job_script.h"
 #include "cmd/qzrevive/sub_front.h"
 
@@ -195,14 +196,16 @@ int do_pack_sub(submit *req, int mode) {
     if (req->options != 0 || req->options2 != 0 || req->options3 != 0 || req->command != nullptr)
         subUsage_(req->options, nullptr);
     const std::string file = pFile != nullptr ? pFile : "";
+    // Opened with the invoker's rights; a FIFO or a link to one is refused,
+    // not waited on.
     struct stat st;
-    if (lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    int fd = -1;
+    const int opened = openInvokerFile_(file.c_str(), &fd, &st);
+    if (opened == INVOKER_FILE_NOT_REGULAR) {
         fprintf(stderr, "<%s> %s. %s.\n", file.c_str(), M(8, 1595, "is not a regular file"), notSubmitted());
         return -1;
     }
-    // Opened without waiting: a link to a FIFO is refused below, not waited on.
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    FILE *fp = fd >= 0 ? fdopen(fd, "r") : nullptr;
+    FILE *fp = opened == INVOKER_FILE_OK ? fdopen(fd, "r") : nullptr;
     if (fp == nullptr) {
         if (fd >= 0) close(fd);
         fprintf(stderr, "%s <%s>. %s.\n", M(8, 1587, "Cannot read file"), file.c_str(), notSubmitted());
@@ -212,12 +215,6 @@ int do_pack_sub(submit *req, int mode) {
         FILE *f;
         ~Closer() { fclose(f); }
     } closer{fp};
-    // A link that leads to no regular file is no pack file either.
-    if (fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
-        fprintf(stderr, "<%s> %s. %s.\n", file.c_str(), M(8, 1595, "is not a regular file"), notSubmitted());
-        return -1;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (maxJobsPerPack <= 0) {
         fprintf(stderr, "%s. %s.\n", M(8, 1588, "Pack submission disabled by VQB_MAX_PACK_JOBS in vqd.conf"),
                 notSubmitted());

@@ -216,40 +216,51 @@ TEST_F(HookProg, RunnerFailures) {
     EXPECT_EQ(vqerrno, 75);
     vq_setFork1Hook_(nullptr);
 
-    // A program that cannot be executed is a failed run, whatever the abort
-    // value, never an empty success.
+    // A program that cannot be executed ends its child with status 255: an
+    // empty output, a failed run only when 255 is the abort value; either
+    // way the failure is logged at error level.
     std::string missing = dir_.file("absent");
     char *argv2[] = {missing.data(), nullptr};
-    for (const char *abortValue : {"", "255"}) {
+    vq_setlogmask(2047);
+    g_sent.clear();
+    for (const char *abortValue : {"", "97", "255"}) {
+        SCOPED_TRACE(abortValue);
         if (*abortValue) env_.set("VQB_SUB_ABORT_VALUE", abortValue);
         out_ = {7, nullptr};
-        vqerrno = 0;
-        EXPECT_EQ(runEClient_(&out_, argv2), -1) << abortValue;
-        EXPECT_EQ(vqerrno, 53);
+        EXPECT_EQ(runEClient_(&out_, argv2), std::string(abortValue) == "255" ? -1 : 0);
         EXPECT_EQ(out_.len, 0);
         EXPECT_EQ(out_.data, nullptr);
     }
+    // The same line each time, which the log folds into one.
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(g_sent[0], "3 getEData: execvp(" + missing + ") failed, No such file or directory.");
 }
 
-// A filter that exists but cannot be executed fails the filtering (-2), so
-// that the site's filter is never skipped silently.
-TEST_F(HookProg, FilterThatCannotBeExecutedFails) {
+// A filter that exists but cannot be executed does not refuse the request:
+// its run ends as an exit status of 255 would, with an empty output, and the
+// site is told at error level.
+TEST_F(HookProg, FilterThatCannotBeExecutedDoesNotRefuse) {
     struct Case {
         const char *what;
         const char *text;
         mode_t mode;
+        const char *cause;
     } cases[] = {
-        {"no execute permission", "#!/bin/sh\nexit 0\n", 0644},
-        {"missing interpreter", "#!/nonexistent/interpreter\nexit 0\n", 0755},
+        {"no execute permission", "#!/bin/sh\nexit 0\n", 0644, "Permission denied"},
+        {"missing interpreter", "#!/nonexistent/interpreter\nexit 0\n", 0755, "No such file or directory"},
     };
+    env_.set("VQB_SUB_ABORT_VALUE", "97");
+    vq_setlogmask(2047);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::string path = dir_.write("esift", c.text);
         ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
-        vqerrno = 0;
-        EXPECT_EQ(runEsift_(&out_, nullptr), -2);
-        EXPECT_EQ(vqerrno, 53);
+        g_sent.clear();
+        EXPECT_EQ(runEsift_(&out_, nullptr), 0);
+        EXPECT_EQ(out_.len, 0);
         EXPECT_EQ(out_.data, nullptr);
+        ASSERT_EQ(g_sent.size(), 1u);
+        EXPECT_EQ(g_sent[0], "3 getEData: execvp(" + path + ") failed, " + c.cause + ".");
     }
 }
 

@@ -78,7 +78,6 @@ TEST_F(FilterRoad, VerdictsThatRefuseSendNothingAndLeaveNoFile) {
     } cases[] = {
         {"exit 97\n", 0755},
         {"kill -9 $$\n", 0755},
-        {"exit 0\n", 0644},  // cannot be executed
     };
     for (const auto &c : cases) {
         filter(c.body, c.mode);
@@ -90,6 +89,29 @@ TEST_F(FilterRoad, VerdictsThatRefuseSendNothingAndLeaveNoFile) {
         EXPECT_EQ(leftovers(), "") << c.body;
     }
     EXPECT_EQ(sent().size(), 0u);
+}
+
+// A filter that exists but cannot be executed refuses nothing: the request
+// is sent, and the site is told at error level.
+TEST_F(FilterRoad, FilterThatCannotBeExecutedLetsTheRequestGoOn) {
+    start(answer(0, replyBody(7, 0, "normal", "")));
+    filter("exit 97\n", 0644);
+    Record rec;
+    plain(rec);
+    submitReply reply{};
+    int64_t job = 0;
+    std::string logged;
+    {
+        vqtest::CaptureFd out(1), err(2);  // the log goes to standard error here
+        job = vqb_submit(&rec.r, &reply);
+        logged = err.text();
+    }
+    EXPECT_EQ(job, 7) << vqb_sysmsg();
+    EXPECT_EQ(leftovers(), "");
+    EXPECT_NE(logged.find("getEData: execvp(" + env->dir.file("mesift") + ") failed, Permission denied.\n"),
+              std::string::npos)
+        << logged;
+    EXPECT_EQ(sent().size(), 1u);
 }
 
 TEST_F(FilterRoad, OutputTravelsInTheJobFile) {
@@ -355,4 +377,14 @@ TEST_F(FilterRoad, SpooledInputIsRemovedAfterARefusal) {
     EXPECT_NE(stat(spooled.c_str(), &sb), 0) << spooled;
     EXPECT_NE(stat(spooled.substr(0, spooled.find_last_of('/')).c_str(), &sb), 0);
     EXPECT_EQ(stat(spooled.substr(0, spooled.find("/vqd_indir/") + 10).c_str(), &sb), 0);
+}
+
+// A spool copy that fails keeps the child's cause in the message.
+TEST_F(FilterRoad, FailedSpoolCopyKeepsItsCause) {
+    start("request op 1024 repeat\nreply " + bctest::hdrHex(1023) + "\nrequest op 20 repeat\nreply " +
+          bctest::hdrHex(VQBE_HBD_INTERNAL) + "\n");
+    errno = 0;
+    EXPECT_EQ(chUserCopySpoolFile("/nonexistent-dir/input", 0), nullptr);
+    EXPECT_EQ(vqberrno, VQBE_SYS_CALL);
+    EXPECT_STREQ(vqb_sysmsg(), "System call failed: No such file or directory");
 }

@@ -7,10 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/conf/env_file.h"
 #include "batch/core/batch_errno.h"
 #include "batch/core/vqb_init.h"
 #include "tests/batch/submit/submit_env.h"
@@ -350,4 +355,53 @@ TEST_F(Pack, RefusedLinesAfterTheLastJob) {
     EXPECT_EQ(nSub, 0);
     EXPECT_EQ(nNot, 1);
     EXPECT_EQ(packsSent().size(), 2u);
+}
+
+// With the filter on for packs, every job gets modification files of its
+// own: the filter's changes reach each job, and nothing is left in the
+// temporary directory afterwards.
+TEST_F(Pack, FilterChangesReachEveryJob) {
+    startPacks(packAnswer(0, {{11, "night", 0, "", 0}, {12, "night", 0, "", 0}, {13, "night", 0, "", 0}}));
+    env->dir.write("esift", "", 0644);
+    // Each job's own name, from the parameter file, comes back in the job's
+    // environment; every job is moved to queue night.
+    env->dir.write("mesift",
+                   "#!/bin/sh\necho 'VQB_SUB_QUEUE=\"night\"' > \"$VQB_SUB_MODIFY_FILE\"\n"
+                   "sed -n 's/^VQB_SUB_JOB_NAME=/PACK_NAME=/p' \"$VQB_SUB_PARM_FILE\" > "
+                   "\"$VQB_SUB_MODIFY_ENVFILE\"\n",
+                   0755);
+    jobs(3);
+    for (int i = 0; i < 3; i++) {
+        recs[i]->r.options |= SUB_JOB_NAME;
+        recs[i]->r.jobName = recs[i]->str("j" + std::to_string(i + 1));
+    }
+    vqtest::EnvGuard g;
+    g.unset("PACK_NAME");
+    EXPECT_EQ(run(), 1) << err;
+    const auto reqs = packsSent();
+    ASSERT_EQ(reqs.size(), 1u);
+    SentPack s(reqs[0].bytes);
+    ASSERT_TRUE(s.ok);
+    ASSERT_EQ(s.pack.numReqs, 3);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_STREQ(s.pack.reqs[i]->queue, "night") << "job " << i;
+        const std::string jf(s.pack.reqs[i]->jobFileData.data, static_cast<size_t>(s.pack.reqs[i]->jobFileData.len));
+        const std::string own = "PACK_NAME='j" + std::to_string(i + 1) + "'; export PACK_NAME";
+        EXPECT_NE(jf.find(own), std::string::npos) << "job " << i;
+    }
+    for (auto &r : recs) {
+        if (r->r.queue != nullptr) free(r->r.queue);  // the filter's changes are the caller's
+    }
+    // No modification file of this process is left behind.
+    const char *tmp = vqTmpDir_ != nullptr ? vqTmpDir_ : "/tmp";
+    const std::string mine = "." + std::to_string(getpid()) + ".";
+    DIR *d = opendir(tmp);
+    ASSERT_NE(d, nullptr);
+    std::string left;
+    while (struct dirent *e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n.rfind(".vqbsub", 0) == 0 && n.find(mine) != std::string::npos) left += n + " ";
+    }
+    closedir(d);
+    EXPECT_EQ(left, "");
 }

@@ -265,6 +265,58 @@ TEST(SetOption, ValuesAreStored) {
     }
 }
 
+// Each value option sets exactly its mark and its own bit in its own word,
+// and nothing in any other word: option bits share values across the four
+// words (SUB_USER_GROUP and SUB3_JOB_REQUEUE are both 0x200).
+TEST(SetOption, EachValueOptionSetsExactlyItsBits) {
+    constexpr uint32_t P = SUB2_PENDING_JOB_CHANGE;
+    constexpr uint32_t R = SUB2_RUNNING_JOB_CHANGE;
+    struct Case {
+        std::vector<std::string> args;
+        uint32_t mode;
+        uint32_t words[4];  // options .. options4 beyond the mode bits
+    };
+    const Case cases[] = {
+        {{"-q", "normal"}, 0, {SUB_QUEUE, P, 0, 0}},
+        {{"-J", "name"}, 0, {SUB_JOB_NAME, P, 0, 0}},
+        {{"-Jd", "text"}, 0, {0, R, SUB_JOB_DESCRIPTION, 0}},
+        {{"-P", "proj"}, 0, {SUB_PROJECT_NAME, P, 0, 0}},
+        {{"-G", "grp1"}, 0, {SUB_USER_GROUP, P, 0, 0}},
+        {{"-g", "/grp"}, 0, {0, SUB2_JOB_GROUP, 0, 0}},
+        {{"-u", "someone"}, 0, {SUB_MAIL_USER, P, 0, 0}},
+        {{"-L", "/bin/sh"}, 0, {SUB_LOGIN_SHELL, P, 0, 0}},
+        {{"-Lp", "lic"}, 0, {0, P | SUB2_LICENSE_PROJECT, 0, 0}},
+        {{"-U", "rsv1"}, 0, {0, P | SUB2_USE_RSV, 0, 0}},
+        {{"-sp", "5"}, 0, {0, P | SUB2_JOB_PRIORITY, 0, 0}},
+        {{"-sla", "gold"}, 0, {0, P | SUB2_SLA, 0, 0}},
+        {{"-s", "KILL"}, 0, {SUB_WINDOW_SIG, P, 0, 0}},
+        {{"-app", "fluent"}, 0, {0, P, SUB3_APP, 0}},
+        {{"-aps", "system=10"}, SUB_MODIFY, {0, P, SUB3_ABSOLUTE_PRIORITY, 0}},
+        {{"-Q", "10 11"}, 0, {0, P, SUB3_JOB_REQUEUE, 0}},
+        {{"-mig", "2"}, 0, {0, P, SUB3_MIG, 0}},
+        {{"-rnc", "/bin/true"}, 0, {0, R, SUB3_RESIZE_NOTIFY_CMD, 0}},
+        {{"-cwd", "/tmp"}, 0, {0, P, SUB3_CWD, 0}},
+        {{"-outdir", "/tmp"}, 0, {0, P, 0, SUB4_OUTDIR}},
+        {{"-E", "/bin/true"}, 0, {SUB_PRE_EXEC, P, 0, 0}},
+        {{"-Ep", "/bin/true"}, 0, {0, P, SUB3_POST_EXEC, 0}},
+        {{"-w", "done(1)"}, 0, {SUB_DEPEND_COND, P, 0, 0}},
+        {{"-wa", "KILL"}, 0, {0, R | SUB_JOB_WARNING_ACTION, 0, 0}},
+        {{"-wt", "5"}, 0, {0, R | SUB_JOB_ACTION_WARNING_TIME, 0, 0}},
+        {{"-b", "10:00"}, 0, {0, P, 0, 0}},
+        {{"-t", "10:00"}, 0, {0, P, 0, 0}},
+        {{"-fid", "f1"}, 0, {0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        Parse p(c.args, c.mode);
+        EXPECT_EQ(p.rc, 0) << c.args[0] << ": " << p.msg();
+        EXPECT_EQ(p.r.options & ~c.mode, c.words[0]) << c.args[0];
+        EXPECT_EQ(p.r.options2, c.words[1]) << c.args[0];
+        EXPECT_EQ(p.r.options3, c.words[2]) << c.args[0];
+        EXPECT_EQ(p.r.options4, c.words[3]) << c.args[0];
+        if (p.r.options2 & SUB_JOB_WARNING_ACTION) free(p.r.warningAction);  // the parser's own copy
+    }
+}
+
 TEST(SetOption, ResetAfterSetGoesToStandardErrorEvenWithASink) {
     Parse q({"-q", "a", "-qn"}, SUB_MODIFY);
     EXPECT_EQ(q.rc, -1);

@@ -16,6 +16,7 @@
 #include "batch/core/batch_errno.h"
 #include "cmd/qzrevive/job_ext_msg.h"
 #include "tests/batch/core/batchcall_env.h"
+#include "tests/support/setid_run.h"
 
 namespace {
 
@@ -158,6 +159,36 @@ TEST_F(JobExtMsg, RefusalsBeforeAnythingIsSent) {
         free(req.desc);
         free(req.jobName);
         free(req.userName);
+    }
+    hubd.stop();
+    EXPECT_TRUE(hubd.requests().empty());
+}
+
+// In a set-user-ID or set-group-ID run the data file is opened with the
+// invoker's rights: one only the program may read is refused as a failed
+// file operation, and nothing reaches the master.
+TEST_F(JobExtMsg, PrivilegedRunOpensTheDataFileAsTheInvoker) {
+    if (!vqtest::setIdRunsPossible()) GTEST_SKIP() << vqtest::kSetIdSkip;
+    startMaster("");
+    vqtest::TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string data = dir.write("data", "secret bytes\n");
+    struct Case {
+        int kind;
+        mode_t mode;
+    } cases[] = {{vqtest::kSetUid, 0600}, {vqtest::kSetGid, 0640}};
+    for (const Case &c : cases) {
+        vqtest::ownForProgram(data, c.mode);
+        const int rc = vqtest::runAsSetIdChild(c.kind, [&] {
+            jobExternalMsgReq req = jobReq("d");
+            vqberrno = 12345;
+            vqerrno = 0;
+            const int got = vqb_postjobmsg(&req, data.c_str());
+            release(req);
+            if (got != -1) return 1;
+            return vqerrno == 69 && vqberrno == 12345 ? 0 : 2;
+        });
+        EXPECT_EQ(rc, 0) << "kind " << c.kind;
     }
     hubd.stop();
     EXPECT_TRUE(hubd.requests().empty());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -210,3 +211,27 @@ TEST_F(JobScript, PackLinesHaveVectorsOfTheirOwn) {
 }
 
 }  // namespace
+
+// A long run of continued directive lines is joined in linear time: 400,000
+// of them, which a join that copies the text joined so far at each line
+// takes minutes over, are read well within the child's deadline.
+TEST_F(JobScript, LongRunsOfContinuedLinesAreJoinedInLinearTime) {
+    constexpr int kLines = 400000;
+    std::string text = "#QZPOST -x \\\n";
+    for (int i = 1; i < kLines; i++) text += " -B \\\n";
+    text += " -N\nrun.sh\n";
+    fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(60);  // the deadline: the child dies of SIGALRM past it
+        Script s = read(text);
+        if (s.rc != 0 || s.argv.size() != static_cast<size_t>(kLines) + 2) _exit(1);
+        if (s.argv[1] != "-x" || s.argv[2] != "-B" || s.argv.back() != "-N") _exit(2);
+        _exit(noCommand == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}

@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/runtime/option_scanner.h"
 #include "batch/submit/submit_rec.h"
+#include "tests/support/setid_run.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -265,6 +267,55 @@ TEST_F(Jsdl, DocumentsThatAreNoJsdl) {
     vqtest::CaptureFd err(2);
     EXPECT_EQ(vqb_jsdl2submit(&req, "DEFAULT"), 1);
     EXPECT_NE(err.text().find("/nonexistent/job.xml" + invalid), std::string::npos);
+}
+
+// In a set-user-ID or set-group-ID run the document is read with the
+// invoker's rights: one only the program may read is refused as no JSDL
+// document, and nothing of it shows, neither the command it names nor,
+// for a file that is no XML, a parser diagnostic quoting its first line.
+TEST_F(Jsdl, PrivilegedRunReadsTheDocumentAsTheInvoker) {
+    if (!vqtest::setIdRunsPossible()) GTEST_SKIP() << vqtest::kSetIdSkip;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string invalid =
+        ":Setting error:Not a valid JSDL document. Check the JSDL file for compliance with the current JSDL "
+        "specification and extensions";
+    const std::string jsdl = dir.write(
+        "job.xml", document("<jsdl:Application><jsdl-posix:POSIXApplication><jsdl-posix:Executable>secret-cmd"
+                            "</jsdl-posix:Executable></jsdl-posix:POSIXApplication></jsdl:Application>\n"));
+    const std::string notXml = dir.write("plain", "secret first line\n");
+    struct Case {
+        const std::string *file;
+        int kind;
+        mode_t mode;
+        int rc;  // what the conversion gives
+    } cases[] = {
+        {&jsdl, vqtest::kSetUid, 0600, 1},
+        {&jsdl, vqtest::kSetGid, 0640, 1},
+        {&notXml, vqtest::kSetUid, 0600, 1},
+        {&notXml, vqtest::kSetGid, 0640, 1},
+        {&jsdl, vqtest::kSetUid | vqtest::kSetGid, 0644, 0},  // the invoker may read it
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(*c.file + " kind " + std::to_string(c.kind));
+        vqtest::ownForProgram(*c.file, c.mode);
+        const int rc = vqtest::runAsSetIdChild(c.kind, [&] {
+            initSubmit(&req);
+            req.jsdlFile = const_cast<char *>(c.file->c_str());
+            req.jsdlFlag = 1;
+            std::string err;
+            int got;
+            {
+                vqtest::CaptureFd e(2);
+                got = vqb_jsdl2submit(&req, "DEFAULT");
+                err = e.text();
+            }
+            if (got != c.rc) return 10 + got;
+            if (got == 0) return req.command != nullptr && strstr(req.command, "secret-cmd") != nullptr ? 0 : 2;
+            if (err != *c.file + invalid) return 3;  // no diagnostic before the refusal
+            return req.command == nullptr ? 0 : 4;
+        });
+        EXPECT_EQ(rc, 0);
+    }
 }
 
 }  // namespace

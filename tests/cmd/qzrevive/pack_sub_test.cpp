@@ -22,6 +22,7 @@
 #include "cmd/qzrevive/fill_req.h"
 #include "cmd/qzrevive/job_script.h"
 #include "cmd/qzrevive/sub_front.h"
+#include "tests/support/setid_run.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -218,3 +219,33 @@ TEST_F(PackSub, TaskLineOfTheHighThroughputAddOn) {
 }
 
 }  // namespace
+
+// In a set-user-ID or set-group-ID run the pack file is read with the
+// invoker's rights: one only the program may read is refused as unreadable,
+// and none of its lines becomes a job.
+TEST_F(PackSub, PrivilegedRunReadsThePackFileAsTheInvoker) {
+    if (!vqtest::setIdRunsPossible()) GTEST_SKIP() << vqtest::kSetIdSkip;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string file = dir.write("pack", "echo secret\n");
+    struct Case {
+        int kind;
+        mode_t mode;
+        bool reads;
+    } cases[] = {
+        {vqtest::kSetUid, 0600, false},
+        {vqtest::kSetGid, 0640, false},
+        {vqtest::kSetUid | vqtest::kSetGid, 0644, true},
+    };
+    for (const Case &c : cases) {
+        vqtest::ownForProgram(file, c.mode);
+        const int rc = vqtest::runAsSetIdChild(c.kind, [&] {
+            Run r = run("", &file);
+            if (r.rc == 0 && gPacks.size() == 1 && gPacks[0].items == std::vector<std::string>{"echo secret"})
+                return 1;
+            return r.rc == -1 && gPacks.empty() && r.err == "Cannot read file <" + file + ">. Job not submitted.\n"
+                       ? 0
+                       : 2;
+        });
+        EXPECT_EQ(rc, c.reads ? 1 : 0) << "kind " << c.kind << " mode " << std::oct << c.mode;
+    }
+}
