@@ -119,3 +119,27 @@ tmDay *Rsv_thisWeek(void) {
     Rsv_getWeek(vq_time_(), week);
     return week;
 }
+
+void Rsv_getWeekOfSunday(int sunday, tmDay week[2]) {
+    week[0] = dayOf(sunday, 0);
+    week[1] = dayOf(nextDays(sunday, 6), 6);
+}
+
+int Rsv_plannerLimit(void) {
+    static const int limit = [] {
+        tmDay week[2];
+        Rsv_getWeek(vq_time_(), week);
+        // Packed dates compare in calendar order even for a 29 February
+        // that the tenth year lacks.
+        return dateToInt(week[0].year + 10, week[0].month, week[0].mday);
+    }();
+    return limit;
+}
+
+int Rsv_beyondPlanners(time_t t) {
+    struct tm lt {};
+    // A time no calendar holds is beyond every week.
+    if (localtime_r(&t, &lt) == nullptr || lt.tm_year > 1000000) return 1;
+    int sunday = nextDays(dateToInt(lt.tm_year + 1900, lt.tm_mon, lt.tm_mday), -lt.tm_wday);
+    return sunday >= Rsv_plannerLimit() ? 1 : 0;
+}
