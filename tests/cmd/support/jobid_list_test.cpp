@@ -260,3 +260,23 @@ TEST(JobIdList, LongOptionsAreLiftedOutOfTheArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JobIdList, IndexListsOfBothParsersShareOneRelease) {
+    // The command's parser and the batch library's job-name parser hand
+    // back the same kind of list; one routine releases both, and a program
+    // that uses both links.
+    indexRange *fromWord = parseJobArrayIndex("12[1-3]");
+    ASSERT_NE(fromWord, nullptr);
+    int err = -1, limit = 0;
+    idxList *fromName = my_parseJobArrayIndex("job[2-4:2]", &err, &limit, 100);
+    ASSERT_NE(fromName, nullptr);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(limit, 2);
+    freeIdxList(fromWord);
+    freeIdxList(fromName);
+    freeIdxList(nullptr);
+}
+
+}  // namespace
