@@ -155,23 +155,38 @@ int RsvTimeWindow_toTimeRange(const char *window, std::string *begin, std::strin
     return 0;
 }
 
-tmDay *RsvTimeWindow_getWeeks(const char *window, int *count) {
-    *count = 0;
+int RsvTimeWindow_getWeekRange(const char *window, int *firstSunday, int *lastSunday) {
     std::string b, e;
-    if (RsvTimeWindow_toTimeRange(window, &b, &e) != 0) return nullptr;
+    if (RsvTimeWindow_toTimeRange(window, &b, &e) != 0) return 0;
     time_t t1 = static_cast<time_t>(strtoll(b.c_str(), nullptr, 10));
     time_t t2 = static_cast<time_t>(strtoll(e.c_str(), nullptr, 10));
-    if (t1 > t2 || Rsv_beyondPlanners(t1)) return nullptr;
+    if (t1 > t2 || Rsv_beyondPlanners(t1)) return 0;
     // Calendar weeks, Sunday to Sunday by the calendar (a week across a
     // change of daylight saving time is not 604,800 seconds long), up to
     // the last week planners are kept for.
-    tmDay first[2];
+    tmDay first[2], last[2];
     Rsv_getWeek(t1, first);
-    const int sunday = dateToInt(first[0].year, first[0].month, first[0].mday);
-    const int last = Rsv_beyondPlanners(t2) ? INT_MAX : getNowday(t2), limit = Rsv_plannerLimit();
+    *firstSunday = dateToInt(first[0].year, first[0].month, first[0].mday);
+    if (Rsv_beyondPlanners(t2)) {
+        // The last Sunday before the limit (the limit need not be a Sunday);
+        // the begin lies before it, so this takes at most ten years of weeks
+        // and those before now.
+        const int limit = Rsv_plannerLimit();
+        *lastSunday = *firstSunday;
+        for (int s = nextDays(*firstSunday, 7); s < limit; s = nextDays(s, 7)) *lastSunday = s;
+    } else {
+        Rsv_getWeek(t2, last);
+        *lastSunday = dateToInt(last[0].year, last[0].month, last[0].mday);
+    }
+    return *firstSunday <= *lastSunday ? 1 : 0;
+}
+
+tmDay *RsvTimeWindow_getWeeks(const char *window, int *count) {
+    *count = 0;
+    int sunday = 0, last = 0;
+    if (!RsvTimeWindow_getWeekRange(window, &sunday, &last)) return nullptr;
     int n = 0;
-    for (int s = sunday; s <= last && s < limit; s = nextDays(s, 7)) n++;
-    if (n <= 0) return nullptr;
+    for (int s = sunday; s <= last; s = nextDays(s, 7)) n++;
     tmDay *weeks = weekVector(n, "RsvTimeWindow_getWeeks");
     if (weeks == nullptr) return nullptr;
     int s = sunday;
