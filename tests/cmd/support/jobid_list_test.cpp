@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "batch/extras/job_rec_copy.h"
 #include "tests/support/test_support.h"
 
 namespace {
