@@ -12,6 +12,7 @@
 #include "batch/rsv/rsv_modify.h"
 #include "batch/rsv/rsv_planner.h"
 #include "batch/rsv/rsv_state.h"
+#include "batch/rsv/rsv_time.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ const int E_NO_SLOTS = 190;
 const int E_BAD_RSVID = 191;
 const int E_TOO_MANY_IDS = 192;
 const int E_BAD_ARG = 35;
+const int E_BAD_TIME = 36;
 const int E_NAME_EXISTS = 321;
 
 // Books one allocation of the entry into the host's planners, keeping the
@@ -202,6 +204,15 @@ char *RsvTimeTbl_addEntry(RsvTimeTbl *tbl, addRsvRequest *req) {
     if (req->description != nullptr && strpbrk(req->description, "\r\n") != nullptr) {
         vqberrno = E_BAD_ARG;
         return nullptr;
+    }
+    // No planner shows a week ten years ahead: such a window is refused
+    // here as by the request check.
+    if ((req->options & RSV_OPT_RECURRING) == 0 && req->timeWindow != nullptr) {
+        const char *dash = strchr(req->timeWindow, '-');
+        if (dash != nullptr && Rsv_beyondPlanners(static_cast<time_t>(strtoll(dash + 1, nullptr, 10)))) {
+            vqberrno = E_BAD_TIME;
+            return nullptr;
+        }
     }
     // One entry per identifier: a name that is taken is refused before
     // anything is searched or booked.

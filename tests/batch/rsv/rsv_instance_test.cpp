@@ -16,6 +16,7 @@
 
 namespace {
 
+using rsvtest::localTime;
 using rsvtest::day;
 using rsvtest::jan;
 
@@ -138,18 +139,6 @@ TEST_F(RsvInstanceTest, DaysAndTexts) {
     RsvEnt *once = make("100-200", RSV_OPT_USER);
     RsvEnt_setNextInstance(once, &b, &e);
     EXPECT_STREQ(once->nextInstance, "");
-}
-
-// Local time of a calendar day, by the zone's own rules.
-time_t localTime(int y, int m, int d, int hour = 0, int minute = 0) {
-    struct tm t {};
-    t.tm_year = y - 1900;
-    t.tm_mon = m - 1;
-    t.tm_mday = d;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_isdst = -1;
-    return mktime(&t);
 }
 
 TEST_F(RsvInstanceTest, DisabledDaysFollowTheZonesCalendar) {

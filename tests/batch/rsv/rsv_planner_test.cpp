@@ -16,6 +16,7 @@
 
 namespace {
 
+using rsvtest::localTime;
 using rsvtest::jan;
 
 // Booked intervals: day, first interval, one past the last.
@@ -154,18 +155,6 @@ TEST(ResPlanner, OneTimeWindowsInWeeks) {
 
     EXPECT_STREQ(RsvTime_toVqdTimexpr(jan(14, 9, 5)), "7:9:5");
     EXPECT_STREQ(RsvTime_toVqdTimexpr(jan(15)), "1:0:0");
-}
-
-// Local time of a calendar day, by the zone's own rules.
-time_t localTime(int y, int m, int d, int hour = 0, int minute = 0) {
-    struct tm t {};
-    t.tm_year = y - 1900;
-    t.tm_mon = m - 1;
-    t.tm_mday = d;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_isdst = -1;
-    return mktime(&t);
 }
 
 // The Sundays of the weeks that the local days from `from` to `to` touch,

@@ -178,4 +178,24 @@ TEST_F(RsvTable, ADescriptionEndsNoLine) {
     free(id);
 }
 
+TEST_F(RsvTable, AWindowBeyondThePlannersIsRefused) {
+    // The clock's Sunday is 7 January 2024: windows may end in the week of
+    // 1 January 2034, not in the week after nor in the year 9999.
+    rsvtest::hosts()["hA"] = RsvHostView{4, 8, 0, 0};
+    for (time_t end : {time_t{2020291200}, time_t{253402214399}}) {
+        window = once(jan(11, 8), end);
+        addRsvRequest req = request(RSV_OPT_USER, 3, {"hA"});
+        vqberrno = 0;
+        EXPECT_EQ(RsvTimeTbl_addEntry(tbl, &req), nullptr) << end;
+        EXPECT_EQ(vqberrno, 36) << end;
+        EXPECT_EQ(RsvTimeTbl_getPlannerList(tbl, "hA")->numEnts, 1) << end;
+    }
+    window = once(jan(11, 8), 2020291200 - 1);
+    addRsvRequest req = request(RSV_OPT_USER, 3, {"hA"});
+    char *id = RsvTimeTbl_addEntry(tbl, &req);
+    ASSERT_NE(id, nullptr) << vqberrno;
+    EXPECT_EQ(peak("hA"), 3);
+    free(id);
+}
+
 }  // namespace
