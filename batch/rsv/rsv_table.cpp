@@ -200,8 +200,10 @@ char *RsvTimeTbl_addEntry(RsvTimeTbl *tbl, addRsvRequest *req) {
         vqberrno = E_INTERNAL;
         return nullptr;
     }
-    // A description must stay on its line of the state file.
-    if (req->description != nullptr && strpbrk(req->description, "\r\n") != nullptr) {
+    // A description must stay on its line of the state file, a name in its
+    // field.
+    if ((req->description != nullptr && strpbrk(req->description, "\r\n") != nullptr) ||
+        (req->name != nullptr && strpbrk(req->name, " \t\n\v\f\r") != nullptr)) {
         vqberrno = E_BAD_ARG;
         return nullptr;
     }

@@ -159,6 +159,10 @@ TEST_F(RsvTable, ADescriptionEndsNoLine) {
     EXPECT_EQ(vqberrno, 35);
     EXPECT_EQ(peak("hA"), 0);
     EXPECT_EQ(RsvId_getCur("alice"), -1);
+    addRsvRequest split = request(RSV_OPT_USER, 3, {"hA"});
+    split.name = const_cast<char *>("al ice");
+    EXPECT_EQ(RsvTimeTbl_addEntry(tbl, &split), nullptr);
+    EXPECT_EQ(vqberrno, 35);
 
     // A change of description holding one keeps the old description.
     addRsvRequest plain = request(RSV_OPT_USER, 3, {"hA"});
