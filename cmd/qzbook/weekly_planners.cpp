@@ -237,6 +237,10 @@ void buildWeeklyPlanners(int count, rsvInfoEnt *entries) {
             RsvTimeTbl_restoreEntry(g_state.table, ent);
             continue;
         }
+        // Entered unbooked: the table holds every reservation of the run.
+        int isNew = 0;
+        if (hashEnt *held = h_addEnt_(&g_state.table->rsvTab, ent->rsvId, &isNew); held != nullptr && isNew)
+            held->hData = ent;
         int first = 0, last = 0;
         if (!RsvTimeWindow_getWeekRange(ent->timeWindow, &first, &last)) continue;
         for (int h = 0; h < numHosts; h++)
