@@ -421,13 +421,7 @@ int readLine(FILE *fp, std::string *line, bool *tooLong, size_t max) {
 // A stored one-time window may end in a week no planner shows: the entry
 // is kept whole and booked up to the last week planners are kept for.
 void warnBeyondPlanners(const RsvEnt *ent) {
-    if ((ent->options & RSV_OPT_RECURRING) != 0 || ent->timeWindow == nullptr) return;
-    const char *dash = strchr(ent->timeWindow, '-');
-    if (dash == nullptr) return;
-    char *end = nullptr;
-    errno = 0;
-    long long t2 = strtoll(dash + 1, &end, 10);
-    if (end == dash + 1 || (errno != ERANGE && !Rsv_beyondPlanners(static_cast<time_t>(t2)))) return;
+    if ((ent->options & RSV_OPT_RECURRING) != 0 || !RsvTimeWindow_endsBeyondPlanners(ent->timeWindow)) return;
     vq_syslog(LOG_WARNING, "%s: reservation <%s> ends beyond the weeks planners are kept for; booked up to them",
               "RsvTimeTbl_readStat", ent->rsvId != nullptr ? ent->rsvId : "");
 }

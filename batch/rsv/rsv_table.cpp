@@ -209,12 +209,9 @@ char *RsvTimeTbl_addEntry(RsvTimeTbl *tbl, addRsvRequest *req) {
     }
     // No planner shows a week ten years ahead: such a window is refused
     // here as by the request check.
-    if ((req->options & RSV_OPT_RECURRING) == 0 && req->timeWindow != nullptr) {
-        const char *dash = strchr(req->timeWindow, '-');
-        if (dash != nullptr && Rsv_beyondPlanners(static_cast<time_t>(strtoll(dash + 1, nullptr, 10)))) {
-            vqberrno = E_BAD_TIME;
-            return nullptr;
-        }
+    if ((req->options & RSV_OPT_RECURRING) == 0 && RsvTimeWindow_endsBeyondPlanners(req->timeWindow)) {
+        vqberrno = E_BAD_TIME;
+        return nullptr;
     }
     // One entry per identifier: a name that is taken is refused before
     // anything is searched or booked.

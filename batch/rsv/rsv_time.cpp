@@ -1,5 +1,6 @@
 #include "batch/rsv/rsv_time.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -142,4 +143,14 @@ int Rsv_beyondPlanners(time_t t) {
     if (localtime_r(&t, &lt) == nullptr || lt.tm_year > 1000000) return 1;
     int sunday = nextDays(dateToInt(lt.tm_year + 1900, lt.tm_mon, lt.tm_mday), -lt.tm_wday);
     return sunday >= Rsv_plannerLimit() ? 1 : 0;
+}
+
+int RsvTimeWindow_endsBeyondPlanners(const char *window) {
+    const char *dash = window != nullptr ? strchr(window, '-') : nullptr;
+    if (dash == nullptr) return 0;
+    char *end = nullptr;
+    errno = 0;
+    long long t2 = strtoll(dash + 1, &end, 10);
+    if (end == dash + 1) return 0;
+    return errno == ERANGE || Rsv_beyondPlanners(static_cast<time_t>(t2)) ? 1 : 0;
 }

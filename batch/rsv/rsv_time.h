@@ -45,3 +45,6 @@ int Rsv_plannerLimit(void);
 // 1 when the week holding `t` begins at or after the planner limit (no
 // planner shows it), else 0.
 int Rsv_beyondPlanners(time_t t);
+// 1 when the one-time window's end lies beyond the planner limit (or beyond
+// any time), else 0.
+int RsvTimeWindow_endsBeyondPlanners(const char *window);
