@@ -78,7 +78,9 @@ int GP_persistGrlStatus(const char *name, const uint16_t *status) {
     }
     const uint16_t value = *status;
     const char *step = nullptr;
-    if (replaceFile(path, [value](FILE *fp) { return fprintf(fp, "%hu", value) > 0; }, &step) != 0) {
+    // Always a new file under the umask: whoever else may have made the old
+    // one decides nothing about the new one.
+    if (replaceFileFresh(path, [value](FILE *fp) { return fprintf(fp, "%hu", value) > 0; }, &step) != 0) {
         logCall(kWho, step != nullptr ? step : "fopen", path);
         return 0;
     }

@@ -20,13 +20,18 @@ namespace {
 const int E_INTERNAL = 52;
 const int E_NOMEM = 55;
 
-// Midnight of a calendar day, normalised (no daylight saving).
-time_t midnightOf(int mday, int month, int year) {
+// Midnight of a calendar day by the zone's own rules (a day of the month
+// beyond the month's end is normalised into the next); -1 for a day no
+// calendar time can hold.
+time_t midnightOf(int64_t mday, int64_t month, int64_t year) {
+    if (mday < -1000000 || mday > 1000000 || month < -1000000 || month > 1000000 || year < -1000000 ||
+        year > 1000000)
+        return static_cast<time_t>(-1);
     struct tm t {};
-    t.tm_mday = mday;
-    t.tm_mon = month;
-    t.tm_year = year - 1900;
-    t.tm_isdst = 0;
+    t.tm_mday = static_cast<int>(mday);
+    t.tm_mon = static_cast<int>(month);
+    t.tm_year = static_cast<int>(year - 1900);
+    t.tm_isdst = -1;
     return mktime(&t);
 }
 
@@ -50,8 +55,11 @@ int64_t skipDisabled(int64_t begin, const char *beginPoint, namedList *disabled)
         tmDay_getDayFromTime(static_cast<time_t>(begin), &day);
         if (tmDay_earlierThan(&day, &dd->start, 0)) break;
         if (tmDay_earlierThan(&dd->start, &day, 1) && tmDay_earlierThan(&day, &dd->end, 1)) {
-            time_t after = midnightOf(dd->end.mday + 1, dd->end.month, dd->end.year);
-            begin = Rsv_timeToOccurFromGivenTime(beginPoint, after, RSV_OCCUR_NEXT);
+            time_t after = midnightOf(int64_t{dd->end.mday} + 1, dd->end.month, dd->end.year);
+            if (after == static_cast<time_t>(-1)) break;
+            // The first occurrence from that midnight on: an instance that
+            // begins at 0:00 of the day after the duration is the next one.
+            begin = Rsv_timeToOccurFromGivenTime(beginPoint, after - 1, RSV_OCCUR_NEXT);
         }
     }
     return begin;
@@ -174,7 +182,7 @@ void RsvEnt_getDisabledDaysOfWeek(const tmDay *start, const RsvEnt *ent, int fla
     if (list == nullptr) return;
     listEntry *cur = list->forw;
     for (int i = 0; i < 7 && cur != list; i++) {
-        time_t t = midnightOf(start->mday + i, start->month, start->year);
+        time_t t = midnightOf(int64_t{start->mday} + i, start->month, start->year);
         struct tm lt {};
         localtime_r(&t, &lt);
         tmDay day = dayOfTm(lt);

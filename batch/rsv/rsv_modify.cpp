@@ -224,7 +224,9 @@ void RsvEnt_updateWithMod(RsvEnt *ent, const modRsvRequest *req) {
     } else {
         ent->options &= ~0x20000;
     }
-    if (r & 0x8000) replaceText(&ent->description, req->description);
+    // A description that would end the state line is not taken.
+    if ((r & 0x8000) && (req->description == nullptr || strpbrk(req->description, "\r\n") == nullptr))
+        replaceText(&ent->description, req->description);
     for (int32_t bit : {0x1000, 0x2000, 0x4000}) setBit(&ent->options, bit, (r & bit) != 0);
 }
 

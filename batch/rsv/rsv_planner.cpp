@@ -1,5 +1,6 @@
 #include "batch/rsv/rsv_planner.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,6 @@
 
 namespace {
 
-const int64_t kWeekSeconds = 604800;
 const char *const kWeekEdge = "0:0:0";
 
 // A parsed end of a window.
@@ -50,23 +50,6 @@ Point readPoint(const std::string &text, bool isEnd) {
 
 void applyRange(ResPlanner *planner, int day, int from, int to, RSV_SLOT_OP_T op, int64_t amount) {
     for (int i = from; i < to; i++) op(&planner->slots[day][i], amount);
-}
-
-// The last moment whose week a planner can show: planners date their weeks
-// with four-digit years.
-time_t plannerEnd() {
-    static const time_t end = [] {
-        struct tm t {};
-        t.tm_year = 9999 - 1900;
-        t.tm_mon = 11;
-        t.tm_mday = 31;
-        t.tm_hour = 23;
-        t.tm_min = 59;
-        t.tm_sec = 59;
-        t.tm_isdst = -1;
-        return mktime(&t);
-    }();
-    return end;
 }
 
 // The index key of a dated planner: its Sunday and its host.
@@ -172,21 +155,42 @@ int RsvTimeWindow_toTimeRange(const char *window, std::string *begin, std::strin
     return 0;
 }
 
-tmDay *RsvTimeWindow_getWeeks(const char *window, int *count) {
-    *count = 0;
+int RsvTimeWindow_getWeekRange(const char *window, int *firstSunday, int *lastSunday) {
     std::string b, e;
-    if (RsvTimeWindow_toTimeRange(window, &b, &e) != 0) return nullptr;
+    if (RsvTimeWindow_toTimeRange(window, &b, &e) != 0) return 0;
     time_t t1 = static_cast<time_t>(strtoll(b.c_str(), nullptr, 10));
     time_t t2 = static_cast<time_t>(strtoll(e.c_str(), nullptr, 10));
-    // A window reaching past what the planners can show is cut to it. (The
-    // begin is never negative: a "-" ends it.)
-    if (t2 > plannerEnd()) t2 = plannerEnd();
-    if (t1 > t2) return nullptr;
-    int n = evalNumWeeks(getNowday(t1), getNowday(t2));
-    if (n <= 0) return nullptr;
+    if (t1 > t2 || Rsv_beyondPlanners(t1)) return 0;
+    // Calendar weeks, Sunday to Sunday by the calendar (a week across a
+    // change of daylight saving time is not 604,800 seconds long), up to
+    // the last week planners are kept for.
+    tmDay first[2], last[2];
+    Rsv_getWeek(t1, first);
+    *firstSunday = dateToInt(first[0].year, first[0].month, first[0].mday);
+    if (Rsv_beyondPlanners(t2)) {
+        // The last Sunday before the limit (the limit need not be a Sunday);
+        // the begin lies before it, so this takes at most ten years of weeks
+        // and those before now.
+        const int limit = Rsv_plannerLimit();
+        *lastSunday = *firstSunday;
+        for (int s = nextDays(*firstSunday, 7); s < limit; s = nextDays(s, 7)) *lastSunday = s;
+    } else {
+        Rsv_getWeek(t2, last);
+        *lastSunday = dateToInt(last[0].year, last[0].month, last[0].mday);
+    }
+    return *firstSunday <= *lastSunday ? 1 : 0;
+}
+
+tmDay *RsvTimeWindow_getWeeks(const char *window, int *count) {
+    *count = 0;
+    int sunday = 0, last = 0;
+    if (!RsvTimeWindow_getWeekRange(window, &sunday, &last)) return nullptr;
+    int n = 0;
+    for (int s = sunday; s <= last; s = nextDays(s, 7)) n++;
     tmDay *weeks = weekVector(n, "RsvTimeWindow_getWeeks");
     if (weeks == nullptr) return nullptr;
-    for (int i = 0; i < n; i++) Rsv_getWeek(static_cast<time_t>(t1 + i * kWeekSeconds), &weeks[2 * i]);
+    int s = sunday;
+    for (int i = 0; i < n; i++, s = nextDays(s, 7)) Rsv_getWeekOfSunday(s, &weeks[2 * i]);
     *count = n;
     return weeks;
 }

@@ -54,8 +54,12 @@ void ResPlannerList_trimOutdatedPlanners(ResPlannerList *list);
 // frees); null with *count 0 for an empty list.
 tmDay *ResPlannerList_getWeeks(ResPlannerList *list, int *count);
 // The calendar weeks the one-time window t1-t2 touches, in order (2 tmDay
-// each, caller frees); null with *count 0 when none.
+// each, caller frees), as far as planners are kept for them
+// (Rsv_plannerLimit); null with *count 0 when none.
 tmDay *RsvTimeWindow_getWeeks(const char *window, int *count);
+// The packed Sundays (calendar_date.h) of the first and the last of those
+// weeks; 0 when there is none.
+int RsvTimeWindow_getWeekRange(const char *window, int *firstSunday, int *lastSunday);
 // The part of the one-time window inside `week`, as a weekly window (the
 // caller frees it): its own begin or end where they fall in that week, else
 // "0:0:0" (start or end of the week).

@@ -42,6 +42,10 @@ void cutDescription(addRsvRequest *req) {
         req->description[RSV_DESC_MAXLEN] = '\0';
 }
 
+// A description ends no line: it is kept on one line of the daemon's
+// state file.
+bool oneLine(const char *s) { return s == nullptr || strpbrk(s, "\r\n") == nullptr; }
+
 void fillEmpty(char **text) {
     if (*text == nullptr) *text = g_empty;
 }
@@ -77,6 +81,7 @@ int vqb_addreservation(addRsvRequest *req, char *rsvId) {
     int cc = isValidTimeWindow(req->timeWindow, req->options & RSV_OPT_RECURRING);
     if (cc != 0) return fail(cc);
     cutDescription(req);
+    if (!oneLine(req->description)) return fail(E_BAD_ARG);
 
     vqdAuth auth{};
     if (authTicketTokens_(&auth, nullptr, nullptr) < 0) return -1;
@@ -155,6 +160,7 @@ int vqb_modreservation(modRsvRequest *req) {
     }
     if (req->numAskedHosts < 0) req->numAskedHosts = 0;
     cutDescription(req);
+    if (!oneLine(req->description)) return fail(E_BAD_ARG);
 
     vqdAuth auth{};
     if (authTicketTokens_(&auth, nullptr, nullptr) < 0) return -1;

@@ -26,6 +26,13 @@ namespace {
 
 const int E_NOMEM = 55;
 const char *const kNewByString = "RsvEnt_newByString";
+// How a blank-free field of a state line is written when it is empty, so
+// that the field is still there on reading. No name, identifier, window,
+// host or user can be two double quotes.
+const char *const kEmptyWord = "\"\"";
+// The years a state line's calendar day may name.
+const int32_t kYearMin = 1900;
+const int32_t kYearMax = 9999;
 
 void entering(const char *name) {
     if (logclass & (LC_ADVRSV | LC_TRACE)) vq_syslog(LOG_DEBUG, "%s: Entering...", name);
@@ -39,7 +46,8 @@ struct Cursor {
     void blanks() {
         while (*p != '\0' && isspace(static_cast<unsigned char>(*p))) p++;
     }
-    // A word of 1 to max characters.
+    // A word of 1 to max characters; the word "" stands for the empty
+    // text (see appendWord).
     bool word(std::string *out, size_t max) {
         blanks();
         const char *s = p;
@@ -47,6 +55,7 @@ struct Cursor {
         size_t n = static_cast<size_t>(p - s);
         if (n == 0 || n > max) return false;
         out->assign(s, n);
+        if (*out == kEmptyWord) out->clear();
         return true;
     }
     // A decimal number with an optional sign within [lo, hi].
@@ -91,6 +100,26 @@ char *replaceText(char *old, const std::string &text) {
     return RsvMod_dup(text.c_str());
 }
 
+// Appends a blank-free field: the empty text as kEmptyWord. False for a
+// text holding white space, which would split the field or end the line.
+bool appendWord(std::string *s, const char *text, size_t max) {
+    if (text == nullptr || text[0] == '\0') {
+        *s += kEmptyWord;
+        return true;
+    }
+    size_t n = strnlen(text, max);
+    for (size_t i = 0; i < n; i++)
+        if (isspace(static_cast<unsigned char>(text[i]))) return false;
+    s->append(text, n);
+    return true;
+}
+
+// A calendar day as a state line may hold it.
+bool dayInRange(const tmDay &d) {
+    return d.mday >= 1 && d.mday <= 31 && d.wday >= 0 && d.wday <= 6 && d.month >= 0 && d.month <= 11 &&
+           d.year >= kYearMin && d.year <= kYearMax;
+}
+
 void appendDay(std::string *s, const tmDay &d) {
     for (int32_t v : {d.mday, d.wday, d.month, d.year}) {
         *s += ' ';
@@ -114,6 +143,7 @@ bool readTail(Cursor *c, RsvEnt *ent) {
         }
     }
     for (int32_t i = 0; i < count; i++) {
+        const char *from = c->p;
         int32_t v[8];
         for (int32_t &x : v) {
             if (!c->int32(&x)) {
@@ -128,6 +158,11 @@ bool readTail(Cursor *c, RsvEnt *ent) {
         }
         dd->start = tmDay{v[0], v[1], v[2], v[3]};
         dd->end = tmDay{v[4], v[5], v[6], v[7]};
+        if (!dayInRange(dd->start) || !dayInRange(dd->end)) {
+            free(dd);
+            formatError(6113, from);
+            return false;
+        }
         if (listInsertEntryAtBack(ent->disabledDurations, dd) != 0) {
             free(dd);
             vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 1, "%s: %s() failed."), kNewByString,
@@ -158,28 +193,37 @@ char *RsvEnt_ToString(const RsvEnt *ent) {
     entering("RsvEnt_ToString");
     if (ent == nullptr) return nullptr;
     auto text = [](const char *s) { return s != nullptr ? s : ""; };
+    // Every field stays one field and the line one line: a blank-free field
+    // holding white space, or a description holding a line end, is not
+    // written (the reservation is left out of the file, as when its text
+    // cannot be made).
+    auto refuse = [ent]() -> char * {
+        vq_syslog(LOG_ERR, "%s: reservation <%s> holds a text that cannot be written on one line; not saved",
+                  "RsvEnt_ToString", ent->rsvId != nullptr ? ent->rsvId : "");
+        return nullptr;
+    };
     std::string s;
-    s += text(ent->version);
+    const size_t any = static_cast<size_t>(-1);
+    if (!appendWord(&s, ent->version, any)) return refuse();
     // Times are written whole, so they stay right beyond 2038.
     s += ' ' + std::to_string(static_cast<long long>(ent->creationTime));
     s += ' ' + std::to_string(ent->options);
-    s += ' ';
-    s += text(ent->rsvId);
-    s += ' ';
-    s += text(ent->name);
-    s += ' ';
-    s += text(ent->timeWindow);
+    for (const char *field : {ent->rsvId, ent->name, ent->timeWindow}) {
+        s += ' ';
+        if (!appendWord(&s, field, any)) return refuse();
+    }
     s += ' ' + std::to_string(ent->numAlloc);
     s += ' ' + std::to_string(ent->uid);
     for (int32_t i = 0; ent->alloc != nullptr && i < ent->numAlloc; i++) {
         s += ' ';
-        s += text(ent->alloc[i].hostName);
+        if (!appendWord(&s, ent->alloc[i].hostName, any)) return refuse();
         s += ' ' + std::to_string(ent->alloc[i].numSlots);
     }
     s += ' ';
-    s.append(ent->creator, strnlen(ent->creator, sizeof ent->creator));
+    if (!appendWord(&s, ent->creator, sizeof ent->creator)) return refuse();
     s += " \"";
     for (const char *d = text(ent->description); *d != '\0'; d++) {
+        if (*d == '\n' || *d == '\r') return refuse();
         if (*d == '"') s += '"';
         s += *d;
     }
@@ -374,6 +418,14 @@ int readLine(FILE *fp, std::string *line, bool *tooLong, size_t max) {
     return any ? 1 : 0;
 }
 
+// A stored one-time window may end in a week no planner shows: the entry
+// is kept whole and booked up to the last week planners are kept for.
+void warnBeyondPlanners(const RsvEnt *ent) {
+    if ((ent->options & RSV_OPT_RECURRING) != 0 || !RsvTimeWindow_endsBeyondPlanners(ent->timeWindow)) return;
+    vq_syslog(LOG_WARNING, "%s: reservation <%s> ends beyond the weeks planners are kept for; booked up to them",
+              "RsvTimeTbl_readStat", ent->rsvId != nullptr ? ent->rsvId : "");
+}
+
 int readIdLine(FILE *fp, std::string *line, bool *tooLong) { return readLine(fp, line, tooLong, RSVIDS_LINE_MAX); }
 
 }  // namespace
@@ -434,6 +486,7 @@ int RsvTimeTbl_readStat(RsvTimeTbl *tbl) {
             skipped++;
             continue;
         }
+        warnBeyondPlanners(ent);
         RsvTimeTbl_restoreEntry(tbl, ent);
         // An entry the table did not take (no allocation, or an identifier
         // already there) stays ours.

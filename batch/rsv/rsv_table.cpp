@@ -12,6 +12,7 @@
 #include "batch/rsv/rsv_modify.h"
 #include "batch/rsv/rsv_planner.h"
 #include "batch/rsv/rsv_state.h"
+#include "batch/rsv/rsv_time.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ const int E_NOMEM = 55;
 const int E_NO_SLOTS = 190;
 const int E_BAD_RSVID = 191;
 const int E_TOO_MANY_IDS = 192;
+const int E_BAD_ARG = 35;
+const int E_BAD_TIME = 36;
+const int E_NAME_EXISTS = 321;
 
 // Books one allocation of the entry into the host's planners, keeping the
 // planners the walk makes; the entry's disabled days are skipped.
@@ -83,14 +87,20 @@ void RsvTimeTbl_restoreEntry(RsvTimeTbl *tbl, RsvEnt *ent) {
             vq_syslog(LOG_DEBUG, "%s: input parameters are NULL", "RsvTimeTbl_restoreEntry");
         return;
     }
-    for (int32_t i = 0; ent->alloc != nullptr && i < ent->numAlloc; i++) {
-        const ResAlloc &a = ent->alloc[i];
-        if (a.hostName != nullptr) bookAlloc(tbl, ent, a);
-        if (ent->rsvId != nullptr) {
-            int isNew = 0;
-            hashEnt *h = h_addEnt_(&tbl->rsvTab, ent->rsvId, &isNew);
-            if (h != nullptr && isNew) h->hData = ent;
+    if (ent->rsvId != nullptr && ent->alloc != nullptr && ent->numAlloc > 0) {
+        // An identifier the table holds already refuses the entry before
+        // anything is booked: a refused entry leaves no trace.
+        int isNew = 0;
+        hashEnt *h = h_addEnt_(&tbl->rsvTab, ent->rsvId, &isNew);
+        if (h == nullptr) return;
+        if (!isNew) {
+            vq_syslog(LOG_ERR, "%s: reservation <%s> is in the table already; the second one is not taken",
+                      "RsvTimeTbl_restoreEntry", ent->rsvId);
+            return;
         }
+        h->hData = ent;
+        for (int32_t i = 0; i < ent->numAlloc; i++)
+            if (ent->alloc[i].hostName != nullptr) bookAlloc(tbl, ent, ent->alloc[i]);
     }
     RsvId_setCur(ent->rsvId);
 }
@@ -190,6 +200,25 @@ char *RsvTimeTbl_addEntry(RsvTimeTbl *tbl, addRsvRequest *req) {
         vqberrno = E_INTERNAL;
         return nullptr;
     }
+    // A description must stay on its line of the state file, a name in its
+    // field.
+    if ((req->description != nullptr && strpbrk(req->description, "\r\n") != nullptr) ||
+        (req->name != nullptr && strpbrk(req->name, " \t\n\v\f\r") != nullptr)) {
+        vqberrno = E_BAD_ARG;
+        return nullptr;
+    }
+    // No planner shows a week ten years ahead: such a window is refused
+    // here as by the request check.
+    if ((req->options & RSV_OPT_RECURRING) == 0 && RsvTimeWindow_endsBeyondPlanners(req->timeWindow)) {
+        vqberrno = E_BAD_TIME;
+        return nullptr;
+    }
+    // One entry per identifier: a name that is taken is refused before
+    // anything is searched or booked.
+    if ((req->options & RSV_OPT_RSVNAME) && RsvTimeTbl_getEntry(tbl, req->rsvName) != nullptr) {
+        vqberrno = E_NAME_EXISTS;
+        return nullptr;
+    }
     ResAlloc *cands = nullptr;
     int32_t avail = Rsv_searchCandidates(tbl, req, &cands, nullptr);
     if (avail < 0) return nullptr;
@@ -211,13 +240,14 @@ char *RsvTimeTbl_addEntry(RsvTimeTbl *tbl, addRsvRequest *req) {
     ent->rsvId = RsvMod_dup(id);
     ent->numAlloc = Rsv_alloc(tbl, req->numAskedHosts, cands, req, &ent->alloc, "just_enough");
     if (req->description != nullptr && req->description[0] != '\0') ent->description = RsvMod_dup(req->description);
-    hashEnt *h = h_addEnt_(&tbl->rsvTab, ent->rsvId, nullptr);
-    if (h == nullptr) {
+    int isNew = 0;
+    hashEnt *h = h_addEnt_(&tbl->rsvTab, ent->rsvId, &isNew);
+    if (h == nullptr || !isNew) {
         Rsv_dealloc(tbl, ent);
         RsvEnt_destroy(ent);
         free(ent);
         free(id);
-        return fail(E_NOMEM);
+        return fail(h == nullptr ? E_NOMEM : E_NAME_EXISTS);
     }
     h->hData = ent;
     free(cands);

@@ -1,5 +1,6 @@
 #include "batch/rsv/rsv_time.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -118,4 +119,38 @@ tmDay *Rsv_thisWeek(void) {
     static tmDay week[2];
     Rsv_getWeek(vq_time_(), week);
     return week;
+}
+
+void Rsv_getWeekOfSunday(int sunday, tmDay week[2]) {
+    week[0] = dayOf(sunday, 0);
+    week[1] = dayOf(nextDays(sunday, 6), 6);
+}
+
+int Rsv_plannerLimit(void) {
+    static const int limit = [] {
+        tmDay week[2];
+        Rsv_getWeek(vq_time_(), week);
+        // Packed dates compare in calendar order even for a 29 February
+        // that the tenth year lacks.
+        return dateToInt(week[0].year + 10, week[0].month, week[0].mday);
+    }();
+    return limit;
+}
+
+int Rsv_beyondPlanners(time_t t) {
+    struct tm lt {};
+    // A time no calendar holds is beyond every week.
+    if (localtime_r(&t, &lt) == nullptr || lt.tm_year > 1000000) return 1;
+    int sunday = nextDays(dateToInt(lt.tm_year + 1900, lt.tm_mon, lt.tm_mday), -lt.tm_wday);
+    return sunday >= Rsv_plannerLimit() ? 1 : 0;
+}
+
+int RsvTimeWindow_endsBeyondPlanners(const char *window) {
+    const char *dash = window != nullptr ? strchr(window, '-') : nullptr;
+    if (dash == nullptr) return 0;
+    char *end = nullptr;
+    errno = 0;
+    long long t2 = strtoll(dash + 1, &end, 10);
+    if (end == dash + 1) return 0;
+    return errno == ERANGE || Rsv_beyondPlanners(static_cast<time_t>(t2)) ? 1 : 0;
 }

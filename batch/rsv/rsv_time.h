@@ -35,3 +35,16 @@ int64_t RsvEnt_getLeftTime(const RsvEnt *ent);
 void Rsv_getWeek(time_t t, tmDay week[2]);
 // The week of the current time, in a static record each call overwrites.
 tmDay *Rsv_thisWeek(void);
+// The week whose Sunday is the packed date `sunday` (calendar_date.h).
+void Rsv_getWeekOfSunday(int sunday, tmDay week[2]);
+// Planners are kept only for weeks whose Sunday lies before this packed
+// date: the Sunday of the current week ten years on. It is taken once, at
+// the first call, and stays for the process, so that what a table booked
+// is what it unbooks however long the process runs.
+int Rsv_plannerLimit(void);
+// 1 when the week holding `t` begins at or after the planner limit (no
+// planner shows it), else 0.
+int Rsv_beyondPlanners(time_t t);
+// 1 when the one-time window's end lies beyond the planner limit (or beyond
+// any time), else 0.
+int RsvTimeWindow_endsBeyondPlanners(const char *window);

@@ -113,6 +113,8 @@ int isNonRecValidTimeWindow(const char *window) {
     if (now >= end) return E_END_PAST;
     // An inverted window would be a reservation that books nothing.
     if (end <= begin) return E_END_BEFORE_BEGIN;
+    // No planner shows a week that far ahead.
+    if (Rsv_beyondPlanners(static_cast<time_t>(end))) return E_BAD_TIME;
     return 0;
 }
 
@@ -191,10 +193,12 @@ int isValidModTimeWindow(const char *newWindow, const RsvEnt *ent, int recurring
     if (active) {
         if (nb != cb) return E_ACTIVE_BEGIN;
         if (now >= ne) return E_END_PAST;
-        return 0;
+    } else {
+        if (now >= nb && nb != cb) return E_BEGIN_PAST;
+        if (now >= ne) return E_END_PAST;
+        if (nb >= ne) return E_END_BEFORE_BEGIN;
     }
-    if (now >= nb && nb != cb) return E_BEGIN_PAST;
-    if (now >= ne) return E_END_PAST;
-    if (nb >= ne) return E_END_BEFORE_BEGIN;
+    // No planner shows a week that far ahead.
+    if (Rsv_beyondPlanners(static_cast<time_t>(ne))) return E_BAD_TIME;
     return 0;
 }

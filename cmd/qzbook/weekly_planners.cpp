@@ -4,21 +4,39 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
+#include "base/conf/calendar_date.h"
 #include "base/runtime/named_list.h"
 #include "batch/core/batch_errno.h"
 #include "batch/rsv/rsv_planner.h"
 #include "batch/rsv/rsv_table.h"
+#include "batch/rsv/rsv_time.h"
 
 namespace {
 
 const int E_NOMEM = 55;
 const int kUnlimited = 2147483647;
 
+// One host's share of a one-time reservation, and the packed Sundays of the
+// first and last week it touches.
+struct OneTimeBooking {
+    const RsvEnt *ent;
+    int32_t slots;
+    int firstSunday, lastSunday;
+};
+
+// Recurring reservations are booked into the table (the undated planner of
+// each host); one-time ones are kept per host and booked week by week as
+// the weeks are printed, so that only one dated planner lives at a time
+// whatever the windows.
 struct PlannerState {
     hashTable reserved{};  // every host of every reservation; no data
     RsvTimeTbl *table = nullptr;
+    std::map<std::string, std::vector<OneTimeBooking>> oneTime;  // by host
 };
 
 PlannerState g_state;
@@ -83,6 +101,33 @@ void printPlanner(const ResPlanner *planner, int rowsWithReservationsOnly) {
                planner->slots[5][i], planner->slots[6][i]);
     }
     printf("\n");
+}
+
+// Prints the host's dated weeks, one planner at a time, in the order the
+// weeks are first met going through its reservations in query order (the
+// order in which a table would have made their planners). False when the
+// host has none.
+bool printDatedWeeks(const char *host, const std::vector<OneTimeBooking> &bookings, int rowsWithReservationsOnly) {
+    std::vector<int> weeks;
+    std::unordered_set<int> seen;
+    for (const OneTimeBooking &b : bookings)
+        for (int s = b.firstSunday; s <= b.lastSunday; s = nextDays(s, 7))
+            if (seen.insert(s).second) weeks.push_back(s);
+    for (int sunday : weeks) {
+        tmDay week[2];
+        Rsv_getWeekOfSunday(sunday, week);
+        ResPlanner *planner = ResPlanner_new(host, week);
+        ResPlanner_bookRecurring(planner, g_state.table, host);
+        for (const OneTimeBooking &b : bookings) {
+            if (sunday < b.firstSunday || sunday > b.lastSunday) continue;
+            char *part = RsvTimeWindow_toWeekWindow(week, b.ent->timeWindow);
+            ResPlanner_applyWindow(planner, part, Rsv_bookSlot, b.slots, b.ent);
+            free(part);
+        }
+        printPlanner(planner, rowsWithReservationsOnly);
+        ResPlanner_free(planner);
+    }
+    return !weeks.empty();
 }
 
 }  // namespace
@@ -188,7 +233,18 @@ void buildWeeklyPlanners(int count, rsvInfoEnt *entries) {
                     listInsertEntryAtBack(ent->disabledDurations, dd);
             }
         }
-        RsvTimeTbl_restoreEntry(g_state.table, ent);
+        if (ent->options & RSV_OPT_RECURRING) {
+            RsvTimeTbl_restoreEntry(g_state.table, ent);
+            continue;
+        }
+        // Entered unbooked: the table holds every reservation of the run.
+        int isNew = 0;
+        if (hashEnt *held = h_addEnt_(&g_state.table->rsvTab, ent->rsvId, &isNew); held != nullptr && isNew)
+            held->hData = ent;
+        int first = 0, last = 0;
+        if (!RsvTimeWindow_getWeekRange(ent->timeWindow, &first, &last)) continue;
+        for (int h = 0; h < numHosts; h++)
+            g_state.oneTime[ent->alloc[h].hostName].push_back({ent, ent->alloc[h].numSlots, first, last});
     }
 }
 
@@ -209,10 +265,9 @@ void printWeeklyPlanners(int rowsWithReservationsOnly) {
         else
             printf("\nHOST: %s (MXJ = %d)\n", h->keyname, maxJobs);
         if (list != nullptr) {
-            listEntry *e = list->forw;
-            if (list->numEnts > 1) e = e->forw;
-            for (; e != list; e = e->forw)
-                printPlanner(static_cast<const ResPlanner *>(e), rowsWithReservationsOnly);
+            auto found = g_state.oneTime.find(h->keyname);
+            if (found == g_state.oneTime.end() || !printDatedWeeks(h->keyname, found->second, rowsWithReservationsOnly))
+                printPlanner(static_cast<const ResPlanner *>(list->forw), rowsWithReservationsOnly);
         }
         h_delEnt_(&sel.selected, chosen);
     }

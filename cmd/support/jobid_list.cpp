@@ -98,14 +98,6 @@ void removeWords(int *argc, char **argv, int at, int n) {
 
 }  // namespace
 
-void freeIdxList(indexRange *list) {
-    while (list != nullptr) {
-        indexRange *next = list->next;
-        free(list);
-        list = next;
-    }
-}
-
 indexRange *parseJobArrayIndex(const char *word) {
     const char *open = twc_strchr(word, '[');
     if (open == nullptr) return nullptr;

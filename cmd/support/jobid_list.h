@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+// Index lists are released with the batch library's freeIdxList.
+#include "batch/extras/job_rec_copy.h"
+
 struct indexRange;
 
 // Parses one job-ID word into its job number (0 allowed without a list) and
@@ -17,9 +20,6 @@ int parseJobIdWord(const char *word, int *jobNumber, indexRange **list, int unus
 // The index list of the word from its first "[", checked range by range;
 // null after a message when it is bad, null without one when there is none.
 indexRange *parseJobArrayIndex(const char *word);
-
-// Releases an index list node by node.
-void freeIdxList(indexRange *list);
 
 // One job identifier with at most one array element. 0, or -1 after a
 // message.

@@ -72,6 +72,42 @@ TEST_F(GrlStatusFile, LinkAtThePathIsReplacedAndItsTargetUntouched) {
     EXPECT_EQ(vqtest::readFile(path("x")), "12");
 }
 
+TEST_F(GrlStatusFile, TheFileIsAlwaysANewFileUnderTheUmask) {
+    const mode_t savedMask = umask(022);
+    // Even an old file of this user's hands on nothing.
+    dir_.write(".x.nbd.grl.status", "1", 0666);
+    uint16_t status = 3;
+    EXPECT_EQ(GP_persistGrlStatus("x", &status), 1);
+    struct stat sb {};
+    ASSERT_EQ(lstat(path("x").c_str(), &sb), 0);
+    EXPECT_EQ(sb.st_mode & 07777, 0644u);
+
+    if (geteuid() != 0) {
+        umask(savedMask);
+        GTEST_SKIP() << "a file planted by another user needs root";
+    }
+    // Planted by another user in the shared directory, writable by anyone
+    // or with set-id bits: the new file is root's, 0644, and what it says
+    // is what was written.
+    ASSERT_EQ(chmod(dir_.path().c_str(), 01777), 0);
+    for (mode_t planted : {mode_t{0666}, mode_t{06777}}) {
+        SCOPED_TRACE(std::to_string(planted));
+        const std::string name = "p" + std::to_string(planted);
+        const std::string file = dir_.write("." + name + ".nbd.grl.status", "7");
+        ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(file.c_str(), planted), 0);
+        status = 9;
+        EXPECT_EQ(GP_persistGrlStatus(name.c_str(), &status), 1);
+        ASSERT_EQ(lstat(file.c_str(), &sb), 0);
+        EXPECT_EQ(sb.st_uid, 0u);
+        EXPECT_EQ(sb.st_mode & 07777, 0644u);
+        uint16_t back = 0;
+        EXPECT_EQ(GP_restoreGrlStatus(name.c_str(), &back), 1);
+        EXPECT_EQ(back, 9);
+    }
+    umask(savedMask);
+}
+
 TEST_F(GrlStatusFile, UnusableContentLeavesTheValueAndLogs) {
     vqtest::SyslogRecorder log;
     uint16_t v = 5;

@@ -100,6 +100,18 @@ inline void installDaemonHooks() {
     RsvMod_init(&mod);
 }
 
+// Local time of a calendar day, by the zone's own rules.
+inline time_t localTime(int y, int m, int d, int hour = 0, int minute = 0) {
+    struct tm t {};
+    t.tm_year = y - 1900;
+    t.tm_mon = m - 1;
+    t.tm_mday = d;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_isdst = -1;
+    return mktime(&t);
+}
+
 inline tmDay day(int y, int m, int d) {
     tmDay t{};
     t.year = y;

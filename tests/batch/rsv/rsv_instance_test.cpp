@@ -2,6 +2,7 @@
 // on a fixed clock under TZ=UTC.
 #include "batch/rsv/rsv_instance.h"
 
+#include <ctime>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,9 +10,13 @@
 #include "batch/core/batch_errno.h"
 #include "tests/batch/rsv/rsv_fixture.h"
 #include "tests/support/log_record.h"
+#include "tests/support/test_support.h"
+#include "batch/rsv/rsv_time.h"
+#include "batch/rsv/rsv_planner.h"
 
 namespace {
 
+using rsvtest::localTime;
 using rsvtest::day;
 using rsvtest::jan;
 
@@ -134,6 +139,69 @@ TEST_F(RsvInstanceTest, DaysAndTexts) {
     RsvEnt *once = make("100-200", RSV_OPT_USER);
     RsvEnt_setNextInstance(once, &b, &e);
     EXPECT_STREQ(once->nextInstance, "");
+}
+
+TEST_F(RsvInstanceTest, DisabledDaysFollowTheZonesCalendar) {
+    // The instance after a disabled day begins on the next day, in zones
+    // with daylight saving time, in winter and summer and on both sides of
+    // each change; the planner of that week books the same days.
+    struct Case {
+        const char *zone;
+        const char *window;
+        int hour, minute;  // the window's begin
+        int y, m, d;       // the disabled day; the next day is the instance's
+    } cases[] = {
+        {"America/New_York", "0:0-6:0", 0, 0, 2024, 1, 2},
+        {"America/New_York", "0:30-6:0", 0, 30, 2024, 7, 2},
+        {"America/New_York", "0:0-6:0", 0, 0, 2024, 3, 9},   // before the change of 10 March
+        {"America/New_York", "0:0-6:0", 0, 0, 2024, 3, 10},  // the day of the change
+        {"America/New_York", "0:30-6:0", 0, 30, 2024, 11, 2},
+        {"America/New_York", "0:30-6:0", 0, 30, 2024, 11, 3},
+        {"Europe/Berlin", "0:0-6:0", 0, 0, 2024, 1, 2},
+        {"Europe/Berlin", "0:30-6:0", 0, 30, 2024, 7, 2},
+        {"Europe/Berlin", "0:0-6:0", 0, 0, 2024, 3, 30},  // before the change of 31 March
+        {"Europe/Berlin", "0:0-6:0", 0, 0, 2024, 3, 31},
+        {"Europe/Berlin", "0:30-6:0", 0, 30, 2024, 10, 26},
+        {"Europe/Berlin", "0:30-6:0", 0, 30, 2024, 10, 27},
+    };
+    vqtest::EnvGuard env;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.window + " " + std::to_string(c.m) + "/" + std::to_string(c.d));
+        env.set("TZ", c.zone);
+        tzset();
+        RsvEnt *e = make(c.window);
+        tmDay off = day(c.y, c.m, c.d);
+        rsvtest::disable(e, off, off);
+        // The next day by the calendar, independently of the module.
+        struct tm next {};
+        next.tm_year = c.y - 1900;
+        next.tm_mon = c.m - 1;
+        next.tm_mday = c.d + 1;
+        next.tm_hour = 12;
+        next.tm_isdst = -1;
+        mktime(&next);
+        const time_t expected = localTime(next.tm_year + 1900, next.tm_mon + 1, next.tm_mday, c.hour, c.minute);
+        time_t b = 0, en = 0;
+        RsvEnt_getCurrentInstanceAtTime(e, 1, localTime(c.y, c.m, c.d - 1, 12), &b, &en);
+        EXPECT_EQ(b, expected);
+
+        // The planners of the two days' weeks: nothing on the disabled day,
+        // the instance on the next.
+        const int interval = c.hour * 6 + c.minute / 10;
+        tmDay week[2];
+        Rsv_getWeek(localTime(c.y, c.m, c.d, 12), week);
+        ResPlanner *p = ResPlanner_new("h", week);
+        ResPlanner_applyWindow(p, c.window, Rsv_bookSlot, 1, e);
+        EXPECT_EQ(p->slots[off.wday][interval], 0);
+        ResPlanner_free(p);
+        Rsv_getWeek(expected, week);
+        p = ResPlanner_new("h", week);
+        ResPlanner_applyWindow(p, c.window, Rsv_bookSlot, 1, e);
+        EXPECT_EQ(p->slots[next.tm_wday][interval], 1);
+        ResPlanner_free(p);
+    }
+    env.set("TZ", "UTC");
+    tzset();
 }
 
 }  // namespace

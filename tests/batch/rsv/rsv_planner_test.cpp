@@ -2,7 +2,9 @@
 // planner list, and the conversions of one-time windows into weeks.
 #include "batch/rsv/rsv_planner.h"
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -10,9 +12,11 @@
 
 #include "batch/rsv/rsv_time.h"
 #include "tests/batch/rsv/rsv_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
+using rsvtest::localTime;
 using rsvtest::jan;
 
 // Booked intervals: day, first interval, one past the last.
@@ -153,30 +157,127 @@ TEST(ResPlanner, OneTimeWindowsInWeeks) {
     EXPECT_STREQ(RsvTime_toVqdTimexpr(jan(15)), "1:0:0");
 }
 
-TEST(ResPlanner, FarWindowsAreCutToTheWeeksPlannersShow) {
-    rsvtest::installHooks();
-    const long long dec20y9999 = 253401264000LL;  // Monday 20 December 9999
-    const struct {
-        long long from, to;
-        int weeks;
-        tmDay first, last;  // Sundays
-    } cases[] = {
-        {dec20y9999, 1000000000000000LL, 2, {19, 0, 11, 9999}, {26, 0, 11, 9999}},
-        {dec20y9999, 9223372036854775807LL, 2, {19, 0, 11, 9999}, {26, 0, 11, 9999}},
-    };
-    for (const auto &c : cases) {
-        std::string window = std::to_string(c.from) + "-" + std::to_string(c.to);
-        int n = 0;
-        tmDay *weeks = RsvTimeWindow_getWeeks(window.c_str(), &n);
-        ASSERT_EQ(n, c.weeks) << window;
-        EXPECT_TRUE(tmDay_equal(&weeks[0], &c.first)) << window;
-        EXPECT_TRUE(tmDay_equal(&weeks[2 * (n - 1)], &c.last)) << window;
-        free(weeks);
+// The Sundays of the weeks that the local days from `from` to `to` touch,
+// day by day through the calendar, and before the packed date `limit`.
+std::vector<tmDay> sundaysBetween(time_t from, time_t to, int limit = 2147483647) {
+    std::vector<tmDay> out;
+    struct tm t {};
+    localtime_r(&from, &t);
+    struct tm last {};
+    localtime_r(&to, &last);
+    t.tm_hour = 12;
+    t.tm_min = t.tm_sec = 0;
+    for (;;) {
+        t.tm_isdst = -1;
+        mktime(&t);
+        if (t.tm_year > last.tm_year || (t.tm_year == last.tm_year && t.tm_yday > last.tm_yday)) break;
+        struct tm s = t;
+        s.tm_mday -= s.tm_wday;
+        s.tm_isdst = -1;
+        mktime(&s);
+        tmDay sunday{s.tm_mday, 0, s.tm_mon, s.tm_year + 1900};
+        if (sunday.year * 10000 + sunday.month * 100 + sunday.mday >= limit) break;
+        if (out.empty() || !tmDay_equal(&out.back(), &sunday)) out.push_back(sunday);
+        t.tm_mday++;
     }
-    // Wholly beyond: no week at all.
+    return out;
+}
+
+void expectWeeks(const char *window, const std::vector<tmDay> &want) {
     int n = 0;
-    EXPECT_EQ(RsvTimeWindow_getWeeks("1000000000000000-2000000000000000", &n), nullptr);
-    EXPECT_EQ(n, 0);
+    tmDay *weeks = RsvTimeWindow_getWeeks(window, &n);
+    ASSERT_EQ(n, static_cast<int>(want.size())) << window;
+    for (int i = 0; i < n; i++) {
+        EXPECT_EQ(tmDay_equal(&weeks[2 * i], &want[i]), 1)
+            << window << " week " << i << ": " << weeks[2 * i].month + 1 << "/" << weeks[2 * i].mday << " for "
+            << want[i].month + 1 << "/" << want[i].mday;
+        EXPECT_EQ(weeks[2 * i + 1].wday, 6);
+    }
+    free(weeks);
+}
+
+TEST(ResPlanner, OneTimeWindowsFollowCalendarWeeksAcrossDaylightSaving) {
+    rsvtest::installHooks();
+    struct Case {
+        const char *zone;
+        int y1, m1, d1, h1, min1;
+        int y2, m2, d2, h2;
+    } cases[] = {
+        {"America/New_York", 2024, 10, 27, 0, 30, 2024, 11, 13, 12},  // over the change of 3 November
+        {"America/New_York", 2024, 3, 2, 23, 30, 2024, 3, 20, 12},    // over the change of 10 March
+        {"America/New_York", 2024, 1, 6, 23, 30, 2024, 1, 24, 12},    // no change
+        {"Europe/Berlin", 2024, 10, 27, 0, 30, 2024, 11, 13, 12},     // over the change of 27 October
+        {"Europe/Berlin", 2024, 3, 30, 23, 30, 2024, 4, 17, 12},      // over the change of 31 March
+        {"Europe/Berlin", 2024, 7, 6, 23, 30, 2024, 7, 24, 12},       // no change
+    };
+    vqtest::EnvGuard env;
+    for (const Case &c : cases) {
+        env.set("TZ", c.zone);
+        tzset();
+        const time_t t1 = localTime(c.y1, c.m1, c.d1, c.h1, c.min1), t2 = localTime(c.y2, c.m2, c.d2, c.h2);
+        const std::string window = std::to_string(t1) + "-" + std::to_string(t2);
+        SCOPED_TRACE(std::string(c.zone) + " " + window);
+        const std::vector<tmDay> want = sundaysBetween(t1, t2);
+        expectWeeks(window.c_str(), want);
+
+        // Booked once in every week it touches, up to its last day.
+        RsvTimeTbl *tbl = RsvTimeTbl_new(nullptr);
+        RsvTimeTbl_restoreEntry(tbl, rsvtest::entry("a#0", RSV_OPT_USER, window.c_str(), {"h"}, 1));
+        ResPlannerList *list = RsvTimeTbl_getPlannerList(tbl, "h");
+        ASSERT_EQ(list->numEnts, 1 + static_cast<int>(want.size()));
+        size_t i = 0;
+        for (listEntry *e = list->forw->forw; e != list; e = e->forw, i++) {
+            auto *p = static_cast<ResPlanner *>(e);
+            EXPECT_EQ(tmDay_equal(&p->week[0], &want[i]), 1) << "planner " << i;
+            int peak = 0;
+            for (int d = 0; d < RSV_DAYS; d++)
+                for (int k = 0; k < RSV_INTERVALS; k++) peak = std::max(peak, p->slots[d][k]);
+            EXPECT_EQ(peak, 1) << "planner " << i;
+        }
+        struct tm end {};
+        localtime_r(&t2, &end);
+        auto *last = static_cast<ResPlanner *>(list->back);
+        EXPECT_EQ(last->slots[end.tm_wday][end.tm_hour * 6 - 1], 1);
+        EXPECT_EQ(last->slots[end.tm_wday][end.tm_hour * 6], 0);
+        rsvtest::freeTable(tbl);
+    }
+    env.set("TZ", "UTC");
+    tzset();
+}
+
+TEST(ResPlanner, FarWindowsAreCutToTenYearsOfWeeks) {
+    // Planners reach the weeks whose Sunday comes before the Sunday of the
+    // current week ten years on: with the clock on Wednesday 10 January
+    // 2024, before 7 January 2034.
+    rsvtest::setClock(rsvtest::kWed10);
+    rsvtest::installHooks();
+    const int limit = 2034 * 10000 + 0 * 100 + 7;
+    vqtest::EnvGuard env;
+    for (const char *zone : {"America/New_York", "Europe/Berlin"}) {
+        env.set("TZ", zone);
+        tzset();
+        for (time_t from : {localTime(2033, 12, 27, 12), localTime(2024, 1, 11, 12)}) {
+            const time_t farEnd = localTime(9999, 12, 31, 12);
+            const std::vector<tmDay> want = sundaysBetween(from, farEnd, limit);
+            SCOPED_TRACE(std::string(zone) + " " + std::to_string(from));
+            ASSERT_FALSE(want.empty());
+            EXPECT_EQ(want.back().year * 10000 + want.back().month * 100 + want.back().mday, 2034 * 10000 + 1);
+            for (const std::string &end : {std::to_string(farEnd), std::string("1000000000000000"),
+                                           std::string("9223372036854775807")})
+                expectWeeks((std::to_string(from) + "-" + end).c_str(), want);
+        }
+        // Wholly beyond: no week at all.
+        int n = 0;
+        const std::string beyond = std::to_string(localTime(2034, 1, 9)) + "-" + std::to_string(localTime(2034, 2, 1));
+        EXPECT_EQ(RsvTimeWindow_getWeeks(beyond.c_str(), &n), nullptr);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(RsvTimeWindow_getWeeks("1000000000000000-2000000000000000", &n), nullptr);
+        EXPECT_EQ(n, 0);
+        EXPECT_EQ(Rsv_beyondPlanners(localTime(2034, 1, 7, 23)), 0);  // a Saturday: the week of 1 January
+        EXPECT_EQ(Rsv_beyondPlanners(localTime(2034, 1, 8, 0)), 1);
+    }
+    env.set("TZ", "UTC");
+    tzset();
 }
 
 TEST(ResPlanner, WalksFindEachWeeksPlannerOnce) {

@@ -41,6 +41,8 @@ TEST(RsvRequestChecks, AddRefusesBeforeSending) {
     std::string win = futureWindow();
     std::string h300(300, 'h'), p300 = "n[" + std::string(296, '1') + "]x";
     char alice[] = "alice", bad[] = "1abc";
+    char lf[] = "weekly\n9.11 0 4 system#7 system 0:0:0-0:0:0 1 0 hostA 8 root \"\" 0 0", cr[] = "a\rb";
+    std::string far = std::to_string(time(nullptr) + 86400) + "-253402214400";  // to 1 January 10000
     char *longHost[] = {h300.data()};
     char *pattern[] = {p300.data()};
     char *none[] = {nullptr};
@@ -63,6 +65,11 @@ TEST(RsvRequestChecks, AddRefusesBeforeSending) {
         {"recurring", {RSV_OPT_USER | RSV_OPT_RECURRING, alice, {2, 0}, 1, pattern, nullptr, (char *)"3:8:0-9:0",
                        nullptr, nullptr, nullptr},
          337},
+        // A description ends no line of the daemon's state file.
+        {"line feed", {RSV_OPT_USER, alice, {2, 0}, 0, nullptr, nullptr, win.data(), nullptr, lf, nullptr}, 35},
+        {"return", {RSV_OPT_USER, alice, {2, 0}, 0, nullptr, nullptr, win.data(), nullptr, cr, nullptr}, 35},
+        // No planner shows a week ten years ahead.
+        {"far end", {RSV_OPT_USER, alice, {2, 0}, 0, nullptr, nullptr, far.data(), nullptr, nullptr, nullptr}, 36},
     };
     char id[RSV_ID_BUFLEN];
     for (auto &c : cases) {
@@ -94,7 +101,11 @@ TEST(RsvRequestChecks, ModifyRefusesBeforeSending) {
         r.rsvId = id;
         return r;
     };
-    char win[] = "1:8:0-1:9:0";
+    char win[] = "1:8:0-1:9:0", lf[] = "two\nlines";
+    auto withDesc = [](modRsvRequest r, char *d) {
+        r.description = d;
+        return r;
+    };
     struct Case {
         const char *what;
         modRsvRequest req;
@@ -114,6 +125,7 @@ TEST(RsvRequestChecks, ModifyRefusesBeforeSending) {
         {"exec without command", mod(0x200, 0, nullptr, nullptr, nullptr, nullptr), 35},
         {"user without name", mod(RSV_OPT_USER, 0, nullptr, nullptr, nullptr, nullptr), 35},
         {"bad recurring window", mod(RSV_OPT_RECURRING, 0, nullptr, nullptr, nullptr, (char *)"8:0-8:0"), 248},
+        {"description with a line feed", withDesc(mod(0x8000, 0, nullptr, nullptr, nullptr, nullptr), lf), 35},
     };
     for (auto &c : cases) {
         vqberrno = 0;

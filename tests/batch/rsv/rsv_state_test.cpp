@@ -6,9 +6,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "batch/rsv/rsv_entry.h"
 #include "tests/batch/rsv/rsv_fixture.h"
@@ -122,6 +124,13 @@ TEST_F(RsvState, DamagedLinesAreRefused) {
         {"9.11 1700000000 1 a#0 alice 1-2 0 7 bob \"\" x 0", "6113"},
         {"9.11 1700000000 1 a#0 alice 1-2 0 7 bob \"\" 0", "6113"},
         {"9.11 99999999999999999999 1 a#0 alice 1-2 0 7 bob \"\" 0 0", "6111"},
+        // Calendar days out of range: no field is taken as it stands.
+        {"9.11 1700000000 9 a#0 alice 1-2 0 7 bob \"\" 1 1 1 0 2024 2147483647 3 0 2024 0", "6113"},
+        {"9.11 1700000000 9 a#0 alice 1-2 0 7 bob \"\" 1 1 1 0 -2147483648 3 3 0 2024 0", "6113"},
+        {"9.11 1700000000 9 a#0 alice 1-2 0 7 bob \"\" 1 1 1 12 2024 3 3 0 2024 0", "6113"},
+        {"9.11 1700000000 9 a#0 alice 1-2 0 7 bob \"\" 1 1 7 0 2024 3 3 0 2024 0", "6113"},
+        {"9.11 1700000000 9 a#0 alice 1-2 0 7 bob \"\" 1 0 1 0 2024 3 3 0 2024 0", "6113"},
+        {"9.11 1700000000 9 a#0 alice 1-2 0 7 bob \"\" 1 1 1 0 2024 3 3 0 10000 0", "6113"},
         {"9.11 1700000000", "6111"},
         {"", "6111"},
     };
@@ -233,6 +242,168 @@ TEST_F(RsvState, DamagedStateFileKeepsWhatIsWhole) {
     RsvTimeTbl *dirTbl = RsvTimeTbl_new(dir.path().c_str());
     EXPECT_EQ(RsvTimeTbl_readStat(dirTbl), -1);
     rsvtest::freeTable(dirTbl);
+}
+
+}  // namespace
+
+namespace {
+
+int32_t peakOf(RsvTimeTbl *tbl, const char *host, const char *window) {
+    int32_t p = 0;
+    ResPlannerList_walk(RsvTimeTbl_getPlannerList(tbl, host), tbl, host, window, 0, Rsv_peakSlot,
+                        static_cast<int64_t>(reinterpret_cast<intptr_t>(&p)), 0, nullptr);
+    return p;
+}
+
+TEST_F(RsvState, EveryFieldReadsBackEmptyOrNot) {
+    // Each text field empty and not: the entry read back from the file the
+    // writer wrote is the entry written.
+    struct Case {
+        const char *what;
+        int options;
+        const char *name, *creator, *description;
+        bool disabled;
+        time_t activeSince;
+    } cases[] = {
+        {"all set", RSV_OPT_USER | RSV_OPT_RECURRING, "alice", "bob", "say \"hi\"", true, 1704900000},
+        {"no creator, two words", RSV_OPT_USER | RSV_OPT_RECURRING, "alice", "", "weekly maintenance", true,
+         1704900000},
+        {"no creator, one long word", RSV_OPT_USER, "alice", "", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuv",
+         false, 0},
+        {"no name, no description", RSV_OPT_SYSTEM, "", "", nullptr, false, 0},
+        {"empty description", RSV_OPT_GROUP, "staff", "carol", "", false, 0},
+    };
+    std::string state = dir.path() + "/rsv.state";
+    int i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string id = "r" + std::to_string(i++) + "#0";
+        const char *window = (c.options & RSV_OPT_RECURRING) ? "1:8:0-1:12:0" : "1735682400-1735696800";
+        RsvTimeTbl *tbl = RsvTimeTbl_new(state.c_str());
+        RsvEnt *e = rsvtest::entry(id.c_str(), c.options, window, {"hostA", "hostB"}, 3, c.name);
+        e->creationTime = 1700000000;
+        e->uid = 1001;
+        strcpy(e->creator, c.creator);
+        if (c.description != nullptr) e->description = strdup(c.description);
+        if (c.disabled) rsvtest::disable(e, rsvtest::day(2024, 1, 15), rsvtest::day(2024, 1, 17));
+        e->activeSince = c.activeSince;
+        RsvTimeTbl_restoreEntry(tbl, e);
+        RsvTimeTbl_logStat(tbl);
+        rsvtest::freeTable(tbl);
+
+        RsvTimeTbl *back = RsvTimeTbl_new(state.c_str());
+        ASSERT_EQ(RsvTimeTbl_readStat(back), 0);
+        RsvEnt *r = RsvTimeTbl_getEntry(back, id.c_str());
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->creationTime, 1700000000);
+        EXPECT_EQ(r->options, c.options);
+        EXPECT_EQ(r->uid, 1001);
+        EXPECT_STREQ(r->name, c.name);
+        EXPECT_STREQ(r->timeWindow, window);
+        ASSERT_EQ(r->numAlloc, 2);
+        EXPECT_STREQ(r->alloc[1].hostName, "hostB");
+        EXPECT_EQ(r->alloc[1].numSlots, 3);
+        EXPECT_STREQ(r->creator, c.creator);
+        EXPECT_STREQ(r->description != nullptr ? r->description : "", c.description != nullptr ? c.description : "");
+        ASSERT_EQ(r->disabledDurations != nullptr ? r->disabledDurations->numEnts : 0, c.disabled ? 1 : 0);
+        if (c.disabled) {
+            auto *dd = static_cast<RsvDisableDuration *>(r->disabledDurations->forw);
+            tmDay from = rsvtest::day(2024, 1, 15), to = rsvtest::day(2024, 1, 17);
+            EXPECT_EQ(tmDay_equal(&dd->start, &from), 1);
+            EXPECT_EQ(tmDay_equal(&dd->end, &to), 1);
+        }
+        EXPECT_EQ(r->activeSince, c.activeSince);
+        rsvtest::freeTable(back);
+    }
+}
+
+TEST_F(RsvState, NoTextEndsTheLineOrSplitsAField) {
+    // A description forging a second line: the forged reservation never
+    // comes back, and the line is not written at all.
+    std::string state = dir.path() + "/rsv.state";
+    const std::string window = "1735682400-1735696800";
+    RsvTimeTbl *tbl = RsvTimeTbl_new(state.c_str());
+    RsvEnt *real = rsvtest::entry("alice#0", RSV_OPT_USER, window.c_str(), {"hostA"}, 1);
+    real->description = strdup("x\n9.11 0 4 system#7 system 1735682400-1735696800 1 0 hostA 8 root \"\" 0 0");
+    RsvEnt *plain = rsvtest::entry("bob#0", RSV_OPT_USER, window.c_str(), {"hostA"}, 2, "bob");
+    RsvTimeTbl_restoreEntry(tbl, real);
+    RsvTimeTbl_restoreEntry(tbl, plain);
+    vqtest::SyslogRecorder log;
+    EXPECT_EQ(RsvEnt_ToString(real), nullptr);
+    EXPECT_TRUE(log.has("reservation <alice#0>"));
+    RsvTimeTbl_logStat(tbl);
+    rsvtest::freeTable(tbl);
+    const std::string written = slurp(state);
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+
+    RsvTimeTbl *back = RsvTimeTbl_new(state.c_str());
+    EXPECT_EQ(RsvTimeTbl_readStat(back), 0);
+    EXPECT_EQ(RsvTimeTbl_getEntry(back, "system#7"), nullptr);
+    EXPECT_NE(RsvTimeTbl_getEntry(back, "bob#0"), nullptr);
+    EXPECT_EQ(peakOf(back, "hostA", window.c_str()), 2);
+    rsvtest::freeTable(back);
+
+    // A carriage return, and white space in a blank-free field, alike.
+    RsvEnt *cr = rsvtest::entry("c#0", RSV_OPT_USER, window.c_str(), {"hostA"}, 1);
+    cr->description = strdup("a\rb");
+    EXPECT_EQ(RsvEnt_ToString(cr), nullptr);
+    rsvtest::freeEntry(cr);
+    for (const char *name : {"a b", "a\nb", "a\tb"}) {
+        RsvEnt *w = rsvtest::entry("w#0", RSV_OPT_USER, window.c_str(), {"hostA"}, 1, name);
+        EXPECT_EQ(RsvEnt_ToString(w), nullptr) << name;
+        rsvtest::freeEntry(w);
+    }
+}
+
+TEST_F(RsvState, ADuplicatedLineLeavesNoTrace) {
+    std::string state = dir.path() + "/rsv.state";
+    const std::string window = "1735682400-1735696800";
+    const std::string line = "9.11 1700000000 1 alice#0 alice " + window + " 1 5 hostA 3 bob \"\" 0 0\n";
+    dir.write("rsv.state", line + line);
+    RsvTimeTbl *tbl = RsvTimeTbl_new(state.c_str());
+    RsvTimeTbl_readStat(tbl);
+    EXPECT_NE(RsvTimeTbl_getEntry(tbl, "alice#0"), nullptr);
+    EXPECT_EQ(peakOf(tbl, "hostA", window.c_str()), 3);
+    EXPECT_EQ(RsvTimeTbl_removeEntry(tbl, "alice#0"), 0);
+    EXPECT_EQ(peakOf(tbl, "hostA", window.c_str()), 0);
+    rsvtest::freeTable(tbl);
+}
+
+TEST_F(RsvState, ALineBeyondThePlannersIsKeptWholeAndBookedToThem) {
+    // A window to the year 5138: kept as it stands, booked in the weeks up
+    // to the Sunday of this week ten years on, and named in a warning.
+    std::string state = dir.path() + "/rsv.state";
+    const std::string line = "9.11 1700000000 1 alice#0 alice 1704967200-99999999999 1 5 hostA 3 bob \"\" 0 0";
+    dir.write("rsv.state", line + "\n");
+    RsvTimeTbl *tbl = RsvTimeTbl_new(state.c_str());
+    vqtest::SyslogRecorder log;
+    EXPECT_EQ(RsvTimeTbl_readStat(tbl), 0);
+    EXPECT_TRUE(log.has("<alice#0>"));
+    RsvEnt *e = RsvTimeTbl_getEntry(tbl, "alice#0");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(lineOf(e), line);
+    // From Thursday 11 January 2024 on: the weeks whose Sunday comes before
+    // 7 January 2034 (the clock's Sunday is 7 January 2024), by the calendar.
+    ResPlannerList *list = RsvTimeTbl_getPlannerList(tbl, "hostA");
+    std::vector<struct tm> sundays;
+    struct tm t {};
+    t.tm_year = 2024 - 1900;
+    t.tm_mday = 7;
+    t.tm_hour = 12;
+    for (;;) {
+        t.tm_isdst = -1;
+        mktime(&t);
+        if ((t.tm_year + 1900) * 10000 + t.tm_mon * 100 + t.tm_mday >= 20340007) break;
+        sundays.push_back(t);
+        t.tm_mday += 7;
+    }
+    ASSERT_EQ(list->numEnts, 1 + static_cast<int>(sundays.size()));
+    auto *lastPlanner = static_cast<ResPlanner *>(list->back);
+    EXPECT_EQ(lastPlanner->week[0].year, sundays.back().tm_year + 1900);
+    EXPECT_EQ(lastPlanner->week[0].month, sundays.back().tm_mon);
+    EXPECT_EQ(lastPlanner->week[0].mday, sundays.back().tm_mday);
+    EXPECT_EQ(lastPlanner->slots[6][143], 3);
+    rsvtest::freeTable(tbl);
 }
 
 }  // namespace

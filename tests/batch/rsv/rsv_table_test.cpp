@@ -126,4 +126,80 @@ TEST_F(RsvTable, SystemReservationTakesEveryFreeSlot) {
     free(id);
 }
 
+TEST_F(RsvTable, OneEntryPerIdentifier) {
+    rsvtest::hosts()["hA"] = RsvHostView{4, 8, 0, 0};
+    char gold[] = "gold";
+    addRsvRequest first = request(RSV_OPT_USER | RSV_OPT_RSVNAME, 3, {"hA"});
+    first.rsvName = gold;
+    char *id = RsvTimeTbl_addEntry(tbl, &first);
+    ASSERT_NE(id, nullptr) << vqberrno;
+    EXPECT_STREQ(id, "gold");
+    RsvEnt *held = RsvTimeTbl_getEntry(tbl, "gold");
+    // The same name again is refused and books nothing.
+    addRsvRequest second = request(RSV_OPT_USER | RSV_OPT_RSVNAME, 3, {"hA"});
+    second.rsvName = gold;
+    vqberrno = 0;
+    EXPECT_EQ(RsvTimeTbl_addEntry(tbl, &second), nullptr);
+    EXPECT_EQ(vqberrno, 321);
+    EXPECT_EQ(RsvTimeTbl_getEntry(tbl, "gold"), held);
+    EXPECT_EQ(peak("hA"), 3);
+    EXPECT_EQ(RsvTimeTbl_removeEntry(tbl, "gold"), 0);
+    EXPECT_EQ(peak("hA"), 0);
+    EXPECT_EQ(stateFile(), "");
+    free(id);
+}
+
+TEST_F(RsvTable, ADescriptionEndsNoLine) {
+    rsvtest::hosts()["hA"] = RsvHostView{4, 8, 0, 0};
+    char forged[] = "x\n9.11 0 4 system#7 system 0:0:0-0:0:0 1 0 hA 8 root \"\" 0 0";
+    addRsvRequest req = request(RSV_OPT_USER, 3, {"hA"});
+    req.description = forged;
+    vqberrno = 0;
+    EXPECT_EQ(RsvTimeTbl_addEntry(tbl, &req), nullptr);
+    EXPECT_EQ(vqberrno, 35);
+    EXPECT_EQ(peak("hA"), 0);
+    EXPECT_EQ(RsvId_getCur("alice"), -1);
+    addRsvRequest split = request(RSV_OPT_USER, 3, {"hA"});
+    split.name = const_cast<char *>("al ice");
+    EXPECT_EQ(RsvTimeTbl_addEntry(tbl, &split), nullptr);
+    EXPECT_EQ(vqberrno, 35);
+
+    // A change of description holding one keeps the old description.
+    addRsvRequest plain = request(RSV_OPT_USER, 3, {"hA"});
+    char *id = RsvTimeTbl_addEntry(tbl, &plain);
+    ASSERT_NE(id, nullptr) << vqberrno;
+    RsvEnt *ent = RsvTimeTbl_getEntry(tbl, id);
+    ent->description = strdup("old");
+    modRsvRequest mod{};
+    mod.options = 0x8000;
+    mod.description = forged;
+    RsvEnt_updateWithMod(ent, &mod);
+    EXPECT_STREQ(ent->description, "old");
+    char fresh[] = "new text";
+    mod.description = fresh;
+    RsvEnt_updateWithMod(ent, &mod);
+    EXPECT_STREQ(ent->description, "new text");
+    free(id);
+}
+
+TEST_F(RsvTable, AWindowBeyondThePlannersIsRefused) {
+    // The clock's Sunday is 7 January 2024: windows may end in the week of
+    // 1 January 2034, not in the week after nor in the year 9999.
+    rsvtest::hosts()["hA"] = RsvHostView{4, 8, 0, 0};
+    for (time_t end : {time_t{2020291200}, time_t{253402214399}}) {
+        window = once(jan(11, 8), end);
+        addRsvRequest req = request(RSV_OPT_USER, 3, {"hA"});
+        vqberrno = 0;
+        EXPECT_EQ(RsvTimeTbl_addEntry(tbl, &req), nullptr) << end;
+        EXPECT_EQ(vqberrno, 36) << end;
+        EXPECT_EQ(RsvTimeTbl_getPlannerList(tbl, "hA")->numEnts, 1) << end;
+    }
+    window = once(jan(11, 8), 2020291200 - 1);
+    addRsvRequest req = request(RSV_OPT_USER, 3, {"hA"});
+    char *id = RsvTimeTbl_addEntry(tbl, &req);
+    ASSERT_NE(id, nullptr) << vqberrno;
+    EXPECT_EQ(peak("hA"), 3);
+    free(id);
+}
+
 }  // namespace

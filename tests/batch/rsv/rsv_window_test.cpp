@@ -117,4 +117,22 @@ TEST_F(RsvWindow, RequestChangeIsResolvedOnlyWhenValid) {
     rsvtest::freeEntry(ent);
 }
 
+TEST_F(RsvWindow, OneTimeWindowsEndBeforeTheLastPlannedWeek) {
+    // The clock's week begins on Sunday 7 January 2024 (UTC): windows may
+    // end in weeks that begin before 7 January 2034, not later.
+    const time_t lastWeekEnd = 2020291200 - 1;  // Saturday 7 January 2034 23:59:59
+    const time_t nextWeek = 2020291200;         // Sunday 8 January 2034 00:00
+    EXPECT_EQ(isNonRecValidTimeWindow(w(T, lastWeekEnd).c_str()), 0);
+    EXPECT_EQ(isNonRecValidTimeWindow(w(T, nextWeek).c_str()), 36);
+    EXPECT_EQ(isNonRecValidTimeWindow(w(T, 253402214400).c_str()), 36);  // 1 January 10000
+    EXPECT_EQ(isNonRecValidTimeWindow((std::to_string(T) + "-99999999999999999").c_str()), 36);
+    EXPECT_EQ(isValidTimeWindow(w(T, nextWeek).c_str(), 0), 36);
+    RsvEnt *ent = rsvtest::entry("a#0", RSV_OPT_USER, w(T, T + 3600).c_str(), {"h"}, 1);
+    EXPECT_EQ(isValidModTimeWindow(w(T, lastWeekEnd).c_str(), ent, 0), 0);
+    EXPECT_EQ(isValidModTimeWindow(w(T, nextWeek).c_str(), ent, 0), 36);
+    ent->state = RSVENT_STATE_ACTIVE;
+    EXPECT_EQ(isValidModTimeWindow(w(T, nextWeek).c_str(), ent, 0), 36);
+    rsvtest::freeEntry(ent);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // cluster, and the disabled-date parser behind them.
 #include "cmd/qzbook/weekly_planners.h"
 
+#include <ctime>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -69,25 +71,67 @@ TEST(QzbookPlanners, RecurringReservationRows) {
     EXPECT_EQ(all.substr(all.size() - tail.size()), tail);
 }
 
+// The packed date (year, month 0-11, day) planners stop before: the Sunday
+// of the current week ten years on (the tests run under TZ=UTC).
+int plannerLimitNow() {
+    time_t now = time(nullptr);
+    struct tm t {};
+    localtime_r(&now, &t);
+    t.tm_mday -= t.tm_wday;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    mktime(&t);
+    return (t.tm_year + 1900 + 10) * 10000 + t.tm_mon * 100 + t.tm_mday;
+}
+
 TEST(QzbookPlanners, FarWindowsEndWithTheLastWeekPlannersShow) {
-    // From Monday 20 December 9999 to far beyond the year 9999; and one
-    // wholly beyond it, which makes no planner.
+    // From twelve days before the limit to far beyond it, and one wholly
+    // beyond it, which makes no planner: the weeks up to the last Sunday
+    // before the limit print, one planner after the other.
+    const int limit = plannerLimitNow();
+    struct tm t {};
+    t.tm_year = limit / 10000 - 1900;
+    t.tm_mon = limit % 10000 / 100;
+    t.tm_mday = limit % 100 - 12;
+    t.tm_hour = 10;
+    t.tm_isdst = -1;
+    const time_t from = mktime(&t);
+    std::vector<std::string> weeks;  // "Week: ..." lines, by the calendar
+    struct tm s = t;
+    s.tm_mday -= s.tm_wday;
+    for (;;) {
+        s.tm_isdst = -1;
+        mktime(&s);
+        if ((s.tm_year + 1900) * 10000 + s.tm_mon * 100 + s.tm_mday >= limit) break;
+        struct tm sat = s;
+        sat.tm_mday += 6;
+        sat.tm_isdst = -1;
+        mktime(&sat);
+        weeks.push_back("Week: " + std::to_string(s.tm_mon + 1) + "/" + std::to_string(s.tm_mday) + "/" +
+                        std::to_string(s.tm_year + 1900) + " - " + std::to_string(sat.tm_mon + 1) + "/" +
+                        std::to_string(sat.tm_mday) + "/" + std::to_string(sat.tm_year + 1900) + "\n");
+        s.tm_mday += 7;
+    }
+    ASSERT_GE(weeks.size(), 2u);
+    const std::string window = std::to_string(from) + "-99999999999";  // to the year 5138
     progtest::Cluster c;
     ASSERT_TRUE(c.start(
         47, 0,
-        countedReply(
-            {reservation("user1#0", 0x1, "253401264000-1000000000000000", {host("localhost", 3)}),
-             reservation("user1#1", 0x1, "1000000000000000-2000000000000000", {host("localhost", 1)})})));
+        countedReply({reservation("user1#0", 0x1, window.c_str(), {host("localhost", 3)}),
+                      reservation("user1#1", 0x1, "1000000000000000-2000000000000000", {host("localhost", 1)})})));
     qzt::Result r = c.run("qzbook", {"-z", "localhost"}, {"TZ=UTC"});
+    if (plannerLimitNow() != limit) GTEST_SKIP() << "the week changed while the test ran";
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     std::string all = planners(r.out);
-    EXPECT_EQ(countOf(all, "Week: "), 2u);
-    EXPECT_NE(all.find("Week: 12/19/9999 - 12/25/9999\n" + kGridHead + "0:00\t\t0\t3\t3\t3\t3\t3\t3\n"),
-              std::string::npos);
-    EXPECT_NE(all.find("Week: 12/26/9999 - 1/1/10000\n" + kGridHead + "0:00\t\t3\t3\t3\t3\t3\t3\t3\n"),
-              std::string::npos);
-    EXPECT_EQ(countOf(all, "\t\t"), 2u * 144u);
+    EXPECT_EQ(countOf(all, "Week: "), weeks.size());
+    size_t at = 0;
+    for (const std::string &w : weeks) {
+        at = all.find(w + kGridHead, at);
+        ASSERT_NE(at, std::string::npos) << w;
+    }
+    EXPECT_NE(all.find(weeks.back() + kGridHead + "0:00\t\t3\t3\t3\t3\t3\t3\t3\n"), std::string::npos);
+    EXPECT_EQ(countOf(all, "\t\t"), weeks.size() * 144u);
 }
 
 TEST(QzbookPlanners, OneTimeWeeksAndUnusedHosts) {
@@ -119,6 +163,38 @@ TEST(QzbookPlanners, OneTimeWeeksAndUnusedHosts) {
     EXPECT_EQ(countOf(all.out, "Week: "), 2u);
     EXPECT_EQ(all.out.substr(all.out.size() - 3), "\n\n\n");
     EXPECT_EQ(all.out.find("No reservations use hosts"), std::string::npos);
+}
+
+TEST(QzbookPlanners, WeeksInTheOrderFirstMetWithRecurringBookings) {
+    // Weeks print in the order the reservations first reach them; a week
+    // two reservations share prints once with both, and every dated week
+    // also carries the recurring reservation (Mondays 9:00-10:00, 4 slots).
+    progtest::Cluster c;
+    ASSERT_TRUE(c.start(
+        47, 0,
+        countedReply({reservation("user1#0", 0x1, "1705881600-1705883400", {host("localhost", 2)}),
+                      reservation("user1#1", 0x1, "1704967200-1704970800", {host("localhost", 2)}),
+                      reservation("user1#2", 0x1, "1706176800-1706178600", {host("localhost", 1)}),
+                      reservation("user1#3", 0x9, "1:9:0-1:10:0", {host("localhost", 4)})})));
+    qzt::Result r = c.run("qzbook", {"-z", "localhost"}, {"TZ=UTC"});
+    EXPECT_EQ(r.status, 0);
+    std::string monday9;
+    for (int m = 0; m < 60; m += 10)
+        monday9 += "9:" + std::string(m == 0 ? "00" : std::to_string(m)) + "\t\t0\t4\t0\t0\t0\t0\t0\n";
+    EXPECT_EQ(planners(r.out),
+              "\nHOST: localhost (MXJ = 8)\n"
+              "Week: 1/21/2024 - 1/27/2024\n" +
+                  kGridHead +
+                  "0:00\t\t0\t2\t0\t0\t0\t0\t0\n0:10\t\t0\t2\t0\t0\t0\t0\t0\n"
+                  "0:20\t\t0\t2\t0\t0\t0\t0\t0\n" +
+                  monday9 +
+                  "10:00\t\t0\t0\t0\t0\t1\t0\t0\n10:10\t\t0\t0\t0\t0\t1\t0\t0\n"
+                  "10:20\t\t0\t0\t0\t0\t1\t0\t0\n\n"
+                  "Week: 1/7/2024 - 1/13/2024\n" +
+                  kGridHead + monday9 +
+                  "10:00\t\t0\t0\t0\t0\t2\t0\t0\n10:10\t\t0\t0\t0\t0\t2\t0\t0\n"
+                  "10:20\t\t0\t0\t0\t0\t2\t0\t0\n10:30\t\t0\t0\t0\t0\t2\t0\t0\n"
+                  "10:40\t\t0\t0\t0\t0\t2\t0\t0\n10:50\t\t0\t0\t0\t0\t2\t0\t0\n\n\n");
 }
 
 TEST(QzbookPlanners, HostLinesAndDisabledDates) {

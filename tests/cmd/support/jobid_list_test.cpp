@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "batch/extras/job_rec_copy.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -257,6 +258,26 @@ TEST(JobIdList, LongOptionsAreLiftedOutOfTheArguments) {
     EXPECT_EQ(handleMultiCharOpt(&argc, argv2.data(), &value, "-app"), -1);
     EXPECT_EQ(err.text(), "prog: option requires an argument -- -app\n");
     EXPECT_STREQ(value, "foo");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JobIdList, IndexListsOfBothParsersShareOneRelease) {
+    // The command's parser and the batch library's job-name parser hand
+    // back the same kind of list; one routine releases both, and a program
+    // that uses both links.
+    indexRange *fromWord = parseJobArrayIndex("12[1-3]");
+    ASSERT_NE(fromWord, nullptr);
+    int err = -1, limit = 0;
+    idxList *fromName = my_parseJobArrayIndex("job[2-4:2]", &err, &limit, 100);
+    ASSERT_NE(fromName, nullptr);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(limit, 2);
+    freeIdxList(fromWord);
+    freeIdxList(fromName);
+    freeIdxList(nullptr);
 }
 
 }  // namespace
