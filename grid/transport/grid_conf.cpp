@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,17 +16,6 @@
 
 namespace {
 
-// Keys that choose the plug-in library, the service controller or the file
-// itself: from the file only in a process with raised rights.
-const char *const kGridFileOnlyKeys[] = {"RUK_SEC_PLUGIN", "RUK_LIBDIR", "SEC_PLUGIN_NAME", "RUK_SC_HOST",
-                                         "RUK_SC_PORT",    "RUK_ENVDIR", "RUK_CONFDIR"};
-
-bool fileOnlyKey(const char *name) {
-    for (const char *k : kGridFileOnlyKeys)
-        if (strcmp(k, name) == 0) return true;
-    return false;
-}
-
 bool fileExists(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
@@ -35,15 +23,11 @@ bool fileExists(const std::string &path) {
 
 }  // namespace
 
-int rukconf_secure(void) { return getauxval(AT_SECURE) != 0 ? 1 : 0; }
+// A privileged run takes its settings from the files alone, as the base
+// library's reader does: no key at all comes from the environment.
+int rukconf_secure(void) { return osPrivilegedRun_(); }
 
-const char *rukconf_getenv(const char *name) {
-    if (name == nullptr) return nullptr;
-    const char *v = getenv(name);
-    if (v == nullptr) return nullptr;
-    if (rukconf_secure() && fileOnlyKey(name) && !put_env_owns(name)) return nullptr;
-    return v;
-}
+const char *rukconf_getenv(const char *name) { return osInvokerEnv_(name); }
 
 char *_getRukConfFilePath(void) {
     for (const char *var : {"RUK_ENVDIR", "RUK_CONFDIR"}) {

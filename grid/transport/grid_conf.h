@@ -2,11 +2,10 @@
 // environment file "ruk.conf" (KEY=value lines) and then lets environment
 // variables of the same names replace the values read.
 //
-// A process running with raised rights (set-user-id or set-group-id) takes
-// the keys that choose code to load, a peer to log on to or the file itself
-// (kGridFileOnlyKeys) only from the file: an inherited environment variable
-// cannot move them, while a value the process set itself with put_env
-// (grid/transport/grid_util.h) is honoured.
+// A process running with raised rights (set-user-id or set-group-id, or real
+// and effective ids that differ) takes every key from the file alone: an
+// inherited environment can choose neither the peers, the trust settings,
+// the code to load nor the file itself.
 #pragma once
 
 #include "base/conf/env_file.h"
@@ -43,13 +42,12 @@ int _parseKeyValue_(const char *line, char *key, char *value);
 int _setKeyValue_(confParamEnt *table, const char *key, const char *value);
 
 // 1 when the process runs with raised rights, so that the environment's word
-// is not taken for the keys named above; else 0.
+// is taken for no key; else 0.
 int rukconf_secure(void);
 
-// The environment's value of a key, or null when it is unset or when this
-// process may take the key from the file only (raised rights, a key named
-// above, a value the process did not set itself). Every read of a grid key or
-// directory from the environment goes through here.
+// The environment's value of a key, or null when it is unset or the process
+// runs with raised rights. Every read of a grid key or directory from the
+// environment goes through here.
 const char *rukconf_getenv(const char *name);
 
 // Rewrites the file so that key holds the count texts of values, as the
