@@ -51,12 +51,14 @@ int rukconf_secure(void);
 const char *rukconf_getenv(const char *name);
 
 // Rewrites the file so that key holds the count texts of values, as the
-// line KEY="v1 v2 " (every line of the key is replaced; the line is appended
-// when the file has none); a count of 0 or null values removes every line
-// of the key. Other lines stay as they are. The new file is written beside
-// the old one, synced and moved over it with the old file's mode and owner.
-// 0 when it is in place; -1 for a null path or key, an empty key, a key or
-// value holding a newline, carriage return or double quote (grid error 1),
-// a file that cannot be read or a new file that cannot be written (nothing
-// changed), or a move that failed.
+// line KEY="v1 v2 " (every line the reader takes for the key is replaced,
+// continuation lines with it; the line is appended when the file has none);
+// a count of 0 or null values removes every such line. Other lines stay as
+// they are. A link is written through to its target. The new file is
+// written beside the old one, synced and moved over it, with the old file's
+// mode when it is the writer's own (never set-id bits). 0 when it is in
+// place; -1 for a null path or key, an empty key, a key or values the reader
+// would not read back as given (grid error 1), a file that cannot be read
+// or a new file that cannot be written (nothing changed), or a move that
+// failed.
 int setrukconfparam(const char *path, const char *key, int count, char **values);
