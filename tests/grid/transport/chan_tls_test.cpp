@@ -103,6 +103,24 @@ int connectTo(int port) {
     return s;
 }
 
+// A grid message: the header for opcode 9 and the body's length, then body
+// bytes made by byte(i).
+template <class Byte>
+std::vector<char> gridMessage(int body, Byte byte) {
+    std::vector<char> msg(VEM_HEADER_LEN + body);
+    vemHeader hdr;
+    initheader(&hdr);
+    hdr.opcode = 9;
+    hdr.length = body;
+    XDR xdrs;
+    xdrmem_create(&xdrs, msg.data(), VEM_HEADER_LEN, XDR_ENCODE);
+    bool ok = xdr_header(&xdrs, &hdr);
+    xdr_destroy(&xdrs);
+    if (!ok) ADD_FAILURE() << "header not encoded";
+    for (int i = 0; i < body; i++) msg[static_cast<size_t>(VEM_HEADER_LEN + i)] = byte(i);
+    return msg;
+}
+
 }  // namespace
 
 TEST(ChanTls, ParameterTextRefusals) {
@@ -187,16 +205,7 @@ TEST(ChanTls, WholeMessagesAcrossRecords) {
     ASSERT_EQ(chanSSLConnect(ctx, &conn, nullptr, "corekd", "node1", s, 5000), 0);
     sockSetIoTimeout_(s, 5000);
     const int body = 20000;
-    std::vector<char> msg(VEM_HEADER_LEN + body);
-    vemHeader hdr;
-    initheader(&hdr);
-    hdr.opcode = 9;
-    hdr.length = body;
-    XDR xdrs;
-    xdrmem_create(&xdrs, msg.data(), VEM_HEADER_LEN, XDR_ENCODE);
-    ASSERT_TRUE(xdr_header(&xdrs, &hdr));
-    xdr_destroy(&xdrs);
-    for (int i = 0; i < body; i++) msg[static_cast<size_t>(VEM_HEADER_LEN + i)] = static_cast<char>(i * 7);
+    std::vector<char> msg = gridMessage(body, [](int i) { return static_cast<char>(i * 7); });
     ASSERT_EQ(sslwriteblock(conn, msg.data(), static_cast<int>(msg.size())), static_cast<int>(msg.size()));
     std::vector<char> back(VEM_HEADER_LEN + body + 16, '\x5a');
     ASSERT_EQ(sslreadblock(conn, back.data(), VEM_HEADER_LEN), VEM_HEADER_LEN);
@@ -421,16 +430,7 @@ TEST(ChanTls, SplitRecordAfterAnUnrelatedFailureWaitsForTheRest) {
     int ls = chanSSLServerSocket(
         0, ("SSL[CERTIFICATE=" + dir.file("cert.pem") + ",PRIVATE_KEY=" + dir.file("key.pem") + "]").c_str());
     ASSERT_GE(ls, 0);
-    const int body = 100;
-    std::vector<char> msg(VEM_HEADER_LEN + body, 'm');
-    vemHeader hdr;
-    initheader(&hdr);
-    hdr.opcode = 9;
-    hdr.length = body;
-    XDR xdrs;
-    xdrmem_create(&xdrs, msg.data(), VEM_HEADER_LEN, XDR_ENCODE);
-    ASSERT_TRUE(xdr_header(&xdrs, &hdr));
-    xdr_destroy(&xdrs);
+    std::vector<char> msg = gridMessage(100, [](int) { return 'm'; });
     SplitRecordClient client;
     ASSERT_TRUE(client.start(sockfd_getport(ls), msg));
 

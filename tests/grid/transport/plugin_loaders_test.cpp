@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 
 #include <cstdarg>
 #include <cstdio>
@@ -209,8 +210,13 @@ TEST_F(LoaderTest, ADirectorySwappedWhileLoadingNeverRunsAnotherUsersCode) {
     for (int spin = 0; shm[0].load() == 0 && spin < 200000000; spin++) {
     }
     ASSERT_GT(shm[0].load(), 0) << "the other user could not exchange the directories";
+    // At least 3,000 loads, and on until 3,000 exchanges were made (within a
+    // deadline), or until the other user's code ran.
     int loaded = 0;
-    for (int i = 0; i < 3000 && getenv("VQ_FOREIGN_CODE_RAN") == nullptr; i++) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; (i < 3000 || shm[0].load() < 3000) && std::chrono::steady_clock::now() < deadline &&
+                    getenv("VQ_FOREIGN_CODE_RAN") == nullptr;
+         i++) {
         if (RBAC_initialize(plugin.c_str(), nullptr, &services_) == RBAC_OK) loaded++;
         RBAC_finalize();
     }
@@ -219,7 +225,7 @@ TEST_F(LoaderTest, ADirectorySwappedWhileLoadingNeverRunsAnotherUsersCode) {
     int status = 0;
     waitpid(swapper, &status, 0);
     munmap(shm, 2 * sizeof(std::atomic<long>));
-    EXPECT_GT(swaps, 1000) << "too few exchanges for a race";
+    EXPECT_GE(swaps, 3000) << "too few exchanges for a race";
     EXPECT_EQ(getenv("VQ_FOREIGN_CODE_RAN"), nullptr) << "the other user's library ran, after " << loaded
                                                      << " loads of ours";
     EXPECT_EQ(loaded, 0);  // a directory anyone may change is never trusted
