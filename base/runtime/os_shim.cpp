@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "base/wire/channel.h"
+#include "base/runtime/trusted_file.h"
 #include "base/runtime/vq_errno.h"
 
 int clockticks = -1;
@@ -76,12 +77,13 @@ int osIsVista(void) { return 0; }
 void *soOpen_(const char *path) {
     struct stat st;
     if (path == nullptr || stat(path, &st) < 0) return nullptr;
-    return dlopen(path, RTLD_LAZY);
+    // Opened once along a path no other user can change, and loaded through
+    // that descriptor: what was checked is what runs.
+    int fd = trustedOpen_(path, nullptr);
+    return fd >= 0 ? trustedLoad_(fd, RTLD_LAZY) : nullptr;
 }
 
-void soClose_(void *handle) {
-    if (handle != nullptr) dlclose(handle);
-}
+void soClose_(void *handle) { trustedClose_(handle); }
 
 void *soSym_(void *handle, const char *name) {
     if (name == nullptr) return nullptr;

@@ -48,7 +48,9 @@ int osProcAlive_(pid_t pid);
 int osIsVista(void);
 
 // Loads a shared library with lazy binding; null when the file has no status
-// (it is then not loaded at all) or when loading fails.
+// (it is then not loaded at all) or when loading fails. The file is opened
+// once and loaded through that descriptor, and only when it and every
+// directory above it are safe (trustedOpen_, base/runtime/trusted_file.h).
 void *soOpen_(const char *path);
 // Closes a handle from soOpen_; null is ignored.
 void soClose_(void *handle);

@@ -2,6 +2,7 @@
 // batch/extras/arm_instr.h.
 #include "batch/extras/arm_instr.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "base/runtime/os_shim.h"
+#include "base/runtime/trusted_file.h"
 #include "batch/core/batch_errno.h"
 #include "batch/extras/arm_correlator.h"
 
@@ -111,10 +113,7 @@ void initARM4Lib() {
         return;
     }
     if (trace()) vq_syslog(LOG_DEBUG, "%s: ARM4: Loading arm4 library ...", kWho);
-    char byFd[64];
-    snprintf(byFd, sizeof byFd, "/proc/self/fd/%d", fd);
-    arm4Lib.handle = soOpen_(byFd);
-    close(fd);
+    arm4Lib.handle = trustedLoad_(fd, RTLD_LAZY);
     if (arm4Lib.handle == nullptr) {
         vq_syslog(LOG_ERR, M(7205, "%s: ARM4: Failed to load ARM4 library %s"), kWho, path.c_str());
         return;

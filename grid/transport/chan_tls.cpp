@@ -59,7 +59,7 @@ bool parseRule(const char *rule, const char *peerName, std::string &out, bool *n
         *noCheck = true;
         return true;
     }
-    if (r.compare(b, std::string::npos, "HOST") == 0) {
+    if (strcasecmp(r.c_str() + b, "HOST") == 0) {
         out = "HOST";
         return true;
     }
@@ -92,6 +92,9 @@ bool parseRule(const char *rule, const char *peerName, std::string &out, bool *n
 }
 
 SSL_CTX *failCtx(SSL_CTX *ctx, int err) {
+    // What the library queued about the failure is not left to the thread's
+    // next TLS call.
+    ERR_clear_error();
     SSL_CTX_free(ctx);
     vemerrno = err;
     return nullptr;
@@ -124,7 +127,7 @@ namespace {
 
 // The suite peers of old speak when the parameters name none. A library
 // built without it (3DES is gone from current builds) falls back on its own
-// default list, which needs a server certificate.
+// default list at its own security level, which needs a server certificate.
 const char kDefaultCipher[] = "ADH-DES-CBC3-SHA:@SECLEVEL=0";
 
 pthread_mutex_t sslMutex = PTHREAD_MUTEX_INITIALIZER;
@@ -187,6 +190,7 @@ SSL_CTX *chanSSLinit(const char *params, int server) {
     }
     // Nothing older than TLS 1.2 is negotiated.
     if (SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1) return failCtx(ctx, VEME_SSL_API);
+    const int libraryLevel = SSL_CTX_get_security_level(ctx);
     char v[kValueLen];
     if (chanSSLParam(params, "CIPHER", v) != 0) return failCtx(ctx, VEME_SSL_CONF);
     if (v[0] != '\0') {
@@ -194,8 +198,11 @@ SSL_CTX *chanSSLinit(const char *params, int server) {
         if (anonymous(v) && list.find("@SECLEVEL") == std::string::npos) list += ":@SECLEVEL=0";
         if (SSL_CTX_set_cipher_list(ctx, list.c_str()) != 1) return failCtx(ctx, VEME_SSL_CONF);
     } else if (SSL_CTX_set_cipher_list(ctx, kDefaultCipher) != 1) {
+        // The refused list's level may have taken effect all the same: the
+        // library's list runs at the library's level, never below it.
         ERR_clear_error();
         if (SSL_CTX_set_cipher_list(ctx, SSL_DEFAULT_CIPHER_LIST) != 1) return failCtx(ctx, VEME_SSL_API);
+        SSL_CTX_set_security_level(ctx, libraryLevel);
     }
     chanSSLParam(params, "FILETYPE", v);
     int type = SSL_FILETYPE_PEM;
@@ -247,7 +254,8 @@ int sslServerAuth(SSL *conn, const char *params, const char *peerName, const cha
     char name[256] = "";
     int got = X509_NAME_get_text_by_NID(X509_get_subject_name(cert), NID_commonName, name, sizeof(name));
     X509_free(cert);
-    if (got < 0) return -1;
+    // A name the buffer cut, or one with a NUL inside, is no host's name.
+    if (got < 0 || static_cast<size_t>(got) != strlen(name) || got >= static_cast<int>(sizeof(name)) - 1) return -1;
     if (cn != "HOST") return cn == name ? 0 : -1;
     std::string hosts = hostNames != nullptr ? hostNames : "";
     std::string word(hosts.size() + 1, '\0');
@@ -270,6 +278,7 @@ int chanSSLConnect(SSL_CTX *ctx, SSL **conn, const char *params, const char *pee
     int64_t last = nowMs();
     int left = timeoutMs;
     while (err == 0) {
+        ERR_clear_error();
         int rc = SSL_connect(ssl);
         if (rc == 1) {
             if (sslServerAuth(ssl, params, peerName, hostNames) != 0) {
@@ -357,6 +366,7 @@ int sslwriteblock(SSL *conn, const char *buf, int n) {
     PipeGuard guard;
     int done = 0;
     while (done < n) {
+        ERR_clear_error();
         int w = SSL_write(conn, buf + done, n - done);
         if (w <= 0) {
             ERR_clear_error();
@@ -371,8 +381,12 @@ int sslreadblock(SSL *conn, char *buf, int n) {
     sslchanblock(conn);
     int done = 0;
     while (done < n) {
+        ERR_clear_error();
         int r = SSL_read(conn, buf + done, n - done);
-        if (r <= 0) return -1;
+        if (r <= 0) {
+            ERR_clear_error();
+            return -1;
+        }
         done += r;
     }
     return n;
@@ -421,6 +435,7 @@ int chanSSLServerSocket(int port, const char *params) {
 int chanSSLAccept(chan_entry *chan) {
     SSL *ssl = static_cast<SSL *>(chan->ssl);
     if (ssl == nullptr) return -1;
+    ERR_clear_error();
     int rc = SSL_accept(ssl);
     if (rc == 1) {
         chan->sslState = 0;
@@ -466,6 +481,7 @@ int sslchanasyncread(chan_entry *chan) {
         chan->ready = CHAN_READY;
         return 0;
     }
+    ERR_clear_error();
     int r = SSL_read(ssl, b->data + b->pos, b->len - b->pos);
     chan->sslState &= ~(8 | 2);
     if (r > 0) {
@@ -521,6 +537,7 @@ int sslchanasyncwrite(chan_entry *chan, int all) {
         int w = 0;
         if (b->len > b->pos) {
             PipeGuard guard;
+            ERR_clear_error();
             w = SSL_write(ssl, b->data + b->pos, b->len - b->pos);
         }
         chan->sslState &= ~16;

@@ -1,11 +1,12 @@
 #include "grid/transport/grid_conf.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,17 +18,6 @@
 
 namespace {
 
-// Keys that choose the plug-in library, the service controller or the file
-// itself: from the file only in a process with raised rights.
-const char *const kGridFileOnlyKeys[] = {"RUK_SEC_PLUGIN", "RUK_LIBDIR", "SEC_PLUGIN_NAME", "RUK_SC_HOST",
-                                         "RUK_SC_PORT",    "RUK_ENVDIR", "RUK_CONFDIR"};
-
-bool fileOnlyKey(const char *name) {
-    for (const char *k : kGridFileOnlyKeys)
-        if (strcmp(k, name) == 0) return true;
-    return false;
-}
-
 bool fileExists(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
@@ -35,15 +25,11 @@ bool fileExists(const std::string &path) {
 
 }  // namespace
 
-int rukconf_secure(void) { return getauxval(AT_SECURE) != 0 ? 1 : 0; }
+// A privileged run takes its settings from the files alone, as the base
+// library's reader does: no key at all comes from the environment.
+int rukconf_secure(void) { return osPrivilegedRun_(); }
 
-const char *rukconf_getenv(const char *name) {
-    if (name == nullptr) return nullptr;
-    const char *v = getenv(name);
-    if (v == nullptr) return nullptr;
-    if (rukconf_secure() && fileOnlyKey(name) && !put_env_owns(name)) return nullptr;
-    return v;
-}
+const char *rukconf_getenv(const char *name) { return osInvokerEnv_(name); }
 
 char *_getRukConfFilePath(void) {
     for (const char *var : {"RUK_ENVDIR", "RUK_CONFDIR"}) {
@@ -185,74 +171,128 @@ int initrukenv(const char *path, confParamEnt *table) {
 
 namespace {
 
-// Texts that would end the quoted value or the line, and so add lines of
-// their own to the file.
-bool breaksLine(const char *text) { return strpbrk(text, "\n\r\"") != nullptr; }
+// Whether the reader takes line back as key holding value exactly.
+bool readsBackAs(const std::string &line, const char *key, const std::string &value) {
+    FILE *fp = fmemopen(const_cast<char *>(line.data()), line.size(), "r");
+    if (fp == nullptr) return false;
+    std::string logical, rest;
+    bool one = readLogicalLine(fp, logical) && !readLogicalLine(fp, rest) && !ferror(fp);
+    fclose(fp);
+    if (!one) return false;
+    std::string k(logical.size() + 1, '\0'), v(logical.size() + 1, '\0');
+    if (_parseKeyValue_(logical.c_str(), k.data(), v.data()) != 0) return false;
+    return strcmp(k.c_str(), key) == 0 && strcmp(v.c_str(), value.c_str()) == 0;
+}
+
+// The key of a logical line as the reader parses it; empty for a line the
+// reader skips.
+std::string keyOf(const std::string &logical) {
+    std::string k(logical.size() + 1, '\0');
+    if (_parseKeyValue_(logical.c_str(), k.data(), nullptr) != 0) return std::string();
+    return std::string(k.c_str());
+}
+
+// Copies the input's bytes [from, to) to out, reading by position.
+bool copyRange(int in, long from, long to, FILE *out, int *last) {
+    char buf[8192];
+    while (from < to) {
+        size_t want = static_cast<size_t>(to - from) < sizeof(buf) ? static_cast<size_t>(to - from) : sizeof(buf);
+        ssize_t n = pread(in, buf, want, from);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;  // a read error, or a file cut meanwhile
+        if (fwrite(buf, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) return false;
+        *last = static_cast<unsigned char>(buf[n - 1]);
+        from += n;
+    }
+    return true;
+}
 
 }  // namespace
 
 int setrukconfparam(const char *path, const char *key, int count, char **values) {
     if (path == nullptr || key == nullptr || key[0] == '\0') return -1;
     bool put = count > 0 && values != nullptr;
-    if (breaksLine(key) || strchr(key, '=') != nullptr) {
-        vemerrno = VEME_BAD_ARGS;
-        return -1;
-    }
     std::string newLine;
     if (put) {
-        newLine = std::string(key) + "=\"";
+        // KEY="v1 v2 ", and only when the reader reads exactly that back.
+        std::string value;
         for (int i = 0; i < count; i++) {
-            if (values[i] == nullptr || breaksLine(values[i])) {
+            if (values[i] == nullptr) {
                 vemerrno = VEME_BAD_ARGS;
                 return -1;
             }
-            newLine += values[i];
-            newLine += ' ';
+            value += values[i];
+            value += ' ';
         }
-        newLine += "\"\n";
+        newLine = std::string(key) + "=\"" + value + "\"\n";
+        if (!readsBackAs(newLine, key, value)) {
+            vemerrno = VEME_BAD_ARGS;
+            return -1;
+        }
+    } else if (keyOf(std::string(key) + "=") != key) {
+        vemerrno = VEME_BAD_ARGS;
+        return -1;
     }
-    FILE *in = osFopenRegular_(path);
+    // A link is written through: the file replaced is its target, with the
+    // new file made beside the target.
+    char real[PATH_MAX];
+    if (realpath(path, real) == nullptr) return -1;
+    FILE *in = osFopenRegular_(real);
     if (in == nullptr) return -1;
     struct stat st;
     if (fstat(fileno(in), &st) != 0) {
         fclose(in);
         return -1;
     }
-    std::string tmp = std::string(path) + ".tmpXXXXXX";
+    std::string tmp = std::string(real) + ".tmpXXXXXX";
     int fd = mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) {
         fclose(in);
         return -1;
     }
-    // The new file keeps the old one's mode and owner.
-    bool ok = fchmod(fd, st.st_mode & 07777) == 0;
-    if (ok && (st.st_uid != geteuid() || st.st_gid != getegid())) ok = fchown(fd, st.st_uid, st.st_gid) == 0;
+    // The old file's mode only when it is the writer's own, never its set-id
+    // bits; else the mode a new file gets.
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = st.st_uid == geteuid() ? (st.st_mode & 0777) : (0666 & ~mask);
+    bool ok = fchmod(fd, mode) == 0;
     FILE *out = ok ? fdopen(fd, "w") : nullptr;
     if (out == nullptr) {
         close(fd);
         ok = false;
     }
+    // The file goes by the reader's logical lines: those of the key are
+    // replaced whole (their continuation lines with them), the bytes of
+    // everything else are copied as they stand.
     bool matched = false;
-    bool endsWithNewline = true;
-    char *line = nullptr;
-    size_t cap = 0;
-    ssize_t n;
-    while (ok && (n = getline(&line, &cap, in)) > 0) {
-        std::string text(line, static_cast<size_t>(n));
-        size_t eq = text.find('=');
-        if (eq != std::string::npos && text.compare(0, eq, key) == 0 && eq == strlen(key)) {
-            matched = true;
-            if (put && fputs(newLine.c_str(), out) == EOF) ok = false;
-            continue;
+    int last = '\n';
+    long copied = 0;
+    long lineStart = 0;
+    std::string logical;
+    while (ok && readLogicalLine(in, logical, &lineStart)) {
+        long lineEnd = ftell(in);
+        if (lineStart < 0 || lineEnd < 0) {
+            ok = false;
+            break;
         }
-        endsWithNewline = text.back() == '\n';
-        if (fwrite(text.data(), 1, text.size(), out) != text.size()) ok = false;
+        if (keyOf(logical) != key) continue;
+        matched = true;
+        ok = copyRange(fileno(in), copied, lineStart, out, &last);
+        if (ok && put) {
+            ok = fputs(newLine.c_str(), out) != EOF;
+            last = '\n';
+        }
+        copied = lineEnd;
     }
-    free(line);
     if (ferror(in)) ok = false;
+    if (ok) {
+        fseek(in, 0, SEEK_END);
+        long end = ftell(in);
+        ok = end >= 0 && copyRange(fileno(in), copied, end, out, &last);
+    }
     fclose(in);
     if (ok && !matched && put) {
-        if (!endsWithNewline && fputc('\n', out) == EOF) ok = false;
+        if (last != '\n' && fputc('\n', out) == EOF) ok = false;
         if (ok && fputs(newLine.c_str(), out) == EOF) ok = false;
     }
     if (out != nullptr) {
@@ -263,7 +303,7 @@ int setrukconfparam(const char *path, const char *key, int count, char **values)
         unlink(tmp.c_str());
         return -1;
     }
-    int rc = saferename(tmp.c_str(), path);
+    int rc = saferename(tmp.c_str(), real);
     if (rc != 0) unlink(tmp.c_str());
     return rc;
 }

@@ -2,11 +2,10 @@
 // environment file "ruk.conf" (KEY=value lines) and then lets environment
 // variables of the same names replace the values read.
 //
-// A process running with raised rights (set-user-id or set-group-id) takes
-// the keys that choose code to load, a peer to log on to or the file itself
-// (kGridFileOnlyKeys) only from the file: an inherited environment variable
-// cannot move them, while a value the process set itself with put_env
-// (grid/transport/grid_util.h) is honoured.
+// A process running with raised rights (set-user-id or set-group-id, or real
+// and effective ids that differ) takes every key from the file alone: an
+// inherited environment can choose neither the peers, the trust settings,
+// the code to load nor the file itself.
 #pragma once
 
 #include "base/conf/env_file.h"
@@ -43,22 +42,23 @@ int _parseKeyValue_(const char *line, char *key, char *value);
 int _setKeyValue_(confParamEnt *table, const char *key, const char *value);
 
 // 1 when the process runs with raised rights, so that the environment's word
-// is not taken for the keys named above; else 0.
+// is taken for no key; else 0.
 int rukconf_secure(void);
 
-// The environment's value of a key, or null when it is unset or when this
-// process may take the key from the file only (raised rights, a key named
-// above, a value the process did not set itself). Every read of a grid key or
-// directory from the environment goes through here.
+// The environment's value of a key, or null when it is unset or the process
+// runs with raised rights. Every read of a grid key or directory from the
+// environment goes through here.
 const char *rukconf_getenv(const char *name);
 
 // Rewrites the file so that key holds the count texts of values, as the
-// line KEY="v1 v2 " (every line of the key is replaced; the line is appended
-// when the file has none); a count of 0 or null values removes every line
-// of the key. Other lines stay as they are. The new file is written beside
-// the old one, synced and moved over it with the old file's mode and owner.
-// 0 when it is in place; -1 for a null path or key, an empty key, a key or
-// value holding a newline, carriage return or double quote (grid error 1),
-// a file that cannot be read or a new file that cannot be written (nothing
-// changed), or a move that failed.
+// line KEY="v1 v2 " (every line the reader takes for the key is replaced,
+// continuation lines with it; the line is appended when the file has none);
+// a count of 0 or null values removes every such line. Other lines stay as
+// they are. A link is written through to its target. The new file is
+// written beside the old one, synced and moved over it, with the old file's
+// mode when it is the writer's own (never set-id bits). 0 when it is in
+// place; -1 for a null path or key, an empty key, a key or values the reader
+// would not read back as given (grid error 1), a file that cannot be read
+// or a new file that cannot be written (nothing changed), or a move that
+// failed.
 int setrukconfparam(const char *path, const char *key, int count, char **values);

@@ -1,7 +1,6 @@
 #include "grid/transport/plugin_file.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/runtime/trusted_file.h"
 #include "grid/transport/grid_conf.h"
 #include "grid/transport/grid_log.h"
 
@@ -17,22 +17,9 @@ namespace {
 
 const char kMe[] = "gridPluginFile_()";
 
-// Owned by root or the effective user, and writable by neither group nor others.
-bool trusted(const struct stat &st) {
-    return (st.st_uid == 0 || st.st_uid == geteuid()) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-bool refuse(const char *name, const char *why) {
+void refuse(const char *name, const char *why) {
     vem_syslog(3, "%s: plug-in %s refused: %s", kMe, name, why);
     errno = EPERM;
-    return false;
-}
-
-// The real path of p, or empty with errno set.
-std::string realOf(const std::string &p) {
-    char buf[PATH_MAX];
-    if (realpath(p.c_str(), buf) == nullptr) return std::string();
-    return std::string(buf);
 }
 
 }  // namespace
@@ -43,56 +30,63 @@ const char *gridPluginDir_(const char *dir) {
     return env != nullptr && env[0] != '\0' ? env : nullptr;
 }
 
-const char *gridPluginEnv_(const char *name) { return rukconf_secure() ? nullptr : getenv(name); }
+const char *gridPluginEnv_(const char *name) { return rukconf_getenv(name); }
 
-char *gridPluginFile_(const char *name, const char *dir) {
+int gridPluginFd_(const char *name, const char *dir, std::string *path) {
     if (name == nullptr || name[0] == '\0') {
         errno = EINVAL;
-        return nullptr;
+        return -1;
     }
     const char *conf = gridPluginDir_(dir);
-    std::string path = name;
+    std::string given = name;
     if (strchr(name, '/') == nullptr) {
         if (conf == nullptr) {
             refuse(name, "no plug-in directory is configured");
-            return nullptr;
+            return -1;
         }
-        path.assign(conf);
-        path.push_back('/');
-        path.append(name);
+        given.assign(conf);
+        given.push_back('/');
+        given.append(name);
     }
-    std::string real = realOf(path);
-    if (real.empty()) {
-        if (errno != ENOENT) refuse(name, strerror(errno));
-        return nullptr;
+    std::string clean = trustedPath_(given.c_str());
+    if (clean.empty()) {
+        refuse(name, strerror(errno));
+        return -1;
     }
-    std::string home = real.substr(0, real.rfind('/'));
-    if (home.empty()) home = "/";
     if (conf != nullptr) {
-        std::string confReal = realOf(conf);
-        if (confReal.empty() || confReal != home) {
+        std::string home = clean.substr(0, clean.rfind('/'));
+        if (home.empty()) home = "/";
+        if (home != trustedPath_(conf)) {
             refuse(name, "not in the plug-in directory");
-            return nullptr;
+            return -1;
         }
     }
-    struct stat st;
-    if (stat(real.c_str(), &st) != 0) return nullptr;
-    if (!S_ISREG(st.st_mode)) {
-        refuse(name, "not a regular file");
-        return nullptr;
+    const char *why = nullptr;
+    int fd = trustedOpen_(clean.c_str(), &why);
+    if (fd < 0) {
+        int err = errno;
+        if (err != ENOENT) refuse(name, why != nullptr ? why : strerror(err));
+        errno = err;
+        return -1;
     }
-    if (!trusted(st)) {
-        refuse(name, "file owner or mode not safe");
-        return nullptr;
-    }
-    struct stat dst;
-    if (stat(home.c_str(), &dst) != 0 || !trusted(dst)) {
-        refuse(name, "directory owner or mode not safe");
-        return nullptr;
-    }
-    char *out = strdup(real.c_str());
+    if (path != nullptr) *path = clean;
+    return fd;
+}
+
+char *gridPluginFile_(const char *name, const char *dir) {
+    std::string path;
+    int fd = gridPluginFd_(name, dir, &path);
+    if (fd < 0) return nullptr;
+    close(fd);
+    char *out = strdup(path.c_str());
     if (out == nullptr) errno = ENOMEM;
     return out;
+}
+
+void *gridPluginLoad_(const char *name, const char *dir, int flags) {
+    int fd = gridPluginFd_(name, dir, nullptr);
+    if (fd < 0) return nullptr;
+    return trustedLoad_(fd, flags);
 }
 
 int gridPluginOpen_(const char *path, plugin_log_func log, const char *me, const char *library,
@@ -111,13 +105,12 @@ int gridPluginOpen_(const char *path, plugin_log_func log, const char *me, const
         return PLUGIN_OPEN_NOPATH;
     }
     bool logLoad = log != nullptr && loadName != nullptr;
-    char *real = gridPluginFile_(path, nullptr);
-    if (real == nullptr) {
+    int fd = gridPluginFd_(path, nullptr, nullptr);
+    if (fd < 0) {
         if (logLoad) log(3, "%s: Failed to load %s due to %s", me, loadName, "an unsafe plug-in file");
         return PLUGIN_OPEN_LOADFAIL;
     }
-    void *h = dlopen(real, RTLD_NOW);
-    free(real);
+    void *h = trustedLoad_(fd, RTLD_NOW);
     if (h == nullptr) {
         const char *why = loadName != nullptr ? dlerror() : nullptr;
         if (logLoad)
@@ -126,7 +119,7 @@ int gridPluginOpen_(const char *path, plugin_log_func log, const char *me, const
     }
     void *e = dlsym(h, entryName);
     if (e == nullptr) {
-        dlclose(h);
+        trustedClose_(h);
         return PLUGIN_OPEN_NOENTRY;
     }
     *handle = h;
@@ -135,5 +128,5 @@ int gridPluginOpen_(const char *path, plugin_log_func log, const char *me, const
 }
 
 void gridPluginClose_(void *h) {
-    if (h != nullptr) dlclose(h);
+    trustedClose_(h);
 }

@@ -1,27 +1,40 @@
 // Where the grid layer may load plug-in code from. Every plug-in the grid
-// layer loads (channel security entries, event, authorisation and topology
-// plug-ins) is first resolved here: the file must lie in the configured
-// plug-in directory, and both the file and that directory must belong to
-// root or to the process's effective user and be writable by no one else,
-// so that no other user can put code into the process or swap the file
-// between the check and the load.
+// layer loads (channel security entries, security, event, authorisation and
+// topology plug-ins) is found and loaded here: the file must lie in the
+// configured plug-in directory, no symbolic link may lead to it, and the file
+// and every directory above it must belong to root or to the process's
+// effective user and be writable by no one else. The file is opened once and
+// loaded through that descriptor, so that no other user can put code into
+// the process or swap the file, or a directory above it, between the check
+// and the load.
 #pragma once
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // The configured plug-in directory: dir when set, else RUK_LIBDIR (taken
 // from the environment only where the process may take it from there); null
 // when neither names one.
 const char *gridPluginDir_(const char *dir);
 
-// The real path of the plug-in file name, checked as above; a heap text the
-// caller frees, or null. A name without a slash is looked up in the
-// configured directory; a name with one must resolve into that directory,
-// or, when no directory is configured, the directory it names is the one
-// checked. A refusal is logged at level 3 with the reason; a file that does
-// not exist is not logged (errno ENOENT).
+// Opens the plug-in file name for reading, checked as above; the descriptor
+// (close-on-exec) with the cleaned path in *path (when not null), or -1. A
+// name without a slash is looked up in the configured directory; a name with
+// one must lie in that directory, or, when no directory is configured, every
+// directory it names is the one checked. A refusal is logged at level 3 with
+// the reason; a file that does not exist is not logged (errno ENOENT).
+int gridPluginFd_(const char *name, const char *dir, std::string *path);
+
+// The cleaned path of the plug-in file, checked as gridPluginFd_ checks it; a
+// heap text the caller frees, or null. It tells which file would load; the
+// load itself goes through gridPluginLoad_.
 char *gridPluginFile_(const char *name, const char *dir);
+
+// Opens the plug-in file as gridPluginFd_ does and loads that descriptor with
+// the dlopen flags; the handle, or null (refused, missing, or the loader
+// failed: dlerror tells).
+void *gridPluginLoad_(const char *name, const char *dir, int flags);
 
 // Reads an environment variable that names plug-in code or its parameter;
 // null in a process running with raised rights, which does not let an
@@ -49,7 +62,7 @@ enum plugin_open_result {
 };
 
 // The first steps of a one-plug-in loader: checks that path names an
-// existing regular file, resolves it through gridPluginFile_, opens it and
+// existing regular file, opens it through gridPluginFd_, loads it and
 // finds its entry point, setting *handle and *entry on PLUGIN_OPENED (on any
 // other result nothing stays open). Logged through log when not null, as
 // "<me>: <library> <path> ...": a failed stat other than ENOENT at level 4,

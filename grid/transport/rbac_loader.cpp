@@ -39,7 +39,7 @@ int RBAC_initialize(const char *path, const char *param, plugin_services *servic
     rbac_plugin_t &p = rbacLoader_.current_plugin;
     p.name = strdup(path);
     if (p.name == nullptr) {
-        dlclose(h);
+        gridPluginClose_(h);
         return RBAC_NOMEM;
     }
     memset(&p.ops, 0, sizeof(p.ops));

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include "grid/transport/grid_conf.h"
+#include "grid/transport/plugin_file.h"
 
 sec_plugin *current_plugin[SEC_MAX_PLUGINS] = {};
 int current_plugin_num = -1;
@@ -29,7 +30,7 @@ bool mandatorySet(const sec_plugin_ops &o) {
 int failLoad(sec_plugin *p, void *handle, int code) {
     delete_plugin(p);
     freeup_framework();
-    if (handle != nullptr) dlclose(handle);
+    gridPluginClose_(handle);
     return code;
 }
 
@@ -41,7 +42,7 @@ int loadPlugin(const char *name, const char *param, sec_plugin **out, void **han
         freeup_framework();
         return SEC_NOMEM;
     }
-    void *h = dlopen(name, RTLD_NOW);
+    void *h = gridPluginLoad_(name, nullptr, RTLD_NOW);
     if (h == nullptr) return failLoad(p, nullptr, SEC_LOADFAIL);
     auto init = reinterpret_cast<sec_plugin_init_func>(dlsym(h, "sec_plugin_initialize"));
     if (init == nullptr) return failLoad(p, h, SEC_NOENTRY);
@@ -106,7 +107,7 @@ int delete_plugin(sec_plugin *p) {
     free(p->ops.plugin_name);
     memset(&p->ops, 0, sizeof(p->ops));
     free(p->filename);
-    if (p->handle != nullptr) dlclose(p->handle);
+    gridPluginClose_(p->handle);
     free(p);
     return 0;
 }
@@ -147,7 +148,7 @@ int sec_initialize(const char *name, const char *param) {
     // take it from there (not with raised rights).
     if (name == nullptr) name = rukconf_getenv("SEC_PLUGIN_NAME");
     if (name == nullptr) return SEC_NONAME;
-    if (param == nullptr) param = getenv("SEC_PLUGIN_PARAM");
+    if (param == nullptr) param = rukconf_getenv("SEC_PLUGIN_PARAM");
     if (current_plugin_num < 0) initialize_framework();
     if (current_plugin[0] != nullptr) {
         current_plugin[0]->refcount++;
@@ -165,7 +166,7 @@ int sec_initialize(const char *name, const char *param) {
 
 int sec_initialize2(const char *name, const char *param, char **registered) {
     if (name == nullptr) return SEC_NONAME;
-    if (param == nullptr) param = getenv("SEC_PLUGIN_PARAM");
+    if (param == nullptr) param = rukconf_getenv("SEC_PLUGIN_PARAM");
     if (current_plugin_num < 0) initialize_framework();
     if (sec_plugin *found = get_plugin_by_filename(name)) {
         char *copy = strdup(found->filename);

@@ -69,7 +69,7 @@ void releaseTable() {
 // Unloads one loaded or half-loaded plug-in.
 int dropPlugin(eventPluginDesc_t *desc, void *handle, int code) {
     pluginclose(desc);
-    dlclose(handle);
+    gridPluginClose_(handle);
     return code;
 }
 
@@ -138,7 +138,7 @@ int event_fini(void) {
     for (int i = 0; i < eventState_.nplugins; i++) {
         eventPlugin_t &p = eventState_.plugins[i];
         pluginclose(&p.desc);
-        if (p.handle != nullptr) dlclose(p.handle);
+        gridPluginClose_(p.handle);
         free(p.path);
     }
     free(eventState_.plugins);
@@ -166,20 +166,17 @@ int loadPluginFrom(const char *path, const char *param, const char *dir) {
     char file[kPathRoom];
     int n = snprintf(file, sizeof(file), "%s.so", path);
     if (n < 0 || static_cast<size_t>(n) >= sizeof(file)) return EVENT_LOADFAIL;
-    char *real = gridPluginFile_(file, dir);
-    if (real == nullptr) return EVENT_LOADFAIL;
-    void *h = dlopen(real, RTLD_NOW);
-    free(real);
+    void *h = gridPluginLoad_(file, dir, RTLD_NOW);
     if (h == nullptr) return EVENT_LOADFAIL;
     auto init = reinterpret_cast<eventPluginInitFunc>(dlsym(h, "event_plugin_initialize"));
     if (init == nullptr) {
-        dlclose(h);
+        gridPluginClose_(h);
         return EVENT_NOENTRY;
     }
     eventPluginDesc_t desc = {};
     if (init(&utility_funcs, param, &desc) != 0) {
         // The plug-in said it failed: what it set up is its own.
-        dlclose(h);
+        gridPluginClose_(h);
         return EVENT_INITFAIL;
     }
     if (desc.name == nullptr) return dropPlugin(&desc, h, EVENT_PLUGINNONAME);

@@ -63,8 +63,9 @@ bool isBlank(int c) { return isspace(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
 
-bool readLogicalLine(FILE *fp, std::string &line) {
+bool readLogicalLine(FILE *fp, std::string &line, long *start) {
     line.clear();
+    if (start != nullptr) *start = ftell(fp);
     int c;
     bool any = false;
     bool comment = false;
@@ -75,6 +76,7 @@ bool readLogicalLine(FILE *fp, std::string &line) {
             while (!line.empty() && line.back() == ' ') line.pop_back();
             if (line.find_first_not_of(' ') != std::string::npos) return true;
             line.clear();
+            if (start != nullptr) *start = ftell(fp);
             continue;
         }
         if (comment) continue;

@@ -74,5 +74,7 @@ void _stripSpaces_(char *text);
 // end of the physical line, a backslash before a newline joins the next line,
 // white space becomes blanks, trailing blanks are cut and blank lines are
 // skipped. false at the end of the file, and when a read fails (ferror(fp)
-// then tells so, errno why; the cut line is not handed out).
-bool readLogicalLine(FILE *fp, std::string &line);
+// then tells so, errno why; the cut line is not handed out). When start is
+// not null it receives the stream position (ftell) where the physical lines
+// of the line handed out begin, after the blank lines skipped.
+bool readLogicalLine(FILE *fp, std::string &line, long *start = nullptr);

@@ -52,7 +52,7 @@ int topology_initialize(const char *path, const char *param, plugin_services *se
     topology_plugin_t &p = topoLoader_.current_plugin;
     p.name = strdup(path);
     if (p.name == nullptr) {
-        dlclose(h);
+        gridPluginClose_(h);
         return TOPO_NOMEM;
     }
     memset(&p.ops, 0, sizeof(p.ops));

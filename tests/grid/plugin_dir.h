@@ -1,13 +1,12 @@
 // A private plug-in directory for the grid plug-in tests: built plug-ins are
-// copied into it under the names a case needs.
+// copied into it under the names a case needs. It lies where the grid layer
+// may load from (see trusted_dir.h).
 #pragma once
 
-#include <sys/stat.h>
-
-#include <fstream>
 #include <string>
 
 #include "tests/support/test_support.h"
+#include "tests/support/trusted_dir.h"
 
 namespace vqtest {
 
@@ -16,18 +15,12 @@ public:
     const std::string &path() const { return dir_.path(); }
     // Copies the built library to name inside the directory; its path.
     std::string add(const std::string &built, const std::string &name, int mode = 0755) const {
-        std::string to = dir_.file(name);
-        std::ifstream in(built, std::ios::binary);
-        std::ofstream out(to, std::ios::binary | std::ios::trunc);
-        out << in.rdbuf();
-        out.close();
-        chmod(to.c_str(), static_cast<mode_t>(mode));
-        return to;
+        return dir_.copy(built, name, mode);
     }
     std::string file(const std::string &name) const { return dir_.file(name); }
 
 private:
-    TempDir dir_;
+    TrustedDir dir_;
 };
 
 }  // namespace vqtest

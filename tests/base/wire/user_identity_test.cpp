@@ -19,6 +19,7 @@
 #include "base/runtime/os_shim.h"
 #include "base/runtime/vq_errno.h"
 #include "tests/support/test_support.h"
+#include "tests/support/trusted_dir.h"
 
 namespace {
 
@@ -313,7 +314,7 @@ TEST_F(Identity, InsecureLibraryDisablesEveryMapping) {
         }
         SCOPED_TRACE(c.what);
         resetUserIdentity_();
-        vqtest::TempDir dir;
+        vqtest::TrustedDir dir;
         ConfParam serverDir("VQD_SERVERDIR", dir.path().c_str());
         std::string lib = dir.file("librukid.so");
         if (c.symlink) {
@@ -366,7 +367,7 @@ TEST_F(Identity, InsecureLibraryDisablesEveryMapping) {
 
 TEST_F(Identity, SiteLibraryReplacesTheMappings) {
     if (geteuid() != 0) GTEST_SKIP() << "the library file must be owned by root";
-    vqtest::TempDir dir;
+    vqtest::TrustedDir dir;
     ConfParam serverDir("VQD_SERVERDIR", dir.path().c_str());
     std::string lib = dir.file("librukid.so");
     copyFile(VQ_RUKID_STUB, lib);

@@ -25,6 +25,7 @@
 #include "batch/core/vqb_init.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/trusted_dir.h"
 #include "tests/support/xdr_bytes.h"
 
 // Skips the rest of a test that needs the master-name plug-in stand-in when
@@ -155,7 +156,7 @@ inline bool startClusterKio(vqtest::TestPeer &kio, int *port) {
 class BatchEnv {
 public:
     explicit BatchEnv(const std::string &conf = "", bool withPlugin = true) {
-        libDir = dir.path() + "/lib";
+        libDir = libHome.path() + "/lib";
         std::filesystem::create_directories(libDir);
 #ifdef VQ_VQBMNAME_STUB
         if (withPlugin) std::filesystem::copy_file(VQ_VQBMNAME_STUB, libDir + "/libvqbmname.so");
@@ -188,6 +189,7 @@ public:
 
     vqtest::TempDir sys;
     vqtest::TempDir dir;
+    vqtest::TrustedDir libHome;  // the plug-in loads only from a safe path
     vqtest::EnvGuard env;
     std::string libDir;
 };

@@ -1,7 +1,9 @@
 // TLS on grid connections: the parameter text's refusals, the client
 // handshake against the library's own TLS listening channel (run by a child
-// process on loopback, with certificates this test makes), the peer-name
-// rules, a silent peer, and whole-buffer reads across several records.
+// process on loopback, with certificates this test makes) and against
+// openssl s_server, the peer-name rules, weak keys and digests on both
+// sides, a silent peer, whole-buffer reads across several records, and a
+// record that arrives in two pieces after an unrelated TLS failure.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -9,6 +11,11 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <poll.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +30,7 @@
 #include "grid/transport/chan_socket.h"
 #include "grid/transport/chan_table.h"
 #include "grid/transport/chan_tls.h"
+#include "tests/grid/openssl_peer.h"
 #include "tests/grid/tls_cert.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
@@ -93,6 +101,24 @@ int connectTo(int port) {
         return -1;
     }
     return s;
+}
+
+// A grid message: the header for opcode 9 and the body's length, then body
+// bytes made by byte(i).
+template <class Byte>
+std::vector<char> gridMessage(int body, Byte byte) {
+    std::vector<char> msg(VEM_HEADER_LEN + body);
+    vemHeader hdr;
+    initheader(&hdr);
+    hdr.opcode = 9;
+    hdr.length = body;
+    XDR xdrs;
+    xdrmem_create(&xdrs, msg.data(), VEM_HEADER_LEN, XDR_ENCODE);
+    bool ok = xdr_header(&xdrs, &hdr);
+    xdr_destroy(&xdrs);
+    if (!ok) ADD_FAILURE() << "header not encoded";
+    for (int i = 0; i < body; i++) msg[static_cast<size_t>(VEM_HEADER_LEN + i)] = byte(i);
+    return msg;
 }
 
 }  // namespace
@@ -179,16 +205,7 @@ TEST(ChanTls, WholeMessagesAcrossRecords) {
     ASSERT_EQ(chanSSLConnect(ctx, &conn, nullptr, "corekd", "node1", s, 5000), 0);
     sockSetIoTimeout_(s, 5000);
     const int body = 20000;
-    std::vector<char> msg(VEM_HEADER_LEN + body);
-    vemHeader hdr;
-    initheader(&hdr);
-    hdr.opcode = 9;
-    hdr.length = body;
-    XDR xdrs;
-    xdrmem_create(&xdrs, msg.data(), VEM_HEADER_LEN, XDR_ENCODE);
-    ASSERT_TRUE(xdr_header(&xdrs, &hdr));
-    xdr_destroy(&xdrs);
-    for (int i = 0; i < body; i++) msg[static_cast<size_t>(VEM_HEADER_LEN + i)] = static_cast<char>(i * 7);
+    std::vector<char> msg = gridMessage(body, [](int i) { return static_cast<char>(i * 7); });
     ASSERT_EQ(sslwriteblock(conn, msg.data(), static_cast<int>(msg.size())), static_cast<int>(msg.size()));
     std::vector<char> back(VEM_HEADER_LEN + body + 16, '\x5a');
     ASSERT_EQ(sslreadblock(conn, back.data(), VEM_HEADER_LEN), VEM_HEADER_LEN);
@@ -239,4 +256,226 @@ TEST(ChanTls, WriteOnAClosedConnectionFailsWithoutEndingTheProcess) {
     chan_SSL_free(conn);
     close(s);
     chan_SSL_CTX_free(ctx);
+}
+
+namespace {
+
+// Connects a client context made from params to the server on port,
+// expecting the daemon corekd on the hosts; the grid error (0 when the
+// handshake and the peer check passed).
+int handshakeWith(int port, const std::string &params, const char *hosts) {
+    SSL_CTX *ctx = chanSSLinit(params.c_str(), 0);
+    if (ctx == nullptr) return vemerrno;
+    int s = connectTo(port);
+    if (s < 0) {
+        chan_SSL_CTX_free(ctx);
+        return -1;
+    }
+    SSL *conn = nullptr;
+    vemerrno = 0;
+    int rc = chanSSLConnect(ctx, &conn, params.c_str(), "corekd", hosts, s, 5000);
+    int err = rc == 0 ? 0 : vemerrno;
+    if (conn != nullptr) chan_SSL_free(conn);
+    close(s);
+    chan_SSL_CTX_free(ctx);
+    return err;
+}
+
+}  // namespace
+
+// The name rules against s_server with CA-issued certificates: "HOST" in
+// any case, and a common name is taken exactly as long as the certificate
+// says, so that one with a NUL inside is no host's name.
+TEST(ChanTls, CommonNamesAreComparedWhole) {
+    vqtest::TempDir dir;
+    vqtest::TlsCa ca(dir);
+    const std::string caFile = ca.caFile();
+    struct {
+        const char *what;
+        std::string cn;
+        const char *rule;
+        const char *hosts;
+        int err;
+    } cases[] = {
+        {"HOST", "node1", "HOST", "node1", 0},
+        {"Host", "node1", "Host", "node1", 0},
+        {"host", "node1", "host", "node1.example.com", 0},
+        {"host for another host", "node1", "host", "node2", VEME_SSL_CERT},
+        {"exact name", "node1", "corekd{node1}", "x", 0},
+        {"NUL inside, HOST", std::string("node1\0.evil.test", 16), "HOST", "node1", VEME_SSL_CERT},
+        {"NUL inside, exact name", std::string("node1\0.evil.test", 16), "corekd{node1}", "x", VEME_SSL_CERT},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string cert = ca.issue("leaf", c.cn);
+        vqtest::OpensslServer server;
+        ASSERT_TRUE(server.start(cert, ca.keyOf("leaf"))) << server.output();
+        EXPECT_EQ(handshakeWith(server.port(), "SSL[SERVER_AUTH=" + std::string(c.rule) + ",CAFILE=" + caFile + "]",
+                                c.hosts),
+                  c.err);
+    }
+}
+
+// Without a CIPHER the library's own security level holds: a CA-issued
+// certificate with a 512-bit key or an MD5 signature is refused as the
+// openssl client refuses it.
+TEST(ChanTls, WeakServerCertificatesAreRefused) {
+    vqtest::TempDir dir;
+    vqtest::TlsCa ca(dir);
+    const std::string params = "SSL[SERVER_AUTH=HOST,CAFILE=" + ca.caFile() + "]";
+    struct {
+        const char *what;
+        int bits;
+        const EVP_MD *md;
+        bool accepted;
+    } cases[] = {
+        {"2048-bit key, SHA-256", 2048, EVP_sha256(), true},
+        {"512-bit key", 512, EVP_sha256(), false},
+        {"MD5 signature", 2048, EVP_md5(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string cert = ca.issue("leaf", "node1", c.bits, c.md);
+        vqtest::OpensslServer server;
+        // The server itself is let to use what it is given.
+        ASSERT_TRUE(server.start(cert, ca.keyOf("leaf"), {"-cipher", "DEFAULT:@SECLEVEL=0"})) << server.output();
+        std::string out;
+        int opensslRc = vqtest::runOpensslClient(
+            server.port(), {"-CAfile", ca.caFile(), "-verify_return_error", "-verify_hostname", "node1"}, &out);
+        EXPECT_EQ(opensslRc == 0, c.accepted) << out;
+        int err = handshakeWith(server.port(), params, "node1");
+        if (c.accepted)
+            EXPECT_EQ(err, 0);
+        else
+            EXPECT_NE(err, 0);
+    }
+}
+
+// The library's listening channel, made without a CIPHER, does not sign a
+// TLS 1.2 handshake with SHA-1 when an openssl client asks for nothing else.
+TEST(ChanTls, ListeningChannelRefusesSha1Signatures) {
+    vqtest::TempDir dir;
+    vqtest::makeTlsCert(dir, "node1");
+    TlsEchoServer server;
+    ASSERT_TRUE(server.start("SSL[CERTIFICATE=" + dir.file("cert.pem") + ",PRIVATE_KEY=" + dir.file("key.pem") +
+                             "]"));
+    std::string out;
+    EXPECT_EQ(vqtest::runOpensslClient(server.port, {"-tls1_2"}, &out), 0) << out;
+    EXPECT_NE(out.find("Peer signature type"), std::string::npos) << out;
+    EXPECT_NE(vqtest::runOpensslClient(server.port,
+                                       {"-tls1_2", "-sigalgs", "RSA+SHA1", "-cipher", "DEFAULT:@SECLEVEL=0"}, &out),
+              0)
+        << out;
+}
+
+namespace {
+
+// A TLS client in a child process that sends one grid message whose record
+// it hands to the socket in two pieces, each when the parent says so.
+struct SplitRecordClient {
+    pid_t pid = -1;
+    int go[2] = {-1, -1};    // parent -> child: one byte per step
+    int done[2] = {-1, -1};  // child -> parent: one byte per step done
+
+    bool start(int port, const std::vector<char> &msg) {
+        if (pipe(go) != 0 || pipe(done) != 0) return false;
+        pid = fork();
+        if (pid == 0) {
+            alarm(20);
+            char b = 0;
+            SSL_CTX *ctx = SSL_CTX_new(TLS_client_method());
+            int s = connectTo(port);
+            SSL *ssl = ctx != nullptr && s >= 0 ? SSL_new(ctx) : nullptr;
+            if (ssl == nullptr || SSL_set_fd(ssl, s) != 1 || SSL_connect(ssl) != 1) _exit(2);
+            if (write(done[1], "c", 1) != 1 || read(go[0], &b, 1) != 1) _exit(3);
+            // The record goes to memory first, then to the socket in two pieces.
+            BIO *mem = BIO_new(BIO_s_mem());
+            SSL_set0_wbio(ssl, mem);
+            if (SSL_write(ssl, msg.data(), static_cast<int>(msg.size())) != static_cast<int>(msg.size())) _exit(4);
+            char *rec = nullptr;
+            long len = BIO_get_mem_data(mem, &rec);
+            if (len <= 10 || write(s, rec, 10) != 10 || write(done[1], "h", 1) != 1) _exit(5);
+            if (read(go[0], &b, 1) != 1 || write(s, rec + 10, static_cast<size_t>(len - 10)) != len - 10) _exit(6);
+            if (write(done[1], "r", 1) != 1) _exit(7);
+            read(go[0], &b, 1);  // until the parent is done
+            _exit(0);
+        }
+        return pid > 0;
+    }
+    bool step(char *what) { return read(done[0], what, 1) == 1; }
+    void next() {
+        if (write(go[1], "g", 1) != 1) ADD_FAILURE() << "child gone";
+    }
+    ~SplitRecordClient() {
+        for (int fd : {go[0], go[1], done[0], done[1]})
+            if (fd >= 0) close(fd);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+}  // namespace
+
+// A TLS failure elsewhere on the poll thread (a context that could not be
+// made, another library's error) leaves the thread's error queue filled; a
+// healthy channel whose record then arrives in two pieces still waits for
+// the rest instead of failing.
+TEST(ChanTls, SplitRecordAfterAnUnrelatedFailureWaitsForTheRest) {
+    vqtest::TempDir dir;
+    vqtest::makeTlsCert(dir, "node1");
+    chan_prm prm = {};
+    ASSERT_EQ(_chanInit_(&prm), 0);
+    int ls = chanSSLServerSocket(
+        0, ("SSL[CERTIFICATE=" + dir.file("cert.pem") + ",PRIVATE_KEY=" + dir.file("key.pem") + "]").c_str());
+    ASSERT_GE(ls, 0);
+    std::vector<char> msg = gridMessage(100, [](int) { return 'm'; });
+    SplitRecordClient client;
+    ASSERT_TRUE(client.start(sockfd_getport(ls), msg));
+
+    // Accept and finish the server's handshake through the poll loop.
+    chan_entry *conn = nullptr;
+    bool connected = false;
+    for (int round = 0; round < 200 && !(connected && conn != nullptr && conn->sslState == 0); round++) {
+        list_t *active = nullptr;
+        _chanPoll_(nullptr, 0, &active, 50);
+        for (list_t *e = active->forw; e != active; e = e->forw) {
+            auto *c = reinterpret_cast<chan_entry *>(e);
+            if (c->ready == CHAN_READY && !c->isConn) conn = _chanAccept_(c);
+        }
+        struct pollfd p = {client.done[0], POLLIN, 0};
+        char what = 0;
+        if (!connected && poll(&p, 1, 0) == 1) connected = client.step(&what) && what == 'c';
+    }
+    ASSERT_TRUE(connected);
+    ASSERT_NE(conn, nullptr);
+    ASSERT_EQ(conn->sslState, 0);
+    ASSERT_NE(conn->ready, CHAN_ERROR);
+
+    client.next();
+    char what = 0;
+    ASSERT_TRUE(client.step(&what));
+    ASSERT_EQ(what, 'h');
+    // Failures on this thread that have nothing to do with the channel.
+    EXPECT_EQ(chanSSLinit("SSL[CERTIFICATE=/nonexistent.pem]", 1), nullptr);
+    ERR_raise(ERR_LIB_PEM, PEM_R_NO_START_LINE);
+    EXPECT_EQ(sslchanasyncread(conn), -1);
+    EXPECT_NE(conn->ready, CHAN_ERROR);
+    EXPECT_NE(conn->sslState & 2, 0);  // waits for more input
+
+    client.next();
+    ASSERT_TRUE(client.step(&what));
+    ASSERT_EQ(what, 'r');
+    for (int round = 0; round < 100 && conn->ready != CHAN_READY && conn->ready != CHAN_ERROR; round++) {
+        struct pollfd p = {conn->sock, POLLIN, 0};
+        poll(&p, 1, 100);
+        sslchanasyncread(conn);
+    }
+    ASSERT_EQ(conn->ready, CHAN_READY);
+    chan_buf *b = _chanDequeue_(conn);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(std::vector<char>(b->data, b->data + b->len), msg);
+    _chanFreeBuf_(b);
+    client.next();
 }

@@ -3,8 +3,13 @@
 // text.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "grid/kernel/vem_errno.h"
 #include "grid/transport/chan_tls.h"
@@ -130,6 +135,76 @@ TEST(GridConfTest, WordsAndTrimming) {
         EXPECT_STREQ(buf.c_str(), t.out) << t.in;
     }
     _stripSpaces_(nullptr);
+}
+
+namespace {
+
+// Every key the grid layer reads from ruk.conf or the environment.
+const char *const kEveryGridKey[] = {
+    "RUK_MASTER_LIST",      "RUK_KD_PORT",        "RUK_CONNECT_TIMEOUT",       "RUK_READ_TIMEOUT",
+    "RUK_CLUSTER_ID",       "RUK_PREFERRED_IP_MASK", "RUK_DUALSTACK_PREFER_IPV6", "RUK_KD_TS_PORT",
+    "RUK_TRANSPORT_SECURITY", "RUK_CLIENT_TS_PARAMS", "RUK_MASTER_LIST_PXM",     "RUK_SEC_PLUGIN",
+    "RUK_SEC_CONF",         "RUK_LIBDIR",         "RUK_SC_HOST",               "RUK_SC_PORT",
+    "RUK_ENVDIR",           "RUK_CONFDIR",        "RUK_LOG_MASK",              "SEC_PLUGIN_NAME",
+    "SEC_PLUGIN_PARAM",     "RBAC_PLUGIN_NAME",   "TOPOLOGY_PLUGIN_NAME"};
+
+// Reads the file into a table of every key in a child (with the real group
+// id 65534 and effective id 0 when `privileged`, as a set-group-id program
+// runs) and gives back "KEY=value;" for each key, "KEY!" where the accessor
+// still hands out the environment's value.
+std::string readEveryKeyInChild(const std::string &file, bool privileged) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (privileged && setresgid(65534, 0, 0) != 0) _exit(2);
+        std::vector<confParamEnt> table;
+        for (const char *k : kEveryGridKey) table.push_back({k, nullptr});
+        table.push_back({nullptr, nullptr});
+        initrukenv(file.c_str(), table.data());
+        std::string out;
+        for (const confParamEnt &e : table) {
+            if (e.paramName == nullptr) break;
+            out += std::string(e.paramName) + "=" + (e.paramValue ? e.paramValue : "(null)") + ";";
+            if (rukconf_getenv(e.paramName) != nullptr) out += std::string(e.paramName) + "!";
+        }
+        ssize_t n = write(fds[1], out.data(), out.size());
+        _exit(n == static_cast<ssize_t>(out.size()) ? 0 : 3);
+    }
+    close(fds[1]);
+    std::string got;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return got;
+}
+
+}  // namespace
+
+TEST(GridConfTest, PrivilegedRunTakesEveryKeyFromTheFileAlone) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a child with another real group id";
+    vqtest::TempDir dir;
+    std::string file = dir.write("ruk.conf",
+                                 "RUK_MASTER_LIST=\"master1 master2\"\nRUK_KD_PORT=7870\n"
+                                 "RUK_CLIENT_TS_PARAMS=SSL[SERVER_AUTH=HOST]\n");
+    vqtest::EnvGuard env;
+    for (const char *k : kEveryGridKey) env.set(k, "evil.example");
+    std::string fileOnly, fromEnv;
+    for (const char *k : kEveryGridKey) {
+        std::string name = k;
+        std::string value = name == "RUK_MASTER_LIST"        ? "master1 master2"
+                            : name == "RUK_KD_PORT"          ? "7870"
+                            : name == "RUK_CLIENT_TS_PARAMS" ? "SSL[SERVER_AUTH=HOST]"
+                                                             : "(null)";
+        fileOnly += name + "=" + value + ";";
+        fromEnv += name + "=evil.example;" + name + "!";
+    }
+    EXPECT_EQ(readEveryKeyInChild(file, true), fileOnly);
+    EXPECT_EQ(readEveryKeyInChild(file, false), fromEnv);  // an ordinary run still takes them
 }
 
 TEST(GridConfTest, PutEnvOwnership) {

@@ -1,9 +1,18 @@
 // The authorisation and topology plug-in loaders with table-driven test
 // plug-ins, and the checks every grid plug-in file passes before it is
 // loaded (directory, owner, mode).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 
 #include <cstdarg>
 #include <cstdio>
@@ -91,6 +100,8 @@ TEST_F(LoaderTest, PluginFilesMustBePrivateAndInTheirDirectory) {
     vqtest::PluginDir shared;
     std::string inShared = shared.add(VQ_PLUG_RBAC, "rbac.so");
     chmod(shared.path().c_str(), 0777);
+    mkdir(shared.file("sub").c_str(), 0755);
+    std::string belowShared = shared.add(VQ_PLUG_RBAC, "sub/rbac.so");
     std::vector<Case> refused = {
         {"group-writable file", writable, ""},
         {"outside the configured directory", elsewhere, dir_.path()},
@@ -98,6 +109,8 @@ TEST_F(LoaderTest, PluginFilesMustBePrivateAndInTheirDirectory) {
         {"a dot-dot path out of the directory", dir_.path() + "/../" + other.path().substr(other.path().rfind('/') + 1) +
                                                     "/rbac.so", dir_.path()},
         {"world-writable directory", inShared, ""},
+        {"world-writable directory higher up", belowShared, ""},
+        {"world-writable directory above the configured one", "rbac.so", shared.file("sub")},
         {"a directory, not a file", other.path() + "/.", ""},
     };
     for (const Case &c : refused)
@@ -153,6 +166,69 @@ TEST_F(LoaderTest, RbacLoadsForwardsAndUnloads) {
     EXPECT_EQ(RBAC_checkInit(), RBAC_NOTINIT);
     EXPECT_EQ(RBAC_isAllowed(alice, nullptr, nullptr, nullptr), RBAC_NOTINIT);
     EXPECT_EQ(RBAC_getRbacRoles(nullptr, 0, nullptr), RBAC_NOTINIT);
+}
+
+// Another user exchanges the plug-in's directory for one of its own, again
+// and again from a second process, while root loads the plug-in: the other
+// user's library never runs, however the exchanges fall between the checks
+// and the load.
+TEST_F(LoaderTest, ADirectorySwappedWhileLoadingNeverRunsAnotherUsersCode) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const uid_t other = 65534;
+    unsetenv("VQ_FOREIGN_CODE_RAN");
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);  // the other user reaches the shared directory
+    std::string shared = dir_.file("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);  // writable by all, not sticky
+    std::string ours = shared + "/lib", theirs = shared + "/theirs";
+    ASSERT_EQ(mkdir(ours.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
+    std::string plugin = dir_.add(VQ_PLUG_RBAC, "shared/lib/rbac.so");
+    std::string foreign = dir_.add(VQ_PLUG_FOREIGN, "shared/theirs/rbac.so");
+    ASSERT_EQ(chown(theirs.c_str(), other, other), 0);
+    ASSERT_EQ(chown(foreign.c_str(), other, other), 0);
+
+    // The other user's process: exchanges the two directories until told to
+    // stop, counting the exchanges.
+    auto *shm = static_cast<std::atomic<long> *>(
+        mmap(nullptr, 2 * sizeof(std::atomic<long>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(shm, MAP_FAILED);
+    new (&shm[0]) std::atomic<long>(0);  // exchanges made
+    new (&shm[1]) std::atomic<long>(0);  // stop
+    fflush(nullptr);
+    pid_t swapper = fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        alarm(120);
+        if (setgroups(0, nullptr) != 0 || setresgid(other, other, other) != 0 || setresuid(other, other, other) != 0)
+            _exit(2);
+        while (shm[1].load() == 0)
+            if (renameat2(AT_FDCWD, ours.c_str(), AT_FDCWD, theirs.c_str(), RENAME_EXCHANGE) == 0) shm[0]++;
+        _exit(0);
+    }
+    // Loading starts once the other user is exchanging.
+    for (int spin = 0; shm[0].load() == 0 && spin < 200000000; spin++) {
+    }
+    ASSERT_GT(shm[0].load(), 0) << "the other user could not exchange the directories";
+    // At least 3,000 loads, and on until 3,000 exchanges were made (within a
+    // deadline), or until the other user's code ran.
+    int loaded = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; (i < 3000 || shm[0].load() < 3000) && std::chrono::steady_clock::now() < deadline &&
+                    getenv("VQ_FOREIGN_CODE_RAN") == nullptr;
+         i++) {
+        if (RBAC_initialize(plugin.c_str(), nullptr, &services_) == RBAC_OK) loaded++;
+        RBAC_finalize();
+    }
+    long swaps = shm[0].load();
+    shm[1] = 1;
+    int status = 0;
+    waitpid(swapper, &status, 0);
+    munmap(shm, 2 * sizeof(std::atomic<long>));
+    EXPECT_GE(swaps, 3000) << "too few exchanges for a race";
+    EXPECT_EQ(getenv("VQ_FOREIGN_CODE_RAN"), nullptr) << "the other user's library ran, after " << loaded
+                                                     << " loads of ours";
+    EXPECT_EQ(loaded, 0);  // a directory anyone may change is never trusted
 }
 
 TEST(RbacErrors, MappingToGridErrorNumbers) {

@@ -11,6 +11,7 @@
 
 #include "grid/transport/sec_context.h"
 #include "grid/transport/sec_plugin.h"
+#include "tests/grid/plugin_dir.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -19,15 +20,7 @@ const char *const kStub = VQ_SEC_STUB;
 const char *const kNoEntry = VQ_SEC_STUB_NO_ENTRY;
 
 // A copy of the stub under another file name, for distinct registrations.
-std::string copyStub(const vqtest::TempDir &dir, const std::string &name) {
-    std::ifstream in(kStub, std::ios::binary);
-    std::string path = dir.file(name);
-    std::ofstream out(path, std::ios::binary);
-    out << in.rdbuf();
-    out.close();
-    chmod(path.c_str(), 0755);
-    return path;
-}
+std::string copyStub(const vqtest::PluginDir &dir, const std::string &name) { return dir.add(kStub, name); }
 
 // True while the library is loaded in the process.
 bool loaded(const std::string &path) {
@@ -90,7 +83,7 @@ TEST(SecPluginTest, NameAndParameterComeFromTheEnvironment) {
 // A second load shares the first plug-in whatever its name; one release
 // empties slot 0 but leaves the plug-in loaded for its other reference.
 TEST(SecPluginTest, DefaultPluginIsSharedAndReleased) {
-    vqtest::TempDir dir;
+    vqtest::PluginDir dir;
     vqtest::EnvGuard env;
     env.unset("SEC_PLUGIN_NAME");
     std::string other = copyStub(dir, "other.so");
@@ -139,7 +132,7 @@ TEST(SecPluginTest, FinalizeWithoutDefaultChangesNothing) {
 }
 
 TEST(SecPluginTest, NamedPluginsFillNineSlots) {
-    vqtest::TempDir dir;
+    vqtest::PluginDir dir;
     char *names[9] = {};
     for (int i = 0; i < 9; i++) {
         std::string path = copyStub(dir, "p" + std::to_string(i) + ".so");
