@@ -454,14 +454,16 @@ TEST(VemCallbackerTest, OneBackupPerAllocation) {
             ASSERT_EQ(vem_unregister(r.h), 0) << vem_strerror(vemerrno);
             ASSERT_EQ(r.registerWith(0), 0) << vem_strerror(vemerrno);
         }
-        EXPECT_EQ(r.h->recover->allocBackup->nent, 1);
         r.a.stop();
         ASSERT_TRUE(waitFor("recovered cli"));
         EXPECT_EQ(seen(), (std::vector<std::string>{"lost cli", "recovered cli"}));
+        // The thread touched the backup last before the callback just seen.
+        EXPECT_EQ(r.h->recover->allocBackup->nent, 1);
         char *id = const_cast<char *>("a1");
         ASSERT_EQ(vem_allocfree(r.h, &id), 0) << vem_strerror(vemerrno);
         ASSERT_TRUE(waitFor("host h1 a1 1 4"));
         EXPECT_EQ(seen(), (std::vector<std::string>{"lost cli", "recovered cli", "host h1 a1 1 4"}));
+        EXPECT_EQ(r.h->recover->allocBackup->nent, 0);
     }
 }
 
