@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
@@ -189,7 +191,57 @@ bool eligible(const chanEntry &e) {
     return e.state != CH_INACTIVE && e.socket >= 0 && passesDgramTest(e) && passesStreamTest(e);
 }
 
-fd_set *asFdSet(vqFdSet *s) { return reinterpret_cast<fd_set *>(s); }
+// What select() does over the three sets (descriptors below nfds), carried
+// out with poll(), which has no limit on descriptor numbers: the sets come
+// back holding the ready descriptors (all empty after a time-out) and the
+// count is the number of bits left. -1 with errno on failure.
+int waitOnSets(int nfds, vqFdSet *rd, vqFdSet *wr, vqFdSet *ex, struct timeval *timeout) {
+    std::vector<struct pollfd> fds;
+    try {
+        size_t words = (static_cast<size_t>(nfds) + kBitsPerWord - 1) / kBitsPerWord;
+        for (size_t w = 0; w < words; w++) {
+            unsigned long any = rd->bits[w] | wr->bits[w] | ex->bits[w];
+            for (; any != 0; any &= any - 1) {
+                int fd = static_cast<int>(w * kBitsPerWord) + __builtin_ctzl(any);
+                if (fd >= nfds) break;
+                short events = 0;
+                if (vqFdIsSet(fd, rd)) events |= POLLIN;
+                if (vqFdIsSet(fd, wr)) events |= POLLOUT;
+                if (vqFdIsSet(fd, ex)) events |= POLLPRI;
+                fds.push_back({fd, events, 0});
+            }
+        }
+    } catch (...) {
+        errno = ENOMEM;
+        return -1;
+    }
+    int ms = -1;
+    if (timeout != nullptr) {
+        int64_t total = static_cast<int64_t>(timeout->tv_sec) * 1000 + (timeout->tv_usec + 999) / 1000;
+        ms = total < 0 ? 0 : (total > INT_MAX ? INT_MAX : static_cast<int>(total));
+    }
+    int rc = poll(fds.data(), static_cast<nfds_t>(fds.size()), ms);
+    if (rc < 0) return -1;
+    int count = 0;
+    for (const struct pollfd &p : fds) {
+        if (p.revents & POLLNVAL) {
+            errno = EBADF;
+            return -1;
+        }
+    }
+    for (const struct pollfd &p : fds) {
+        // The readiness select() reports: hang-up and error count as readable,
+        // an error as writable too.
+        bool r = (p.events & POLLIN) && (p.revents & (POLLIN | POLLHUP | POLLERR));
+        bool w = (p.events & POLLOUT) && (p.revents & (POLLOUT | POLLERR));
+        bool x = (p.events & POLLPRI) && (p.revents & POLLPRI);
+        if (!r) vqFdClrBit(p.fd, rd);
+        if (!w) vqFdClrBit(p.fd, wr);
+        if (!x) vqFdClrBit(p.fd, ex);
+        count += static_cast<int>(r) + static_cast<int>(w) + static_cast<int>(x);
+    }
+    return count;
+}
 
 int chanSelectLocal(chanFdSets *in, chanFdSets *out, struct timeval *timeout, bool allDescriptors) {
     static const char fname[] = "chanSelect_";
@@ -229,7 +281,7 @@ int chanSelectLocal(chanFdSets *in, chanFdSets *out, struct timeval *timeout, bo
     }
 
     int nfds = allDescriptors ? VQ_FDSET_BITS : maxFd + 1;
-    int cc = select(nfds, asFdSet(&in->readSet), asFdSet(&in->writeSet), asFdSet(&in->exceptSet), timeout);
+    int cc = waitOnSets(nfds, &in->readSet, &in->writeSet, &in->exceptSet, timeout);
     if (cc <= 0) return cc;
 
     vqFdZero(&out->readSet);

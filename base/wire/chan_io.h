@@ -1,8 +1,9 @@
 // Channel I/O: message buffers and the two queues of a channel, the
 // queued-mode engine (reads whole framed messages into the receive queue and
 // writes the send queue out as the socket accepts it), the readiness calls
-// over the whole channel table and the caller's own descriptors (one on
-// select(), one on poll()), and the blocking calls: fixed-length reads and
+// over the whole channel table and the caller's own descriptors (one with
+// select()'s descriptor sets, one with poll()'s array; both wait with
+// poll()), and the blocking calls: fixed-length reads and
 // writes, flushing a send queue, and chanRpc_, the request/reply exchange.
 //
 // A message is a header of H bytes (16, or 24 in strict-checking mode)
@@ -90,11 +91,12 @@ int chanSetMode_(int chfd, int mode);
 // Watches the caller's descriptors in in->readSet plus the eligible channels
 // (listening and datagram server sockets, queued channels, connects in
 // progress; never inactive ones), drives the engine and reports per channel
-// id in `out`. chanSelect_ asks select() over 65536 descriptors, chanSelect2_
-// over the highest watched channel socket plus one (so the caller's own
-// descriptors above it are not watched). timeout null: no limit. Returns
-// select()'s count less the queued channels that are not ready; 0 on
-// time-out (out untouched); negative with errno on failure. The input sets
+// id in `out`. chanSelect_ watches as select() would over 65536
+// descriptors, chanSelect2_ over the highest watched channel socket plus
+// one (so the caller's own descriptors above it are not watched). timeout
+// null: no limit. Returns select()'s count less the queued channels that
+// are not ready; 0 on time-out (out untouched); negative with errno on
+// failure. The input sets
 // keep the caller's descriptors; a non-queued channel's bit is copied to
 // out->readSet / out->writeSet as its socket stands in the input sets.
 int chanSelect_(chanFdSets *in, chanFdSets *out, struct timeval *timeout);

@@ -712,46 +712,20 @@ int b_accept_(int s, struct sockaddr *addr, socklen_t *len) {
 
 // ---- Waiting ----
 
+// poll() for every descriptor: a descriptor set has room for 1024
+// descriptors only, and a wait must never write past one.
 int rd_select_(int fd, struct timeval *timeout) {
     if (fd < 0) {
         errno = EBADF;
         return -1;
     }
-    if (fd >= FD_SETSIZE) {
-        if (traceOn(LC_TRACE)) vq_syslog(LOG_DEBUG, "rd_select_: rd <%d>, using poll()", fd);
-        const int limitMs = timevalToMs(timeout);
-        const int64_t deadline = limitMs > 0 ? monoMs() + limitMs : 0;
-        for (;;) {
-            struct pollfd pfd = {fd, POLLIN, 0};
-            int rc = poll(&pfd, 1, limitMs > 0 ? msLeft(deadline) : limitMs);
-            if (rc >= 0) return rc;
-            if (errno != EINTR) return -1;
-        }
-    }
-    // The set's bits are set by hand, as everywhere in the library (the
-    // hardened FD_SET aborts for descriptors of 1024 and above).
-    const size_t bitsPerWord = 8 * sizeof(unsigned long);
+    if (fd >= FD_SETSIZE && traceOn(LC_TRACE)) vq_syslog(LOG_DEBUG, "rd_select_: rd <%d>, using poll()", fd);
     const int limitMs = timevalToMs(timeout);
     const int64_t deadline = limitMs > 0 ? monoMs() + limitMs : 0;
     for (;;) {
-        unsigned long words[FD_SETSIZE / (8 * sizeof(unsigned long))] = {};
-        words[static_cast<size_t>(fd) / bitsPerWord] |= 1UL << (static_cast<size_t>(fd) % bitsPerWord);
-        fd_set set;
-        static_assert(sizeof(words) == sizeof(fd_set), "fd_set layout");
-        memcpy(&set, words, sizeof(set));
-        struct timeval tv;
-        struct timeval *tvp = nullptr;
-        if (timeout != nullptr) {
-            // Restarted after a signal, the wait lasts only the time left.
-            tv = *timeout;
-            if (limitMs > 0) {
-                int ms = msLeft(deadline);
-                tv.tv_sec = ms / 1000;
-                tv.tv_usec = (ms % 1000) * 1000;
-            }
-            tvp = &tv;
-        }
-        int rc = select(fd + 1, &set, nullptr, nullptr, tvp);
+        // Restarted after a signal, the wait lasts only the time left.
+        struct pollfd pfd = {fd, POLLIN, 0};
+        int rc = poll(&pfd, 1, limitMs > 0 ? msLeft(deadline) : limitMs);
         if (rc >= 0) return rc;
         if (errno != EINTR) return -1;
     }

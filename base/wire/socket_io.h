@@ -116,7 +116,7 @@ int b_accept_(int s, struct sockaddr *addr, socklen_t *len);
 // Waits until fd is readable: the number of ready descriptors (0 on time-out)
 // or -1. timeout null waits without limit; an interrupted wait goes on
 // for the time left.
-// Descriptors of 1024 and above are waited for with poll().
+// Every descriptor is waited for with poll(), so none needs a descriptor set.
 int rd_select_(int fd, struct timeval *timeout);
 
 // 0 when fd becomes readable within timeout seconds (0: no limit); -1 with

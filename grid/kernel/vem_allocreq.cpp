@@ -112,8 +112,13 @@ bool_t codeSubDemand(XDR *xdrs, vem_alloc_sub_demand **place, vemHeader *hdr, in
 bool_t codeAllocreq(XDR *xdrs, vem_allocreq *req, vemHeader *hdr, bool ext) {
     if (xdrs == nullptr || req == nullptr || hdr == nullptr) return FALSE;
     int32_t saved = hdr->options;
-    hdr->options = hdr->version > 5 ? VEM_SUBDEM_LINGERTAGS | VEM_SUBDEM_TEXT3 : 0;
-    if (ext && (req->flags & VEM_ALLOC_PREFERHOSTS)) hdr->options |= VEM_SUBDEM_PREFERHOSTS;
+    // The sub-demands' parts follow from the flags, which a decode has only
+    // once the fixed fields are read.
+    auto setParts = [&] {
+        hdr->options = hdr->version > 5 ? VEM_SUBDEM_LINGERTAGS | VEM_SUBDEM_TEXT3 : 0;
+        if (ext && (req->flags & VEM_ALLOC_PREFERHOSTS)) hdr->options |= VEM_SUBDEM_PREFERHOSTS;
+    };
+    setParts();
     bool_t ok = TRUE;
     if (xdrs->x_op == XDR_FREE) {
         for (char **t : {&req->label, &req->consumer, &req->extraText1, &req->extraText2}) {
@@ -133,6 +138,7 @@ bool_t codeAllocreq(XDR *xdrs, vem_allocreq *req, vemHeader *hdr, bool ext) {
              xdr_string2(xdrs, &req->extraText1) && xdr_string2(xdrs, &req->extraText2) &&
              xdr_int(xdrs, &req->minSlots) && xdr_int(xdrs, &req->maxSlots) && xdr_int(xdrs, &req->flags) &&
              xdr_int(xdrs, &req->extraInt);
+        setParts();
         if (ok && (req->flags & VEM_ALLOC_SUBDEMANDS))
             ok = codePtrList(xdrs, &req->numSubDemands, &req->subDemands, hdr, subDemandElem);
         if (!ok && xdrs->x_op == XDR_DECODE) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "grid/kernel/vem_basics.h"
@@ -223,12 +224,41 @@ void freeContainerRecover(void *entry) {
     free(cb);
 }
 
+namespace {
+
+// Frees every record of a table with fn and empties it, in one walk.
+void emptyTable(hashtab_t *tab, void (*fn)(void *)) {
+    hashwalk_t w;
+    hashwalkstart(tab, &w);
+    while (void *v = hashwalk(&w)) fn(v);
+    hashwalkend(&w);
+    hashempty(tab);
+}
+
+// An identifier the daemon lists a second time: the first listing stands.
+void logRepeated(const char *who, const char *what, const char *id) {
+    vem_syslog(4, "%s: %s %s listed more than once, the later listing ignored", who, what,
+               id != nullptr ? id : "");
+}
+
+}  // namespace
+
+void clearRecoverData(vem_handle *h) {
+    emptyTable(data(h)->hostBackup, freeHostRecover);
+    emptyTable(data(h)->allocBackup, freeAllocationRecover);
+    emptyTable(data(h)->containerBackup, freeContainerRecover);
+}
+
 int initRecoverData(vem_handle *h, const vem_allocation_info_reply *allocs,
                     const vem_container_info_reply *containers) {
     const char *who = "initRecoverData";
     for (int32_t i = 0; allocs != nullptr && allocs->allocations != nullptr && i < allocs->numAllocations;
          i++) {
         const vem_allocation &a = allocs->allocations[i];
+        if (hashlookup(data(h)->allocBackup, a.allocId != nullptr ? a.allocId : "") != nullptr) {
+            logRepeated(who, "allocation", a.allocId);
+            continue;
+        }
         vem_allocbackup *b =
             newAllocBackup(a.allocId, a.request != nullptr ? a.request->consumer : nullptr, who);
         if (b == nullptr) return -1;
@@ -239,6 +269,10 @@ int initRecoverData(vem_handle *h, const vem_allocation_info_reply *allocs,
     for (int32_t i = 0;
          containers != nullptr && containers->containers != nullptr && i < containers->numContainers; i++) {
         const vem_container &c = containers->containers[i];
+        if (hashlookup(data(h)->containerBackup, c.containerId != nullptr ? c.containerId : "") != nullptr) {
+            logRepeated(who, "container", c.containerId);
+            continue;
+        }
         auto *cb = static_cast<vem_containerbackup *>(log_calloc(1, sizeof(vem_containerbackup), who));
         if (cb == nullptr) return -1;
         cb->containerId = strdup(c.containerId != nullptr ? c.containerId : "");
@@ -449,10 +483,15 @@ bool rebuild(vem_handle *h, const vem_allocation_info_reply *allocs,
              const vem_container_info_reply *containers, char *clientName, Rebuilt &out) {
     hashtab_t *allocTab = data(h)->allocBackup;
     std::vector<vem_allocbackup *> aside;
+    std::unordered_set<std::string> listed;
     bool ok = true;
     for (int32_t i = 0;
          ok && allocs != nullptr && allocs->allocations != nullptr && i < allocs->numAllocations; i++) {
         const vem_allocation &a = allocs->allocations[i];
+        if (a.allocId != nullptr && !listed.insert(a.allocId).second) {
+            logRepeated("recoverEvents", "allocation", a.allocId);
+            continue;
+        }
         const char *consumer = a.request != nullptr ? a.request->consumer : nullptr;
         auto *b =
             a.allocId != nullptr ? static_cast<vem_allocbackup *>(hashrm(allocTab, a.allocId)) : nullptr;
@@ -491,9 +530,14 @@ bool rebuild(vem_handle *h, const vem_allocation_info_reply *allocs,
 
     hashtab_t *contTab = data(h)->containerBackup;
     std::vector<vem_containerbackup *> contAside;
+    listed.clear();
     for (int32_t i = 0;
          containers != nullptr && containers->containers != nullptr && i < containers->numContainers; i++) {
         const vem_container &c = containers->containers[i];
+        if (c.containerId != nullptr && !listed.insert(c.containerId).second) {
+            logRepeated("recoverEvents", "container", c.containerId);
+            continue;
+        }
         auto *cb = c.containerId != nullptr
                        ? static_cast<vem_containerbackup *>(hashrm(contTab, c.containerId))
                        : nullptr;

@@ -40,8 +40,13 @@ void freeAllocationRecover(void *entry);
 void freeHostRecover(void *entry);
 void freeContainerRecover(void *entry);
 
-// Fills the backup from a registration's lists. 0, or -1 when memory runs
-// out (the backup is then partly filled).
+// Frees every backup record: what an earlier registration on the handle
+// left is no backup of a new one.
+void clearRecoverData(vem_handle *h);
+// Fills the backup from a registration's lists; an identifier already in
+// the backup (listed twice) keeps its first record, the later listing is
+// logged and ignored. 0, or -1 when memory runs out (the backup is then
+// partly filled).
 int initRecoverData(vem_handle *h, const vem_allocation_info_reply *allocs,
                     const vem_container_info_reply *containers);
 // A granted allocation (kind 1). 0, or -1 when memory runs out.

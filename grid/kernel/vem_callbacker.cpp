@@ -27,6 +27,8 @@
 #include "grid/transport/text_scan.h"
 #include "grid/transport/thread_prims.h"
 
+void (*vemBeforeReregister_)(vem_handle *h) = nullptr;
+
 namespace {
 
 const int kWaitMs = 1000;
@@ -188,13 +190,41 @@ Walk connectFirst(vem_handle *h, const std::string &list) {
     return Walk::NoneAnswered;
 }
 
-enum class Rereg { Done, NextPass, Refused, NoMemory, Encode };
+enum class Rereg { Done, NextPass, Refused, NoMemory, Encode, Closing };
+
+// What the re-registration sends, copied from the kept registration under
+// the mutex: an unregistration on another thread may release that record
+// at any time. False when the handle holds no registration any more.
+struct SentRegistration {
+    vem_registerreq req = {};
+    bool noMemory = false;
+    ~SentRegistration() {
+        free(req.clientName);
+        free(req.clientText);
+    }
+};
+
+bool takeRegistration(vem_handle *h, SentRegistration &out) {
+    Lock lock(h);
+    const vem_registerreq *kept = h->registration;
+    if (kept == nullptr || h->closing) return false;
+    out.req.flags = kept->flags & ~VEM_REG_NOTONRECOVER;
+    out.req.flagValue = kept->flagValue;
+    out.req.clientName = kept->clientName != nullptr ? strdup(kept->clientName) : nullptr;
+    out.req.clientText = kept->clientText != nullptr ? strdup(kept->clientText) : nullptr;
+    out.noMemory = (kept->clientName != nullptr && out.req.clientName == nullptr) ||
+                   (kept->clientText != nullptr && out.req.clientText == nullptr);
+    return true;
+}
 
 // Sends the kept registration again (without flag value 4) and reads until
 // its reply; the daemon's lists come back in allocs and containers.
 Rereg reregister(vem_handle *h, vem_allocation_info_reply *allocs, vem_container_info_reply *containers) {
-    vem_registerreq sent = *h->registration;
-    sent.flags &= ~VEM_REG_NOTONRECOVER;
+    if (vemBeforeReregister_ != nullptr) vemBeforeReregister_(h);
+    SentRegistration taken;
+    if (!takeRegistration(h, taken)) return Rereg::Closing;
+    if (taken.noMemory) return Rereg::NoMemory;
+    vem_registerreq &sent = taken.req;
     int size = xdrsize_vem_registerreq(&sent) + VEM_HEADER_LEN;
     auto *buf = static_cast<char *>(calloc(1, static_cast<size_t>(size)));
     if (buf == nullptr) return Rereg::NoMemory;
@@ -356,6 +386,13 @@ int recoverOnce(vem_handle *h) {
         list = h->conf->masterList != nullptr ? h->conf->masterList : "";
     }
     int passes = 0;
+    // Every pass that fails, whatever the step, waits a second and counts,
+    // so that a master that accepts and then fails is not hammered and the
+    // list is read again after ten passes.
+    auto failedPass = [&passes] {
+        _millisleep_(kWaitMs);
+        passes++;
+    };
     for (;;) {
         if (closing(h)) return 0;
         if (passes >= kPassesBeforeReread) {
@@ -374,8 +411,7 @@ int recoverOnce(vem_handle *h) {
         if (walk == Walk::NoSocket) return VEME_SOCKET;
         if (walk == Walk::NoneAnswered) {
             if (recoverLogs()) vem_syslog(7, "%s: retrying to connect to corekd ...", "recover");
-            _millisleep_(kWaitMs);
-            passes++;
+            failedPass();
             continue;
         }
         sockNoDelay(h->sock);
@@ -388,7 +424,7 @@ int recoverOnce(vem_handle *h) {
                 if (recoverLogs())
                     vem_syslog(7, "%s: chanSSLConnect failed (%M), retrying to connect to corekd ...",
                                "recover");
-                _millisleep_(kWaitMs);
+                failedPass();
                 continue;
             }
             Lock lock(h);
@@ -402,7 +438,10 @@ int recoverOnce(vem_handle *h) {
         if (loggedOn) {
             int rc = recover_logon(h);
             if (rc == -2) return VEME_AUTH;
-            if (rc == -1) continue;
+            if (rc == -1) {
+                failedPass();
+                continue;
+            }
         }
         vem_allocation_info_reply allocs = {};
         vem_container_info_reply containers = {};
@@ -413,7 +452,10 @@ int recoverOnce(vem_handle *h) {
                 return VEME_XDR;
             case Rereg::Refused:
                 return kErrRegistrationRefused;
+            case Rereg::Closing:
+                return 0;
             case Rereg::NextPass:
+                failedPass();
                 continue;
             case Rereg::Done:
                 break;

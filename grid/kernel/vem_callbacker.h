@@ -29,3 +29,8 @@ int dispatchMsg(vem_handle *h, int kind, void *notice);
 // closing), or 2 (memory), 3 (encoding), 19 (registration refused; its status
 // in the error number), 26 (no socket) or 43 (logon refused for good).
 int recover(vem_handle *h);
+
+// Test seam: when set (before the thread starts), the thread calls it during
+// a recovery on the new connection, after its last look at the closing flag
+// and just before the re-registration takes what it sends.
+extern void (*vemBeforeReregister_)(vem_handle *h);

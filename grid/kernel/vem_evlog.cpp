@@ -37,6 +37,12 @@ int nextByte(EvLogHandle *h) {
         } while (n < 0 && !h->compressed && errno == EINTR);
         h->readPos = h->readLength = 0;
         if (n < 0) return -2;
+        if (n == 0 && h->compressed) {
+            // zlib tells a cut or damaged file only through its error state.
+            int err = Z_OK;
+            gzerror(static_cast<gzFile>(h->file), &err);
+            if (err != Z_OK) return -2;
+        }
         if (n == 0) return -1;
         h->readLength = n;
     }

@@ -188,12 +188,15 @@ bool hostConnFailed(int port, const char *host) {
 void setHostConnStatus(int port, const char *host, int success) {
     char path[kPathLen];
     if (!getConnPath(port, host, path)) return;
+    struct stat st;
     if (success) {
-        struct stat st;
-        if (lstat(path, &st) == 0 && S_ISREG(st.st_mode)) unlink(path);
+        if (lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid()) unlink(path);
         return;
     }
-    int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Whatever another user planted at the path (a FIFO, a device, a file of
+    // theirs) is neither waited on nor written: the open does not block, no
+    // byte is written, and an existing file is closed as it was.
+    int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd >= 0) close(fd);
 }
 

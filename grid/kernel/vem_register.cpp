@@ -183,6 +183,9 @@ int vem_doregister(vem_handle *h, vem_registerreq *req, vem_allocation_info_repl
     if (req->callbacks != nullptr) h->closing = 0;
     vem_mutex_unlock(&h->mutex);
     if (req->callbacks == nullptr) return 0;
+    // No thread of an earlier registration is left to touch the backup: a
+    // new registration starts it from its own lists alone.
+    clearRecoverData(h);
     initRecoverData(h, allocs, containers);
     if (vem_thread_create(&h->thread, callbacker, h) != 0) {
         vem_mutex_lock(&h->mutex);
@@ -230,10 +233,14 @@ int vem_unregister(vem_handle *h) {
     int rc = vemRequest(h, kOpUnregister, &name, stringBody, bodySize, nullptr, nullptr);
     free(name);
     if (rc < 0) return -1;
+    releaseRegistration(h);
+    return 0;
+}
+
+void releaseRegistration(vem_handle *h) {
     vem_mutex_lock(&h->mutex);
     vem_free_registerreq(h->registration);
     h->registration = nullptr;
     h->closing = 1;
     vem_mutex_unlock(&h->mutex);
-    return 0;
 }

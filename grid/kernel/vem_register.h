@@ -83,6 +83,10 @@ int vem_doregister(vem_handle *h, vem_registerreq *req, vem_allocation_info_repl
 // error 1, 19 (not registered: nothing is sent), 2, 3, the exchange's error
 // or the reply status.
 int vem_unregister(vem_handle *h);
+// What vem_unregister does once the daemon has answered: releases the kept
+// registration and sets the closing flag, under the handle mutex, so that
+// the background thread ends at its next look.
+void releaseRegistration(vem_handle *h);
 
 // Frees the texts, the callback table and the record; null ignored.
 void vem_free_registerreq(vem_registerreq *req);

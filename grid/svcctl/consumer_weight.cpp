@@ -1,6 +1,7 @@
 #include "grid/svcctl/consumer_weight.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <syslog.h>
@@ -33,6 +34,15 @@ void groupsBelow(consumer_treenode *start, bool counterpart) {
 
 double fraction(int32_t part, int64_t total) {
     return part >= 1 && total > 0 ? static_cast<double>(part) / static_cast<double>(total) : 0.0;
+}
+
+// Counters are added in 64 bits and clamped to the 32-bit field, so that an
+// update at the limits saturates instead of wrapping.
+void addClamped(int32_t &field, int32_t value) {
+    int64_t sum = static_cast<int64_t>(field) + value;
+    if (sum > INT32_MAX) sum = INT32_MAX;
+    if (sum < INT32_MIN) sum = INT32_MIN;
+    field = static_cast<int32_t>(sum);
 }
 
 void applyUp(consumer_treenode *node, const weight_update *u, bool list) {
@@ -102,33 +112,33 @@ void updNodeWeight(consumer_weight *w, const weight_update *u) {
     weight_basket &b = w->baskets[u->basket];
     switch (u->op) {
     case WEIGHT_OP_USE:
-        b.use += u->value;
+        addClamped(b.use, u->value);
         if (u->value > 0) b.decayed += u->value;
         break;
     case WEIGHT_OP_RESERVE:
-        b.reserve += u->value;
+        addClamped(b.reserve, u->value);
         if (b.reserve < 0) b.reserve = 0;
         break;
     case WEIGHT_OP_DECAY:
         b.decayed *= fdecay;
         break;
     case WEIGHT_OP_COUNTA:
-        b.countA += u->value;
+        addClamped(b.countA, u->value);
         break;
     case WEIGHT_OP_DECAYED:
         b.decayed += u->value;
         break;
     case WEIGHT_OP_FREE:
-        b.free += u->value;
+        addClamped(b.free, u->value);
         break;
     case WEIGHT_OP_COUNTB:
-        b.countB += u->value;
+        addClamped(b.countB, u->value);
         break;
     case WEIGHT_OP_LENT:
-        b.lent += u->value;
+        addClamped(b.lent, u->value);
         break;
     case WEIGHT_OP_BERESERVED:
-        b.beReserved += u->value;
+        addClamped(b.beReserved, u->value);
         if (b.beReserved < 0) b.beReserved = 0;
         break;
     default:

@@ -1,14 +1,19 @@
 #include "grid/svcctl/rsc_ops.h"
 
-#include <sys/select.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include <openssl/ssl.h>
 
 #include "grid/kernel/vem_call.h"
 #include "grid/kernel/vem_xdr.h"
 #include "grid/svcctl/rsc_errno.h"
-#include "grid/transport/block_io.h"
 #include "grid/transport/chan_tls.h"
 #include "grid/transport/grid_log.h"
 
@@ -145,8 +150,66 @@ bool_t bodyOf(XDR *xdrs, void *body, vemHeader *hdr) {
     return Codec(xdrs, static_cast<T *>(body), hdr);
 }
 
-int readNotice(rsc_handle *h, char *buf, int n) {
-    return h->ssl != nullptr ? sslreadblock(h->ssl, buf, n) : readblock(h->sock, buf, n);
+// The listener looks at the stop request at least this often, in the
+// middle of a message too.
+const int kLookMs = 1000;
+
+bool stopAsked(rsc_handle *h) {
+    pthread_mutex_lock(&h->sockLock);
+    bool stop = h->stopRequest == 1;
+    pthread_mutex_unlock(&h->sockLock);
+    return stop;
+}
+
+// Reads exactly n bytes of a notice, plain or TLS, with the socket's reads
+// bounded by one look interval, so that no read holds the listener past a
+// stop request; the lock is taken only to look at the request. A message
+// that makes no progress for idleLimitMs (the connection's read time-out;
+// 0: none) fails as one blocking read would. 1 when read, 0 on a stop
+// request, -1 on failure, a closed connection or the time-out.
+int readNotice(rsc_handle *h, char *buf, int n, int64_t idleLimitMs) {
+    int done = 0;
+    int64_t idleMs = 0;
+    while (done < n) {
+        if (stopAsked(h)) return 0;
+        int r;
+        bool wouldBlock = false;
+        if (h->ssl != nullptr) {
+            r = SSL_read(h->ssl, buf + done, n - done);
+            if (r <= 0) {
+                int e = SSL_get_error(h->ssl, r);
+                wouldBlock = e == SSL_ERROR_WANT_READ;
+                if (!wouldBlock && !(e == SSL_ERROR_SYSCALL && errno == EINTR)) return -1;
+            }
+        } else {
+            r = static_cast<int>(recv(h->sock, buf + done, static_cast<size_t>(n - done), 0));
+            if (r == 0) return -1;
+            if (r < 0) {
+                wouldBlock = errno == EAGAIN || errno == EWOULDBLOCK;
+                if (!wouldBlock && errno != EINTR) return -1;
+            }
+        }
+        if (r > 0) {
+            done += r;
+            idleMs = 0;
+        } else if (wouldBlock && (idleMs += kLookMs) >= idleLimitMs && idleLimitMs > 0) {
+            return -1;
+        }
+    }
+    return 1;
+}
+
+// The connection's read time-out in milliseconds (0: none); the socket's
+// reads are then bounded by one look interval.
+int64_t takeReadBound(int sock) {
+    struct timeval tv = {0, 0};
+    socklen_t len = sizeof(tv);
+    int64_t ms = 0;
+    if (getsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &tv, &len) == 0)
+        ms = static_cast<int64_t>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
+    struct timeval look = {kLookMs / 1000, (kLookMs % 1000) * 1000};
+    setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &look, sizeof(look));
+    return ms;
 }
 
 template <typename T>
@@ -162,35 +225,25 @@ void deliver(const char *body, vemHeader *hdr, bool_t (*codec)(XDR *, T *, vemHe
     xdr_destroy(&xdrs);
 }
 
+// The listener is the only reader of the socket: the lock guards only the
+// stop request and the ended flag, so that the owner's looks at them never
+// wait for a read.
 void *listenNotification(void *arg) {
     auto *h = static_cast<rsc_handle *>(arg);
     if (h == nullptr || h->callbacks == nullptr) return nullptr;
+    int64_t idleLimitMs = takeReadBound(h->sock);
     for (;;) {
-        fd_set rd, ex;
-        FD_ZERO(&rd);
-        FD_ZERO(&ex);
-        FD_SET(h->sock, &rd);
-        FD_SET(h->sock, &ex);
-        struct timeval tv = {1, 0};
-        if (select(h->sock + 1, &rd, nullptr, &ex, &tv) < 0) break;
-        pthread_mutex_lock(&h->sockLock);
-        if (h->stopRequest == 1) {
-            pthread_mutex_unlock(&h->sockLock);
-            break;
-        }
-        struct timeval zero = {0, 0};
-        int ready = select(h->sock + 1, &rd, nullptr, &ex, &zero);
-        if (ready <= 0) {
-            pthread_mutex_unlock(&h->sockLock);
+        int ready = 1;
+        if (h->ssl == nullptr || SSL_pending(h->ssl) <= 0) {
+            struct pollfd pfd = {h->sock, POLLIN, 0};
+            ready = poll(&pfd, 1, kLookMs);
+            if (ready < 0 && errno == EINTR) continue;
             if (ready < 0) break;
-            continue;
         }
+        if (stopAsked(h)) break;
+        if (ready == 0) continue;
         char head[VEM_HEADER_LEN];
-        if (readNotice(h, head, VEM_HEADER_LEN) <= 0) {
-            pthread_mutex_unlock(&h->sockLock);
-            break;
-        }
-        pthread_mutex_unlock(&h->sockLock);
+        if (readNotice(h, head, VEM_HEADER_LEN, idleLimitMs) != 1) break;
         vemHeader hdr;
         XDR xdrs;
         xdrmem_create(&xdrs, head, VEM_HEADER_LEN, XDR_DECODE);
@@ -200,10 +253,7 @@ void *listenNotification(void *arg) {
         if (hdr.length <= 0) continue;
         char *body = static_cast<char *>(malloc(static_cast<size_t>(hdr.length)));
         if (body == nullptr) break;
-        pthread_mutex_lock(&h->sockLock);
-        int n = readNotice(h, body, hdr.length);
-        pthread_mutex_unlock(&h->sockLock);
-        if (n <= 0) {
+        if (readNotice(h, body, hdr.length, idleLimitMs) != 1) {
             free(body);
             break;
         }

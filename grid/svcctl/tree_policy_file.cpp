@@ -273,6 +273,16 @@ xmlDoc *treeReadDocument(const char *source, list_t *log, int inMemory) {
 
 char *treeNodeText(xmlNode *element, int deep) {
     if (element == nullptr) return nullptr;
+    if (!deep) {
+        // The children's text with internal entities substituted; an external
+        // entity was never loaded and adds nothing.
+        if (element->children == nullptr) return nullptr;
+        xmlChar *v = xmlNodeListGetString(element->doc, element->children, 1);
+        if (v == nullptr) return nullptr;
+        char *copy = strdup(reinterpret_cast<char *>(v));
+        xmlFree(v);
+        return copy;
+    }
     std::string text;
     bool any = false;
     collectText(element, text, deep != 0, any);

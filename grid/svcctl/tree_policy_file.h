@@ -60,10 +60,11 @@ void free_xml_parser_error_log(list_t *log);
 // parser context that captures the messages, else directly. The document
 // (free with xmlFreeDoc), or null when it cannot be read or has no root.
 xmlDoc *treeReadDocument(const char *source, list_t *log, int inMemory);
-// The text of an element: its text and CDATA (of every descendant with
-// deep, else of its direct children), entity references left out. The
-// empty text for an element without any; null without memory, or without
-// deep when the element has no text child at all. Released with free.
+// The text of an element. With deep: the text and CDATA of every
+// descendant, entity references left out, the empty text for an element
+// without any. Without deep: the text of its direct children with internal
+// entities substituted, null when there is none. Null without memory.
+// Released with free.
 char *treeNodeText(xmlNode *element, int deep);
 // First child element of the given name, or null.
 xmlNode *treeChildNamed(xmlNode *parent, const char *name);

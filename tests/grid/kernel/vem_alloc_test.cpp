@@ -243,6 +243,55 @@ TEST(VemAllocTest, ConsumerAllocations) {
     EXPECT_EQ(s.peer.requests().at(0).bytes, gridRequest(100, Wire().s("cons").b));
 }
 
+// Reply 218 carries extended requests: with flags value 32 (and 8) each
+// sub-demand holds its preferred hosts before the linger-tag placeholder and
+// the trailing text.
+TEST(VemAllocTest, ExtendedRequestsKeepTheirPreferredHosts) {
+    Bytes subDemand = Wire()
+                          .w(3)
+                          .s("s1")
+                          .s("s2")
+                          .w(7)
+                          .w(2)
+                          .elem(Wire().s("ph1").w(5).w(6))
+                          .elem(Wire().s("ph2").w(0).w(1))
+                          .w(0)
+                          .s("")
+                          .b;
+    Bytes request = Wire().s("L").s("cons").s("").s("").w(1).w(3).w(40).w(0).w(1).elem(subDemand).b;
+    Bytes allocation = Wire().s("a1").s("t1").s("t2").elem(request).w(0).w(0).b;
+    Session s;
+    ASSERT_TRUE(s.open("request op 217\nreply " + gridMessage(218, Wire().w(1).elem(allocation).b) + "\n"));
+    char *consumer = const_cast<char *>("cons");
+    vem_allocation *allocs = nullptr;
+    ASSERT_EQ(vem_getconsumerallocinfo2(s.h, &consumer, &allocs), 1);
+    vem_allocreq *req = allocs[0].request;
+    EXPECT_EQ(req->flags, 40);
+    ASSERT_EQ(req->numSubDemands, 1);
+    vem_alloc_sub_demand *sd = req->subDemands[0];
+    EXPECT_EQ(sd->slots, 3);
+    EXPECT_STREQ(sd->subText2, "s2");
+    EXPECT_EQ(sd->subValue, 7);
+    ASSERT_EQ(sd->numPreferHosts, 2);
+    EXPECT_STREQ(sd->preferHosts[0]->host, "ph1");
+    EXPECT_EQ(sd->preferHosts[0]->value1, 5);
+    EXPECT_EQ(sd->preferHosts[0]->value2, 6);
+    EXPECT_STREQ(sd->preferHosts[1]->host, "ph2");
+    EXPECT_EQ(sd->preferHosts[1]->value2, 1);
+    vem_free_allocation_array(&allocs, 1);
+
+    // The same request decoded on its own ends exactly at its last byte.
+    vem_allocreq alone;
+    ASSERT_TRUE(decode(request, &alone, 6, xdr_vem_allocreq_ext));
+    EXPECT_EQ(alone.subDemands[0]->numPreferHosts, 2);
+    XDR fx;
+    fx.x_op = XDR_FREE;
+    vemHeader hdr = gridtest::hdrOf(6);
+    xdr_vem_allocreq_ext(&fx, &alone, &hdr);
+    Bytes cut(request.begin(), request.end() - 4);
+    EXPECT_FALSE(decode(cut, &alone, 6, xdr_vem_allocreq_ext));
+}
+
 TEST(VemAllocTest, AllocationReplyByVersion) {
     Bytes hosts = Wire().w(1).elem(Wire().s("h1").w(2)).elem(Wire().w(0)).b;
     Bytes v5 = Wire().s("a1").s("c").add(hosts).s("cli").b;

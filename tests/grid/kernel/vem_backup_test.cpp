@@ -102,6 +102,45 @@ TEST(VemBackupTest, HostsSharedByAllocations) {
     EXPECT_EQ(b.host("h1")->allocs[0], b.alloc("a2"));
 }
 
+// One record per identifier: a reply that lists an allocation (or a
+// container) twice keeps the first listing, so the whole free of it leaves
+// nothing behind; clearing drops what an earlier registration left.
+TEST(VemBackupTest, OneRecordPerIdentifier) {
+    BackupHandle b;
+    OneAllocation first("a1", {{const_cast<char *>("h1"), 4}});
+    vem_allocation twice[] = {first.a, first.a};
+    twice[1].numHosts = 1;
+    vem_allocation_info_reply reply = {2, twice};
+    vem_container cs[2] = {};
+    cs[0].containerId = cs[1].containerId = const_cast<char *>("c1");
+    cs[0].state = 2;
+    cs[1].state = 5;
+    vem_container_info_reply containers = {};
+    containers.numContainers = 2;
+    containers.containers = cs;
+    ASSERT_EQ(initRecoverData(&b.h, &reply, &containers), 0);
+    EXPECT_EQ(b.h.recover->allocBackup->nent, 1);
+    EXPECT_EQ(b.hosts("a1"), "h1/4");
+    ASSERT_EQ(Vector_size(b.host("h1")->allocs), 1);
+    EXPECT_EQ(b.h.recover->containerBackup->nent, 1);
+    EXPECT_EQ(static_cast<vem_containerbackup *>(hashlookup(b.h.recover->containerBackup, "c1"))->state, 2);
+    vem_reclaim whole = {const_cast<char *>("a1"), nullptr, 0, nullptr, 1};
+    vem_allocreclaim note = {1, &whole, nullptr, 0};
+    ASSERT_EQ(reclaimAllocBackup(&b.h, &note), 0);
+    EXPECT_EQ(b.alloc("a1"), nullptr);
+    EXPECT_EQ(b.host("h1"), nullptr);
+    vem_hoststatechange hs = {};
+    hs.host = const_cast<char *>("h1");
+    hs.allocId = const_cast<char *>("a1");
+    EXPECT_EQ(hostStateChgBackup(&b.h, &hs), -1);  // unknown now: logged, nothing touched
+
+    ASSERT_EQ(initRecoverData(&b.h, &first.reply, &containers), 0);
+    clearRecoverData(&b.h);
+    EXPECT_EQ(b.h.recover->allocBackup->nent, 0);
+    EXPECT_EQ(b.h.recover->hostBackup->nent, 0);
+    EXPECT_EQ(b.h.recover->containerBackup->nent, 0);
+}
+
 TEST(VemBackupTest, Containers) {
     BackupHandle b;
     vem_containerstatechg chg = {const_cast<char *>("c1"), 2, const_cast<char *>("txt"), nullptr, 0, 0};

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -14,10 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "grid/kernel/vem_alloc.h"
+#include "grid/kernel/vem_callbacker.h"
 #include "grid/kernel/vem_clock.h"
 #include "grid/kernel/vem_errno.h"
 #include "grid/kernel/vem_logon.h"
 #include "grid/kernel/vem_register.h"
+#include "grid/transport/thread_prims.h"
 #include "tests/grid/kernel/corekd_fixture.h"
 #include "tests/grid/kernel/corekd_script.h"
 #include "tests/grid/kernel/grid_codec.h"
@@ -194,6 +198,16 @@ struct Registered {
 };
 
 const std::vector<Alloc> kBefore = {{"a1", {{"h1", 4}, {"h2", 2}}}};
+
+// How many requests of an opcode (the second header word) a master took.
+size_t requestsWithOp(const vqtest::TestPeer &peer, uint8_t op) {
+    size_t n = 0;
+    for (const auto &req : peer.requests())
+        if (req.bytes.size() >= 8 && req.bytes[4] == 0 && req.bytes[5] == 0 && req.bytes[6] == 0 &&
+            req.bytes[7] == op)
+            n++;
+    return n;
+}
 
 }  // namespace
 
@@ -407,4 +421,125 @@ TEST(VemCallbackerTest, SlotsSevenAndEightOnlyWhenAskedFor) {
     ASSERT_EQ(r.registerWith(0), 0) << vem_strerror(vemerrno);
     ASSERT_TRUE(waitFor("reclaim a1::1"));
     EXPECT_EQ(seen(), (std::vector<std::string>{"reclaim a1::1"}));
+}
+
+// One backup per allocation: a registration after an earlier one on the same
+// handle, or a daemon that lists an allocation twice, leaves a single
+// record, so a fail-over that still lists it reclaims nothing, and after the
+// client frees it a host change for it is only logged. The fail-over to
+// beta then lists nothing: the freed allocation is not reclaimed either.
+TEST(VemCallbackerTest, OneBackupPerAllocation) {
+    std::string reg = gridMessage(5, registerReply(0, {{"a1", {{"h1", 4}}}}, {}));
+    std::string twice = gridMessage(5, registerReply(0, {{"a1", {{"h1", 4}}}, {"a1", {{"h1", 4}}}}, {}));
+    Bytes hostNotice = Wire().s("h1").w(1).s("a1").s("cli").s("cons").w(4).b;
+    std::string freeAndNotice = "request op 10\nreply " + gridMessage(11) + " " + gridMessage(52, hostNotice) + "\n";
+    struct {
+        const char *name;
+        std::string scriptA;
+        bool again;
+    } cases[] = {
+        {"registered again", "request op 4\nreply " + reg + "\nrequest op 6\nreply " + gridMessage(7) +
+                                 "\nrequest op 4\nreply " + reg + "\n",
+         true},
+        {"listed twice", "request op 4\nreply " + twice + "\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Registered r;
+        std::string scriptB = "request op 4\nreply " + reg + "\nrequest op 35\nreply " +
+                              gridMessage(36, hostInfoReply({})) + "\n" + freeAndNotice;
+        ASSERT_TRUE(r.start(c.scriptA, scriptB));
+        ASSERT_EQ(r.registerWith(0), 0) << vem_strerror(vemerrno);
+        if (c.again) {
+            ASSERT_EQ(vem_unregister(r.h), 0) << vem_strerror(vemerrno);
+            ASSERT_EQ(r.registerWith(0), 0) << vem_strerror(vemerrno);
+        }
+        r.a.stop();
+        ASSERT_TRUE(waitFor("recovered cli"));
+        EXPECT_EQ(seen(), (std::vector<std::string>{"lost cli", "recovered cli"}));
+        // The thread touched the backup last before the callback just seen.
+        EXPECT_EQ(r.h->recover->allocBackup->nent, 1);
+        char *id = const_cast<char *>("a1");
+        ASSERT_EQ(vem_allocfree(r.h, &id), 0) << vem_strerror(vemerrno);
+        ASSERT_TRUE(waitFor("host h1 a1 1 4"));
+        EXPECT_EQ(seen(), (std::vector<std::string>{"lost cli", "recovered cli", "host h1 a1 1 4"}));
+        EXPECT_EQ(r.h->recover->allocBackup->nent, 0);
+    }
+}
+
+namespace {
+
+// Holds the background thread at the re-registration until the test lets
+// it go on; every wait has a deadline.
+std::mutex seamMutex;
+std::condition_variable seamCv;
+int seamStage = 0;  // 1: the thread is held; 2: it may go on
+
+void holdAtReregister(vem_handle *) {
+    std::unique_lock<std::mutex> lock(seamMutex);
+    seamStage = 1;
+    seamCv.notify_all();
+    seamCv.wait_for(lock, std::chrono::seconds(20), [] { return seamStage == 2; });
+}
+
+void releaseSeam() {
+    std::lock_guard<std::mutex> lock(seamMutex);
+    seamStage = 2;
+    seamCv.notify_all();
+}
+
+struct SeamInstalled {
+    SeamInstalled() {
+        seamStage = 0;
+        vemBeforeReregister_ = holdAtReregister;
+    }
+    ~SeamInstalled() { vemBeforeReregister_ = nullptr; }  // after the handle and its thread are gone
+};
+
+struct SeamReleased {
+    ~SeamReleased() { releaseSeam(); }
+};
+
+}  // namespace
+
+// An unregistration whose answer came just before a recovery began drops
+// the kept registration while the thread is past its last look at the
+// closing flag: the thread, held there, goes on only once the record is
+// gone, then ends without registering again and without slot 5 or 6.
+TEST(VemCallbackerTest, UnregisteringWhileRecoveryRegistersAgain) {
+    SeamInstalled seam;
+    Registered r;
+    SeamReleased released;
+    ASSERT_TRUE(r.start("request op 4\nreply " + gridMessage(5, registerReply(0, {}, {})) + "\n",
+                        "request op 4\nreply " + gridMessage(5, registerReply(0, {}, {})) +
+                            "\nrequest op 35\nreply " + gridMessage(36, hostInfoReply({})) + "\n"));
+    ASSERT_EQ(r.registerWith(0), 0) << vem_strerror(vemerrno);
+    r.a.stop();
+    {
+        std::unique_lock<std::mutex> lock(seamMutex);
+        ASSERT_TRUE(seamCv.wait_for(lock, std::chrono::seconds(20), [] { return seamStage == 1; }));
+    }
+    releaseRegistration(r.h);
+    releaseSeam();
+    vem_thread_join(r.h->thread, nullptr);
+    r.h->threadStarted = 0;
+    EXPECT_EQ(seen(), (std::vector<std::string>{"lost cli"}));
+    EXPECT_EQ(requestsWithOp(r.b, 4), 0u) << "registered again";
+}
+
+// A master that accepts and then breaks every re-registration: each failed
+// pass waits and counts, so after ten the list is read again and names
+// beta. Alpha sees the first registration and exactly ten more.
+TEST(VemCallbackerTest, FailedRegistrationPassesCount) {
+    Registered r;
+    ASSERT_TRUE(r.start("request op 4\nreply " + gridMessage(5, registerReply(0, {}, {})) +
+                            "\nclose\nrequest op 4 repeat\nclose\n",
+                        "request op 4\nreply " + gridMessage(5, registerReply(0, {}, {})) +
+                            "\nrequest op 35\nreply " + gridMessage(36, hostInfoReply({})) + "\n",
+                        3, "alpha"));
+    corekdtest::writeConf("callbacker.conf", "beta", r.port, 3);
+    ASSERT_EQ(r.registerWith(0), 0) << vem_strerror(vemerrno);
+    ASSERT_TRUE(waitFor("recovered cli", 40000));
+    EXPECT_EQ(seen(), (std::vector<std::string>{"lost cli", "recovered cli"}));
+    EXPECT_EQ(requestsWithOp(r.a, 4), 11u);
 }

@@ -169,6 +169,30 @@ TEST(VemEvlogTest, Failures) {
     EXPECT_EQ(vemerrno, 31);
     vem_closeevlog(h);
 
+    // A cut gzip file: the whole lines before the cut are handed out, the cut
+    // record is not, and the read ends with 31, never with the end of file.
+    // A cut in the trailer alone leaves every record whole, and still fails.
+    std::string last = "last:";
+    for (unsigned x = 1; last.size() < 6000; x = x * 1103515245u + 12345u) last += static_cast<char>('a' + (x >> 16) % 26);
+    gz = gzipFile(dir, "t.gz", "first\n" + std::string(3000, 'b') + "\n" + last + "\n");
+    bytes = *vqtest::readFile(gz);
+    for (size_t keep : {bytes.size() - 4, bytes.size() - 8, bytes.size() / 2, bytes.size() - 20}) {
+        std::string cut = dir.write("cut.gz", bytes.substr(0, keep));
+        for (int bufSize : {0, 7}) {
+            h = vem_gzopenevlog(cut.c_str(), "r", bufSize);
+            ASSERT_NE(h, nullptr);
+            line = vem_nextlogline(h);
+            ASSERT_NE(line, nullptr) << keep;
+            EXPECT_STREQ(line, "first");
+            while ((line = vem_nextlogline(h)) != nullptr) {
+                bool recordCut = keep < bytes.size() - 8;
+                EXPECT_FALSE(recordCut && std::string(line).substr(0, 5) == "last:") << keep << " " << bufSize;
+            }
+            EXPECT_EQ(vemerrno, 31) << keep << " " << bufSize;
+            if (vem_closeevlog(h) != 0) freeEvLogHandle(h);  // a cut stream's close may fail
+        }
+    }
+
     // Writing to a stream opened for reading fails with 31.
     std::string plain = dir.write("p", "x\n");
     h = vem_openevlog(plain.c_str(), "r", 0);

@@ -1,11 +1,14 @@
 // Opening kernel client handles: master fail-over with the failed-connection
 // markers and the master cache, proxies, and the marker files' safety.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 
 #include "base/wire/sockaddr_util.h"
@@ -138,6 +141,39 @@ TEST(VemOpenTest, MarkerFiles) {
     struct stat st;
     EXPECT_EQ(lstat(path.c_str(), &st), 0);
     unlink(path.c_str());
+
+    // A FIFO planted at the path (by anyone, mode 0666) neither hangs the
+    // marker's creation nor is taken for a marker. Should the open block,
+    // opening the FIFO for reading releases it and the test fails.
+    ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+    chmod(path.c_str(), 0666);
+    auto marking = std::async(std::launch::async, [] { setHostConnStatus(7870, "linkhost", 0); });
+    if (marking.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "creating the marker waits on a FIFO";
+        int r = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        marking.wait();
+        if (r >= 0) close(r);
+    }
+    EXPECT_FALSE(hostConnFailed(7870, "linkhost"));
+    setHostConnStatus(7870, "linkhost", 1);
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    unlink(path.c_str());
+
+    // Another user's regular file is no marker, and success leaves it.
+    if (geteuid() == 0) {
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+        close(fd);
+        EXPECT_FALSE(hostConnFailed(7870, "linkhost"));
+        setHostConnStatus(7870, "linkhost", 0);
+        setHostConnStatus(7870, "linkhost", 1);
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_size, 0);
+        unlink(path.c_str());
+    }
 
     // A real marker is created 0600 and removed on success.
     setHostConnStatus(7870, "linkhost", 0);

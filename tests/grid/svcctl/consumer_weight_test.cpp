@@ -160,6 +160,36 @@ TEST(ConsumerWeightTest, UpdateOperations) {
     rmweight(w);
 }
 
+// Counters at the limits of their 32 bits saturate instead of wrapping.
+TEST(ConsumerWeightTest, UpdatesSaturateAtTheLimits) {
+    struct {
+        int op;
+        int32_t start, value, want;
+    } cases[] = {
+        {WEIGHT_OP_RESERVE, INT32_MAX, 1, INT32_MAX},   {WEIGHT_OP_USE, INT32_MAX, 1, INT32_MAX},
+        {WEIGHT_OP_USE, INT32_MIN, -1, INT32_MIN},      {WEIGHT_OP_COUNTA, INT32_MAX, INT32_MAX, INT32_MAX},
+        {WEIGHT_OP_FREE, INT32_MIN, INT32_MIN, INT32_MIN}, {WEIGHT_OP_COUNTB, INT32_MAX, 5, INT32_MAX},
+        {WEIGHT_OP_LENT, INT32_MAX - 1, 1, INT32_MAX},  {WEIGHT_OP_BERESERVED, INT32_MAX, 7, INT32_MAX},
+        {WEIGHT_OP_USE, INT32_MAX, INT32_MIN, -1},
+    };
+    for (const auto &c : cases) {
+        consumer_weight *w = makeweight();
+        weight_basket &b = w->baskets[BASKET_SHARE];
+        int32_t *field = c.op == WEIGHT_OP_RESERVE     ? &b.reserve
+                         : c.op == WEIGHT_OP_USE        ? &b.use
+                         : c.op == WEIGHT_OP_COUNTA     ? &b.countA
+                         : c.op == WEIGHT_OP_FREE       ? &b.free
+                         : c.op == WEIGHT_OP_COUNTB     ? &b.countB
+                         : c.op == WEIGHT_OP_LENT       ? &b.lent
+                                                        : &b.beReserved;
+        *field = c.start;
+        weight_update u = {c.value, c.op, BASKET_SHARE};
+        updNodeWeight(w, &u);
+        EXPECT_EQ(*field, c.want) << c.op << " " << c.start << " " << c.value;
+        rmweight(w);
+    }
+}
+
 TEST(ConsumerWeightDeathTest, ProgrammingErrorsEndTheProcess) {
     consumer_weight *w = makeweight();
     weight_update badBasket = {1, WEIGHT_OP_USE, BASKET_NUM};

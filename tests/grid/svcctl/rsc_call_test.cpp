@@ -3,12 +3,18 @@
 // with a token logon through the stand-in plug-in, and the subscription.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
+#include <vector>
 
 #include "grid/svcctl/rsc_errno.h"
 #include "grid/svcctl/rsc_ops.h"
@@ -270,4 +276,87 @@ TEST(RscSubscribeTest, NoticesReachTheCallbacksUntilTheControllerCloses) {
     rsc_unsubscribe(sub);
     EXPECT_EQ(rsc_subscribe(nullptr), nullptr);
     EXPECT_EQ(rscerrno, RSCE_BAD_ARGS);
+}
+
+// In a process holding more than 1024 descriptors the listener's socket lies
+// beyond any fd_set; the listener still waits on it and delivers.
+TEST(RscSubscribeTest, AListenerOnADescriptorAbove1023) {
+    struct rlimit rl;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &rl), 0);
+    if (rl.rlim_cur < 1200 && rl.rlim_max >= 1200) {
+        struct rlimit raised = rl;
+        raised.rlim_cur = 1200;
+        setrlimit(RLIMIT_NOFILE, &raised);
+    }
+    struct rlimit now;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &now), 0);
+    if (now.rlim_cur < 1200) GTEST_SKIP() << "fewer than 1200 descriptors allowed";
+    std::vector<int> held;
+    for (int fd = open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0 && fd < 1100;
+         fd = open("/dev/null", O_RDONLY | O_CLOEXEC))
+        held.push_back(fd);
+    vqtest::TestPeer peer;
+    vqtest::EnvGuard env;
+    std::string script = "request op 16\nreply " + message(17) + " " +
+                         message(20, Wire().s("a").w(3).w(4).s("b").b) + " " +
+                         message(21, Wire().s("a").w(1).s("b").w(2).w(3).s("c").s("d").b) + "\nclose\n";
+    ASSERT_TRUE(rsctest::startRuksc(peer, env, script));
+    g_serviceNotices = 0;
+    g_instanceNotices = 0;
+    rsc_notification_callbacks cb = {onService, onInstance};
+    rsc_handle *sub = rsc_subscribe(&cb);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_GE(sub->sock, 1024);
+    for (int i = 0; i < 100 && rsc_checknotification(sub) == 0; i++) usleep(50 * 1000);
+    EXPECT_EQ(rsc_checknotification(sub), -1);
+    EXPECT_EQ(g_serviceNotices.load(), 1);
+    EXPECT_EQ(g_instanceNotices.load(), 1);
+    rsc_unsubscribe(sub);
+    for (int fd : held) close(fd);
+    setrlimit(RLIMIT_NOFILE, &rl);
+}
+
+namespace {
+
+std::atomic<int> g_firstNotices{0};
+void onFirstService(rsc_service_statechange *) { g_firstNotices++; }
+
+}  // namespace
+
+// A controller that stops in the middle of a notice: the listener is held in
+// its read, yet the owner's look at the subscription answers at once and a
+// stop ends the listener. The interleaving is forced: the first notice and
+// the start of the second arrive in one write, so once the first one's
+// callback ran the listener is reading the second, and once the socket holds
+// no unread byte it waits in mid-header.
+TEST(RscSubscribeTest, AStalledNoticeHoldsNeitherTheLookNorTheStop) {
+    vqtest::TestPeer peer;
+    vqtest::EnvGuard env;
+    std::string first = message(20, Wire().s("a").w(3).w(4).s("b").b);
+    std::string second = message(21, Wire().s("a").w(1).s("b").w(2).w(3).s("c").s("d").b);
+    size_t firstBytes = (first.size() + 1) / 3;  // "hh " per byte
+    std::string script = "request op 16\nreply " + message(17) + "\nstall-after " + std::to_string(firstBytes + 10) +
+                         " " + first + " " + second + "\n";
+    ASSERT_TRUE(rsctest::startRuksc(peer, env, script));
+    corekdtest::confDir().write("ruk.conf", "RUK_CONNECT_TIMEOUT=5\nRUK_READ_TIMEOUT=50\n");
+    rsc_notification_callbacks cb = {onFirstService, nullptr};
+    g_firstNotices = 0;
+    rsc_handle *sub = rsc_subscribe(&cb);
+    ASSERT_NE(sub, nullptr);
+    for (int i = 0; i < 5000 && g_firstNotices.load() == 0; i++) usleep(2000);
+    ASSERT_EQ(g_firstNotices.load(), 1);
+    int unread = -1;
+    for (int i = 0; i < 5000 && (ioctl(sub->sock, FIONREAD, &unread) != 0 || unread != 0); i++) usleep(2000);
+    ASSERT_EQ(unread, 0);
+
+    // Each call gets a deadline far below the read time-out the listener
+    // would otherwise hold the lock for.
+    auto look = std::async(std::launch::async, [sub] { return rsc_checknotification(sub); });
+    bool looked = look.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(looked) << "the look at the subscription waits for the listener's read";
+    EXPECT_EQ(look.get(), 0);
+    auto stop = std::async(std::launch::async, [sub] { rsc_unsubscribe(sub); });
+    EXPECT_EQ(stop.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the stop waits for the listener's read";
+    stop.wait();
 }

@@ -431,6 +431,15 @@ TEST(TreePolicyFileTest, EntitiesAndExternalFilesAreNotRead) {
     }
     laughs += "]><DistributionPolicyConfiguration><Version>2</Version><DistributionTree DistributionTreeName=\"T\">"
               "<ResourceGroupName>&j;</ResourceGroupName></DistributionTree></DistributionPolicyConfiguration>";
+    vqtest::TempDir dir2;
+    std::string admins = laughs;
+    admins.replace(admins.find("<DistributionTree"), std::string::npos,
+                   "<ClusterAdmin>&j;</ClusterAdmin></DistributionPolicyConfiguration>");
+    hashtab_t *tab = xml_getadmins(dir2.write("laughs.xml", admins).c_str(), nullptr, "ClusterAdmin");
+    if (tab != nullptr) {
+        EXPECT_LE(tab->nent, 1);
+    }
+    hashreffree(tab);
     list_t *plog = listmake("parser");
     t = xml_makepolicytrees(laughs.c_str(), plog, 1, 0);
     if (t != nullptr) {
@@ -452,6 +461,17 @@ TEST(TreePolicyFileTest, AdministratorList) {
     EXPECT_EQ(tab->nent, 2);
     EXPECT_EQ(hashlookup(tab, "bob"), reinterpret_cast<void *>(1));
     EXPECT_NE(hashlookup(tab, "ann"), nullptr);
+    hashreffree(tab);
+    // Internal entities are substituted in the names; external ones add nothing.
+    std::string secret = dir.write("secret", "mallory");
+    std::string ents = dir.write("ents.xml", "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY who \"alice\"><!ENTITY ext "
+                                             "SYSTEM \"file://" + secret + "\">]><ConsumerTreeConfiguration>"
+                                             "<Admin>&who;</Admin><Admin>bob</Admin><Admin>c&amp;d</Admin>"
+                                             "<Admin>x&ext;</Admin></ConsumerTreeConfiguration>");
+    tab = xml_getadmins(ents.c_str(), nullptr, "Admin");
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->nent, 4);
+    for (const char *name : {"alice", "bob", "c&d", "x"}) EXPECT_NE(hashlookup(tab, name), nullptr) << name;
     hashreffree(tab);
     std::string other = dir.write("other.xml", "<Root><ClusterAdmin>bob</ClusterAdmin></Root>");
     EXPECT_EQ(xml_getadmins(other.c_str(), nullptr, "ClusterAdmin"), nullptr);
