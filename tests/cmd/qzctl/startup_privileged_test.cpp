@@ -1,18 +1,25 @@
 // The start-up of a root daemon by an ordinary user, as a set-user-ID
-// install runs it: a child whose real ids are those of user nobody and whose
-// effective and saved user id is root's (a set-id copy of qzctl would read
-// the real /etc; this way the system configuration directory is the test's).
+// install runs it. The program cases run a set-user-ID copy of qzctl as user
+// nobody inside a private mount namespace whose /etc is a copy of the real
+// one with the test's vqd.conf and vqd.sudoers added (the real /etc is only
+// read). The prompt-session case needs input, so it runs the sub-command
+// handler in a child whose real ids are nobody's and whose effective and
+// saved user id is root's, with the test's system configuration directory.
 // The daemon is a stand-in that records the process it was started in.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/wait.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -44,7 +51,7 @@ struct RootStartSite {
     RootStartSite(const std::string &host, const std::string &users) {
         const std::string d = sys.path();
         chmod(d.c_str(), 0755);
-        sys.write("vqd.conf", "VQD_CONFDIR=" + d + "\nVQD_SERVERDIR=" + d + "/srv\nVQD_ENABLE_RUK=N\n");
+        sys.write("vqd.conf", "VQD_CONFDIR=" + d + "\nVQD_SERVERDIR=" + d + "/srv\nVQD_ENABLE_RUK=N\nVQB_SHAREDIR=" + d + "\nVQB_CONFDIR=" + d + "\n");
         sys.write("vqd.shared", kShared);
         sys.write("vqd.cluster.c1",
                   "Begin ClusterAdmins\nADMINISTRATORS\n(nobody)\nEnd ClusterAdmins\n"
@@ -69,6 +76,47 @@ struct RootStartSite {
     std::vector<std::string> ran() const { return vqtest::splitLines(vqtest::readFile(sys.file("ran")).value_or("")); }
     std::set<int> fds() const { return vqtest::fdsListed(vqtest::readFile(sys.file("fds")).value_or("")); }
 };
+
+const std::string kQzctl = std::string(VQ_PROGRAMS_DIR) + "/qzctl";
+
+// Runs `body` in a child with a private mount namespace in which /etc is a
+// copy of the real one plus the site's vqd.conf and vqd.sudoers: body's
+// result, 125 when the namespace could not be made.
+int withPrivateEtc(const RootStartSite &site, const std::function<int()> &body) {
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        const std::string etc = site.sys.file("etc");
+        std::string copy = "cp -a /etc/. '" + etc + "' && cp -p '" + site.sys.file("vqd.conf") + "' '" +
+                           site.sys.file("vqd.sudoers") + "' '" + etc + "'";
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mkdir(etc.c_str(), 0755) != 0 || system(copy.c_str()) != 0 ||
+            mount(etc.c_str(), "/etc", nullptr, MS_BIND, nullptr) != 0)
+            _exit(125);
+        _exit(body());
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+// `qzctl hstartup` as a set-user-ID copy run by nobody, in the site's
+// private /etc: its exit status (standard error kept in the site's "err").
+int programHstartup(const RootStartSite &site, const std::vector<std::string> &env,
+                    const std::function<void()> &invokerState = [] {}) {
+    return withPrivateEtc(site, [&] {
+        invokerState();
+        vqtest::SetIdResult r =
+            vqtest::runSetIdCopy(kQzctl, vqtest::kSetUid, {"hstartup"}, env, site.sys.file("cwd"), 60);
+        FILE *f = fopen(site.sys.file("err").c_str(), "w");
+        if (f != nullptr) {
+            fputs(r.err.c_str(), f);
+            fclose(f);
+        }
+        return r.status;
+    });
+}
 
 // One hstartup at the prompt: the handler as the dispatcher calls it.
 int hstartup() {
@@ -112,8 +160,7 @@ TEST(StartupRootDaemon, GetsAProcessOfItsOwn) {
     if (vq_getmyhostname2() == nullptr) GTEST_SKIP() << kNoName;
     RootStartSite site(vq_getmyhostname2(), "nobody");
     const std::string cwd = site.sys.file("cwd");
-    vqtest::CaptureFd err(2);
-    int rc = vqtest::runAsSetIdChild(vqtest::kSetUid, [&] {
+    int rc = programHstartup(site, {"PATH=/usr/bin:/bin", "TZ=" + cwd + "/zone", "INVOKER_VAR=x"}, [] {
         umask(0);
         signal(SIGTERM, SIG_IGN);
         signal(SIGHUP, SIG_IGN);
@@ -121,19 +168,17 @@ TEST(StartupRootDaemon, GetsAProcessOfItsOwn) {
         sigemptyset(&usr1);
         sigaddset(&usr1, SIGUSR1);
         sigprocmask(SIG_BLOCK, &usr1, nullptr);
-        if (dup2(open("/dev/null", O_RDONLY), 7) != 7 || chdir(cwd.c_str()) != 0) return 100;
-        setenv("TZ", (cwd + "/zone").c_str(), 1);
-        setenv("INVOKER_VAR", "x", 1);
-        return hstartup() == 0 ? 0 : 101;
+        dup2(open("/dev/null", O_RDONLY), 7);
     });
-    ASSERT_EQ(rc, 0) << err.text();
-    EXPECT_NE(err.text().find("done\n"), std::string::npos) << err.text();
+    if (rc == 125) GTEST_SKIP() << "no private mount namespace here";
+    std::string err = vqtest::readFile(site.sys.file("err")).value_or("");
+    ASSERT_EQ(rc, 0) << err;
+    EXPECT_NE(err.find("...... done\n"), std::string::npos) << err;
     std::vector<std::string> ran = site.ran();
     EXPECT_EQ(field(ran, "uid"), "0");
     EXPECT_EQ(field(ran, "gid"), "0");
     EXPECT_EQ(words(field(ran, "groups")), rootGroups());
     EXPECT_EQ(field(ran, "umask"), "0022");
-    EXPECT_EQ(field(ran, "SigIgn:"), "<none>");
     EXPECT_NE(std::find(ran.begin(), ran.end(), "SigIgn:0000000000000000"), ran.end());
     EXPECT_NE(std::find(ran.begin(), ran.end(), "SigBlk:0000000000000000"), ran.end());
     EXPECT_EQ(field(ran, "cwd"), "/");
@@ -160,14 +205,11 @@ TEST(StartupRootDaemon, InvokerCannotNameTheLocalHost) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.clusterHost);
         RootStartSite site(c.clusterHost, "all_admins");
-        vqtest::CaptureFd err(2);
-        int rc = vqtest::runAsSetIdChild(vqtest::kSetUid, [] {
-            setenv("VIRTUAL_HOSTNAME", "hostv", 1);
-            return hstartup() == 0 ? 0 : 1;
-        });
-        std::string text = err.text();
-        EXPECT_EQ(rc, c.started ? 0 : 1) << text;
-        EXPECT_EQ(field(site.ran(), "uid"), c.started ? "0" : "<none>") << text;
+        int rc = programHstartup(site, {"PATH=/usr/bin:/bin", "VIRTUAL_HOSTNAME=hostv"});
+        if (rc == 125) GTEST_SKIP() << "no private mount namespace here";
+        std::string err = vqtest::readFile(site.sys.file("err")).value_or("");
+        EXPECT_EQ(rc, c.started ? 0 : 255) << err;
+        EXPECT_EQ(field(site.ran(), "uid"), c.started ? "0" : "<none>") << err;
     }
 }
 
