@@ -105,10 +105,16 @@ int withPrivateEtc(const RootStartSite &site, const std::function<int()> &body) 
 // private /etc: its exit status (standard error kept in the site's "err").
 int programHstartup(const RootStartSite &site, const std::vector<std::string> &env,
                     const std::function<void()> &invokerState = [] {}) {
+    // A sanitizer build's leak check cannot inspect a set-user-ID process and
+    // would fail its exit.
+    std::vector<std::string> all = env;
+    const char *asan = getenv("ASAN_OPTIONS");
+    all.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+                  "detect_leaks=0");
     return withPrivateEtc(site, [&] {
         invokerState();
         vqtest::SetIdResult r =
-            vqtest::runSetIdCopy(kQzctl, vqtest::kSetUid, {"hstartup"}, env, site.sys.file("cwd"), 60);
+            vqtest::runSetIdCopy(kQzctl, vqtest::kSetUid, {"hstartup"}, all, site.sys.file("cwd"), 60);
         FILE *f = fopen(site.sys.file("err").c_str(), "w");
         if (f != nullptr) {
             fputs(r.err.c_str(), f);
