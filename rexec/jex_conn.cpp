@@ -27,6 +27,7 @@
 #include "base/wire/user_identity.h"
 #include "rexec/jex_framing.h"
 #include "rexec/jex_records.h"
+#include "rexec/reply_deadline.h"
 #include "rexec/task_table.h"
 
 int requestSN = 0;
@@ -198,6 +199,12 @@ void jexCloseAndForget_(int sock) {
 int jexFirstUse_(int sock, struct timeval *timeout, int closeOnWaitFailure) {
     if (vqBitIsSet(connection_ok_, sock)) return 0;
     if (vqAddBit(connection_ok_, sock) < 0) return -1;
+    // The whole connect reply arrives within the wait (the reply's own limit
+    // when the caller gives none): a header cut short and then left stalls
+    // no longer than nothing at all.
+    int limit = jexReplyWait_();
+    if (timeout != nullptr) limit = static_cast<int>(timeout->tv_sec) + (timeout->tv_usec > 0 ? 1 : 0);
+    JexReplyDeadline deadline(limit);
     if (timeout != nullptr) {
         int rc = rd_select_(sock, timeout);
         if (rc <= 0) {
@@ -210,7 +217,7 @@ int jexFirstUse_(int sock, struct timeval *timeout, int closeOnWaitFailure) {
         }
     }
     if (ackReturnCode_(sock) < 0) {
-        int err = vqerrno;
+        int err = deadline.expired() ? 12 : vqerrno;
         jexCloseAndForget_(sock);
         vqerrno = err;
         return -1;
@@ -294,7 +301,7 @@ int expectReturnCode_(int sock, int seqno, VQDHeader *hdr) {
     for (;;) {
         if (logclass & LC_TRACE) vq_syslog(LOG_DEBUG, "%s: calling readDecodeHdr_...", "expectReturnCode_");
         XDR_SETPOS(&xdrs, 0);
-        int rc = readDecodeHdr_(sock, buf, b_read_fix, &xdrs, hdr);
+        int rc = readDecodeHdr_(sock, buf, jexReadFix_, &xdrs, hdr);
         if (rc < 0) {
             xdr_destroy(&xdrs);
             return -1;
@@ -333,7 +340,7 @@ int ackAsyncReturnCode_(int sock, VQDHeader *hdr) {
     int seqno = hdr->refCode;
     vqQueueEntry *ent = requestQ != nullptr ? vqQueueSearch_(0, &seqno, requestQ) : nullptr;
     if (ent == nullptr) {
-        vqDrainBody_(sock, hdr->length, b_read_fix);
+        vqDrainBody_(sock, hdr->length, jexReadFix_);
         vqerrno = 33;
         return -1;
     }
@@ -350,12 +357,12 @@ int ackAsyncReturnCode_(int sock, VQDHeader *hdr) {
         }
         req->replyBuf = static_cast<char *>(malloc(hdr->length));
         if (req->replyBuf == nullptr) {
-            vqDrainBody_(sock, hdr->length, b_read_fix);
+            vqDrainBody_(sock, hdr->length, jexReadFix_);
             vqerrno = 23;
             return -1;
         }
         int len = static_cast<int>(hdr->length);
-        if (b_read_fix(sock, req->replyBuf, len) != len) {
+        if (jexReadFix_(sock, req->replyBuf, len) != len) {
             free(req->replyBuf);
             req->replyBuf = nullptr;
             vqerrno = 2;

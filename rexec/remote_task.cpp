@@ -24,6 +24,7 @@
 #include "rexec/jex_framing.h"
 #include "rexec/nice_value.h"
 #include "rexec/proc_control.h"
+#include "rexec/reply_deadline.h"
 #include "rexec/task_msg.h"
 #include "rexec/tios_control.h"
 
@@ -105,9 +106,12 @@ int startTios(const std::string &prog, int options, const sigset_t *oldMask, boo
     }
     close(cli_tios_fd[1]);
     cli_tios_fd[1] = -1;
+    // The I/O server answers its hand-shake at once; one that stalls part
+    // way is a short hand-shake once the reply's limit has passed.
     int32_t pid = static_cast<int32_t>(getpid());
+    int64_t deadline = sockio_nowMs_() + static_cast<int64_t>(jexReplyWait_()) * 1000;
     if (b_write_fix(cli_tios_fd[0], reinterpret_cast<char *>(&pid), 4) != 4 ||
-        b_read_fix(cli_tios_fd[0], reinterpret_cast<char *>(&gTask.tiosPort), 2) != 2) {
+        b_read_fix_until(cli_tios_fd[0], reinterpret_cast<char *>(&gTask.tiosPort), 2, deadline) != 2) {
         close(cli_tios_fd[0]);
         cli_tios_fd[0] = -1;
         waitpid(child, nullptr, 0);
@@ -211,9 +215,7 @@ int vq_rtaske_(const char *host, char **argv, int options, char **envp, int code
     sigset_t newMask, oldMask;
     if (blockALL_SIGS_(&newMask, &oldMask) < 0) return -1;
 
-    const char *t = param(GP_VQD_JEX_TIMEOUT);
-    int waitSec = t != nullptr && atoi(t) > 0 ? atoi(t) : 120;
-    struct timeval wait = {waitSec, 0};
+    struct timeval wait = {jexReplyWait_(), 0};
     if (jexFirstUse_(sock, &wait, 1) < 0) return fail(&oldMask, sock, false);
 
     const char *serverDir = param(GP_VQD_SERVERDIR);
@@ -257,9 +259,12 @@ int vq_rtaske_(const char *host, char **argv, int options, char **envp, int code
     uint16_t taskPort = 0;
     if (options & RTASK_TASKPORT) {
         VQDHeader hdr;
-        if (expectReturnCode_(sock, currentSN, &hdr) < 0) return fail(&oldMask, sock, true);
-        if (hdr.length > 0 && vqDrainBody_(sock, hdr.length, b_read_fix) < 0)
+        JexReplyDeadline deadline(jexReplyWait_());
+        if (expectReturnCode_(sock, currentSN, &hdr) < 0 ||
+            (hdr.length > 0 && vqDrainBody_(sock, hdr.length, jexReadFix_) < 0)) {
+            if (deadline.expired()) vqerrno = 12;
             return fail(&oldMask, sock, true);
+        }
         uint16_t port = static_cast<uint16_t>(hdr.opCode);
         if (port == 0) return failWith(&oldMask, sock, 33);
         taskPort = htons(port);

@@ -20,6 +20,7 @@
 #include "rexec/jex_conn.h"
 #include "rexec/jex_framing.h"
 #include "rexec/portable_errno.h"
+#include "rexec/reply_deadline.h"
 #include "rexec/remote_task.h"
 #include "rexec/rfile_records.h"
 #include "rexec/task_table.h"
@@ -86,13 +87,23 @@ FdEntry *ioEntryOf(int fd, int count) {
     return e;
 }
 
+// Reads a reply header (and body, when `body` is given) within the reply's
+// limit (a limit in force already stays): -1 with vqerrno 12 when the file
+// server stalled, else vqRecvMsg_'s.
+int receive(int sock, char *buf, int size, VQDHeader *hdr, void *body = nullptr,
+            vqdBodyCodec bodyCodec = nullptr) {
+    JexReplyDeadline deadline(jexReplyWait_());
+    if (vqRecvMsg_(sock, buf, size, hdr, body, bodyCodec, jexReadFix_) >= 0) return 0;
+    if (deadline.expired()) vqerrno = 12;
+    return -1;
+}
+
 // One request and its reply header (and body, when `body` is given).
 int exchange(int sock, int code, void *rec, vqdBodyCodec codec, int sendSize, VQDHeader *hdr,
              void *body = nullptr, vqdBodyCodec bodyCodec = nullptr) {
     std::vector<char> buf(static_cast<size_t>(sendSize > kBodyReplyBuf ? sendSize : kBodyReplyBuf));
     if (vqSendMsg_(sock, code, 0, rec, buf.data(), sendSize, codec, b_write_fix, nullptr) < 0) return -1;
-    int replySize = body != nullptr ? kBodyReplyBuf : kReplyBuf;
-    return vqRecvMsg_(sock, buf.data(), replySize, hdr, body, bodyCodec, b_read_fix) < 0 ? -1 : 0;
+    return receive(sock, buf.data(), body != nullptr ? kBodyReplyBuf : kReplyBuf, hdr, body, bodyCodec);
 }
 
 bool makeTable() {
@@ -270,17 +281,19 @@ int vq_rread(int fd, char *buf, int count) {
     rrdwrReq req = {e->fd, count};
     VQDHeader hdr;
     int sock = e->conn->sock;
+    // The header and the data behind it are one reply under one limit.
+    JexReplyDeadline deadline(jexReplyWait_());
     if (exchange(sock, 1, &req, xdrElemCodecOf<xdr_rrdwrReq>, kRdWrBuf, &hdr) < 0) return -1;
     if (hdr.opCode < 0) return serverFailed(hdr.opCode);
     if (hdr.length > static_cast<uint32_t>(count)) {
         // More than was asked for: dropped, so that the stream stays in step.
-        vqDrainBody_(sock, hdr.length, b_read_fix);
+        vqDrainBody_(sock, hdr.length, jexReadFix_);
         vqerrno = 2;
         return -1;
     }
     int n = static_cast<int>(hdr.length);
-    if (n > 0 && b_read_fix(sock, buf, n) != n) {
-        vqerrno = 2;
+    if (n > 0 && jexReadFix_(sock, buf, n) != n) {
+        vqerrno = deadline.expired() ? 12 : 2;
         return -1;
     }
     return n;
@@ -301,7 +314,7 @@ int vq_rwrite(int fd, const char *buf, int count) {
     }
     VQDHeader hdr;
     char rbuf[kReplyBuf];
-    if (vqRecvMsg_(sock, rbuf, sizeof(rbuf), &hdr, nullptr, nullptr, b_read_fix) < 0) return -1;
+    if (receive(sock, rbuf, sizeof(rbuf), &hdr) < 0) return -1;
     if (hdr.opCode < 0) return serverFailed(hdr.opCode);
     return static_cast<int>(hdr.length);
 }

@@ -22,16 +22,29 @@ constexpr size_t kChildPathMax = 4095;
 constexpr size_t kSpoolDirMax = 4095;
 constexpr size_t kFullPathMax = 8192;
 
-// True when a "/"- or "\"-separated component of path is "..".
-bool hasDotDot(const char *path) {
+// True when a "/"- or "\"-separated component of path is ".." or, after the
+// first component, ".". Either would lead the system through the component
+// before it: with "lnk/." a link there would be followed to reach what is
+// created or removed. A leading "." is the working directory itself.
+bool hasDotComponent(const char *path) {
     const char *p = path;
     while (*p != '\0') {
         const char *e = p;
         while (*e != '\0' && *e != '/' && *e != '\\') e++;
         if (e - p == 2 && p[0] == '.' && p[1] == '.') return true;
+        if (e - p == 1 && p[0] == '.' && p != path) return true;
         p = *e != '\0' ? e + 1 : e;
     }
     return false;
+}
+
+// An existing ancestor that is a symbolic link the system's administrator or
+// the running user made (as /var/run to /run) and that leads to a directory:
+// it is followed. A link anyone else made is not.
+bool isTrustedLinkToDir(const std::string &path, const struct stat &link) {
+    if (!S_ISLNK(link.st_mode) || (link.st_uid != 0 && link.st_uid != geteuid())) return false;
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A directory reached without following a link in the last component.
@@ -85,7 +98,7 @@ void putMsg(char *msg, size_t size, const char *fmt, const char *a, const char *
 int rmDirAndFiles(const char *path) { return rmDirAndFilesEx(path, 0); }
 
 int rmDirAndFilesEx(const char *path, int recurse) {
-    if (path == nullptr || path[0] == '\0' || hasDotDot(path)) {
+    if (path == nullptr || path[0] == '\0' || hasDotComponent(path)) {
         errno = EINVAL;
         return -1;
     }
@@ -104,7 +117,7 @@ int rmDirAndFilesEx(const char *path, int recurse) {
 }
 
 int createSpoolSubDir(const char *path) {
-    if (path == nullptr || hasDotDot(path)) return -1;
+    if (path == nullptr || hasDotComponent(path)) return -1;
     const char *sep = lastSeparator(path);
     if (sep == nullptr || sep == path) return 0;
     std::string dir(path, static_cast<size_t>(sep - path));
@@ -161,7 +174,7 @@ int createFullPath(const char *path, char *msg, size_t size) {
     if (size > 0) msg[0] = '\0';
     std::string copy(path);
     if (copy.back() == '/' || copy.back() == '\\') copy.pop_back();
-    if (hasDotDot(copy.c_str())) {
+    if (hasDotComponent(copy.c_str())) {
         putMsg(msg, size, "%s: mkdir failed, error=%s, %s", me, strerror(EINVAL), copy.c_str());
         return -1;
     }
@@ -173,16 +186,21 @@ int createFullPath(const char *path, char *msg, size_t size) {
         std::string prefix(copy.c_str(), static_cast<size_t>(p - copy.c_str()));
         struct stat st;
         if (lstat(prefix.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode)) continue;
-            // A link is not followed to reach the directories made below it.
+            if (S_ISDIR(st.st_mode) || isTrustedLinkToDir(prefix, st)) continue;
+            // Any other link is not followed to reach the directories made
+            // below it.
             putMsg(msg, size, "%s: stat failed, error=%s, %s", me, strerror(S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR),
                    prefix.c_str());
             failed = true;
         } else if (mkdir(prefix.c_str(), 0700) == 0) {
             created.push_back(prefix);
             count++;
-        } else if (errno != EEXIST) {
-            putMsg(msg, size, "%s: mkdir failed, error=%s, %s", me, strerror(errno), prefix.c_str());
+        } else {
+            // What appeared there meanwhile must be a directory, never a link
+            // into which the levels below would be made.
+            int err = errno;
+            if (err == EEXIST && lstat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+            putMsg(msg, size, "%s: mkdir failed, error=%s, %s", me, strerror(err), prefix.c_str());
             failed = true;
         }
     }

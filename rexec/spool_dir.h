@@ -5,8 +5,10 @@
 // of them touches the network.
 //
 // Paths come from job submissions, so the helpers that create or remove
-// refuse a path with a ".." component, and never follow a symbolic link to
-// reach what they create or remove.
+// refuse a path with a ".." component or a "." after its first component,
+// and never follow a symbolic link to reach what they create or remove. An
+// existing ancestor that is a link owned by root or the running user and
+// leading to a directory (as /var/run) is followed by createFullPath.
 #pragma once
 
 #include <cstddef>

@@ -13,6 +13,7 @@
 #include "base/wire/socket_io.h"
 #include "rexec/jex_conn.h"
 #include "rexec/jex_framing.h"
+#include "rexec/reply_deadline.h"
 
 int vqReqWait_(vqReq *req, struct timeval *) {
     if (req == nullptr) return -1;
@@ -214,7 +215,11 @@ int vqMsgWait_(int numTasks, int *tasks, int *readyTasks, int numFds, int *fds, 
                 XDR xdrs;
                 xdrmem_create(&xdrs, buf, sizeof(buf), XDR_DECODE);
                 VQDHeader hdr;
-                int r = readDecodeHdr_(sock, buf, b_read_fix, &xdrs, &hdr);
+                // A message that has begun to arrive comes whole within the
+                // reply limit; one cut short and left counts as a lost
+                // connection.
+                JexReplyDeadline deadline(jexReplyWait_());
+                int r = readDecodeHdr_(sock, buf, jexReadFix_, &xdrs, &hdr);
                 xdr_destroy(&xdrs);
                 if (r < 0) {
                     int n = 0;

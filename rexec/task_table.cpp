@@ -7,6 +7,7 @@
 #include "base/wire/socket_io.h"
 #include "rexec/jex_conn.h"
 #include "rexec/jex_framing.h"
+#include "rexec/reply_deadline.h"
 
 namespace {
 
@@ -121,14 +122,14 @@ int enqueueTaskMsg_(int sock, int rtid, VQDHeader *hdr) {
     tidEnt *ent = tid_find(rtid);
     if (ent == nullptr) {
         int err = vqerrno;
-        if (sock >= 0 && vqDrainBody_(sock, hdr->length, b_read_fix) < 0) return -1;
+        if (sock >= 0 && vqDrainBody_(sock, hdr->length, jexReadFix_) < 0) return -1;
         vqerrno = err;
         return -1;
     }
     tMsg *msg = static_cast<tMsg *>(calloc(1, sizeof(tMsg)));
     if (msg == nullptr) {
         vqerrno = 23;
-        if (sock >= 0) vqDrainBody_(sock, hdr->length, b_read_fix);
+        if (sock >= 0) vqDrainBody_(sock, hdr->length, jexReadFix_);
         return -1;
     }
     int32_t mark = hdr->flags != 0 ? static_cast<int32_t>(hdr->flags) : hdr->reserved0;
@@ -146,11 +147,11 @@ int enqueueTaskMsg_(int sock, int rtid, VQDHeader *hdr) {
         if (msg->msg == nullptr) {
             free(msg);
             vqerrno = 23;
-            vqDrainBody_(sock, hdr->length, b_read_fix);
+            vqDrainBody_(sock, hdr->length, jexReadFix_);
             return -1;
         }
         int len = static_cast<int>(hdr->length);
-        if (len > 0 && b_read_fix(sock, msg->msg, len) != len) {
+        if (len > 0 && jexReadFix_(sock, msg->msg, len) != len) {
             tMsgDestroy_(msg);
             vqerrno = 2;
             return -1;

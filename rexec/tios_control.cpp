@@ -1,5 +1,6 @@
 #include "rexec/tios_control.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <vector>
@@ -23,10 +24,19 @@ struct TiosRequest {
     int okCode;
     int refuseCode = -1;  // -1: no refusal code
     bool timeoutIs12 = false;
+    int64_t deadline = 0;  // set by exchange: the answer's whole limit
 };
 
-// Sends the request and reads the two answer words. 0, or -1 with vqerrno.
-int exchange(const TiosRequest &rq, int32_t reply[2]) {
+// The error of an answer that did not come whole: the time-out's when the
+// limit passed, else a short read.
+int failedRead(const TiosRequest &rq) {
+    vqerrno = errno == ETIMEDOUT ? (rq.timeoutIs12 ? 12 : 71) : 2;
+    return -1;
+}
+
+// Sends the request and reads the two answer words, all of them within the
+// reply wait. 0, or -1 with vqerrno.
+int exchange(TiosRequest &rq, int32_t reply[2]) {
     int fd = cli_tios_fd[0];
     int len = static_cast<int>(rq.words.size() * sizeof(int32_t));
     if (b_write_fix(fd, reinterpret_cast<char *>(const_cast<int32_t *>(rq.words.data())), len) != len ||
@@ -34,16 +44,14 @@ int exchange(const TiosRequest &rq, int32_t reply[2]) {
         vqerrno = 2;
         return -1;
     }
+    rq.deadline = sockio_nowMs_() + static_cast<int64_t>(gReplyWait) * 1000;
     struct timeval wait = {gReplyWait, 0};
     int rc = rd_select_(fd, &wait);
     if (rc <= 0) {
         vqerrno = (rc == 0 && rq.timeoutIs12) ? 12 : 71;
         return -1;
     }
-    if (b_read_fix(fd, reinterpret_cast<char *>(reply), 8) != 8) {
-        vqerrno = 2;
-        return -1;
-    }
+    if (b_read_fix_until(fd, reinterpret_cast<char *>(reply), 8, rq.deadline) != 8) return failedRead(rq);
     if (reply[0] == rq.okCode) return 0;
     vqerrno = reply[0] == rq.refuseCode ? 49 : 47;
     return -1;
@@ -111,10 +119,8 @@ int vq_getstdin(int flag, int *rtids, int capacity) {
             return -1;
         }
         std::vector<int32_t> ids(static_cast<size_t>(len) / 4);
-        if (b_read_fix(cli_tios_fd[0], reinterpret_cast<char *>(ids.data()), len) != len) {
-            vqerrno = 2;
-            return -1;
-        }
+        if (b_read_fix_until(cli_tios_fd[0], reinterpret_cast<char *>(ids.data()), len, rq.deadline) != len)
+            return failedRead(rq);
         if (len > 4 * capacity) {
             vqerrno = 50;
             return -1;

@@ -136,12 +136,21 @@ int rshCopy(xferInfo *x, int mode) {
     return rshAttempt({"rsh", host, rcmd}, x->srcPath) == 0 ? 0 : -1;
 }
 
+// A transfer argument as the remote copy program's operand. A local path
+// that begins with '-' would be read as an option (with scp one can run a
+// command), so it gets "./" in front; a remote argument begins with its host
+// or "@", and an absolute path with '/', so nothing else changes.
+std::string copyOperand(const char *arg) {
+    std::string word = arg != nullptr ? arg : "";
+    return word[0] == '-' ? "./" + word : word;
+}
+
 int rcpCopy(xferInfo *x) {
     std::vector<std::string> words = settingWords(GP_VQD_REMOTE_COPY_CMD);
     if (words.empty()) words = {"rcp", "-p"};
     if (logclass & LC_FILE) vq_syslog(LOG_DEBUG, "doXferRcp(), exec %s", words[0].c_str());
-    words.emplace_back(x->srcArg != nullptr ? x->srcArg : "");
-    words.emplace_back(x->dstArg != nullptr ? x->dstArg : "");
+    words.push_back(copyOperand(x->srcArg));
+    words.push_back(copyOperand(x->dstArg));
     pid_t pid = fork();
     if (pid < 0) {
         if (logclass & LC_FILE) vq_syslog(LOG_ERR, sysFailFmt(), "doXferRcp", "fork");

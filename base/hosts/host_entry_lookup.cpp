@@ -14,6 +14,7 @@
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/vq_errno.h"
 #include "base/wire/log_setup.h"
@@ -174,8 +175,9 @@ struct hostent *Gethostbyaddr_(const void *addr, int len, int type) {
 
 char *vq_getmyhostname(void) {
     if (virtualCluster && myVirtualHostname != nullptr) return myVirtualHostname;
-    char *virt = getenv("VIRTUAL_HOSTNAME");
-    if (virt != nullptr) return virt;
+    // A privileged run never lets its invoker name the local host.
+    const char *virt = osInvokerEnv_("VIRTUAL_HOSTNAME");
+    if (virt != nullptr) return const_cast<char *>(virt);
     LookupState &s = ls();
     if (s.myHostName[0] != '\0') return s.myHostName;
     char sys[kNameArea] = "";

@@ -35,9 +35,10 @@ char *refreshHostName_(const void *addr);
 // The host of an address; len and type are only logged.
 struct hostent *Gethostbyaddr_(const void *addr, int len, int type);
 
-// The local host's official name (VIRTUAL_HOSTNAME when set, or the virtual
-// cluster's host name in virtual-cluster mode); static storage of 128 bytes,
-// or null when the system's host name is not known to any source.
+// The local host's official name (VIRTUAL_HOSTNAME when set outside a
+// privileged run, or the virtual cluster's host name in virtual-cluster
+// mode); static storage of 128 bytes, or null when the system's host name is
+// not known to any source.
 char *vq_getmyhostname(void);
 
 // The cache entry of an IPv4 socket address with its official name replaced

@@ -303,7 +303,7 @@ int followWrongMaster(UdpCall &c, XDR *xdrs, RUKHeader *rhdr) {
 // (left in c.rbuf). 0, or -1 with vqerrno.
 int callKioUdp(UdpCall &c, const char *host, int options) {
     const char *servers = serverHostList();
-    const bool virtualMode = virtualCluster || getenv("VIRTUAL_HOSTNAME") != nullptr;
+    const bool virtualMode = virtualCluster || osInvokerEnv_("VIRTUAL_HOSTNAME") != nullptr;
     const int reqCode = c.hdr->opCode;
     int slot;
     bool multicast = false;

@@ -14,6 +14,7 @@
 #include "base/hosts/ip_mask_order.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "base/runtime/os_shim.h"
 #include "base/wire/sockaddr_util.h"
 #include "base/runtime/str_util.h"
 
@@ -679,8 +680,9 @@ char *vq_getmyhostname2(nsState *st) {
     nsTracef(st, LOG_DEBUG, "%s: entering...", "vq_getmyhostname2");
     st->getaddrinfo_getnameinfo_err = 0;
     if (st->myVirtualCluster && st->myVirtHostname != nullptr) return st->myVirtHostname;
-    char *virt = getenv("VIRTUAL_HOSTNAME");
-    if (virt != nullptr) return virt;
+    // A privileged run never lets its invoker name the local host.
+    const char *virt = osInvokerEnv_("VIRTUAL_HOSTNAME");
+    if (virt != nullptr) return const_cast<char *>(virt);
     if (st->haveMyHostName) return st->myHostName;
     char sys[NS_HOSTNAME_AREA];
     if (gethostname(sys, sizeof(sys)) < 0) return nullptr;

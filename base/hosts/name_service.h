@@ -202,9 +202,10 @@ void ns_updateCache(void);
 void ns_updateCache(nsState *st);
 
 // The local host's official name: the virtual host name in virtual-cluster
-// mode, else VIRTUAL_HOSTNAME when set (read on every call), else the system
-// host name resolved (held after the first success). Null when it cannot be
-// resolved. The text belongs to the name service (or the environment).
+// mode, else VIRTUAL_HOSTNAME when set (read on every call, and never in a
+// privileged run), else the system host name resolved (held after the first
+// success). Null when it cannot be resolved. The text belongs to the name
+// service (or the environment).
 char *vq_getmyhostname2(void);
 char *vq_getmyhostname2(nsState *st);
 

@@ -222,6 +222,11 @@ void osStreamSizeBuffer_(FILE *fp) {
 
 int osPrivilegedRun_(void) {
     if (getuid() != geteuid() || getgid() != getegid()) return 1;
+    // A raised id kept as the saved one can be taken back at any time.
+    uid_t ru, eu, su;
+    gid_t rg, eg, sg;
+    if (getresuid(&ru, &eu, &su) == 0 && su != ru) return 1;
+    if (getresgid(&rg, &eg, &sg) == 0 && sg != rg) return 1;
     return getauxval(AT_SECURE) != 0 ? 1 : 0;
 }
 

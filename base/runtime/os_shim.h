@@ -102,8 +102,8 @@ FILE *osFopenRegular_(const char *path);
 // ---- Runs with raised rights ----
 
 // 1 while the process runs with rights its invoker does not have: real and
-// effective user or group ids differ, or the kernel started it in secure
-// mode (a set-id program). Such a run takes no path, plug-in or setting
+// effective user or group ids differ, a raised id is kept as the saved one,
+// or the kernel started it in secure mode (a set-id program). Such a run takes no path, plug-in or setting
 // from its environment.
 int osPrivilegedRun_(void);
 

@@ -13,6 +13,7 @@
 #include "batch/core/batch_errno.h"
 #include "batch/core/vqb_init.h"
 #include "cmd/qzctl/admin_shell.h"
+#include "cmd/qzctl/startup_cmd.h"
 
 namespace {
 
@@ -44,6 +45,14 @@ int main(int argc, char **argv) {
 
     if (vqb_init(argv[0]) < 0) {
         vqb_perror("vqb_init");
+        exit(255);
+    }
+
+    // A set-user-ID install keeps its raised id only as the saved id: every
+    // sub-command runs with the invoker's rights, and hstartup takes the
+    // raised one back for its own checks.
+    if (lowerToInvoker_() < 0) {
+        perror("seteuid");
         exit(255);
     }
 

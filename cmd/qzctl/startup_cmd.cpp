@@ -1,11 +1,13 @@
 #include "cmd/qzctl/startup_cmd.h"
 
+#include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include "base/conf/shared_file.h"
 #include "base/hosts/name_service.h"
 #include "base/runtime/i18n.h"
+#include "base/runtime/invoker_rights.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "base/runtime/os_shim.h"
@@ -104,15 +107,76 @@ const char *labelOf(int kind) {
 }
 
 // The environment of a daemon started as root: a fixed command path and the
-// configuration directory only when root controls it.
+// configuration directory only when root controls it. Nothing else of the
+// invoker's passes (TZ, for one, names a file the daemon would read).
 std::vector<std::string> rootEnvironment() {
     std::vector<std::string> env = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
     const char *dir = osInvokerEnv_("VQD_ENVDIR");
     if (dir != nullptr && rootControlled(dir)) env.push_back(std::string("VQD_ENVDIR=") + dir);
-    for (const char *keep : {"TZ", "LANG", "LC_ALL"})
-        if (const char *v = getenv(keep)) env.push_back(std::string(keep) + "=" + v);
     return env;
 }
+
+// In the child of a root start: the process the daemon begins with is none
+// of the invoker's. The identity of root with root's groups (the raised id
+// is the saved one here), a fixed file-creation mask, every signal at its
+// default and none blocked, no descriptor but 0, 1 and 2, and "/" as the
+// working directory. Exits with 255 after perror when a step fails.
+void becomeCleanRootChild(uid_t uid) {
+    struct passwd pw, *found = nullptr;
+    std::vector<char> buf(16384);
+    gid_t gid = 0;
+    const char *name = nullptr;
+    if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr) {
+        gid = found->pw_gid;
+        name = found->pw_name;
+    }
+    // The target's group is taken as the effective one first: root can take
+    // any group back, so the invoker's would fail the check for no way back.
+    if (seteuid(uid) != 0 || setegid(gid) != 0 || osBecomeUser_(uid, gid, name) != 0) {
+        perror("setuid");
+        _exit(255);
+    }
+    umask(022);
+    for (int sig = 1; sig < NSIG; sig++)
+        if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (close_range(3, ~0U, 0) != 0) {
+        long limit = sysconf(_SC_OPEN_MAX);
+        for (int fd = 3; fd < (limit > 0 ? limit : 1024); fd++) close(fd);
+    }
+    if (chdir("/") != 0) {
+        perror("chdir");
+        _exit(255);
+    }
+}
+
+// A set-user-ID install keeps its raised id as the saved id, with the
+// invoker's as the effective id, between sub-commands; hstartup takes the
+// raised id back for its checks and gives it up again before its roads.
+bool raisedIdSaved() {
+    uid_t r, e, s;
+    return getresuid(&r, &e, &s) == 0 && r != 0 && s == 0;
+}
+
+// Holds the raised id while hstartup reads what only root may; the
+// invoker's effective id comes back when it is released or goes away.
+class RaisedRights {
+public:
+    RaisedRights() {
+        if (raisedIdSaved() && seteuid(0) != 0) perror("seteuid");
+    }
+    ~RaisedRights() { release(); }
+    RaisedRights(const RaisedRights &) = delete;
+    RaisedRights &operator=(const RaisedRights &) = delete;
+    void release() {
+        if (lowerToInvoker_() < 0) {
+            perror("seteuid");
+            exit(255);
+        }
+    }
+};
 
 }  // namespace
 
@@ -290,18 +354,16 @@ int runDaemonCmd(uid_t uid, char **argv) {
     if (pid == 0) {
         bool asRoot = uid == 0 && getuid() != 0;
         if (asRoot) {
-            if (setresuid(0, 0, 0) != 0) {
-                perror("setuid");
-                _exit(255);
-            }
+            becomeCleanRootChild(uid);
             std::vector<std::string> env = rootEnvironment();
             std::vector<char *> envp;
             for (auto &e : env) envp.push_back(e.data());
             envp.push_back(nullptr);
             execve(argv[0], argv, envp.data());
         } else {
-            // Every other child runs as the invoker, saved ids included.
-            if (changeUserEUId() < 0) {
+            // Every other child runs as the invoker for good: groups,
+            // group and user, saved ids included.
+            if (osDropToInvoker_() < 0) {
                 perror("setuid");
                 _exit(255);
             }
@@ -352,7 +414,13 @@ void startUpHost(int kind) {
     fflush(stderr);
 }
 
+int lowerToInvoker_(void) {
+    if (geteuid() == getuid()) return 0;
+    return seteuid(getuid()) == 0 && geteuid() == getuid() ? 0 : -1;
+}
+
 int startup(int argc, char **argv, int kind) {
+    RaisedRights rights;
     if (vq_initdebug(argv[0]) < 0) {
         vq_perror("vq_initdebug");
         return -1;
@@ -391,13 +459,10 @@ int startup(int argc, char **argv, int kind) {
                            kind == STARTUP_KIO ? "kio" : "jex", name);
         return -1;
     }
-    // Raised rights end here, except for a root start of the local daemon.
-    bool localRoot = nargs == 0 && !g_su.rukControl && g_su.targetUid == 0 && getuid() != 0;
-    if (localRoot) {
-        if (seteuid(getuid()) != 0) return -1;
-    } else if (changeUserEUId() < 0) {
-        return -1;
-    }
+    // The raised id goes back to being only the saved one: every road runs
+    // with the invoker's effective id, a root start takes it up in its child
+    // alone, and the next hstartup can still read the sudoers file.
+    rights.release();
     if (!getConfFromKio() && !getIsMasterCandidate_() && nargs > 0) {
         char *me = vq_getmyhostname2();
         bool self = nargs == 1 && me != nullptr && strcmp(args[0], me) == 0;

@@ -4,10 +4,14 @@
 // controller when the cluster lets it manage the daemons.
 //
 // Rights: when qzctl runs with raised rights, they serve only to read the
-// root-only sudoers file and to execute a daemon taken from its paths. Every
-// other child (remote shell, grid shell), the security plug-in and the
-// controller logon run with the invoker's ids only; a daemon started as
-// root gets a reset environment. The grid administrator password of the
+// root-only sudoers file and to execute a daemon taken from its paths; the
+// raised id is the effective one only while hstartup makes its checks and is
+// kept as the saved id otherwise, so that every hstartup of a prompt session
+// can make them. Every other child (remote shell, grid shell) runs with the
+// invoker's ids only, for good; the security plug-in and the controller
+// logon run with the invoker's effective id. A daemon started as root gets a
+// process of its own: root's groups, umask 022, default signals, no
+// descriptor above 2, "/" as working directory and a reset environment. The grid administrator password of the
 // sudoers file is used only for an invoker who passed the sudoers check,
 // never appears in a message, and is wiped once the hosts are handled.
 //
@@ -92,6 +96,12 @@ std::string startupScript(int kind);
 
 // A text as one single-quoted shell word ("'" inside as '\'').
 std::string shellQuote(const std::string &text);
+
+// The invoker's user id as the effective one, the raised id of a set-user-ID
+// install kept as the saved one (hstartup takes it back); done between
+// sub-commands, so every other sub-command runs with the invoker's rights.
+// 0, or -1 when the effective id could not be set.
+int lowerToInvoker_(void);
 
 // Forgets the module's state between tests.
 void resetStartup_(void);

@@ -189,7 +189,9 @@ void startupRemoteHost(const char *host, int kind, int confirm) {
         free(tokens);
         if (words.empty()) words.push_back("rsh");
         char official[1024];
-        if (ns_getHostNameByName_(host, official, sizeof(official)) == nullptr) {
+        // An official name that begins with '-' would reach the remote shell
+        // as an option: it is no host name.
+        if (ns_getHostNameByName_(host, official, sizeof(official)) == nullptr || official[0] == '-') {
             fprintf(stderr, "%s", msg(454, "failed: Bad host name\n"));
             return;
         }

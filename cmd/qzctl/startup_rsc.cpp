@@ -260,8 +260,9 @@ void startupAllHosts_rsc(int kind, int confirm, rsc_user_info *cred, rsc_service
 
 int startupThroughController(int kind, int confirm, int argc, char **argv) {
     const KindTexts &k = textsOf(kind);
-    // The controller road needs no raised rights at all.
-    if (changeUserEUId() < 0) return -1;
+    // The controller road needs no raised rights at all: startup has given
+    // the effective one up (and keeps only the saved id for the next
+    // hstartup); the grid shell child drops every id for good.
     if (osInvokerEnv_("RUK_CONFDIR") == nullptr && g_su.param(SU_RUK_CONFDIR) != nullptr &&
         putEnv("RUK_CONFDIR", g_su.param(SU_RUK_CONFDIR)) < 0) {
         fprintf(stderr, _i18n_msg_get(vq_catd, 33, 1, "%s: %s() failed."), "startup()", "putEnv");

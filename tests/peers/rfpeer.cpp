@@ -3,7 +3,8 @@
 // the local file system, so tests see real files. Built from libc and the C++
 // standard library only, like vqpeer: it shares no code with the client.
 //
-//   rfpeer [--log FILE] [--mnthost NAME] [--read-extra N] [--time-limit S]
+//   rfpeer [--log FILE] [--mnthost NAME] [--read-extra N] [--stall-after N]
+//          [--time-limit S]
 //
 // Listens on 127.0.0.1 (a system-chosen port), prints "PORT tcp=N" and serves
 // any number of connections. Requests are a 16-byte header (code: signed
@@ -22,7 +23,9 @@
 //   9 end    (no answer; the connection is closed)
 // A failed system call answers code -errno (the portable numbers agree with
 // this system's up to 34; others are sent as 5). --read-extra N makes read
-// replies announce and send N bytes more than were asked for.
+// replies announce and send N bytes more than were asked for. --stall-after N
+// writes only the first N bytes of the first reply and then nothing more
+// on any connection until the time limit or a signal (logged "stall CONN").
 // The log gets one line per request: "req CONN CODE [detail]", e.g.
 // "req 1 0 /tmp/x flags=0x61 mode=0644", and "end CONN" when one closes.
 
@@ -34,6 +37,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -51,6 +55,7 @@ using Bytes = std::vector<uint8_t>;
 FILE *gLog = nullptr;
 std::string gMntHost = "rfhost";
 int gReadExtra = 0;
+int gStallAfter = -1;
 
 void logLine(const std::string &line) {
     if (gLog == nullptr) return;
@@ -156,6 +161,15 @@ int localFlags(uint32_t bits) {
     if (bits & 0x80) f |= O_EXCL;
     if (bits & 0x900) f |= O_NOCTTY;
     return f;
+}
+
+volatile sig_atomic_t gStop = 0;
+void onSignal(int) { gStop = 1; }
+time_t gEnd = 0;
+
+// Writes nothing more until the time limit or a signal.
+void stall() {
+    while (!gStop && time(nullptr) < gEnd) usleep(100000);
 }
 
 // Serves one request; false ends the connection.
@@ -268,13 +282,16 @@ bool serve(int conn, int id) {
             break;
     }
     logLine("req " + std::to_string(id) + " " + std::to_string(code) + detail);
+    if (gStallAfter >= 0) {
+        writeAll(conn, gOut.data(), std::min(gOut.size(), static_cast<size_t>(gStallAfter)));
+        logLine("stall " + std::to_string(id));
+        stall();
+        return false;
+    }
     ok = ok && writeAll(conn, gOut.data(), gOut.size());
     gOut.clear();
     return ok;
 }
-
-volatile sig_atomic_t gStop = 0;
-void onSignal(int) { gStop = 1; }
 
 }  // namespace
 
@@ -288,6 +305,8 @@ int main(int argc, char **argv) {
             gMntHost = argv[i + 1];
         else if (opt == "--read-extra")
             gReadExtra = atoi(argv[i + 1]);
+        else if (opt == "--stall-after")
+            gStallAfter = atoi(argv[i + 1]);
         else if (opt == "--time-limit")
             timeLimit = atoi(argv[i + 1]);
         else
@@ -309,8 +328,8 @@ int main(int argc, char **argv) {
     std::vector<pollfd> fds = {{ls, POLLIN, 0}};
     std::vector<int> ids = {0};
     int nextId = 1;
-    time_t end = time(nullptr) + timeLimit;
-    while (!gStop && time(nullptr) < end) {
+    gEnd = time(nullptr) + timeLimit;
+    while (!gStop && time(nullptr) < gEnd) {
         if (poll(fds.data(), fds.size(), 200) <= 0) continue;
         for (size_t i = fds.size(); i-- > 0;) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;

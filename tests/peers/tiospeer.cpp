@@ -14,7 +14,10 @@
 //   5 4 flag            -> 5 L ids       6|7 0           -> 6 0
 //   8 L flag T text     -> 8 0           9 tid           -> 10 0
 // TIOSPEER_MODE changes the answers: "refuse" gives the refusal codes (4 for
-// code 4, 7 for code 8, 9 for code 9), "bogus" answers 99, "silent" nothing.
+// code 4, 7 for code 8, 9 for code 9), "bogus" answers 99, "silent" nothing;
+// "stall-port" writes the first byte of the port and then nothing more,
+// "stall-reply" the first 4 bytes of its first answer (each stall lasts until
+// the client closes its end or the 60 seconds are up).
 // It ends by itself after 60 seconds (a client that stops without closing
 // its end does not keep it alive).
 // Every event is appended to the file TIOSPEER_LOG (when set), one line each:
@@ -63,6 +66,15 @@ void logLine(const std::string &line) {
     fflush(gLog);
 }
 
+// Sends nothing more and waits until the client closes its end (a read of
+// 0) or the time is up.
+void stall() {
+    logLine("stall");
+    char c;
+    while (read(gFd, &c, 1) > 0) {
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -79,6 +91,11 @@ int main(int argc, char **argv) {
     if (getenv("TIOSPEER_PORT") != nullptr) {
         uint16_t p = htons(static_cast<uint16_t>(atoi(getenv("TIOSPEER_PORT"))));
         memcpy(port, &p, 2);
+    }
+    if (mode == "stall-port") {
+        writeAll(port, 1);
+        stall();
+        return 0;
     }
     if (!writeAll(port, 2)) return 1;
     std::vector<int32_t> stdinList;
@@ -141,6 +158,11 @@ int main(int argc, char **argv) {
             reply[0] = 99;
             list.clear();
             reply[1] = 0;
+        }
+        if (mode == "stall-reply") {
+            writeAll(reply, 4);
+            stall();
+            break;
         }
         if (!writeAll(reply, 8)) break;
         if (!list.empty() && !writeAll(list.data(), list.size() * 4)) break;

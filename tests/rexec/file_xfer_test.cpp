@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -239,6 +240,25 @@ TEST(RemoteCopy, ArgumentsPassUnchanged) {
     ASSERT_TRUE(xferRemoteCmd_("/it's", false, cmd, sizeof(cmd)));
     EXPECT_STREQ(cmd, "cat >>! '/it'\\''s'");
     EXPECT_FALSE(xferRemoteCmd_(std::string(600, 'p').c_str(), true, cmd, sizeof(cmd)));
+}
+
+// A local file whose relative name begins with '-' reaches the copy program
+// as a path, never as an option: rcp would take "-r" for recursion, scp an
+// "-o" for a command to run.
+TEST(RemoteCopy, LocalNameStartingWithDashIsNoOption) {
+    rxtest::RexecEnv e("VQD_REMOTE_COPY_CMD=\"scp -p\"\n");
+    FakeBin fake(e);
+    fake.add("scp", "exit 0\n");
+    ASSERT_EQ(chdir(e.dir.path().c_str()), 0);  // the case runs in a process of its own
+    const char *names[] = {"-r", "-oProxyCommand=touch pwned"};
+    for (const char *name : names) {
+        e.dir.write(name, "x");
+        Xfer t(name, "@hosta:/spool/f");
+        EXPECT_EQ(doXferRcp(&t.x, 0), 0) << name;
+    }
+    std::vector<std::string> want;
+    for (const char *name : names) want.push_back(std::string("scp -p ./") + name + " @hosta:/spool/f");
+    EXPECT_EQ(fake.calls(), want);
 }
 
 TEST(RemoteCopy, ConfiguredProgramAndItsFailure) {

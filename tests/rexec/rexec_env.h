@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,28 @@ private:
     pid_t pid_ = -1;
     int port_ = 0;
 };
+
+// Runs `body` in a forked child, so that a call that would hang fails the
+// test instead of stopping the suite: the child is killed once `deadlineSec`
+// seconds have passed (its signal mask cannot keep it alive). body's result
+// as the exit status; 128+N when killed by signal N; -1 when it could not
+// start.
+inline int inBoundedChild(int deadlineSec, const std::function<int()> &body) {
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) _exit(body());
+    int st = 0;
+    for (int waited = 0; waitpid(pid, &st, WNOHANG) == 0; waited += 10) {
+        if (waited >= deadlineSec * 1000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &st, 0);
+            break;
+        }
+        usleep(10000);
+    }
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
 
 // The configuration every test runs under; the client reads it on its first
 // connect.

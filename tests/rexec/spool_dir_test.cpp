@@ -34,16 +34,11 @@ TEST(CreateFullPath, CreatesMissingLevelsAndUndoesOnFailure) {
     EXPECT_EQ(modeOf(t.path() + "/a/b/c") & 0700, 0700);
     EXPECT_EQ(createFullPath((t.path() + "/a/b/c").c_str(), msg, sizeof(msg)), 0);
 
-    // A prefix that is a regular file, or a link (never followed).
+    // A prefix that is a regular file.
     t.write("a/f", "x");
     EXPECT_EQ(createFullPath((t.path() + "/a/f/d1/d2").c_str(), msg, sizeof(msg)), -1);
     EXPECT_EQ(std::string(msg), "createFullPath: stat failed, error=Not a directory, " + t.path() + "/a/f");
     EXPECT_FALSE(exists(t.path() + "/a/f/d1"));
-    ASSERT_EQ(symlink((t.path() + "/a/b").c_str(), (t.path() + "/ln").c_str()), 0);
-    EXPECT_EQ(createFullPath((t.path() + "/ln/c2").c_str(), msg, sizeof(msg)), -1);
-    EXPECT_EQ(std::string(msg),
-              "createFullPath: stat failed, error=Too many levels of symbolic links, " + t.path() + "/ln");
-    EXPECT_FALSE(exists(t.path() + "/a/b/c2"));
 
     // The whole path is a file: failure without a message.
     msg[0] = 'x';
@@ -55,6 +50,38 @@ TEST(CreateFullPath, CreatesMissingLevelsAndUndoesOnFailure) {
     EXPECT_EQ(createFullPath(last.c_str(), msg, sizeof(msg)), -1);
     EXPECT_EQ(std::string(msg), "createFullPath: mkdir failed, error=File name too long, " + last);
     EXPECT_FALSE(exists(t.path() + "/n1"));
+}
+
+// An existing ancestor that is a link made by the running user (or root) to
+// a directory is followed, as /var/run to /run; a link of another user, or
+// one to a file, is not, and a level the call makes is never a link.
+TEST(CreateFullPath, TrustedLinkedAncestorsAreFollowed) {
+    vqtest::TempDir t;
+    char msg[512] = "x";
+    t.write("real/keep", "x");
+    t.write("file", "x");
+    ASSERT_EQ(symlink((t.path() + "/real").c_str(), (t.path() + "/run").c_str()), 0);
+    EXPECT_EQ(createFullPath((t.path() + "/run/d1/d2").c_str(), msg, sizeof(msg)), 2) << msg;
+    EXPECT_STREQ(msg, "");
+    EXPECT_TRUE(exists(t.path() + "/real/d1/d2"));
+
+    ASSERT_EQ(symlink((t.path() + "/file").c_str(), (t.path() + "/tofile").c_str()), 0);
+    EXPECT_EQ(createFullPath((t.path() + "/tofile/d").c_str(), msg, sizeof(msg)), -1);
+    EXPECT_EQ(std::string(msg),
+              "createFullPath: stat failed, error=Too many levels of symbolic links, " + t.path() + "/tofile");
+
+    // The last level as a link is not one the call can use.
+    msg[0] = 'x';
+    EXPECT_EQ(createFullPath((t.path() + "/run").c_str(), msg, sizeof(msg)), -1);
+    EXPECT_STREQ(msg, "");
+
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+    ASSERT_EQ(symlink((t.path() + "/real").c_str(), (t.path() + "/theirs").c_str()), 0);
+    ASSERT_EQ(lchown((t.path() + "/theirs").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(createFullPath((t.path() + "/theirs/d3").c_str(), msg, sizeof(msg)), -1);
+    EXPECT_EQ(std::string(msg),
+              "createFullPath: stat failed, error=Too many levels of symbolic links, " + t.path() + "/theirs");
+    EXPECT_FALSE(exists(t.path() + "/real/d3"));
 }
 
 TEST(CreateFullPath, RefusedArgumentsAndCutMessages) {
@@ -114,6 +141,35 @@ TEST(RmDirAndFiles, LinksPlainFilesAndSubDirectories) {
     EXPECT_EQ(rmDirAndFiles((t.path() + "/target/keep").c_str()), -1);
     EXPECT_TRUE(exists(t.path() + "/target/keep"));
     EXPECT_EQ(rmDirAndFiles(nullptr), -1);
+}
+
+// A "." after a link would carry the removal or the creation into the
+// link's target: such paths are refused and the target stays as it was,
+// permission bits included.
+TEST(SpoolLinks, DotComponentAfterALinkNeverReachesTheTarget) {
+    vqtest::TempDir t;
+    t.write("target/keep", "x");
+    t.write("target/sub/deep", "x");
+    ASSERT_EQ(chmod((t.path() + "/target").c_str(), 0755), 0);
+    t.write("spool/other", "x");
+    ASSERT_EQ(symlink((t.path() + "/target").c_str(), (t.path() + "/spool/lnk").c_str()), 0);
+    for (const char *tail : {"/spool/lnk/.", "/spool/lnk/./", "/spool/lnk/./sub", "/spool/./lnk/sub"}) {
+        SCOPED_TRACE(tail);
+        EXPECT_EQ(rmDirAndFilesEx((t.path() + tail).c_str(), 1), -1);
+        EXPECT_TRUE(exists(t.path() + "/target/keep"));
+        EXPECT_TRUE(exists(t.path() + "/target/sub/deep"));
+        EXPECT_EQ(modeOf(t.path() + "/target"), 0755);
+    }
+    for (const char *tail : {"/spool/lnk/./new/file", "/spool/lnk/./file", "/spool/./lnk/new/file"}) {
+        SCOPED_TRACE(tail);
+        EXPECT_EQ(createSpoolSubDir((t.path() + tail).c_str()), -1);
+        EXPECT_FALSE(exists(t.path() + "/target/new"));
+    }
+    EXPECT_TRUE(exists(t.path() + "/spool/lnk"));
+    // A leading "." is the working directory itself.
+    ASSERT_EQ(chdir(t.path().c_str()), 0);  // the case runs in a process of its own
+    EXPECT_EQ(createSpoolSubDir("./spool/made/file"), 0);
+    EXPECT_TRUE(exists(t.path() + "/spool/made"));
 }
 
 TEST(CreateSpoolSubDir, TwoLevelsModesAndRefusals) {

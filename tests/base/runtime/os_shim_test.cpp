@@ -158,8 +158,9 @@ TEST(LocalCopyFile, FailsOnUnreadableSourceOrDestination) {
     EXPECT_EQ(localCopyFile(nullptr, src.c_str()), -1);
 }
 
-// A set-user-id run (real user 65534, effective root) sees none of its
-// invoker's settings; the invoker's own run sees them.
+// A set-user-id run (real user 65534, effective root, or root kept as the
+// saved id only) sees none of its invoker's settings; the invoker's own run
+// sees them.
 TEST(InvokerEnv, PrivilegedRunTakesNothingFromTheEnvironment) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to take a second identity";
     vqtest::EnvGuard env;
@@ -171,7 +172,11 @@ TEST(InvokerEnv, PrivilegedRunTakesNothingFromTheEnvironment) {
     pid_t pid = fork();
     if (pid == 0) {
         if (setresuid(65534, 0, 0) != 0) _exit(99);
-        _exit(osPrivilegedRun_() == 1 && osInvokerEnv_("VQD_ENVDIR") == nullptr ? 0 : 1);
+        bool raised = osPrivilegedRun_() == 1 && osInvokerEnv_("VQD_ENVDIR") == nullptr;
+        // The raised id kept only as the saved one can be taken back at any
+        // time: still a privileged run.
+        bool saved = seteuid(65534) == 0 && osPrivilegedRun_() == 1 && osInvokerEnv_("VQD_ENVDIR") == nullptr;
+        _exit(raised ? (saved ? 0 : 2) : 1);
     }
     int st = 0;
     ASSERT_EQ(waitpid(pid, &st, 0), pid);

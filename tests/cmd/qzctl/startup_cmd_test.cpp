@@ -125,6 +125,19 @@ TEST(StartupRemote, FailingShellFallsBackToRshUnlessOnly) {
     }
 }
 
+// A hosts file whose official name begins with '-' names no host: the
+// remote shell is never run, so the name cannot become one of its options.
+TEST(StartupRemote, OfficialNameStartingWithDashIsRefused) {
+    StartSite s;
+    s.site.dir.write("hosts", "127.0.0.1 localhost\n127.0.0.5 -oProxyCommand=touch hostq\n");
+    std::string rec = writeRecorder(s.site.dir);
+    std::string log = s.site.dir.file("rec.log");
+    qzt::Result r = s.run({"hstartup", "-f", "hostq"}, {"VQD_RSH=" + rec, "REC_LOG=" + log, "REC_CODE=0"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "Start up slave batch daemon on <hostq> ...... failed: Bad host name\n");
+    EXPECT_FALSE(vqtest::readFile(log).has_value()) << vqtest::readFile(log).value_or("");
+}
+
 TEST(StartupRemote, AllHostsWalkSkipsClientsAndWindowsHosts) {
     StartSite s("localhost PC LINUX 1 ()\nclient1 PC LINUX 0 ()\nwin1 PC NTX86 1 ()\n");
     std::string rec = writeRecorder(s.site.dir);

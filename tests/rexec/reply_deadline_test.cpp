@@ -1,0 +1,113 @@
+// Replies that stop part way: an execution server, an I/O server and a file
+// server stand-in that send the first bytes of an answer and then nothing
+// more, with the connection left open. Every such call fails once the
+// reply's limit has passed (VQD_JEX_TIMEOUT, or the I/O server's wait),
+// instead of blocking for ever; each call runs in a child that is killed
+// after 30 seconds, so a hang fails the case.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "base/runtime/vq_errno.h"
+#include "base/wire/conn_table.h"
+#include "rexec/jex_conn.h"
+#include "rexec/remote_task.h"
+#include "rexec/rfile_service.h"
+#include "rexec/tios_control.h"
+#include "tests/rexec/rexec_env.h"
+
+namespace {
+
+constexpr int kDeadline = 30;
+const char kConf[] = "VQD_JEX_TIMEOUT=2\n";
+
+char *cmd(const char *word) { return const_cast<char *>(word); }
+
+// vqerrno after a call that must fail; 200 when it did not.
+int errnoOfFailure(int rc) { return rc < 0 ? vqerrno : 200; }
+
+}  // namespace
+
+TEST(ReplyDeadlines, ConnectReplyCutInItsHeader) {
+    rxtest::RexecEnv e(kConf);
+    ASSERT_TRUE(e.startJex("request op 1 repeat\nstall-after 3 " + rxtest::reply(0) + "\n"));
+    // The remote task start waits for the reply with its own limit, the
+    // plain wait for a connection's reply with the configured one.
+    EXPECT_EQ(rxtest::inBoundedChild(kDeadline,
+                                     [] {
+                                         char *argv[] = {cmd("ls"), nullptr};
+                                         return errnoOfFailure(vq_rtask("hosta", argv, 0));
+                                     }),
+              12);
+    EXPECT_EQ(rxtest::inBoundedChild(kDeadline,
+                                     [] {
+                                         if (vq_connect("hosta") < 0) return 201;
+                                         return errnoOfFailure(vqConnWait_("hosta"));
+                                     }),
+              12);
+}
+
+TEST(ReplyDeadlines, TaskPortReplyCutInItsHeader) {
+    rxtest::RexecEnv e(kConf);
+    ASSERT_TRUE(e.startJex(rxtest::connectBlock() + "request op 3\nstall-after 4 " + rxtest::reply(4242) + "\n"));
+    EXPECT_EQ(rxtest::inBoundedChild(kDeadline,
+                                     [] {
+                                         char *argv[] = {cmd("ls"), nullptr};
+                                         int rc = vq_rtaske("hosta", argv, RTASK_TASKPORT, nullptr);
+                                         int err = errnoOfFailure(rc);
+                                         // The connection is dropped with the failed start.
+                                         return vq_isconnected("hosta") ? 202 : err;
+                                     }),
+              12);
+}
+
+TEST(ReplyDeadlines, IoServerHandShakeAndAnswerCutShort) {
+    {
+        // One byte of the I/O server's port: a short hand-shake.
+        rxtest::RexecEnv e(kConf);
+        e.env.set("TIOSPEER_MODE", "stall-port");
+        ASSERT_TRUE(e.startJex(rxtest::connectBlock() + rxtest::billBlock(4242)));
+        EXPECT_EQ(rxtest::inBoundedChild(kDeadline,
+                                         [] {
+                                             char *argv[] = {cmd("ls"), nullptr};
+                                             return errnoOfFailure(vq_rtaske("hosta", argv, 0, nullptr));
+                                         }),
+                  2);
+    }
+    // Half of a control answer (4 of 8 bytes): the wait's time-out, 12 for
+    // the input mode and 71 for the others, the end of the I/O server
+    // included (it runs at exit too).
+    rxtest::RexecEnv e(kConf);
+    e.env.set("TIOSPEER_MODE", "stall-reply");
+    ASSERT_TRUE(e.startJex(rxtest::connectBlock() + rxtest::billBlock(4242)));
+    EXPECT_EQ(rxtest::inBoundedChild(kDeadline,
+                                     [] {
+                                         char *argv[] = {cmd("ls"), nullptr};
+                                         if (vq_rtaske("hosta", argv, 0, nullptr) != 1) return 201;
+                                         setTiosReplyWait_(2);
+                                         int first = errnoOfFailure(vq_stdinmode(1));
+                                         int second = errnoOfFailure(vq_donerex());
+                                         return first == 12 && second == 71 ? 0 : first * 10 + second % 10;
+                                     }),
+              0);
+}
+
+TEST(ReplyDeadlines, FileServerReplyCutInTheHeaderOrTheBody) {
+    // 8 bytes: inside the 16-byte header; 20: inside the status body.
+    for (const char *cut : {"8", "20"}) {
+        SCOPED_TRACE(cut);
+        rxtest::RexecEnv e(kConf);
+        ASSERT_TRUE(e.startFileServer({"--stall-after", cut}));
+        ASSERT_TRUE(e.startJex(rxtest::connectBlock() + rxtest::billBlock(e.files.port())));
+        std::string path = e.dir.write("f", "x");
+        EXPECT_EQ(rxtest::inBoundedChild(kDeadline,
+                                         [&] {
+                                             struct stat st;
+                                             return errnoOfFailure(vq_rstat("hosta", path.c_str(), &st));
+                                         }),
+                  12);
+        EXPECT_NE(e.rfLogWhen("stall 1", 1).find("stall 1"), std::string::npos) << e.rfLog();
+    }
+}
