@@ -19,6 +19,7 @@
 #include "base/runtime/syslog_seam.h"
 #include "base/runtime/vq_errno.h"
 #include "tests/support/log_record.h"
+#include "tests/support/setid_run.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -338,6 +339,40 @@ TEST_F(HookProg, EwrapGetsTheBlockInACleanChild) {
     }
     close(50);
     close(extra);
+}
+
+// In a set-user-ID run the invoker's environment does not choose the
+// wrapper's user: VQDUSER and USER are not read, and the wrapper runs as the
+// real user unless the sudoers file names one.
+TEST_F(HookProg, EwrapInAPrivilegedRunIgnoresTheInvokersUserVariables) {
+    if (!vqtest::setIdRunsPossible()) GTEST_SKIP() << vqtest::kSetIdSkip;
+    vqtest::TempDir outDir;
+    ASSERT_EQ(chmod(outDir.path().c_str(), 0777), 0);
+    install("ewrap_record.sh", "ewrap");
+    const std::string out = outDir.file("rec");
+    env_.set("STUB_OUT", out);
+    struct Case {
+        const char *vqdUser;  // VQDUSER, or null
+        const char *user;     // USER, or null
+    } cases[] = {{"root", "root"}, {nullptr, "root"}, {nullptr, nullptr}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.vqdUser ? c.vqdUser : "-") + "/" + (c.user ? c.user : "-"));
+        unlink((out + ".info").c_str());
+        const int rc = vqtest::runAsSetIdChild(vqtest::kSetUid, [&] {
+            if (c.vqdUser) setenv("VQDUSER", c.vqdUser, 1);
+            if (c.user)
+                setenv("USER", c.user, 1);
+            else
+                unsetenv("USER");
+            char block[] = "data";
+            lenData d{4, block};
+            return runEwrap_("", 3, &d, nullptr) == 0 ? 0 : 1;
+        });
+        EXPECT_EQ(rc, 0);
+        auto lines = vqtest::splitLines(vqtest::readFile(out + ".info").value_or(""));
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[1], "uid=65534 groups=65534");
+    }
 }
 
 TEST_F(HookProg, EwrapThatStopsReadingIsAShortWrite) {
