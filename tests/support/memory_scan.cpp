@@ -24,7 +24,8 @@ constexpr uint64_t kLargest = 1ull << 30;
 int memoryCopies(const void *needle, size_t n) {
     if (needle == nullptr || n == 0 || n > 4096) return -1;
     const size_t room = kMapsRoom + kChunk + 4096;
-    char *area = static_cast<char *>(mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    char *area =
+        static_cast<char *>(mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     if (area == MAP_FAILED) return -1;
     char *maps = area;
     char *chunk = area + kMapsRoom;

@@ -161,7 +161,8 @@ TEST_F(PassCipher, AesTextForms) {
 // caller wiped that, no copy is left anywhere in the process, not even in a
 // buffer the library gave back to the allocator. The texts are long enough
 // that the handed-out copy does not take the place of a freed buffer.
-#define VQ_SCAN_PLAIN "Wq7-plain-text-for-the-memory-scan-Zx41!-0123456789-abcdefghijklmnopqrstuvwxyz-ABCDEFGHIJKLMNOPQRSTU"
+#define VQ_SCAN_PLAIN \
+    "Wq7-plain-text-for-the-memory-scan-Zx41!-0123456789-abcdefghijklmnopqrstuvwxyz-ABCDEFGHIJKLMNOPQRSTU"
 TEST_F(PassCipher, DecryptionLeavesNoPlainTextBehind) {
     static const char kPlain[] = VQ_SCAN_PLAIN;
     // The DES form cuts at the first fill byte, so the handed-out text is
