@@ -350,25 +350,19 @@ TEST_F(HookProg, EwrapInAPrivilegedRunIgnoresTheInvokersUserVariables) {
     ASSERT_EQ(chmod(outDir.path().c_str(), 0777), 0);
     install("ewrap_record.sh", "ewrap");
     const std::string out = outDir.file("rec");
-    env_.set("STUB_OUT", out);
+    const std::vector<std::string> base = {"STUB_OUT=" + out, "PATH=/usr/bin:/bin",
+                                           "ASAN_OPTIONS=detect_leaks=0"};
     struct Case {
-        const char *vqdUser;  // VQDUSER, or null
-        const char *user;     // USER, or null
-    } cases[] = {{"root", "root"}, {nullptr, "root"}, {nullptr, nullptr}};
+        std::vector<std::string> env;
+    } cases[] = {{{"VQDUSER=root", "USER=root"}}, {{"USER=root"}}, {{}}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.vqdUser ? c.vqdUser : "-") + "/" + (c.user ? c.user : "-"));
+        std::vector<std::string> env = base;
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        SCOPED_TRACE(c.env.empty() ? "no user variables" : c.env.front());
         unlink((out + ".info").c_str());
-        const int rc = vqtest::runAsSetIdChild(vqtest::kSetUid, [&] {
-            if (c.vqdUser) setenv("VQDUSER", c.vqdUser, 1);
-            if (c.user)
-                setenv("USER", c.user, 1);
-            else
-                unsetenv("USER");
-            char block[] = "data";
-            lenData d{4, block};
-            return runEwrap_("", 3, &d, nullptr) == 0 ? 0 : 1;
-        });
-        EXPECT_EQ(rc, 0);
+        vqtest::SetIdResult r =
+            vqtest::runSetIdCopy(VQ_EWRAP_RUN, vqtest::kSetUid, {dir_.path()}, env, "", 30);
+        EXPECT_EQ(r.status, 0) << r.err;
         auto lines = vqtest::splitLines(vqtest::readFile(out + ".info").value_or(""));
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[1], "uid=65534 groups=65534");
