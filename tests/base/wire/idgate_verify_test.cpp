@@ -221,31 +221,33 @@ TEST_F(IdgateServer, EveryFieldIsOneWordSoEachAnswerBelongsToItsRequest) {
     }
 }
 
-// A line that does not fit its 255 characters is refused before anything is
-// sent, and the next request is served.
-TEST_F(IdgateServer, OverlongLineIsRefused) {
-    const int rc = inChild([&] {
-        setenv("VQD_IDGATE_AUX_DATA", std::string(230, 'a').c_str(), 1);
-        if (verifyAs(7, "ok", "good") != -1) return 1;
-        unsetenv("VQD_IDGATE_AUX_DATA");
-        return verifyAs(7, "ok", "good") == 0 ? 0 : 2;
-    });
-    EXPECT_EQ(rc, 0);
-    EXPECT_EQ(lines(), "7 0 ok 127.0.0.1 4321 4 NULL srv NULL NULL\n");
-}
-
-// A server that never answers fails the request once the exchange's time
-// runs out; the next request gets a new server.
-TEST_F(IdgateServer, ServerThatNeverAnswersFailsTheRequest) {
-    const int rc = inChild([&] {
-        setIdgateTimeout_(300);
-        setenv("IDGATED_MUTE", "1", 1);
-        if (verifyAs(7, "ok", "good") != -1) return 1;
-        unsetenv("IDGATED_MUTE");
-        return verifyAs(7, "ok", "good") == 0 ? 0 : 2;
-    });
-    EXPECT_EQ(rc, 0);
-    EXPECT_EQ(lines(), "7 0 ok 127.0.0.1 4321 4 NULL srv NULL NULL\n7 0 ok 127.0.0.1 4321 4 NULL srv NULL NULL\n");
+// A request whose line does not fit its 255 characters is refused before
+// anything is sent; one that the server never answers fails once the
+// exchange's time runs out, and the server is dropped. Either way the next
+// request is served.
+TEST_F(IdgateServer, FailedRequestLeavesTheNextOneServed) {
+    const std::string line = "7 0 ok 127.0.0.1 4321 4 NULL srv NULL NULL\n";
+    struct Case {
+        const char *var;
+        std::string value;
+        std::string lines;  // what the server read
+    } cases[] = {
+        {"VQD_IDGATE_AUX_DATA", std::string(230, 'a'), line},
+        {"IDGATED_MUTE", "1", line + line},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.var);
+        unlink(dir_.file("lines").c_str());
+        const int rc = inChild([&] {
+            setIdgateTimeout_(300);
+            setenv(c.var, c.value.c_str(), 1);
+            if (verifyAs(7, "ok", "good") != -1) return 1;
+            unsetenv(c.var);
+            return verifyAs(7, "ok", "good") == 0 ? 0 : 2;
+        });
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(lines(), c.lines);
+    }
 }
 
 TEST(IdgateEscapes, BlanksAndBars) {
