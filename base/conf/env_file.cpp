@@ -293,6 +293,25 @@ void dropForeignRukKeys(confParamEnt *table) {
     }
 }
 
+// The stream buffer a sudoers file is read through.
+struct SecretStreamBuf {
+    char bytes[BUFSIZ];
+};
+
+// Wipes what parsing a line left in the parser's and the line reader's
+// buffers.
+void wipeParsed() {
+    explicit_bzero(st.valueBuf, sizeof st.valueBuf);
+    wipeLineWords_();
+}
+
+// Overwrites the stack below the caller, where the frames of the parser and
+// the line reader left pieces of the lines they handled.
+[[gnu::noinline]] void wipeStackBelow() {
+    char room[16384];
+    explicit_bzero(room, sizeof room);
+}
+
 // Reads one sudoers file for readconfenv_; returns the vqerrno of a failed
 // read, or 0.
 int readSudoersFile(confParamEnt *first, confParamEnt *second, const std::string &path,
@@ -402,17 +421,31 @@ int readfileconfenv(confParamEnt *first, confParamEnt *second, const char *path,
         vqerrno = sudoers ? 93 : 24;
         return -1;
     }
+    // A sudoers file holds passwords: it is read through a stream buffer of
+    // our own, and that buffer, each line and what the parser and the line
+    // reader kept of it are wiped, so that the values copied into the tables
+    // are the only copies left.
+    SecretStreamBuf secretBuf;
+    if (sudoers) setvbuf(fp, secretBuf.bytes, _IOFBF, sizeof secretBuf.bytes);
+    auto closeFile = [&] {
+        fclose(fp);
+        if (sudoers) {
+            explicit_bzero(secretBuf.bytes, sizeof secretBuf.bytes);
+            wipeParsed();
+            wipeStackBelow();
+        }
+    };
     if (sudoers) {
         // The sudoers files give root's powers away: only a file that root
         // owns and nobody else may read or write is taken.
         struct stat sb;
         if (fstat(fileno(fp), &sb) < 0) {
-            fclose(fp);
+            closeFile();
             vqerrno = 93;
             return -1;
         }
         if (sb.st_uid != 0 || (sb.st_mode & 077) != 0) {
-            fclose(fp);
+            closeFile();
             vqerrno = 94;
             return -1;
         }
@@ -423,6 +456,12 @@ int readfileconfenv(confParamEnt *first, confParamEnt *second, const char *path,
     int firstErr = 0;
     char *line;
     while ((line = getNextLineC_(fp, &lineNum, 1)) != nullptr) {
+        struct WipeLine {
+            bool on;
+            ~WipeLine() {
+                if (on) wipeParsed();
+            }
+        } wipeLine{sudoers};
         char *key;
         char *value;
         if (parseLine(line, &key, &value) < 0) {
@@ -435,7 +474,7 @@ int readfileconfenv(confParamEnt *first, confParamEnt *second, const char *path,
         if (skipPrefix != nullptr && startsWith(key, skipPrefix)) continue;
         if (!matchEnv(key, first) && !matchEnv(key, second)) continue;
         if (!setConfEnv(key, value, first) || !setConfEnv(key, value, second)) {
-            fclose(fp);
+            closeFile();
             vqerrno = 23;
             return -1;
         }
@@ -443,7 +482,7 @@ int readfileconfenv(confParamEnt *first, confParamEnt *second, const char *path,
     const int readErr = vqerrno;
     // A file that could not be read to its end is one that cannot be read.
     const bool unreadable = ferror(fp) != 0;
-    fclose(fp);
+    closeFile();
     if (unreadable) {
         vqerrno = sudoers ? 93 : 24;
         return -1;

@@ -1656,6 +1656,27 @@ char *stripBlanksBetweenBrackets(const char *name) {
     return out;
 }
 
+void wipeLineWords_(void) {
+    LineReaderState &s = g_lr;
+    // Whole: a shorter word after a secret leaves the secret's tail.
+    explicit_bzero(s.word, sizeof s.word);
+    explicit_bzero(s.word1, sizeof s.word1);
+    explicit_bzero(s.word2, sizeof s.word2);
+    explicit_bzero(s.wordNoStrip, sizeof s.wordNoStrip);
+    explicit_bzero(s.wordSet, sizeof s.wordSet);
+    explicit_bzero(s.str, sizeof s.str);
+    // The value buffers hold a text up to its terminator; nothing of a value
+    // lies beyond it.
+    char *values[] = {s.wordSet2, s.valueQ, s.valueQLong, s.valueQEx, s.valueQ2, s.brackets};
+    for (char *value : values)
+        if (value != nullptr) explicit_bzero(value, std::strlen(value));
+    // A line buffer keeps what a longer line before left past the terminator.
+    if (s.lineD2 != nullptr) explicit_bzero(s.lineD2, s.lineD2Size);
+    if (s.rawD2 != nullptr) explicit_bzero(s.rawD2, s.rawD2Size);
+    if (s.bufLine != nullptr) explicit_bzero(s.bufLine, s.bufLineSize);
+    if (s.fdLine != nullptr) explicit_bzero(s.fdLine, s.fdLineSize);
+}
+
 int free4words(void) {
     LineReaderState &s = g_lr;
     releaseBuf(s.valueQ);

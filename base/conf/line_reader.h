@@ -251,6 +251,11 @@ char *reverse_strstr(const char *text, const char *pattern);
 // next call) with every blank between a '[' and the following ']' removed.
 char *stripBlanksBetweenBrackets(const char *name);
 
+// Wipes what the module's buffers hold: the word and value buffers and the
+// kept line buffers, after a line that carried a secret went through them.
+// Results handed out before are wiped with them.
+void wipeLineWords_(void);
+
 // Releases the value buffer of getNextValueQ_, the buffers of getNextLineD2_
 // and those of getBufNextLineD_ and _getNextLine_; returns 0. Called by the
 // base library's clean-up.

@@ -21,6 +21,7 @@
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "base/runtime/os_shim.h"
 #include "base/runtime/proc_util.h"
 #include "base/wire/socket_io.h"
 #include "base/runtime/str_util.h"
@@ -192,9 +193,12 @@ int runFilter(lenData *out, const char *dir, const FilterTexts &t) {
 // The child side of runEwrap_: never returns.
 [[noreturn]] void ewrapChild(int readEnd, int writeEnd, const std::string &path, char **argv) {
     const char *fname = "runEwrap";
+    // In a privileged run the invoker's environment does not choose the
+    // user: VQDUSER and USER are not read and the real user is taken.
+    const bool privileged = osPrivilegedRun_() != 0;
     const char *name = sudoParams_[SP_VQD_EWRAP_USER].paramValue;
     if (name == nullptr)
-        name = getenv("VQDUSER");
+        name = osInvokerEnv_("VQDUSER");
     uid_t uid;
     struct passwd *pw;
     if (name != nullptr) {
@@ -210,8 +214,8 @@ int runFilter(lenData *out, const char *dir, const FilterTexts &t) {
             _exit(255);
         }
     } else {
-        name = getenv("USER");
-        pw = name ? getpwnam(name) : nullptr;
+        name = osInvokerEnv_("USER");
+        pw = name ? getpwnam(name) : privileged ? getpwuid(getuid()) : nullptr;
         if (pw == nullptr) {
             vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, kCommonSet, 6, "%s: %s(%s) failed, %m."), fname, "getpwnam",
                       name ? name : "");

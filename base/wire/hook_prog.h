@@ -41,7 +41,8 @@ int runMEsift_(lenData *out, const char *dir);
 // remote mode: <dir>/ewrap (the bare name for an empty directory) with "-r";
 // any other option: VQD_SERVERDIR/ewrap without arguments. The wrapper runs as
 // VQD_EWRAP_USER of the sudoers file, else the user named by VQDUSER, else the
-// user named by USER, in a process group of its own, with default signal
+// user named by USER (in a privileged run, where the invoker's environment
+// chooses nothing, the real user), in a process group of its own, with default signal
 // handlers, no descriptors beyond 0-2 and, when started by root, without the
 // dynamic loader's variables. `id` names the job or task in log lines. 0 once
 // the wrapper has ended (a short write of the block is logged unless the

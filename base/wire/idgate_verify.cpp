@@ -30,11 +30,16 @@
 
 namespace {
 
+// How long one exchange with the server child (line, credential, answer)
+// may take before the request fails and the child is dropped.
+constexpr int kExchangeTimeoutMs = 30000;
+
 struct VerifierState {
     bool connected = false;
     int writeFd = -1;
     int readFd = -1;
     char admin[40] = {};
+    int timeoutMs = kExchangeTimeoutMs;
 };
 VerifierState vs;
 
@@ -49,10 +54,15 @@ void closeBoth() {
 
 const char *orNull(const char *v) { return v ? v : "NULL"; }
 
-bool hasControl(const char *s) {
+// The server child reads the request line word by word: every field must be
+// one word, non-empty and without a blank, a line end or another control
+// character, or the fields after it shift and the credential is read as a
+// request of its own.
+bool isWord(const char *s) {
+    if (s == nullptr || *s == '\0') return false;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(s); *p; ++p)
-        if (*p < 0x20 || *p == 0x7f) return true;
-    return false;
+        if (*p <= 0x20 || *p == 0x7f) return false;
+    return true;
 }
 
 }  // namespace
@@ -204,14 +214,26 @@ int verifyIdgate_(vqdAuth *auth, const struct sockaddr *from) {
     if (!noData) {
         char name[sizeof auth->userName + 1];
         snprintf(name, sizeof name, "%s", auth->userName);
-        if (hasControl(name)) return -1;  // would forge a request line
         char *user = stripDomainFromUsrName(name);
         ChangeSpace2Escape(user);
         char addr[46] = "";
         if (from == nullptr || sockaddr_ntop_address(from, addr, sizeof addr, 0) == nullptr) addr[0] = '\0';
-        snprintf(line, sizeof line, "%d %d %s %s %d %d %s %s %s %s\n", auth->uid, auth->gid, user, addr,
-                 from ? ntohs(static_cast<uint16_t>(sockaddr_getport(from))) : 0, credLen, orNull(client),
-                 orNull(server), orNull(auxData), orNull(auxStatus));
+        const char *values[] = {orNull(client), orNull(server), orNull(auxData), orNull(auxStatus)};
+        bool words = isWord(user) && isWord(addr);
+        for (const char *v : values) words = words && isWord(v);
+        if (!words) {
+            vq_syslog(LOG_ERR, "%s: request of uid %d refused: a field of the request line is empty or not one word",
+                      fname, auth->uid);
+            return -1;
+        }
+        int n = snprintf(line, sizeof line, "%d %d %s %s %d %d %s %s %s %s\n", auth->uid, auth->gid, user, addr,
+                         from ? ntohs(static_cast<uint16_t>(sockaddr_getport(from))) : 0, credLen, values[0],
+                         values[1], values[2], values[3]);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof line) {
+            vq_syslog(LOG_ERR, "%s: request of uid %d refused: the request line is longer than %d characters",
+                      fname, auth->uid, static_cast<int>(sizeof line) - 1);
+            return -1;
+        }
     }
     const char *serverDir = genParams_[GP_VQD_SERVERDIR].paramValue;
     char path[1024];
@@ -240,8 +262,11 @@ int verifyIdgate_(vqdAuth *auth, const struct sockaddr *from) {
         auth->gid = vs.readFd;
         return 0;
     }
+    // One deadline for the whole exchange: a server child that stops
+    // reading or never answers fails the request and is dropped.
+    const int64_t deadline = sockio_nowMs_() + vs.timeoutMs;
     int len = static_cast<int>(strlen(line));
-    int cc = b_write_fix(vs.writeFd, line, len);
+    int cc = b_write_fix_until(vs.writeFd, line, len, deadline);
     if (cc != len) {
         vq_syslog(LOG_ERR, msg(23, 5513, "%s: b_write_fix <%s> failed, cc=%d, i=%d: %m"), fname, line, cc,
                   len);
@@ -250,7 +275,7 @@ int verifyIdgate_(vqdAuth *auth, const struct sockaddr *from) {
     }
     vq_syslog(LOG_DEBUG, msg(23, 5514, "%s: b_write_fix <%s> ok, cc=%d, i=%d"), fname, line, cc, len);
     if (credLen > 0) {
-        cc = b_write_fix(vs.writeFd, auth->k.authToken.data, credLen);
+        cc = b_write_fix_until(vs.writeFd, auth->k.authToken.data, credLen, deadline);
         if (cc != credLen) {
             vq_syslog(LOG_ERR, msg(23, 5515, "%s: b_write_fix <%s> failed, idgate.len=%d, cc=%d"), fname,
                       line, credLen, cc);
@@ -261,7 +286,7 @@ int verifyIdgate_(vqdAuth *auth, const struct sockaddr *from) {
                   credLen, cc);
     }
     char answer = 0;
-    cc = b_read_fix(vs.readFd, &answer, 1);
+    cc = b_read_fix_until(vs.readFd, &answer, 1, deadline);
     if (cc != 1) {
         vq_syslog(LOG_ERR, msg(23, 5517, "%s: b_read_fix <%s> failed, cc=%d: %m"), fname, line, cc);
         closeBoth();
@@ -275,4 +300,7 @@ int verifyIdgate_(vqdAuth *auth, const struct sockaddr *from) {
 void resetIdgateVerifier_(void) {
     closeBoth();
     vs.admin[0] = '\0';
+    vs.timeoutMs = kExchangeTimeoutMs;
 }
+
+void setIdgateTimeout_(int ms) { vs.timeoutMs = ms > 0 ? ms : kExchangeTimeoutMs; }

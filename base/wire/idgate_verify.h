@@ -14,7 +14,11 @@
 
 // 0 when the child accepted the block (or, with VQD_IDGATE_STARTMODE
 // IDGATE_NO_DATA, after storing the write and read ends in the block's uid
-// and gid), else -1. A user name holding a control character is refused.
+// and gid), else -1. Refused before anything is sent: a field of the line
+// that is not one non-empty word (an empty user name once the domain is
+// taken off, a control character, a blank in a value), and a line over 255
+// characters. The exchange of one request must end within 30 seconds;
+// otherwise the request fails and the child is dropped.
 int verifyIdgate_(vqdAuth *auth, const struct sockaddr *from);
 
 // The user the server child runs as when the sudoers file names no
@@ -34,5 +38,8 @@ int areValidPipes(int writeFd, int readFd);
 // read ends stored, or -1 (vqerrno 7 pipes, 29 unknown user, 75 fork).
 int createPipes(char *const argv[], int *writeFd, int *readFd);
 
-// Closes the pipes and forgets the server child. For tests.
+// Closes the pipes and forgets the server child, and puts the exchange's
+// time-out back. For tests.
 void resetIdgateVerifier_(void);
+// The time-out of one exchange in milliseconds (0: the 30 seconds). For tests.
+void setIdgateTimeout_(int ms);

@@ -31,10 +31,15 @@ struct CipherState {
 };
 CipherState cs;
 
-// A byte buffer wiped when it goes.
+// A byte buffer wiped when it goes. It has room for one byte more than it
+// holds, so that the terminator plainResult adds never moves the bytes: a
+// move would free the old buffer unwiped.
 struct Secret {
     std::vector<unsigned char> b;
-    explicit Secret(size_t n) : b(n) {}
+    explicit Secret(size_t n) {
+        b.reserve(n + 1);
+        b.resize(n);
+    }
     ~Secret() {
         if (!b.empty()) OPENSSL_cleanse(b.data(), b.size());
     }
@@ -64,7 +69,7 @@ void fromText(const char *text, size_t n, char base, unsigned char *bytes) {
 
 // The plain bytes cut at the first fill byte, as a malloc'ed text.
 char *plainResult(Secret &plain, bool twoByteAware) {
-    plain.b.push_back(0);
+    plain.b.push_back(0);  // within the room Secret reserved
     char *s = reinterpret_cast<char *>(plain.b.data());
     char *cut = twoByteAware ? twc_strchr(s, kFill) : strchr(s, kFill);
     if (cut) *cut = '\0';

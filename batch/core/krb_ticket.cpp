@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -22,7 +23,9 @@
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "base/runtime/invoker_rights.h"
 #include "base/runtime/os_shim.h"
+#include "base/wire/socket_io.h"
 
 namespace {
 
@@ -310,9 +313,14 @@ const char *krb5TmpCacheName(const char *prefix) {
     return krb.tmpName;
 }
 
-int krb5_getforwardable_ticket(lenData *tgt) {
+namespace {
+
+// The most bytes a forwarded ticket's cache may have.
+constexpr int32_t kMaxTicketBytes = 1 << 20;
+
+// The export itself, with the process's present rights.
+int exportTicket(lenData *tgt) {
     static const char fname[] = "krb5_getforwardable_ticket";
-    if (tgt == nullptr || !krb.loaded) return -1;
     const KrbCalls &k = krb.calls;
     auto fail = [&](const char *text) {
         if (krbLog()) vq_syslog(LOG_DEBUG, text, fname);
@@ -363,6 +371,63 @@ int krb5_getforwardable_ticket(lenData *tgt) {
     }
     *tgt = bytes;
     return 0;
+}
+
+// The export in a privileged run. The library opens the default cache at a
+// path the invoker chooses, so the program's own rights must not open it: a
+// child that gave them up for good exports the ticket and hands the bytes
+// back over a pipe (a length, -1 for none, then the bytes).
+int exportAsInvoker(lenData *tgt) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) < 0) return -1;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        lenData bytes{0, nullptr};
+        int32_t len = -1;
+        if (osDropToInvoker_() == 0 && exportTicket(&bytes) == 0 && bytes.len <= kMaxTicketBytes)
+            len = bytes.len;
+        bool sent = b_write_fix(fds[1], reinterpret_cast<char *>(&len), sizeof len) == sizeof len &&
+                    (len <= 0 || b_write_fix(fds[1], bytes.data, len) == len);
+        if (bytes.data != nullptr) {
+            explicit_bzero(bytes.data, static_cast<size_t>(bytes.len));
+            free(bytes.data);
+        }
+        _exit(sent ? 0 : 1);
+    }
+    close(fds[1]);
+    int32_t len = -1;
+    char *data = nullptr;
+    bool ok = b_read_fix(fds[0], reinterpret_cast<char *>(&len), sizeof len) == sizeof len && len >= 0 &&
+              len <= kMaxTicketBytes;
+    if (ok && len > 0) {
+        data = static_cast<char *>(malloc(static_cast<size_t>(len)));
+        ok = data != nullptr && b_read_fix(fds[0], data, len) == len;
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    if (!ok) {
+        if (data != nullptr) {
+            explicit_bzero(data, static_cast<size_t>(len));
+            free(data);
+        }
+        return -1;
+    }
+    *tgt = lenData{len, data};
+    return 0;
+}
+
+}  // namespace
+
+int krb5_getforwardable_ticket(lenData *tgt) {
+    if (tgt == nullptr || !krb.loaded) return -1;
+    return osPrivilegedRun_() ? exportAsInvoker(tgt) : exportTicket(tgt);
 }
 
 int krb5_trytoNewTicket(const char *cacheName, long renewInterval) {

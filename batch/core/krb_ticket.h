@@ -31,7 +31,10 @@ int krb5_unload(void);
 // cache as the bytes of a file cache into *tgt (data owned by the caller;
 // null when the cache file came out empty). The cache file is a private
 // temporary file (owner-only, under TMPDIR or /tmp) that is removed on every
-// path; its bytes are never logged. 0, or -1 with *tgt untouched.
+// path; its bytes are never logged. In a privileged run the default cache
+// is the invoker's to choose, so the export runs in a child that has given
+// up the raised rights for good and hands the bytes back. 0, or -1 with *tgt
+// untouched.
 int krb5_getforwardable_ticket(lenData *tgt);
 
 // Renews the ticket-granting ticket in the named cache when it ends within

@@ -19,6 +19,7 @@
 #include "base/runtime/syslog_seam.h"
 #include "base/runtime/vq_errno.h"
 #include "tests/support/log_record.h"
+#include "tests/support/setid_run.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -349,6 +350,34 @@ TEST_F(HookProg, EwrapGetsTheBlockInACleanChild) {
     }
     close(50);
     close(extra);
+}
+
+// In a set-user-ID run the invoker's environment does not choose the
+// wrapper's user: VQDUSER and USER are not read, and the wrapper runs as the
+// real user unless the sudoers file names one.
+TEST_F(HookProg, EwrapInAPrivilegedRunIgnoresTheInvokersUserVariables) {
+    if (!vqtest::setIdRunsPossible()) GTEST_SKIP() << vqtest::kSetIdSkip;
+    vqtest::TempDir outDir;
+    ASSERT_EQ(chmod(outDir.path().c_str(), 0777), 0);
+    install("ewrap_record.sh", "ewrap");
+    const std::string out = outDir.file("rec");
+    const std::vector<std::string> base = {"STUB_OUT=" + out, "PATH=/usr/bin:/bin",
+                                           "ASAN_OPTIONS=detect_leaks=0"};
+    struct Case {
+        std::vector<std::string> env;
+    } cases[] = {{{"VQDUSER=root", "USER=root"}}, {{"USER=root"}}, {{}}};
+    for (const Case &c : cases) {
+        std::vector<std::string> env = base;
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        SCOPED_TRACE(c.env.empty() ? "no user variables" : c.env.front());
+        unlink((out + ".info").c_str());
+        vqtest::SetIdResult r =
+            vqtest::runSetIdCopy(VQ_EWRAP_RUN, vqtest::kSetUid, {dir_.path()}, env, "", 30);
+        EXPECT_EQ(r.status, 0) << r.err;
+        auto lines = vqtest::splitLines(vqtest::readFile(out + ".info").value_or(""));
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[1], "uid=65534 groups=65534");
+    }
 }
 
 TEST_F(HookProg, EwrapThatStopsReadingIsAShortWrite) {

@@ -8,10 +8,13 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -138,6 +141,113 @@ TEST_F(IdgateVerify, NoDataModeHandsOverThePipes) {
     char c = 0;
     ASSERT_EQ(read(a.gid, &c, 1), 1);
     EXPECT_EQ(c, '1');
+}
+
+// Against the stand-in server of the peers, which reads each line word by
+// word as a site's server does. Every case runs in a child with a deadline,
+// so that a verification that waits for ever fails the case.
+class IdgateServer : public IdgateVerify {
+protected:
+    void SetUp() override {
+        IdgateVerify::SetUp();
+        unlink(dir_.file("idgate").c_str());
+        ASSERT_EQ(symlink((std::string(VQ_TEST_PEERS_DIR) + "/idgated").c_str(), dir_.file("idgate").c_str()), 0);
+        env_.set("IDGATED_LOG", dir_.file("lines"));
+        env_.unset("IDGATED_MUTE");
+    }
+    void TearDown() override {
+        setParam(genParams_, GP_VQD_USER_DOMAIN, nullptr);
+        IdgateVerify::TearDown();
+    }
+    // body's result, or -1 when it did not end within 20 seconds.
+    static int inChild(const std::function<int()> &body) {
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) _exit(body());
+        for (int i = 0; i < 2000; ++i) {
+            int st = 0;
+            if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            struct timespec nap = {0, 10 * 1000 * 1000};
+            nanosleep(&nap, nullptr);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    int verifyAs(int uid, const char *user, const char *cred) {
+        vqdAuth a{};
+        a.uid = uid;
+        a.gid = 0;
+        snprintf(a.userName, sizeof a.userName, "%s", user);
+        a.kind = 3;
+        a.k.authToken.len = static_cast<int32_t>(strlen(cred));
+        a.k.authToken.data = const_cast<char *>(cred);
+        return verifyIdgate_(&a, reinterpret_cast<struct sockaddr *>(&from_));
+    }
+    std::string lines() { return vqtest::readFile(dir_.file("lines")).value_or(""); }
+};
+
+// A request whose line would not hold one word per field never reaches the
+// server: otherwise the server reads its credential as a request of its own,
+// and that request's answer is taken for the next one.
+TEST_F(IdgateServer, EveryFieldIsOneWordSoEachAnswerBelongsToItsRequest) {
+    const std::string next = "1001 0 root 127.0.0.1 4321 3 NULL srv NULL NULL\n";
+    const std::string smuggled =
+        "1001 0 ok 127.0.0.1 1 " + std::to_string(next.size() + 3) + " NULL srv NULL NULL\n";
+    struct Case {
+        const char *user;
+        const char *domains;  // VQD_USER_DOMAIN, or null
+        const char *client;   // VQD_IDGATE_CLIENT, or null
+    } cases[] = {
+        {"", nullptr, nullptr},
+        {"DOM\\", "DOM", nullptr},
+        {"ok", nullptr, ""},
+        {"ok", nullptr, "two words"},
+        {"evil\n0", nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "|" + (c.client ? c.client : "-"));
+        unlink(dir_.file("lines").c_str());
+        const int rc = inChild([&] {
+            setParam(genParams_, GP_VQD_USER_DOMAIN, c.domains);
+            if (c.client) setenv("VQD_IDGATE_CLIENT", c.client, 1);
+            if (verifyAs(7, c.user, smuggled.c_str()) != -1) return 1;
+            unsetenv("VQD_IDGATE_CLIENT");
+            // The server answers 0 for the credential "bad".
+            return verifyAs(1001, "root", "bad") == -1 ? 0 : 2;
+        });
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(lines(), next);
+    }
+}
+
+// A request whose line does not fit its 255 characters is refused before
+// anything is sent; one that the server never answers fails once the
+// exchange's time runs out, and the server is dropped. Either way the next
+// request is served.
+TEST_F(IdgateServer, FailedRequestLeavesTheNextOneServed) {
+    const std::string line = "7 0 ok 127.0.0.1 4321 4 NULL srv NULL NULL\n";
+    struct Case {
+        const char *var;
+        std::string value;
+        std::string lines;  // what the server read
+    } cases[] = {
+        {"VQD_IDGATE_AUX_DATA", std::string(230, 'a'), line},
+        {"IDGATED_MUTE", "1", line + line},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.var);
+        unlink(dir_.file("lines").c_str());
+        const int rc = inChild([&] {
+            setIdgateTimeout_(300);
+            setenv(c.var, c.value.c_str(), 1);
+            if (verifyAs(7, "ok", "good") != -1) return 1;
+            unsetenv(c.var);
+            return verifyAs(7, "ok", "good") == 0 ? 0 : 2;
+        });
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(lines(), c.lines);
+    }
 }
 
 TEST(IdgateEscapes, BlanksAndBars) {

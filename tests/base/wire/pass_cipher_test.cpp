@@ -13,6 +13,7 @@
 #include "base/runtime/vq_errno.h"
 #include "base/wire/block_cipher.h"
 #include "base/wire/host_key_values.h"
+#include "tests/support/memory_scan.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -155,6 +156,43 @@ TEST_F(PassCipher, AesTextForms) {
     }
     EXPECT_EQ(decryptPassAES128(std::string(31, '1').c_str()), nullptr);
 }
+
+// A decryption leaves its plain text only in the text it hands out: once the
+// caller wiped that, no copy is left anywhere in the process, not even in a
+// buffer the library gave back to the allocator. The texts are long enough
+// that the handed-out copy does not take the place of a freed buffer.
+#define VQ_SCAN_PLAIN \
+    "Wq7-plain-text-for-the-memory-scan-Zx41!-0123456789-abcdefghijklmnopqrstuvwxyz-ABCDEFGHIJKLMNOPQRSTU"
+TEST_F(PassCipher, DecryptionLeavesNoPlainTextBehind) {
+    static const char kPlain[] = VQ_SCAN_PLAIN;
+    // The DES form cuts at the first fill byte, so the handed-out text is
+    // half the size of the block buffer.
+    static const char kCutAtFill[] = VQ_SCAN_PLAIN "\x1c" VQ_SCAN_PLAIN;
+    // The part of the text past the bytes an allocator writes into a freed block.
+    const char *tail = kPlain + 16;
+    struct Case {
+        const char *name;
+        char *(*encrypt)(const char *);
+        const char *input;
+        char *(*decrypt)(const char *);
+    } cases[] = {
+        {"VQD", encryptPassSAS, kCutAtFill, decryptPassVQD},
+        {"AES128", encryptPassAES128, kPlain, decryptPassAES128},
+        {"AES128VQD", encryptPassAES128VQD, kPlain, decryptPassAES128VQD},
+    };
+    for (const Case &c : cases) {
+        char *enc = c.encrypt(c.input);
+        ASSERT_NE(enc, nullptr) << c.name;
+        char *dec = c.decrypt(enc);
+        ASSERT_NE(dec, nullptr) << c.name;
+        EXPECT_TRUE(strcmp(dec, kPlain) == 0) << c.name;
+        explicit_bzero(dec, strlen(dec));
+        free(dec);
+        free(enc);
+        EXPECT_EQ(vqtest::memoryCopies(tail, strlen(tail)), 0) << c.name;
+    }
+}
+#undef VQ_SCAN_PLAIN
 
 TEST_F(PassCipher, ControlCharactersRefused) {
     for (const char *bad : {"tab\there", "hi\x80"}) {

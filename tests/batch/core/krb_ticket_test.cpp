@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 
 #include "base/runtime/log_mask.h"
 #include "tests/support/log_record.h"
+#include "tests/support/setid_run.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -148,6 +150,45 @@ TEST_F(KrbTicket, TemporaryNameIsPrivateAndUnique) {
     EXPECT_EQ(sb.st_mode & 0777, 0600u);
     unlink(a.c_str());
     unlink(b.c_str());
+}
+
+// A set-user-ID program exports the ticket with its invoker's rights: the
+// default cache the library finds is the invoker's to choose, so a link from
+// it to root's cache must give nothing, while the invoker's own cache is
+// exported as it is.
+TEST_F(KrbTicket, SetUidRunExportsWithTheInvokersRights) {
+    if (!vqtest::setIdRunsPossible()) GTEST_SKIP() << vqtest::kSetIdSkip;
+    KrbDir lib(VQ_KRB5_STUB, "libkrb5.so");
+    ASSERT_EQ(chmod(tmp.c_str(), 0755), 0);
+    const std::string rootCache = (tmp / "krb5cc_0").string();
+    const std::string ownCache = (tmp / "krb5cc_own").string();
+    const std::string link = (tmp / "krb5cc_65534").string();
+    std::ofstream(rootCache) << "ROOT-TGT";
+    std::ofstream(ownCache) << "INVOKER-TGT";
+    ASSERT_EQ(chmod(rootCache.c_str(), 0600), 0);
+    ASSERT_EQ(chown(ownCache.c_str(), vqtest::kInvokerUid, vqtest::kInvokerGid), 0);
+    ASSERT_EQ(chmod(ownCache.c_str(), 0600), 0);
+    ASSERT_EQ(symlink(rootCache.c_str(), link.c_str()), 0);
+    struct Case {
+        std::string cache;
+        int status;
+        const char *ticket;  // what the exported bytes hold, or null for none
+    } cases[] = {
+        {link, 1, nullptr},
+        {ownCache, 0, "CRED krbtgt/EXAMPLE.TEST@EXAMPLE.TEST INVOKER-TGT"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cache);
+        vqtest::SetIdResult r = vqtest::runSetIdCopy(
+            VQ_KRB_EXPORT, vqtest::kSetUid, {lib.path()},
+            {"KRB_STUB_CCACHE=" + c.cache, "ASAN_OPTIONS=detect_leaks=0", "PATH=/usr/bin:/bin"}, "", 30);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.out.find("ROOT-TGT"), std::string::npos);
+        if (c.ticket != nullptr) {
+            EXPECT_NE(r.out.find(c.ticket), std::string::npos) << r.out;
+        }
+    }
 }
 
 TEST_F(KrbTicket, RenewOnlyWithinTheInterval) {

@@ -4,6 +4,7 @@
 // skips the file without authorising the administrator password's use.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "base/runtime/sysconf_dir.h"
 #include "cmd/qzctl/startup_state.h"
+#include "tests/support/memory_scan.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -69,6 +71,64 @@ TEST(StartupUsers, SudoersDecidesTheRootStart) {
     }
     vqSysConfDir_ = nullptr;
 }
+
+// Once the sudoers values are wiped, the administrator's password is nowhere
+// in the process, not even in part: not in the stream's buffer, not in the
+// parser's or the line reader's buffers. The file is written straight from
+// the test's text, and nothing of it goes into a message before the scan, so
+// that the test itself leaves no copy behind.
+#define VQ_SECRET_TAIL "secret-for-the-memory-scan-41x"
+TEST(StartupUsers, AdministratorPasswordLeavesNoCopyAfterItsWipe) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run with an effective id of 0";
+    // The tail of the password: a later line or an allocator may overwrite
+    // the head of a copy, and what is left still gives most of it away.
+    static const char kTail[] = "-" VQ_SECRET_TAIL;
+    struct Case {
+        const char *file;
+        const char *password;
+    } cases[] = {
+        // A plain word followed by a shorter line, and a quoted value.
+        {"VQD_STARTUP_USERS=\"bob\"\nVQD_RUK_ADMIN_USER=gridadm\nVQD_RUK_ADMIN_PASSWD=Qz9-admin-" VQ_SECRET_TAIL
+         "\nVQD_STARTUP_PATH=/srv\n",
+         "Qz9-admin-" VQ_SECRET_TAIL},
+        {"VQD_STARTUP_USERS=\"bob\"\nVQD_STARTUP_PATH=/srv\nVQD_RUK_ADMIN_PASSWD=\"Qz9 admin-" VQ_SECRET_TAIL
+         "\"\n",
+         "Qz9 admin-" VQ_SECRET_TAIL},
+    };
+    vqtest::TempDir sys;
+    vqSysConfDir_ = sys.path().c_str();
+    const std::string path = sys.file("vqd.sudoers");
+    for (const Case &c : cases) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const ssize_t len = static_cast<ssize_t>(strlen(c.file));
+        ASSERT_EQ(write(fd, c.file, static_cast<size_t>(len)), len);
+        close(fd);
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (setresuid(65534, 0, 0) != 0) _exit(99);
+            resetStartup_();
+            g_su.user = "bob";
+            if (checkStartupUsers(STARTUP_NODED) < 0 || !g_su.sudoersPassed) _exit(10);
+            const char *v = sudoParams_[SP_VQD_RUK_ADMIN_PASSWD].paramValue;
+            if (v == nullptr || strcmp(v, c.password) != 0) _exit(11);
+            for (int i = 0; i < SP_COUNT; i++) {
+                if (sudoParams_[i].paramValue == nullptr) continue;
+                explicit_bzero(sudoParams_[i].paramValue, strlen(sudoParams_[i].paramValue));
+                free(sudoParams_[i].paramValue);
+                sudoParams_[i].paramValue = nullptr;
+            }
+            const int copies = vqtest::memoryCopies(kTail, strlen(kTail));
+            _exit(copies < 0 ? 12 : copies > 50 ? 50 : 20 + copies);
+        }
+        int st = 0;
+        waitpid(pid, &st, 0);
+        EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 20) << "20 + the copies left, case " << (&c - cases);
+    }
+    vqSysConfDir_ = nullptr;
+}
+#undef VQ_SECRET_TAIL
 
 // The key table: every position holds its key (the roads read values by
 // position), the table ends with an empty entry, and the controller road

@@ -6,6 +6,9 @@
 //   KRB_STUB_ENDTIME  end time of the stored ticket-granting ticket (1000)
 //   KRB_STUB_NOW      the current time the library reports (500)
 //   KRB_STUB_RENEWS   file that gets one line per renewal
+//   KRB_STUB_CCACHE   file the default cache is, as the library finds it;
+//                     its contents are the ticket, and a file the process
+//                     cannot read has no ticket (unset: the ticket "TICKET")
 //
 // A FILE cache is written as text lines: the principal by cc_initialize,
 // each credential by cc_store_cred.
@@ -51,6 +54,7 @@ struct krb5_creds {
 };
 struct Cache {
     std::string name;
+    bool defaultFile = false;  // the default cache, read from KRB_STUB_CCACHE
 };
 
 const char kRealm[] = "EXAMPLE.TEST";
@@ -105,7 +109,8 @@ int krb5_cc_close(void *, Cache *cc) {
 }
 int krb5_cc_default(void *, Cache **cc) {
     if (fails("cc_default")) return 1;
-    *cc = new Cache{"default"};
+    const char *file = getenv("KRB_STUB_CCACHE");
+    *cc = new Cache{file != nullptr ? file : "default", file != nullptr};
     return 0;
 }
 int krb5_cc_resolve(void *, const char *name, Cache **cc) {
@@ -134,17 +139,26 @@ int krb5_build_principal_ext(void *, krb5_principal_data **p, unsigned int rlen,
     *p = newPrincipal(realm, rlen, comps, n);
     return 0;
 }
-int krb5_cc_retrieve_cred(void *, Cache *, int32_t, krb5_creds *match, krb5_creds *out) {
+int krb5_cc_retrieve_cred(void *, Cache *cc, int32_t, krb5_creds *match, krb5_creds *out) {
     if (fails("cc_retrieve_cred")) return 1;
     // Only the ticket-granting service of the client's own realm is held.
     if (match->server == nullptr || unparse(match->server) != std::string("krbtgt/") + kRealm + "@" + kRealm)
         return 1;
+    std::string ticket = "TICKET";
+    if (cc->defaultFile) {
+        FILE *f = fopen(cc->name.c_str(), "r");
+        if (f == nullptr) return 1;
+        char buf[256];
+        size_t n = fread(buf, 1, sizeof buf, f);
+        fclose(f);
+        ticket.assign(buf, n);
+    }
     memset(out, 0, sizeof *out);
     std::string user = "user", tgs[2] = {"krbtgt", kRealm};
     out->client = newPrincipal(kRealm, strlen(kRealm), &user, 1);
     out->server = newPrincipal(kRealm, strlen(kRealm), tgs, 2);
     out->times[2] = envInt("KRB_STUB_ENDTIME", 1000);
-    out->ticket = text("TICKET", 6);
+    out->ticket = text(ticket.data(), ticket.size());
     return 0;
 }
 void krb5_free_principal(void *, krb5_principal_data *p) {
