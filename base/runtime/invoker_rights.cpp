@@ -65,9 +65,10 @@ int setAllIds(uid_t uid, gid_t gid) {
 }
 
 // 0 when neither the old effective group nor the old effective user can be
-// taken back; -1 with errno EPERM otherwise.
+// taken back; -1 with errno EPERM otherwise. Root may take any group, so for
+// a user id of 0 only the user is looked at.
 int checkNoWayBack(uid_t oldEuid, gid_t oldEgid, uid_t uid, gid_t gid) {
-    if (oldEgid != gid && (setegid(oldEgid) == 0 || getegid() != gid)) {
+    if (uid != 0 && oldEgid != gid && (setegid(oldEgid) == 0 || getegid() != gid)) {
         errno = EPERM;
         return -1;
     }

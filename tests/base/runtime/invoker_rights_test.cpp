@@ -140,6 +140,23 @@ TEST(InvokerRights, BecomesANamedUserWithItsGroups) {
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
 }
 
+// A set-user-ID root program becomes root whole, group and groups included,
+// though its effective group was the invoker's.
+TEST(InvokerRights, BecomesRootFromASetUserIdRun) {
+    if (!vqtest::setIdRunsPossible()) GTEST_SKIP() << vqtest::kSetIdSkip;
+    const int rc = vqtest::runAsSetIdChild(vqtest::kSetUid, [] {
+        if (osBecomeUser_(0, 0, "root") != 0) return 10;
+        uid_t ru, eu, su;
+        gid_t rg, eg, sg;
+        getresuid(&ru, &eu, &su);
+        getresgid(&rg, &eg, &sg);
+        if (ru != 0 || eu != 0 || su != 0) return 11;
+        if (rg != 0 || eg != 0 || sg != 0) return 12;
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+}
+
 }  // namespace
 
 namespace {
