@@ -66,10 +66,10 @@ protected:
         setParam(genParams_, GP_VQD_SERVERDIR, nullptr);
         setParam(sudoParams_, SP_VQD_IDGATE_USER, nullptr);
     }
-    int verify(const char *user, const char *cred) {
+    int verify(const char *user, const char *cred, int uid = 7, int gid = 8) {
         vqdAuth a{};
-        a.uid = 7;
-        a.gid = 8;
+        a.uid = uid;
+        a.gid = gid;
         snprintf(a.userName, sizeof a.userName, "%s", user);
         a.kind = 3;
         a.k.authToken.len = static_cast<int32_t>(strlen(cred));
@@ -174,16 +174,6 @@ protected:
         waitpid(pid, nullptr, 0);
         return -1;
     }
-    int verifyAs(int uid, const char *user, const char *cred) {
-        vqdAuth a{};
-        a.uid = uid;
-        a.gid = 0;
-        snprintf(a.userName, sizeof a.userName, "%s", user);
-        a.kind = 3;
-        a.k.authToken.len = static_cast<int32_t>(strlen(cred));
-        a.k.authToken.data = const_cast<char *>(cred);
-        return verifyIdgate_(&a, reinterpret_cast<struct sockaddr *>(&from_));
-    }
     std::string lines() { return vqtest::readFile(dir_.file("lines")).value_or(""); }
 };
 
@@ -211,10 +201,10 @@ TEST_F(IdgateServer, EveryFieldIsOneWordSoEachAnswerBelongsToItsRequest) {
         const int rc = inChild([&] {
             setParam(genParams_, GP_VQD_USER_DOMAIN, c.domains);
             if (c.client) setenv("VQD_IDGATE_CLIENT", c.client, 1);
-            if (verifyAs(7, c.user, smuggled.c_str()) != -1) return 1;
+            if (verify(c.user, smuggled.c_str(), 7, 0) != -1) return 1;
             unsetenv("VQD_IDGATE_CLIENT");
             // The server answers 0 for the credential "bad".
-            return verifyAs(1001, "root", "bad") == -1 ? 0 : 2;
+            return verify("root", "bad", 1001, 0) == -1 ? 0 : 2;
         });
         EXPECT_EQ(rc, 0);
         EXPECT_EQ(lines(), next);
@@ -241,9 +231,9 @@ TEST_F(IdgateServer, FailedRequestLeavesTheNextOneServed) {
         const int rc = inChild([&] {
             setIdgateTimeout_(300);
             setenv(c.var, c.value.c_str(), 1);
-            if (verifyAs(7, "ok", "good") != -1) return 1;
+            if (verify("ok", "good", 7, 0) != -1) return 1;
             unsetenv(c.var);
-            return verifyAs(7, "ok", "good") == 0 ? 0 : 2;
+            return verify("ok", "good", 7, 0) == 0 ? 0 : 2;
         });
         EXPECT_EQ(rc, 0);
         EXPECT_EQ(lines(), c.lines);
