@@ -194,9 +194,11 @@ char *RsvEnt_ToString(const RsvEnt *ent) {
     if (ent == nullptr) return nullptr;
     auto text = [](const char *s) { return s != nullptr ? s : ""; };
     // Every field stays one field and the line one line: a blank-free field
-    // holding white space, or a description holding a line end, is not
-    // written (the reservation is left out of the file, as when its text
-    // cannot be made).
+    // holding white space is not written (the reservation is left out of the
+    // file, as when its text cannot be made); a line end in the description
+    // (refused by every request, but a line of an older file may hold a
+    // carriage return) is written as a blank, so that the reservation is
+    // kept whole.
     auto refuse = [ent]() -> char * {
         vq_syslog(LOG_ERR, "%s: reservation <%s> holds a text that cannot be written on one line; not saved",
                   "RsvEnt_ToString", ent->rsvId != nullptr ? ent->rsvId : "");
@@ -223,7 +225,10 @@ char *RsvEnt_ToString(const RsvEnt *ent) {
     if (!appendWord(&s, ent->creator, sizeof ent->creator)) return refuse();
     s += " \"";
     for (const char *d = text(ent->description); *d != '\0'; d++) {
-        if (*d == '\n' || *d == '\r') return refuse();
+        if (*d == '\n' || *d == '\r') {
+            s += ' ';
+            continue;
+        }
         if (*d == '"') s += '"';
         s += *d;
     }

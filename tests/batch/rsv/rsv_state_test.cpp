@@ -319,40 +319,48 @@ TEST_F(RsvState, EveryFieldReadsBackEmptyOrNot) {
 
 TEST_F(RsvState, NoTextEndsTheLineOrSplitsAField) {
     // A description forging a second line: the forged reservation never
-    // comes back, and the line is not written at all.
+    // comes back; the real one does, whole, its line end written as a blank.
     std::string state = dir.path() + "/rsv.state";
     const std::string window = "1735682400-1735696800";
+    const std::string forged = "9.11 0 4 system#7 system 1735682400-1735696800 1 0 hostA 8 root \"\" 0 0";
     RsvTimeTbl *tbl = RsvTimeTbl_new(state.c_str());
     RsvEnt *real = rsvtest::entry("alice#0", RSV_OPT_USER, window.c_str(), {"hostA"}, 1);
-    real->description = strdup("x\n9.11 0 4 system#7 system 1735682400-1735696800 1 0 hostA 8 root \"\" 0 0");
+    real->description = strdup(("x\n" + forged).c_str());
     RsvEnt *plain = rsvtest::entry("bob#0", RSV_OPT_USER, window.c_str(), {"hostA"}, 2, "bob");
     RsvTimeTbl_restoreEntry(tbl, real);
     RsvTimeTbl_restoreEntry(tbl, plain);
-    vqtest::SyslogRecorder log;
-    EXPECT_EQ(RsvEnt_ToString(real), nullptr);
-    EXPECT_TRUE(log.has("reservation <alice#0>"));
     RsvTimeTbl_logStat(tbl);
     rsvtest::freeTable(tbl);
     const std::string written = slurp(state);
-    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 2) << written;
 
     RsvTimeTbl *back = RsvTimeTbl_new(state.c_str());
     EXPECT_EQ(RsvTimeTbl_readStat(back), 0);
     EXPECT_EQ(RsvTimeTbl_getEntry(back, "system#7"), nullptr);
     EXPECT_NE(RsvTimeTbl_getEntry(back, "bob#0"), nullptr);
-    EXPECT_EQ(peakOf(back, "hostA", window.c_str()), 2);
+    const RsvEnt *again = RsvTimeTbl_getEntry(back, "alice#0");
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->description, nullptr);
+    EXPECT_EQ(std::string(again->description), "x " + forged);
+    EXPECT_EQ(peakOf(back, "hostA", window.c_str()), 3);
     rsvtest::freeTable(back);
 
-    // A carriage return, and white space in a blank-free field, alike.
+    // A carriage return alike; white space in a blank-free field leaves the
+    // reservation out of the file.
     RsvEnt *cr = rsvtest::entry("c#0", RSV_OPT_USER, window.c_str(), {"hostA"}, 1);
     cr->description = strdup("a\rb");
-    EXPECT_EQ(RsvEnt_ToString(cr), nullptr);
+    char *line = RsvEnt_ToString(cr);
+    ASSERT_NE(line, nullptr);
+    EXPECT_NE(std::string(line).find(" \"a b\""), std::string::npos) << line;
+    free(line);
     rsvtest::freeEntry(cr);
+    vqtest::SyslogRecorder log;
     for (const char *name : {"a b", "a\nb", "a\tb"}) {
         RsvEnt *w = rsvtest::entry("w#0", RSV_OPT_USER, window.c_str(), {"hostA"}, 1, name);
         EXPECT_EQ(RsvEnt_ToString(w), nullptr) << name;
         rsvtest::freeEntry(w);
     }
+    EXPECT_TRUE(log.has("reservation <w#0>"));
 }
 
 TEST_F(RsvState, ADuplicatedLineLeavesNoTrace) {
