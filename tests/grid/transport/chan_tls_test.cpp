@@ -90,6 +90,13 @@ struct TlsEchoServer {
     }
 };
 
+// The parameters of a listening side with a self-signed certificate for
+// node1, made in dir.
+std::string certParams(const vqtest::TempDir &dir) {
+    vqtest::makeTlsCert(dir, "node1");
+    return "SSL[CERTIFICATE=" + dir.file("cert.pem") + ",PRIVATE_KEY=" + dir.file("key.pem") + "]";
+}
+
 int connectTo(int port) {
     int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     struct sockaddr_in a = {};
@@ -193,10 +200,8 @@ TEST(ChanTls, PeerNameRules) {
 
 TEST(ChanTls, WholeMessagesAcrossRecords) {
     vqtest::TempDir dir;
-    vqtest::makeTlsCert(dir, "node1");
     TlsEchoServer server;
-    ASSERT_TRUE(server.start("SSL[CERTIFICATE=" + dir.file("cert.pem") + ",PRIVATE_KEY=" + dir.file("key.pem") +
-                             "]"));
+    ASSERT_TRUE(server.start(certParams(dir)));
     SSL_CTX *ctx = chanSSLinit(nullptr, 0);
     ASSERT_NE(ctx, nullptr);
     int s = connectTo(server.port);
@@ -235,10 +240,8 @@ TEST(ChanTls, SilentPeerTimesOut) {
 
 TEST(ChanTls, WriteOnAClosedConnectionFailsWithoutEndingTheProcess) {
     vqtest::TempDir dir;
-    vqtest::makeTlsCert(dir, "node1");
     TlsEchoServer server;
-    ASSERT_TRUE(server.start("SSL[CERTIFICATE=" + dir.file("cert.pem") + ",PRIVATE_KEY=" + dir.file("key.pem") +
-                             "]"));
+    ASSERT_TRUE(server.start(certParams(dir)));
     SSL_CTX *ctx = chanSSLinit(nullptr, 0);
     ASSERT_NE(ctx, nullptr);
     int s = connectTo(server.port);
@@ -355,10 +358,8 @@ TEST(ChanTls, WeakServerCertificatesAreRefused) {
 // TLS 1.2 handshake with SHA-1 when an openssl client asks for nothing else.
 TEST(ChanTls, ListeningChannelRefusesSha1Signatures) {
     vqtest::TempDir dir;
-    vqtest::makeTlsCert(dir, "node1");
     TlsEchoServer server;
-    ASSERT_TRUE(server.start("SSL[CERTIFICATE=" + dir.file("cert.pem") + ",PRIVATE_KEY=" + dir.file("key.pem") +
-                             "]"));
+    ASSERT_TRUE(server.start(certParams(dir)));
     std::string out;
     EXPECT_EQ(vqtest::runOpensslClient(server.port, {"-tls1_2"}, &out), 0) << out;
     EXPECT_NE(out.find("Peer signature type"), std::string::npos) << out;
@@ -424,11 +425,9 @@ struct SplitRecordClient {
 // the rest instead of failing.
 TEST(ChanTls, SplitRecordAfterAnUnrelatedFailureWaitsForTheRest) {
     vqtest::TempDir dir;
-    vqtest::makeTlsCert(dir, "node1");
     chan_prm prm = {};
     ASSERT_EQ(_chanInit_(&prm), 0);
-    int ls = chanSSLServerSocket(
-        0, ("SSL[CERTIFICATE=" + dir.file("cert.pem") + ",PRIVATE_KEY=" + dir.file("key.pem") + "]").c_str());
+    int ls = chanSSLServerSocket(0, certParams(dir).c_str());
     ASSERT_GE(ls, 0);
     std::vector<char> msg = gridMessage(100, [](int) { return 'm'; });
     SplitRecordClient client;

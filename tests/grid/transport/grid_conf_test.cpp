@@ -3,10 +3,8 @@
 // text.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "grid/transport/grid_conf.h"
 #include "grid/transport/grid_util.h"
 #include "grid/transport/text_scan.h"
+#include "tests/support/child_output.h"
 #include "tests/support/test_support.h"
 
 TEST(GridConfTest, LineSyntax) {
@@ -153,13 +152,8 @@ const char *const kEveryGridKey[] = {
 // runs) and gives back "KEY=value;" for each key, "KEY!" where the accessor
 // still hands out the environment's value.
 std::string readEveryKeyInChild(const std::string &file, bool privileged) {
-    int fds[2];
-    if (pipe(fds) != 0) return "no pipe";
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        if (privileged && setresgid(65534, 0, 0) != 0) _exit(2);
+    return vqtest::childOutput([&]() -> std::string {
+        if (privileged && setresgid(65534, 0, 0) != 0) return "no other group";
         std::vector<confParamEnt> table;
         for (const char *k : kEveryGridKey) table.push_back({k, nullptr});
         table.push_back({nullptr, nullptr});
@@ -170,17 +164,8 @@ std::string readEveryKeyInChild(const std::string &file, bool privileged) {
             out += std::string(e.paramName) + "=" + (e.paramValue ? e.paramValue : "(null)") + ";";
             if (rukconf_getenv(e.paramName) != nullptr) out += std::string(e.paramName) + "!";
         }
-        ssize_t n = write(fds[1], out.data(), out.size());
-        _exit(n == static_cast<ssize_t>(out.size()) ? 0 : 3);
-    }
-    close(fds[1]);
-    std::string got;
-    char buf[512];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return got;
+        return out;
+    });
 }
 
 }  // namespace
