@@ -1,12 +1,14 @@
 // A private temporary directory that code loading may trust: a library is
 // loaded only when every directory above it is safe (no world-writable
 // /tmp on the way), so the directory is made in the build tree's tests
-// folder, not under the temporary directory. Removed with what it holds when
+// folder (or another safe place when the build lies below a shared
+// directory), not under the temporary directory. Removed with what it holds when
 // the object goes.
 #pragma once
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,10 +18,36 @@
 
 namespace vqtest {
 
+// True when `dir` and every directory above it belong to root or to this
+// user and no group or other user may write them.
+inline bool safeAncestry(const std::string &dir) {
+    std::filesystem::path p = std::filesystem::weakly_canonical(dir);
+    for (;;) {
+        struct stat st;
+        if (stat(p.c_str(), &st) != 0) return false;
+        if ((st.st_uid != 0 && st.st_uid != geteuid()) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
+        if (p == p.root_path() || p.empty()) return true;
+        p = p.parent_path();
+    }
+}
+
+// The build tree's tests folder when the build lies below safe directories
+// only; else, for a build below a shared directory, the first safe one of
+// /run (as root) and the home directory.
+inline std::string trustedBase() {
+    const std::string build = std::string(VQ_TEST_PEERS_DIR) + "/..";
+    std::vector<std::string> candidates = {build};
+    if (geteuid() == 0) candidates.push_back("/run");
+    if (const char *home = getenv("HOME")) candidates.push_back(home);
+    for (const std::string &c : candidates)
+        if (safeAncestry(c)) return c;
+    return build;
+}
+
 class TrustedDir {
 public:
     TrustedDir() {
-        std::string tmpl = std::string(VQ_TEST_PEERS_DIR) + "/../trusted.XXXXXX";
+        std::string tmpl = trustedBase() + "/trusted.XXXXXX";
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
         if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
