@@ -2,7 +2,6 @@
 
 #include <netdb.h>
 #include <strings.h>
-#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -68,7 +67,7 @@ int getRSCAddr(char **host, int *port, int force) {
     if (host == nullptr || port == nullptr) return failWith(RSCE_SYSTEM);
     // A process with raised rights does not take the address from its
     // invoker's environment: the administrator's logon would go there.
-    bool trustEnv = addrFoundHere || getauxval(AT_SECURE) == 0;
+    bool trustEnv = addrFoundHere || rukconf_secure() == 0;
     *host = trustEnv ? getenv("RUK_SC_HOST") : nullptr;
     const char *portText = trustEnv ? getenv("RUK_SC_PORT") : nullptr;
     if (portText != nullptr) *port = atoi(portText);

@@ -19,6 +19,7 @@
 #include "grid/svcctl/rsc_errno.h"
 #include "grid/svcctl/rsc_ops.h"
 #include "tests/grid/svcctl/rsc_fixture.h"
+#include "tests/support/setid_run.h"
 
 using rsctest::message;
 using rsctest::request;
@@ -91,6 +92,23 @@ TEST(RscAddrTest, LocationTextsFromTheKernel) {
     EXPECT_EQ(rscerrno, RSCE_NO_MASTER);
     EXPECT_EQ(getRSCAddr(nullptr, &port, 0), -1);
     EXPECT_EQ(rscerrno, RSCE_SYSTEM);
+}
+
+// A run with raised rights (here a set-group-ID one, which the kernel does
+// not mark secure without an exec) takes the controller's address from no
+// environment of its invoker's.
+TEST(RscAddrTest, PrivilegedRunTakesNoAddressFromTheEnvironment) {
+    if (!vqtest::setIdRunsPossible()) GTEST_SKIP() << vqtest::kSetIdSkip;
+    vqtest::EnvGuard env;
+    env.set("RUK_SC_HOST", "evil.example");
+    env.set("RUK_SC_PORT", "9999");
+    const int rc = vqtest::runAsSetIdChild(vqtest::kSetGid, [] {
+        char *host = nullptr;
+        int port = 0;
+        getRSCAddr(&host, &port, 0);
+        return host != nullptr && strcmp(host, "evil.example") == 0 ? 1 : 0;
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 TEST(RscAddrTest, TimeoutsFromTheGridEnvironmentFile) {
