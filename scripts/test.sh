@@ -9,6 +9,24 @@ jobs=${JOBS:-$(nproc)}
 
 bash scripts/deps.sh
 
+# No library includes a header of a library above it: base, then rexec and
+# grid on base, then batch (on base and rexec), batchconf, and the programs.
+echo "== library layers"
+declare -A below=([base]="base" [rexec]="base rexec" [grid]="base grid"
+                  [batch]="base rexec batch" [batchconf]="base rexec batch batchconf")
+layer_faults=0
+for lib in "${!below[@]}"; do
+  allowed=$(echo "${below[$lib]}" | tr ' ' '|')
+  if grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(base|rexec|grid|batch|batchconf|cmd)/' \
+       --include='*.h' --include='*.cpp' "$lib" | grep -vE "#[[:space:]]*include[[:space:]]*\"($allowed)/"; then
+    layer_faults=1
+  fi
+done
+if [ $layer_faults -ne 0 ]; then
+  echo "layers: the includes above reach a library above their own" >&2
+  exit 1
+fi
+
 bash scripts/build.sh release
 bash scripts/build.sh asan
 bash scripts/build.sh fuzz
