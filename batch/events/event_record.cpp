@@ -1,6 +1,7 @@
 // Event record lines; see batch/events/event_record.h.
 #include "batch/events/event_record.h"
 
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -83,156 +85,150 @@ int readHbdDie(EventCursor_ *c, hbdDieLog *b) {
     return 0;
 }
 
-// The bodies of the execution, status, control, group, calendar and
-// modification records.
-int readMoreBody(const char *p, const char *e, eventRec *rec, eventParseCtx *x) {
-    eventLog &b = rec->eventLog;
-    switch (rec->type) {
-        case EVENT_JOB_STATUS:
-            return readJobStatusCtx_(p, e, &b.jobStatusLog, x);
-        case EVENT_JOB_SWITCH:
-            return readJobSwitchCtx_(p, e, &b.jobSwitchLog, x);
-        case EVENT_JOB_MOVE:
-            return readJobMoveCtx_(p, e, &b.jobMoveLog, x);
-        case EVENT_UNFULFILL:
-            return readUnfulfillCtx_(p, e, &b.unfulfillLog, x);
-        case EVENT_LOAD_INDEX:
-            return readLoadIndexCtx_(p, e, &b.loadIndexLog, x);
-        case EVENT_CHKPNT:
-            return readChkpntCtx_(p, e, &b.chkpntLog, x);
-        case EVENT_MIG:
-            return readmigCtx_(p, e, &b.migLog, x);
-        case EVENT_CAL_NEW:
-        case EVENT_CAL_MODIFY:
-        case EVENT_CAL_DELETE:
-        case EVENT_CAL_UNDELETE:
-            return readCalNewCtx_(p, e, &b.calNewLog, x);
-        case EVENT_JOB_EXECUTE:
-            return readJobExecuteCtx_(p, e, &b.jobExecuteLog, x);
-        case EVENT_JOB_REQUEUE:
-            return readJobRequeueCtx_(p, e, &b.jobRequeueLog, x);
-        case EVENT_JOB_SIGACT:
-            return readJobSigactCtx_(p, e, &b.jobSigactLog, x);
-        case EVENT_NBD_JOB_STATUS:
-            return readNbdJobStatusCtx_(p, e, &b.nbdJobStatusLog, x);
-        case EVENT_JOB_START_ACCEPT:
-            return readJobStartAcceptCtx_(p, e, &b.jobStartAcceptLog, x);
-        case EVENT_JOB_CLEAN:
-            return readJobCleanCtx_(p, e, &b.jobCleanLog, x);
-        case EVENT_JOB_EXCEPTION:
-            return readJobExceptionCtx_(p, e, &b.jobExceptionLog, x);
-        case EVENT_GRP_ADD:
-        case EVENT_GRP_MOD:
-            return readGrpAddCtx_(p, e, &b.grpAddLog, x);
-        case EVENT_GRP_CTRL:
-            return readGrpCtrlCtx_(p, e, &b.grpCtrlLog, x);
-        case EVENT_JOB_MODIFY2:
-            return readJobModify2Ctx_(p, e, &b.jobModify2Log, x);
-        case EVENT_GRP_STATUS:
-            return readGrpStatusCtx_(p, e, &b.grpStatusLog, x);
-        case EVENT_NBD_UNREPORTED_STATUS:
-            return readNbdUnreportedStatusCtx_(p, e, &b.nbdUnreportedStatusLog, x);
-        case EVENT_JOB_SWITCH2:
-            return readJobSwitch2Ctx_(p, e, &b.jobSwitch2Log, x);
-        case EVENT_JOB_FORWARD:
-            return readJobForwardCtx_(p, e, &b.jobForwardLog, x);
-        case EVENT_JOB_ACCEPTACK:
-            return readJobAcceptAckCtx_(p, e, &b.jobAcceptAckLog, x);
-        case EVENT_JOB_STAT_ACK:
-            return readJobStatAckCtx_(p, e, &b.jobStatAckLog, x);
-        case EVENT_JOB_SIGNAL:
-            return readJobSignalCtx_(p, e, &b.jobSignalLog, x);
-        case EVENT_JOB_MSG:
-        case EVENT_JOB_MSG_ACK:
-            return readJobMsgCtx_(p, e, &b.jobMsgLog, x);
-        case EVENT_JOB_FORCE:
-            return readJobForceCtx_(p, e, &b.jobForceLog, x);
-        case EVENT_JOB_PROVISION_START:
-            return readJobProvisionStartCtx_(p, e, &b.jobProvisionStartLog, x, nullptr);
-        case EVENT_JOB_PROVISION_END:
-            return readJobProvisionEndCtx_(p, e, &b.jobProvisionEndLog, x);
-        case EVENT_JOB_FANOUT_INFO:
-            return readJobFanoutInfoCtx_(p, e, &b.fanoutInfoEntry, x);
-        default:
-            return 0;
-    }
+int readQueueCtrlBody(EventCursor_ *c, queueCtrlLog *q) {
+    return readCtrl(c, &q->opCode, q->queue, EVENT_QUEUE_LEN, 1, "queue", &q->userId, q->userName, q->message);
 }
 
-// The body dispatch; types without a reader here keep a zeroed body.
-[[gnu::always_inline]] inline int readBody(const char *pos, const char *end, eventRec *rec,
-                                           eventParseCtx *ctx) {
-    eventLog &b = rec->eventLog;
-    // The cursor is made only for the readers here that take one: the
-    // others are called in its place, with nothing left to do after them.
-    switch (rec->type) {
-        case EVENT_QUEUE_CTRL: {
-            EventCursor_ c{pos, end, ctx};
-            queueCtrlLog &q = b.queueCtrlLog;
-            return readCtrl(&c, &q.opCode, q.queue, EVENT_QUEUE_LEN, 1, "queue", &q.userId, q.userName,
-                            q.message);
-        }
-        case EVENT_HOST_CTRL: {
-            EventCursor_ c{pos, end, ctx};
-            hostCtrlLog &h = b.hostCtrlLog;
-            return readCtrl(&c, &h.opCode, h.host, EVENT_HOST_LEN, 0, "host", &h.userId, h.userName,
-                            h.message);
-        }
-        case EVENT_HGHOST_CTRL: {
-            EventCursor_ c{pos, end, ctx};
-            return readHgHostCtrl(&c, &b.hgHostCtrlLog);
-        }
-        case EVENT_HBD_DIE: {
-            EventCursor_ c{pos, end, ctx};
-            return readHbdDie(&c, &b.hbdDieLog);
-        }
-        case EVENT_HBD_START:
-            return readHbdStartCtx_(pos, end, &b.hbdStartLog, ctx);
-        case EVENT_LOG_SWITCH:
-            return readLogSwitchCtx_(pos, end, &b.logSwitchLog, ctx);
-        case EVENT_JOB_NEW:
-        case EVENT_JOB_MODIFY:
-            return readJobNewCtx_(pos, end, &b.jobNewLog, ctx);
-        case EVENT_JOB_START:
-        case EVENT_PRE_EXEC_START:
-        case EVENT_JOB_ROUTE:
-            return readJobStartCtx_(pos, end, &b.jobStartLog, ctx);
-        case EVENT_JOB_FINISH:
-            return readJobFinishCtx_(pos, end, &b.jobFinishLog, rec->eventTime, ctx);
-        case EVENT_JOB_ACCEPT:
-            return readJobAcceptCtx_(pos, end, &b.jobAcceptLog, ctx);
-        case EVENT_JOB_EXT_MSG:
-            return readJobExternalMsgCtx_(pos, end, &b.jobExternalMsgLog, ctx);
-        case EVENT_JOB_ATTA_DATA:
-            return readJobAttaDataCtx_(pos, end, &b.jobExternalMsgLog, ctx);
-        case EVENT_JOB_ATTR_SET:
-            return readJobAttrSetCtx_(pos, end, &b.jobAttrSetLog, ctx);
-        case EVENT_TASK_FINISH:
-            return readTaskFinishCtx_(pos, end, &b.taskFinishLog, rec->eventTime, ctx);
-        case EVENT_JOB_RESIZE_NOTIFY_START:
-            return readJobResizeNotifyStartCtx_(pos, end, &b.jobResizeNotifyStartLog, ctx);
-        case EVENT_JOB_RESIZE_NOTIFY_ACCEPT:
-            return readJobResizeNotifyAcceptCtx_(pos, end, &b.jobResizeNotifyAcceptLog, ctx);
-        case EVENT_JOB_RESIZE_NOTIFY_DONE:
-            return readJobResizeNotifyDoneCtx_(pos, end, &b.jobResizeNotifyDoneLog, ctx);
-        case EVENT_JOB_RESIZE_RELEASE:
-            return readJobResizeReleaseCtx_(pos, end, &b.jobResizeReleaseLog, ctx);
-        case EVENT_JOB_RESIZE_CANCEL:
-            return readJobResizeCancelCtx_(pos, end, &b.jobResizeCancelLog, ctx);
-        case EVENT_JOB_RESIZE:
-            return readJobResizeCtx_(pos, end, &b.jobResizeLog, ctx);
-        case EVENT_JOB_CHUNK:
-            return readJobChunkCtx_(pos, end, &b.jobChunkLog, ctx);
-        case EVENT_CPUPROFILE_STATUS:
-            return readCpuProfileStatusCtx_(pos, end, &b.cpuProfileStatusLog, ctx);
-        case EVENT_ADRSV_FINISH:
-            return readRsvFinishCtx_(pos, end, &b.rsvFinishLog, ctx);
-        case EVENT_JOB_OCCUPY_REQ:
-            return readJobOccupyReqCtx_(pos, end, &b.jobOccupyReqLog, ctx);
-        case EVENT_JOB_VACATED:
-            return readJobVacatedCtx_(pos, end, &b.jobVacatedLog, ctx);
-        default:
-            return readMoreBody(pos, end, rec, ctx);
-    }
+int readHostCtrlBody(EventCursor_ *c, hostCtrlLog *h) {
+    return readCtrl(c, &h->opCode, h->host, EVENT_HOST_LEN, 0, "host", &h->userId, h->userName, h->message);
+}
+
+int readProvisionStartBody(const char *p, const char *e, jobProvisionStartLog *b, eventParseCtx *x) {
+    return readJobProvisionStartCtx_(p, e, b, x, nullptr);
+}
+
+// What this module knows of a record code: the reader of its body (null
+// for a code it reads no body of: the body stays zeroed), the bytes of the
+// body that reader may write (its member of the union), and whether the
+// reader keeps nothing when it only judges a body (such a record has
+// nothing to release).
+struct BodyRow {
+    int (*read)(const char *pos, const char *end, eventRec *rec, eventParseCtx *ctx);
+    size_t bytes;
+    bool judgedKeepsNothing;
+};
+
+template <auto Member>
+constexpr size_t kMemberBytes = sizeof(std::declval<eventLog &>().*Member);
+
+// A row whose reader takes the text, its end, its body and the context.
+template <auto Read, auto Member>
+constexpr BodyRow onText(bool judgedKeepsNothing = false) {
+    return {[](const char *p, const char *e, eventRec *r, eventParseCtx *x) {
+                return Read(p, e, &(r->eventLog.*Member), x);
+            },
+            kMemberBytes<Member>, judgedKeepsNothing};
+}
+
+// The same for a reader that also takes the record's TIME.
+template <auto Read, auto Member>
+constexpr BodyRow onTimedText(bool judgedKeepsNothing = false) {
+    return {[](const char *p, const char *e, eventRec *r, eventParseCtx *x) {
+                return Read(p, e, &(r->eventLog.*Member), r->eventTime, x);
+            },
+            kMemberBytes<Member>, judgedKeepsNothing};
+}
+
+// A row whose reader takes a cursor and its body.
+template <auto Read, auto Member>
+constexpr BodyRow onCursor() {
+    return {[](const char *p, const char *e, eventRec *r, eventParseCtx *x) {
+                EventCursor_ c{p, e, x};
+                return Read(&c, &(r->eventLog.*Member));
+            },
+            kMemberBytes<Member>, false};
+}
+
+constexpr bool kKeepsNothing = true;
+
+struct TypeRow {
+    int type;
+    BodyRow body;
+};
+
+// One row per record code this module reads the body of.
+constexpr TypeRow kBodyRows[] = {
+    {EVENT_QUEUE_CTRL, onCursor<readQueueCtrlBody, &eventLog::queueCtrlLog>()},
+    {EVENT_HOST_CTRL, onCursor<readHostCtrlBody, &eventLog::hostCtrlLog>()},
+    {EVENT_HGHOST_CTRL, onCursor<readHgHostCtrl, &eventLog::hgHostCtrlLog>()},
+    {EVENT_HBD_DIE, onCursor<readHbdDie, &eventLog::hbdDieLog>()},
+    {EVENT_HBD_START, onText<readHbdStartCtx_, &eventLog::hbdStartLog>()},
+    {EVENT_LOG_SWITCH, onText<readLogSwitchCtx_, &eventLog::logSwitchLog>()},
+    {EVENT_JOB_NEW, onText<readJobNewCtx_, &eventLog::jobNewLog>(kKeepsNothing)},
+    {EVENT_JOB_MODIFY, onText<readJobNewCtx_, &eventLog::jobNewLog>(kKeepsNothing)},
+    {EVENT_JOB_START, onText<readJobStartCtx_, &eventLog::jobStartLog>(kKeepsNothing)},
+    {EVENT_PRE_EXEC_START, onText<readJobStartCtx_, &eventLog::jobStartLog>(kKeepsNothing)},
+    {EVENT_JOB_ROUTE, onText<readJobStartCtx_, &eventLog::jobStartLog>(kKeepsNothing)},
+    {EVENT_JOB_FINISH, onTimedText<readJobFinishCtx_, &eventLog::jobFinishLog>(kKeepsNothing)},
+    {EVENT_JOB_ACCEPT, onText<readJobAcceptCtx_, &eventLog::jobAcceptLog>()},
+    {EVENT_JOB_EXT_MSG, onText<readJobExternalMsgCtx_, &eventLog::jobExternalMsgLog>()},
+    {EVENT_JOB_ATTA_DATA, onText<readJobAttaDataCtx_, &eventLog::jobExternalMsgLog>()},
+    {EVENT_JOB_ATTR_SET, onText<readJobAttrSetCtx_, &eventLog::jobAttrSetLog>()},
+    {EVENT_TASK_FINISH, onTimedText<readTaskFinishCtx_, &eventLog::taskFinishLog>()},
+    {EVENT_JOB_RESIZE_NOTIFY_START, onText<readJobResizeNotifyStartCtx_, &eventLog::jobResizeNotifyStartLog>()},
+    {EVENT_JOB_RESIZE_NOTIFY_ACCEPT, onText<readJobResizeNotifyAcceptCtx_, &eventLog::jobResizeNotifyAcceptLog>()},
+    {EVENT_JOB_RESIZE_NOTIFY_DONE, onText<readJobResizeNotifyDoneCtx_, &eventLog::jobResizeNotifyDoneLog>()},
+    {EVENT_JOB_RESIZE_RELEASE, onText<readJobResizeReleaseCtx_, &eventLog::jobResizeReleaseLog>()},
+    {EVENT_JOB_RESIZE_CANCEL, onText<readJobResizeCancelCtx_, &eventLog::jobResizeCancelLog>()},
+    {EVENT_JOB_RESIZE, onText<readJobResizeCtx_, &eventLog::jobResizeLog>()},
+    {EVENT_JOB_CHUNK, onText<readJobChunkCtx_, &eventLog::jobChunkLog>()},
+    {EVENT_CPUPROFILE_STATUS, onText<readCpuProfileStatusCtx_, &eventLog::cpuProfileStatusLog>()},
+    {EVENT_ADRSV_FINISH, onText<readRsvFinishCtx_, &eventLog::rsvFinishLog>()},
+    {EVENT_JOB_OCCUPY_REQ, onText<readJobOccupyReqCtx_, &eventLog::jobOccupyReqLog>()},
+    {EVENT_JOB_VACATED, onText<readJobVacatedCtx_, &eventLog::jobVacatedLog>()},
+    {EVENT_JOB_STATUS, onText<readJobStatusCtx_, &eventLog::jobStatusLog>(kKeepsNothing)},
+    {EVENT_JOB_SWITCH, onText<readJobSwitchCtx_, &eventLog::jobSwitchLog>()},
+    {EVENT_JOB_MOVE, onText<readJobMoveCtx_, &eventLog::jobMoveLog>()},
+    {EVENT_UNFULFILL, onText<readUnfulfillCtx_, &eventLog::unfulfillLog>()},
+    {EVENT_LOAD_INDEX, onText<readLoadIndexCtx_, &eventLog::loadIndexLog>()},
+    {EVENT_CHKPNT, onText<readChkpntCtx_, &eventLog::chkpntLog>()},
+    {EVENT_MIG, onText<readmigCtx_, &eventLog::migLog>()},
+    {EVENT_CAL_NEW, onText<readCalNewCtx_, &eventLog::calNewLog>()},
+    {EVENT_CAL_MODIFY, onText<readCalNewCtx_, &eventLog::calNewLog>()},
+    {EVENT_CAL_DELETE, onText<readCalNewCtx_, &eventLog::calNewLog>()},
+    {EVENT_CAL_UNDELETE, onText<readCalNewCtx_, &eventLog::calNewLog>()},
+    {EVENT_JOB_EXECUTE, onText<readJobExecuteCtx_, &eventLog::jobExecuteLog>()},
+    {EVENT_JOB_REQUEUE, onText<readJobRequeueCtx_, &eventLog::jobRequeueLog>()},
+    {EVENT_JOB_SIGACT, onText<readJobSigactCtx_, &eventLog::jobSigactLog>()},
+    {EVENT_NBD_JOB_STATUS, onText<readNbdJobStatusCtx_, &eventLog::nbdJobStatusLog>()},
+    {EVENT_JOB_START_ACCEPT, onText<readJobStartAcceptCtx_, &eventLog::jobStartAcceptLog>()},
+    {EVENT_JOB_CLEAN, onText<readJobCleanCtx_, &eventLog::jobCleanLog>()},
+    {EVENT_JOB_EXCEPTION, onText<readJobExceptionCtx_, &eventLog::jobExceptionLog>()},
+    {EVENT_GRP_ADD, onText<readGrpAddCtx_, &eventLog::grpAddLog>()},
+    {EVENT_GRP_MOD, onText<readGrpAddCtx_, &eventLog::grpAddLog>()},
+    {EVENT_GRP_CTRL, onText<readGrpCtrlCtx_, &eventLog::grpCtrlLog>()},
+    {EVENT_JOB_MODIFY2, onText<readJobModify2Ctx_, &eventLog::jobModify2Log>()},
+    {EVENT_GRP_STATUS, onText<readGrpStatusCtx_, &eventLog::grpStatusLog>()},
+    {EVENT_NBD_UNREPORTED_STATUS, onText<readNbdUnreportedStatusCtx_, &eventLog::nbdUnreportedStatusLog>()},
+    {EVENT_JOB_SWITCH2, onText<readJobSwitch2Ctx_, &eventLog::jobSwitch2Log>()},
+    {EVENT_JOB_FORWARD, onText<readJobForwardCtx_, &eventLog::jobForwardLog>()},
+    {EVENT_JOB_ACCEPTACK, onText<readJobAcceptAckCtx_, &eventLog::jobAcceptAckLog>()},
+    {EVENT_JOB_STAT_ACK, onText<readJobStatAckCtx_, &eventLog::jobStatAckLog>()},
+    {EVENT_JOB_SIGNAL, onText<readJobSignalCtx_, &eventLog::jobSignalLog>()},
+    {EVENT_JOB_MSG, onText<readJobMsgCtx_, &eventLog::jobMsgLog>()},
+    {EVENT_JOB_MSG_ACK, onText<readJobMsgCtx_, &eventLog::jobMsgLog>()},
+    {EVENT_JOB_FORCE, onText<readJobForceCtx_, &eventLog::jobForceLog>()},
+    {EVENT_JOB_PROVISION_START, onText<readProvisionStartBody, &eventLog::jobProvisionStartLog>()},
+    {EVENT_JOB_PROVISION_END, onText<readJobProvisionEndCtx_, &eventLog::jobProvisionEndLog>()},
+    {EVENT_JOB_FANOUT_INFO, onText<readJobFanoutInfoCtx_, &eventLog::fanoutInfoEntry>()},
+};
+
+// The rows by record code; an empty row for a code without one.
+constexpr auto kBodyByType = [] {
+    std::array<BodyRow, EVENT_TYPE_MAX + 1> byType{};
+    for (const TypeRow &r : kBodyRows) byType[static_cast<size_t>(r.type)] = r.body;
+    return byType;
+}();
+
+const BodyRow &bodyRowOf(int type) {
+    static constexpr BodyRow kNone{};
+    return type >= 0 && type <= EVENT_TYPE_MAX ? kBodyByType[static_cast<size_t>(type)] : kNone;
+}
+
+// The body dispatch; types without a reader keep a zeroed body.
+int readBody(const char *pos, const char *end, eventRec *rec, eventParseCtx *ctx) {
+    const BodyRow &row = bodyRowOf(rec->type);
+    return row.read != nullptr ? row.read(pos, end, rec, ctx) : 0;
 }
 
 // A head text: NAME or VERSION, of at most `max` characters, into `dest`
@@ -666,128 +662,11 @@ size_t normalizeEventLine_(char *line, size_t len) {
     return len;
 }
 
-int eventHasBodyReader_(int type) {
-    switch (type) {
-        case EVENT_QUEUE_CTRL:
-        case EVENT_HOST_CTRL:
-        case EVENT_HGHOST_CTRL:
-        case EVENT_HBD_DIE:
-        case EVENT_HBD_START:
-        case EVENT_LOG_SWITCH:
-        case EVENT_JOB_NEW:
-        case EVENT_JOB_MODIFY:
-        case EVENT_JOB_START:
-        case EVENT_PRE_EXEC_START:
-        case EVENT_JOB_ROUTE:
-        case EVENT_JOB_FINISH:
-        case EVENT_JOB_ACCEPT:
-        case EVENT_JOB_EXT_MSG:
-        case EVENT_JOB_ATTA_DATA:
-        case EVENT_JOB_ATTR_SET:
-        case EVENT_TASK_FINISH:
-        case EVENT_JOB_RESIZE_NOTIFY_START:
-        case EVENT_JOB_RESIZE_NOTIFY_ACCEPT:
-        case EVENT_JOB_RESIZE_NOTIFY_DONE:
-        case EVENT_JOB_RESIZE_RELEASE:
-        case EVENT_JOB_RESIZE_CANCEL:
-        case EVENT_JOB_RESIZE:
-        case EVENT_JOB_CHUNK:
-        case EVENT_CPUPROFILE_STATUS:
-        case EVENT_ADRSV_FINISH:
-        case EVENT_JOB_OCCUPY_REQ:
-        case EVENT_JOB_VACATED:
-        case EVENT_JOB_STATUS:
-        case EVENT_JOB_SWITCH:
-        case EVENT_JOB_MOVE:
-        case EVENT_UNFULFILL:
-        case EVENT_LOAD_INDEX:
-        case EVENT_CHKPNT:
-        case EVENT_MIG:
-        case EVENT_CAL_NEW:
-        case EVENT_CAL_MODIFY:
-        case EVENT_CAL_DELETE:
-        case EVENT_CAL_UNDELETE:
-        case EVENT_JOB_EXECUTE:
-        case EVENT_JOB_REQUEUE:
-        case EVENT_JOB_SIGACT:
-        case EVENT_NBD_JOB_STATUS:
-        case EVENT_JOB_START_ACCEPT:
-        case EVENT_JOB_CLEAN:
-        case EVENT_JOB_EXCEPTION:
-        case EVENT_GRP_ADD:
-        case EVENT_GRP_MOD:
-        case EVENT_GRP_CTRL:
-        case EVENT_JOB_MODIFY2:
-        case EVENT_GRP_STATUS:
-        case EVENT_NBD_UNREPORTED_STATUS:
-        case EVENT_JOB_SWITCH2:
-        case EVENT_JOB_FORWARD:
-        case EVENT_JOB_ACCEPTACK:
-        case EVENT_JOB_STAT_ACK:
-        case EVENT_JOB_SIGNAL:
-        case EVENT_JOB_MSG:
-        case EVENT_JOB_MSG_ACK:
-        case EVENT_JOB_FORCE:
-        case EVENT_JOB_PROVISION_START:
-        case EVENT_JOB_PROVISION_END:
-        case EVENT_JOB_FANOUT_INFO:
-            return 1;
-        default:
-            return 0;
-    }
-}
+int eventHasBodyReader_(int type) { return bodyRowOf(type).read != nullptr; }
+
+int eventJudgedKeepsNothing_(int type) { return bodyRowOf(type).judgedKeepsNothing; }
 
 namespace {
-
-// The bytes of the body that the reader of record code `type` may write:
-// its own member of the union, nothing for a type without a reader, the
-// whole union for the types not listed.
-size_t bodyBytes(int type) {
-    switch (type) {
-        case EVENT_JOB_START:
-        case EVENT_PRE_EXEC_START:
-        case EVENT_JOB_ROUTE:
-            return sizeof(jobStartLog);
-        case EVENT_JOB_STATUS:
-            return sizeof(jobStatusLog);
-        case EVENT_JOB_EXECUTE:
-            return sizeof(jobExecuteLog);
-        case EVENT_JOB_ACCEPT:
-            return sizeof(jobAcceptLog);
-        case EVENT_JOB_EXT_MSG:
-        case EVENT_JOB_ATTA_DATA:
-            return sizeof(jobExternalMsgLog);
-        case EVENT_LOG_SWITCH:
-            return sizeof(logSwitchLog);
-        case EVENT_JOB_CLEAN:
-            return sizeof(jobCleanLog);
-        case EVENT_JOB_SIGNAL:
-            return sizeof(jobSignalLog);
-        case EVENT_JOB_START_ACCEPT:
-            return sizeof(jobStartAcceptLog);
-        case EVENT_JOB_MODIFY2:
-            return sizeof(jobModify2Log);
-        case EVENT_JOB_FORCE:
-            return sizeof(jobForceLog);
-        case EVENT_JOB_MOVE:
-            return sizeof(jobMoveLog);
-        case EVENT_JOB_SWITCH:
-            return sizeof(jobSwitchLog);
-        case EVENT_JOB_REQUEUE:
-            return sizeof(jobRequeueLog);
-        case EVENT_JOB_SIGACT:
-            return sizeof(jobSigactLog);
-        case EVENT_JOB_MSG:
-        case EVENT_JOB_MSG_ACK:
-            return sizeof(jobMsgLog);
-        case EVENT_JOB_EXCEPTION:
-            return sizeof(jobExceptionLog);
-        case EVENT_JOB_CHUNK:
-            return sizeof(jobChunkLog);
-        default:
-            return eventHasBodyReader_(type) ? sizeof(eventLog) : 0;
-    }
-}
 
 int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, int withBody, bool zeroBody);
 
@@ -803,7 +682,7 @@ namespace {
 // to release, or of a type not told apart below.
 [[gnu::noinline]] void clearReleased(eventRec *rec) {
     freeLogRec(rec);
-    memset(&rec->eventLog, 0, bodyBytes(rec->type));
+    memset(&rec->eventLog, 0, bodyRowOf(rec->type).bytes);
 }
 
 // The commonest bodies are told to hold nothing for freeLogRec to release

@@ -83,24 +83,6 @@ struct Job {
     void *arg;
 };
 
-// The types whose readers keep nothing when only judging a body (the job
-// submission, start, finish and status readers): such a record has nothing
-// to release.
-bool judgedKeepsNothing(int type) {
-    switch (type) {
-        case EVENT_JOB_NEW:
-        case EVENT_JOB_MODIFY:
-        case EVENT_JOB_START:
-        case EVENT_PRE_EXEC_START:
-        case EVENT_JOB_ROUTE:
-        case EVENT_JOB_FINISH:
-        case EVENT_JOB_STATUS:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The line end ('\n') at or after p before `end`, or null; on the way,
 // every other white-space byte (tab to carriage return) becomes a blank, as
 // the line reader makes it. Thirty-two bytes are looked at a time: the line
@@ -165,7 +147,7 @@ void parseLine(char *p, size_t rawLen, bool blanked, BlockResult *r, eventParseC
         eventScanOut out{r->lines, 0, {}};
         if (job.filter(&rec, &out.pieces, job.arg)) r->outs.push_back(std::move(out));
     }
-    if (!(ctx->checkOnly && judgedKeepsNothing(rec.type))) freeLogRec(&rec);
+    if (!(ctx->checkOnly && eventJudgedKeepsNothing_(rec.type))) freeLogRec(&rec);
 }
 
 // The lines that start in [start, end). The block is read a piece at a
