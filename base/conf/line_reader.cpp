@@ -8,10 +8,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
+#include "base/runtime/byte_scan.h"
 #include "base/runtime/os_shim.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/twobyte.h"
@@ -136,18 +133,15 @@ ssize_t readBlock(int fd, void *buf, size_t size) {
 //
 // The logical-line algorithm looks for the next byte that needs a decision
 // (a newline, and with comment handling a double quote, a '#' or a
-// backslash) a block of bytes at a time, storing each block into the line as
-// it goes, white space made blanks. A block is sixteen bytes on every x86-64
-// processor and thirty-two where the processor has AVX2 (chosen once, when
-// the module is loaded); elsewhere the bytes are taken one at a time.
+// backslash) sixteen bytes at a time (base/runtime/byte_scan.h), storing
+// each block into the line as it goes, white space made blanks; the bytes
+// after the last whole block are taken one at a time.
 //
 // A block scanner offers two steps on the block at p:
 //   take(p, line, raw, flag): stores the block into line with white space
 //     made blanks (and as it is into raw, unless NULL) and returns one bit
 //     for each byte that needs a decision (bit i for p[i]);
 //   newlines(p): one bit for each newline of the block.
-// No vector crosses a function boundary, so that the wide scanner's steps
-// can carry an instruction set of their own.
 // ---------------------------------------------------------------------------
 
 inline bool needsDecision(char c, int flag) {
@@ -158,95 +152,22 @@ inline bool needsDecision(char c, int flag) {
 // feed, carriage return) becomes a blank in a line.
 inline char blanked(char c) { return static_cast<unsigned char>(c - 9) < 5 && c != '\n' ? ' ' : c; }
 
-// No blocks: every byte is taken on its own.
-struct ByteSteps {
-    static constexpr size_t kWidth = 0;
-    static uint32_t take(const char *, char *, char *, int) { return 0; }
-    static uint32_t newlines(const char *) { return 0; }
-};
-
-#if defined(__SSE2__)
-struct NarrowBlocks {
-    static constexpr size_t kWidth = 16;
+struct Blocks {
+    static constexpr size_t kWidth = byteScan::kBytes;
 
     static uint32_t take(const char *p, char *line, char *raw, int flag) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        // Bytes 9 to 13 (tab, newline, vertical tab, form feed, return)
-        // become blanks: every other byte is at least 14 or below 9, and
-        // below 9 it is kept by the maximum with zero.
-        const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
-        const __m128i white = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(4)), d);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(line),
-                         _mm_max_epu8(v, _mm_and_si128(white, _mm_set1_epi8(' '))));
-        if (raw != nullptr) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(raw), v);
-        }
-        __m128i stop = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
-        if (flag != 0) {
-            stop = _mm_or_si128(stop, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                                                _mm_cmpeq_epi8(v, _mm_set1_epi8('#'))),
-                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-        }
-        return static_cast<uint32_t>(_mm_movemask_epi8(stop));
+        // Bytes 9 to 13 (the newline among them) become blanks: a newline
+        // stops the block's use at its place anyway.
+        byteScan::blankCopy16(line, p);
+        if (raw != nullptr) memcpy(raw, p, kWidth);
+        uint32_t stop = byteScan::equal16(p, '\n');
+        if (flag != 0)
+            stop |= byteScan::equal16(p, '"') | byteScan::equal16(p, '#') | byteScan::equal16(p, '\\');
+        return stop;
     }
 
-    static uint32_t newlines(const char *p) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-    }
+    static uint32_t newlines(const char *p) { return byteScan::equal16(p, '\n'); }
 };
-#else
-using NarrowBlocks = ByteSteps;
-#endif
-
-#if defined(__x86_64__) || defined(__i386__)
-#define VQ_WIDE_LINE_BLOCKS 1
-
-// The bytes that need a decision, looked up by their low four bits (which
-// differ for all four): a byte needs one when the entry for its low bits is
-// the byte itself. 0x80 marks an unused entry; it matches no byte, since a
-// byte with the high bit set looks up 0.
-alignas(16) constexpr char kDecisionBytes[16] = {'\x80', '\x80', '"',    '#',    '\x80', '\x80',
-                                                 '\x80', '\x80', '\x80', '\x80', '\n',   '\x80',
-                                                 '\\',   '\x80', '\x80', '\x80'};
-alignas(16) constexpr char kNewlineOnly[16] = {'\x80', '\x80', '\x80', '\x80', '\x80', '\x80',
-                                               '\x80', '\x80', '\x80', '\x80', '\n',   '\x80',
-                                               '\x80', '\x80', '\x80', '\x80'};
-
-struct WideBlocks {
-    static constexpr size_t kWidth = 32;
-
-    [[gnu::target("avx2")]] static uint32_t take(const char *p, char *line, char *raw, int flag) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-        // Bytes 9 to 13 plus 0x77 are the five lowest signed byte values.
-        const __m256i white =
-            _mm256_cmpgt_epi8(_mm256_set1_epi8(-123), _mm256_add_epi8(v, _mm256_set1_epi8(0x77)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(line),
-                            _mm256_blendv_epi8(v, _mm256_set1_epi8(' '), white));
-        if (raw != nullptr) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(raw), v);
-        }
-        const __m256i table = _mm256_broadcastsi128_si256(
-            _mm_load_si128(reinterpret_cast<const __m128i *>(flag != 0 ? kDecisionBytes : kNewlineOnly)));
-        const __m256i stop = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
-        return static_cast<uint32_t>(_mm256_movemask_epi8(stop));
-    }
-
-    [[gnu::target("avx2")]] static uint32_t newlines(const char *p) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-        return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))));
-    }
-};
-
-bool wideBlocksAvailable() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
-// Whether the line readers scan with WideBlocks. Read before the module's
-// own start-up, it is false and the narrow blocks serve.
-bool g_wideBlocks = wideBlocksAvailable();
-#endif
 
 // ---------------------------------------------------------------------------
 // Logical lines
@@ -672,34 +593,14 @@ struct HandleSource {
 };
 
 // ---------------------------------------------------------------------------
-// The line readers' bodies, each compiled for every block scanner: run is
-// the body, called through runWidest.
+// The line readers' bodies, compiled with the block scanner: run is
+// the body, called through runBlocks.
 // ---------------------------------------------------------------------------
 
-// The body compiled whole for one block scanner: flattened, so that the wide
-// scanner's steps are compiled with their instruction set inside it, and
-// kept out of the public routine, which only picks one.
+// The body with the block scanner, inlined into one routine.
 template <class Reader, class... Args>
-[[gnu::flatten, gnu::noinline]] char *runNarrow(Args... args) {
-    return Reader::template run<NarrowBlocks>(args...);
-}
-
-#if defined(VQ_WIDE_LINE_BLOCKS)
-template <class Reader, class... Args>
-[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] char *runWide(Args... args) {
-    return Reader::template run<WideBlocks>(args...);
-}
-#endif
-
-// The body with the widest block scanner the processor has.
-template <class Reader, class... Args>
-inline char *runWidest(Args... args) {
-#if defined(VQ_WIDE_LINE_BLOCKS)
-    if (g_wideBlocks) {
-        return runWide<Reader>(args...);
-    }
-#endif
-    return runNarrow<Reader>(args...);
+[[gnu::flatten, gnu::noinline]] char *runBlocks(Args... args) {
+    return Reader::template run<Blocks>(args...);
 }
 
 // getNextLineD2_, with the raw copy (kRaw) or without it.
@@ -847,25 +748,17 @@ struct HandleLines {
 
 void vq_setLineReadFault_(int (*hook)(void)) { g_lr.readFault = hook; }
 
-int vq_setLineWideBlocks_(int wide) {
-#if defined(VQ_WIDE_LINE_BLOCKS)
-    g_wideBlocks = wide != 0 && wideBlocksAvailable();
-    return g_wideBlocks ? 1 : 0;
-#else
-    (void)wide;
-    return 0;
-#endif
-}
+int vq_setLineWideBlocks_(int) { return 0; }
 
 char *getNextLineD2_(FILE *fp, int *lineCounter, int flag, char **rawOut, int wantRaw) {
     if (wantRaw != 0 && rawOut != nullptr) {
-        return runWidest<StreamLines<true>>(fp, lineCounter, flag, rawOut);
+        return runBlocks<StreamLines<true>>(fp, lineCounter, flag, rawOut);
     }
-    return runWidest<StreamLines<false>>(fp, lineCounter, flag, rawOut);
+    return runBlocks<StreamLines<false>>(fp, lineCounter, flag, rawOut);
 }
 
 char *getNextLineD_(FILE *fp, int *lineCounter, int flag) {
-    return runWidest<StreamLines<false>>(fp, lineCounter, flag, static_cast<char **>(nullptr));
+    return runBlocks<StreamLines<false>>(fp, lineCounter, flag, static_cast<char **>(nullptr));
 }
 
 char *getNextLineC_(FILE *fp, int *lineCounter, int flag) {
@@ -893,7 +786,7 @@ int getbufc(char **cursor) {
 }
 
 char *getBufNextLineD_(char **cursor, int *lineCounter, int flag) {
-    return runWidest<BufLines>(cursor, lineCounter, flag);
+    return runBlocks<BufLines>(cursor, lineCounter, flag);
 }
 
 char *getBufNextLineC_(char **cursor, int *lineCounter, int flag) {
@@ -909,11 +802,11 @@ char *getBufNextLineC_(char **cursor, int *lineCounter, int flag) {
 }
 
 char *_getNextLine_(FILE *fp, int *lineCounter, int flag) {
-    return runWidest<FdLines>(fp, lineCounter, flag);
+    return runBlocks<FdLines>(fp, lineCounter, flag);
 }
 
 char *_getNextLine3_(fileHandler *handle, int *lineCounter, int flag, int *eofOut) {
-    return runWidest<HandleLines>(handle, lineCounter, flag, eofOut);
+    return runBlocks<HandleLines>(handle, lineCounter, flag, eofOut);
 }
 
 void subNewLine_(char *text) {

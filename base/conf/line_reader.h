@@ -96,9 +96,8 @@ void subNewLine_(char *text);
 // as errno, as a failing read() would. NULL removes the hook.
 void vq_setLineReadFault_(int (*hook)(void));
 
-// Test seam: 0 makes the line readers look at sixteen bytes at a time even
-// where the processor has wider blocks; any other value goes back to the
-// widest it has. Returns 1 when wider blocks are in use afterwards.
+// Test seam kept for the tests that ask for wider blocks: the line readers
+// look at sixteen bytes at a time everywhere, so this returns 0.
 int vq_setLineWideBlocks_(int wide);
 
 // ---------------------------------------------------------------------------

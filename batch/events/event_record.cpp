@@ -13,14 +13,8 @@
 #include <string>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define EVENT_LINE_AVX2 1
-#endif
 
+#include "base/runtime/byte_scan.h"
 #include "base/wire/user_identity.h"
 #include "batch/core/batch_errno.h"
 #include "batch/events/event_read_rules.h"
@@ -320,22 +314,6 @@ bool readHeadName(EventCursor_ *c, char *scratch, bool strictRest, const char **
         if (ctx->headLead[i] != first) continue;
         const eventParseCtx::Head &h = ctx->heads[i];
         if (h.len == 0 || h.len >= len) continue;
-#if defined(__SSE2__)
-        // Mostly a head of at most 32 characters in a line of as many:
-        // compared in two sixteen-byte runs.
-        if (len >= 32 && h.len <= 32) {
-            const auto load = [](const char *at) {
-                return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-            };
-            const unsigned same =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(line), load(h.text)))) |
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(line + 16), load(h.text + 16))))
-                    << 16;
-            const unsigned wanted = h.len == 32 ? ~0u : (1u << h.len) - 1;
-            if ((~same & wanted) == 0) return &h;
-            continue;
-        }
-#endif
         // The rest eight characters at a time, the last eight overlapping.
         uint64_t diff = 0, w, v;
         size_t k = 8;
@@ -466,64 +444,12 @@ float verStr2Float(const char *text) {
     return static_cast<float>(atof(text));
 }
 
-namespace {
-
-#if defined(__SSE2__)
-// The bytes of 16 that are tab to carriage return (9 to 13): moved by 119,
-// these are the five lowest signed values, and no other byte is.
-inline __m128i spacesIn(__m128i v) {
-    return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(119)), _mm_set1_epi8(-128 + 5));
-}
-inline __m128i blanked(__m128i v, __m128i space) {
-    return _mm_or_si128(_mm_andnot_si128(space, v), _mm_and_si128(space, _mm_set1_epi8(' ')));
-}
-
-// Tab to carriage return become blanks in 16 bytes at `at`.
-inline void blank16(char *at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    const __m128i space = spacesIn(v);
-    if (_mm_movemask_epi8(space) == 0) return;  // mostly: nothing to change
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(at), blanked(v, space));
-}
-
-// The same for 16 bytes copied from `from` to `to`.
-inline void blankCopy16(char *to, const char *from) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), blanked(v, spacesIn(v)));
-}
-#else
-// Tab to carriage return (9 to 13) become blanks in 16 bytes at `at`.
-inline void blank16(char *at) {
-    typedef unsigned char Bytes __attribute__((vector_size(16)));
-    Bytes v;
-    memcpy(&v, at, sizeof v);
-    Bytes space = reinterpret_cast<Bytes>(static_cast<Bytes>(v - 9) < 5);
-    uint64_t any[2];
-    memcpy(any, &space, sizeof any);
-    if ((any[0] | any[1]) == 0) return;  // mostly: nothing to change
-    v = (v & ~space) | (space & ' ');
-    memcpy(at, &v, sizeof v);
-}
-
-// The same for 16 bytes copied from `from` to `to`.
-inline void blankCopy16(char *to, const char *from) {
-    typedef unsigned char Bytes __attribute__((vector_size(16)));
-    Bytes v;
-    memcpy(&v, from, sizeof v);
-    Bytes space = reinterpret_cast<Bytes>(static_cast<Bytes>(v - 9) < 5);
-    v = (v & ~space) | (space & ' ');
-    memcpy(to, &v, sizeof v);
-}
-#endif
-
-}  // namespace
-
 void eventBlankCopy_(char *to, const char *from, size_t n) {
     if (n >= 16) {
         size_t i = 0;
-        for (; i + 16 <= n; i += 16) blankCopy16(to + i, from + i);
+        for (; i + 16 <= n; i += 16) byteScan::blankCopy16(to + i, from + i);
         // The last bytes with the 16 that end the run, written again alike.
-        if (i < n) blankCopy16(to + n - 16, from + n - 16);
+        if (i < n) byteScan::blankCopy16(to + n - 16, from + n - 16);
         return;
     }
     for (size_t i = 0; i < n; i++) {
@@ -532,86 +458,22 @@ void eventBlankCopy_(char *to, const char *from, size_t n) {
     }
 }
 
-#if defined(__SSE2__)
 namespace {
-// Bit i set when byte i of the sixteen at `at` is white space (or, with
-// kNul, a NUL).
-template <bool kNul = false>
-inline unsigned spaceBits16(const char *at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    __m128i stop = spacesIn(v);
-    if constexpr (kNul) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-    return static_cast<unsigned>(_mm_movemask_epi8(stop));
+// Bit i set when byte i of the sixteen at `at` is white space other than
+// the blank (or, with kNul, a NUL).
+template <bool kNul>
+inline uint32_t spaceBits16(const char *at) {
+    uint32_t stop = byteScan::controlSpaces16(at);
+    if constexpr (kNul) stop |= byteScan::equal16(at, '\0');
+    return stop;
 }
 }  // namespace
-#endif
-
-#if defined(EVENT_LINE_AVX2)
-namespace {
-// Where the processor has 256-bit integer vectors, a line is looked over
-// 64 bytes at a time instead of 32 as below. Bit i set when byte i of the
-// 32 at `at` is white space (or, with kNul, a NUL).
-template <bool kNul>
-__attribute__((target("avx2"))) inline __m256i spaces32(__m256i v) {
-    const __m256i moved = _mm256_add_epi8(v, _mm256_set1_epi8(119));
-    const __m256i space = _mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 5), moved);
-    if constexpr (kNul) return _mm256_or_si256(space, _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
-    return space;
-}
-template <bool kNul>
-__attribute__((target("avx2"))) inline uint32_t spaceBits32(const char *at) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
-    return static_cast<uint32_t>(_mm256_movemask_epi8(spaces32<kNul>(v)));
-}
-
-// eventPlainLine_ (with kNul, eventPlainTextLine_) for at least 32 bytes.
-template <bool kNul>
-__attribute__((target("avx2"))) size_t plainLineWide(const char *at, size_t avail) {
-    size_t i = 0;
-    uint64_t spaces = 0;
-    for (; i + 64 <= avail; i += 64) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + i + 32));
-        const __m256i sa = spaces32<kNul>(a);
-        const __m256i sb = spaces32<kNul>(b);
-        const __m256i any = _mm256_or_si256(sa, sb);
-        if (!_mm256_testz_si256(any, any)) {
-            spaces = static_cast<uint32_t>(_mm256_movemask_epi8(sa)) |
-                     static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(sb))) << 32;
-            break;
-        }
-    }
-    if (spaces == 0) {
-        for (; i + 32 <= avail; i += 32)
-            if ((spaces = spaceBits32<kNul>(at + i)) != 0) break;
-        if (spaces == 0) {
-            if (i == avail) return SIZE_MAX;
-            spaces = spaceBits32<kNul>(at + avail - 32) >> (i - (avail - 32));
-            if (spaces == 0) return SIZE_MAX;
-        }
-    }
-    const size_t k = i + static_cast<size_t>(__builtin_ctzll(spaces));
-    return at[k] == '\n' ? k : SIZE_MAX;
-}
-
-// Whether the processor running the process has them (false for a line
-// read while the program's objects are still being built).
-const bool gWideLines = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-}  // namespace
-#endif
 
 namespace {
 
 // eventPlainLine_, and with kNul eventPlainTextLine_.
 template <bool kNul>
 size_t plainLine(const char *at, size_t avail) {
-#if defined(EVENT_LINE_AVX2)
-    if (avail >= 32 && gWideLines) return plainLineWide<kNul>(at, avail);
-#endif
-#if defined(__SSE2__)
     // The first white space, found 32 bytes at a time, then sixteen, the
     // last sixteen overlapping the ones before (their bytes already looked
     // at are masked off); the line reads the same when it is the newline.
@@ -632,7 +494,6 @@ size_t plainLine(const char *at, size_t avail) {
         const size_t k = i + static_cast<size_t>(__builtin_ctz(spaces));
         return at[k] == '\n' ? k : SIZE_MAX;
     }
-#endif
     for (size_t i = 0; i < avail; i++) {
         const unsigned char c = static_cast<unsigned char>(at[i]);
         if (c == '\n') return i;
@@ -650,9 +511,10 @@ size_t eventPlainTextLine_(const char *at, size_t avail) { return plainLine<true
 size_t normalizeEventLine_(char *line, size_t len) {
     if (len >= 16) {
         size_t i = 0;
-        for (; i + 16 <= len; i += 16) blank16(line + i);
+        for (; i + 16 <= len; i += 16)
+            if (byteScan::controlSpaces16(line + i) != 0) byteScan::blankCopy16(line + i, line + i);
         // The last bytes with the 16 that end the line (blanks stay blanks).
-        if (i < len) blank16(line + len - 16);
+        if (i < len) byteScan::blankCopy16(line + len - 16, line + len - 16);
     } else {
         for (size_t i = 0; i < len; i++)
             if (eventIsSpace_(static_cast<unsigned char>(line[i]))) line[i] = ' ';
@@ -687,25 +549,24 @@ namespace {
 
 // The commonest bodies are told to hold nothing for freeLogRec to release
 // by the fields it releases (their texts mostly taken back already by the
-// sequential readers) and cleared by their own size, known here (by 16-byte
-// stores, the last overlapping the one before: a string store would cost
-// more to start than the stores themselves); any other body is left to
-// clearReleased. False when the body is to be released.
+// sequential readers) and cleared by their own size, sixteen bytes a store
+// (the last overlapping the one before): for bodies of these sizes the
+// string store or the call a memset becomes costs more to start than the
+// stores themselves. Any other body is left to clearReleased. False when
+// the body is to be released.
 template <typename Body, typename... Owned>
-[[gnu::always_inline]] inline bool clearBody(Body *body, const Owned *...owned) {
-    if ((reinterpret_cast<uintptr_t>(owned) | ... | 0) != 0) return false;
+bool clearBody(Body *body, const Owned *...owned) {
+    if (((owned != nullptr) || ...)) return false;
     constexpr size_t n = sizeof *body;
     auto *at = reinterpret_cast<char *>(body);
-#if defined(__SSE2__)
-    if constexpr (n >= 16) {
-        const __m128i zero = _mm_setzero_si128();
+    if constexpr (n < 16) {
+        memset(at, 0, n);
+    } else {
+        static constexpr char kZeros[16] = {};
 #pragma GCC unroll 16
-        for (size_t i = 0; i + 16 <= n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i *>(at + i), zero);
-        if constexpr (n % 16 != 0) _mm_storeu_si128(reinterpret_cast<__m128i *>(at + n - 16), zero);
-        return true;
+        for (size_t i = 0; i + 16 <= n; i += 16) memcpy(at + i, kZeros, 16);
+        if constexpr (n % 16 != 0) memcpy(at + n - 16, kZeros, 16);
     }
-#endif
-    memset(at, 0, n);
     return true;
 }
 
@@ -745,45 +606,7 @@ void eventClearRecord_(eventRec *rec) {
 }
 
 int eventParseIntoClear_(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx) {
-    // Mostly a head kept in the context, then a TIME of ten digits whose
-    // first eight are those of the TIME read before and a blank: read here
-    // as parseLine reads it, with nothing kept on the stack; any other line
-    // is read by parseLine, from the start (nothing is written before the
-    // line is known to be such a one).
-    const eventParseCtx::Head *seen = knownHead(ctx, line, len);
-    if (seen == nullptr) return parseLine(line, len, rec, ctx, 1, false);
-    const char *const end = line + len;
-    const char *const timeAt = line + seen->len;
-    // (A reader that asks which bodies to keep is left to parseLine: no
-    // call is made here but the last.)
-    if (end - timeAt < 11 || ctx->timeLeadValue == 0 || ctx->keepBody != nullptr)
-        return parseLine(line, len, rec, ctx, 1, false);
-    uint64_t lead;
-    memcpy(&lead, timeAt, sizeof lead);
-    const unsigned d8 = static_cast<unsigned char>(timeAt[8] - '0'),
-                   d9 = static_cast<unsigned char>(timeAt[9] - '0');
-    if (lead != ctx->timeLead || d8 >= 10 || d9 >= 10 || static_cast<unsigned char>(timeAt[10] - '0') < 10)
-        return parseLine(line, len, rec, ctx, 1, false);
-    const long long when = ctx->timeLeadValue * 100LL + d8 * 10 + d9;
-    if (when >= INT32_MAX) return parseLine(line, len, rec, ctx, 1, false);
-    ctx->errMsg[0] = '\0';
-    ctx->lineStart = line;
-    static_assert(sizeof rec->version == sizeof seen->versionText);
-    memcpy(rec->version, seen->versionText, sizeof rec->version);  // zero-filled past the text
-    ctx->version = seen->version;
-    rec->eventTime = static_cast<int32_t>(when);
-    const char *const body = end - timeAt > 11 ? timeAt + 11 : end;
-    ctx->bodyStart = body;
-    const int32_t type = seen->type;
-    rec->type = type;
-    // The head's description, the TIME as the line writes it (a kept lead
-    // never starts with 0).
-    const size_t nameLen = seen->nameLen;
-    memcpy(ctx->errMsg, seen->named, sizeof seen->named);
-    memcpy(ctx->errMsg + nameLen + 1, timeAt, 10);
-    ctx->errMsg[nameLen + 1 + 10] = '\0';
-    if (type < 0) return VQBE_UNKNOWN_EVENT;
-    return readBody(body, end, rec, ctx);
+    return parseLine(line, len, rec, ctx, 1, false);
 }
 
 namespace {

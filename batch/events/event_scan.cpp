@@ -22,10 +22,7 @@
 #include <memory>
 #include <thread>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "base/runtime/byte_scan.h"
 #include "batch/events/event_release.h"
 
 namespace {
@@ -90,26 +87,14 @@ struct Job {
 // the group that holds it, the bytes before it that are other white space
 // are picked out from the same comparison.
 char *lineEndBlanking(char *p, char *end) {
-#if defined(__SSE2__)
-    const __m128i nine = _mm_set1_epi8(9);
-    const __m128i four = _mm_set1_epi8(4);
-    const __m128i one = _mm_set1_epi8(1);  // '\n' - 9
     for (; end - p >= 32; p += 32) {
-        // Bytes 9 to 13: d = byte - 9 is at most 4.
-        const __m128i a = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), nine);
-        const __m128i b = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16)), nine);
-        const __m128i sa = _mm_cmpeq_epi8(_mm_min_epu8(a, four), a);
-        const __m128i sb = _mm_cmpeq_epi8(_mm_min_epu8(b, four), b);
-        if (_mm_movemask_epi8(_mm_or_si128(sa, sb)) == 0) continue;
-        const uint32_t spaces =
-            static_cast<uint32_t>(_mm_movemask_epi8(sa)) | static_cast<uint32_t>(_mm_movemask_epi8(sb)) << 16;
-        const uint32_t ends = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, one))) |
-                              static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, one))) << 16;
+        const uint32_t spaces = byteScan::controlSpaces16(p) | byteScan::controlSpaces16(p + 16) << 16;
+        if (spaces == 0) continue;
+        const uint32_t ends = byteScan::equal16(p, '\n') | byteScan::equal16(p + 16, '\n') << 16;
         const uint32_t before = ends != 0 ? (ends & (0u - ends)) - 1 : ~0u;  // the bytes before the first end
         for (uint32_t blank = spaces & before; blank != 0; blank &= blank - 1) p[__builtin_ctz(blank)] = ' ';
         if (ends != 0) return p + __builtin_ctz(ends);
     }
-#endif
     for (; p < end; p++) {
         if (*p == '\n') return p;
         if (eventIsSpace_(static_cast<unsigned char>(*p))) *p = ' ';
