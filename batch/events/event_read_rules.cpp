@@ -59,12 +59,18 @@ size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out) {
 size_t eventScanTime_(const char *p, const char *end, int32_t *out) { return eventScanIntFrom_(p, end, out); }
 
 size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
-    // Mostly a blank (or none) and one digit (an id of no other cluster)
-    // that a blank or the end follows.
+    // Mostly a blank (or none) and fewer than nineteen digits (a job id, a
+    // size), which cannot pass the 64-bit range.
     const char *one = p < end && *p == ' ' ? p + 1 : p;
-    if (one < end && isDigit(*one) && (one + 1 == end || one[1] == ' ')) {
-        *out = *one - '0';
-        return static_cast<size_t>(one + 1 - p);
+    if (one < end && isDigit(*one)) {
+        const char *d = one;
+        const char *most = end - d > 18 ? d + 18 : end;
+        unsigned long long v = 0;
+        for (; d < most && isDigit(*d); d++) v = v * 10 + static_cast<unsigned>(*d - '0');
+        if (d == end || !isDigit(*d)) {
+            *out = static_cast<int64_t>(v);
+            return static_cast<size_t>(d - p);
+        }
     }
     bool neg;
     const char *s = digitsAt(p, end, &neg);
@@ -175,9 +181,29 @@ bool eventReadInts_(EventCursor_ *c, int32_t *const *fields, int n, const char *
 
 namespace {
 
-// The quoted string at the cursor; see eventQuoted_.
-inline bool quoted(EventCursor_ *c, const char **from, const char **to, size_t *doubled) {
-    return eventQuoted_(c, from, to, doubled);
+// The quoted string at the cursor: its raw text (doubled quotes as written)
+// from *from to *to and the number of doubled quotes in *doubled; the cursor
+// moves past the closing quote and the blank after it. False, with the
+// cursor unmoved, when the opening or the closing quote is missing.
+bool quoted(EventCursor_ *c, const char **from, const char **to, size_t *doubled) {
+    const char *q = c->pos < c->end && *c->pos == '"' ? c->pos : eventQuoteIn_(c->pos, c->end);
+    if (q == nullptr) return false;
+    const char *p = q + 1;
+    *doubled = 0;
+    for (;;) {
+        const char *close = eventQuoteIn_(p, c->end);
+        if (close == nullptr) return false;
+        if (close + 1 < c->end && close[1] == '"') {
+            ++*doubled;
+            p = close + 2;
+            continue;
+        }
+        *from = q + 1;
+        *to = close;
+        // Past the closing quote and the blank after it.
+        c->advance(static_cast<size_t>(close - c->pos) + 2);
+        return true;
+    }
 }
 
 // The text of a quoted string found by quoted() into `dest`, which holds
@@ -185,21 +211,22 @@ inline bool quoted(EventCursor_ *c, const char **from, const char **to, size_t *
 // The bytes asked for a text of n characters: a short one gets a short
 // text's block.
 constexpr size_t kShortText = kEventShortText_;
-static_assert(kShortText == 2 * byteScan::kBytes, "a short text is two byte-scan blocks");
 
 // A quoted text at the cursor of fewer than kShortText characters, without
-// a doubled quote, copied out of the line.
+// a doubled quote: where it stands in the line.
 struct ShortText {
-    char bytes[kShortText];  // the text's characters first
+    const char *from;  // its first character
+    const char *end;   // the end of the line
     size_t len;
-    // Copies the text and its NUL into `dest`, which holds kShortText bytes.
+    // Copies the text and its NUL into `dest`, which holds kShortText
+    // bytes: in one fixed run where the line holds it (the bytes past the
+    // text go along unused).
     void copyTo(char *dest) const {
-        memcpy(dest, bytes, kShortText);
+        if (static_cast<size_t>(end - from) >= kShortText)
+            memcpy(dest, from, kShortText);
+        else
+            memcpy(dest, from, len);
         dest[len] = '\0';
-    }
-    bool hasStar() const {
-        const uint32_t stars = byteScan::equal16(bytes, '*') | byteScan::equal16(bytes + 16, '*') << 16;
-        return (stars & ((uint32_t{1} << len) - 1)) != 0;
     }
 };
 
@@ -213,18 +240,10 @@ inline bool shortText(const EventCursor_ *c, ShortText *t) {
     const size_t room = static_cast<size_t>(c->end - from);
     const char *close = eventQuoteIn_(from, from + (room < kShortText ? room : kShortText));
     if (close == nullptr || (close + 1 < c->end && close[1] == '"')) return false;
-    const size_t n = static_cast<size_t>(close - from);
-    // Copied in one fixed run where the line holds it (the bytes past the
-    // text go along unused).
-    if (room >= kShortText) {
-        memcpy(t->bytes, from, kShortText);
-    } else {
-        memset(t->bytes, 0, kShortText);
-        memcpy(t->bytes, from, n);
-    }
-    t->len = n;
+    *t = {from, c->end, static_cast<size_t>(close - from)};
     return true;
 }
+
 inline size_t textRoom(size_t n) { return n < kShortText ? kShortText : n + 1; }
 // Copies the n characters at `from`, of a line that goes on to `end`, into
 // `dest` (textRoom(n) bytes) and ends them.
@@ -327,16 +346,46 @@ int eventReadField_(EventCursor_ *c, std::string *out, const char *name) {
     return eventReadQStr_(c, out, name) ? 0 : VQBE_BAD_EVENT;
 }
 
-int eventSkipFieldFailed_(EventCursor_ *c, const char *name) {
+namespace {
+
+// A quoted string field that is not kept: the checks and texts of
+// eventReadField_. 0 or 46.
+int skipFieldFailed(EventCursor_ *c, const char *name) {
     int column = c->pos >= c->end ? c->column() - 1 : c->column();
     eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", column, name);
     return VQBE_BAD_EVENT;
 }
-
-int eventSkipFixedAt_(EventCursor_ *c, size_t cap, size_t minLen, const char *name) {
+int skipField(EventCursor_ *c, const char *name) {
+    // Mostly the text starts at the cursor and holds no doubled quote.
+    if (c->pos < c->end && *c->pos == '"') {
+        const char *close = eventQuoteIn_(c->pos + 1, c->end);
+        if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
+            c->advance(static_cast<size_t>(close - c->pos) + 2);
+            return 0;
+        }
+    }
     const char *from, *to;
     size_t doubled;
-    if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) return eventSkipFieldFailed_(c, name);
+    if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) return skipFieldFailed(c, name);
+    return 0;
+}
+
+}  // namespace
+
+int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name) {
+    // Mostly a text of a fitting length that starts at the cursor and holds
+    // no doubled quote.
+    if (c->pos < c->end && *c->pos == '"') {
+        const char *close = eventQuoteIn_(c->pos + 1, c->end);
+        const size_t size = close != nullptr ? static_cast<size_t>(close - (c->pos + 1)) : 0;
+        if (close != nullptr && (close + 1 == c->end || close[1] != '"') && size >= minLen && size < cap) {
+            c->advance(static_cast<size_t>(close - c->pos) + 2);
+            return 0;
+        }
+    }
+    const char *from, *to;
+    size_t doubled;
+    if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) return skipFieldFailed(c, name);
     size_t size = static_cast<size_t>(to - from) - doubled;
     if (size < minLen || size + 1 > cap) {
         eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column(), name);
@@ -377,7 +426,8 @@ namespace {
 }  // namespace
 
 int eventReadDupText_(EventCursor_ *c, char **field, const char *name) {
-    // Mostly a short text, copied in fixed runs.
+    // Mostly a short text, copied in fixed runs into the block a short text
+    // gets.
     ShortText t;
     if (!shortText(c, &t)) return readDupLong(c, field, name);
     char *copy = eventTextBlock_(c->ctx->textBlocks, field, kShortText);
@@ -398,13 +448,13 @@ int eventReadFixed_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, cons
             // Mostly fewer than sixteen characters, copied in two runs of
             // eight or four (overlapping) rather than by a call.
             if (n >= 8 && n <= 16) {
-                memcpy(dest, t.bytes, 8);
-                memcpy(dest + n - 8, t.bytes + n - 8, 8);
+                memcpy(dest, t.from, 8);
+                memcpy(dest + n - 8, t.from + n - 8, 8);
             } else if (n >= 4 && n < 8) {
-                memcpy(dest, t.bytes, 4);
-                memcpy(dest + n - 4, t.bytes + n - 4, 4);
+                memcpy(dest, t.from, 4);
+                memcpy(dest + n - 4, t.from + n - 4, 4);
             } else {
-                memcpy(dest, t.bytes, n);
+                memcpy(dest, t.from, n);
             }
             dest[n] = '\0';
             c->advance(n + 3);
@@ -501,7 +551,7 @@ namespace {
             }
             t.copyTo(name);
             (*arr)[i] = name;
-            if (t.hasStar()) *starred = true;
+            if (!*starred && hasStar(t.from, t.from + t.len)) *starred = true;
             c->advance(t.len + 3);
             continue;
         }
@@ -563,7 +613,7 @@ int eventSkipNetworks_(EventCursor_ *c, int32_t *count) {
         return VQBE_BAD_EVENT;
     }
     for (int32_t i = 0; i < *count; i++) {
-        if (int rc = eventSkipField_(c, "networkID[i]")) return rc;
+        if (int rc = skipField(c, "networkID[i]")) return rc;
         int32_t windows = 0;
         int32_t *w[] = {&windows};
         if (!eventReadNums_(c, w, 1, " num_window")) return VQBE_BAD_EVENT;
@@ -594,7 +644,7 @@ int EventBodyReader_::numFailed(const char *tail) {
     return VQBE_BAD_EVENT;
 }
 
-int EventBodyReader_::skip(const char *name) { return eventSkipField_(&c, name); }
+int EventBodyReader_::skip(const char *name) { return skipField(&c, name); }
 
 int EventBodyReader_::names(int32_t *count, char ***arr, const char *entry) {
     if (check) return eventSkipNames_(&c, count, entry, nullptr);

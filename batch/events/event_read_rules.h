@@ -180,67 +180,16 @@ inline const char *eventQuoteIn_(const char *p, const char *end) {
 // blocks handed from record to record fit any of them.
 constexpr size_t kEventShortText_ = 32;
 
-// The quoted string at the cursor: its raw text (doubled quotes as written)
-// from *from to *to and the number of doubled quotes in *doubled; the cursor
-// moves past the closing quote and the blank after it. False, with the
-// cursor unmoved, when the opening or the closing quote is missing.
-inline bool eventQuoted_(EventCursor_ *c, const char **from, const char **to, size_t *doubled) {
-    const char *q = c->pos < c->end && *c->pos == '"' ? c->pos : eventQuoteIn_(c->pos, c->end);
-    if (q == nullptr) return false;
-    const char *p = q + 1;
-    *doubled = 0;
-    for (;;) {
-        const char *close = eventQuoteIn_(p, c->end);
-        if (close == nullptr) return false;
-        if (close + 1 < c->end && close[1] == '"') {
-            ++*doubled;
-            p = close + 2;
-            continue;
-        }
-        *from = q + 1;
-        *to = close;
-        // Past the closing quote and the blank after it.
-        c->advance(static_cast<size_t>(close - c->pos) + 2);
-        return true;
-    }
-}
-
-// The same for a field that is not kept: the same checks and texts.
-int eventSkipFieldFailed_(EventCursor_ *c, const char *name);
-inline int eventSkipField_(EventCursor_ *c, const char *name) {
-    // Mostly the text starts at the cursor and holds no doubled quote.
-    if (c->pos < c->end && *c->pos == '"') {
-        const char *close = eventQuoteIn_(c->pos + 1, c->end);
-        if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
-            c->advance(static_cast<size_t>(close - c->pos) + 2);
-            return 0;
-        }
-    }
-    const char *from, *to;
-    size_t doubled;
-    if (c->pos >= c->end || !eventQuoted_(c, &from, &to, &doubled)) return eventSkipFieldFailed_(c, name);
-    return 0;
-}
-// eventReadFixed_ for a field that is not kept: the same checks and texts.
-int eventSkipFixedAt_(EventCursor_ *c, size_t cap, size_t minLen, const char *name);
-inline int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name) {
-    // Mostly a text of a fitting length that starts at the cursor and holds
-    // no doubled quote.
-    if (c->pos < c->end && *c->pos == '"') {
-        const char *close = eventQuoteIn_(c->pos + 1, c->end);
-        const size_t size = close != nullptr ? static_cast<size_t>(close - (c->pos + 1)) : 0;
-        if (close != nullptr && (close + 1 == c->end || close[1] != '"') && size >= minLen && size < cap) {
-            c->advance(static_cast<size_t>(close - c->pos) + 2);
-            return 0;
-        }
-    }
-    return eventSkipFixedAt_(c, cap, minLen, name);
-}
-// The same duplicated into *field (what was there is freed): 0, 46 or 55.
+// A quoted string field that is not kept, into a fixed field holding
+// minLen to cap - 1 characters: the checks, texts and cursor moves of
+// eventReadFixed_. 0 or 46.
+int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name);
+// A quoted string field duplicated into *field (what was there is freed),
+// the cursor past it and the blank after it: 0, 46 or 55.
 int eventReadDupText_(EventCursor_ *c, char **field, const char *name);
 inline int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
     // Mostly an empty text that a blank follows (a field the record leaves
-    // empty): the block a short text gets, ended at once.
+    // empty): the block a short text gets, ended at once, without a call.
     if (c->end - c->pos >= 3 && c->pos[0] == '"' && c->pos[1] == '"' && c->pos[2] == ' ') {
         char *copy = eventTextBlock_(c->ctx->textBlocks, field, kEventShortText_);
         if (copy == nullptr) return VQBE_EVENT_NOMEM;
