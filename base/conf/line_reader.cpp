@@ -16,11 +16,7 @@
 
 namespace {
 
-using readerBuffers::freshBuf;
-using readerBuffers::isWhite;
-using readerBuffers::kNoMemory;
-using readerBuffers::kUnreadable;
-using readerBuffers::releaseBuf;
+using namespace readerBuffers;
 
 constexpr size_t kLineBufSize = 4352;   // first size of every line buffer
 constexpr int kGetc2Size = 32768;       // process-wide buffer of _getNextLine_

@@ -10,12 +10,7 @@
 
 namespace {
 
-using readerBuffers::freshBuf;
-using readerBuffers::isWhite;
-using readerBuffers::kBadQuoted;
-using readerBuffers::kBadSyntax;
-using readerBuffers::kNoMemory;
-using readerBuffers::releaseBuf;
+using namespace readerBuffers;
 
 constexpr size_t kValueBufSize = 512;  // first size of the value buffers
 

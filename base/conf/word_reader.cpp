@@ -10,12 +10,7 @@
 
 namespace {
 
-using readerBuffers::freshBuf;
-using readerBuffers::isWhite;
-using readerBuffers::kBadQuoted;
-using readerBuffers::kBadSyntax;
-using readerBuffers::kNoMemory;
-using readerBuffers::releaseBuf;
+using namespace readerBuffers;
 
 constexpr size_t kGrowStep = 512;       // getNextWordSet2's buffer grows by this
 constexpr size_t kWordSet2Size = 4608;  // first size of getNextWordSet2's buffer
