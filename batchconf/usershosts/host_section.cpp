@@ -57,22 +57,56 @@ const char *const kColumns[K_COUNT] = {"HOST_NAME", "MXJ",       "RUN_WINDOW",  
 
 enum lineKind { LINE_DEFAULT, LINE_HOST, LINE_TYPE, LINE_MODEL };
 
-// Whether the name is one of the cluster's models, or of its types.
-bool isModel(const vqInfo *info, const char *name) {
-    for (int i = 0; i < info->nModels && i < KIO_MAX_MODELS; i++)
-        if (strcmp(info->hostModels[i], name) == 0) return true;
-    return false;
-}
-bool isType(const vqInfo *info, const char *name) {
-    for (int i = 0; i < info->nTypes && i < KIO_MAX_TYPES; i++)
-        if (strcmp(info->hostTypes[i], name) == 0) return true;
-    return false;
-}
+// Names are told apart by their first byte before they are compared whole
+// (every line of a site's file asks, of up to a thousand model names).
+bool sameName(const char *a, const char *b) { return a[0] == b[0] && strcmp(a, b) == 0; }
+
+// The model and type names of the cluster, for the question every line of a
+// site's file asks: is its name one of them? A name whose first byte and
+// length no model or type name has is none of them, told without reading the
+// names (a cluster has up to a thousand models: without this a read of
+// 10,000 matched hosts takes 1 ms more).
+class kindNames {
+public:
+    explicit kindNames(const vqInfo *info) : info_(info) {
+        for (int i = 0; i < info->nModels && i < KIO_MAX_MODELS; i++) note(info->hostModels[i]);
+        for (int i = 0; i < info->nTypes && i < KIO_MAX_TYPES; i++) note(info->hostTypes[i]);
+    }
+    bool isModel(const char *name, size_t len) const {
+        if (!maybe(name, len)) return false;
+        for (int i = 0; i < info_->nModels && i < KIO_MAX_MODELS; i++)
+            if (sameName(info_->hostModels[i], name)) return true;
+        return false;
+    }
+    bool isType(const char *name, size_t len) const {
+        if (!maybe(name, len)) return false;
+        for (int i = 0; i < info_->nTypes && i < KIO_MAX_TYPES; i++)
+            if (sameName(info_->hostTypes[i], name)) return true;
+        return false;
+    }
+
+private:
+    const vqInfo *info_;
+    uint64_t firsts_[4] = {};
+    uint64_t lengths_ = 0;  // bit min(length, 63)
+
+    static size_t lengthBit(size_t len) { return len < 63 ? len : 63; }
+    void note(const char *name) {
+        if (name == nullptr) return;
+        const auto first = static_cast<unsigned char>(name[0]);
+        firsts_[first / 64] |= uint64_t{1} << (first % 64);
+        lengths_ |= uint64_t{1} << lengthBit(strlen(name));
+    }
+    bool maybe(const char *name, size_t len) const {
+        const auto first = static_cast<unsigned char>(name[0]);
+        return (firsts_[first / 64] >> (first % 64) & 1) != 0 && (lengths_ >> lengthBit(len) & 1) != 0;
+    }
+};
 
 float modelFactor(const vqInfo *info, const char *model) {
     if (!model) return kUnsetFloat;
     for (int i = 0; i < info->nModels && i < KIO_MAX_MODELS; i++)
-        if (strcmp(info->hostModels[i], model) == 0) return info->cpuFactors[i];
+        if (sameName(info->hostModels[i], model)) return info->cpuFactors[i];
     return kUnsetFloat;
 }
 
@@ -179,6 +213,12 @@ public:
             grow(room);
         } catch (const std::bad_alloc &) {
         }
+    }
+
+    // Asks the memory for the slot where add starts for the hash (always
+    // inlined: a call that only prefetches is dropped whole).
+    [[gnu::always_inline]] void prefetch(uint32_t hash) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
     }
 
     // Every name into a hash table (made here; the caller frees it). false
@@ -306,7 +346,7 @@ bool readColumns(confKeyEnt *keys, int n, lineRecord &rec, lineKind kind, const 
 
 // The name and kind of a line from its HOST_NAME value; false when the line
 // is to be ignored (logged).
-bool nameLine(const char *v, int options, const vqInfo *info, const char *fname, int lineNum,
+bool nameLine(const char *v, int options, const kindNames &kinds, const char *fname, int lineNum,
               std::string &name, lineKind &kind) {
     // Over the last line's name, in the room it left (names are short).
     const size_t len = strlen(v);
@@ -317,7 +357,7 @@ bool nameLine(const char *v, int options, const vqInfo *info, const char *fname,
         return true;
     }
     if (ns_getIgnoreHostNameCheck() == 1) {
-        kind = isModel(info, v) ? LINE_MODEL : (isType(info, v) ? LINE_TYPE : LINE_HOST);
+        kind = kinds.isModel(v, len) ? LINE_MODEL : (kinds.isType(v, len) ? LINE_TYPE : LINE_HOST);
         return true;
     }
     char official[1025];
@@ -330,9 +370,9 @@ bool nameLine(const char *v, int options, const vqInfo *info, const char *fname,
         kind = LINE_HOST;
         return true;
     }
-    if (isModel(info, v)) {
+    if (kinds.isModel(v, len)) {
         kind = LINE_MODEL;
-    } else if (isType(info, v)) {
+    } else if (kinds.isType(v, len)) {
         kind = LINE_TYPE;
     } else {
         vq_syslog(
@@ -379,6 +419,7 @@ struct hostLines {
     lineNameSet lineNames;
     confLineValues values;  // the line's values, which the keys point into
     bool vmEnabled = isVmAddOnEnabled() != 0;
+    const kindNames kinds{info};
 
     hostLines(confKeyEnt *keys, int n, const char *fname, int *lineNum, vqInfo *info, int options)
         : keys(keys), n(n), k(keys + n), fname(fname), lineNum(lineNum), info(info), options(options) {}
@@ -459,15 +500,17 @@ struct hostLines {
             return NEXT;
         }
         lineKind kind = LINE_HOST;
-        if (!nameLine(v, options, info, fname, *lineNum, name, kind)) return NEXT;
+        if (!nameLine(v, options, kinds, fname, *lineNum, name, kind)) return NEXT;
         // The line's name prepared once: for the names of the section, the
         // cluster's look-up and the table's. A key is not made only when
         // memory ran out, as an add fails.
         nameKey.assign(name.c_str());
         const uint32_t nameHash = nameKey.ok() ? nameKey.hash[nameKey.count - 1] : 0;
-        // The memory of the look-up of a host line (in the cluster, or in
-        // the table when names are taken as written) asked for while the
-        // columns are read: a site's index does not stay in the cache.
+        // The memory of the section's names and of the look-up of a host
+        // line (in the cluster, or in the table when names are taken as
+        // written) asked for together, while the columns are read: a site's
+        // indexes do not stay in the cache.
+        lineNames.prefetch(nameHash);
         if (options != 0 && kind == LINE_HOST) prefetchClusterHostKey_(nameKey);
         if (options == 0 && kind == LINE_HOST) prefetchHostKey_(nameKey);
         int isNew = 0;
