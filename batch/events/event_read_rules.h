@@ -135,11 +135,11 @@ bool eventReadStr_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, const
 // The record version is at least x (equal within a relative tolerance of
 // 0.00001, or greater), or after x (greater and not equal).
 constexpr double eventAbs_(double d) { return d < 0 ? -d : d; }
-constexpr bool eventAtLeast_(float v, double x) {
+[[gnu::always_inline]] constexpr bool eventAtLeast_(float v, double x) {
     double d = v;
     return d > x || eventAbs_(d - x) <= 0.00001 * eventAbs_(d);
 }
-constexpr bool eventAfter_(float v, double x) {
+[[gnu::always_inline]] constexpr bool eventAfter_(float v, double x) {
     double d = v;
     return d > x && eventAbs_(d - x) > 0.00001 * eventAbs_(d);
 }
@@ -149,12 +149,12 @@ constexpr bool eventAfter_(float v, double x) {
 struct EventAtLeast_ {
     double x;
     constexpr EventAtLeast_(double x) : x(x) {}
-    bool holds(float v) const { return eventAtLeast_(v, x); }
+    [[gnu::always_inline]] bool holds(float v) const { return eventAtLeast_(v, x); }
 };
 struct EventAfter_ {
     double x;
     constexpr EventAfter_(double x) : x(x) {}
-    bool holds(float v) const { return eventAfter_(v, x); }
+    [[gnu::always_inline]] bool holds(float v) const { return eventAfter_(v, x); }
 };
 
 // The reused text string fields are unquoted into: one per thread, so that
