@@ -3,6 +3,7 @@
 #   scripts/build.sh release   build/          warnings as errors, tests and benchmarks
 #   scripts/build.sh asan      build-asan/     AddressSanitizer + UndefinedBehaviorSanitizer, tests
 #   scripts/build.sh tsan      build-tsan/     ThreadSanitizer, tests
+#   scripts/build.sh plain     build-plain/    warnings as errors, tests, the plain twins of the byte scans
 #   scripts/build.sh fuzz      build-fuzz/     clang, libFuzzer targets
 #   scripts/build.sh main      build-main/     the libraries, the programs and the test peer
 # Target names after the kind build only those targets (and what they need),
@@ -17,10 +18,11 @@ case "$kind" in
   release) dir=build;      args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_WERROR=ON -DVQ_BENCH=ON) ;;
   asan)    dir=build-asan; args=(-DCMAKE_BUILD_TYPE=Debug -DVQ_WERROR=ON -DVQ_SANITIZE=ON) ;;
   tsan)    dir=build-tsan; args=(-DCMAKE_BUILD_TYPE=Debug -DVQ_WERROR=ON -DVQ_TSAN=ON) ;;
+  plain)   dir=build-plain; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_WERROR=ON -DVQ_SIMD=0) ;;
   fuzz)    dir=build-fuzz; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_FUZZ=ON
                                  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   main)    dir=build-main; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo); targets=(qzctl qzrevive qzgrow qzbook qzzones vqpeer) ;;
-  *) echo "usage: $0 release|asan|tsan|fuzz|main [target...]" >&2; exit 2 ;;
+  *) echo "usage: $0 release|asan|tsan|plain|fuzz|main [target...]" >&2; exit 2 ;;
 esac
 if [ $# -gt 0 ]; then
   targets=("$@")

@@ -1,9 +1,5 @@
 #include "base/conf/cond_reader.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -17,6 +13,7 @@
 
 #include "base/conf/conf_msg.h"
 #include "base/conf/line_reader.h"
+#include "base/runtime/byte_scan.h"
 #include "base/runtime/hash_table.h"
 #include "base/runtime/os_shim.h"
 #include "base/runtime/twobyte.h"
@@ -429,51 +426,16 @@ inline char *nextInBlock(confHandle *h, int *lineNum) {
     return node->lines[at];
 }
 
-#if defined(__SSE2__)
 // cleanLine's step: sixteen bytes of a stored line, copied to o as they are;
 // the place of the first byte that cleanLine changes or stops at among them
 // ('#', '\\', a byte above 0x7f or below 14: the NUL and white space
 // other than ' '), or 16 when there is none.
-constexpr size_t kStep = 16;
+constexpr size_t kStep = byteScan::kBytes;
 inline size_t copyStep(const char *s, char *o) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
-    const __m128i below14 = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(13)), v);
-    const __m128i marked = _mm_or_si128(_mm_or_si128(below14, _mm_cmpeq_epi8(v, _mm_set1_epi8('#'))),
-                                        _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
-    // The high bit of v marks the bytes above 0x7f.
-    const uint32_t odd = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(marked, v)));
+    memcpy(o, s, kStep);
+    const uint32_t odd = byteScan::controlOrHigh16(s, '#', '\\');
     return odd != 0 ? static_cast<size_t>(__builtin_ctz(odd)) : kStep;
 }
-#else
-// The bytes of the word that cleanLine changes or stops at ('#', '\\', a
-// byte above 0x7f or below 14: the NUL and white space other than ' '),
-// each marked by its high bit. Only the lowest mark is exact: a byte below
-// it is never one of them, and the marks above it may be off (a carry or
-// borrow out of a marked byte), which no caller looks at.
-uint64_t oddBytes(uint64_t w) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHigh = kOnes * 0x80;
-    // The high bit of each byte of zeroIn(x) tells whether that byte of x is
-    // zero.
-    auto zeroIn = [](uint64_t x) { return (x - kOnes) & ~x & kHigh; };
-    // '\t'..'\r' are 9..13: bytes below 14.
-    uint64_t below14 = ((w + kOnes * (0x80 - 14)) ^ kHigh) & kHigh;
-    return (w & kHigh) | below14 | zeroIn(w ^ (kOnes * '#')) | zeroIn(w ^ (kOnes * '\\'));
-}
-
-// cleanLine's step: a word of a stored line, copied to o as it is; the place
-// of its first byte that cleanLine changes or stops at, or 8 when there is
-// none.
-constexpr size_t kStep = 8;
-inline size_t copyStep(const char *s, char *o) {
-    uint64_t w;
-    memcpy(&w, s, 8);
-    memcpy(o, &w, 8);
-    const uint64_t odd = oddBytes(w);
-    return odd != 0 ? static_cast<size_t>(__builtin_ctzll(odd)) / 8 : kStep;
-}
-#endif
 
 // Cleans one stored line (of a block, read a step at a time up to a step
 // past its end) into walkBuf's line from offset `at`, setting the line's

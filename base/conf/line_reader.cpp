@@ -1,5 +1,4 @@
-// Line and word reader: logical lines from streams, memory texts and file
-// handles; words and values cut from lines; the quoted-string record notation.
+// Line reader: logical lines from streams, memory texts and file handles.
 #include "base/conf/line_reader.h"
 
 #include <cerrno>
@@ -8,10 +7,8 @@
 #include <cstring>
 #include <unistd.h>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
+#include "base/conf/reader_buffers.h"
+#include "base/runtime/byte_scan.h"
 #include "base/runtime/os_shim.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/twobyte.h"
@@ -19,36 +16,20 @@
 
 namespace {
 
+using namespace readerBuffers;
+
 constexpr size_t kLineBufSize = 4352;   // first size of every line buffer
-constexpr size_t kGrowStep = 512;       // getNextWordSet2's buffer grows by this
-constexpr size_t kValueBufSize = 512;   // first size of the value buffers
-constexpr size_t kWordSet2Size = 4608;  // first size of getNextWordSet2's buffer
 constexpr int kGetc2Size = 32768;       // process-wide buffer of _getNextLine_
 constexpr int kHandleBufSize = 32768;   // default read buffer of a fileHandler
 
-constexpr int kNoMemory = 23;
-constexpr int kBadSyntax = 68;
-constexpr int kUnreadable = 80;
-constexpr int kBadQuoted = 126;
 
 // How a byte source reports that it has no byte to give.
 constexpr int kEndOfInput = -1;  // the input ended
 constexpr int kByteLimit = -2;   // a file handle's byte limit was reached
 constexpr int kReadError = -3;   // a read failed (errno tells why)
 
-// Every result buffer of the module and the read-ahead of _getNextLine_.
+// The line buffers of the readers and the read-ahead of _getNextLine_.
 struct LineReaderState {
-    char word[4096];         // getNextWord_
-    char word1[4608];        // getNextWord1_
-    char word2[4096];        // getNextWord2_
-    char wordNoStrip[4096];  // getNextWordNoStrip_
-    char wordSet[4608];      // getNextWordSet
-    char str[2048];          // getNextStr_
-    char *wordSet2;          // getNextWordSet2
-    char *valueQ;            // getNextValueQ_
-    char *valueQLong;        // getNextValueQLong_
-    char *valueQEx;          // getNextValueQEx_
-    char *valueQ2;           // getNextValueQ2_
     char *lineD2;            // getNextLineD2_ line
     size_t lineD2Size;
     char *rawD2;             // getNextLineD2_ raw copy
@@ -60,28 +41,10 @@ struct LineReaderState {
     unsigned char getc2Buf[kGetc2Size];
     int getc2Pos;
     int getc2Fill;
-    char *brackets;          // stripBlanksBetweenBrackets
     int (*readFault)(void);  // test hook consulted before every read
 };
 
 LineReaderState g_lr;
-
-void releaseBuf(char *&slot) {
-    std::free(slot);
-    slot = nullptr;
-}
-
-void releaseBuf(char *&slot, size_t &size) {
-    releaseBuf(slot);
-    size = 0;
-}
-
-// Releases the old contents of a per-call heap buffer and allocates it afresh.
-char *freshBuf(char *&slot, size_t size) {
-    releaseBuf(slot);
-    slot = static_cast<char *>(std::malloc(size));
-    return slot;
-}
 
 // A line buffer kept between calls: allocated at its first size when
 // missing. False when memory cannot be had.
@@ -92,10 +55,6 @@ bool keptBuf(char *&slot, size_t &size) {
     slot = static_cast<char *>(std::malloc(kLineBufSize));
     size = slot != nullptr ? kLineBufSize : 0;
     return slot != nullptr;
-}
-
-inline bool isWhite(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 void countLine(int *lineCounter) {
@@ -136,18 +95,15 @@ ssize_t readBlock(int fd, void *buf, size_t size) {
 //
 // The logical-line algorithm looks for the next byte that needs a decision
 // (a newline, and with comment handling a double quote, a '#' or a
-// backslash) a block of bytes at a time, storing each block into the line as
-// it goes, white space made blanks. A block is sixteen bytes on every x86-64
-// processor and thirty-two where the processor has AVX2 (chosen once, when
-// the module is loaded); elsewhere the bytes are taken one at a time.
+// backslash) sixteen bytes at a time (base/runtime/byte_scan.h), storing
+// each block into the line as it goes, white space made blanks; the bytes
+// after the last whole block are taken one at a time.
 //
 // A block scanner offers two steps on the block at p:
 //   take(p, line, raw, flag): stores the block into line with white space
 //     made blanks (and as it is into raw, unless NULL) and returns one bit
 //     for each byte that needs a decision (bit i for p[i]);
 //   newlines(p): one bit for each newline of the block.
-// No vector crosses a function boundary, so that the wide scanner's steps
-// can carry an instruction set of their own.
 // ---------------------------------------------------------------------------
 
 inline bool needsDecision(char c, int flag) {
@@ -158,95 +114,22 @@ inline bool needsDecision(char c, int flag) {
 // feed, carriage return) becomes a blank in a line.
 inline char blanked(char c) { return static_cast<unsigned char>(c - 9) < 5 && c != '\n' ? ' ' : c; }
 
-// No blocks: every byte is taken on its own.
-struct ByteSteps {
-    static constexpr size_t kWidth = 0;
-    static uint32_t take(const char *, char *, char *, int) { return 0; }
-    static uint32_t newlines(const char *) { return 0; }
-};
-
-#if defined(__SSE2__)
-struct NarrowBlocks {
-    static constexpr size_t kWidth = 16;
+struct Blocks {
+    static constexpr size_t kWidth = byteScan::kBytes;
 
     static uint32_t take(const char *p, char *line, char *raw, int flag) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        // Bytes 9 to 13 (tab, newline, vertical tab, form feed, return)
-        // become blanks: every other byte is at least 14 or below 9, and
-        // below 9 it is kept by the maximum with zero.
-        const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
-        const __m128i white = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(4)), d);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(line),
-                         _mm_max_epu8(v, _mm_and_si128(white, _mm_set1_epi8(' '))));
-        if (raw != nullptr) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(raw), v);
-        }
-        __m128i stop = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
-        if (flag != 0) {
-            stop = _mm_or_si128(stop, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                                                _mm_cmpeq_epi8(v, _mm_set1_epi8('#'))),
-                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-        }
-        return static_cast<uint32_t>(_mm_movemask_epi8(stop));
+        // Bytes 9 to 13 (the newline among them) become blanks: a newline
+        // stops the block's use at its place anyway.
+        byteScan::blankCopy16(line, p);
+        if (raw != nullptr) memcpy(raw, p, kWidth);
+        uint32_t stop = byteScan::equal16(p, '\n');
+        if (flag != 0)
+            stop |= byteScan::equal16(p, '"') | byteScan::equal16(p, '#') | byteScan::equal16(p, '\\');
+        return stop;
     }
 
-    static uint32_t newlines(const char *p) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-    }
+    static uint32_t newlines(const char *p) { return byteScan::equal16(p, '\n'); }
 };
-#else
-using NarrowBlocks = ByteSteps;
-#endif
-
-#if defined(__x86_64__) || defined(__i386__)
-#define VQ_WIDE_LINE_BLOCKS 1
-
-// The bytes that need a decision, looked up by their low four bits (which
-// differ for all four): a byte needs one when the entry for its low bits is
-// the byte itself. 0x80 marks an unused entry; it matches no byte, since a
-// byte with the high bit set looks up 0.
-alignas(16) constexpr char kDecisionBytes[16] = {'\x80', '\x80', '"',    '#',    '\x80', '\x80',
-                                                 '\x80', '\x80', '\x80', '\x80', '\n',   '\x80',
-                                                 '\\',   '\x80', '\x80', '\x80'};
-alignas(16) constexpr char kNewlineOnly[16] = {'\x80', '\x80', '\x80', '\x80', '\x80', '\x80',
-                                               '\x80', '\x80', '\x80', '\x80', '\n',   '\x80',
-                                               '\x80', '\x80', '\x80', '\x80'};
-
-struct WideBlocks {
-    static constexpr size_t kWidth = 32;
-
-    [[gnu::target("avx2")]] static uint32_t take(const char *p, char *line, char *raw, int flag) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-        // Bytes 9 to 13 plus 0x77 are the five lowest signed byte values.
-        const __m256i white =
-            _mm256_cmpgt_epi8(_mm256_set1_epi8(-123), _mm256_add_epi8(v, _mm256_set1_epi8(0x77)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(line),
-                            _mm256_blendv_epi8(v, _mm256_set1_epi8(' '), white));
-        if (raw != nullptr) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(raw), v);
-        }
-        const __m256i table = _mm256_broadcastsi128_si256(
-            _mm_load_si128(reinterpret_cast<const __m128i *>(flag != 0 ? kDecisionBytes : kNewlineOnly)));
-        const __m256i stop = _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, v), v);
-        return static_cast<uint32_t>(_mm256_movemask_epi8(stop));
-    }
-
-    [[gnu::target("avx2")]] static uint32_t newlines(const char *p) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
-        return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))));
-    }
-};
-
-bool wideBlocksAvailable() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
-// Whether the line readers scan with WideBlocks. Read before the module's
-// own start-up, it is false and the narrow blocks serve.
-bool g_wideBlocks = wideBlocksAvailable();
-#endif
 
 // ---------------------------------------------------------------------------
 // Logical lines
@@ -672,34 +555,14 @@ struct HandleSource {
 };
 
 // ---------------------------------------------------------------------------
-// The line readers' bodies, each compiled for every block scanner: run is
-// the body, called through runWidest.
+// The line readers' bodies, compiled with the block scanner: run is
+// the body, called through runBlocks.
 // ---------------------------------------------------------------------------
 
-// The body compiled whole for one block scanner: flattened, so that the wide
-// scanner's steps are compiled with their instruction set inside it, and
-// kept out of the public routine, which only picks one.
+// The body with the block scanner, inlined into one routine.
 template <class Reader, class... Args>
-[[gnu::flatten, gnu::noinline]] char *runNarrow(Args... args) {
-    return Reader::template run<NarrowBlocks>(args...);
-}
-
-#if defined(VQ_WIDE_LINE_BLOCKS)
-template <class Reader, class... Args>
-[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] char *runWide(Args... args) {
-    return Reader::template run<WideBlocks>(args...);
-}
-#endif
-
-// The body with the widest block scanner the processor has.
-template <class Reader, class... Args>
-inline char *runWidest(Args... args) {
-#if defined(VQ_WIDE_LINE_BLOCKS)
-    if (g_wideBlocks) {
-        return runWide<Reader>(args...);
-    }
-#endif
-    return runNarrow<Reader>(args...);
+[[gnu::flatten, gnu::noinline]] char *runBlocks(Args... args) {
+    return Reader::template run<Blocks>(args...);
 }
 
 // getNextLineD2_, with the raw copy (kRaw) or without it.
@@ -847,25 +710,17 @@ struct HandleLines {
 
 void vq_setLineReadFault_(int (*hook)(void)) { g_lr.readFault = hook; }
 
-int vq_setLineWideBlocks_(int wide) {
-#if defined(VQ_WIDE_LINE_BLOCKS)
-    g_wideBlocks = wide != 0 && wideBlocksAvailable();
-    return g_wideBlocks ? 1 : 0;
-#else
-    (void)wide;
-    return 0;
-#endif
-}
+int vq_setLineWideBlocks_(int) { return 0; }
 
 char *getNextLineD2_(FILE *fp, int *lineCounter, int flag, char **rawOut, int wantRaw) {
     if (wantRaw != 0 && rawOut != nullptr) {
-        return runWidest<StreamLines<true>>(fp, lineCounter, flag, rawOut);
+        return runBlocks<StreamLines<true>>(fp, lineCounter, flag, rawOut);
     }
-    return runWidest<StreamLines<false>>(fp, lineCounter, flag, rawOut);
+    return runBlocks<StreamLines<false>>(fp, lineCounter, flag, rawOut);
 }
 
 char *getNextLineD_(FILE *fp, int *lineCounter, int flag) {
-    return runWidest<StreamLines<false>>(fp, lineCounter, flag, static_cast<char **>(nullptr));
+    return runBlocks<StreamLines<false>>(fp, lineCounter, flag, static_cast<char **>(nullptr));
 }
 
 char *getNextLineC_(FILE *fp, int *lineCounter, int flag) {
@@ -893,7 +748,7 @@ int getbufc(char **cursor) {
 }
 
 char *getBufNextLineD_(char **cursor, int *lineCounter, int flag) {
-    return runWidest<BufLines>(cursor, lineCounter, flag);
+    return runBlocks<BufLines>(cursor, lineCounter, flag);
 }
 
 char *getBufNextLineC_(char **cursor, int *lineCounter, int flag) {
@@ -909,11 +764,11 @@ char *getBufNextLineC_(char **cursor, int *lineCounter, int flag) {
 }
 
 char *_getNextLine_(FILE *fp, int *lineCounter, int flag) {
-    return runWidest<FdLines>(fp, lineCounter, flag);
+    return runBlocks<FdLines>(fp, lineCounter, flag);
 }
 
 char *_getNextLine3_(fileHandler *handle, int *lineCounter, int flag, int *eofOut) {
-    return runWidest<HandleLines>(handle, lineCounter, flag, eofOut);
+    return runBlocks<HandleLines>(handle, lineCounter, flag, eofOut);
 }
 
 void subNewLine_(char *text) {
@@ -992,684 +847,11 @@ void _closefile_(fileHandler *h) {
     std::free(h);
 }
 
-// ---------------------------------------------------------------------------
-// Words
-// ---------------------------------------------------------------------------
-
-namespace {
-
-// Passes over the characters `skip` accepts, copies what follows up to the
-// first character `stop` accepts (at most size - 1 characters, size > 0)
-// into buf and leaves the cursor where the copy stopped. Null when nothing
-// was copied.
-template <typename Skip, typename Stop>
-char *copyToken(char **cursor, char *buf, size_t size, Skip skip, Stop stop) {
-    const char *p = *cursor;
-    while (skip(*p)) {
-        ++p;
-    }
-    size_t n = 0;
-    while (*p != '\0' && !stop(*p) && n < size - 1) {
-        buf[n++] = *p++;
-    }
-    *cursor = const_cast<char *>(p);
-    if (n == 0) {
-        return nullptr;
-    }
-    buf[n] = '\0';
-    return buf;
-}
-
-bool whiteChar(char c) { return isWhite(static_cast<unsigned char>(c)); }
-
-// Copies the white-space-ended word at *cursor into buf (at most size - 1
-// characters) and leaves the cursor where the copy stopped.
-char *copyWord(char **cursor, char *buf, size_t size) {
-    if (cursor == nullptr || *cursor == nullptr || buf == nullptr || size == 0) {
-        return nullptr;
-    }
-    return copyToken(cursor, buf, size, whiteChar, whiteChar);
-}
-
-char *copyWord2(char **cursor, char *buf, size_t size) {
-    if (cursor == nullptr || *cursor == nullptr || buf == nullptr || size == 0) {
-        return nullptr;
-    }
-    const char *p = *cursor;
-    while (isWhite(static_cast<unsigned char>(*p))) {
-        ++p;
-    }
-    size_t n = 0;
-    bool inBrackets = false;
-    while (*p != '\0' && n < size - 1) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (inBrackets) {
-            if (isWhite(c)) {
-                ++p;
-                continue;
-            }
-            if (c == ']') {
-                inBrackets = false;
-            }
-        } else {
-            if (isWhite(c)) {
-                break;
-            }
-            if (c == '[') {
-                inBrackets = true;
-            }
-        }
-        buf[n++] = *p++;
-    }
-    *cursor = const_cast<char *>(p);
-    if (n == 0) {
-        return nullptr;
-    }
-    buf[n] = '\0';
-    return buf;
-}
-
-}  // namespace
-
-char *getNextWord_(char **cursor) { return copyWord(cursor, g_lr.word, sizeof g_lr.word); }
-
-char *getNextWord_r(char **cursor, char *buffer, int size) {
-    if (buffer == nullptr || size <= 0) {
-        return nullptr;
-    }
-    return copyWord(cursor, buffer, static_cast<size_t>(size));
-}
-
-char *getNextWord1_(char **cursor) {
-    if (cursor == nullptr || *cursor == nullptr) {
-        return nullptr;
-    }
-    return copyToken(cursor, g_lr.word1, sizeof g_lr.word1, whiteChar,
-                     [](char c) { return whiteChar(c) || c == ',' || c == '[' || c == ']'; });
-}
-
-char *getNextWord2_(char **cursor) { return copyWord2(cursor, g_lr.word2, sizeof g_lr.word2); }
-
-char *getNextWord2_r(char **cursor, char *buffer, int size) {
-    if (buffer == nullptr || size <= 0) {
-        return nullptr;
-    }
-    return copyWord2(cursor, buffer, static_cast<size_t>(size));
-}
-
-char *getNextWordNoStrip_(char **cursor) {
-    if (cursor == nullptr || *cursor == nullptr) {
-        return nullptr;
-    }
-    char *buf = g_lr.wordNoStrip;
-    const size_t size = sizeof g_lr.wordNoStrip;
-    const char *p = *cursor;
-    size_t n = 0;
-    while (*p != '\0' && isWhite(static_cast<unsigned char>(*p)) && n < size - 1) {
-        buf[n++] = *p++;
-    }
-    while (*p != '\0' && !isWhite(static_cast<unsigned char>(*p)) && n < size - 1) {
-        buf[n++] = *p++;
-    }
-    *cursor = const_cast<char *>(p);
-    if (n == 0) {
-        return nullptr;
-    }
-    buf[n] = '\0';
-    return buf;
-}
-
-int charInSet(char c, const char *set) {
-    if (c == '\0' || set == nullptr) {
-        return 0;
-    }
-    return std::strchr(set, c) != nullptr ? 1 : 0;
-}
-
-int setInStr(const char *text, const char *set) {
-    if (text == nullptr || *text == '\0' || set == nullptr) {
-        return 0;
-    }
-    for (const char *p = set; *p != '\0'; ++p) {
-        if (twc_strchr(text, static_cast<unsigned char>(*p)) != nullptr) {
-            return 1;
-        }
-    }
-    return 0;
-}
-
-char *getNextWordSet(char **cursor, const char *separators) {
-    if (cursor == nullptr || *cursor == nullptr) {
-        return nullptr;
-    }
-    auto separator = [separators](char c) { return charInSet(c, separators) != 0; };
-    return copyToken(cursor, g_lr.wordSet, sizeof g_lr.wordSet, separator, separator);
-}
-
-char *getNextWordSet2(char **cursor, const char *separators) {
-    LineReaderState &s = g_lr;
-    if (cursor == nullptr || *cursor == nullptr) {
-        return nullptr;
-    }
-    if (freshBuf(s.wordSet2, kWordSet2Size) == nullptr) {
-        vqerrno = kNoMemory;
-        return nullptr;
-    }
-    size_t size = kWordSet2Size;
-    const char *p = *cursor;
-    while (charInSet(*p, separators) != 0) {
-        ++p;
-    }
-    size_t n = 0;
-    while (*p != '\0' && charInSet(*p, separators) == 0) {
-        if (n + 1 >= size) {
-            char *q = static_cast<char *>(std::realloc(s.wordSet2, size + kGrowStep));
-            if (q == nullptr) {
-                releaseBuf(s.wordSet2);
-                vqerrno = kNoMemory;
-                return nullptr;
-            }
-            s.wordSet2 = q;
-            size += kGrowStep;
-        }
-        s.wordSet2[n++] = *p++;
-    }
-    *cursor = const_cast<char *>(p);
-    if (n == 0) {
-        return nullptr;
-    }
-    s.wordSet2[n] = '\0';
-    return s.wordSet2;
-}
-
-char *getNextStr_(char **cursor, const char *quotes) {
-    if (cursor == nullptr || *cursor == nullptr) {
-        return nullptr;
-    }
-    char *buf = g_lr.str;
-    const size_t cap = sizeof g_lr.str - 1;
-    char *p = *cursor;
-    while (*p == ' ') {
-        ++p;
-    }
-    *cursor = p;
-    if (*p == '\0') {
-        return nullptr;
-    }
-    if (charInSet(*p, quotes) != 0) {
-        ++p;
-        *cursor = p;
-        const char *close = nullptr;
-        for (const char *q = quotes; *q != '\0' && close == nullptr; ++q) {
-            close = std::strchr(p, *q);
-        }
-        if (close == nullptr || close == p) {
-            vqerrno = kBadQuoted;
-            return nullptr;
-        }
-        size_t n = static_cast<size_t>(close - p);
-        // Too long for the buffer: refused rather than cut.
-        if (n > cap) {
-            vqerrno = kBadQuoted;
-            return nullptr;
-        }
-        std::memcpy(buf, p, n);
-        buf[n] = '\0';
-        *cursor = const_cast<char *>(close) + 1;
-        if (std::strspn(buf, " ") == n) {
-            vqerrno = kBadQuoted;
-            return nullptr;
-        }
-        return buf;
-    }
-    size_t n = 0;
-    while (*p != '\0' && *p != ' ' && charInSet(*p, quotes) == 0 && n < cap) {
-        buf[n++] = *p++;
-    }
-    *cursor = p;
-    if (n == 0) {
-        return nullptr;
-    }
-    buf[n] = '\0';
-    return buf;
-}
-
-// ---------------------------------------------------------------------------
-// Values
-// ---------------------------------------------------------------------------
-
-namespace {
-
-// A growing value buffer held in one of the module's slots.
-class ValueBuf {
-public:
-    explicit ValueBuf(char *&slot) : slot_(slot) {}
-
-    // Releases the previous value and allocates room for a first word of
-    // length n; false (vqerrno 23) when memory cannot be had.
-    bool start(size_t n) {
-        size_ = (n < kValueBufSize) ? kValueBufSize : 2 * n + 1;
-        if (freshBuf(slot_, size_) == nullptr) {
-            vqerrno = kNoMemory;
-            return false;
-        }
-        len_ = 0;
-        slot_[0] = '\0';
-        return true;
-    }
-
-    // Appends n bytes (after one blank when asked), growing by at least
-    // n + 512, and at least doubling, when they do not fit; false when the
-    // buffer cannot grow (the value so far stays).
-    bool append(const char *s, size_t n, bool blankBefore = false) {
-        size_t need = n + (blankBefore ? 1 : 0);
-        if (len_ + need + 1 > size_) {
-            size_t newSize = size_ + n + kValueBufSize;
-            if (newSize < 2 * size_) {
-                newSize = 2 * size_;
-            }
-            char *p = static_cast<char *>(std::realloc(slot_, newSize));
-            if (p == nullptr) {
-                return false;
-            }
-            slot_ = p;
-            size_ = newSize;
-        }
-        if (blankBefore) {
-            slot_[len_++] = ' ';
-        }
-        std::memcpy(slot_ + len_, s, n);
-        len_ += n;
-        slot_[len_] = '\0';
-        return true;
-    }
-
-    bool appendWord(const char *w, bool blankBefore) { return append(w, std::strlen(w), blankBefore); }
-
-    void cut(size_t at) {
-        len_ = at;
-        slot_[at] = '\0';
-    }
-
-    void fail(int err) {
-        releaseBuf(slot_);
-        vqerrno = err;
-    }
-
-    char *data() const { return slot_; }
-    size_t len() const { return len_; }
-
-private:
-    char *&slot_;
-    size_t size_ = 0;
-    size_t len_ = 0;
-};
-
-// First steps shared by the word-based value readers: the next word, and
-// whether it opens a value. Returns the word; *opened tells whether the open
-// character was dropped (or the lone open character replaced by the next
-// word). NULL with vqerrno 68 when a lone open character has no word after it.
-char *firstValueWord(char **cursor, char open, bool *opened) {
-    *opened = false;
-    char *w = getNextWord_(cursor);
-    if (w == nullptr || w[0] != open) {
-        return w;
-    }
-    *opened = true;
-    if (w[1] == '\0') {
-        w = getNextWord_(cursor);
-        if (w == nullptr) {
-            vqerrno = kBadSyntax;
-        }
-        return w;
-    }
-    return w + 1;
-}
-
-// Position of the first close character at nesting depth 0, or -1. The
-// scan goes on from *from at *depth (both 0 for a scan from the start) and
-// leaves them where it stopped, so that a value that grows is scanned once
-// in all, with the result of a scan from its start.
-long depthZeroClose(const char *v, size_t len, char open, char close, size_t *from, long *depth) {
-    for (size_t i = *from; i < len; ++i) {
-        if (v[i] == close) {
-            if (*depth == 0) {
-                *from = i;
-                return static_cast<long>(i);
-            }
-            --*depth;
-        } else if (v[i] == open) {
-            ++*depth;
-        }
-    }
-    *from = len;
-    return -1;
-}
-
-}  // namespace
-
-char *getNextValueQ_(char **cursor, char open, char close) {
-    vqerrno = 0;
-    bool opened;
-    char *w = firstValueWord(cursor, open, &opened);
-    if (w == nullptr || !opened) {
-        return w;
-    }
-    ValueBuf v(g_lr.valueQ);
-    size_t n = std::strlen(w);
-    if (!v.start(n)) {
-        return nullptr;
-    }
-    v.append(w, n);
-    const char *first = std::strchr(v.data(), close);
-    if (first != nullptr) {
-        if (first[1] != '\0') {
-            v.fail(kBadSyntax);
-            return nullptr;
-        }
-        v.cut(static_cast<size_t>(first - v.data()));
-        return v.data();
-    }
-    for (;;) {
-        w = getNextWord_(cursor);
-        if (w == nullptr) {
-            v.fail(kBadSyntax);
-            return nullptr;
-        }
-        if (w[0] == close && w[1] == '\0') {
-            return v.data();
-        }
-        // The value holds no close character yet, so its last one can only
-        // be in the word appended now.
-        size_t at = v.len();
-        size_t n = std::strlen(w);
-        if (!v.append(w, n, true)) {
-            return v.data();
-        }
-        const void *last = memrchr(v.data() + at, close, n + 1);
-        if (last != nullptr) {
-            size_t pos = static_cast<size_t>(static_cast<const char *>(last) - v.data());
-            if (pos + 1 != v.len()) {
-                v.fail(kBadSyntax);
-                return nullptr;
-            }
-            v.cut(pos);
-            return v.data();
-        }
-    }
-}
-
-char *getNextValueInPlace_(char **cursor) {
-    if (cursor == nullptr || *cursor == nullptr) {
-        return getNextValueQ_(cursor, '(', ')');
-    }
-    char *p = *cursor;
-    while (isWhite(static_cast<unsigned char>(*p))) {
-        ++p;
-    }
-    *cursor = p;
-    if (*p == '(') {
-        return getNextValueQ_(cursor, '(', ')');
-    }
-    char *end = p;
-    while (*end != '\0' && !isWhite(static_cast<unsigned char>(*end))) {
-        ++end;
-    }
-    if (static_cast<size_t>(end - p) >= sizeof g_lr.word - 1) {
-        return getNextValueQ_(cursor, '(', ')');  // cut as getNextWord_ cuts it
-    }
-    vqerrno = 0;
-    if (end == p) {
-        return nullptr;
-    }
-    if (*end != '\0') {
-        *end++ = '\0';
-    }
-    *cursor = end;
-    return p;
-}
-
-char *getNextValueQLong_(char **cursor, char open, char close) {
-    vqerrno = 0;
-    bool opened;
-    char *w = firstValueWord(cursor, open, &opened);
-    if (w == nullptr || !opened) {
-        return w;
-    }
-    ValueBuf v(g_lr.valueQLong);
-    size_t n = std::strlen(w);
-    if (!v.start(n)) {
-        return nullptr;
-    }
-    v.append(w, n);
-    const char *first = std::strchr(v.data(), close);
-    if (first != nullptr) {
-        v.cut(static_cast<size_t>(first - v.data()));
-        return v.data();
-    }
-    for (;;) {
-        w = getNextWordNoStrip_(cursor);
-        if (w == nullptr) {
-            v.fail(kBadSyntax);
-            return nullptr;
-        }
-        if (w[0] == close && w[1] == '\0') {
-            return v.data();
-        }
-        // As in getNextValueQ_, only the appended word can hold the last
-        // close character.
-        size_t at = v.len();
-        size_t n = std::strlen(w);
-        if (!v.append(w, n)) {
-            return v.data();
-        }
-        const void *last = memrchr(v.data() + at, close, n);
-        if (last != nullptr) {
-            v.cut(static_cast<size_t>(static_cast<const char *>(last) - v.data()));
-            return v.data();
-        }
-    }
-}
-
-char *getNextValueQEx_(char **cursor, char open, char close) {
-    vqerrno = 0;
-    bool opened;
-    char *w = firstValueWord(cursor, open, &opened);
-    if (w == nullptr || !opened) {
-        return w;
-    }
-    ValueBuf v(g_lr.valueQEx);
-    size_t n = std::strlen(w);
-    if (!v.start(n)) {
-        return nullptr;
-    }
-    v.append(w, n);
-    size_t scanned = 0;
-    long depth = 0;
-    for (bool firstWord = true;; firstWord = false) {
-        if (!firstWord) {
-            w = getNextWord_(cursor);
-            if (w == nullptr) {
-                v.fail(kBadSyntax);
-                return nullptr;
-            }
-            if (w[0] == close && w[1] == '\0') {
-                return v.data();
-            }
-            if (!v.appendWord(w, true)) {
-                return v.data();
-            }
-        }
-        long at = depthZeroClose(v.data(), v.len(), open, close, &scanned, &depth);
-        if (at >= 0) {
-            if (static_cast<size_t>(at) + 1 != v.len()) {
-                v.fail(kBadSyntax);
-                return nullptr;
-            }
-            v.cut(static_cast<size_t>(at));
-            return v.data();
-        }
-    }
-}
-
-char *getNextValueQ2_(char **cursor, char open, char close) {
-    vqerrno = 0;
-    if (cursor == nullptr || *cursor == nullptr) {
-        return nullptr;
-    }
-    char *p = *cursor;
-    while (isWhite(static_cast<unsigned char>(*p))) {
-        ++p;
-    }
-    *cursor = p;
-    if (*p == '\0') {
-        return nullptr;
-    }
-    ValueBuf v(g_lr.valueQ2);
-    if (!v.start(0)) {
-        return nullptr;
-    }
-    if (*p != open) {
-        vqerrno = kBadQuoted;
-        char *start = p;
-        while (*p != '\0' && !isWhite(static_cast<unsigned char>(*p))) {
-            ++p;
-        }
-        if (!v.append(start, static_cast<size_t>(p - start))) {
-            v.fail(kNoMemory);
-            return nullptr;
-        }
-        *cursor = p;
-        return v.data();
-    }
-    ++p;
-    const char *end = std::strchr(p, close);
-    if (end == nullptr) {
-        v.fail(kBadSyntax);
-        return nullptr;
-    }
-    for (; p < end; ++p) {
-        if (!isWhite(static_cast<unsigned char>(*p)) && !v.append(p, 1)) {
-            break;  // the value gathered so far
-        }
-    }
-    *cursor = const_cast<char *>(end) + 1;
-    return v.data();
-}
-
-// ---------------------------------------------------------------------------
-// Quoted strings
-// ---------------------------------------------------------------------------
-
-int addQStr(FILE *fp, const char *text) {
-    if (fp == nullptr) {
-        return -1;
-    }
-    if (text == nullptr) {
-        text = "";
-    }
-    if (putc(' ', fp) == EOF || putc('"', fp) == EOF) {
-        return -1;
-    }
-    for (const char *p = text; *p != '\0'; ++p) {
-        if (*p == '"' && putc('"', fp) == EOF) {
-            return -1;
-        }
-        if (putc(*p, fp) == EOF) {
-            return -1;
-        }
-    }
-    return putc('"', fp) == EOF ? -1 : 0;
-}
-
-int stripQStr(const char *source, char *destination) {
-    if (source == nullptr || destination == nullptr) {
-        return -1;
-    }
-    const char *p = std::strchr(source, '"');
-    if (p == nullptr) {
-        return -1;
-    }
-    ++p;
-    char *out = destination;
-    while (*p != '\0') {
-        if (*p == '"') {
-            if (p[1] == '"') {
-                *out++ = '"';
-                p += 2;
-                continue;
-            }
-            *out = '\0';
-            long consumed = (p - source) + 1;
-            return consumed > INT_MAX ? -1 : static_cast<int>(consumed);
-        }
-        *out++ = *p++;
-    }
-    return -1;
-}
-
-// ---------------------------------------------------------------------------
-// Other helpers
-// ---------------------------------------------------------------------------
-
-char *reverse_strstr(const char *text, const char *pattern) {
-    if (text == nullptr || pattern == nullptr) {
-        return nullptr;
-    }
-    const char *last = nullptr;
-    const char *p = text;
-    const char *hit;
-    while ((hit = std::strstr(p, pattern)) != nullptr) {
-        last = hit;
-        if (*hit == '\0') {
-            break;
-        }
-        p = hit + 1;
-    }
-    return const_cast<char *>(last);
-}
-
-char *stripBlanksBetweenBrackets(const char *name) {
-    if (name == nullptr) {
-        return nullptr;
-    }
-    if (std::strchr(name, '[') == nullptr) {
-        return putstr_(name);
-    }
-    char *out = freshBuf(g_lr.brackets, std::strlen(name) + 1);
-    if (out == nullptr) {
-        return nullptr;
-    }
-    size_t n = 0;
-    bool inBrackets = false;
-    for (const char *p = name; *p != '\0'; ++p) {
-        if (*p == '[') {
-            inBrackets = true;
-        } else if (*p == ']') {
-            inBrackets = false;
-        } else if (*p == ' ' && inBrackets) {
-            continue;
-        }
-        out[n++] = *p;
-    }
-    out[n] = '\0';
-    return out;
-}
-
 void wipeLineWords_(void) {
+    wipeWordBuffers_();
+    wipeValueBuffers_();
+    wipeNameBuffers_();
     LineReaderState &s = g_lr;
-    // Whole: a shorter word after a secret leaves the secret's tail.
-    explicit_bzero(s.word, sizeof s.word);
-    explicit_bzero(s.word1, sizeof s.word1);
-    explicit_bzero(s.word2, sizeof s.word2);
-    explicit_bzero(s.wordNoStrip, sizeof s.wordNoStrip);
-    explicit_bzero(s.wordSet, sizeof s.wordSet);
-    explicit_bzero(s.str, sizeof s.str);
-    // The value buffers hold a text up to its terminator; nothing of a value
-    // lies beyond it.
-    char *values[] = {s.wordSet2, s.valueQ, s.valueQLong, s.valueQEx, s.valueQ2, s.brackets};
-    for (char *value : values)
-        if (value != nullptr) explicit_bzero(value, std::strlen(value));
     // A line buffer keeps what a longer line before left past the terminator.
     if (s.lineD2 != nullptr) explicit_bzero(s.lineD2, s.lineD2Size);
     if (s.rawD2 != nullptr) explicit_bzero(s.rawD2, s.rawD2Size);
@@ -1679,7 +861,7 @@ void wipeLineWords_(void) {
 
 int free4words(void) {
     LineReaderState &s = g_lr;
-    releaseBuf(s.valueQ);
+    releaseValueQ_();
     releaseBuf(s.lineD2, s.lineD2Size);
     releaseBuf(s.rawD2, s.rawD2Size);
     releaseBuf(s.bufLine, s.bufLineSize);

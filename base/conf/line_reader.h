@@ -96,9 +96,8 @@ void subNewLine_(char *text);
 // as errno, as a failing read() would. NULL removes the hook.
 void vq_setLineReadFault_(int (*hook)(void));
 
-// Test seam: 0 makes the line readers look at sixteen bytes at a time even
-// where the processor has wider blocks; any other value goes back to the
-// widest it has. Returns 1 when wider blocks are in use afterwards.
+// Test seam kept for the tests that ask for wider blocks: the line readers
+// look at sixteen bytes at a time everywhere, so this returns 0.
 int vq_setLineWideBlocks_(int wide);
 
 // ---------------------------------------------------------------------------
@@ -136,124 +135,20 @@ int _getc3(struct fileHandler *handle);
 // Closes the stream and frees the handle with its buffers. NULL does nothing.
 void _closefile_(struct fileHandler *handle);
 
-// ---------------------------------------------------------------------------
-// Words
-//
-// A cursor is the address of a text pointer. Each reader skips leading
-// separators, copies one word, leaves the cursor on the character that ended
-// the word and returns the word, or NULL when nothing was copied. A word too
-// long for a fixed buffer is cut there and the cursor left inside it, so the
-// rest comes back as the next word.
-// ---------------------------------------------------------------------------
-
-// Word ended by white space; at most 4095 characters.
-char *getNextWord_(char **cursor);
-
-// getNextWord_ into the caller's buffer (at most size - 1 characters); NULL
-// when the buffer is NULL or the size is not above 0.
-char *getNextWord_r(char **cursor, char *buffer, int size);
-
-// A word also ends before ',', '[' and ']'; when one of them comes first,
-// NULL is returned with the cursor on it (the caller steps over it). At most
-// 4607 characters.
-char *getNextWord1_(char **cursor);
-
-// Between '[' and the next ']' white space neither ends the word nor is
-// copied: 'hostA[1 - 4]' is the word 'hostA[1-4]'. At most 4095 characters
-// (size - 1 for the _r form).
-char *getNextWord2_(char **cursor);
-char *getNextWord2_r(char **cursor, char *buffer, int size);
-
-// Copies the white space before the word too (4095 characters in all); a rest
-// of white space only is returned as it is.
-char *getNextWordNoStrip_(char **cursor);
-
-// Words separated by any character of the set instead of white space; at most
-// 4607 characters.
-char *getNextWordSet(char **cursor, const char *separators);
-
-// The same into a heap buffer of the module that grows as needed (released at
-// the next call); vqerrno 23 and NULL when memory runs out.
-char *getNextWordSet2(char **cursor, const char *separators);
-
-// 1 when the character is one of the set (the terminating NUL never
-// matches), else 0.
-int charInSet(char c, const char *set);
-
-// 1 when any character of the set occurs in the text (never inside a
-// two-byte character when Shift-JIS input is on), 0 otherwise and for an
-// empty text.
-int setInStr(const char *text, const char *set);
-
-// Next value ended by a blank or a quote character, or, when it starts with
-// one of the quote characters, the text up to the first of the quote
-// characters (in their order) found after it. Leading blanks (' ' only) are
-// skipped. vqerrno 126 and NULL for an empty, unclosed or blank-only quoted
-// text, and for a quoted text longer than 2047 characters. An unquoted value
-// is cut at 2047 characters like a word.
-char *getNextStr_(char **cursor, const char *quotes);
+// The words, values, quoted strings and name helpers cut from the lines
+// read here have files of their own; their interfaces come with this one.
+#include "base/conf/name_text.h"
+#include "base/conf/quoted_text.h"
+#include "base/conf/value_reader.h"
+#include "base/conf/word_reader.h"
 
 // ---------------------------------------------------------------------------
-// Values: a plain word, or a text between an open and a close character
-// (such as '"' and '"', or '(' and ')') that may span several words. All set
-// vqerrno to 0 on entry; NULL with vqerrno still 0 means no further word.
-// vqerrno 68: no closing character, or one in the wrong place; 23: no memory.
-// Each has its own heap buffer, released at its next call.
+// Clean-up
 // ---------------------------------------------------------------------------
 
-// Words inside the enclosing characters come back separated by one blank. A
-// plain word is returned in getNextWord_'s buffer.
-char *getNextValueQ_(char **cursor, char open, char close);
-
-// As getNextValueQ_(cursor, '(', ')'), except that a plain word (one that
-// fits getNextWord_'s buffer) is left where it is in the line, which must be
-// writable: the blank after it becomes its NUL and the cursor goes past it.
-// Values in parentheses come back in getNextValueQ_'s buffer.
-char *getNextValueInPlace_(char **cursor);
-
-// Keeps the spacing between the words as read.
-char *getNextValueQLong_(char **cursor, char open, char close);
-
-// Counts nesting: the value ends at the first close character at depth 0.
-char *getNextValueQEx_(char **cursor, char open, char close);
-
-// Works on the raw text: the enclosed text with its white space dropped; a
-// value without the open character is copied to the next white space and
-// returned with vqerrno 126.
-char *getNextValueQ2_(char **cursor, char open, char close);
-
-// ---------------------------------------------------------------------------
-// Quoted-string notation of one-line records
-// ---------------------------------------------------------------------------
-
-// Writes a blank, a double quote, the text with every double quote doubled
-// and a closing double quote. 0, or -1 as soon as one character cannot be
-// written (what was written stays). A NULL text is written as "".
-int addQStr(FILE *fp, const char *text);
-
-// Reads one quoted string starting at the first double quote of the source
-// into the destination (which must hold as many bytes as remain in the
-// source). Returns the number of source characters through the closing
-// quote, or -1 when there is no opening or no closing quote (the destination
-// is then not to be used).
-int stripQStr(const char *source, char *destination);
-
-// ---------------------------------------------------------------------------
-// Other helpers
-// ---------------------------------------------------------------------------
-
-// The last occurrence of the pattern in the text (occurrences may overlap),
-// or NULL.
-char *reverse_strstr(const char *text, const char *pattern);
-
-// NULL for NULL. A name without '[' comes back as a fresh heap copy that the
-// caller frees; any other as a copy in this module's buffer (valid until the
-// next call) with every blank between a '[' and the following ']' removed.
-char *stripBlanksBetweenBrackets(const char *name);
-
-// Wipes what the module's buffers hold: the word and value buffers and the
-// kept line buffers, after a line that carried a secret went through them.
-// Results handed out before are wiped with them.
+// Wipes what the readers' buffers hold: the word, value and name buffers and
+// the kept line buffers, after a line that carried a secret went through
+// them. Results handed out before are wiped with them.
 void wipeLineWords_(void);
 
 // Releases the value buffer of getNextValueQ_, the buffers of getNextLineD2_

@@ -9,13 +9,10 @@
 #include <string>
 #include <strings.h>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 #include "base/conf/conf_msg.h"
 #include "base/conf/include_file.h"
 #include "base/conf/line_reader.h"
+#include "base/runtime/byte_scan.h"
 #include "base/runtime/log_mask.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/vq_errno.h"
@@ -314,27 +311,11 @@ constexpr size_t kTextPad = 16;
 // length `len`), bit i for byte at + i; the NUL and every byte past it count
 // as blanks, so a word always ends within the line's bits.
 inline __attribute__((always_inline)) uint64_t blankBits(const char *text, size_t at, size_t len) {
-#if defined(__SSE2__)
-    // '\t'..'\r' are the bytes at most 4 above '\t'.
-    auto chunk = [text](size_t from) -> uint64_t {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + from));
-        const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
-        const __m128i white = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(4)), d);
-        const __m128i blank = _mm_or_si128(white, _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-        return static_cast<uint32_t>(_mm_movemask_epi8(blank));
-    };
     const size_t left = len - at;
-    uint64_t bits = chunk(at);
-    if (left >= 16) bits |= chunk(at + 16) << 16;
-    if (left >= 32) bits |= chunk(at + 32) << 32;
-    if (left >= 48) bits |= chunk(at + 48) << 48;
-#else
-    uint64_t bits = 0;
-    for (size_t i = 0; i < 64 && at + i < len; ++i) {
-        const char c = text[at + i];
-        if (c == ' ' || (c >= '\t' && c <= '\r')) bits |= uint64_t{1} << i;
-    }
-#endif
+    uint64_t bits = byteScan::spaces16(text + at);
+    if (left >= 16) bits |= uint64_t{byteScan::spaces16(text + at + 16)} << 16;
+    if (left >= 32) bits |= uint64_t{byteScan::spaces16(text + at + 32)} << 32;
+    if (left >= 48) bits |= uint64_t{byteScan::spaces16(text + at + 48)} << 48;
     // The line holds no NUL of its own: from its end on, everything is blank.
     if (len - at < 64) bits |= ~uint64_t{0} << (len - at);
     return bits;

@@ -19,7 +19,7 @@
 #include "batch/core/vqb_init.h"
 #include "batch/extras/cleanup_registry.h"
 #include "batch/objmsg/msg_usergroup.h"
-#include "batchconf/usershosts/condensed_hosts.h"
+#include "batch/core/condensed_hosts.h"
 
 int vqbJobInfoChan_ = -1;
 

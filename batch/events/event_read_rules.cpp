@@ -10,10 +10,6 @@
 #include <cstring>
 #include <mutex>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/runtime/num_scan.h"
 #include "base/wire/user_identity.h"
 #include "batch/core/submit_ext.h"
@@ -33,145 +29,26 @@ void eventAppendErr_(eventParseCtx *ctx, const char *fmt, ...) {
 
 namespace {
 
-// Whether the eight bytes at p are all decimal digits, and their value.
-// Little-endian hosts only (the first byte is the lowest).
-bool eightDigits(const char *p, uint64_t *w) {
-    memcpy(w, p, sizeof *w);
-    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL, kZeros = 0x3030303030303030ULL;
-    // '0' to '9' are 0x30 to 0x39: 0x3 above, and still so with 6 added.
-    return (*w & kHigh) == kZeros && ((*w + 0x0606060606060606ULL) & kHigh) == kZeros;
-}
-uint32_t eightValue(uint64_t w) {
-    w -= 0x3030303030303030ULL;
-    w = w * 10 + (w >> 8);  // pairs of digits
-    w = (((w & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-         (((w >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
-        32;
-    return static_cast<uint32_t>(w);
-}
+bool isDigit(char ch) { return static_cast<unsigned char>(ch - '0') < 10; }
 
-// How many of the eight bytes at p are decimal digits before the first
-// other byte (8 when all are), with the bytes in *w. Little-endian hosts
-// only.
-size_t digitsIn8(const char *p, uint64_t *w) {
-    memcpy(w, p, sizeof *w);
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    const uint64_t x = *w ^ (kOnes * '0');  // a digit becomes its value
-    // The top bit of each byte that is no digit: one above 0x7F, or whose
-    // low seven bits reach 10 (0x76 added carries no byte into the next).
-    const uint64_t other = (((x & (kOnes * 0x7F)) + kOnes * 0x76) | x) & (kOnes * 0x80);
-    return other == 0 ? 8 : static_cast<size_t>(__builtin_ctzll(other) >> 3);
-}
-// The value of the first n (1 to 7) digits of the eight bytes w.
-uint32_t leadingValue(uint64_t w, size_t n) {
-    // The digits moved to the top, after as many leading zeros.
-    const uint64_t shifted = w << (8 * (8 - n));
-    const uint64_t zeros = 0x3030303030303030ULL >> (8 * n);
-    return eightValue(shifted | zeros);
-}
-
-// Blanks, a sign and digits: the digits' start, or null when none follows.
-const char *digitsAt(const char *p, const char *end, bool *neg) {
+// White space, then a sign: where the digits start, or null when none does.
+inline const char *digitsAt(const char *p, const char *end, bool *neg) {
     while (p < end && eventIsSpace_(static_cast<unsigned char>(*p))) p++;
     *neg = false;
     if (p < end && (*p == '-' || *p == '+')) *neg = *p++ == '-';
-    return p < end && static_cast<unsigned char>(*p - '0') < 10 ? p : nullptr;
+    return p < end && isDigit(*p) ? p : nullptr;
 }
-
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
-// The number of decimal digits the sixteen bytes begin with (16 when all
-// are).
-inline unsigned digitRun16(__m128i raw) {
-    const __m128i bytes = _mm_sub_epi8(raw, _mm_set1_epi8('0'));
-    const unsigned digits = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(9)), bytes)));
-    return static_cast<unsigned>(__builtin_ctz(~digits));
-}
-inline unsigned digitRun16(const char *p) {
-    return digitRun16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
-}
-#endif
 
 }  // namespace
 
 size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
-    // Mostly a blank (or none) and fewer than ten digits: their count found
-    // in one sixteen-byte compare, their value below any clamp.
-    const char *one = p + (p < end && *p == ' ');
-    if (end - one >= 16) {
-        const unsigned n = digitRun16(one);
-        if (n >= 1 && n <= 9) {
-            uint64_t w;
-            memcpy(&w, one, sizeof w);
-            const uint32_t v = n < 8    ? leadingValue(w, n)
-                               : n == 8 ? eightValue(w)
-                                        : eightValue(w) * 10 + static_cast<uint32_t>(one[8] - '0');
-            *out = static_cast<int32_t>(v);
-            return static_cast<size_t>(one + n - p);
-        }
-    }
-#endif
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
-    if (end - one >= 8 && end - one < 16) {
-        // Near the end of the line (mostly a last number of fewer than
-        // eight digits): the line's last sixteen bytes, moved down to start
-        // at the number, zeros (no digits) past the end.
-        const ptrdiff_t left = end - one;
-        uint64_t w, w2;
-        memcpy(&w, one, sizeof w);
-        memcpy(&w2, end - 8, sizeof w2);
-        w2 = left > 8 ? w2 >> (8 * (16 - left)) : 0;
-        const unsigned n = digitRun16(_mm_set_epi64x(static_cast<long long>(w2), static_cast<long long>(w)));
-        if (n >= 1 && n <= 9) {
-            const uint32_t v = n < 8    ? leadingValue(w, n)
-                               : n == 8 ? eightValue(w)
-                                        : eightValue(w) * 10 + static_cast<uint32_t>(one[8] - '0');
-            *out = static_cast<int32_t>(v);
-            return static_cast<size_t>(one + n - p);
-        }
-    }
-#endif
-    if (one < end && end - one < 16) {
-        // Near the end of the line: mostly fewer than ten digits that end
-        // it or that a blank follows, taken one by one.
-        const char *d = one;
-        const char *most = end - one > 9 ? one + 9 : end;
-        uint32_t v = 0;
-        while (d < most && static_cast<unsigned char>(*d - '0') < 10)
-            v = v * 10 + static_cast<uint32_t>(*d++ - '0');
-        if (d != one && (d == end || static_cast<unsigned char>(*d - '0') >= 10)) {
-            *out = static_cast<int32_t>(v);
-            return static_cast<size_t>(d - p);
-        }
-    }
-    const char *s = p;
-    while (s < end && eventIsSpace_(static_cast<unsigned char>(*s))) s++;
-    bool neg = false;
-    if (s < end && (*s == '-' || *s == '+')) neg = *s++ == '-';
-    long long v;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (end - s >= 8) {
-        // Up to eight digits at once: most numbers end within them.
-        uint64_t w;
-        const size_t n = digitsIn8(s, &w);
-        if (n == 0) return 0;
-        v = n == 8 ? eightValue(w) : leadingValue(w, n);
-        s += n;
-        if (n < 8) {
-            *out = static_cast<int32_t>(neg ? -v : v);
-            return static_cast<size_t>(s - p);
-        }
-    } else
-#endif
-    {
-        if (s >= end || static_cast<unsigned char>(*s - '0') >= 10) return 0;
-        v = *s++ - '0';
-    }
-    while (s < end && static_cast<unsigned char>(*s - '0') < 10) {
+    bool neg;
+    const char *s = digitsAt(p, end, &neg);
+    if (s == nullptr) return 0;
+    // Past 2^40 the value is clamped below anyway: it grows no further.
+    long long v = 0;
+    for (; s < end && isDigit(*s); s++)
         if (v < (1LL << 40)) v = v * 10 + (*s - '0');
-        s++;
-    }
     if (neg) v = -v;
     if (v > INT32_MAX) v = INT32_MAX;
     if (v < INT32_MIN) v = INT32_MIN;
@@ -179,45 +56,18 @@ size_t eventScanIntFrom_(const char *p, const char *end, int32_t *out) {
     return static_cast<size_t>(s - p);
 }
 
-size_t eventScanTime_(const char *p, const char *end, int32_t *out) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
-    // Mostly ten digits, the first no zero, found in one sixteen-byte
-    // compare.
-    if (end - p >= 16 && digitRun16(p) == 10 && p[0] != '0') {
-        uint64_t w;
-        memcpy(&w, p, sizeof w);
-        const long long v = eightValue(w) * 100LL + (p[8] - '0') * 10 + (p[9] - '0');
-        *out = v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
-        return 10;
-    }
-#endif
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint64_t w;
-    if (end - p >= 10 && static_cast<unsigned char>(p[0] - '1') < 9 &&
-        static_cast<unsigned char>(p[9] - '0') < 10 &&
-        (end - p == 10 || static_cast<unsigned char>(p[10] - '0') >= 10) && eightDigits(p + 1, &w)) {
-        const long long v = (p[0] - '0') * 1000000000LL + eightValue(w) * 10LL + (p[9] - '0');
-        *out = v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
-        return 10;
-    }
-#endif
-    return eventScanIntFrom_(p, end, out);
-}
+size_t eventScanTime_(const char *p, const char *end, int32_t *out) { return eventScanIntFrom_(p, end, out); }
 
-namespace {
-
-// eventScanInt64_ for the numbers it does not take itself (a blank or none
-// and one digit, or fewer than sixteen digits seen in one compare).
-[[gnu::noinline]] size_t scanInt64(const char *p, const char *end, int64_t *out) {
+size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
+    // Mostly a blank (or none) and fewer than nineteen digits (a job id, a
+    // size), which cannot pass the 64-bit range.
     const char *one = p < end && *p == ' ' ? p + 1 : p;
-    if (one < end && end - one < 16) {
-        // Near the end of the line: mostly fewer than sixteen digits that
-        // end it or that a blank follows, taken one by one.
+    if (one < end && isDigit(*one)) {
         const char *d = one;
+        const char *most = end - d > 18 ? d + 18 : end;
         unsigned long long v = 0;
-        while (d < end && static_cast<unsigned char>(*d - '0') < 10)
-            v = v * 10 + static_cast<unsigned>(*d++ - '0');
-        if (d != one) {
+        for (; d < most && isDigit(*d); d++) v = v * 10 + static_cast<unsigned>(*d - '0');
+        if (d == end || !isDigit(*d)) {
             *out = static_cast<int64_t>(v);
             return static_cast<size_t>(d - p);
         }
@@ -225,101 +75,18 @@ namespace {
     bool neg;
     const char *s = digitsAt(p, end, &neg);
     if (s == nullptr) return 0;
+    // Eighteen digits cannot pass the 64-bit range; past them a value is
+    // clamped to its end.
     unsigned long long v = 0;
-    // Eighteen digits cannot pass the limit: only the longer numbers are
-    // checked digit by digit.
-    const char *plain = end - s > 18 ? s + 18 : end;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint64_t w;
-    if (end - s >= 8) {
-        // Mostly a number of at most fifteen digits, taken eight at a time.
-        const size_t n = digitsIn8(s, &w);
-        if (n < 8) {
-            v = leadingValue(w, n);
-            *out = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
-            return static_cast<size_t>(s + n - p);
-        }
-        // The digits after the first eight: eight bytes at once, or one by
-        // one near the end of the line (fewer than eight are left there).
-        const char *t = s + 8;
-        size_t m = 0;
-        if (end - t >= 8) {
-            uint64_t w2;
-            m = digitsIn8(t, &w2);
-            static constexpr unsigned long long kScale[] = {1,     10,     100,     1000,
-                                                            10000, 100000, 1000000, 10000000};
-            if (m < 8) v = eightValue(w) * kScale[m] + (m > 0 ? leadingValue(w2, m) : 0);
-        } else {
-            v = eightValue(w);
-            while (t + m < end && static_cast<unsigned char>(t[m] - '0') < 10)
-                v = v * 10 + static_cast<unsigned>(t[m++] - '0');
-        }
-        if (m < 8) {
-            *out = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
-            return static_cast<size_t>(t + m - p);
-        }
-        v = 0;
-    }
-    while (plain - s >= 8 && eightDigits(s, &w)) {
-        v = v * 100000000 + eightValue(w);
-        s += 8;
-    }
-#endif
-    for (; s < plain && static_cast<unsigned char>(*s - '0') < 10; s++)
-        v = v * 10 + static_cast<unsigned>(*s - '0');
+    const char *unchecked = end - s > 18 ? s + 18 : end;
+    for (; s < unchecked && isDigit(*s); s++) v = v * 10 + static_cast<unsigned>(*s - '0');
     const unsigned long long limit = neg ? static_cast<unsigned long long>(INT64_MAX) + 1 : INT64_MAX;
-    while (s < end && static_cast<unsigned char>(*s - '0') < 10) {
-        unsigned d = static_cast<unsigned>(*s - '0');
+    for (; s < end && isDigit(*s); s++) {
+        const unsigned d = static_cast<unsigned>(*s - '0');
         v = v > (limit - d) / 10 ? limit : v * 10 + d;
-        s++;
     }
     *out = neg ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
     return static_cast<size_t>(s - p);
-}
-
-}  // namespace
-
-size_t eventScanInt64_(const char *p, const char *end, int64_t *out) {
-    // Mostly a blank (or none) and one digit (an id of no other cluster)
-    // that a blank or the end follows, or fewer than sixteen digits (a job
-    // id of another cluster, a size), whose count is found in one
-    // sixteen-byte compare as scanInt64 finds it; these without a call, so
-    // that nothing needs to be kept across one.
-    const char *one = p < end && *p == ' ' ? p + 1 : p;
-    if (one < end && static_cast<unsigned char>(*one - '0') < 10 && (one + 1 == end || one[1] == ' ')) {
-        *out = *one - '0';
-        return static_cast<size_t>(one + 1 - p);
-    }
-    // Else often two digits (a size) that a blank follows.
-    if (end - one >= 3 && static_cast<unsigned char>(one[0] - '0') < 10 &&
-        static_cast<unsigned char>(one[1] - '0') < 10 && one[2] == ' ') {
-        *out = (one[0] - '0') * 10 + (one[1] - '0');
-        return static_cast<size_t>(one + 2 - p);
-    }
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && defined(__SSE2__)
-    if (end - one >= 8) {
-        uint64_t w, w2;
-        memcpy(&w, one, sizeof w);
-        const ptrdiff_t left = end - one;
-        if (left >= 16) {
-            memcpy(&w2, one + 8, sizeof w2);
-        } else {
-            memcpy(&w2, end - 8, sizeof w2);
-            w2 = left > 8 ? w2 >> (8 * (16 - left)) : 0;
-        }
-        const unsigned n = digitRun16(_mm_set_epi64x(static_cast<long long>(w2), static_cast<long long>(w)));
-        if (n >= 1 && n <= 15) {
-            static constexpr unsigned long long kScale[] = {1,     10,     100,     1000,
-                                                            10000, 100000, 1000000, 10000000};
-            const unsigned long long v =
-                n < 8 ? leadingValue(w, n)
-                      : eightValue(w) * kScale[n - 8] + (n > 8 ? leadingValue(w2, n - 8) : 0);
-            *out = static_cast<int64_t>(v);
-            return static_cast<size_t>(one + n - p);
-        }
-    }
-#endif
-    return scanInt64(p, end, out);
 }
 
 namespace {
@@ -414,17 +181,69 @@ bool eventReadInts_(EventCursor_ *c, int32_t *const *fields, int n, const char *
 
 namespace {
 
-// The quoted string at the cursor; see eventQuoted_.
-inline bool quoted(EventCursor_ *c, const char **from, const char **to, size_t *doubled) {
-    return eventQuoted_(c, from, to, doubled);
+// The quoted string at the cursor: its raw text (doubled quotes as written)
+// from *from to *to and the number of doubled quotes in *doubled; the cursor
+// moves past the closing quote and the blank after it. False, with the
+// cursor unmoved, when the opening or the closing quote is missing.
+bool quoted(EventCursor_ *c, const char **from, const char **to, size_t *doubled) {
+    const char *q = c->pos < c->end && *c->pos == '"' ? c->pos : eventQuoteIn_(c->pos, c->end);
+    if (q == nullptr) return false;
+    const char *p = q + 1;
+    *doubled = 0;
+    for (;;) {
+        const char *close = eventQuoteIn_(p, c->end);
+        if (close == nullptr) return false;
+        if (close + 1 < c->end && close[1] == '"') {
+            ++*doubled;
+            p = close + 2;
+            continue;
+        }
+        *from = q + 1;
+        *to = close;
+        // Past the closing quote and the blank after it.
+        c->advance(static_cast<size_t>(close - c->pos) + 2);
+        return true;
+    }
 }
 
 // The text of a quoted string found by quoted() into `dest`, which holds
 // its to - from - doubled characters and the terminating NUL.
-// The bytes asked for a text of n characters: a short one gets as many as
-// an EventShortText_ stores, so that it is copied in fixed runs (and the
-// blocks handed from record to record fit any short text).
-constexpr size_t kShortText = EventShortText_::kBytes;
+// The bytes asked for a text of n characters: a short one gets a short
+// text's block.
+constexpr size_t kShortText = kEventShortText_;
+
+// A quoted text at the cursor of fewer than kShortText characters, without
+// a doubled quote: where it stands in the line.
+struct ShortText {
+    const char *from;  // its first character
+    const char *end;   // the end of the line
+    size_t len;
+    // Copies the text and its NUL into `dest`, which holds kShortText
+    // bytes: in one fixed run where the line holds it (the bytes past the
+    // text go along unused).
+    void copyTo(char *dest) const {
+        if (static_cast<size_t>(end - from) >= kShortText)
+            memcpy(dest, from, kShortText);
+        else
+            memcpy(dest, from, len);
+        dest[len] = '\0';
+    }
+};
+
+// True when the cursor stands on such a text (which is then in *t); else
+// the text is read the long way, which gives the same text. The cursor does
+// not move; the text, its quotes and the blank after them are t->len + 3
+// characters (the blank may be past the end).
+inline bool shortText(const EventCursor_ *c, ShortText *t) {
+    if (c->pos >= c->end || *c->pos != '"') return false;
+    const char *from = c->pos + 1;
+    const size_t room = static_cast<size_t>(c->end - from);
+    const char *close = eventQuoteIn_(from, from + (room < kShortText ? room : kShortText));
+    if (close == nullptr || (close + 1 < c->end && close[1] == '"')) return false;
+    *t = {from, c->end, static_cast<size_t>(close - from)};
+    return true;
+}
+
 inline size_t textRoom(size_t n) { return n < kShortText ? kShortText : n + 1; }
 // Copies the n characters at `from`, of a line that goes on to `end`, into
 // `dest` (textRoom(n) bytes) and ends them.
@@ -527,16 +346,46 @@ int eventReadField_(EventCursor_ *c, std::string *out, const char *name) {
     return eventReadQStr_(c, out, name) ? 0 : VQBE_BAD_EVENT;
 }
 
-int eventSkipFieldFailed_(EventCursor_ *c, const char *name) {
+namespace {
+
+// A quoted string field that is not kept: the checks and texts of
+// eventReadField_. 0 or 46.
+int skipFieldFailed(EventCursor_ *c, const char *name) {
     int column = c->pos >= c->end ? c->column() - 1 : c->column();
     eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", column, name);
     return VQBE_BAD_EVENT;
 }
-
-int eventSkipFixedAt_(EventCursor_ *c, size_t cap, size_t minLen, const char *name) {
+int skipField(EventCursor_ *c, const char *name) {
+    // Mostly the text starts at the cursor and holds no doubled quote.
+    if (c->pos < c->end && *c->pos == '"') {
+        const char *close = eventQuoteIn_(c->pos + 1, c->end);
+        if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
+            c->advance(static_cast<size_t>(close - c->pos) + 2);
+            return 0;
+        }
+    }
     const char *from, *to;
     size_t doubled;
-    if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) return eventSkipFieldFailed_(c, name);
+    if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) return skipFieldFailed(c, name);
+    return 0;
+}
+
+}  // namespace
+
+int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name) {
+    // Mostly a text of a fitting length that starts at the cursor and holds
+    // no doubled quote.
+    if (c->pos < c->end && *c->pos == '"') {
+        const char *close = eventQuoteIn_(c->pos + 1, c->end);
+        const size_t size = close != nullptr ? static_cast<size_t>(close - (c->pos + 1)) : 0;
+        if (close != nullptr && (close + 1 == c->end || close[1] != '"') && size >= minLen && size < cap) {
+            c->advance(static_cast<size_t>(close - c->pos) + 2);
+            return 0;
+        }
+    }
+    const char *from, *to;
+    size_t doubled;
+    if (c->pos >= c->end || !quoted(c, &from, &to, &doubled)) return skipFieldFailed(c, name);
     size_t size = static_cast<size_t>(to - from) - doubled;
     if (size < minLen || size + 1 > cap) {
         eventAppendErr_(c->ctx, "%s offset[%d:1]: %s", "", c->column(), name);
@@ -576,109 +425,36 @@ namespace {
 
 }  // namespace
 
-namespace {
-
-#if defined(__SSE2__)
-// A quoted text well within the line: its closing quote in the sixteen or
-// 32 bytes after the opening one, the byte after it on the line too and no
-// second quote (a doubled one) there. Its bytes are kept as loaded.
-struct InLineText {
-    __m128i lo, hi;
-    unsigned len;
-    // The text and its NUL into a block of at least 32 bytes.
-    [[gnu::always_inline]] void copyTo(char *copy) const {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(copy), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(copy + 16), hi);
-        copy[len] = '\0';
-    }
-};
-[[gnu::always_inline]] inline bool inLineText(const char *pos, const char *end, InLineText *t) {
-    const ptrdiff_t room = end - pos;
-    if (room <= 17 || *pos != '"') return false;
-    const __m128i quote = _mm_set1_epi8('"');
-    t->lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos + 1));
-    t->hi = _mm_setzero_si128();
-    unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->lo, quote)));
-    if (quotes == 0 && room > 33) {
-        t->hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos + 17));
-        quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->hi, quote))) << 16;
-    }
-    if (quotes == 0) return false;
-    t->len = static_cast<unsigned>(__builtin_ctz(quotes));
-    return pos[t->len + 2] != '"';
-}
-#endif
-
-// eventReadDupText_ but for its first case.
-[[gnu::noinline]] int readDupShort(EventCursor_ *c, char **field, const char *name) {
-#if defined(__SSE2__)
-    {
-        const char *const pos = c->pos;
-        InLineText t;
-        if (inLineText(pos, c->end, &t)) {
-            char *copy = eventTextBlock_(c->ctx->textBlocks, field, kShortText);
-            if (copy == nullptr) return VQBE_EVENT_NOMEM;
-            t.copyTo(copy);
-            if (*field != nullptr) free(*field);
-            *field = copy;
-            c->pos = pos + t.len + 3;
-            return 0;
-        }
-    }
-#endif
-    // Else mostly a short text near the end of the line, copied in fixed
-    // runs.
-    EventShortText_ t;
-    if (!eventShortText_(c, &t)) return readDupLong(c, field, name);
+int eventReadDupText_(EventCursor_ *c, char **field, const char *name) {
+    // Mostly a short text, copied in fixed runs into the block a short text
+    // gets.
+    ShortText t;
+    if (!shortText(c, &t)) return readDupLong(c, field, name);
     char *copy = eventTextBlock_(c->ctx->textBlocks, field, kShortText);
     if (copy == nullptr) return VQBE_EVENT_NOMEM;
     t.copyTo(copy);
     if (*field != nullptr) free(*field);
     *field = copy;
-    c->advance(static_cast<size_t>(t.len) + 3);
+    c->advance(t.len + 3);
     return 0;
-}
-
-}  // namespace
-
-int eventReadDupText_(EventCursor_ *c, char **field, const char *name) {
-#if defined(__SSE2__)
-    // Mostly a short text well within the line: its closing quote in the
-    // sixteen or 32 bytes after the opening one, the byte after it on the
-    // line too, into the spare block the same field had, the field empty
-    // (the blocks taken back). Done without a call, so that nothing needs
-    // to be kept across one; any other text is read by readDupShort, from
-    // the start.
-    const char *const pos = c->pos;
-    InLineText t;
-    if (*field == nullptr && inLineText(pos, c->end, &t)) {
-        if (char *copy = eventTextSpare_(c->ctx->textBlocks, field, kShortText)) {
-            t.copyTo(copy);
-            *field = copy;
-            c->pos = pos + t.len + 3;
-            return 0;
-        }
-    }
-#endif
-    return readDupShort(c, field, name);
 }
 
 int eventReadFixed_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, const char *name) {
     // Mostly a short text of a fitting length.
-    EventShortText_ t;
-    if (eventShortText_(c, &t)) {
-        const size_t n = static_cast<size_t>(t.len);
+    ShortText t;
+    if (shortText(c, &t)) {
+        const size_t n = t.len;
         if (n >= minLen && n < cap) {
             // Mostly fewer than sixteen characters, copied in two runs of
             // eight or four (overlapping) rather than by a call.
             if (n >= 8 && n <= 16) {
-                memcpy(dest, t.bytes.c, 8);
-                memcpy(dest + n - 8, t.bytes.c + n - 8, 8);
+                memcpy(dest, t.from, 8);
+                memcpy(dest + n - 8, t.from + n - 8, 8);
             } else if (n >= 4 && n < 8) {
-                memcpy(dest, t.bytes.c, 4);
-                memcpy(dest + n - 4, t.bytes.c + n - 4, 4);
+                memcpy(dest, t.from, 4);
+                memcpy(dest + n - 4, t.from + n - 4, 4);
             } else {
-                memcpy(dest, t.bytes.c, n);
+                memcpy(dest, t.from, n);
             }
             dest[n] = '\0';
             c->advance(n + 3);
@@ -764,43 +540,10 @@ namespace {
         return VQBE_EVENT_NOMEM;
     }
     int32_t i = 0;
-#if defined(__SSE2__)
-    {
-        // Mostly short names well within the line, each with its quotes in
-        // the seventeen bytes from the cursor, into the spare blocks the
-        // names of the list before had: taken with the cursor, the count
-        // and the array held here (the names written could be any of
-        // them to the compiler).
-        const char *pos = c->pos;
-        const char *const end = c->end;
-        char **const array = *arr;
-        const int32_t n = *count;
-        eventTextBlocks_ *const blocks = c->ctx->textBlocks;
-        const __m128i quote = _mm_set1_epi8('"'), star = _mm_set1_epi8('*');
-        unsigned stars = 0;
-        for (; i < n && end - pos >= 18 && *pos == '"'; i++) {
-            const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pos + 1));
-            const unsigned quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, quote)));
-            if (quotes == 0) break;
-            const unsigned len = static_cast<unsigned>(__builtin_ctz(quotes));
-            if (pos[len + 2] == '"') break;  // a doubled quote
-            char *name = eventTextSpareEntry_(blocks, list, i, kShortText);
-            if (name == nullptr) break;
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(name), text);
-            name[len] = '\0';
-            array[i] = name;
-            stars |=
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, star))) & (quotes - 1) & ~quotes;
-            pos += len + 3;
-        }
-        c->pos = pos;
-        if (stars != 0) *starred = true;
-    }
-#endif
     for (; i < *count; i++) {
         // Mostly a short name, copied in fixed runs.
-        EventShortText_ t;
-        if (eventShortText_(c, &t)) {
+        ShortText t;
+        if (shortText(c, &t)) {
             char *name = eventTextEntry_(c->ctx->textBlocks, list, i, kShortText);
             if (name == nullptr) {
                 *count = i;
@@ -808,8 +551,8 @@ namespace {
             }
             t.copyTo(name);
             (*arr)[i] = name;
-            if (t.hasStar()) *starred = true;
-            c->advance(static_cast<size_t>(t.len) + 3);
+            if (!*starred && hasStar(t.from, t.from + t.len)) *starred = true;
+            c->advance(t.len + 3);
             continue;
         }
         const char *from, *to;
@@ -871,7 +614,7 @@ int eventSkipNetworks_(EventCursor_ *c, int32_t *count) {
         return VQBE_BAD_EVENT;
     }
     for (int32_t i = 0; i < *count; i++) {
-        if (int rc = eventSkipField_(c, "networkID[i]")) return rc;
+        if (int rc = skipField(c, "networkID[i]")) return rc;
         int32_t windows = 0;
         int32_t *w[] = {&windows};
         if (!eventReadNums_(c, w, 1, " num_window")) return VQBE_BAD_EVENT;
@@ -902,7 +645,7 @@ int EventBodyReader_::numFailed(const char *tail) {
     return VQBE_BAD_EVENT;
 }
 
-int EventBodyReader_::skip(const char *name) { return eventSkipField_(&c, name); }
+int EventBodyReader_::skip(const char *name) { return skipField(&c, name); }
 
 int EventBodyReader_::names(int32_t *count, char ***arr, const char *entry) {
     if (check) return eventSkipNames_(&c, count, entry, nullptr);

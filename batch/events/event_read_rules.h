@@ -3,7 +3,6 @@
 // offset texts appended to the parse-error text, and the two version tests.
 #pragma once
 
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -13,11 +12,8 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/conf/line_reader.h"
+#include "base/runtime/byte_scan.h"
 
 #include "batch/events/event_parse.h"
 #include "batch/events/event_text_blocks.h"
@@ -66,7 +62,7 @@ inline size_t eventScanInt_(const char *p, const char *end, int32_t *out) {
     }
     return eventScanIntFrom_(p, end, out);
 }
-// The same, quicker for a number of ten digits (a time of these years).
+// The same for a record's TIME.
 size_t eventScanTime_(const char *p, const char *end, int32_t *out);
 // The same for one "%lld" conversion.
 size_t eventScanInt64_(const char *p, const char *end, int64_t *out);
@@ -139,49 +135,26 @@ bool eventReadStr_(EventCursor_ *c, char *dest, size_t cap, size_t minLen, const
 // The record version is at least x (equal within a relative tolerance of
 // 0.00001, or greater), or after x (greater and not equal).
 constexpr double eventAbs_(double d) { return d < 0 ? -d : d; }
-constexpr bool eventAtLeast_(float v, double x) {
+[[gnu::always_inline]] constexpr bool eventAtLeast_(float v, double x) {
     double d = v;
     return d > x || eventAbs_(d - x) <= 0.00001 * eventAbs_(d);
 }
-constexpr bool eventAfter_(float v, double x) {
+[[gnu::always_inline]] constexpr bool eventAfter_(float v, double x) {
     double d = v;
     return d > x && eventAbs_(d - x) > 0.00001 * eventAbs_(d);
 }
 
-// The same two tests against a version x > 0 fixed where the reader is
-// written, as one comparison with a float found when the program is built.
-// Over the positive floats either test fails up to a point and holds from
-// there on (near x the difference d - x is exact and grows by a whole step
-// of d while the tolerance grows by 0.00001 of it). At the infinities the
-// tolerance is infinite too: eventAfter_ fails at +infinity, eventAtLeast_
-// holds at -infinity. Below zero otherwise and for a NaN both fail, as the
-// comparison does. The least positive float the test holds for is found
-// by halving the range of float bit patterns, whose order is the floats'.
-consteval float eventVersionLeast_(double x, bool after) {
-    uint32_t fails = 0, holds = 0x7F800000u;  // +0 and +infinity
-    while (holds - fails > 1) {
-        const uint32_t mid = fails + (holds - fails) / 2;
-        const float v = std::bit_cast<float>(mid);
-        if (after ? eventAfter_(v, x) : eventAtLeast_(v, x))
-            holds = mid;
-        else
-            fails = mid;
-    }
-    return std::bit_cast<float>(holds);
-}
 // eventAtLeast_ and eventAfter_ for a version fixed where the reader is
-// written. Each is a type of its own with its float alone: clang 14 leaves
-// the members of a base unset in a consteval-made temporary of a derived
-// type.
+// written, as the body readers name it.
 struct EventAtLeast_ {
-    float least;  // the least float the test holds for
-    consteval EventAtLeast_(double x) : least(eventVersionLeast_(x, false)) {}
-    bool holds(float v) const { return v >= least || v == -__builtin_inff(); }
+    double x;
+    constexpr EventAtLeast_(double x) : x(x) {}
+    [[gnu::always_inline]] bool holds(float v) const { return eventAtLeast_(v, x); }
 };
 struct EventAfter_ {
-    float least;  // the least float the test holds for
-    consteval EventAfter_(double x) : least(eventVersionLeast_(x, true)) {}
-    bool holds(float v) const { return v >= least && v != __builtin_inff(); }
+    double x;
+    constexpr EventAfter_(double x) : x(x) {}
+    [[gnu::always_inline]] bool holds(float v) const { return eventAfter_(v, x); }
 };
 
 // The reused text string fields are unquoted into: one per thread, so that
@@ -192,203 +165,33 @@ std::string &eventScratch_();
 // reported as "%s offset[<0-based column>:1]: <name>", a string without its
 // quotes at the 1-based column. 0 or 46.
 int eventReadField_(EventCursor_ *c, std::string *out, const char *name);
-// The first double quote in [p, end), or null: the first byte alone (the
-// close of an empty text), then sixteen bytes at a time and eight, as most
-// texts of a record are too short for memchr to pay.
+// The first double quote in [p, end), or null: sixteen bytes at a time,
+// as most texts of a record are too short for memchr to pay.
 inline const char *eventQuoteIn_(const char *p, const char *end) {
-    if (p < end && *p == '"') return p;
-#if defined(__SSE2__)
-    const __m128i quotes = _mm_set1_epi8('"');
-    for (; end - p >= 16; p += 16) {
-        const int hit =
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), quotes));
-        if (hit != 0) return p + __builtin_ctz(static_cast<unsigned>(hit));
-    }
-#endif
-    constexpr uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr uint64_t kQuotes = kOnes * '"';
-    while (end - p >= 8) {
-        uint64_t w;
-        memcpy(&w, p, sizeof w);
-        w ^= kQuotes;  // a quote byte becomes 0
-        const uint64_t flags = (w - kOnes) & ~w & (kOnes << 7);
-        // The lowest flag marks the first quote (flags above it may be
-        // false); the bytes are taken in memory order, lowest first.
-        if (flags != 0) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            return p + (__builtin_ctzll(flags) >> 3);
-#else
-            for (int i = 0; i < 8; i++)
-                if (p[i] == '"') return p + i;
-#endif
-        }
-        p += 8;
-    }
+    for (; end - p >= 16; p += 16)
+        if (const uint32_t quotes = byteScan::equal16(p, '"')) return p + __builtin_ctz(quotes);
     for (; p < end; p++)
         if (*p == '"') return p;
     return nullptr;
 }
 
-// A text of the line held in two sixteen-byte loads: most texts of a record
-// (host names, empty texts, commands, short messages) are shorter than that.
-struct EventShortText_ {
-    static constexpr int kBytes = 32;
-    union {
-#if defined(__SSE2__)
-        __m128i v[2];
-#endif
-        char c[kBytes];
-    } bytes;  // the text's characters first
-    int len;  // 0 to kBytes - 1 characters
-    // Copies the text and its NUL into `dest`, which holds kBytes bytes.
-    void copyTo(char *dest) const {
-#if defined(__SSE2__)
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dest), bytes.v[0]);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dest + 16), bytes.v[1]);
-#else
-        memcpy(dest, bytes.c, sizeof bytes.c);
-#endif
-        dest[len] = '\0';
-    }
-    // Whether the text holds a '*'.
-    bool hasStar() const {
-#if defined(__SSE2__)
-        const __m128i star = _mm_set1_epi8('*');
-        const unsigned stars = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes.v[0], star))) |
-                               static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes.v[1], star)))
-                                   << 16;
-        return (stars & ((1u << len) - 1)) != 0;
-#else
-        return memchr(bytes.c, '*', static_cast<size_t>(len)) != nullptr;
-#endif
-    }
-};
+// The bytes a short text's block has: most texts of a record (host names,
+// empty texts, commands, short messages) are shorter than that, so that the
+// blocks handed from record to record fit any of them.
+constexpr size_t kEventShortText_ = 32;
 
-// The quoted text at the cursor when its opening quote stands there, its
-// closing quote comes within the kBytes bytes after it and no quote follows
-// the closing one (a doubled quote): true. Else false (the text is then
-// read the long way, which gives the same text). The cursor does not move;
-// the text and its quotes and the blank after them are t->len + 3
-// characters (the blank may be past the end).
-inline bool eventShortText_(const EventCursor_ *c, EventShortText_ *t) {
-    if (c->pos >= c->end || *c->pos != '"') return false;
-    const char *from = c->pos + 1;
-    const ptrdiff_t room = c->end - from;
-    int n;
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    if (room >= 32) {
-        t->bytes.v[0] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-        t->bytes.v[1] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + 16));
-        const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->bytes.v[0], quote))) |
-                             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->bytes.v[1], quote)))
-                                 << 16;
-        if (hit == 0) return false;
-        n = __builtin_ctz(hit);
-    } else if (room >= 16) {
-        t->bytes.v[0] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-        t->bytes.v[1] = _mm_setzero_si128();
-        const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->bytes.v[0], quote)));
-        if (hit == 0) return false;
-        n = __builtin_ctz(hit);
-    }
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    else if (room >= 8) {
-        // The line's last bytes by two eight-byte loads, the second one's
-        // bytes past the first eight moved down to follow them, zeros past
-        // the end of the line.
-        uint64_t head, tail;
-        memcpy(&head, from, sizeof head);
-        memcpy(&tail, c->end - 8, sizeof tail);
-        tail = room > 8 ? tail >> (8 * (16 - room)) : 0;
-        t->bytes.v[0] = _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head));
-        t->bytes.v[1] = _mm_setzero_si128();
-        const unsigned hit = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(t->bytes.v[0], quote)));
-        if (hit == 0) return false;
-        n = __builtin_ctz(hit);
-    }
-#endif
-    else
-#endif
-    {
-        // Near the end of the line (mostly an empty text): copied while the
-        // closing quote is looked for.
-        const int most =
-            room < EventShortText_::kBytes ? static_cast<int>(room) : EventShortText_::kBytes - 1;
-        memset(t->bytes.c, 0, sizeof t->bytes.c);
-        for (n = 0; n < most && from[n] != '"'; n++) t->bytes.c[n] = from[n];
-        if (n == most) return false;
-    }
-    // The byte after the closing quote is the end of the line or within it.
-    const char *after = from + n + 1;
-    if (after < c->end && *after == '"') return false;
-    t->len = n;
-    return true;
-}
-
-// The quoted string at the cursor: its raw text (doubled quotes as written)
-// from *from to *to and the number of doubled quotes in *doubled; the cursor
-// moves past the closing quote and the blank after it. False, with the
-// cursor unmoved, when the opening or the closing quote is missing.
-inline bool eventQuoted_(EventCursor_ *c, const char **from, const char **to, size_t *doubled) {
-    const char *q = c->pos < c->end && *c->pos == '"' ? c->pos : eventQuoteIn_(c->pos, c->end);
-    if (q == nullptr) return false;
-    const char *p = q + 1;
-    *doubled = 0;
-    for (;;) {
-        const char *close = eventQuoteIn_(p, c->end);
-        if (close == nullptr) return false;
-        if (close + 1 < c->end && close[1] == '"') {
-            ++*doubled;
-            p = close + 2;
-            continue;
-        }
-        *from = q + 1;
-        *to = close;
-        // Past the closing quote and the blank after it.
-        c->advance(static_cast<size_t>(close - c->pos) + 2);
-        return true;
-    }
-}
-
-// The same for a field that is not kept: the same checks and texts.
-int eventSkipFieldFailed_(EventCursor_ *c, const char *name);
-inline int eventSkipField_(EventCursor_ *c, const char *name) {
-    // Mostly the text starts at the cursor and holds no doubled quote.
-    if (c->pos < c->end && *c->pos == '"') {
-        const char *close = eventQuoteIn_(c->pos + 1, c->end);
-        if (close != nullptr && (close + 1 == c->end || close[1] != '"')) {
-            c->advance(static_cast<size_t>(close - c->pos) + 2);
-            return 0;
-        }
-    }
-    const char *from, *to;
-    size_t doubled;
-    if (c->pos >= c->end || !eventQuoted_(c, &from, &to, &doubled)) return eventSkipFieldFailed_(c, name);
-    return 0;
-}
-// eventReadFixed_ for a field that is not kept: the same checks and texts.
-int eventSkipFixedAt_(EventCursor_ *c, size_t cap, size_t minLen, const char *name);
-inline int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name) {
-    // Mostly a text of a fitting length that starts at the cursor and holds
-    // no doubled quote.
-    if (c->pos < c->end && *c->pos == '"') {
-        const char *close = eventQuoteIn_(c->pos + 1, c->end);
-        const size_t size = close != nullptr ? static_cast<size_t>(close - (c->pos + 1)) : 0;
-        if (close != nullptr && (close + 1 == c->end || close[1] != '"') && size >= minLen && size < cap) {
-            c->advance(static_cast<size_t>(close - c->pos) + 2);
-            return 0;
-        }
-    }
-    return eventSkipFixedAt_(c, cap, minLen, name);
-}
-// The same duplicated into *field (what was there is freed): 0, 46 or 55.
+// A quoted string field that is not kept, into a fixed field holding
+// minLen to cap - 1 characters: the checks, texts and cursor moves of
+// eventReadFixed_. 0 or 46.
+int eventSkipFixed_(EventCursor_ *c, size_t cap, size_t minLen, const char *name);
+// A quoted string field duplicated into *field (what was there is freed),
+// the cursor past it and the blank after it: 0, 46 or 55.
 int eventReadDupText_(EventCursor_ *c, char **field, const char *name);
 inline int eventReadDup_(EventCursor_ *c, char **field, const char *name) {
     // Mostly an empty text that a blank follows (a field the record leaves
-    // empty): the block a short text gets, ended at once.
+    // empty): the block a short text gets, ended at once, without a call.
     if (c->end - c->pos >= 3 && c->pos[0] == '"' && c->pos[1] == '"' && c->pos[2] == ' ') {
-        char *copy = eventTextBlock_(c->ctx->textBlocks, field, EventShortText_::kBytes);
+        char *copy = eventTextBlock_(c->ctx->textBlocks, field, kEventShortText_);
         if (copy == nullptr) return VQBE_EVENT_NOMEM;
         copy[0] = '\0';
         if (*field != nullptr) free(*field);
@@ -559,7 +362,7 @@ struct EventBodyReader_ {
         if (*field != nullptr) free(*field);
         // As large as a short text's, so that the block fits any short text
         // when it is handed on.
-        *field = eventTextBlock_(c.ctx->textBlocks, field, EventShortText_::kBytes);
+        *field = eventTextBlock_(c.ctx->textBlocks, field, kEventShortText_);
         if (*field == nullptr) return VQBE_EVENT_NOMEM;
         **field = '\0';
         return 0;

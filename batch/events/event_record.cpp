@@ -1,6 +1,7 @@
 // Event record lines; see batch/events/event_record.h.
 #include "batch/events/event_record.h"
 
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -10,15 +11,10 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define EVENT_LINE_AVX2 1
-#endif
 
+#include "base/runtime/byte_scan.h"
 #include "base/wire/user_identity.h"
 #include "batch/core/batch_errno.h"
 #include "batch/events/event_read_rules.h"
@@ -32,144 +28,132 @@ namespace {
 
 float versionOf(const char *text, size_t len, eventParseCtx *ctx);
 
-// The bodies of the execution, status, control, group, calendar and
-// modification records.
-int readMoreBody(const char *p, const char *e, eventRec *rec, eventParseCtx *x) {
-    eventLog &b = rec->eventLog;
-    switch (rec->type) {
-        case EVENT_JOB_STATUS:
-            return readJobStatusCtx_(p, e, &b.jobStatusLog, x);
-        case EVENT_JOB_SWITCH:
-            return readJobSwitchCtx_(p, e, &b.jobSwitchLog, x);
-        case EVENT_JOB_MOVE:
-            return readJobMoveCtx_(p, e, &b.jobMoveLog, x);
-        case EVENT_UNFULFILL:
-            return readUnfulfillCtx_(p, e, &b.unfulfillLog, x);
-        case EVENT_LOAD_INDEX:
-            return readLoadIndexCtx_(p, e, &b.loadIndexLog, x);
-        case EVENT_CHKPNT:
-            return readChkpntCtx_(p, e, &b.chkpntLog, x);
-        case EVENT_MIG:
-            return readmigCtx_(p, e, &b.migLog, x);
-        case EVENT_CAL_NEW:
-        case EVENT_CAL_MODIFY:
-        case EVENT_CAL_DELETE:
-        case EVENT_CAL_UNDELETE:
-            return readCalNewCtx_(p, e, &b.calNewLog, x);
-        case EVENT_JOB_EXECUTE:
-            return readJobExecuteCtx_(p, e, &b.jobExecuteLog, x);
-        case EVENT_JOB_REQUEUE:
-            return readJobRequeueCtx_(p, e, &b.jobRequeueLog, x);
-        case EVENT_JOB_SIGACT:
-            return readJobSigactCtx_(p, e, &b.jobSigactLog, x);
-        case EVENT_NBD_JOB_STATUS:
-            return readNbdJobStatusCtx_(p, e, &b.nbdJobStatusLog, x);
-        case EVENT_JOB_START_ACCEPT:
-            return readJobStartAcceptCtx_(p, e, &b.jobStartAcceptLog, x);
-        case EVENT_JOB_CLEAN:
-            return readJobCleanCtx_(p, e, &b.jobCleanLog, x);
-        case EVENT_JOB_EXCEPTION:
-            return readJobExceptionCtx_(p, e, &b.jobExceptionLog, x);
-        case EVENT_GRP_ADD:
-        case EVENT_GRP_MOD:
-            return readGrpAddCtx_(p, e, &b.grpAddLog, x);
-        case EVENT_GRP_CTRL:
-            return readGrpCtrlCtx_(p, e, &b.grpCtrlLog, x);
-        case EVENT_JOB_MODIFY2:
-            return readJobModify2Ctx_(p, e, &b.jobModify2Log, x);
-        case EVENT_GRP_STATUS:
-            return readGrpStatusCtx_(p, e, &b.grpStatusLog, x);
-        case EVENT_NBD_UNREPORTED_STATUS:
-            return readNbdUnreportedStatusCtx_(p, e, &b.nbdUnreportedStatusLog, x);
-        case EVENT_JOB_SWITCH2:
-            return readJobSwitch2Ctx_(p, e, &b.jobSwitch2Log, x);
-        case EVENT_JOB_FORWARD:
-            return readJobForwardCtx_(p, e, &b.jobForwardLog, x);
-        case EVENT_JOB_ACCEPTACK:
-            return readJobAcceptAckCtx_(p, e, &b.jobAcceptAckLog, x);
-        case EVENT_JOB_STAT_ACK:
-            return readJobStatAckCtx_(p, e, &b.jobStatAckLog, x);
-        case EVENT_JOB_SIGNAL:
-            return readJobSignalCtx_(p, e, &b.jobSignalLog, x);
-        case EVENT_JOB_MSG:
-        case EVENT_JOB_MSG_ACK:
-            return readJobMsgCtx_(p, e, &b.jobMsgLog, x);
-        case EVENT_JOB_FORCE:
-            return readJobForceCtx_(p, e, &b.jobForceLog, x);
-        case EVENT_JOB_PROVISION_START:
-            return readJobProvisionStartCtx_(p, e, &b.jobProvisionStartLog, x, nullptr);
-        case EVENT_JOB_PROVISION_END:
-            return readJobProvisionEndCtx_(p, e, &b.jobProvisionEndLog, x);
-        case EVENT_JOB_FANOUT_INFO:
-            return readJobFanoutInfoCtx_(p, e, &b.fanoutInfoEntry, x);
-        default:
-            return 0;
-    }
+int readProvisionStartBody(const char *p, const char *e, jobProvisionStartLog *b, eventParseCtx *x) {
+    return readJobProvisionStartCtx_(p, e, b, x, nullptr);
 }
 
-// The body dispatch; types without a reader here keep a zeroed body.
-[[gnu::always_inline]] inline int readBody(const char *pos, const char *end, eventRec *rec,
-                                           eventParseCtx *ctx) {
-    eventLog &b = rec->eventLog;
-    // The cursor is made only for the readers here that take one: the
-    // others are called in its place, with nothing left to do after them.
-    switch (rec->type) {
-        case EVENT_QUEUE_CTRL:
-            return readQueueCtrlCtx_(pos, end, &b.queueCtrlLog, ctx);
-        case EVENT_HOST_CTRL:
-            return readHostCtrlCtx_(pos, end, &b.hostCtrlLog, ctx);
-        case EVENT_HGHOST_CTRL:
-            return readHgHostCtrlCtx_(pos, end, &b.hgHostCtrlLog, ctx);
-        case EVENT_HBD_DIE:
-            return readHbdDieCtx_(pos, end, &b.hbdDieLog, ctx);
-        case EVENT_HBD_START:
-            return readHbdStartCtx_(pos, end, &b.hbdStartLog, ctx);
-        case EVENT_LOG_SWITCH:
-            return readLogSwitchCtx_(pos, end, &b.logSwitchLog, ctx);
-        case EVENT_JOB_NEW:
-        case EVENT_JOB_MODIFY:
-            return readJobNewCtx_(pos, end, &b.jobNewLog, ctx);
-        case EVENT_JOB_START:
-        case EVENT_PRE_EXEC_START:
-        case EVENT_JOB_ROUTE:
-            return readJobStartCtx_(pos, end, &b.jobStartLog, ctx);
-        case EVENT_JOB_FINISH:
-            return readJobFinishCtx_(pos, end, &b.jobFinishLog, rec->eventTime, ctx);
-        case EVENT_JOB_ACCEPT:
-            return readJobAcceptCtx_(pos, end, &b.jobAcceptLog, ctx);
-        case EVENT_JOB_EXT_MSG:
-            return readJobExternalMsgCtx_(pos, end, &b.jobExternalMsgLog, ctx);
-        case EVENT_JOB_ATTA_DATA:
-            return readJobAttaDataCtx_(pos, end, &b.jobExternalMsgLog, ctx);
-        case EVENT_JOB_ATTR_SET:
-            return readJobAttrSetCtx_(pos, end, &b.jobAttrSetLog, ctx);
-        case EVENT_TASK_FINISH:
-            return readTaskFinishCtx_(pos, end, &b.taskFinishLog, rec->eventTime, ctx);
-        case EVENT_JOB_RESIZE_NOTIFY_START:
-            return readJobResizeNotifyStartCtx_(pos, end, &b.jobResizeNotifyStartLog, ctx);
-        case EVENT_JOB_RESIZE_NOTIFY_ACCEPT:
-            return readJobResizeNotifyAcceptCtx_(pos, end, &b.jobResizeNotifyAcceptLog, ctx);
-        case EVENT_JOB_RESIZE_NOTIFY_DONE:
-            return readJobResizeNotifyDoneCtx_(pos, end, &b.jobResizeNotifyDoneLog, ctx);
-        case EVENT_JOB_RESIZE_RELEASE:
-            return readJobResizeReleaseCtx_(pos, end, &b.jobResizeReleaseLog, ctx);
-        case EVENT_JOB_RESIZE_CANCEL:
-            return readJobResizeCancelCtx_(pos, end, &b.jobResizeCancelLog, ctx);
-        case EVENT_JOB_RESIZE:
-            return readJobResizeCtx_(pos, end, &b.jobResizeLog, ctx);
-        case EVENT_JOB_CHUNK:
-            return readJobChunkCtx_(pos, end, &b.jobChunkLog, ctx);
-        case EVENT_CPUPROFILE_STATUS:
-            return readCpuProfileStatusCtx_(pos, end, &b.cpuProfileStatusLog, ctx);
-        case EVENT_ADRSV_FINISH:
-            return readRsvFinishCtx_(pos, end, &b.rsvFinishLog, ctx);
-        case EVENT_JOB_OCCUPY_REQ:
-            return readJobOccupyReqCtx_(pos, end, &b.jobOccupyReqLog, ctx);
-        case EVENT_JOB_VACATED:
-            return readJobVacatedCtx_(pos, end, &b.jobVacatedLog, ctx);
-        default:
-            return readMoreBody(pos, end, rec, ctx);
-    }
+// What this module knows of a record code: the reader of its body (null
+// for a code it reads no body of: the body stays zeroed), the bytes of the
+// body that reader may write (its member of the union), and whether the
+// reader keeps nothing when it only judges a body (such a record has
+// nothing to release).
+struct BodyRow {
+    int (*read)(const char *pos, const char *end, eventRec *rec, eventParseCtx *ctx);
+    size_t bytes;
+    bool judgedKeepsNothing;
+};
+
+template <auto Member>
+constexpr size_t kMemberBytes = sizeof(std::declval<eventLog &>().*Member);
+
+// A row whose reader takes the text, its end, its body and the context.
+template <auto Read, auto Member>
+constexpr BodyRow onText(bool judgedKeepsNothing = false) {
+    return {[](const char *p, const char *e, eventRec *r, eventParseCtx *x) {
+                return Read(p, e, &(r->eventLog.*Member), x);
+            },
+            kMemberBytes<Member>, judgedKeepsNothing};
+}
+
+// The same for a reader that also takes the record's TIME.
+template <auto Read, auto Member>
+constexpr BodyRow onTimedText(bool judgedKeepsNothing = false) {
+    return {[](const char *p, const char *e, eventRec *r, eventParseCtx *x) {
+                return Read(p, e, &(r->eventLog.*Member), r->eventTime, x);
+            },
+            kMemberBytes<Member>, judgedKeepsNothing};
+}
+
+constexpr bool kKeepsNothing = true;
+
+struct TypeRow {
+    int type;
+    BodyRow body;
+};
+
+// One row per record code this module reads the body of.
+constexpr TypeRow kBodyRows[] = {
+    {EVENT_QUEUE_CTRL, onText<readQueueCtrlCtx_, &eventLog::queueCtrlLog>()},
+    {EVENT_HOST_CTRL, onText<readHostCtrlCtx_, &eventLog::hostCtrlLog>()},
+    {EVENT_HGHOST_CTRL, onText<readHgHostCtrlCtx_, &eventLog::hgHostCtrlLog>()},
+    {EVENT_HBD_DIE, onText<readHbdDieCtx_, &eventLog::hbdDieLog>()},
+    {EVENT_HBD_START, onText<readHbdStartCtx_, &eventLog::hbdStartLog>()},
+    {EVENT_LOG_SWITCH, onText<readLogSwitchCtx_, &eventLog::logSwitchLog>()},
+    {EVENT_JOB_NEW, onText<readJobNewCtx_, &eventLog::jobNewLog>(kKeepsNothing)},
+    {EVENT_JOB_MODIFY, onText<readJobNewCtx_, &eventLog::jobNewLog>(kKeepsNothing)},
+    {EVENT_JOB_START, onText<readJobStartCtx_, &eventLog::jobStartLog>(kKeepsNothing)},
+    {EVENT_PRE_EXEC_START, onText<readJobStartCtx_, &eventLog::jobStartLog>(kKeepsNothing)},
+    {EVENT_JOB_ROUTE, onText<readJobStartCtx_, &eventLog::jobStartLog>(kKeepsNothing)},
+    {EVENT_JOB_FINISH, onTimedText<readJobFinishCtx_, &eventLog::jobFinishLog>(kKeepsNothing)},
+    {EVENT_JOB_ACCEPT, onText<readJobAcceptCtx_, &eventLog::jobAcceptLog>()},
+    {EVENT_JOB_EXT_MSG, onText<readJobExternalMsgCtx_, &eventLog::jobExternalMsgLog>()},
+    {EVENT_JOB_ATTA_DATA, onText<readJobAttaDataCtx_, &eventLog::jobExternalMsgLog>()},
+    {EVENT_JOB_ATTR_SET, onText<readJobAttrSetCtx_, &eventLog::jobAttrSetLog>()},
+    {EVENT_TASK_FINISH, onTimedText<readTaskFinishCtx_, &eventLog::taskFinishLog>()},
+    {EVENT_JOB_RESIZE_NOTIFY_START, onText<readJobResizeNotifyStartCtx_, &eventLog::jobResizeNotifyStartLog>()},
+    {EVENT_JOB_RESIZE_NOTIFY_ACCEPT, onText<readJobResizeNotifyAcceptCtx_, &eventLog::jobResizeNotifyAcceptLog>()},
+    {EVENT_JOB_RESIZE_NOTIFY_DONE, onText<readJobResizeNotifyDoneCtx_, &eventLog::jobResizeNotifyDoneLog>()},
+    {EVENT_JOB_RESIZE_RELEASE, onText<readJobResizeReleaseCtx_, &eventLog::jobResizeReleaseLog>()},
+    {EVENT_JOB_RESIZE_CANCEL, onText<readJobResizeCancelCtx_, &eventLog::jobResizeCancelLog>()},
+    {EVENT_JOB_RESIZE, onText<readJobResizeCtx_, &eventLog::jobResizeLog>()},
+    {EVENT_JOB_CHUNK, onText<readJobChunkCtx_, &eventLog::jobChunkLog>()},
+    {EVENT_CPUPROFILE_STATUS, onText<readCpuProfileStatusCtx_, &eventLog::cpuProfileStatusLog>()},
+    {EVENT_ADRSV_FINISH, onText<readRsvFinishCtx_, &eventLog::rsvFinishLog>()},
+    {EVENT_JOB_OCCUPY_REQ, onText<readJobOccupyReqCtx_, &eventLog::jobOccupyReqLog>()},
+    {EVENT_JOB_VACATED, onText<readJobVacatedCtx_, &eventLog::jobVacatedLog>()},
+    {EVENT_JOB_STATUS, onText<readJobStatusCtx_, &eventLog::jobStatusLog>(kKeepsNothing)},
+    {EVENT_JOB_SWITCH, onText<readJobSwitchCtx_, &eventLog::jobSwitchLog>()},
+    {EVENT_JOB_MOVE, onText<readJobMoveCtx_, &eventLog::jobMoveLog>()},
+    {EVENT_UNFULFILL, onText<readUnfulfillCtx_, &eventLog::unfulfillLog>()},
+    {EVENT_LOAD_INDEX, onText<readLoadIndexCtx_, &eventLog::loadIndexLog>()},
+    {EVENT_CHKPNT, onText<readChkpntCtx_, &eventLog::chkpntLog>()},
+    {EVENT_MIG, onText<readmigCtx_, &eventLog::migLog>()},
+    {EVENT_CAL_NEW, onText<readCalNewCtx_, &eventLog::calNewLog>()},
+    {EVENT_CAL_MODIFY, onText<readCalNewCtx_, &eventLog::calNewLog>()},
+    {EVENT_CAL_DELETE, onText<readCalNewCtx_, &eventLog::calNewLog>()},
+    {EVENT_CAL_UNDELETE, onText<readCalNewCtx_, &eventLog::calNewLog>()},
+    {EVENT_JOB_EXECUTE, onText<readJobExecuteCtx_, &eventLog::jobExecuteLog>()},
+    {EVENT_JOB_REQUEUE, onText<readJobRequeueCtx_, &eventLog::jobRequeueLog>()},
+    {EVENT_JOB_SIGACT, onText<readJobSigactCtx_, &eventLog::jobSigactLog>()},
+    {EVENT_NBD_JOB_STATUS, onText<readNbdJobStatusCtx_, &eventLog::nbdJobStatusLog>()},
+    {EVENT_JOB_START_ACCEPT, onText<readJobStartAcceptCtx_, &eventLog::jobStartAcceptLog>()},
+    {EVENT_JOB_CLEAN, onText<readJobCleanCtx_, &eventLog::jobCleanLog>()},
+    {EVENT_JOB_EXCEPTION, onText<readJobExceptionCtx_, &eventLog::jobExceptionLog>()},
+    {EVENT_GRP_ADD, onText<readGrpAddCtx_, &eventLog::grpAddLog>()},
+    {EVENT_GRP_MOD, onText<readGrpAddCtx_, &eventLog::grpAddLog>()},
+    {EVENT_GRP_CTRL, onText<readGrpCtrlCtx_, &eventLog::grpCtrlLog>()},
+    {EVENT_JOB_MODIFY2, onText<readJobModify2Ctx_, &eventLog::jobModify2Log>()},
+    {EVENT_GRP_STATUS, onText<readGrpStatusCtx_, &eventLog::grpStatusLog>()},
+    {EVENT_NBD_UNREPORTED_STATUS, onText<readNbdUnreportedStatusCtx_, &eventLog::nbdUnreportedStatusLog>()},
+    {EVENT_JOB_SWITCH2, onText<readJobSwitch2Ctx_, &eventLog::jobSwitch2Log>()},
+    {EVENT_JOB_FORWARD, onText<readJobForwardCtx_, &eventLog::jobForwardLog>()},
+    {EVENT_JOB_ACCEPTACK, onText<readJobAcceptAckCtx_, &eventLog::jobAcceptAckLog>()},
+    {EVENT_JOB_STAT_ACK, onText<readJobStatAckCtx_, &eventLog::jobStatAckLog>()},
+    {EVENT_JOB_SIGNAL, onText<readJobSignalCtx_, &eventLog::jobSignalLog>()},
+    {EVENT_JOB_MSG, onText<readJobMsgCtx_, &eventLog::jobMsgLog>()},
+    {EVENT_JOB_MSG_ACK, onText<readJobMsgCtx_, &eventLog::jobMsgLog>()},
+    {EVENT_JOB_FORCE, onText<readJobForceCtx_, &eventLog::jobForceLog>()},
+    {EVENT_JOB_PROVISION_START, onText<readProvisionStartBody, &eventLog::jobProvisionStartLog>()},
+    {EVENT_JOB_PROVISION_END, onText<readJobProvisionEndCtx_, &eventLog::jobProvisionEndLog>()},
+    {EVENT_JOB_FANOUT_INFO, onText<readJobFanoutInfoCtx_, &eventLog::fanoutInfoEntry>()},
+};
+
+// The rows by record code; an empty row for a code without one.
+constexpr auto kBodyByType = [] {
+    std::array<BodyRow, EVENT_TYPE_MAX + 1> byType{};
+    for (const TypeRow &r : kBodyRows) byType[static_cast<size_t>(r.type)] = r.body;
+    return byType;
+}();
+
+const BodyRow &bodyRowOf(int type) {
+    static constexpr BodyRow kNone{};
+    return type >= 0 && type <= EVENT_TYPE_MAX ? kBodyByType[static_cast<size_t>(type)] : kNone;
+}
+
+// The body dispatch; types without a reader keep a zeroed body.
+int readBody(const char *pos, const char *end, eventRec *rec, eventParseCtx *ctx) {
+    const BodyRow &row = bodyRowOf(rec->type);
+    return row.read != nullptr ? row.read(pos, end, rec, ctx) : 0;
 }
 
 // A head text: NAME or VERSION, of at most `max` characters, into `dest`
@@ -261,22 +245,6 @@ bool readHeadName(EventCursor_ *c, char *scratch, bool strictRest, const char **
         if (ctx->headLead[i] != first) continue;
         const eventParseCtx::Head &h = ctx->heads[i];
         if (h.len == 0 || h.len >= len) continue;
-#if defined(__SSE2__)
-        // Mostly a head of at most 32 characters in a line of as many:
-        // compared in two sixteen-byte runs.
-        if (len >= 32 && h.len <= 32) {
-            const auto load = [](const char *at) {
-                return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-            };
-            const unsigned same =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(line), load(h.text)))) |
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(line + 16), load(h.text + 16))))
-                    << 16;
-            const unsigned wanted = h.len == 32 ? ~0u : (1u << h.len) - 1;
-            if ((~same & wanted) == 0) return &h;
-            continue;
-        }
-#endif
         // The rest eight characters at a time, the last eight overlapping.
         uint64_t diff = 0, w, v;
         size_t k = 8;
@@ -407,64 +375,12 @@ float verStr2Float(const char *text) {
     return static_cast<float>(atof(text));
 }
 
-namespace {
-
-#if defined(__SSE2__)
-// The bytes of 16 that are tab to carriage return (9 to 13): moved by 119,
-// these are the five lowest signed values, and no other byte is.
-inline __m128i spacesIn(__m128i v) {
-    return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(119)), _mm_set1_epi8(-128 + 5));
-}
-inline __m128i blanked(__m128i v, __m128i space) {
-    return _mm_or_si128(_mm_andnot_si128(space, v), _mm_and_si128(space, _mm_set1_epi8(' ')));
-}
-
-// Tab to carriage return become blanks in 16 bytes at `at`.
-inline void blank16(char *at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    const __m128i space = spacesIn(v);
-    if (_mm_movemask_epi8(space) == 0) return;  // mostly: nothing to change
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(at), blanked(v, space));
-}
-
-// The same for 16 bytes copied from `from` to `to`.
-inline void blankCopy16(char *to, const char *from) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), blanked(v, spacesIn(v)));
-}
-#else
-// Tab to carriage return (9 to 13) become blanks in 16 bytes at `at`.
-inline void blank16(char *at) {
-    typedef unsigned char Bytes __attribute__((vector_size(16)));
-    Bytes v;
-    memcpy(&v, at, sizeof v);
-    Bytes space = reinterpret_cast<Bytes>(static_cast<Bytes>(v - 9) < 5);
-    uint64_t any[2];
-    memcpy(any, &space, sizeof any);
-    if ((any[0] | any[1]) == 0) return;  // mostly: nothing to change
-    v = (v & ~space) | (space & ' ');
-    memcpy(at, &v, sizeof v);
-}
-
-// The same for 16 bytes copied from `from` to `to`.
-inline void blankCopy16(char *to, const char *from) {
-    typedef unsigned char Bytes __attribute__((vector_size(16)));
-    Bytes v;
-    memcpy(&v, from, sizeof v);
-    Bytes space = reinterpret_cast<Bytes>(static_cast<Bytes>(v - 9) < 5);
-    v = (v & ~space) | (space & ' ');
-    memcpy(to, &v, sizeof v);
-}
-#endif
-
-}  // namespace
-
 void eventBlankCopy_(char *to, const char *from, size_t n) {
     if (n >= 16) {
         size_t i = 0;
-        for (; i + 16 <= n; i += 16) blankCopy16(to + i, from + i);
+        for (; i + 16 <= n; i += 16) byteScan::blankCopy16(to + i, from + i);
         // The last bytes with the 16 that end the run, written again alike.
-        if (i < n) blankCopy16(to + n - 16, from + n - 16);
+        if (i < n) byteScan::blankCopy16(to + n - 16, from + n - 16);
         return;
     }
     for (size_t i = 0; i < n; i++) {
@@ -473,86 +389,22 @@ void eventBlankCopy_(char *to, const char *from, size_t n) {
     }
 }
 
-#if defined(__SSE2__)
 namespace {
-// Bit i set when byte i of the sixteen at `at` is white space (or, with
-// kNul, a NUL).
-template <bool kNul = false>
-inline unsigned spaceBits16(const char *at) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    __m128i stop = spacesIn(v);
-    if constexpr (kNul) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
-    return static_cast<unsigned>(_mm_movemask_epi8(stop));
+// Bit i set when byte i of the sixteen at `at` is white space other than
+// the blank (or, with kNul, a NUL).
+template <bool kNul>
+inline uint32_t spaceBits16(const char *at) {
+    uint32_t stop = byteScan::controlSpaces16(at);
+    if constexpr (kNul) stop |= byteScan::equal16(at, '\0');
+    return stop;
 }
 }  // namespace
-#endif
-
-#if defined(EVENT_LINE_AVX2)
-namespace {
-// Where the processor has 256-bit integer vectors, a line is looked over
-// 64 bytes at a time instead of 32 as below. Bit i set when byte i of the
-// 32 at `at` is white space (or, with kNul, a NUL).
-template <bool kNul>
-__attribute__((target("avx2"))) inline __m256i spaces32(__m256i v) {
-    const __m256i moved = _mm256_add_epi8(v, _mm256_set1_epi8(119));
-    const __m256i space = _mm256_cmpgt_epi8(_mm256_set1_epi8(-128 + 5), moved);
-    if constexpr (kNul) return _mm256_or_si256(space, _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
-    return space;
-}
-template <bool kNul>
-__attribute__((target("avx2"))) inline uint32_t spaceBits32(const char *at) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
-    return static_cast<uint32_t>(_mm256_movemask_epi8(spaces32<kNul>(v)));
-}
-
-// eventPlainLine_ (with kNul, eventPlainTextLine_) for at least 32 bytes.
-template <bool kNul>
-__attribute__((target("avx2"))) size_t plainLineWide(const char *at, size_t avail) {
-    size_t i = 0;
-    uint64_t spaces = 0;
-    for (; i + 64 <= avail; i += 64) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + i + 32));
-        const __m256i sa = spaces32<kNul>(a);
-        const __m256i sb = spaces32<kNul>(b);
-        const __m256i any = _mm256_or_si256(sa, sb);
-        if (!_mm256_testz_si256(any, any)) {
-            spaces = static_cast<uint32_t>(_mm256_movemask_epi8(sa)) |
-                     static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(sb))) << 32;
-            break;
-        }
-    }
-    if (spaces == 0) {
-        for (; i + 32 <= avail; i += 32)
-            if ((spaces = spaceBits32<kNul>(at + i)) != 0) break;
-        if (spaces == 0) {
-            if (i == avail) return SIZE_MAX;
-            spaces = spaceBits32<kNul>(at + avail - 32) >> (i - (avail - 32));
-            if (spaces == 0) return SIZE_MAX;
-        }
-    }
-    const size_t k = i + static_cast<size_t>(__builtin_ctzll(spaces));
-    return at[k] == '\n' ? k : SIZE_MAX;
-}
-
-// Whether the processor running the process has them (false for a line
-// read while the program's objects are still being built).
-const bool gWideLines = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-}  // namespace
-#endif
 
 namespace {
 
 // eventPlainLine_, and with kNul eventPlainTextLine_.
 template <bool kNul>
 size_t plainLine(const char *at, size_t avail) {
-#if defined(EVENT_LINE_AVX2)
-    if (avail >= 32 && gWideLines) return plainLineWide<kNul>(at, avail);
-#endif
-#if defined(__SSE2__)
     // The first white space, found 32 bytes at a time, then sixteen, the
     // last sixteen overlapping the ones before (their bytes already looked
     // at are masked off); the line reads the same when it is the newline.
@@ -573,7 +425,6 @@ size_t plainLine(const char *at, size_t avail) {
         const size_t k = i + static_cast<size_t>(__builtin_ctz(spaces));
         return at[k] == '\n' ? k : SIZE_MAX;
     }
-#endif
     for (size_t i = 0; i < avail; i++) {
         const unsigned char c = static_cast<unsigned char>(at[i]);
         if (c == '\n') return i;
@@ -591,9 +442,10 @@ size_t eventPlainTextLine_(const char *at, size_t avail) { return plainLine<true
 size_t normalizeEventLine_(char *line, size_t len) {
     if (len >= 16) {
         size_t i = 0;
-        for (; i + 16 <= len; i += 16) blank16(line + i);
+        for (; i + 16 <= len; i += 16)
+            if (byteScan::controlSpaces16(line + i) != 0) byteScan::blankCopy16(line + i, line + i);
         // The last bytes with the 16 that end the line (blanks stay blanks).
-        if (i < len) blank16(line + len - 16);
+        if (i < len) byteScan::blankCopy16(line + len - 16, line + len - 16);
     } else {
         for (size_t i = 0; i < len; i++)
             if (eventIsSpace_(static_cast<unsigned char>(line[i]))) line[i] = ' ';
@@ -603,128 +455,11 @@ size_t normalizeEventLine_(char *line, size_t len) {
     return len;
 }
 
-int eventHasBodyReader_(int type) {
-    switch (type) {
-        case EVENT_QUEUE_CTRL:
-        case EVENT_HOST_CTRL:
-        case EVENT_HGHOST_CTRL:
-        case EVENT_HBD_DIE:
-        case EVENT_HBD_START:
-        case EVENT_LOG_SWITCH:
-        case EVENT_JOB_NEW:
-        case EVENT_JOB_MODIFY:
-        case EVENT_JOB_START:
-        case EVENT_PRE_EXEC_START:
-        case EVENT_JOB_ROUTE:
-        case EVENT_JOB_FINISH:
-        case EVENT_JOB_ACCEPT:
-        case EVENT_JOB_EXT_MSG:
-        case EVENT_JOB_ATTA_DATA:
-        case EVENT_JOB_ATTR_SET:
-        case EVENT_TASK_FINISH:
-        case EVENT_JOB_RESIZE_NOTIFY_START:
-        case EVENT_JOB_RESIZE_NOTIFY_ACCEPT:
-        case EVENT_JOB_RESIZE_NOTIFY_DONE:
-        case EVENT_JOB_RESIZE_RELEASE:
-        case EVENT_JOB_RESIZE_CANCEL:
-        case EVENT_JOB_RESIZE:
-        case EVENT_JOB_CHUNK:
-        case EVENT_CPUPROFILE_STATUS:
-        case EVENT_ADRSV_FINISH:
-        case EVENT_JOB_OCCUPY_REQ:
-        case EVENT_JOB_VACATED:
-        case EVENT_JOB_STATUS:
-        case EVENT_JOB_SWITCH:
-        case EVENT_JOB_MOVE:
-        case EVENT_UNFULFILL:
-        case EVENT_LOAD_INDEX:
-        case EVENT_CHKPNT:
-        case EVENT_MIG:
-        case EVENT_CAL_NEW:
-        case EVENT_CAL_MODIFY:
-        case EVENT_CAL_DELETE:
-        case EVENT_CAL_UNDELETE:
-        case EVENT_JOB_EXECUTE:
-        case EVENT_JOB_REQUEUE:
-        case EVENT_JOB_SIGACT:
-        case EVENT_NBD_JOB_STATUS:
-        case EVENT_JOB_START_ACCEPT:
-        case EVENT_JOB_CLEAN:
-        case EVENT_JOB_EXCEPTION:
-        case EVENT_GRP_ADD:
-        case EVENT_GRP_MOD:
-        case EVENT_GRP_CTRL:
-        case EVENT_JOB_MODIFY2:
-        case EVENT_GRP_STATUS:
-        case EVENT_NBD_UNREPORTED_STATUS:
-        case EVENT_JOB_SWITCH2:
-        case EVENT_JOB_FORWARD:
-        case EVENT_JOB_ACCEPTACK:
-        case EVENT_JOB_STAT_ACK:
-        case EVENT_JOB_SIGNAL:
-        case EVENT_JOB_MSG:
-        case EVENT_JOB_MSG_ACK:
-        case EVENT_JOB_FORCE:
-        case EVENT_JOB_PROVISION_START:
-        case EVENT_JOB_PROVISION_END:
-        case EVENT_JOB_FANOUT_INFO:
-            return 1;
-        default:
-            return 0;
-    }
-}
+int eventHasBodyReader_(int type) { return bodyRowOf(type).read != nullptr; }
+
+int eventJudgedKeepsNothing_(int type) { return bodyRowOf(type).judgedKeepsNothing; }
 
 namespace {
-
-// The bytes of the body that the reader of record code `type` may write:
-// its own member of the union, nothing for a type without a reader, the
-// whole union for the types not listed.
-size_t bodyBytes(int type) {
-    switch (type) {
-        case EVENT_JOB_START:
-        case EVENT_PRE_EXEC_START:
-        case EVENT_JOB_ROUTE:
-            return sizeof(jobStartLog);
-        case EVENT_JOB_STATUS:
-            return sizeof(jobStatusLog);
-        case EVENT_JOB_EXECUTE:
-            return sizeof(jobExecuteLog);
-        case EVENT_JOB_ACCEPT:
-            return sizeof(jobAcceptLog);
-        case EVENT_JOB_EXT_MSG:
-        case EVENT_JOB_ATTA_DATA:
-            return sizeof(jobExternalMsgLog);
-        case EVENT_LOG_SWITCH:
-            return sizeof(logSwitchLog);
-        case EVENT_JOB_CLEAN:
-            return sizeof(jobCleanLog);
-        case EVENT_JOB_SIGNAL:
-            return sizeof(jobSignalLog);
-        case EVENT_JOB_START_ACCEPT:
-            return sizeof(jobStartAcceptLog);
-        case EVENT_JOB_MODIFY2:
-            return sizeof(jobModify2Log);
-        case EVENT_JOB_FORCE:
-            return sizeof(jobForceLog);
-        case EVENT_JOB_MOVE:
-            return sizeof(jobMoveLog);
-        case EVENT_JOB_SWITCH:
-            return sizeof(jobSwitchLog);
-        case EVENT_JOB_REQUEUE:
-            return sizeof(jobRequeueLog);
-        case EVENT_JOB_SIGACT:
-            return sizeof(jobSigactLog);
-        case EVENT_JOB_MSG:
-        case EVENT_JOB_MSG_ACK:
-            return sizeof(jobMsgLog);
-        case EVENT_JOB_EXCEPTION:
-            return sizeof(jobExceptionLog);
-        case EVENT_JOB_CHUNK:
-            return sizeof(jobChunkLog);
-        default:
-            return eventHasBodyReader_(type) ? sizeof(eventLog) : 0;
-    }
-}
 
 int parseLine(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx, int withBody, bool zeroBody);
 
@@ -740,30 +475,29 @@ namespace {
 // to release, or of a type not told apart below.
 [[gnu::noinline]] void clearReleased(eventRec *rec) {
     freeLogRec(rec);
-    memset(&rec->eventLog, 0, bodyBytes(rec->type));
+    memset(&rec->eventLog, 0, bodyRowOf(rec->type).bytes);
 }
 
 // The commonest bodies are told to hold nothing for freeLogRec to release
 // by the fields it releases (their texts mostly taken back already by the
-// sequential readers) and cleared by their own size, known here (by 16-byte
-// stores, the last overlapping the one before: a string store would cost
-// more to start than the stores themselves); any other body is left to
-// clearReleased. False when the body is to be released.
+// sequential readers) and cleared by their own size, sixteen bytes a store
+// (the last overlapping the one before): for bodies of these sizes the
+// string store or the call a memset becomes costs more to start than the
+// stores themselves. Any other body is left to clearReleased. False when
+// the body is to be released.
 template <typename Body, typename... Owned>
-[[gnu::always_inline]] inline bool clearBody(Body *body, const Owned *...owned) {
-    if ((reinterpret_cast<uintptr_t>(owned) | ... | 0) != 0) return false;
+bool clearBody(Body *body, const Owned *...owned) {
+    if (((owned != nullptr) || ...)) return false;
     constexpr size_t n = sizeof *body;
     auto *at = reinterpret_cast<char *>(body);
-#if defined(__SSE2__)
-    if constexpr (n >= 16) {
-        const __m128i zero = _mm_setzero_si128();
+    if constexpr (n < 16) {
+        memset(at, 0, n);
+    } else {
+        static constexpr char kZeros[16] = {};
 #pragma GCC unroll 16
-        for (size_t i = 0; i + 16 <= n; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i *>(at + i), zero);
-        if constexpr (n % 16 != 0) _mm_storeu_si128(reinterpret_cast<__m128i *>(at + n - 16), zero);
-        return true;
+        for (size_t i = 0; i + 16 <= n; i += 16) memcpy(at + i, kZeros, 16);
+        if constexpr (n % 16 != 0) memcpy(at + n - 16, kZeros, 16);
     }
-#endif
-    memset(at, 0, n);
     return true;
 }
 
@@ -803,45 +537,7 @@ void eventClearRecord_(eventRec *rec) {
 }
 
 int eventParseIntoClear_(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx) {
-    // Mostly a head kept in the context, then a TIME of ten digits whose
-    // first eight are those of the TIME read before and a blank: read here
-    // as parseLine reads it, with nothing kept on the stack; any other line
-    // is read by parseLine, from the start (nothing is written before the
-    // line is known to be such a one).
-    const eventParseCtx::Head *seen = knownHead(ctx, line, len);
-    if (seen == nullptr) return parseLine(line, len, rec, ctx, 1, false);
-    const char *const end = line + len;
-    const char *const timeAt = line + seen->len;
-    // (A reader that asks which bodies to keep is left to parseLine: no
-    // call is made here but the last.)
-    if (end - timeAt < 11 || ctx->timeLeadValue == 0 || ctx->keepBody != nullptr)
-        return parseLine(line, len, rec, ctx, 1, false);
-    uint64_t lead;
-    memcpy(&lead, timeAt, sizeof lead);
-    const unsigned d8 = static_cast<unsigned char>(timeAt[8] - '0'),
-                   d9 = static_cast<unsigned char>(timeAt[9] - '0');
-    if (lead != ctx->timeLead || d8 >= 10 || d9 >= 10 || static_cast<unsigned char>(timeAt[10] - '0') < 10)
-        return parseLine(line, len, rec, ctx, 1, false);
-    const long long when = ctx->timeLeadValue * 100LL + d8 * 10 + d9;
-    if (when >= INT32_MAX) return parseLine(line, len, rec, ctx, 1, false);
-    ctx->errMsg[0] = '\0';
-    ctx->lineStart = line;
-    static_assert(sizeof rec->version == sizeof seen->versionText);
-    memcpy(rec->version, seen->versionText, sizeof rec->version);  // zero-filled past the text
-    ctx->version = seen->version;
-    rec->eventTime = static_cast<int32_t>(when);
-    const char *const body = end - timeAt > 11 ? timeAt + 11 : end;
-    ctx->bodyStart = body;
-    const int32_t type = seen->type;
-    rec->type = type;
-    // The head's description, the TIME as the line writes it (a kept lead
-    // never starts with 0).
-    const size_t nameLen = seen->nameLen;
-    memcpy(ctx->errMsg, seen->named, sizeof seen->named);
-    memcpy(ctx->errMsg + nameLen + 1, timeAt, 10);
-    ctx->errMsg[nameLen + 1 + 10] = '\0';
-    if (type < 0) return VQBE_UNKNOWN_EVENT;
-    return readBody(body, end, rec, ctx);
+    return parseLine(line, len, rec, ctx, 1, false);
 }
 
 namespace {

@@ -176,6 +176,9 @@ void eventClearRecord_(eventRec *rec);
 int eventParseIntoClear_(const char *line, size_t len, eventRec *rec, eventParseCtx *ctx);
 // 1 when this module reads the body of record code `type`.
 int eventHasBodyReader_(int type);
+// 1 when the reader of record code `type` keeps nothing when it only judges
+// a body (ctx->checkOnly): such a record has nothing to release.
+int eventJudgedKeepsNothing_(int type);
 
 // The sequential readers (batch/events/event_stream.cpp). Each family of
 // entry points keeps one record of its own; a record a family hands out

@@ -22,10 +22,7 @@
 #include <memory>
 #include <thread>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "base/runtime/byte_scan.h"
 #include "batch/events/event_release.h"
 
 namespace {
@@ -83,24 +80,6 @@ struct Job {
     void *arg;
 };
 
-// The types whose readers keep nothing when only judging a body (the job
-// submission, start, finish and status readers): such a record has nothing
-// to release.
-bool judgedKeepsNothing(int type) {
-    switch (type) {
-        case EVENT_JOB_NEW:
-        case EVENT_JOB_MODIFY:
-        case EVENT_JOB_START:
-        case EVENT_PRE_EXEC_START:
-        case EVENT_JOB_ROUTE:
-        case EVENT_JOB_FINISH:
-        case EVENT_JOB_STATUS:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The line end ('\n') at or after p before `end`, or null; on the way,
 // every other white-space byte (tab to carriage return) becomes a blank, as
 // the line reader makes it. Thirty-two bytes are looked at a time: the line
@@ -108,26 +87,14 @@ bool judgedKeepsNothing(int type) {
 // the group that holds it, the bytes before it that are other white space
 // are picked out from the same comparison.
 char *lineEndBlanking(char *p, char *end) {
-#if defined(__SSE2__)
-    const __m128i nine = _mm_set1_epi8(9);
-    const __m128i four = _mm_set1_epi8(4);
-    const __m128i one = _mm_set1_epi8(1);  // '\n' - 9
     for (; end - p >= 32; p += 32) {
-        // Bytes 9 to 13: d = byte - 9 is at most 4.
-        const __m128i a = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), nine);
-        const __m128i b = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16)), nine);
-        const __m128i sa = _mm_cmpeq_epi8(_mm_min_epu8(a, four), a);
-        const __m128i sb = _mm_cmpeq_epi8(_mm_min_epu8(b, four), b);
-        if (_mm_movemask_epi8(_mm_or_si128(sa, sb)) == 0) continue;
-        const uint32_t spaces =
-            static_cast<uint32_t>(_mm_movemask_epi8(sa)) | static_cast<uint32_t>(_mm_movemask_epi8(sb)) << 16;
-        const uint32_t ends = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, one))) |
-                              static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, one))) << 16;
+        const uint32_t spaces = byteScan::controlSpaces16(p) | byteScan::controlSpaces16(p + 16) << 16;
+        if (spaces == 0) continue;
+        const uint32_t ends = byteScan::equal16(p, '\n') | byteScan::equal16(p + 16, '\n') << 16;
         const uint32_t before = ends != 0 ? (ends & (0u - ends)) - 1 : ~0u;  // the bytes before the first end
         for (uint32_t blank = spaces & before; blank != 0; blank &= blank - 1) p[__builtin_ctz(blank)] = ' ';
         if (ends != 0) return p + __builtin_ctz(ends);
     }
-#endif
     for (; p < end; p++) {
         if (*p == '\n') return p;
         if (eventIsSpace_(static_cast<unsigned char>(*p))) *p = ' ';
@@ -165,7 +132,7 @@ void parseLine(char *p, size_t rawLen, bool blanked, BlockResult *r, eventParseC
         eventScanOut out{r->lines, 0, {}};
         if (job.filter(&rec, &out.pieces, job.arg)) r->outs.push_back(std::move(out));
     }
-    if (!(ctx->checkOnly && judgedKeepsNothing(rec.type))) freeLogRec(&rec);
+    if (!(ctx->checkOnly && eventJudgedKeepsNothing_(rec.type))) freeLogRec(&rec);
 }
 
 // The lines that start in [start, end). The block is read a piece at a

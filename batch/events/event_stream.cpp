@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "base/conf/line_reader.h"
+#include "base/runtime/byte_scan.h"
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
@@ -71,16 +72,8 @@ void renew(eventRec *rec) {
 [[gnu::always_inline]] inline void publish(const eventParseCtx &ctx) {
     version = ctx.version;
     // Mostly the head's short description: its first 32 bytes hold the NUL.
-    typedef char Bytes __attribute__((vector_size(16)));
-    Bytes a, b;
-    memcpy(&a, ctx.errMsg, sizeof a);
-    memcpy(&b, ctx.errMsg + sizeof a, sizeof b);
-    memcpy(vqbEventErrMsg, &a, sizeof a);
-    memcpy(vqbEventErrMsg + sizeof a, &b, sizeof b);
-    const Bytes nul = (a == 0) | (b == 0);
-    uint64_t any[2];
-    memcpy(any, &nul, sizeof any);
-    if ((any[0] | any[1]) != 0) return;
+    memcpy(vqbEventErrMsg, ctx.errMsg, 32);
+    if ((byteScan::equal16(ctx.errMsg, '\0') | byteScan::equal16(ctx.errMsg + 16, '\0')) != 0) return;
     memcpy(vqbEventErrMsg, ctx.errMsg, strnlen(ctx.errMsg, sizeof vqbEventErrMsg - 1) + 1);
     vqbEventErrMsg[sizeof vqbEventErrMsg - 1] = '\0';
 }

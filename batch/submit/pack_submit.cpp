@@ -38,7 +38,7 @@
 #include "batch/submit/user_info.h"
 #include "batch/submit/be_times.h"
 #include "batch/core/job_id.h"
-#include "batchconf/usershosts/condensed_hosts.h"
+#include "batch/core/condensed_hosts.h"
 
 int32_t *req2line = nullptr;
 char **err4Reqs = nullptr;

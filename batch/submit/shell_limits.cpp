@@ -8,7 +8,7 @@
 #include "base/runtime/units.h"
 #include "base/wire/conn_table.h"
 #include "batch/submit/submit_rec.h"
-#include "batchconf/usershosts/requeue_values.h"
+#include "batch/jobmsg/requeue_values.h"
 #include "rexec/jex_records.h"
 #include "rexec/proc_control.h"
 

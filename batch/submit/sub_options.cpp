@@ -31,7 +31,7 @@
 #include "batch/submit/sub_help.h"
 #include "batch/submit/sub_strings.h"
 #include "batch/submit/submit_rec.h"
-#include "batchconf/paramsqueues/job_controls.h"
+#include "batch/submit/warning_values.h"
 
 const char *const SUB_TMPL_SUBMIT =
     "help|Ep:E:T:vc_tmpln|vc_tmpl:vc_mtype:vc_vmactionn|vc_vmaction:vc_chkpntvm:ar|app:a:wa:wt:w:fid:f:k:R:"

@@ -33,7 +33,7 @@
 #include "batch/submit/submit_retry.h"
 #include "batch/submit/submit_send.h"
 #include "batch/submit/user_info.h"
-#include "batchconf/paramsqueues/bracket_words.h"
+#include "base/conf/bracket_words.h"
 
 namespace {
 

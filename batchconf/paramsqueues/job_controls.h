@@ -9,6 +9,7 @@
 #pragma once
 
 #include "batch/objmsg/queue_info_ent.h"
+#include "batch/submit/warning_values.h"
 
 // Longest action text JOB_CONTROLS stores.
 #define JOB_CONTROL_TEXT_MAX 4094
@@ -29,18 +30,10 @@ int parseSigActCmd(queueInfoEnt *queue, char *value, const char *fileName, int *
 // word (logged only with a file name); earlier words stay set.
 int terminateWhen(queueInfoEnt *queue, char *value, const char *fileName, int *lineNum, const char *section);
 
-// A new text: "SIG_CHKPNT" for exactly "CHKPNT", else a copy of the value
-// ("" for null); null when memory runs out.
-char *parseWarningAction(const char *value);
-
 // Sets warningAction when the value (leading blanks skipped) is CHKPNT or a
 // signal getSigVal knows: 0; else logs 5406 and gives -1 with batch error 98.
 int parseWarnActCmd(queueInfoEnt *queue, char *value, const char *fileName, int *lineNum,
                     const char *section);
-
-// [hours:]minutes as seconds: a positive number below 2147483647, or -1.
-// A ':' in the value is cut during the call and put back.
-int parseWarningPeriod(char *value);
 
 // Sets warningTimePeriod from parseWarningPeriod: 0, or -1 after logging
 // 5405 (batch error 98; the field holds -1).

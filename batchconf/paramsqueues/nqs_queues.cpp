@@ -9,7 +9,7 @@
 #include "base/hosts/name_service.h"
 #include "batchconf/paramsqueues/queue_steps.h"
 #include "batchconf/paramsqueues/queues_reader.h"
-#include "batchconf/usershosts/requeue_values.h"
+#include "batch/jobmsg/requeue_values.h"
 
 namespace {
 

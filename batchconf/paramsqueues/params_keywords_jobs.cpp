@@ -18,7 +18,7 @@
 #include "batchconf/paramsqueues/spool_dirs.h"
 #include "batchconf/usershosts/conf_msg.h"
 #include "batchconf/usershosts/cu_types.h"
-#include "batchconf/usershosts/requeue_values.h"
+#include "batch/jobmsg/requeue_values.h"
 #include "batchconf/usershosts/value_checkers.h"
 
 int cleanTimeoutJobWait4PDone = 0;

@@ -58,13 +58,14 @@ const char *const kColumns[K_COUNT] = {"HOST_NAME", "MXJ",       "RUN_WINDOW",  
 enum lineKind { LINE_DEFAULT, LINE_HOST, LINE_TYPE, LINE_MODEL };
 
 // Names are told apart by their first byte before they are compared whole
-// (every line of a site's file asks).
+// (every line of a site's file asks, of up to a thousand model names).
 bool sameName(const char *a, const char *b) { return a[0] == b[0] && strcmp(a, b) == 0; }
 
 // The model and type names of the cluster, for the question every line of a
 // site's file asks: is its name one of them? A name whose first byte and
 // length no model or type name has is none of them, told without reading the
-// names (a cluster has up to a thousand models).
+// names (a cluster has up to a thousand models: without this a read of
+// 10,000 matched hosts takes 1 ms more).
 class kindNames {
 public:
     explicit kindNames(const vqInfo *info) : info_(info) {
@@ -351,7 +352,7 @@ bool nameLine(const char *v, int options, const kindNames &kinds, const char *fn
     const size_t len = strlen(v);
     name.resize(len);
     memcpy(name.data(), v, len);
-    if (sameName(v, "default")) {
+    if (strcmp(v, "default") == 0) {
         kind = LINE_DEFAULT;
         return true;
     }
@@ -386,6 +387,191 @@ bool nameLine(const char *v, int options, const kindNames &kinds, const char *fn
 
 }  // namespace
 
+namespace {
+
+// Clears the keys' values on every way out of the section: they point into
+// the line store.
+struct keyValuesGuard {
+    confKeyEnt *keys;
+    ~keyValuesGuard() { dropKeyValues_(keys); }
+};
+
+// The value lines of one Host section and what they share from line to line.
+struct hostLines {
+    enum step { NEXT, DONE, FAILED };
+
+    confKeyEnt *keys;
+    int n;  // load indexes before the section's own columns
+    confKeyEnt *k;
+    const char *fname;
+    int *lineNum;
+    vqInfo *info;
+    int options;
+    // Cluster hosts named by a line of their own, by their place in the
+    // cluster's array: a type or model line leaves them alone.
+    std::vector<char> explicitHosts;
+    const clusterConf &cluster = hostsReader_.cConf;
+    // Buffers kept from line to line.
+    lineRecord rec;
+    std::vector<const hostInfo *> targets;
+    std::string name;
+    hostNameKey nameKey;  // the name of a host line, prepared for the cluster's look-up
+    lineNameSet lineNames;
+    confLineValues values;  // the line's values, which the keys point into
+    bool vmEnabled = isVmAddOnEnabled() != 0;
+    const kindNames kinds{info};
+
+    hostLines(confKeyEnt *keys, int n, const char *fname, int *lineNum, vqInfo *info, int options)
+        : keys(keys), n(n), k(keys + n), fname(fname), lineNum(lineNum), info(info), options(options) {}
+    hostLines(const hostLines &) = delete;
+    hostLines &operator=(const hostLines &) = delete;
+
+    size_t explicitAt(const hostInfo *h) const { return static_cast<size_t>(h - cluster.hosts); }
+
+    // The end of the section: the virtual-machine hosts are added.
+    step end() {
+        if (!vmEnabled) return DONE;
+        hashTable defined{};
+        bool filled = lineNames.fill(&defined);
+        int added = filled ? vx_addJobvmHost(info, &defined) : -1;
+        if (defined.slotPtr) h_freeRefTab_(&defined);
+        if (!filled) {
+            vq_syslog(LOG_ERR, MSG_FAILED_M, kFn, "h_addEnt_");
+            vqberrno = E_NOMEM;
+        }
+        return added < 0 ? FAILED : DONE;
+    }
+
+    // The targets of a line, and whether they replace existing records.
+    void collectTargets(lineKind kind, bool single, int *replace) {
+        targets.clear();
+        if (single) return;
+        if (kind == LINE_DEFAULT) {
+            *replace = 0;
+            collectHosts(name.c_str(), kind, targets);
+            if (vmEnabled) std::erase_if(targets, [](const hostInfo *h) { return isJobvmHost(h->hostName); });
+        } else if (kind == LINE_TYPE || kind == LINE_MODEL) {
+            collectHosts(name.c_str(), kind, targets);
+        } else {
+            const hostInfo *found = findClusterHostKey_(name.c_str(), nameKey);
+            if (!found) {
+                vq_syslog(LOG_ERR,
+                          CONF_MSG(13, 5189, "%s: File %s at line %d: Can't find the information of host <%s>"),
+                          kFn, fname, *lineNum, name.c_str());
+                vqberrno = E_IGNORED;
+            } else if (!found->serverFlag) {
+                vq_syslog(LOG_ERR,
+                          CONF_MSG(13, 5190, "%s: File %s at line %d: Host <%s> is not a server;ignoring"), kFn,
+                          fname, *lineNum, name.c_str());
+                vqberrno = E_IGNORED;
+            } else {
+                targets.push_back(found);
+                if (explicitHosts.empty()) explicitHosts.assign(static_cast<size_t>(cluster.numHosts), 0);
+                explicitHosts[explicitAt(found)] = 1;
+            }
+        }
+    }
+
+    // One value line.
+    step line(char *text) {
+        // The title's columns stay for the whole section, and the keys'
+        // values are only ever set by the store.
+        if (mapValuesAgain_(keys, text, &values) < 0) {
+            if (vqerrno == 23) {
+                vq_syslog(LOG_ERR, MSG_FAILED_M, kFn, "mapValues");
+                vqberrno = E_NOMEM;
+                return FAILED;
+            }
+            vq_syslog(
+                LOG_ERR,
+                CONF_MSG(13, 5177,
+                         "%s: File %s at line %d: Values do not match keys in Host section; ignoring line"),
+                kFn, fname, *lineNum);
+            vqberrno = E_IGNORED;
+            return NEXT;
+        }
+        const char *v = k[K_HOST_NAME].val ? k[K_HOST_NAME].val : "";
+        if (vmEnabled && isJobvmHost(v)) {
+            vq_syslog(
+                LOG_WARNING,
+                CONF_MSG(13, 6280, "%s: File %s at line %d: jobvm <%s> cannot be specified. Ignoring line."),
+                kFn, fname, *lineNum, v);
+            vqberrno = E_IGNORED;
+            return NEXT;
+        }
+        lineKind kind = LINE_HOST;
+        if (!nameLine(v, options, kinds, fname, *lineNum, name, kind)) return NEXT;
+        // The line's name prepared once: for the names of the section, the
+        // cluster's look-up and the table's. A key is not made only when
+        // memory ran out, as an add fails.
+        nameKey.assign(name.c_str());
+        const uint32_t nameHash = nameKey.ok() ? nameKey.hash[nameKey.count - 1] : 0;
+        // The memory of the section's names and of the look-up of a host
+        // line (in the cluster, or in the table when names are taken as
+        // written) asked for together, while the columns are read: a site's
+        // indexes do not stay in the cache.
+        lineNames.prefetch(nameHash);
+        if (options != 0 && kind == LINE_HOST) prefetchClusterHostKey_(nameKey);
+        if (options == 0 && kind == LINE_HOST) prefetchHostKey_(nameKey);
+        int isNew = 0;
+        if (!nameKey.ok() || !lineNames.add(name, nameHash, &isNew)) {
+            vq_syslog(LOG_ERR, MSG_FAILED_M, kFn, "h_addEnt_");
+            vqberrno = E_NOMEM;
+            return FAILED;
+        }
+        if (!isNew) {
+            vq_syslog(LOG_ERR,
+                      CONF_MSG(13, 5180,
+                               "%s: File %s at line %d: Host name <%s> multiply specified; ignoring line"),
+                      kFn, fname, *lineNum, v);
+            vqberrno = E_IGNORED;
+            return NEXT;
+        }
+        rec.clear();
+        if (!readColumns(keys, n, rec, kind, name.c_str(), info, fname, lineNum)) return FAILED;
+        const bool single = options == 0;
+        int replace = 1;
+        collectTargets(kind, single, &replace);
+        if (kind == LINE_DEFAULT) {
+            if ((options & HOSTS_OPT_LATER_HOST) && assignHostDefaultValue(nullptr, 0) == 0) {
+                vq_syslog(
+                    LOG_ERR,
+                    CONF_MSG(13, 5180,
+                             "%s: File %s at line %d: Host name <%s> multiply specified; ignoring line"),
+                    kFn, fname, *lineNum, "default");
+                vqberrno = E_IGNORED;
+                return NEXT;
+            }
+            rec.host.host = const_cast<char *>(name.c_str());
+            if (assignHostDefaultValue(&rec.host, 1) < 0 && vqberrno == E_NOMEM) return FAILED;
+        }
+        // A host line's record is done with once added: the table's takes
+        // what it owns.
+        if (single) {
+            rec.host.host = const_cast<char *>(name.c_str());
+            if (!(kind == LINE_HOST ? rec.take(name.size(), &nameKey, replace) : addHost(&rec.host, nullptr, replace)))
+                return FAILED;
+        }
+        for (const hostInfo *t : targets) {
+            if ((kind == LINE_TYPE || kind == LINE_MODEL) && !explicitHosts.empty() && explicitHosts[explicitAt(t)])
+                continue;
+            rec.host.host = const_cast<char *>(t->hostName);
+            rec.host.cpuFactor = modelFactor(info, t->hostModel);
+            if (!(kind == LINE_HOST ? rec.take(SIZE_MAX, nullptr, replace) : addHost(&rec.host, nullptr, replace)))
+                return FAILED;
+        }
+        if (kind == LINE_TYPE || kind == LINE_MODEL) {
+            thresholdEnt preset{const_cast<char *>(name.c_str()), rec.host};
+            preset.host.host = const_cast<char *>(name.c_str());
+            if (predefinedThresholdTypeModel(&preset, THRESHOLD_ADD, nullptr, nullptr) < 0 && vqberrno == E_NOMEM)
+                return FAILED;
+        }
+        return NEXT;
+    }
+};
+
+}  // namespace
+
 int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, int options) {
     if (!conf || !info || !lineNum) return 0;
     if (!fname) fname = "";
@@ -409,179 +595,19 @@ int do_Hosts(confHandle *conf, const char *fname, int *lineNum, vqInfo *info, in
             conf, kFn, fname, lineNum, "host", LOG_ERR,
             CONF_MSG(13, 5175,
                      "%s: File %s at line %d: Hostname required for Host section; ignoring section"));
-    // Cluster hosts named by a line of their own, by their place in the
-    // cluster's array: a type or model line leaves them alone.
-    std::vector<char> explicitHosts;
-    const clusterConf &cluster = hostsReader_.cConf;
-    auto explicitAt = [&cluster](const hostInfo *h) -> size_t { return static_cast<size_t>(h - cluster.hosts); };
-    // Buffers kept from line to line.
-    lineRecord rec;
-    std::vector<const hostInfo *> targets;
-    std::string name;
-    hostNameKey nameKey;  // the name of a host line, prepared for the cluster's look-up
-    lineNameSet lineNames;
-    confLineValues values;  // the line's values, which the keys point into
-    bool vmEnabled = isVmAddOnEnabled() != 0;
-    const kindNames kinds(info);
+    keyValuesGuard guard{keys.data()};
+    hostLines lines(keys.data(), n, fname, lineNum, info, options);
     // A file matched against the cluster names about as many hosts as the
     // cluster has.
-    if (options != 0 && cluster.hosts) lineNames.reserve(static_cast<size_t>(cluster.numHosts));
-    while (true) {
+    if (options != 0 && lines.cluster.hosts) lines.lineNames.reserve(static_cast<size_t>(lines.cluster.numHosts));
+    for (;;) {
         line = getNextLineC_conf(conf, lineNum, 1);
         if (!line) {
             vq_syslog(LOG_ERR, MSG_PREMATURE_EOF, kFn, fname, *lineNum);
             vqberrno = E_IGNORED;
-            dropKeyValues_(keys.data());
             return 1;
         }
-        if (isSectionEnd(line, fname, lineNum, "host")) {
-            dropKeyValues_(keys.data());
-            if (!vmEnabled) return 1;
-            hashTable defined{};
-            bool filled = lineNames.fill(&defined);
-            int added = filled ? vx_addJobvmHost(info, &defined) : -1;
-            if (defined.slotPtr) h_freeRefTab_(&defined);
-            if (!filled) {
-                vq_syslog(LOG_ERR, MSG_FAILED_M, kFn, "h_addEnt_");
-                vqberrno = E_NOMEM;
-            }
-            if (added < 0) return 0;
-            return 1;
-        }
-        // The title's columns stay for the whole section, and the keys'
-        // values are only ever set by the store.
-        if (mapValuesAgain_(keys.data(), line, &values) < 0) {
-            if (vqerrno == 23) {
-                vq_syslog(LOG_ERR, MSG_FAILED_M, kFn, "mapValues");
-                vqberrno = E_NOMEM;
-                return 0;
-            }
-            vq_syslog(
-                LOG_ERR,
-                CONF_MSG(13, 5177,
-                         "%s: File %s at line %d: Values do not match keys in Host section; ignoring line"),
-                kFn, fname, *lineNum);
-            vqberrno = E_IGNORED;
-            continue;
-        }
-        const char *v = k[K_HOST_NAME].val ? k[K_HOST_NAME].val : "";
-        if (vmEnabled && isJobvmHost(v)) {
-            vq_syslog(
-                LOG_WARNING,
-                CONF_MSG(13, 6280, "%s: File %s at line %d: jobvm <%s> cannot be specified. Ignoring line."),
-                kFn, fname, *lineNum, v);
-            vqberrno = E_IGNORED;
-            continue;
-        }
-        lineKind kind = LINE_HOST;
-        if (!nameLine(v, options, kinds, fname, *lineNum, name, kind)) continue;
-        // The line's name prepared once: for the names of the section, the
-        // cluster's look-up and the table's.
-        nameKey.assign(name.c_str());
-        // The memory of the section's names and of the look-up of a host
-        // line (in the cluster, or in the table when names are taken as
-        // written; done once the columns are read) asked for together.
-        // A key is not made only when memory ran out, as an add fails.
-        const uint32_t nameHash = nameKey.ok() ? nameKey.hash[nameKey.count - 1] : 0;
-        lineNames.prefetch(nameHash);
-        if (options != 0 && kind == LINE_HOST) prefetchClusterHostKey_(nameKey);
-        if (options == 0 && kind == LINE_HOST) prefetchHostKey_(nameKey);
-        int isNew = 0;
-        if (!nameKey.ok() || !lineNames.add(name, nameHash, &isNew)) {
-            vq_syslog(LOG_ERR, MSG_FAILED_M, kFn, "h_addEnt_");
-            vqberrno = E_NOMEM;
-            dropKeyValues_(keys.data());
-            return 0;
-        }
-        if (!isNew) {
-            vq_syslog(LOG_ERR,
-                      CONF_MSG(13, 5180,
-                               "%s: File %s at line %d: Host name <%s> multiply specified; ignoring line"),
-                      kFn, fname, *lineNum, v);
-            vqberrno = E_IGNORED;
-            continue;
-        }
-        rec.clear();
-        if (!readColumns(keys.data(), n, rec, kind, name.c_str(), info, fname, lineNum)) {
-            dropKeyValues_(keys.data());
-            return 0;
-        }
-        // The targets of the line, and whether they replace existing records.
-        targets.clear();
-        bool single = options == 0;
-        int replace = 1;
-        if (!single) {
-            if (kind == LINE_DEFAULT) {
-                replace = 0;
-                collectHosts(name.c_str(), kind, targets);
-                if (vmEnabled)
-                    std::erase_if(targets, [](const hostInfo *h) { return isJobvmHost(h->hostName); });
-            } else if (kind == LINE_TYPE || kind == LINE_MODEL) {
-                collectHosts(name.c_str(), kind, targets);
-            } else {
-                const hostInfo *found = findClusterHostKey_(name.c_str(), nameKey);
-                if (!found) {
-                    vq_syslog(
-                        LOG_ERR,
-                        CONF_MSG(13, 5189, "%s: File %s at line %d: Can't find the information of host <%s>"),
-                        kFn, fname, *lineNum, name.c_str());
-                    vqberrno = E_IGNORED;
-                } else if (!found->serverFlag) {
-                    vq_syslog(
-                        LOG_ERR,
-                        CONF_MSG(13, 5190, "%s: File %s at line %d: Host <%s> is not a server;ignoring"), kFn,
-                        fname, *lineNum, name.c_str());
-                    vqberrno = E_IGNORED;
-                } else {
-                    targets.push_back(found);
-                    if (explicitHosts.empty()) explicitHosts.assign(static_cast<size_t>(cluster.numHosts), 0);
-                    explicitHosts[explicitAt(found)] = 1;
-                }
-            }
-        }
-        if (kind == LINE_DEFAULT) {
-            if ((options & HOSTS_OPT_LATER_HOST) && assignHostDefaultValue(nullptr, 0) == 0) {
-                vq_syslog(
-                    LOG_ERR,
-                    CONF_MSG(13, 5180,
-                             "%s: File %s at line %d: Host name <%s> multiply specified; ignoring line"),
-                    kFn, fname, *lineNum, "default");
-                vqberrno = E_IGNORED;
-                continue;
-            }
-            rec.host.host = const_cast<char *>(name.c_str());
-            if (assignHostDefaultValue(&rec.host, 1) < 0 && vqberrno == E_NOMEM) {
-                dropKeyValues_(keys.data());
-                return 0;
-            }
-        }
-        // A host line's record is done with once added: the table's takes
-        // what it owns.
-        if (single) {
-            rec.host.host = const_cast<char *>(name.c_str());
-            if (!(kind == LINE_HOST ? rec.take(name.size(), &nameKey, replace) : addHost(&rec.host, nullptr, replace))) {
-                dropKeyValues_(keys.data());
-                return 0;
-            }
-        }
-        for (const hostInfo *t : targets) {
-            if ((kind == LINE_TYPE || kind == LINE_MODEL) && !explicitHosts.empty() && explicitHosts[explicitAt(t)])
-                continue;
-            rec.host.host = const_cast<char *>(t->hostName);
-            rec.host.cpuFactor = modelFactor(info, t->hostModel);
-            if (!(kind == LINE_HOST ? rec.take(SIZE_MAX, nullptr, replace) : addHost(&rec.host, nullptr, replace))) {
-                dropKeyValues_(keys.data());
-                return 0;
-            }
-        }
-        if (kind == LINE_TYPE || kind == LINE_MODEL) {
-            thresholdEnt preset{const_cast<char *>(name.c_str()), rec.host};
-            preset.host.host = const_cast<char *>(name.c_str());
-            if (predefinedThresholdTypeModel(&preset, THRESHOLD_ADD, nullptr, nullptr) < 0 &&
-                vqberrno == E_NOMEM) {
-                dropKeyValues_(keys.data());
-                return 0;
-            }
-        }
+        const hostLines::step step = isSectionEnd(line, fname, lineNum, "host") ? lines.end() : lines.line(line);
+        if (step != hostLines::NEXT) return step == hostLines::DONE ? 1 : 0;
     }
 }

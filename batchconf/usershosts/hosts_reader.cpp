@@ -60,22 +60,6 @@ struct tableIndex {
     hostNameKeyList keys;
 };
 
-tableIndex g_hostIndex;
-tableIndex g_clusterIndex;
-// The name findHost last looked up in the index, and its key: a record
-// appended under that name goes into the index with the same key.
-hostNameKey g_askedKey;
-const char *g_askedName = nullptr;
-const hostNameKey *g_asked = &g_askedKey;  // the key of that look-up (the caller's, until the append)
-// The same for prefetchClusterHost_ and findClusterHost_ (with the name's
-// text, as the caller's buffer may change in between).
-hostNameKey g_clusterKey;
-std::string g_clusterAsked;
-bool g_clusterKeyed = false;
-hostNameKey g_clusterHostKey;  // a cluster name being indexed
-uint64_t g_clusterPrint = 0;  // clusterPrint of the configuration last indexed
-bool g_clusterPrintDue = false;  // the remembered configuration was replaced since
-
 // The working table's records named by cluster hosts, by the host's position
 // in the cluster: while every record of the table was appended under a
 // cluster host's own name, and the cluster's names are pairwise unequal
@@ -89,8 +73,6 @@ struct clusterNamedTable {
     bool live = false;    // the table is as above
     bool sized = false;   // at holds a slot for each cluster host, all set this table's life
 };
-clusterNamedTable g_byCluster;
-int g_askedCluster = -1;  // the cluster host whose name findHost last looked up by its place
 
 // A fingerprint of the cluster's host array and names (64-bit FNV-1a).
 uint64_t clusterPrint(const clusterConf &cc) {
@@ -146,147 +128,341 @@ uint64_t clusterPrint(const clusterConf &cc) {
     return h;
 }
 
-// Starts the index again, with buckets for `expected` names (a table being
-// read again usually comes back the size it was).
-void restart(tableIndex &x, int expected) {
-    if (&x == &g_clusterIndex) {
-        // The places of the cluster's hosts may mean other hosts now.
-        g_byCluster.live = g_byCluster.live && hostsReader_.numofhosts == 0;
-        g_byCluster.sized = false;
-    }
-    int had = x.names.count;
-    if (expected < had) expected = had;
-    x.names.sizeHint = expected > 512 ? expected : 512;
-    hostIndexClear_(&x.names);
-    x.keys.clear();
-    x.first = x.last = nullptr;
-    x.stale = false;
-}
-
-// Brings the index of the working host table up to date. false when it could
-// not be built (memory), and the table must be walked.
-bool syncHostIndex(void) {
-    hostsReaderState &st = hostsReader_;
-    tableIndex &x = g_hostIndex;
-    int have = x.names.count;
-    if (x.stale || have > st.numofhosts ||
-        (have > 0 && (st.hostList[0] != x.first || st.hostList[have - 1] != x.last)))
-        restart(x, st.numofhosts);
-    for (int i = x.names.count; i < st.numofhosts; i++) {
-        hostInfoEnt *host = st.hostList[i];
-        if (i == 0) x.first = host;
-        // An unnamed record keeps its place under a name no host can have.
-        if (!hostIndexAdd_(&x.names, host && host->host ? host->host : "..", i)) {
-            x.stale = true;
-            return false;
+// The look-up state of the working host table and of the remembered
+// cluster's hosts, carried from one call to the next: the two name indexes,
+// the records by cluster place, the hints the last look-up leaves for the
+// append that follows it, and what makes any of them stale. The reader has
+// one.
+class hostLookup {
+public:
+    // The record of the working table named `name` (as hosts compare), with
+    // `given` its key when the caller has one; null when there is none.
+    hostInfoEnt *find(const char *name, const hostNameKey *given) {
+        askedName_ = nullptr;
+        asked_ = &askedKey_;
+        askedCluster_ = -1;
+        if (!name) return nullptr;
+        size_t ci = 0;
+        if (byCluster_.live && distinctClusterName(name, ci)) {
+            clusterNamedTable &t = byCluster_;
+            if (!t.sized) {
+                try {
+                    t.at.assign(static_cast<size_t>(hostsReader_.cConf.numHosts), 0);
+                    t.sized = true;
+                } catch (const std::bad_alloc &) {
+                    t.live = false;
+                }
+            }
+            if (t.live) {
+                int at = t.at[ci] - 1;
+                if (at < 0) {
+                    askedName_ = name;
+                    askedCluster_ = static_cast<int>(ci);
+                    return nullptr;
+                }
+                hostInfoEnt *host = at < hostsReader_.numofhosts ? hostsReader_.hostList[at] : nullptr;
+                if (host && host->host && equalHost_(host->host, name)) return host;
+                t.live = false;  // a record changed its name behind the table
+            }
         }
+        const hostNameKey *key = nullptr;
+        if (syncHostIndex()) {
+            if (given && given->ok())
+                key = given;
+            else if (keptClusterKey(name, askedKey_) || askedKey_.assign(name))
+                key = &askedKey_;
+        }
+        if (key) {
+            askedName_ = name;
+            asked_ = key;
+            int at = hostIndexFindKey_(&hosts_.names, *key);
+            // A name not found is mostly added next (addHost), where the look-up
+            // just read.
+            if (at < 0) return nullptr;
+            hostInfoEnt *host = hostsReader_.hostList[at];
+            if (host && host->host && equalHost_(host->host, name)) return host;
+            hosts_.stale = true;  // a record changed its name behind the index
+        }
+        for (int i = 0; i < hostsReader_.numofhosts; i++) {
+            hostInfoEnt *host = hostsReader_.hostList[i];
+            if (host && host->host && equalHost_(host->host, name)) return host;
+        }
+        return nullptr;
+    }
+
+    // addHost appended a record named `name` (see hostAppended_).
+    void appended(const char *name) {
+        hostsReaderState &st = hostsReader_;
+        tableIndex &x = hosts_;
+        int at = st.numofhosts - 1;
+        if (byCluster_.live) {
+            const hostInfoEnt *host = at >= 0 ? st.hostList[at] : nullptr;
+            if (name && name == askedName_ && askedCluster_ >= 0 && byCluster_.sized && host && host->host &&
+                strcmp(host->host, name) == 0) {
+                byCluster_.at[static_cast<size_t>(askedCluster_)] = at + 1;
+                askedName_ = nullptr;
+                askedCluster_ = -1;
+                return;
+            }
+            byCluster_.live = false;
+        }
+        // Only when the index holds every record before it (else the next look-up
+        // catches up the usual way).
+        if (!name || name != askedName_ || x.stale || at < 0 || x.names.count != at ||
+            (at > 0 && st.hostList[at - 1] != x.last))
+            return;
+        askedName_ = nullptr;
+        hostInfoEnt *host = st.hostList[at];
+        if (!host || !host->host || strcmp(host->host, name) != 0) return;
+        const hostNameKey &key = *asked_;
+        asked_ = &askedKey_;
+        if (!hostIndexAddKey_(&x.names, key, at)) {
+            x.stale = true;
+            return;
+        }
+        if (at == 0) x.first = host;
         x.last = host;
     }
-    return true;
-}
 
-// The caller's host array may hold other names than at the last read; the
-// cluster's index stays when the names are the same. Taken on the first
-// look-up after a read starts, so reads that never look a host up in the
-// cluster skip it.
-void checkClusterPrint(void) {
-    if (!g_clusterPrintDue) return;
-    uint64_t print = clusterPrint(hostsReader_.cConf);
-    if (print != g_clusterPrint) g_clusterIndex.stale = true;
-    g_clusterPrint = print;
-    g_clusterPrintDue = false;
-}
-
-bool syncClusterIndex(void) {
-    const clusterConf &cc = hostsReader_.cConf;
-    tableIndex &x = g_clusterIndex;
-    checkClusterPrint();
-    int count = cc.hosts ? cc.numHosts : 0;
-    int have = x.names.count;
-    if (x.stale || have > count || (have > 0 && (&cc.hosts[0] != x.first || &cc.hosts[have - 1] != x.last)))
-        restart(x, count);
-    for (int i = x.names.count; i < count; i++) {
-        if (i == 0) x.first = &cc.hosts[0];
-        hostNameKey &key = g_clusterHostKey;
-        if (!key.assign(cc.hosts[i].hostName) || !hostIndexAddKey_(&x.names, key, i)) {
-            x.stale = true;
-            return false;
-        }
-        x.last = &cc.hosts[i];
+    void prefetchHost(const hostNameKey &key) const {
+        const tableIndex &x = hosts_;
+        // Only an index that holds the table so far is looked at (findHost
+        // brings it up to date first otherwise).
+        if (key.ok() && !x.stale && x.names.count == hostsReader_.numofhosts) hostIndexPrefetch_(&x.names, key);
     }
-    return true;
-}
 
-// Keeps the key of every name the cluster index holds, in order, made
-// again from the names: only look-ups outside a cluster-named table ask for
-// them, so a read that never makes one keeps none. A key that cannot be
-// kept (memory) leaves the later names unkept too.
-void keepClusterKeys(void) {
-    const clusterConf &cc = hostsReader_.cConf;
-    tableIndex &x = g_clusterIndex;
-    size_t have = x.keys.size();
-    size_t count = static_cast<size_t>(x.names.count);
-    if (have >= count) return;
-    x.keys.reserve(count - have);
-    hostNameKey &key = g_clusterHostKey;
-    for (size_t i = have; i < count; i++)
-        if (!key.assign(cc.hosts[i].hostName) || !x.keys.add(key)) return;
-}
+    // A record took another name or left the table.
+    void invalidate() {
+        hosts_.stale = true;
+        byCluster_.live = false;
+    }
 
-// Whether the cluster index holds every cluster host at its place and is
-// not known to be stale (its fingerprint may still be due).
-[[gnu::always_inline]] inline bool clusterIndexedWhole(void) {
-    const clusterConf &cc = hostsReader_.cConf;
-    const tableIndex &x = g_clusterIndex;
-    int count = x.names.count;
-    return !x.stale && count > 0 && count == cc.numHosts && cc.hosts && x.first == &cc.hosts[0] &&
-           x.last == &cc.hosts[count - 1];
-}
+    // The working table was emptied: a table read from now on may be named by
+    // cluster hosts again.
+    void tableEmptied() {
+        hosts_.stale = true;
+        byCluster_.live = true;
+        byCluster_.sized = false;
+    }
 
-// syncClusterIndex where every host is indexed at its place already, as on
-// every look-up of a read after its first.
-[[gnu::always_inline]] inline bool clusterIndexReady(void) {
-    if (!g_clusterPrintDue && clusterIndexedWhole()) return true;
-    return syncClusterIndex();
-}
+    // The remembered cluster configuration was replaced: its index is checked
+    // against it on the next look-up, and the places of its hosts may mean
+    // other hosts now.
+    void clusterReplaced() {
+        clusterPrintDue_ = true;
+        byCluster_.live = byCluster_.live && hostsReader_.numofhosts == 0;
+        byCluster_.sized = false;
+    }
 
-// The key of a cluster host's name kept when it was indexed, when `name` is
-// that host's name array itself (as addHost is given the host a line
-// matched) and the index is current (the names are taken as unchanged
-// within a read, as the index takes them). false otherwise: the caller
-// prepares the name.
-bool keptClusterKey(const char *name, hostNameKey &key) {
-    const clusterConf &cc = hostsReader_.cConf;
-    const tableIndex &x = g_clusterIndex;
-    if (!cc.hosts || x.stale || x.names.count == 0) return false;
-    checkClusterPrint();
-    if (x.stale || x.first != &cc.hosts[0]) return false;
-    keepClusterKeys();
-    // Addresses compared as numbers: the name may be anywhere.
-    uintptr_t from = reinterpret_cast<uintptr_t>(cc.hosts[0].hostName);
-    uintptr_t at = reinterpret_cast<uintptr_t>(name);
-    if (at < from) return false;
-    size_t i = (at - from) / sizeof(hostInfo);
-    if (i >= x.keys.size() || i >= static_cast<size_t>(cc.numHosts) || cc.hosts[i].hostName != name) return false;
-    return x.keys.get(i, key);
-}
+    void startCluster(const char *name) {
+        clusterKeyed_ = false;
+        if (!name || !hostsReader_.cConf.hosts || !syncClusterIndex()) return;
+        try {
+            clusterAsked_ = name;
+        } catch (const std::bad_alloc &) {
+            return;
+        }
+        if (!clusterKey_.assign(name)) return;
+        clusterKeyed_ = true;
+        hostIndexPrefetch_(&cluster_.names, clusterKey_);
+    }
 
-// The cluster host whose name array `name` is, when the cluster is indexed
-// whole and current and its names are pairwise unequal: no other cluster
-// host's name then equals this one.
-bool distinctClusterName(const char *name, size_t &i) {
-    const clusterConf &cc = hostsReader_.cConf;
-    const tableIndex &x = g_clusterIndex;
-    if (!clusterIndexedWhole()) return false;
-    checkClusterPrint();
-    if (x.stale) return false;
-    uintptr_t from = reinterpret_cast<uintptr_t>(cc.hosts[0].hostName);
-    uintptr_t at = reinterpret_cast<uintptr_t>(name);
-    if (at < from) return false;
-    i = (at - from) / sizeof(hostInfo);
-    return i < static_cast<size_t>(cc.numHosts) && cc.hosts[i].hostName == name &&
-           hostIndexDistinct_(&x.names) != 0;
-}
+    void prefetchClusterKey(const hostNameKey &key) {
+        if (!key.ok() || !hostsReader_.cConf.hosts || !clusterIndexReady()) return;
+        hostIndexPrefetch_(&cluster_.names, key);
+    }
+
+    const hostInfo *findCluster(const char *name, const hostNameKey &key) {
+        const clusterConf &cc = hostsReader_.cConf;
+        if (!name || !cc.hosts) return nullptr;
+        if (key.ok() && clusterIndexReady()) {
+            int at = hostIndexFindKey_(&cluster_.names, key);
+            if (at < 0) return nullptr;
+            const char *found = cc.hosts[at].hostName;
+            if (hostKeyEquals_(key, found, sizeof(cc.hosts[at].hostName)) || equalHost_(found, name))
+                return &cc.hosts[at];
+            cluster_.stale = true;
+        }
+        for (int i = 0; i < cc.numHosts; i++)
+            if (equalHost_(cc.hosts[i].hostName, name)) return &cc.hosts[i];
+        return nullptr;
+    }
+
+    const hostInfo *findClusterStarted(const char *name) {
+        bool keyed = clusterKeyed_ && name && clusterAsked_ == name;
+        clusterKeyed_ = false;
+        if (!name || !hostsReader_.cConf.hosts) return nullptr;
+        // A key that cannot be made (no memory) is not ok(): the hosts are walked.
+        if (!keyed) clusterKey_.assign(name);
+        return findCluster(name, clusterKey_);
+    }
+
+private:
+    tableIndex hosts_;    // the working table's
+    tableIndex cluster_;  // the remembered cluster's
+    // The name find last looked up in the index, and its key: a record
+    // appended under that name goes into the index with the same key.
+    hostNameKey askedKey_;
+    const char *askedName_ = nullptr;
+    const hostNameKey *asked_ = &askedKey_;  // the key of that look-up (the caller's, until the append)
+    int askedCluster_ = -1;  // the cluster host whose name find last looked up by its place
+    // The same for startCluster and findClusterStarted (with the name's
+    // text, as the caller's buffer may change in between).
+    hostNameKey clusterKey_;
+    std::string clusterAsked_;
+    bool clusterKeyed_ = false;
+    hostNameKey clusterHostKey_;       // a cluster name being indexed
+    uint64_t clusterPrint_ = 0;        // clusterPrint of the configuration last indexed
+    bool clusterPrintDue_ = false;     // the remembered configuration was replaced since
+    clusterNamedTable byCluster_;
+
+    // Starts the index again, with buckets for `expected` names (a table being
+    // read again usually comes back the size it was).
+    void restart(tableIndex &x, int expected) {
+        if (&x == &cluster_) {
+            // The places of the cluster's hosts may mean other hosts now.
+            byCluster_.live = byCluster_.live && hostsReader_.numofhosts == 0;
+            byCluster_.sized = false;
+        }
+        int had = x.names.count;
+        if (expected < had) expected = had;
+        x.names.sizeHint = expected > 512 ? expected : 512;
+        hostIndexClear_(&x.names);
+        x.keys.clear();
+        x.first = x.last = nullptr;
+        x.stale = false;
+    }
+
+    // Brings the index of the working host table up to date. false when it could
+    // not be built (memory), and the table must be walked.
+    bool syncHostIndex() {
+        hostsReaderState &st = hostsReader_;
+        tableIndex &x = hosts_;
+        int have = x.names.count;
+        if (x.stale || have > st.numofhosts ||
+            (have > 0 && (st.hostList[0] != x.first || st.hostList[have - 1] != x.last)))
+            restart(x, st.numofhosts);
+        for (int i = x.names.count; i < st.numofhosts; i++) {
+            hostInfoEnt *host = st.hostList[i];
+            if (i == 0) x.first = host;
+            // An unnamed record keeps its place under a name no host can have.
+            if (!hostIndexAdd_(&x.names, host && host->host ? host->host : "..", i)) {
+                x.stale = true;
+                return false;
+            }
+            x.last = host;
+        }
+        return true;
+    }
+
+    // The caller's host array may hold other names than at the last read; the
+    // cluster's index stays when the names are the same. Taken on the first
+    // look-up after a read starts, so reads that never look a host up in the
+    // cluster skip it.
+    void checkClusterPrint() {
+        if (!clusterPrintDue_) return;
+        uint64_t print = clusterPrint(hostsReader_.cConf);
+        if (print != clusterPrint_) cluster_.stale = true;
+        clusterPrint_ = print;
+        clusterPrintDue_ = false;
+    }
+
+    bool syncClusterIndex() {
+        const clusterConf &cc = hostsReader_.cConf;
+        tableIndex &x = cluster_;
+        checkClusterPrint();
+        int count = cc.hosts ? cc.numHosts : 0;
+        int have = x.names.count;
+        if (x.stale || have > count || (have > 0 && (&cc.hosts[0] != x.first || &cc.hosts[have - 1] != x.last)))
+            restart(x, count);
+        for (int i = x.names.count; i < count; i++) {
+            if (i == 0) x.first = &cc.hosts[0];
+            hostNameKey &key = clusterHostKey_;
+            if (!key.assign(cc.hosts[i].hostName) || !hostIndexAddKey_(&x.names, key, i)) {
+                x.stale = true;
+                return false;
+            }
+            x.last = &cc.hosts[i];
+        }
+        return true;
+    }
+
+    // Keeps the key of every name the cluster index holds, in order, made
+    // again from the names: only look-ups outside a cluster-named table ask for
+    // them, so a read that never makes one keeps none. A key that cannot be
+    // kept (memory) leaves the later names unkept too.
+    void keepClusterKeys() {
+        const clusterConf &cc = hostsReader_.cConf;
+        tableIndex &x = cluster_;
+        size_t have = x.keys.size();
+        size_t count = static_cast<size_t>(x.names.count);
+        if (have >= count) return;
+        x.keys.reserve(count - have);
+        hostNameKey &key = clusterHostKey_;
+        for (size_t i = have; i < count; i++)
+            if (!key.assign(cc.hosts[i].hostName) || !x.keys.add(key)) return;
+    }
+
+    // Whether the cluster index holds every cluster host at its place and is
+    // not known to be stale (its fingerprint may still be due).
+    [[gnu::always_inline]] bool clusterIndexedWhole() const {
+        const clusterConf &cc = hostsReader_.cConf;
+        const tableIndex &x = cluster_;
+        int count = x.names.count;
+        return !x.stale && count > 0 && count == cc.numHosts && cc.hosts && x.first == &cc.hosts[0] &&
+               x.last == &cc.hosts[count - 1];
+    }
+
+    // syncClusterIndex where every host is indexed at its place already, as on
+    // every look-up of a read after its first.
+    [[gnu::always_inline]] bool clusterIndexReady() {
+        if (!clusterPrintDue_ && clusterIndexedWhole()) return true;
+        return syncClusterIndex();
+    }
+
+    // The key of a cluster host's name kept when it was indexed, when `name` is
+    // that host's name array itself (as addHost is given the host a line
+    // matched) and the index is current (the names are taken as unchanged
+    // within a read, as the index takes them). false otherwise: the caller
+    // prepares the name.
+    bool keptClusterKey(const char *name, hostNameKey &key) {
+        const clusterConf &cc = hostsReader_.cConf;
+        const tableIndex &x = cluster_;
+        if (!cc.hosts || x.stale || x.names.count == 0) return false;
+        checkClusterPrint();
+        if (x.stale || x.first != &cc.hosts[0]) return false;
+        keepClusterKeys();
+        size_t i;
+        if (!clusterPlace(name, i) || i >= x.keys.size()) return false;
+        return x.keys.get(i, key);
+    }
+
+    // The cluster host whose name array `name` is, when the cluster is indexed
+    // whole and current and its names are pairwise unequal: no other cluster
+    // host's name then equals this one.
+    bool distinctClusterName(const char *name, size_t &i) {
+        const tableIndex &x = cluster_;
+        if (!clusterIndexedWhole()) return false;
+        checkClusterPrint();
+        if (x.stale) return false;
+        return clusterPlace(name, i) && hostIndexDistinct_(&x.names) != 0;
+    }
+
+    // The cluster host whose name array `name` is (the name itself, not a
+    // copy), at its place i of the cluster's array.
+    bool clusterPlace(const char *name, size_t &i) const {
+        const clusterConf &cc = hostsReader_.cConf;
+        if (!cc.hosts) return false;
+        // Addresses compared as numbers: the name may be anywhere.
+        const uintptr_t from = reinterpret_cast<uintptr_t>(cc.hosts[0].hostName);
+        const uintptr_t at = reinterpret_cast<uintptr_t>(name);
+        if (at < from) return false;
+        i = (at - from) / sizeof(hostInfo);
+        return i < static_cast<size_t>(cc.numHosts) && cc.hosts[i].hostName == name;
+    }
+};
+
+hostLookup g_lookup;
 
 // The working host records: blocks of records handed out in order, kept
 // when the table is emptied so that the next read (a site's thousands of
@@ -371,106 +547,13 @@ void dropWorkHost_(hostInfoEnt *host) {
         pool.used--;
 }
 
-namespace {
+hostInfoEnt *findHost(const char *name) { return g_lookup.find(name, nullptr); }
 
-hostInfoEnt *lookUpHost(const char *name, const hostNameKey *given) {
-    g_askedName = nullptr;
-    g_asked = &g_askedKey;
-    g_askedCluster = -1;
-    if (!name) return nullptr;
-    size_t ci = 0;
-    if (g_byCluster.live && distinctClusterName(name, ci)) {
-        clusterNamedTable &t = g_byCluster;
-        if (!t.sized) {
-            try {
-                t.at.assign(static_cast<size_t>(hostsReader_.cConf.numHosts), 0);
-                t.sized = true;
-            } catch (const std::bad_alloc &) {
-                t.live = false;
-            }
-        }
-        if (t.live) {
-            int at = t.at[ci] - 1;
-            if (at < 0) {
-                g_askedName = name;
-                g_askedCluster = static_cast<int>(ci);
-                return nullptr;
-            }
-            hostInfoEnt *host = at < hostsReader_.numofhosts ? hostsReader_.hostList[at] : nullptr;
-            if (host && host->host && equalHost_(host->host, name)) return host;
-            t.live = false;  // a record changed its name behind the table
-        }
-    }
-    const hostNameKey *key = nullptr;
-    if (syncHostIndex()) {
-        if (given && given->ok())
-            key = given;
-        else if (keptClusterKey(name, g_askedKey) || g_askedKey.assign(name))
-            key = &g_askedKey;
-    }
-    if (key) {
-        g_askedName = name;
-        g_asked = key;
-        int at = hostIndexFindKey_(&g_hostIndex.names, *key);
-        // A name not found is mostly added next (addHost), where the look-up
-        // just read.
-        if (at < 0) return nullptr;
-        hostInfoEnt *host = hostsReader_.hostList[at];
-        if (host && host->host && equalHost_(host->host, name)) return host;
-        g_hostIndex.stale = true;  // a record changed its name behind the index
-    }
-    for (int i = 0; i < hostsReader_.numofhosts; i++) {
-        hostInfoEnt *host = hostsReader_.hostList[i];
-        if (host && host->host && equalHost_(host->host, name)) return host;
-    }
-    return nullptr;
-}
+hostInfoEnt *findHostKey_(const char *name, const hostNameKey &key) { return g_lookup.find(name, &key); }
 
-}  // namespace
+void prefetchHostKey_(const hostNameKey &key) { g_lookup.prefetchHost(key); }
 
-hostInfoEnt *findHost(const char *name) { return lookUpHost(name, nullptr); }
-
-hostInfoEnt *findHostKey_(const char *name, const hostNameKey &key) { return lookUpHost(name, &key); }
-
-void prefetchHostKey_(const hostNameKey &key) {
-    const tableIndex &x = g_hostIndex;
-    // Only an index that holds the table so far is looked at (findHost
-    // brings it up to date first otherwise).
-    if (key.ok() && !x.stale && x.names.count == hostsReader_.numofhosts) hostIndexPrefetch_(&x.names, key);
-}
-
-void hostAppended_(const char *name) {
-    hostsReaderState &st = hostsReader_;
-    tableIndex &x = g_hostIndex;
-    int at = st.numofhosts - 1;
-    if (g_byCluster.live) {
-        const hostInfoEnt *host = at >= 0 ? st.hostList[at] : nullptr;
-        if (name && name == g_askedName && g_askedCluster >= 0 && g_byCluster.sized && host && host->host &&
-            strcmp(host->host, name) == 0) {
-            g_byCluster.at[static_cast<size_t>(g_askedCluster)] = at + 1;
-            g_askedName = nullptr;
-            g_askedCluster = -1;
-            return;
-        }
-        g_byCluster.live = false;
-    }
-    // Only when the index holds every record before it (else the next look-up
-    // catches up the usual way).
-    if (!name || name != g_askedName || x.stale || at < 0 || x.names.count != at ||
-        (at > 0 && st.hostList[at - 1] != x.last))
-        return;
-    g_askedName = nullptr;
-    hostInfoEnt *host = st.hostList[at];
-    if (!host || !host->host || strcmp(host->host, name) != 0) return;
-    const hostNameKey &key = *g_asked;
-    g_asked = &g_askedKey;
-    if (!hostIndexAddKey_(&x.names, key, at)) {
-        x.stale = true;
-        return;
-    }
-    if (at == 0) x.first = host;
-    x.last = host;
-}
+void hostAppended_(const char *name) { g_lookup.appended(name); }
 
 hostPartInfoEnt *findHpart(const char *name) {
     if (!name) return nullptr;
@@ -486,58 +569,20 @@ void updateClusterConf(const clusterConf *conf) {
         hostsReader_.cConf = *conf;
     else
         memset(&hostsReader_.cConf, 0, sizeof(hostsReader_.cConf));
-    g_clusterPrintDue = true;
-    g_byCluster.live = g_byCluster.live && hostsReader_.numofhosts == 0;
-    g_byCluster.sized = false;
+    g_lookup.clusterReplaced();
 }
 
-void hostRecordRenamed_(void) {
-    g_hostIndex.stale = true;
-    g_byCluster.live = false;
-}
+void hostRecordRenamed_(void) { g_lookup.invalidate(); }
 
-void prefetchClusterHost_(const char *name) {
-    g_clusterKeyed = false;
-    if (!name || !hostsReader_.cConf.hosts || !syncClusterIndex()) return;
-    try {
-        g_clusterAsked = name;
-    } catch (const std::bad_alloc &) {
-        return;
-    }
-    if (!g_clusterKey.assign(name)) return;
-    g_clusterKeyed = true;
-    hostIndexPrefetch_(&g_clusterIndex.names, g_clusterKey);
-}
+void prefetchClusterHost_(const char *name) { g_lookup.startCluster(name); }
 
-void prefetchClusterHostKey_(const hostNameKey &key) {
-    if (!key.ok() || !hostsReader_.cConf.hosts || !clusterIndexReady()) return;
-    hostIndexPrefetch_(&g_clusterIndex.names, key);
-}
+void prefetchClusterHostKey_(const hostNameKey &key) { g_lookup.prefetchClusterKey(key); }
 
 const hostInfo *findClusterHostKey_(const char *name, const hostNameKey &key) {
-    const clusterConf &cc = hostsReader_.cConf;
-    if (!name || !cc.hosts) return nullptr;
-    if (key.ok() && clusterIndexReady()) {
-        int at = hostIndexFindKey_(&g_clusterIndex.names, key);
-        if (at < 0) return nullptr;
-        const char *found = cc.hosts[at].hostName;
-        if (hostKeyEquals_(key, found, sizeof(cc.hosts[at].hostName)) || equalHost_(found, name))
-            return &cc.hosts[at];
-        g_clusterIndex.stale = true;
-    }
-    for (int i = 0; i < cc.numHosts; i++)
-        if (equalHost_(cc.hosts[i].hostName, name)) return &cc.hosts[i];
-    return nullptr;
+    return g_lookup.findCluster(name, key);
 }
 
-const hostInfo *findClusterHost_(const char *name) {
-    bool keyed = g_clusterKeyed && name && g_clusterAsked == name;
-    g_clusterKeyed = false;
-    if (!name || !hostsReader_.cConf.hosts) return nullptr;
-    // A key that cannot be made (no memory) is not ok(): the hosts are walked.
-    if (!keyed) g_clusterKey.assign(name);
-    return findClusterHostKey_(name, g_clusterKey);
-}
+const hostInfo *findClusterHost_(const char *name) { return g_lookup.findClusterStarted(name); }
 
 void initHConf(hostConf *conf) {
     if (conf) memset(conf, 0, sizeof(*conf));
@@ -558,9 +603,7 @@ void freeHConf(hostConf *conf, int freeEntries) {
 
 void freeWorkHost(int freeEntries) {
     hostsReaderState &st = hostsReader_;
-    g_hostIndex.stale = true;
-    g_byCluster.live = true;
-    g_byCluster.sized = false;
+    g_lookup.tableEmptied();
     resetNameIndexes_();
     if (freeEntries == 1)
         for (int i = 0; i < st.numofhosts; i++) freeHostInfo(st.hostList[i]);

@@ -17,7 +17,7 @@
 #include "batch/core/batch_errno.h"
 #include "batch/core/value_check.h"
 #include "batch/events/event_types.h"
-#include "batchconf/paramsqueues/bracket_words.h"
+#include "base/conf/bracket_words.h"
 
 int *adminIds_ = nullptr;
 int nAdminIds_ = 0;

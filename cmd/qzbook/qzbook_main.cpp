@@ -18,7 +18,7 @@
 #include "batch/core/host_util.h"
 #include "batch/core/vqb_init.h"
 #include "batch/rsv/rsv_query.h"
-#include "batchconf/usershosts/condensed_hosts.h"
+#include "batch/core/condensed_hosts.h"
 #include "cmd/qzbook/rsv_print.h"
 #include "cmd/qzbook/weekly_planners.h"
 #include "cmd/support/version.h"

@@ -18,7 +18,7 @@
 #include "batch/submit/sub_options.h"
 #include "batch/submit/submit_entry.h"
 #include "batch/submit/submit_rec.h"
-#include "batchconf/usershosts/condensed_hosts.h"
+#include "batch/core/condensed_hosts.h"
 #include "cmd/qzrevive/fill_req.h"
 #include "cmd/qzrevive/pack_sub.h"
 

@@ -1,4 +1,4 @@
-#include "batchconf/usershosts/requeue_values.h"
+#include "batch/jobmsg/requeue_values.h"
 
 #include <climits>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include "base/runtime/log.h"
 #include "base/runtime/str_util.h"
 #include "batch/core/batch_errno.h"
-#include "batchconf/paramsqueues/bracket_words.h"
+#include "base/conf/bracket_words.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "batch/events/live_hist.h"
+#include "batchconf/liveconf/live_hist.h"
 
 #include <syslog.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <strings.h>
 
-#include "batchconf/usershosts/requeue_values.h"
+#include "batch/jobmsg/requeue_values.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string list(reinterpret_cast<const char *>(data), size);

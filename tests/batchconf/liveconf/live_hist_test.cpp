@@ -1,7 +1,7 @@
 // The live-reconfiguration history read back record by record: fields and
 // result entries in order, quoted texts, the explained refusals with their
 // columns, the end of the file and read errors.
-#include "batch/events/live_hist.h"
+#include "batchconf/liveconf/live_hist.h"
 
 #include <gtest/gtest.h>
 

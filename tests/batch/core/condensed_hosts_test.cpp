@@ -1,4 +1,4 @@
-#include "batchconf/usershosts/condensed_hosts.h"
+#include "batch/core/condensed_hosts.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,4 +1,4 @@
-#include "batchconf/usershosts/requeue_values.h"
+#include "batch/jobmsg/requeue_values.h"
 
 #include <cstdlib>
 #include <string>

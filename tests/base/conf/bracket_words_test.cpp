@@ -1,4 +1,4 @@
-#include "batchconf/paramsqueues/bracket_words.h"
+#include "base/conf/bracket_words.h"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "batchconf/usershosts/condensed_hosts.h"
+#include "batch/core/condensed_hosts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string word(reinterpret_cast<const char *>(data), size);
