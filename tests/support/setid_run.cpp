@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "tests/support/test_support.h"
 
 namespace vqtest {
 
@@ -24,13 +24,6 @@ const char *const kSetIdSkip = "privileged runs need the suite to run as root";
 bool setIdRunsPossible() { return geteuid() == 0; }
 
 namespace {
-
-std::string slurp(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Waits for `pid` at most `deadlineSec` seconds, then kills it; the exit
 // status as SetIdResult counts it.
@@ -118,8 +111,8 @@ SetIdResult runSetIdCopy(const std::string &program, int kind, const std::vector
         _exit(127);
     }
     res.status = waitWithDeadline(pid, deadlineSec, &res.timedOut);
-    res.out = slurp(outPath);
-    res.err = slurp(errPath);
+    res.out = readFile(outPath).value_or("");
+    res.err = readFile(errPath).value_or("");
     fs::remove_all(dir, ec);
     return res;
 }
