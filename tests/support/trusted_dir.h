@@ -77,4 +77,26 @@ private:
     std::string path_;
 };
 
+// A library the build made, at a path a loader may trust: the built file
+// itself when the build lies below safe directories only; else a copy under
+// the same name in one directory of the process's, removed at exit.
+inline std::string loadable(const std::string &built) {
+    const std::filesystem::path p(built);
+    if (safeAncestry(p.parent_path().string())) return built;
+    // Removed by the process that made it only: a forked child that exits
+    // leaves it to its parent.
+    struct ProcessCopies {
+        TrustedDir *dir = new TrustedDir;
+        pid_t owner = getpid();
+        ~ProcessCopies() {
+            if (getpid() == owner) delete dir;
+        }
+    };
+    static ProcessCopies copies;
+    const std::string name = p.filename().string();
+    const std::string to = copies.dir->file(name);
+    if (access(to.c_str(), F_OK) != 0) copies.dir->copy(built, name);
+    return to;
+}
+
 }  // namespace vqtest

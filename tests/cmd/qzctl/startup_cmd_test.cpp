@@ -11,6 +11,7 @@
 
 #include "tests/cmd/qzctl/qzctl_harness.h"
 #include "tests/grid/svcctl/rsc_fixture.h"
+#include "tests/support/trusted_dir.h"
 
 using rsctest::message;
 using rsctest::request;
@@ -187,7 +188,7 @@ struct ControllerRun {
     qzt::Result run(const std::string &script, const std::vector<std::string> &args,
                     const std::string &input = "") {
         if (!corekdtest::startCorekd(peer, script)) return {};
-        std::string stub = VQ_SEC_STUB;
+        std::string stub = vqtest::loadable(VQ_SEC_STUB);
         grid.write("ruk.conf",
                    "RUK_SEC_PLUGIN=sec_stub_full\nRUK_LIBDIR=" + stub.substr(0, stub.rfind('/')) +
                        "\nRUK_SEC_CONF=\"cred=TOKEN\"\nRUK_CONNECT_TIMEOUT=5\nRUK_READ_TIMEOUT=10\n");

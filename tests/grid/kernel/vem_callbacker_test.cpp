@@ -25,6 +25,7 @@
 #include "tests/grid/kernel/corekd_fixture.h"
 #include "tests/grid/kernel/corekd_script.h"
 #include "tests/grid/kernel/grid_codec.h"
+#include "tests/support/trusted_dir.h"
 
 using corekdtest::gridMessage;
 using corekdtest::gridRequest;
@@ -366,7 +367,7 @@ namespace {
 
 // The stub security plug-in as the process's plug-in, with a parameter text.
 void useStubPlugin(vqtest::EnvGuard &env, const std::string &param) {
-    std::string path = VQ_SEC_STUB;
+    std::string path = vqtest::loadable(VQ_SEC_STUB);
     env.set("RUK_SEC_PLUGIN", path.substr(0, path.size() - 3));
     env.set("RUK_SEC_CONF", param);
 }

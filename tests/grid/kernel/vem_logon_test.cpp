@@ -14,6 +14,7 @@
 #include "tests/grid/kernel/corekd_fixture.h"
 #include "tests/grid/kernel/corekd_script.h"
 #include "tests/grid/kernel/grid_codec.h"
+#include "tests/support/trusted_dir.h"
 
 using corekdtest::gridMessage;
 using corekdtest::gridRequest;
@@ -25,7 +26,7 @@ namespace {
 
 // The stub plug-in's path as the configuration names it (without ".so").
 std::string stubName() {
-    std::string path = VQ_SEC_STUB;
+    std::string path = vqtest::loadable(VQ_SEC_STUB);
     return path.substr(0, path.size() - 3);
 }
 

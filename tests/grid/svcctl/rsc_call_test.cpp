@@ -20,6 +20,7 @@
 #include "grid/svcctl/rsc_ops.h"
 #include "tests/grid/svcctl/rsc_fixture.h"
 #include "tests/support/setid_run.h"
+#include "tests/support/trusted_dir.h"
 
 using rsctest::message;
 using rsctest::request;
@@ -31,7 +32,7 @@ namespace {
 
 // The stand-in plug-in by the name rsc_logon formats ("<name>.so").
 std::string pluginConf(const std::string &param = "setcred") {
-    std::string stub = VQ_SEC_STUB;
+    std::string stub = vqtest::loadable(VQ_SEC_STUB);
     return "RUK_SEC_PLUGIN=" + stub.substr(0, stub.size() - 3) + "\nRUK_SEC_CONF=\"" + param + "\"\n";
 }
 

@@ -19,6 +19,7 @@
 #include "grid/transport/sec_context.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/trusted_dir.h"
 
 namespace {
 
@@ -345,7 +346,7 @@ TEST_F(ChanTableTest, RecordPoolExhausted) {
 }
 
 TEST_F(ChanTableTest, CloseEndsTheSecurityContext) {
-    ASSERT_EQ(sec_initialize(VQ_SEC_STUB, nullptr), SEC_OK);
+    ASSERT_EQ(sec_initialize(vqtest::loadable(VQ_SEC_STUB).c_str(), nullptr), SEC_OK);
     chan_prm prm = {};
     ASSERT_EQ(_chanInit_(&prm), 0);
     chan_entry *l = nullptr;

@@ -10,10 +10,12 @@
 
 #include "grid/transport/sec_context.h"
 #include "grid/transport/sec_plugin.h"
+#include "tests/support/trusted_dir.h"
 
 namespace {
 
-const char *const kStub = VQ_SEC_STUB;
+const std::string kStubPath = vqtest::loadable(VQ_SEC_STUB);
+const char *const kStub = kStubPath.c_str();
 
 int answer(int, void *data, void **out, int *outlen) {
     if (data == nullptr) return 1;

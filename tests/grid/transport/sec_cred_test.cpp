@@ -9,10 +9,12 @@
 #include <string>
 
 #include "grid/transport/sec_context.h"
+#include "tests/support/trusted_dir.h"
 
 namespace {
 
-const char *const kStub = VQ_SEC_STUB;
+const std::string kStubPath = vqtest::loadable(VQ_SEC_STUB);
+const char *const kStub = kStubPath.c_str();
 
 class SecCred : public testing::Test {
 protected:

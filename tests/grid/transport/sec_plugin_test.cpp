@@ -13,11 +13,14 @@
 #include "grid/transport/sec_plugin.h"
 #include "tests/grid/plugin_dir.h"
 #include "tests/support/test_support.h"
+#include "tests/support/trusted_dir.h"
 
 namespace {
 
-const char *const kStub = VQ_SEC_STUB;
-const char *const kNoEntry = VQ_SEC_STUB_NO_ENTRY;
+const std::string kStubPath = vqtest::loadable(VQ_SEC_STUB);
+const std::string kNoEntryPath = vqtest::loadable(VQ_SEC_STUB_NO_ENTRY);
+const char *const kStub = kStubPath.c_str();
+const char *const kNoEntry = kNoEntryPath.c_str();
 
 // A copy of the stub under another file name, for distinct registrations.
 std::string copyStub(const vqtest::PluginDir &dir, const std::string &name) { return dir.add(kStub, name); }
