@@ -54,10 +54,6 @@ struct tableIndex {
     const void *first = nullptr;  // the first indexed entry
     const void *last = nullptr;   // the last indexed entry
     bool stale = true;
-    // The cluster's: the key of each name indexed, by position, for the
-    // look-ups of the host table under those names (made on the first such
-    // look-up, keepClusterKeys).
-    hostNameKeyList keys;
 };
 
 // The working table's records named by cluster hosts, by the host's position
@@ -169,7 +165,7 @@ public:
         if (syncHostIndex()) {
             if (given && given->ok())
                 key = given;
-            else if (keptClusterKey(name, askedKey_) || askedKey_.assign(name))
+            else if (askedKey_.assign(name))
                 key = &askedKey_;
         }
         if (key) {
@@ -328,7 +324,6 @@ private:
         if (expected < had) expected = had;
         x.names.sizeHint = expected > 512 ? expected : 512;
         hostIndexClear_(&x.names);
-        x.keys.clear();
         x.first = x.last = nullptr;
         x.stale = false;
     }
@@ -387,22 +382,6 @@ private:
         return true;
     }
 
-    // Keeps the key of every name the cluster index holds, in order, made
-    // again from the names: only look-ups outside a cluster-named table ask for
-    // them, so a read that never makes one keeps none. A key that cannot be
-    // kept (memory) leaves the later names unkept too.
-    void keepClusterKeys() {
-        const clusterConf &cc = hostsReader_.cConf;
-        tableIndex &x = cluster_;
-        size_t have = x.keys.size();
-        size_t count = static_cast<size_t>(x.names.count);
-        if (have >= count) return;
-        x.keys.reserve(count - have);
-        hostNameKey &key = clusterHostKey_;
-        for (size_t i = have; i < count; i++)
-            if (!key.assign(cc.hosts[i].hostName) || !x.keys.add(key)) return;
-    }
-
     // Whether the cluster index holds every cluster host at its place and is
     // not known to be stale (its fingerprint may still be due).
     [[gnu::always_inline]] bool clusterIndexedWhole() const {
@@ -418,23 +397,6 @@ private:
     [[gnu::always_inline]] bool clusterIndexReady() {
         if (!clusterPrintDue_ && clusterIndexedWhole()) return true;
         return syncClusterIndex();
-    }
-
-    // The key of a cluster host's name kept when it was indexed, when `name` is
-    // that host's name array itself (as addHost is given the host a line
-    // matched) and the index is current (the names are taken as unchanged
-    // within a read, as the index takes them). false otherwise: the caller
-    // prepares the name.
-    bool keptClusterKey(const char *name, hostNameKey &key) {
-        const clusterConf &cc = hostsReader_.cConf;
-        const tableIndex &x = cluster_;
-        if (!cc.hosts || x.stale || x.names.count == 0) return false;
-        checkClusterPrint();
-        if (x.stale || x.first != &cc.hosts[0]) return false;
-        keepClusterKeys();
-        size_t i;
-        if (!clusterPlace(name, i) || i >= x.keys.size()) return false;
-        return x.keys.get(i, key);
     }
 
     // The cluster host whose name array `name` is, when the cluster is indexed
