@@ -9,6 +9,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/conf/cond_reader.h"
@@ -54,10 +55,6 @@ struct tableIndex {
     const void *first = nullptr;  // the first indexed entry
     const void *last = nullptr;   // the last indexed entry
     bool stale = true;
-    // The cluster's: the key of each name indexed, by position, for the
-    // look-ups of the host table under those names (made on the first such
-    // look-up, keepClusterKeys).
-    hostNameKeyList keys;
 };
 
 // The working table's records named by cluster hosts, by the host's position
@@ -74,56 +71,21 @@ struct clusterNamedTable {
     bool sized = false;   // at holds a slot for each cluster host, all set this table's life
 };
 
-// A fingerprint of the cluster's host array and names (64-bit FNV-1a).
+// A fingerprint of the cluster's host array and names: the array's address,
+// its count and each name's hash (the name up to its NUL or the end of its
+// array), chained a word at a time.
 uint64_t clusterPrint(const clusterConf &cc) {
     uint64_t h = 14695981039346656037ull;
-    auto mix = [&h](unsigned char c) {
-        h ^= c;
-        h *= 1099511628211ull;
-    };
-    uint64_t where = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(cc.hosts));
-    for (int i = 0; i < 8; i++) mix(static_cast<unsigned char>(where >> (8 * i)));
-    for (int i = 0; i < 4; i++) mix(static_cast<unsigned char>(static_cast<uint32_t>(cc.numHosts) >> (8 * i)));
-    // The names go in eight bytes at a time (a site has thousands).
-    auto mixWord = [&h](uint64_t w) {
+    auto mix = [&h](uint64_t w) {
         h ^= w;
         h *= 1099511628211ull;
         h ^= h >> 32;
     };
-    // Each name is read a word at a time up to its NUL (or the end of its
-    // array), within the array: the bytes past the NUL are left out.
-    constexpr size_t kRoom = sizeof(cc.hosts[0].hostName);
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHigh = kOnes * 0x80;
+    mix(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(cc.hosts)));
+    mix(static_cast<uint32_t>(cc.numHosts));
     for (int i = 0; cc.hosts && i < cc.numHosts; i++) {
         const char *name = cc.hosts[i].hostName;
-        // The records are large: each name is asked for well ahead (a
-        // name takes less time than memory does to come).
-        if (i + 32 < cc.numHosts) __builtin_prefetch(cc.hosts[i + 32].hostName);
-        size_t k = 0;
-        uint64_t tail = 0;
-        for (;; k += 8) {
-            uint64_t w = 0;
-            if (k + 8 <= kRoom)
-                memcpy(&w, name + k, 8);
-            else
-                memcpy(&w, name + k, kRoom - k);
-            uint64_t zero = (w - kOnes) & ~w & kHigh;  // its lowest bit: the first NUL
-            if (zero != 0) {
-                size_t bytes = static_cast<size_t>(__builtin_ctzll(zero)) / 8;
-                tail = w & ((uint64_t{1} << (8 * bytes)) - 1);
-                k += bytes;
-                break;
-            }
-            if (k + 8 >= kRoom) {
-                // No NUL in the array: all of it.
-                tail = w;
-                k = kRoom;
-                break;
-            }
-            mixWord(w);
-        }
-        mixWord(tail ^ (static_cast<uint64_t>(k) << 56));
+        mix(std::hash<std::string_view>{}(std::string_view(name, strnlen(name, sizeof(cc.hosts[i].hostName)))));
     }
     return h;
 }
@@ -169,7 +131,7 @@ public:
         if (syncHostIndex()) {
             if (given && given->ok())
                 key = given;
-            else if (keptClusterKey(name, askedKey_) || askedKey_.assign(name))
+            else if (askedKey_.assign(name))
                 key = &askedKey_;
         }
         if (key) {
@@ -328,7 +290,6 @@ private:
         if (expected < had) expected = had;
         x.names.sizeHint = expected > 512 ? expected : 512;
         hostIndexClear_(&x.names);
-        x.keys.clear();
         x.first = x.last = nullptr;
         x.stale = false;
     }
@@ -387,22 +348,6 @@ private:
         return true;
     }
 
-    // Keeps the key of every name the cluster index holds, in order, made
-    // again from the names: only look-ups outside a cluster-named table ask for
-    // them, so a read that never makes one keeps none. A key that cannot be
-    // kept (memory) leaves the later names unkept too.
-    void keepClusterKeys() {
-        const clusterConf &cc = hostsReader_.cConf;
-        tableIndex &x = cluster_;
-        size_t have = x.keys.size();
-        size_t count = static_cast<size_t>(x.names.count);
-        if (have >= count) return;
-        x.keys.reserve(count - have);
-        hostNameKey &key = clusterHostKey_;
-        for (size_t i = have; i < count; i++)
-            if (!key.assign(cc.hosts[i].hostName) || !x.keys.add(key)) return;
-    }
-
     // Whether the cluster index holds every cluster host at its place and is
     // not known to be stale (its fingerprint may still be due).
     [[gnu::always_inline]] bool clusterIndexedWhole() const {
@@ -418,23 +363,6 @@ private:
     [[gnu::always_inline]] bool clusterIndexReady() {
         if (!clusterPrintDue_ && clusterIndexedWhole()) return true;
         return syncClusterIndex();
-    }
-
-    // The key of a cluster host's name kept when it was indexed, when `name` is
-    // that host's name array itself (as addHost is given the host a line
-    // matched) and the index is current (the names are taken as unchanged
-    // within a read, as the index takes them). false otherwise: the caller
-    // prepares the name.
-    bool keptClusterKey(const char *name, hostNameKey &key) {
-        const clusterConf &cc = hostsReader_.cConf;
-        const tableIndex &x = cluster_;
-        if (!cc.hosts || x.stale || x.names.count == 0) return false;
-        checkClusterPrint();
-        if (x.stale || x.first != &cc.hosts[0]) return false;
-        keepClusterKeys();
-        size_t i;
-        if (!clusterPlace(name, i) || i >= x.keys.size()) return false;
-        return x.keys.get(i, key);
     }
 
     // The cluster host whose name array `name` is, when the cluster is indexed
