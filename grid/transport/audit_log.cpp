@@ -35,8 +35,7 @@ const size_t kPathRoom = 512;
 // One field of the line: control characters become '?'.
 std::string field(const char *s, const char *dflt) {
     std::string out = s != nullptr ? s : dflt;
-    for (char &ch : out)
-        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = '?';
+    vem_maskControls(out.data(), false);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
+#include <string>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -266,7 +267,10 @@ void verrlog_(FILE *fp, const log_event_t *ev, int repeatCount, time_t lastTime)
     }
     if (my_ctime(ev->time, when, sizeof(when)) == nullptr) when[0] = '\0';
     fprintf(fp, "%s %s [%d:%lu] ", when, strlevel(ev->level), pid, tid);
-    fprintf(fp, "%s\n", ev->msg);
+    // The message stays on its line whoever wrote the event.
+    std::string line = ev->msg != nullptr ? ev->msg : "";
+    vem_maskControls(line.data(), true);
+    fprintf(fp, "%s\n", line.c_str());
     fflush(fp);
 }
 

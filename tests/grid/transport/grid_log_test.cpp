@@ -179,6 +179,47 @@ TEST_F(GridLogTest, SystemLogBranch) {
     vq_setSyslogSeam_(nullptr);
 }
 
+TEST_F(GridLogTest, PeerTextCannotForgeARecord) {
+    // A plug-in name from a peer that has not authenticated.
+    const char *peerName = "x\n2026-01-01 09:00:00.000 UTC ERROR [1:1] FORGED RECORD\r\x1b[2J\x7f\tend";
+    const std::string shown = "unknown plug-in x?2026-01-01 09:00:00.000 UTC ERROR [1:1] FORGED RECORD??[2J?\tend";
+
+    vem_openlog("prog", logs_.path().c_str(), 0, "LOG_INFO");
+    vem_syslog(3, "unknown plug-in %s", peerName);
+    vem_closelog();
+    std::vector<std::string> got = lines(liveFile());
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0].ends_with(" " + shown)) << got[0];
+
+    {
+        vqtest::CaptureFd err(2);
+        vem_openlog("prog", nullptr, 1, "LOG_INFO");
+        vem_syslog(3, "unknown plug-in %s", peerName);
+        vem_closelog();
+        std::vector<std::string> errLines = vqtest::splitLines(err.text());
+        ASSERT_EQ(errLines.size(), 1u);
+        EXPECT_TRUE(errLines[0].ends_with(" " + shown)) << errLines[0];
+    }
+
+    vqtest::recordSyslog();
+    vqtest::syslogSent().clear();
+    vem_openlog_syslog("prog", "LOG_INFO");
+    vem_syslog(3, "unknown plug-in %s", peerName);
+    vem_closelog();
+    vq_setSyslogSeam_(nullptr);
+    EXPECT_EQ(vqtest::syslogSent(), std::vector<std::string>{"3 " + shown});
+
+    // An event written directly keeps to its line too.
+    FILE *fp = fopen(logs_.file("direct").c_str(), "w");
+    ASSERT_NE(fp, nullptr);
+    log_event_t ev = {0, 3, "a\nb"};
+    verrlog_(fp, &ev, 0, 0);
+    fclose(fp);
+    got = lines(logs_.file("direct"));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0].ends_with(" a?b")) << got[0];
+}
+
 TEST_F(GridLogTest, ErrorTextExpansion) {
     vqtest::CaptureFd err(2);
     vem_openlog("prog", nullptr, 1, "LOG_INFO");
