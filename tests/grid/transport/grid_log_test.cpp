@@ -157,6 +157,38 @@ TEST_F(GridLogTest, RefusesLinkedFiles) {
     }
 }
 
+// The temporary directory's file name is predictable: a file there is taken
+// only when it belongs to the process's user or to the grid administrator
+// (the owner of ruk.conf), else the message goes to the system log.
+TEST_F(GridLogTest, PlantedFileInTheTemporaryDirectory) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a file as another user";
+    vqtest::TempDir conf;
+    std::string confFile = conf.write("ruk.conf", "");
+    env_.set("RUK_ENVDIR", conf.path());
+    const uid_t nobody = 65534;
+    struct Case {
+        uid_t fileOwner, confOwner;
+        bool taken;
+    } cases[] = {{nobody, 0, false}, {nobody, nobody, true}, {0, nobody, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.fileOwner) + " " + std::to_string(c.confOwner));
+        std::string planted = tmp_.write("prog.log.gridhost", "", 0666);
+        ASSERT_EQ(chown(planted.c_str(), c.fileOwner, c.fileOwner), 0);
+        ASSERT_EQ(chown(confFile.c_str(), c.confOwner, c.confOwner), 0);
+        vqtest::recordSyslog();
+        vqtest::syslogSent().clear();
+        vem_openlog("prog", logs_.file("absent").c_str(), 0, "LOG_INFO");
+        vem_syslog(3, "for the owner only");
+        vem_closelog();
+        vq_setSyslogSeam_(nullptr);
+        bool inFile = vqtest::readFile(planted).value_or("").find("for the owner only") != std::string::npos;
+        EXPECT_EQ(inFile, c.taken);
+        EXPECT_EQ(vqtest::syslogSent(),
+                  c.taken ? std::vector<std::string>{} : std::vector<std::string>{"3 for the owner only"});
+        unlink(planted.c_str());
+    }
+}
+
 TEST_F(GridLogTest, MissingDirectoryFallsBack) {
     vem_openlog("prog", logs_.file("absent").c_str(), 0, "LOG_INFO");
     vem_syslog(3, "in the temporary directory");
