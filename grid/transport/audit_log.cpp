@@ -39,23 +39,43 @@ std::string field(const char *s, const char *dflt) {
     return out;
 }
 
-// Opens the file for appending, creating it private to its owner; never
-// through a symbolic link.
-FILE *openNew(const char *path) {
-    int fd = open(path, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
+// The file may be appended to: a regular file with one link that belongs to
+// the process's user (an audit directory may be open to others, who could
+// plant a FIFO or a file of their own under the name).
+bool ownPlainFile(int fd) {
+    struct stat sb;
+    return fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_nlink == 1 && sb.st_uid == geteuid();
+}
+
+FILE *streamOf(int fd) {
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) (void)fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     FILE *f = fdopen(fd, "a+");
     if (f == nullptr) close(fd);
     return f;
+}
+
+// Creates the missing file private to its owner; never an existing path
+// (CreatsecureFile refused it) and never through a symbolic link.
+FILE *openNew(const char *path) {
+    int fd = open(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) return nullptr;
+    return streamOf(fd);
 }
 
 }  // namespace
 
 FILE *CreatsecureFile(const char *path, int /*mode*/) {
     if (path == nullptr) return nullptr;
-    int fd = open(path, O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    int fd = open(path, O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno != ENOENT) vem_syslog(3, "%s:chmod error, %s", "CreatesecureFile", path);
+        return nullptr;
+    }
+    if (!ownPlainFile(fd)) {
+        vem_syslog(3, "%s: %s is not a regular file of one link owned by this user, refused", "CreatesecureFile",
+                   path);
+        close(fd);
         return nullptr;
     }
     if (fchmod(fd, 0600) != 0) {
@@ -63,9 +83,7 @@ FILE *CreatsecureFile(const char *path, int /*mode*/) {
         close(fd);
         return nullptr;
     }
-    FILE *f = fdopen(fd, "a+");
-    if (f == nullptr) close(fd);
-    return f;
+    return streamOf(fd);
 }
 
 int audit_init(const char *logName, const char *directory, int mode) {

@@ -1,5 +1,7 @@
 // The audit log: the record line, the file's mode from its first record on,
-// the set-up failures, dropped records and the once-only flush report.
+// the set-up failures, dropped records and the once-only flush report, and
+// files planted by another user.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,6 +13,7 @@
 
 #include "grid/transport/audit_log.h"
 #include "grid/transport/grid_log.h"
+#include "tests/support/child_output.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -116,4 +119,42 @@ TEST_F(AuditLogTest, PersistentFlushFailureIsReportedOnce) {
     ASSERT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find(line, at + 1), std::string::npos) << err;
     EXPECT_EQ(g_audit.flushFailed, 1);
+}
+
+TEST_F(AuditLogTest, PlantedFifoOrForeignFileIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant files as another user";
+    const uid_t nobody = 65534;
+    for (bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "regular file");
+        std::string name = fifo ? "fifo" : "theirs";
+        std::string path = dir_.file(name + ".log");
+        if (fifo)
+            ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+        else
+            dir_.write(name + ".log", "", 0666);
+        ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+        ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(audit_init(name.c_str(), dir_.path().c_str(), 0), 0);
+        // The planter holds the FIFO open, so that what is written stays in it.
+        int holder = fifo ? open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
+        // More than a pipe holds; the child has a deadline.
+        std::string done = vqtest::childOutput([] {
+            alarm(10);
+            for (int i = 0; i < 2000; i++) log_audit(0, "alice", 4, "svc1", 25, nullptr);
+            return std::string("done");
+        });
+        EXPECT_EQ(done, "done");
+        if (holder >= 0) close(holder);
+        struct stat sb;
+        ASSERT_EQ(lstat(path.c_str(), &sb), 0);
+        EXPECT_EQ(sb.st_uid, nobody);
+        EXPECT_EQ(sb.st_mode & 07777, 0666u);
+        EXPECT_EQ(sb.st_size, 0);
+        std::string err = err_.text();
+        EXPECT_NE(err.find("CreatesecureFile: " + path +
+                           " is not a regular file of one link owned by this user, refused"),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("audit_log_dump: open file " + path + " error"), std::string::npos);
+    }
 }
