@@ -63,6 +63,33 @@ FILE *openNew(const char *path) {
     return streamOf(fd);
 }
 
+// Writes the whole line at the end of the file, after a line feed when the
+// file does not end in one (a record cut by a crash). A write that fails
+// part-way is cut off again: the file keeps whole records only. 0, or -1
+// with errno.
+int appendWhole(int fd, const std::string &record) {
+    struct stat sb;
+    if (fstat(fd, &sb) != 0) return -1;
+    std::string line = record;
+    char last = '\n';
+    if (sb.st_size > 0 && pread(fd, &last, 1, sb.st_size - 1) == 1 && last != '\n') line.insert(0, 1, '\n');
+    size_t done = 0;
+    while (done < line.size()) {
+        ssize_t w = write(fd, line.data() + done, line.size() - done);
+        if (w > 0) {
+            done += static_cast<size_t>(w);
+        } else if (w < 0 && errno == EINTR) {
+            continue;
+        } else {
+            int err = w < 0 ? errno : ENOSPC;
+            if (done > 0) (void)ftruncate(fd, sb.st_size);
+            errno = err;
+            return -1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 FILE *CreatsecureFile(const char *path, int /*mode*/) {
@@ -144,10 +171,10 @@ void log_audit(int type, const char *user, int objectKind, const char *objectNam
         vem_syslog(3, "%s: open file %s error", me, g_audit.path);
         return;
     }
-    fprintf(f, "%s %s %s %s %s %s %s\n", stamp, audit_type_str[type], field(user, "-").c_str(),
-            audit_obj_str[objectKind], field(objectName, "-").c_str(), audit_action_str[action],
-            field(detail, "").c_str());
-    if (fflush(f) != 0) {
+    std::string record = std::string(stamp) + " " + audit_type_str[type] + " " + field(user, "-") + " " +
+                         audit_obj_str[objectKind] + " " + field(objectName, "-") + " " + audit_action_str[action] +
+                         " " + field(detail, "") + "\n";
+    if (appendWhole(fileno(f), record) != 0) {
         if (g_audit.flushFailed == 0) vem_syslog(3, "%s: flush file %s error, %s", me, g_audit.path, strerror(errno));
         g_audit.flushFailed = 1;
     } else {
