@@ -35,28 +35,74 @@ const size_t kPathRoom = 512;
 // One field of the line: control characters become '?'.
 std::string field(const char *s, const char *dflt) {
     std::string out = s != nullptr ? s : dflt;
-    for (char &ch : out)
-        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = '?';
+    vem_maskControls(out.data(), false);
     return out;
 }
 
-// Opens the file for appending, creating it private to its owner; never
-// through a symbolic link.
-FILE *openNew(const char *path) {
-    int fd = open(path, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
+// The file may be appended to: a regular file with one link that belongs to
+// the process's user (an audit directory may be open to others, who could
+// plant a FIFO or a file of their own under the name).
+bool ownPlainFile(int fd) {
+    struct stat sb;
+    return fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_nlink == 1 && sb.st_uid == geteuid();
+}
+
+FILE *streamOf(int fd) {
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) (void)fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     FILE *f = fdopen(fd, "a+");
     if (f == nullptr) close(fd);
     return f;
+}
+
+// Creates the missing file private to its owner; never an existing path
+// (CreatsecureFile refused it) and never through a symbolic link.
+FILE *openNew(const char *path) {
+    int fd = open(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) return nullptr;
+    return streamOf(fd);
+}
+
+// Writes the whole line at the end of the file, after a line feed when the
+// file does not end in one (a record cut by a crash). A write that fails
+// part-way is cut off again: the file keeps whole records only. 0, or -1
+// with errno.
+int appendWhole(int fd, const std::string &record) {
+    struct stat sb;
+    if (fstat(fd, &sb) != 0) return -1;
+    std::string line = record;
+    char last = '\n';
+    if (sb.st_size > 0 && pread(fd, &last, 1, sb.st_size - 1) == 1 && last != '\n') line.insert(0, 1, '\n');
+    size_t done = 0;
+    while (done < line.size()) {
+        ssize_t w = write(fd, line.data() + done, line.size() - done);
+        if (w > 0) {
+            done += static_cast<size_t>(w);
+        } else if (w < 0 && errno == EINTR) {
+            continue;
+        } else {
+            int err = w < 0 ? errno : ENOSPC;
+            if (done > 0) (void)ftruncate(fd, sb.st_size);
+            errno = err;
+            return -1;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
 
 FILE *CreatsecureFile(const char *path, int /*mode*/) {
     if (path == nullptr) return nullptr;
-    int fd = open(path, O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    int fd = open(path, O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno != ENOENT) vem_syslog(3, "%s:chmod error, %s", "CreatesecureFile", path);
+        return nullptr;
+    }
+    if (!ownPlainFile(fd)) {
+        vem_syslog(3, "%s: %s is not a regular file of one link owned by this user, refused", "CreatesecureFile",
+                   path);
+        close(fd);
         return nullptr;
     }
     if (fchmod(fd, 0600) != 0) {
@@ -64,9 +110,7 @@ FILE *CreatsecureFile(const char *path, int /*mode*/) {
         close(fd);
         return nullptr;
     }
-    FILE *f = fdopen(fd, "a+");
-    if (f == nullptr) close(fd);
-    return f;
+    return streamOf(fd);
 }
 
 int audit_init(const char *logName, const char *directory, int mode) {
@@ -127,10 +171,10 @@ void log_audit(int type, const char *user, int objectKind, const char *objectNam
         vem_syslog(3, "%s: open file %s error", me, g_audit.path);
         return;
     }
-    fprintf(f, "%s %s %s %s %s %s %s\n", stamp, audit_type_str[type], field(user, "-").c_str(),
-            audit_obj_str[objectKind], field(objectName, "-").c_str(), audit_action_str[action],
-            field(detail, "").c_str());
-    if (fflush(f) != 0) {
+    std::string record = std::string(stamp) + " " + audit_type_str[type] + " " + field(user, "-") + " " +
+                         audit_obj_str[objectKind] + " " + field(objectName, "-") + " " + audit_action_str[action] +
+                         " " + field(detail, "") + "\n";
+    if (appendWhole(fileno(f), record) != 0) {
         if (g_audit.flushFailed == 0) vem_syslog(3, "%s: flush file %s error, %s", me, g_audit.path, strerror(errno));
         g_audit.flushFailed = 1;
     } else {

@@ -20,11 +20,64 @@ int64_t nowMs() {
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+const int kReadPasses = 3000;
+const int kReadPassesLarge = 300000;  // for blocks above kLargeBlock bytes
+const int kLargeBlock = 3072000;
+
+// The socket's receive time-out in milliseconds (a part of one counts as
+// one); 0 when it has none or the descriptor is no socket.
+int64_t receiveTimeoutMs(int sock) {
+    struct timeval tv = {0, 0};
+    socklen_t len = sizeof(tv);
+    if (getsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &tv, &len) != 0) return 0;
+    int64_t ms = static_cast<int64_t>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
+    return ms == 0 && tv.tv_usec > 0 ? 1 : ms;
+}
+
+// Waits until the socket is readable before the deadline; false with errno
+// EAGAIN when the deadline passed first, or with poll's errno.
+bool readableBy(int sock, int64_t deadline) {
+    for (;;) {
+        int64_t left = deadline - nowMs();
+        if (left <= 0) break;
+        struct pollfd pfd = {sock, POLLIN, 0};
+        int r = poll(&pfd, 1, left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left));
+        if (r > 0) return true;
+        if (r < 0 && errno != EINTR) return false;
+    }
+    errno = EAGAIN;
+    return false;
+}
+
 }  // namespace
 
 int readblock(int sock, char *buf, int n) {
     errno = 0;
-    return my_b_read_fix(sock, buf, n);
+    int64_t timeoutMs = receiveTimeoutMs(sock);
+    if (timeoutMs <= 0) return my_b_read_fix(sock, buf, n);
+    if (n < 0 || (n > 0 && buf == nullptr)) {
+        errno = EINVAL;
+        return -1;
+    }
+    // The time-out bounds the whole block, not each read: a peer that
+    // trickles its reply a byte at a time fails the read as one that stopped.
+    int64_t deadline = nowMs() + timeoutMs;
+    int passes = n > kLargeBlock ? kReadPassesLarge : kReadPasses;
+    int done = 0;
+    while (done < n) {
+        if (passes-- <= 0) return -1;
+        if (!readableBy(sock, deadline)) return -1;
+        ssize_t cc = read(sock, buf + done, static_cast<size_t>(n - done));
+        if (cc > 0) {
+            done += static_cast<int>(cc);
+        } else if (cc == 0) {
+            errno = ECONNRESET;
+            return -1;
+        } else if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return n;
 }
 
 int writeblock(int sock, const char *buf, int n) {

@@ -7,7 +7,9 @@
 
 // Reads exactly n bytes, retrying interrupted reads; n, or -1 on failure or
 // when the peer closed the connection (errno ECONNRESET) or after 3,000 reads
-// (300,000 for 3,072,001 bytes or more) without completing.
+// (300,000 for 3,072,001 bytes or more) without completing. When the socket
+// has a receive time-out (sockSetIoTimeout_), it bounds the whole block: once
+// it ran out the read fails with errno EAGAIN, however the bytes trickle in.
 int readblock(int sock, char *buf, int n);
 
 // Puts the socket in blocking mode and writes exactly n bytes, retrying

@@ -30,7 +30,7 @@ socklen_t familyLen(int family) {
     return family == AF_INET6 ? sizeof(struct sockaddr_in6) : sizeof(struct sockaddr_in);
 }
 
-// The wildcard address of the family with the port (host order).
+// The wildcard address of the family with the port (host order, 0-65535).
 void wildcard(struct sockaddr_storage *ss, int family, int port) {
     memset(ss, 0, sizeof(*ss));
     if (family == AF_INET6) {
@@ -46,7 +46,15 @@ void wildcard(struct sockaddr_storage *ss, int family, int port) {
     }
 }
 
+const int kLastPort = 65535;
+
+// Binds the wildcard address with the port; false, with errno EINVAL for a
+// number that is no port (0 lets the system choose).
 bool bindPort(int sock, int family, int port) {
+    if (port < 0 || port > kLastPort) {
+        errno = EINVAL;
+        return false;
+    }
     struct sockaddr_storage ss;
     wildcard(&ss, family, port);
     return bind(sock, reinterpret_cast<struct sockaddr *>(&ss), familyLen(family)) == 0;
@@ -55,7 +63,8 @@ bool bindPort(int sock, int family, int port) {
 // Binds a free port of the client range, marking it; false when none binds.
 bool bindFromRange(int sock, int family) {
     chan_prm &prm = chanTable_.prm;
-    for (int p = prm.portLow; p <= prm.portHigh; p++) {
+    int high = prm.portHigh < kLastPort ? prm.portHigh : kLastPort;
+    for (int p = prm.portLow; p <= high; p++) {
         if (testset(chanTable_.portSet, p - prm.portLow)) continue;
         if (bindPort(sock, family, p)) {
             addset(chanTable_.portSet, p - prm.portLow);

@@ -139,8 +139,16 @@ int _chanInit_(chan_prm *prm) {
     chanTable_.socks =
         static_cast<struct pollfd *>(calloc(static_cast<size_t>(openMax), sizeof(struct pollfd)));
     die(chanTable_.socks != nullptr);
-    if (chanTable_.prm.portLow != 0 && chanTable_.prm.portHigh != 0)
-        chanTable_.portSet = newset((chanTable_.prm.portHigh - chanTable_.prm.portLow) / 256 + 1);
+    // Only ports 1-65535 exist: the range is cut to them, and a range with
+    // no port left is not in force.
+    chan_prm &range = chanTable_.prm;
+    if (range.portLow != 0 && range.portHigh != 0) {
+        if (range.portLow < 1) range.portLow = 1;
+        if (range.portHigh > 65535) range.portHigh = 65535;
+        if (range.portLow > range.portHigh) range.portLow = range.portHigh = 0;
+    }
+    chanTable_.portSet =
+        range.portLow != 0 && range.portHigh != 0 ? newset((range.portHigh - range.portLow) / 256 + 1) : nullptr;
     int n = prm->nAuth < 0 ? 0 : (prm->nAuth > CHAN_MAX_AUTH ? CHAN_MAX_AUTH : prm->nAuth);
     chanTable_.prm.nAuth = n;
     for (int i = 0; i < n; i++) {

@@ -60,7 +60,8 @@ struct chan_prm {
     int maxSock;       // set by _chanInit_: open-file limit less 12
     int (*checkOpcode)(vemHeader *hdr);
     int writeBatch;  // whole messages written per send step, less one
-    int portLow;     // client port range, in force when both are non-zero
+    int portLow;     // client port range, in force when both are non-zero;
+                     // _chanInit_ cuts it to 1-65535
     int portHigh;
     chan_auth_ent authEnt[CHAN_MAX_AUTH];
     int nAuth;

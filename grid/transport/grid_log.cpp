@@ -182,6 +182,14 @@ void free_debug_objclass(void *entry) {
     free(ent);
 }
 
+void vem_maskControls(char *text, bool keepTab) {
+    if (text == nullptr) return;
+    for (char *p = text; *p != '\0'; p++) {
+        auto ch = static_cast<unsigned char>(*p);
+        if ((ch < 0x20 && !(keepTab && ch == '\t')) || ch == 0x7f) *p = '?';
+    }
+}
+
 int my_vsnprintf(char *buf, int size, const char *fmt, va_list ap) {
     int savedErrno = errno;
     std::string work;
@@ -215,6 +223,7 @@ void vem_vloggerlog(int level, int objclass, const char *object, const char *fmt
     if (!match_debug_objclass(objclass, object)) return;
     char msg[VEM_LOG_MSGLEN];
     my_vsnprintf(msg, sizeof(msg), fmt, ap);
+    vem_maskControls(msg, true);
     log_logger_log(syslogger, level, msg);
 }
 

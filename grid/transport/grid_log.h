@@ -8,7 +8,8 @@
 // Levels are the system log's priorities plus 8 (trace); a message passes when
 // its level is at most the threshold. In formats "%M" stands for the text of
 // the current grid error number and "%m" for the system's text of errno (the
-// first such directive only).
+// first such directive only). One message is one line: once formatted, its
+// control characters other than tab are written as '?', for every destination.
 #pragma once
 
 #include <cstdarg>
@@ -89,6 +90,12 @@ void vem_logerr(int level, int err, const char *fmt, ...) __attribute__((format(
 
 int match_debug_objclass(int objclass, const char *object);
 void free_debug_objclass(void *entry);
+
+// Writes every control character of the text (NUL-terminated) as '?' in
+// place, tabs too unless keepTab, so that a message or record keeps to one
+// line whatever a peer or user put into it. The grid client log applies it
+// (keeping tabs) to every formatted message, the audit log to its fields.
+void vem_maskControls(char *text, bool keepTab);
 
 // Expands "%M" or "%m" (see above), then vsnprintf into buf; vsnprintf's result.
 int my_vsnprintf(char *buf, int size, const char *fmt, va_list ap);

@@ -38,12 +38,12 @@ ProxyTable &table() {
     return *t;
 }
 
-// A plain decimal number: digits only, no sign or leading zero, that prints
-// back the same.
+// A port number: plain decimal digits, no sign or leading zero, at most
+// 65535 (the clients connect to it as a 16-bit port).
 bool number(const std::string &s, int &out) {
-    if (s.empty() || s.size() > kMaxField) return false;
+    if (s.empty() || s.size() > 5) return false;
     out = atoi(s.c_str());
-    return std::to_string(out) == s;
+    return out <= 65535 && std::to_string(out) == s;
 }
 
 // "<host>:<a>[-<b>]" where the ports part runs to `end`; ranged tells whether

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
+#include <string>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -42,25 +43,34 @@ bool logPath(char *path, const char *dir, const char *prog, const char *host) {
 }
 
 // Opens one place's log file for appending: an existing path only when it is
-// a regular file with one link; a missing one is created 0644 and given the
+// a regular file with one link that belongs to the process's user or to the
+// grid administrator (a predictable name in the temporary directory may have
+// been planted by anyone); a missing one is created 0644 and given the
 // configuration file's owner. Links are never followed.
 FILE *openPlace(const char *path) {
     struct stat before;
     bool existed = lstat(path, &before) == 0;
     if (!existed && errno != ENOENT) return nullptr;
     if (existed && (!S_ISREG(before.st_mode) || before.st_nlink != 1)) return nullptr;
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // Non-blocking, so that a FIFO put in its place meanwhile cannot hold the
+    // open; a missing file is made here or not at all.
+    int how = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (existed ? 0 : O_CREAT | O_EXCL);
+    int fd = open(path, how, 0644);
     if (fd < 0) return nullptr;
+    uid_t adminUid;
+    gid_t adminGid;
+    bool haveAdmin = getAdminID(&adminUid, &adminGid) == 0;
     struct stat sb;
-    if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_nlink != 1) {
+    if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_nlink != 1 ||
+        (sb.st_uid != geteuid() && !(haveAdmin && sb.st_uid == adminUid))) {
         close(fd);
         return nullptr;
     }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) (void)fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     if (!existed) {
         (void)fchmod(fd, 0644);
-        uid_t uid;
-        gid_t gid;
-        if (getAdminID(&uid, &gid) == 0) (void)fchown(fd, uid, gid);
+        if (haveAdmin) (void)fchown(fd, adminUid, adminGid);
     }
     FILE *fp = fdopen(fd, "a");
     if (fp == nullptr) close(fd);
@@ -266,7 +276,10 @@ void verrlog_(FILE *fp, const log_event_t *ev, int repeatCount, time_t lastTime)
     }
     if (my_ctime(ev->time, when, sizeof(when)) == nullptr) when[0] = '\0';
     fprintf(fp, "%s %s [%d:%lu] ", when, strlevel(ev->level), pid, tid);
-    fprintf(fp, "%s\n", ev->msg);
+    // The message stays on its line whoever wrote the event.
+    std::string line = ev->msg != nullptr ? ev->msg : "";
+    vem_maskControls(line.data(), true);
+    fprintf(fp, "%s\n", line.c_str());
     fflush(fp);
 }
 

@@ -1,6 +1,7 @@
 #include "grid/transport/thread_prims.h"
 
 #include <cerrno>
+#include <mutex>
 
 int vem_tls_init(pthread_key_t *key) { return pthread_key_create(key, nullptr); }
 
@@ -22,6 +23,10 @@ int vem_event_wait(sem_t *event) {
 
 int vem_event_trigger(sem_t *event) {
     // Take away a pending trigger first, so that at most one is ever pending.
+    // Triggers from several threads take and post one at a time: two that
+    // both found nothing to take would otherwise both post.
+    static std::mutex triggerLock;
+    std::lock_guard<std::mutex> guard(triggerLock);
     while (sem_trywait(event) != 0 && errno == EINTR) {}
     return sem_post(event);
 }

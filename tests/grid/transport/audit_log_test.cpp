@@ -1,16 +1,23 @@
 // The audit log: the record line, the file's mode from its first record on,
-// the set-up failures, dropped records and the once-only flush report.
+// the set-up failures, dropped records and the once-only flush report, files
+// planted by another user, and records whole or not at all on a full disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <regex>
 #include <string>
 
 #include "grid/transport/audit_log.h"
 #include "grid/transport/grid_log.h"
+#include "tests/support/child_output.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -116,4 +123,93 @@ TEST_F(AuditLogTest, PersistentFlushFailureIsReportedOnce) {
     ASSERT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find(line, at + 1), std::string::npos) << err;
     EXPECT_EQ(g_audit.flushFailed, 1);
+}
+
+TEST_F(AuditLogTest, PlantedFifoOrForeignFileIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant files as another user";
+    const uid_t nobody = 65534;
+    for (bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "regular file");
+        std::string name = fifo ? "fifo" : "theirs";
+        std::string path = dir_.file(name + ".log");
+        if (fifo)
+            ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+        else
+            dir_.write(name + ".log", "", 0666);
+        ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+        ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(audit_init(name.c_str(), dir_.path().c_str(), 0), 0);
+        // The planter holds the FIFO open, so that what is written stays in it.
+        int holder = fifo ? open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
+        // More than a pipe holds; the child has a deadline.
+        std::string done = vqtest::childOutput([] {
+            alarm(10);
+            for (int i = 0; i < 2000; i++) log_audit(0, "alice", 4, "svc1", 25, nullptr);
+            return std::string("done");
+        });
+        EXPECT_EQ(done, "done");
+        if (holder >= 0) close(holder);
+        struct stat sb;
+        ASSERT_EQ(lstat(path.c_str(), &sb), 0);
+        EXPECT_EQ(sb.st_uid, nobody);
+        EXPECT_EQ(sb.st_mode & 07777, 0666u);
+        EXPECT_EQ(sb.st_size, 0);
+        std::string err = err_.text();
+        EXPECT_NE(err.find("CreatesecureFile: " + path +
+                           " is not a regular file of one link owned by this user, refused"),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find("audit_log_dump: open file " + path + " error"), std::string::npos);
+    }
+}
+
+TEST_F(AuditLogTest, RecordStartsOnItsOwnLine) {
+    std::string file = dir_.write("cut.log", "2026-12-28 13:11:56.000 UTC CONFIG u HOST h cre", 0600);
+    ASSERT_EQ(audit_init("cut", dir_.path().c_str(), 0), 0);
+    log_audit(1, "u", 0, "h1", 2, nullptr);
+    std::vector<std::string> lines = vqtest::splitLines(vqtest::readFile(file).value_or(""));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "2026-12-28 13:11:56.000 UTC CONFIG u HOST h cre");
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\d{4}-.* UTC CONTROL u HOST h1 closed )"))) << lines[1];
+}
+
+// A full file system in a private mount namespace: the record whose first
+// byte fits is cut off again, and the next one, once there is room, is a
+// line of its own.
+TEST_F(AuditLogTest, RecordIsWholeOrNotAtAllOnAFullDisk) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system in a mount namespace";
+    std::string mnt = dir_.file("small");
+    ASSERT_EQ(mkdir(mnt.c_str(), 0700), 0);
+    std::string got = vqtest::childOutput([&mnt] {
+        alarm(20);
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("none", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return std::string("no mount: ") + strerror(errno);
+        // The log's page has room for one more byte; the filler takes the rest.
+        std::string log = mnt + "/a.log";
+        int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        std::string old(4094, 'x');
+        old += '\n';
+        if (fd < 0 || write(fd, old.data(), old.size()) != static_cast<ssize_t>(old.size())) return std::string("log");
+        close(fd);
+        std::string filler = mnt + "/filler";
+        fd = open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
+        std::string block(4096, 'f');
+        while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {}
+        close(fd);
+        audit_init("a", mnt.c_str(), 0);
+        log_audit(0, "alice", 4, "svc1", 25, nullptr);
+        std::string after = std::to_string(vqtest::readFile(log).value_or("").size());
+        unlink(filler.c_str());
+        log_audit(1, "bob", 0, "h1", 2, nullptr);
+        return after + "|" + vqtest::readFile(log).value_or("").substr(old.size());
+    });
+    ASSERT_FALSE(got.starts_with("no mount")) << got;
+    size_t bar = got.find('|');
+    ASSERT_NE(bar, std::string::npos) << got;
+    EXPECT_EQ(got.substr(0, bar), "4095");
+    EXPECT_TRUE(std::regex_match(got.substr(bar + 1), std::regex(R"(\d{4}-[^\n]* UTC CONTROL bob HOST h1 closed \n)")))
+        << got;
+    EXPECT_NE(err_.text().find("flush file " + mnt + "/a.log error, No space left on device"), std::string::npos)
+        << err_.text();
 }

@@ -1,5 +1,8 @@
-// Whole-buffer reads and writes on sockets and the wait for input.
+// Whole-buffer reads and writes on sockets, the wait for input, and the
+// receive time-out that bounds a whole block against the loopback test peer.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "grid/transport/block_io.h"
+#include "tests/support/peer_fixture.h"
 
 TEST(BlockIoTest, ExactCountsAndEnds) {
     int sv[2];
@@ -46,4 +50,53 @@ TEST(BlockIoTest, WaitForInput) {
     EXPECT_EQ(socktimer(sv[0], -1), 1);
     close(sv[0]);
     close(sv[1]);
+}
+
+namespace {
+
+// A connection to the peer with a 16-byte request (length 0) already sent,
+// so that the peer runs its script's block; -1 on failure.
+int askPeer(const vqtest::TestPeer &peer) {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(peer.port()));
+    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    char req[16] = {};
+    if (s < 0 || connect(s, reinterpret_cast<struct sockaddr *>(&a), sizeof(a)) != 0 ||
+        writeblock(s, req, 16) != 16) {
+        if (s >= 0) close(s);
+        return -1;
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(BlockIoTest, ReceiveTimeOutBoundsTheWholeBlock) {
+    const std::string bytes40 = std::string(80, '4');
+    struct Case {
+        const char *action;  // how the peer sends 40 bytes
+        int timeoutMs;
+        int result;
+    } cases[] = {
+        {"reply", 2000, 40},      // in time: read whole
+        {"drip 100", 300, -1},    // each byte within the time-out, the block not
+        {"drip 20", 0, 40},       // no time-out: the block may take its time
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.timeoutMs));
+        vqtest::TestPeer peer;
+        ASSERT_TRUE(peer.start(std::string("request\n") + c.action + " " + bytes40 + "\nclose\n"));
+        int s = askPeer(peer);
+        ASSERT_GE(s, 0);
+        ASSERT_EQ(sockSetIoTimeout_(s, c.timeoutMs), 0);
+        char buf[40];
+        errno = 0;
+        EXPECT_EQ(readblock(s, buf, 40), c.result);
+        if (c.result < 0) {
+            EXPECT_EQ(errno, EAGAIN);
+        }
+        close(s);
+    }
 }

@@ -117,6 +117,43 @@ TEST_F(ChanTableTest, ClientPortRange) {
     for (int s : {a, b, c}) close(s);
 }
 
+TEST_F(ChanTableTest, ClientPortRangeEndsAtTheLastPort) {
+    chan_prm prm = {};
+    prm.portLow = 65534;
+    prm.portHigh = 65537;
+    ASSERT_EQ(_chanInit_(&prm), 0);
+    ASSERT_EQ(chanPortRangeOn_(), 1);
+    EXPECT_EQ(chanTable_.prm.portHigh, 65535);
+    // With 65534 and 65535 taken the range is exhausted: no number past it
+    // is bound or marked, the system chooses.
+    addset(chanTable_.portSet, 0);
+    addset(chanTable_.portSet, 1);
+    int s = _chanClientSocket_(AF_INET, 0);
+    ASSERT_GE(s, 0);
+    int chosen = sockfd_getport(s);
+    EXPECT_GT(chosen, 1);
+    EXPECT_FALSE(testset(chanTable_.portSet, 2));
+    EXPECT_FALSE(testset(chanTable_.portSet, 3));
+    EXPECT_NE(
+        err_.text().find("_chanClientSocket_(): failed to bind configured port range, binding to port " +
+                         std::to_string(chosen) + "\n"),
+        std::string::npos);
+    close(s);
+}
+
+TEST_F(ChanTableTest, ClientPortRangePastTheLastPortIsNotInForce) {
+    chan_prm prm = {};
+    prm.portLow = 70000;  // would bind 4464 as a 16-bit number
+    prm.portHigh = 70010;
+    ASSERT_EQ(_chanInit_(&prm), 0);
+    EXPECT_EQ(chanPortRangeOn_(), 0);
+    int s = _chanClientSocket_(AF_INET, 0);
+    ASSERT_GE(s, 0);
+    EXPECT_NE(sockfd_getport(s), 70000 - 65536);
+    EXPECT_EQ(err_.text(), "");
+    close(s);
+}
+
 TEST_F(ChanTableTest, TimedConnect) {
     vqtest::TestPeer peer;
     ASSERT_TRUE(peer.start("# silent\n"));

@@ -157,6 +157,38 @@ TEST_F(GridLogTest, RefusesLinkedFiles) {
     }
 }
 
+// The temporary directory's file name is predictable: a file there is taken
+// only when it belongs to the process's user or to the grid administrator
+// (the owner of ruk.conf), else the message goes to the system log.
+TEST_F(GridLogTest, PlantedFileInTheTemporaryDirectory) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a file as another user";
+    vqtest::TempDir conf;
+    std::string confFile = conf.write("ruk.conf", "");
+    env_.set("RUK_ENVDIR", conf.path());
+    const uid_t nobody = 65534;
+    struct Case {
+        uid_t fileOwner, confOwner;
+        bool taken;
+    } cases[] = {{nobody, 0, false}, {nobody, nobody, true}, {0, nobody, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.fileOwner) + " " + std::to_string(c.confOwner));
+        std::string planted = tmp_.write("prog.log.gridhost", "", 0666);
+        ASSERT_EQ(chown(planted.c_str(), c.fileOwner, c.fileOwner), 0);
+        ASSERT_EQ(chown(confFile.c_str(), c.confOwner, c.confOwner), 0);
+        vqtest::recordSyslog();
+        vqtest::syslogSent().clear();
+        vem_openlog("prog", logs_.file("absent").c_str(), 0, "LOG_INFO");
+        vem_syslog(3, "for the owner only");
+        vem_closelog();
+        vq_setSyslogSeam_(nullptr);
+        bool inFile = vqtest::readFile(planted).value_or("").find("for the owner only") != std::string::npos;
+        EXPECT_EQ(inFile, c.taken);
+        EXPECT_EQ(vqtest::syslogSent(),
+                  c.taken ? std::vector<std::string>{} : std::vector<std::string>{"3 for the owner only"});
+        unlink(planted.c_str());
+    }
+}
+
 TEST_F(GridLogTest, MissingDirectoryFallsBack) {
     vem_openlog("prog", logs_.file("absent").c_str(), 0, "LOG_INFO");
     vem_syslog(3, "in the temporary directory");
@@ -177,6 +209,47 @@ TEST_F(GridLogTest, SystemLogBranch) {
     EXPECT_EQ(vqtest::syslogSent(), want);
     vem_closelog();
     vq_setSyslogSeam_(nullptr);
+}
+
+TEST_F(GridLogTest, PeerTextCannotForgeARecord) {
+    // A plug-in name from a peer that has not authenticated.
+    const char *peerName = "x\n2026-01-01 09:00:00.000 UTC ERROR [1:1] FORGED RECORD\r\x1b[2J\x7f\tend";
+    const std::string shown = "unknown plug-in x?2026-01-01 09:00:00.000 UTC ERROR [1:1] FORGED RECORD??[2J?\tend";
+
+    vem_openlog("prog", logs_.path().c_str(), 0, "LOG_INFO");
+    vem_syslog(3, "unknown plug-in %s", peerName);
+    vem_closelog();
+    std::vector<std::string> got = lines(liveFile());
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0].ends_with(" " + shown)) << got[0];
+
+    {
+        vqtest::CaptureFd err(2);
+        vem_openlog("prog", nullptr, 1, "LOG_INFO");
+        vem_syslog(3, "unknown plug-in %s", peerName);
+        vem_closelog();
+        std::vector<std::string> errLines = vqtest::splitLines(err.text());
+        ASSERT_EQ(errLines.size(), 1u);
+        EXPECT_TRUE(errLines[0].ends_with(" " + shown)) << errLines[0];
+    }
+
+    vqtest::recordSyslog();
+    vqtest::syslogSent().clear();
+    vem_openlog_syslog("prog", "LOG_INFO");
+    vem_syslog(3, "unknown plug-in %s", peerName);
+    vem_closelog();
+    vq_setSyslogSeam_(nullptr);
+    EXPECT_EQ(vqtest::syslogSent(), std::vector<std::string>{"3 " + shown});
+
+    // An event written directly keeps to its line too.
+    FILE *fp = fopen(logs_.file("direct").c_str(), "w");
+    ASSERT_NE(fp, nullptr);
+    log_event_t ev = {0, 3, "a\nb"};
+    verrlog_(fp, &ev, 0, 0);
+    fclose(fp);
+    got = lines(logs_.file("direct"));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0].ends_with(" a?b")) << got[0];
 }
 
 TEST_F(GridLogTest, ErrorTextExpansion) {

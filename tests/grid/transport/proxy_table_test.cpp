@@ -58,14 +58,16 @@ TEST(ProxyTableTest, Lookups) {
     expectLookups(
         "px1:20000-20010 master.example:7870-7880\n"
         "px2:30000 master:7875 # never reached for 7875\n"
-        "px3:1-2 \\\nother:5-6\n",
+        "px3:1-2 \\\nother:5-6\n"
+        "px4:65535 edge:65535\n",
         {{"master", 7875, 0, "px1", 20005},
          {"MASTER.example", 7870, 0, "px1", 20000},
          {"master", 7881, -1,
           "Cannot find proxy information for <master:7881>, check proxy.conf and try again", 0},
          {"mast", 7875, -1, "Cannot find proxy information for <mast:7875>, check proxy.conf and try again",
           0},
-         {"other", 6, 0, "px3", 2}});
+         {"other", 6, 0, "px3", 2},
+         {"edge", 65535, 0, "px4", 65535}});
 }
 
 TEST(ProxyTableTest, BadLinesFailTheWholeTable) {
@@ -82,6 +84,10 @@ TEST(ProxyTableTest, BadLinesFailTheWholeTable) {
         "px:20000 master:7870 extra",
         "x",
         "px20000 master:7870",
+        "gateway:85536 master:7870",  // past the last port
+        "px:70000-70010 master:7870-7880",
+        "px:7870 master:65536",
+        "px:65530-65540 master:7870-7880",
     };
     for (const char *line : bad) {
         std::string file = std::string("good:1 master:7869\n") + line + "\n";

@@ -3,6 +3,8 @@
 #include <semaphore.h>
 
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 #include "grid/transport/thread_prims.h"
 
@@ -39,6 +41,21 @@ TEST(ThreadPrimsTest, TriggersDoNotPileUp) {
     ASSERT_EQ(vem_thread_create(&t, waiter, &ev), 0);
     EXPECT_EQ(vem_event_trigger(&ev), 0);
     EXPECT_EQ(vem_thread_join(t, nullptr), 0);
+    EXPECT_EQ(vem_event_destroy(&ev), 0);
+}
+
+TEST(ThreadPrimsTest, TriggersFromManyThreadsLeaveOneRelease) {
+    sem_t ev;
+    ASSERT_EQ(vem_event_create(&ev), 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; i++)
+        threads.emplace_back([&ev] {
+            for (int n = 0; n < 20000; n++) vem_event_trigger(&ev);
+        });
+    for (std::thread &t : threads) t.join();
+    int pending = -1;
+    sem_getvalue(&ev, &pending);
+    EXPECT_EQ(pending, 1);
     EXPECT_EQ(vem_event_destroy(&ev), 0);
 }
 
