@@ -385,8 +385,14 @@ int listenLine(int fileId, const char *line, const char *raw, size_t rawLen, int
     lineRaw *lraw = rs.longRaw.release();
     rs.pending = false;
     rs.longText.clear();
+    // A line no reader sees neither opens a section nor is its title: the
+    // title is the first line after Begin that the readers see.
+    int header = rs.isLastHeader;
     int kind = LiC_lineTypeCheck(text.c_str());
-    if (lflag == 0 && kind != LINE_COMMENT) kind = LINE_OUTOFTIME;
+    if (lflag == 0) {
+        rs.isLastHeader = header;
+        if (kind != LINE_COMMENT) kind = LINE_OUTOFTIME;
+    }
     if (kind == LINE_BEGIN) {
         // A Begin inside an open section: what was read of that section is
         // kept verbatim.
