@@ -748,8 +748,11 @@ char *LiC_putItemToTable(const char *name, const char *sectionName, struct itemE
     };
     std::string key = keyId + "@" + sectionName;
     if (hashEnt *old = h_getEnt_(table, key.c_str())) {
-        if (type == 0 || type == 2) {
-            auto *oldEl = static_cast<itemElement *>(old->hData);
+        auto *oldEl = static_cast<itemElement *>(old->hData);
+        // Users and hosts: the readers take the first row of a name in a
+        // section and let a row of a later section replace it; the plain key
+        // goes to the row they use.
+        if ((type == 0 || type == 2) && oldEl && oldEl->section != elem->section) {
             std::string moved = addressKey(oldEl);
             h_rmEnt_(table, old);
             int isNew = 0;

@@ -145,12 +145,28 @@ TEST_F(LineModel, ContinuationTest) {
 }
 
 TEST_F(LineModel, DuplicateNamesAreKeyedByKind) {
-    feed(kUsers, "Begin User\nUSER_NAME MAX_JOBS\nu1 1\nu1 2\nEnd User\n");
-    // Users: the later row takes the plain key, the earlier is re-keyed.
-    itemElement *later = item("u1@User");
-    ASSERT_NE(later, nullptr);
-    EXPECT_STREQ(static_cast<char *>(later->lineEntry->data), "u1@User");
-    EXPECT_EQ(LiC_getItemTable()->numEnts, 2);
+    // Users: the plain key goes to the row the readers use, the first of a
+    // section; a row of a later section replaces it.
+    struct Case {
+        const char *text, *plainRow;
+    } cases[] = {
+        {"Begin User\nUSER_NAME MAX_JOBS\nu1 1\nu1 2\nu1 3\nEnd User\n", "u1 1\n"},
+        {"Begin User\nUSER_NAME MAX_JOBS\nu1 1\nEnd User\nBegin User\nUSER_NAME MAX_JOBS\nu1 2\nu1 3\nEnd User\n",
+         "u1 2\n"},
+    };
+    for (const Case &c : cases) {
+        LiC_confMappingFree();
+        SetUp();
+        feed(kUsers, c.text);
+        itemElement *plain = item("u1@User");
+        ASSERT_NE(plain, nullptr) << c.text;
+        EXPECT_STREQ(static_cast<char *>(plain->lineEntry->data), "u1@User");
+        char *row = LiC_getStringFromItemInfoList(plain->itemInfoList);
+        EXPECT_STREQ(row, c.plainRow) << c.text;
+        free(row);
+        EXPECT_EQ(LiC_getItemTable()->numEnts, 3);
+        EXPECT_EQ(written(kUsers), c.text);
+    }
     feed(kQueues, "Begin Queue\nQUEUE_NAME=q\nEnd Queue\nBegin Queue\nQUEUE_NAME=q\nPRIORITY=2\nEnd Queue\n");
     // Queues: the first keeps the plain key.
     itemElement *first = item("q@Queue");

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+
+#include "base/conf/cond_reader.h"
+#include "base/hosts/name_service.h"
+#include "batchconf/usershosts/users_reader.h"
 
 #include "tests/batchconf/liveconf/engine_driver.h"
 
@@ -207,6 +212,48 @@ TEST(RoadEdits, CreatedUserJoinsTheSectionWithFewerColumns) {
     ASSERT_EQ(d.history.size(), 1u);
     EXPECT_EQ(d.history[0].results[0].actions, LIVECONF_ACT_CREATE);
     EXPECT_EQ(d.history[0].results[0].keyValues, "USER_NAME=u1; MAX_JOBS=10");
+}
+
+// The working copy read with the users reader.
+const userInfoEnt *readUser(const std::string &path, const char *name, userConf **uc) {
+    confHandle *h = vq_getconf(path.c_str());
+    EXPECT_NE(h, nullptr) << path;
+    *uc = h ? vqb_readuser(h, 0, nullptr) : nullptr;
+    vq_freeconf(h);
+    for (int i = 0; *uc && i < (*uc)->numUsers; i++)
+        if (strcmp((*uc)->users[i].user, name) == 0) return &(*uc)->users[i];
+    return nullptr;
+}
+
+// A name given twice: the update edits the row the readers use, the first
+// of a section, or the one of the later section.
+TEST(RoadEdits, UpdateOfARepeatedNameEditsTheRowTheReadersUse) {
+    ns_setIgnoreHostNameCheck();
+    struct Case {
+        int kind;
+        const char *file, *text, *identity, *keyValue, *from, *to;
+    } cases[] = {
+        {LIVECONF_OBJ_USER, "vqb.users", "Begin User\nUSER_NAME MAX_JOBS\nu1 1\nu1 2\nEnd User\n", "u1",
+         "MAX_JOBS=5", "u1 1\n", "u1 5\n"},
+        {LIVECONF_OBJ_USER, "vqb.users",
+         "Begin User\nUSER_NAME MAX_JOBS\nu1 1\nEnd User\nBegin User\nUSER_NAME MAX_JOBS\nu1 2\nu1 3\nEnd User\n",
+         "u1", "MAX_JOBS=5", "u1 2\n", "u1 5\n"},
+        {LIVECONF_OBJ_HOST, "vqb.hosts", "Begin Host\nHOSTNAME MXJ\nhostA 1\nhostA 2\nEnd Host\n", "hostA",
+         "MXJ=5", "hostA 1\n", "hostA 5\n"},
+    };
+    for (const Case &c : cases) {
+        EngineDriver d;
+        d.start({{c.file, c.text}});
+        ASSERT_EQ(d.request(LIVECONF_ACT_UPDATE, c.kind, c.identity, c.keyValue), 0) << c.text;
+        std::string want = c.text;
+        want.replace(want.find(c.from), strlen(c.from), c.to);
+        EXPECT_EQ(EngineDriver::slurp(d.work.file(c.file)), want);
+        if (c.kind != LIVECONF_OBJ_USER) continue;
+        userConf *uc = nullptr;
+        const userInfoEnt *u = readUser(d.work.file(c.file), c.identity, &uc);
+        ASSERT_NE(u, nullptr) << c.text;
+        EXPECT_EQ(u->maxJobs, 5) << c.text;
+    }
 }
 
 TEST(RoadEdits, CreatedQueueGetsASectionOfKeyLinesAtTheEnd) {
