@@ -659,7 +659,12 @@ struct lineEntry *LiC_createSectionEntry(struct namedList *orgLines, struct file
                 char *cursor = copy.data();
                 getNextWord_(&cursor);
                 char *word = getNextWord_(&cursor);
-                sec->name = strdup(word ? word : "");
+                // Section names are compared without regard to case: a
+                // section of a registered kind takes the kind's spelling, so
+                // that its items are keyed and found under it. The Begin and
+                // End lines keep their own text.
+                operationEntry *op = word ? LiC_getOperationEntry(word) : nullptr;
+                sec->name = strdup(op ? op->sectionName : word ? word : "");
             } else if (kind == LINE_TITLE) {
                 sec->format = 'V';
                 if (LiC_createSectionTitleList(o->text, sec) != 0) return fail("LiC_createSectionTitleList");

@@ -256,6 +256,40 @@ TEST(RoadEdits, UpdateOfARepeatedNameEditsTheRowTheReadersUse) {
     }
 }
 
+// Section names in another case are the same sections to the engine, as
+// to the readers; their Begin and End lines are written back as they were.
+TEST(RoadEdits, SectionNamesInAnotherCaseAreTheSameSections) {
+    const char users[] =
+        "Begin USER\n"
+        "USER_NAME MAX_JOBS\n"
+        "u1 1\n"
+        "End\n"
+        "begin usergroup\n"
+        "GROUP_NAME GROUP_MEMBER\n"
+        "g1 (root)\n"
+        "END USERGROUP\n";
+    EngineDriver d;
+    d.start({{"vqb.users", users}});
+    ASSERT_EQ(d.request(LIVECONF_ACT_UPDATE, LIVECONF_OBJ_USER, "u1", "MAX_JOBS=5"), 0);
+    ASSERT_EQ(d.request(LIVECONF_ACT_ADDMEMBER, LIVECONF_OBJ_USERGROUP, "g1", "GROUP_MEMBER=daemon"), 0);
+    EXPECT_EQ(LiC_checkPersistFail(), 0);
+    std::string want = users;
+    want.replace(want.find("u1 1\n"), 5, "u1 5\n");
+    want.replace(want.find("(root)"), 6, "(root daemon)");
+    EXPECT_EQ(EngineDriver::slurp(d.work.file("vqb.users")), want);
+    // A new user joins the section in capitals.
+    ASSERT_EQ(d.request(LIVECONF_ACT_CREATE, LIVECONF_OBJ_USER, "u2", "USER_NAME=u2;MAX_JOBS=3"), 0);
+    userConf *uc = nullptr;
+    const userInfoEnt *u = readUser(d.work.file("vqb.users"), "u1", &uc);
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->maxJobs, 5);
+    ASSERT_EQ(uc->numUsers, 2);
+    EXPECT_EQ(uc->users[1].maxJobs, 3);
+    ASSERT_EQ(uc->numUgroups, 1);
+    EXPECT_STREQ(uc->ugroups[0].memberList, "root daemon");
+    EXPECT_EQ(EngineDriver::slurp(d.work.file("vqb.users")).find("Begin User\n"), std::string::npos);
+}
+
 TEST(RoadEdits, CreatedQueueGetsASectionOfKeyLinesAtTheEnd) {
     EngineDriver d;
     d.start({{"vqb.queues", "Begin Queue\nQUEUE_NAME = normal\nEnd Queue\n"}});
