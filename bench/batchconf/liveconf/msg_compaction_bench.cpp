@@ -14,13 +14,16 @@ namespace {
 
 std::string distinctMessages(int n) {
     std::string text;
-    for (int i = 0; i < n; i++) text += "Key KEY" + std::to_string(i) + " is unknown for <u" + std::to_string(i) + ">; ";
+    for (int i = 0; i < n; i++)
+        text += "Key KEY" + std::to_string(i) + " is unknown for <u" + std::to_string(i) + ">; ";
     return text + "Key KEY0 is unknown for <u0>";
 }
 
 std::string mergingMessages(int n) {
     std::string text;
-    for (int i = 0; i < n; i++) text += (i ? "; " : "") + std::string("Unknown user <u") + std::to_string(i) + "> cannot join the group";
+    for (int i = 0; i < n; i++)
+        text +=
+            (i ? "; " : "") + std::string("Unknown user <u") + std::to_string(i) + "> cannot join the group";
     return text;
 }
 
@@ -35,10 +38,22 @@ void run(benchmark::State &state, const std::string &text) {
     state.SetComplexityN(state.range(0));
 }
 
-void BM_CompactDistinct(benchmark::State &state) { run(state, distinctMessages(static_cast<int>(state.range(0)))); }
-BENCHMARK(BM_CompactDistinct)->RangeMultiplier(4)->Range(1024, 1 << 18)->Complexity()->Unit(benchmark::kMillisecond);
+void BM_CompactDistinct(benchmark::State &state) {
+    run(state, distinctMessages(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_CompactDistinct)
+    ->RangeMultiplier(4)
+    ->Range(1024, 1 << 18)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
-void BM_CompactMerging(benchmark::State &state) { run(state, mergingMessages(static_cast<int>(state.range(0)))); }
-BENCHMARK(BM_CompactMerging)->RangeMultiplier(4)->Range(1024, 1 << 18)->Complexity()->Unit(benchmark::kMillisecond);
+void BM_CompactMerging(benchmark::State &state) {
+    run(state, mergingMessages(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_CompactMerging)
+    ->RangeMultiplier(4)
+    ->Range(1024, 1 << 18)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -184,7 +184,8 @@ TEST_F(ItemCreate, DeleteSweepsHookNamedRowsUpToTheFirstGap) {
         "End Host\n";
     feed(kHostsFile, hosts);
     ASSERT_EQ(remove(2, "hostA"), 0);
-    EXPECT_EQ(written(kHostsFile), "Begin Host\nHOSTNAME    MXJ\n# between\n-           1\nhostB       1\nEnd Host\n");
+    EXPECT_EQ(written(kHostsFile),
+              "Begin Host\nHOSTNAME    MXJ\n# between\n-           1\nhostB       1\nEnd Host\n");
     EXPECT_NE(LiC_findItem(2, "hostA004"), nullptr);
     ASSERT_EQ(remove(2, "hostA004"), 0);
     ASSERT_EQ(remove(2, "hostB"), 0);

@@ -151,7 +151,8 @@ TEST_F(LineModel, DuplicateNamesAreKeyedByKind) {
         const char *text, *plainRow;
     } cases[] = {
         {"Begin User\nUSER_NAME MAX_JOBS\nu1 1\nu1 2\nu1 3\nEnd User\n", "u1 1\n"},
-        {"Begin User\nUSER_NAME MAX_JOBS\nu1 1\nEnd User\nBegin User\nUSER_NAME MAX_JOBS\nu1 2\nu1 3\nEnd User\n",
+        {"Begin User\nUSER_NAME MAX_JOBS\nu1 1\nEnd User\n"
+         "Begin User\nUSER_NAME MAX_JOBS\nu1 2\nu1 3\nEnd User\n",
          "u1 2\n"},
     };
     for (const Case &c : cases) {

@@ -236,7 +236,8 @@ TEST(RoadEdits, UpdateOfARepeatedNameEditsTheRowTheReadersUse) {
         {LIVECONF_OBJ_USER, "vqb.users", "Begin User\nUSER_NAME MAX_JOBS\nu1 1\nu1 2\nEnd User\n", "u1",
          "MAX_JOBS=5", "u1 1\n", "u1 5\n"},
         {LIVECONF_OBJ_USER, "vqb.users",
-         "Begin User\nUSER_NAME MAX_JOBS\nu1 1\nEnd User\nBegin User\nUSER_NAME MAX_JOBS\nu1 2\nu1 3\nEnd User\n",
+         "Begin User\nUSER_NAME MAX_JOBS\nu1 1\nEnd User\n"
+         "Begin User\nUSER_NAME MAX_JOBS\nu1 2\nu1 3\nEnd User\n",
          "u1", "MAX_JOBS=5", "u1 2\n", "u1 5\n"},
         {LIVECONF_OBJ_HOST, "vqb.hosts", "Begin Host\nHOSTNAME MXJ\nhostA 1\nhostA 2\nEnd Host\n", "hostA",
          "MXJ=5", "hostA 1\n", "hostA 5\n"},
