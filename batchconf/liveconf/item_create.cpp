@@ -1,5 +1,6 @@
 #include "batchconf/liveconf/item_create.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -85,6 +86,29 @@ int createSection(const char *fn, confKeyEnt *keyList, const char *sectionName, 
     }
     ent->hData = el;
     return 0;
+}
+
+// Whether a row carries a name of its own in the file: an item of a
+// horizontal section always does (its NAME key); a vertical row does when
+// its name column (the first whose title holds "NAME") has a value other
+// than "-". The daemon's name hook names the rows that do not.
+bool namedInFile(const itemElement *el) {
+    if (!el->section || el->section->format != 'V') return true;
+    if (!el->itemInfoList) return false;
+    for (listEntry *p = el->itemInfoList->forw; p != el->itemInfoList; p = p->forw) {
+        auto *e = static_cast<itemInfoEntry *>(p);
+        if (e->name != INFO_VALUE || !e->titleName) continue;
+        std::string title(e->titleName);
+        for (char &c : title) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        if (title.find("NAME") == std::string::npos) continue;
+        char *text = LiC_getStringFromItemInfoEntry(e, e->forw);
+        int len = 0;
+        const char *name = LiC_trimBracket(text, &len);
+        bool own = name && !(len == 1 && *name == '-');
+        free(text);
+        return own;
+    }
+    return false;
 }
 
 }  // namespace
@@ -259,7 +283,9 @@ int LiC_delete(struct confKeyEnt *, const liveConfRequest *req) {
     }
     hashTable *table = LiC_getItemTable();
     if (!req->identity || !table) return 0;
-    // The object itself, then the rows named after it: <name>001, <name>002 ...
+    // The object itself, then the rows the name hook named after it:
+    // <name>001, <name>002 ... up to the first number without an item. A
+    // numbered row that carries its own name is another object and stays.
     for (int seq = 0;; seq++) {
         char suffix[16] = "";
         if (seq > 0) snprintf(suffix, sizeof(suffix), "%03d", seq);
@@ -267,6 +293,7 @@ int LiC_delete(struct confKeyEnt *, const liveConfRequest *req) {
         hashEnt *ent = LiC_findEntryFromHashTbl(req->object_type, candidate.c_str());
         if (!ent) break;
         auto *el = static_cast<itemElement *>(ent->hData);
+        if (seq > 0 && el && namedInFile(el)) continue;
         h_rmEnt_(table, ent);
         if (!el) continue;
         if (section *sec = el->section) {

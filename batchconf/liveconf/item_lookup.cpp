@@ -98,7 +98,7 @@ struct section *LiC_findMatchSection(const char *itemKey, struct listEntry *firs
     for (listEntry *p = stop->back;; p = p->back) {
         auto *line = static_cast<lineEntry *>(p);
         auto *sec = line->name == LINE_SECTION ? static_cast<section *>(line->data) : nullptr;
-        if (sec && sec->format == 'V' && sec->name && strcmp(sec->name, sectionName) == 0) {
+        if (sec && sec->format == 'V' && sec->name && strcasecmp(sec->name, sectionName) == 0) {
             if (userGroup) return sec;
             int score = scoreSection(sec, keyList);
             if (!best || score > bestScore || (score == bestScore && sec->titleNum < best->titleNum)) {

@@ -385,8 +385,14 @@ int listenLine(int fileId, const char *line, const char *raw, size_t rawLen, int
     lineRaw *lraw = rs.longRaw.release();
     rs.pending = false;
     rs.longText.clear();
+    // A line no reader sees neither opens a section nor is its title: the
+    // title is the first line after Begin that the readers see.
+    int header = rs.isLastHeader;
     int kind = LiC_lineTypeCheck(text.c_str());
-    if (lflag == 0 && kind != LINE_COMMENT) kind = LINE_OUTOFTIME;
+    if (lflag == 0) {
+        rs.isLastHeader = header;
+        if (kind != LINE_COMMENT) kind = LINE_OUTOFTIME;
+    }
     if (kind == LINE_BEGIN) {
         // A Begin inside an open section: what was read of that section is
         // kept verbatim.
@@ -653,7 +659,12 @@ struct lineEntry *LiC_createSectionEntry(struct namedList *orgLines, struct file
                 char *cursor = copy.data();
                 getNextWord_(&cursor);
                 char *word = getNextWord_(&cursor);
-                sec->name = strdup(word ? word : "");
+                // Section names are compared without regard to case: a
+                // section of a registered kind takes the kind's spelling, so
+                // that its items are keyed and found under it. The Begin and
+                // End lines keep their own text.
+                operationEntry *op = word ? LiC_getOperationEntry(word) : nullptr;
+                sec->name = strdup(op ? op->sectionName : word ? word : "");
             } else if (kind == LINE_TITLE) {
                 sec->format = 'V';
                 if (LiC_createSectionTitleList(o->text, sec) != 0) return fail("LiC_createSectionTitleList");
@@ -742,8 +753,11 @@ char *LiC_putItemToTable(const char *name, const char *sectionName, struct itemE
     };
     std::string key = keyId + "@" + sectionName;
     if (hashEnt *old = h_getEnt_(table, key.c_str())) {
-        if (type == 0 || type == 2) {
-            auto *oldEl = static_cast<itemElement *>(old->hData);
+        auto *oldEl = static_cast<itemElement *>(old->hData);
+        // Users and hosts: the readers take the first row of a name in a
+        // section and let a row of a later section replace it; the plain key
+        // goes to the row they use.
+        if ((type == 0 || type == 2) && oldEl && oldEl->section != elem->section) {
             std::string moved = addressKey(oldEl);
             h_rmEnt_(table, old);
             int isNew = 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -78,10 +79,19 @@ std::string render(const message &m) {
     }
 }
 
-// Merges the message into the list: true when it was dropped.
-bool mergeInto(std::vector<message> &list, message m) {
-    for (message &earlier : list) {
-        if (earlier.msgTemplate != m.msgTemplate) continue;
+// The messages in text order, with the first entry of each template found
+// by its template (entries are only appended, so the first stays first).
+struct messageList {
+    std::vector<message> list;
+    std::unordered_map<std::string, size_t> firstOf;
+};
+
+// Merges the message into the list: true when it was dropped. Only the first
+// entry of the same template is compared.
+bool mergeInto(messageList &ml, message m) {
+    auto [at, isNew] = ml.firstOf.try_emplace(m.msgTemplate, ml.list.size());
+    if (!isNew) {
+        message &earlier = ml.list[at->second];
         size_t n = std::min(earlier.args.size(), m.args.size());
         int differ = 0, where = 0;
         for (size_t i = 0; i < n; i++)
@@ -95,9 +105,8 @@ bool mergeInto(std::vector<message> &list, message m) {
             earlier.mergePos = where;
             return true;
         }
-        break;
     }
-    list.push_back(std::move(m));
+    ml.list.push_back(std::move(m));
     return false;
 }
 
@@ -115,7 +124,7 @@ void LiC_compactMsgText(char **textp) {
     char *text = textp != nullptr ? *textp : nullptr;
     if (text == nullptr || *text == '\0' || strchr(text, ';') == nullptr) return;
     try {
-        std::vector<message> list;
+        messageList list;
         bool dropped = false;
         std::string all(text);
         size_t start = 0;
@@ -129,7 +138,7 @@ void LiC_compactMsgText(char **textp) {
         }
         if (!dropped) return;
         std::string out;
-        for (const message &m : list) out += (out.empty() ? "" : "; ") + render(m);
+        for (const message &m : list.list) out += (out.empty() ? "" : "; ") + render(m);
         if (out.size() > strlen(text)) {
             // Pieces written without a blank after ';' can come back longer.
             auto *grown = static_cast<char *>(realloc(text, out.size() + 1));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "base/hosts/name_service.h"
@@ -131,22 +132,60 @@ TEST_F(ItemCreate, ExistingRowIsRebuiltInPlace) {
     EXPECT_EQ(written(kUsersFile), want);
 }
 
-TEST_F(ItemCreate, DeleteSweepsNumberedRowsUpToTheFirstGap) {
+// A row that carries its own name is an object of its own, however its
+// name is numbered: a delete takes the named object alone.
+TEST_F(ItemCreate, DeleteLeavesNumberedNamesakes) {
     ns_setIgnoreHostNameCheck();
+    struct Case {
+        int kind, fileId;
+        const char *name, *text, *left;
+    } cases[] = {
+        {2, kHostsFile, "hostA",
+         "Begin Host\nHOSTNAME MXJ\nhostA 1\nhostA001 1\n# between\nhostA002 1\nhostB 1\nEnd Host\n",
+         "Begin Host\nHOSTNAME MXJ\nhostA001 1\n# between\nhostA002 1\nhostB 1\nEnd Host\n"},
+        {1, kUsersFile, "team",
+         "Begin UserGroup\nGROUP_NAME GROUP_MEMBER\nteam (u1)\nteam001 (u2)\nteam002 (u3)\nEnd UserGroup\n",
+         "Begin UserGroup\nGROUP_NAME GROUP_MEMBER\nteam001 (u2)\nteam002 (u3)\nEnd UserGroup\n"},
+        {6, kQueuesFile, "gpu", "Begin Limit\nNAME USERS SLOTS\ngpu u1 4\ngpu001 u2 2\nEnd Limit\n",
+         "Begin Limit\nNAME USERS SLOTS\ngpu001 u2 2\nEnd Limit\n"},
+        {6, kQueuesFile, "gpu",
+         "Begin Limit\nNAME = gpu\nSLOTS = 4\nEnd Limit\nBegin Limit\nNAME = gpu001\nSLOTS = 2\nEnd Limit\n",
+         "Begin Limit\nNAME = gpu001\nSLOTS = 2\nEnd Limit\n"},
+    };
+    for (const Case &c : cases) {
+        LiC_confMappingFree();
+        SetUp();
+        feed(c.fileId, c.text);
+        ASSERT_EQ(remove(c.kind, c.name), 0) << c.text;
+        EXPECT_EQ(written(c.fileId), c.left) << c.text;
+        EXPECT_EQ(LiC_findItem(c.kind, c.name), nullptr) << c.text;
+        EXPECT_NE(LiC_findItem(c.kind, (std::string(c.name) + "001").c_str()), nullptr) << c.text;
+    }
+}
+
+// Rows without a name of their own are named by the daemon's hook; those it
+// names after the object go with it, up to the first number missing.
+TEST_F(ItemCreate, DeleteSweepsHookNamedRowsUpToTheFirstGap) {
+    ns_setIgnoreHostNameCheck();
+    LiC_Psis_getName4LimitV = [](const char *, int, char *buf) {
+        static const char *const names[] = {"hostA001", "hostA002", "hostA004"};
+        static int n = 0;
+        strcpy(buf, names[n++ % 3]);
+    };
     const char hosts[] =
         "Begin Host\n"
         "HOSTNAME    MXJ\n"
         "hostA       1\n"
-        "hostA001    1\n"
+        "-           1\n"
         "# between\n"
-        "hostA002    1\n"
-        "hostA004    1\n"
+        "-           1\n"
+        "-           1\n"
         "hostB       1\n"
         "End Host\n";
     feed(kHostsFile, hosts);
     ASSERT_EQ(remove(2, "hostA"), 0);
     EXPECT_EQ(written(kHostsFile),
-              "Begin Host\nHOSTNAME    MXJ\n# between\nhostA004    1\nhostB       1\nEnd Host\n");
+              "Begin Host\nHOSTNAME    MXJ\n# between\n-           1\nhostB       1\nEnd Host\n");
     EXPECT_NE(LiC_findItem(2, "hostA004"), nullptr);
     ASSERT_EQ(remove(2, "hostA004"), 0);
     ASSERT_EQ(remove(2, "hostB"), 0);

@@ -14,6 +14,7 @@
 #include "base/conf/cond_reader.h"
 #include "batchconf/liveconf/conf_mapping.h"
 #include "batchconf/liveconf/item_values.h"
+#include "batchconf/liveconf/key_update.h"
 #include "batchconf/liveconf/model_writer.h"
 #include "batchconf/liveconf/persist_state.h"
 #include "tests/batchconf/liveconf/model_fixture.h"
@@ -144,12 +145,29 @@ TEST_F(LineModel, ContinuationTest) {
 }
 
 TEST_F(LineModel, DuplicateNamesAreKeyedByKind) {
-    feed(kUsers, "Begin User\nUSER_NAME MAX_JOBS\nu1 1\nu1 2\nEnd User\n");
-    // Users: the later row takes the plain key, the earlier is re-keyed.
-    itemElement *later = item("u1@User");
-    ASSERT_NE(later, nullptr);
-    EXPECT_STREQ(static_cast<char *>(later->lineEntry->data), "u1@User");
-    EXPECT_EQ(LiC_getItemTable()->numEnts, 2);
+    // Users: the plain key goes to the row the readers use, the first of a
+    // section; a row of a later section replaces it.
+    struct Case {
+        const char *text, *plainRow;
+    } cases[] = {
+        {"Begin User\nUSER_NAME MAX_JOBS\nu1 1\nu1 2\nu1 3\nEnd User\n", "u1 1\n"},
+        {"Begin User\nUSER_NAME MAX_JOBS\nu1 1\nEnd User\n"
+         "Begin User\nUSER_NAME MAX_JOBS\nu1 2\nu1 3\nEnd User\n",
+         "u1 2\n"},
+    };
+    for (const Case &c : cases) {
+        LiC_confMappingFree();
+        SetUp();
+        feed(kUsers, c.text);
+        itemElement *plain = item("u1@User");
+        ASSERT_NE(plain, nullptr) << c.text;
+        EXPECT_STREQ(static_cast<char *>(plain->lineEntry->data), "u1@User");
+        char *row = LiC_getStringFromItemInfoList(plain->itemInfoList);
+        EXPECT_STREQ(row, c.plainRow) << c.text;
+        free(row);
+        EXPECT_EQ(LiC_getItemTable()->numEnts, 3);
+        EXPECT_EQ(written(kUsers), c.text);
+    }
     feed(kQueues, "Begin Queue\nQUEUE_NAME=q\nEnd Queue\nBegin Queue\nQUEUE_NAME=q\nPRIORITY=2\nEnd Queue\n");
     // Queues: the first keeps the plain key.
     itemElement *first = item("q@Queue");
@@ -214,6 +232,36 @@ TEST_F(LineModel, InactiveConditionalLinesAreKeptAndMarkTheFile) {
     EXPECT_NE(item("#NO_NAME_OUTOFTIME@User"), nullptr);
     // Every line of both branches, directives included, is written back.
     EXPECT_EQ(written(kUsers), text);
+}
+
+// A Begin line in a block that does not hold opens nothing: the next line
+// the readers see is a row of the open section, not a second title, and an
+// update of that row rewrites that row alone.
+TEST_F(LineModel, InactiveBeginLineMakesNoTitle) {
+    vqtest::TempDir dir;
+    const std::string text =
+        "Begin User\n"
+        "USER_NAME MAX_JOBS\n"
+        "#if night\n"
+        "Begin User\n"
+        "#endif\n"
+        "u1 1\n"
+        "End User\n";
+    std::string path = dir.write("vqb.users", text);
+    confHandle *conf = vq_getconf(path.c_str());
+    ASSERT_NE(conf, nullptr);
+    ASSERT_EQ(LiC_readFileByConf(kUsers, conf, conf->confhandle->rootNode, 1), 0);
+    vq_freeconf(conf);
+    EXPECT_EQ(written(kUsers), text);
+    ASSERT_NE(item("u1@User"), nullptr);
+    EXPECT_EQ(item("u1@User")->section->titleNum, 2);
+    char value[] = "7";
+    confKeyEnt keys[] = {{"MAX_JOBS", value, -1}, {nullptr, nullptr, -1}};
+    liveConfRequest r = request(2, 0, "u1");
+    ASSERT_EQ(LiC_update(keys, &r), 0);
+    std::string want = text;
+    want.replace(want.find("u1 1\n"), 5, "u1 7\n");
+    EXPECT_EQ(written(kUsers), want);
 }
 
 TEST_F(LineModel, InactiveLinesAtTheTopOfAHorizontalSectionAreKept) {

@@ -117,6 +117,22 @@ TEST_F(LiveSend, ReplyCodesAndTexts) {
     }
 }
 
+// A reply of 150,000 messages, the size a daemon may send: each message of
+// the first half comes again in the second and is dropped; what is left
+// comes back in the daemon's order.
+TEST_F(LiveSend, ReplyOfManyMessagesIsCompactedWhole) {
+    const int n = 75000;
+    std::string once;
+    for (int i = 0; i < n; i++)
+        once += (i ? "; " : "") + std::string("Key K") + std::to_string(i) + " is unknown for <u" +
+                std::to_string(i % 7) + ">";
+    start(handshakeBlock() + textReply(430, once + "; " + once));
+    EXPECT_EQ(send(2, 0, "u1", "MAX_JOBS=1"), 2 * n);
+    EXPECT_EQ(vqberrno, 430);
+    ASSERT_NE(msg, nullptr);
+    EXPECT_TRUE(msg == once) << strlen(msg);
+}
+
 TEST_F(LiveSend, SecondDeleteCodeIsCheckedAsDeleteAndSentAs5) {
     start(handshakeBlock() + replyBlock(0));
     EXPECT_EQ(send(5, 1, "ug1", nullptr), 0) << vqb_sysmsg();

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+
+#include "base/conf/cond_reader.h"
+#include "base/hosts/name_service.h"
+#include "batchconf/usershosts/users_reader.h"
 
 #include "tests/batchconf/liveconf/engine_driver.h"
 
@@ -207,6 +212,83 @@ TEST(RoadEdits, CreatedUserJoinsTheSectionWithFewerColumns) {
     ASSERT_EQ(d.history.size(), 1u);
     EXPECT_EQ(d.history[0].results[0].actions, LIVECONF_ACT_CREATE);
     EXPECT_EQ(d.history[0].results[0].keyValues, "USER_NAME=u1; MAX_JOBS=10");
+}
+
+// The working copy read with the users reader.
+const userInfoEnt *readUser(const std::string &path, const char *name, userConf **uc) {
+    confHandle *h = vq_getconf(path.c_str());
+    EXPECT_NE(h, nullptr) << path;
+    *uc = h ? vqb_readuser(h, 0, nullptr) : nullptr;
+    vq_freeconf(h);
+    for (int i = 0; *uc && i < (*uc)->numUsers; i++)
+        if (strcmp((*uc)->users[i].user, name) == 0) return &(*uc)->users[i];
+    return nullptr;
+}
+
+// A name given twice: the update edits the row the readers use, the first
+// of a section, or the one of the later section.
+TEST(RoadEdits, UpdateOfARepeatedNameEditsTheRowTheReadersUse) {
+    ns_setIgnoreHostNameCheck();
+    struct Case {
+        int kind;
+        const char *file, *text, *identity, *keyValue, *from, *to;
+    } cases[] = {
+        {LIVECONF_OBJ_USER, "vqb.users", "Begin User\nUSER_NAME MAX_JOBS\nu1 1\nu1 2\nEnd User\n", "u1",
+         "MAX_JOBS=5", "u1 1\n", "u1 5\n"},
+        {LIVECONF_OBJ_USER, "vqb.users",
+         "Begin User\nUSER_NAME MAX_JOBS\nu1 1\nEnd User\n"
+         "Begin User\nUSER_NAME MAX_JOBS\nu1 2\nu1 3\nEnd User\n",
+         "u1", "MAX_JOBS=5", "u1 2\n", "u1 5\n"},
+        {LIVECONF_OBJ_HOST, "vqb.hosts", "Begin Host\nHOSTNAME MXJ\nhostA 1\nhostA 2\nEnd Host\n", "hostA",
+         "MXJ=5", "hostA 1\n", "hostA 5\n"},
+    };
+    for (const Case &c : cases) {
+        EngineDriver d;
+        d.start({{c.file, c.text}});
+        ASSERT_EQ(d.request(LIVECONF_ACT_UPDATE, c.kind, c.identity, c.keyValue), 0) << c.text;
+        std::string want = c.text;
+        want.replace(want.find(c.from), strlen(c.from), c.to);
+        EXPECT_EQ(EngineDriver::slurp(d.work.file(c.file)), want);
+        if (c.kind != LIVECONF_OBJ_USER) continue;
+        userConf *uc = nullptr;
+        const userInfoEnt *u = readUser(d.work.file(c.file), c.identity, &uc);
+        ASSERT_NE(u, nullptr) << c.text;
+        EXPECT_EQ(u->maxJobs, 5) << c.text;
+    }
+}
+
+// Section names in another case are the same sections to the engine, as
+// to the readers; their Begin and End lines are written back as they were.
+TEST(RoadEdits, SectionNamesInAnotherCaseAreTheSameSections) {
+    const char users[] =
+        "Begin USER\n"
+        "USER_NAME MAX_JOBS\n"
+        "u1 1\n"
+        "End\n"
+        "begin usergroup\n"
+        "GROUP_NAME GROUP_MEMBER\n"
+        "g1 (root)\n"
+        "END USERGROUP\n";
+    EngineDriver d;
+    d.start({{"vqb.users", users}});
+    ASSERT_EQ(d.request(LIVECONF_ACT_UPDATE, LIVECONF_OBJ_USER, "u1", "MAX_JOBS=5"), 0);
+    ASSERT_EQ(d.request(LIVECONF_ACT_ADDMEMBER, LIVECONF_OBJ_USERGROUP, "g1", "GROUP_MEMBER=daemon"), 0);
+    EXPECT_EQ(LiC_checkPersistFail(), 0);
+    std::string want = users;
+    want.replace(want.find("u1 1\n"), 5, "u1 5\n");
+    want.replace(want.find("(root)"), 6, "(root daemon)");
+    EXPECT_EQ(EngineDriver::slurp(d.work.file("vqb.users")), want);
+    // A new user joins the section in capitals.
+    ASSERT_EQ(d.request(LIVECONF_ACT_CREATE, LIVECONF_OBJ_USER, "u2", "USER_NAME=u2;MAX_JOBS=3"), 0);
+    userConf *uc = nullptr;
+    const userInfoEnt *u = readUser(d.work.file("vqb.users"), "u1", &uc);
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->maxJobs, 5);
+    ASSERT_EQ(uc->numUsers, 2);
+    EXPECT_EQ(uc->users[1].maxJobs, 3);
+    ASSERT_EQ(uc->numUgroups, 1);
+    EXPECT_STREQ(uc->ugroups[0].memberList, "root daemon");
+    EXPECT_EQ(EngineDriver::slurp(d.work.file("vqb.users")).find("Begin User\n"), std::string::npos);
 }
 
 TEST(RoadEdits, CreatedQueueGetsASectionOfKeyLinesAtTheEnd) {
