@@ -121,24 +121,21 @@ void readIndex(const char **p, Index &idx) {
     }
 }
 
-// Appends the pattern's names; false (everything freed, batch error 55) when
-// memory runs out.
-bool expandInto(const char *pattern, int *count, char ***names) {
-    const char *open = twc_strchr(pattern, '[');
-    const char *close = twc_strchr(pattern, ']');
-    if (open == nullptr || close == nullptr || close < open) {
-        char *copy = strdup(pattern);
-        if (copy == nullptr || !grow(names, *count, 1)) {
-            free(copy);
-            freeNames(names, count);
-            vqberrno = CONDHOST_E_NOMEM;
-            return false;
-        }
-        (*names)[(*count)++] = copy;
-        return true;
-    }
-    std::string prefix(pattern, open - pattern);
-    std::string suffix(close + 1);
+// One element of a bracket list as the expansion writes it: the names
+// prefix + zeros + the value printed `width` wide + suffix, for every value
+// from `first` to `last`.
+struct Element {
+    std::string zeros;
+    int width = 0;
+    long long first = 0, last = 0;
+    long long count() const { return last - first + 1; }
+};
+
+// Calls `each(element)` for the elements of a bracketed pattern in order,
+// until it returns false; false then. `prefix` and `suffix` are the text
+// around the brackets.
+template <typename F>
+bool forEachElement(const char *open, const char *close, F each) {
     const char *p = open + 1;
     while (p < close) {
         Index start, end;
@@ -154,27 +151,59 @@ bool expandInto(const char *pattern, int *count, char ***names) {
         if (!start.present) break;  // not a checked pattern: nothing more to expand
         start.adjustZero();
         end.adjustZero();
-        std::string zeroPrefix(static_cast<size_t>(end.zeros), '0');
-        int width = start.width() - end.zeros;
-        long long n = end.value - start.value + 1;
-        if (n < 1) continue;
-        if (!grow(names, *count, n)) {
+        Element e;
+        e.zeros.assign(static_cast<size_t>(end.zeros), '0');
+        e.width = start.width() - end.zeros;
+        e.first = start.value;
+        e.last = end.value;
+        if (e.count() < 1) continue;
+        if (!each(e)) return false;
+    }
+    return true;
+}
+
+std::string elementName(const std::string &prefix, const Element &e, long long v, const char *suffix) {
+    char number[16];
+    snprintf(number, sizeof(number), "%0*lld", e.width, v);
+    return prefix + e.zeros + number + suffix;
+}
+
+// The brackets of a pattern, or false for a plain name.
+bool bracketsOf(const char *pattern, const char **open, const char **close) {
+    *open = twc_strchr(pattern, '[');
+    *close = twc_strchr(pattern, ']');
+    return *open != nullptr && *close != nullptr && *close > *open;
+}
+
+// Appends the pattern's names; false (everything freed, batch error 55) when
+// memory runs out.
+bool expandInto(const char *pattern, int *count, char ***names) {
+    const char *open = nullptr, *close = nullptr;
+    if (!bracketsOf(pattern, &open, &close)) {
+        char *copy = strdup(pattern);
+        if (copy == nullptr || !grow(names, *count, 1)) {
+            free(copy);
             freeNames(names, count);
             vqberrno = CONDHOST_E_NOMEM;
             return false;
         }
-        for (long long v = start.value; v <= end.value; v++) {
-            char number[16];
-            snprintf(number, sizeof(number), "%0*lld", width, v);
-            std::string name = prefix + zeroPrefix + number + suffix;
-            char *copy = strdup(name.c_str());
-            if (copy == nullptr) {
-                freeNames(names, count);
-                vqberrno = CONDHOST_E_NOMEM;
-                return false;
-            }
+        (*names)[(*count)++] = copy;
+        return true;
+    }
+    const std::string prefix(pattern, open - pattern);
+    const bool done = forEachElement(open, close, [&](const Element &e) {
+        if (!grow(names, *count, e.count())) return false;
+        for (long long v = e.first; v <= e.last; v++) {
+            char *copy = strdup(elementName(prefix, e, v, close + 1).c_str());
+            if (copy == nullptr) return false;
             (*names)[(*count)++] = copy;
         }
+        return true;
+    });
+    if (!done) {
+        freeNames(names, count);
+        vqberrno = CONDHOST_E_NOMEM;
+        return false;
     }
     return true;
 }
@@ -251,6 +280,24 @@ char **expandCondensedHosts(const char *pattern, int *count, int maximum, int *e
     char **names = expandCondensedHostName(pattern, count);
     if (names == nullptr) *error = vqberrno;
     return names;
+}
+
+char *condensedHostAt(const char *pattern, int index) {
+    if (pattern == nullptr || index < 0) return nullptr;
+    const char *open = nullptr, *close = nullptr;
+    if (!bracketsOf(pattern, &open, &close)) return index == 0 ? strdup(pattern) : nullptr;
+    const std::string prefix(pattern, open - pattern);
+    long long left = index;
+    std::string found;
+    forEachElement(open, close, [&](const Element &e) {
+        if (left >= e.count()) {
+            left -= e.count();
+            return true;
+        }
+        found = elementName(prefix, e, e.first + left, close + 1);
+        return false;
+    });
+    return found.empty() ? nullptr : strdup(found.c_str());
 }
 
 void expandCondensedHostName_r(const char *pattern, int *count, char ***names) {

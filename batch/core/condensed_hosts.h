@@ -39,6 +39,11 @@ char **expandCondensedHostName(const char *pattern, int *count);
 // *error set; on 375 the names gathered so far are freed and the count is 0.
 char **expandCondensedHosts(const char *pattern, int *count, int maximum, int *error);
 
+// The name at `index` (from 0) of the pattern's expansion, computed from
+// its bracket items without expanding the others: a copy the caller frees,
+// or null when the pattern has fewer names or memory runs out.
+char *condensedHostAt(const char *pattern, int index);
+
 // The same on the caller's array: on failure *names is null, *count 0 and the
 // batch error number 55.
 void expandCondensedHostName_r(const char *pattern, int *count, char ***names);

@@ -208,6 +208,9 @@ bool fileString(FanoutStreamState &st, char **s) {
     if (st.writing()) {
         if (*s == nullptr) return false;
         size_t len = strlen(*s);
+        // A record is one line: a line end inside a string would end it
+        // there and let the rest read as a record of its own.
+        if (memchr(*s, '\n', len) != nullptr) return false;
         if (!writeNumber(st, static_cast<int64_t>(len))) return false;
         if (len != 0 && fprintf(st.out, "\"%s\" ", *s) < 0) {
             vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 1, "%s: %s() failed."), "_file_data", "fprintf");

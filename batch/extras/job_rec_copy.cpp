@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <unordered_set>
 
 #include "base/conf/expr_scanner.h"
 #include "base/runtime/twobyte.h"
@@ -25,17 +24,6 @@ void freeText(char **s) {
 }
 
 char *dupText(const char *s) { return strdup(s != nullptr ? s : ""); }
-
-// The network texts copySubmit made: freeSubmit frees those and leaves any
-// other, which a job query points at a buffer of its own.
-std::unordered_set<const char *> gCopiedNetworks;
-
-void freeNetworkText(char **network, bool always) {
-    if (*network == nullptr) return;
-    const bool copied = gCopiedNetworks.erase(*network) != 0;
-    if (copied || always) free(*network);
-    *network = nullptr;
-}
 
 void freeTextList(int32_t *count, char ***list) {
     for (int32_t i = 0; *list != nullptr && i < *count; i++) free((*list)[i]);
@@ -166,13 +154,14 @@ void freeSubmit(submit *r) {
     free(r->correlator);
     r->correlator = nullptr;
     freeSubmitExt(&r->submitExt);
-    freeNetworkText(&r->network, false);
+    // network is left: a job query points it at a buffer of its own, and
+    // the owner of a copy frees it (or calls freeSubmitCopy_).
 }
 
 void freeSubmitCopy_(submit *r) {
     if (r == nullptr) return;
     freeSubmit(r);
-    freeNetworkText(&r->network, true);
+    freeText(&r->network);
 }
 
 void copySubmit(submit *d, const submit *s) {
@@ -243,13 +232,6 @@ void copySubmit(submit *d, const submit *s) {
     if (s->vcTmpls != nullptr) d->vcTmpls = dupText(s->vcTmpls);
     if (s->vcVmActions != nullptr) d->vcVmActions = dupText(s->vcVmActions);
     d->network = dupText(s->network);
-    if (d->network != nullptr) {
-        try {
-            gCopiedNetworks.insert(d->network);
-        } catch (...) {
-            // Not recorded, so never freed by freeSubmit: a leak, not a fault.
-        }
-    }
 }
 
 void freeJRusage(jRusage *ru) {

@@ -48,13 +48,13 @@ xferFile *copyXF(int count, const xferFile *src);
 // Releases the texts, the asked hosts (count 0), the transfer entries (count
 // 0), the correlator and the extension list. The asked clusters, fid and
 // outdir are left: a job query points them at its own storage; so is
-// network, unless copySubmit made it, which freeSubmit then frees too.
+// network, which the owner of a copy frees itself (or with freeSubmitCopy_).
 void freeSubmit(submit *rec);
 // Copies `src` into `dst` member by member; options4, delOptions4, the asked
 // clusters, fid and outdir are not copied, and vcTmpls and vcVmActions only
-// when set in the source. network is duplicated (freeSubmit knows it).
+// when set in the source. network is duplicated: freeSubmit leaves it.
 void copySubmit(submit *dst, const submit *src);
-// freeSubmit, and network freed whoever made it.
+// freeSubmit, and network freed too: the release of a copySubmit copy.
 void freeSubmitCopy_(submit *rec);
 
 // ---- Job information entries ----
@@ -72,7 +72,8 @@ void freeJobInfoEnt(jobInfoEnt *job);
 // forceRunUser, outdir and detailReason are copied; what freeJobInfoEnt
 // leaves alone, subcwd, the affinity slots and every other later value stay
 // zero. Null for a null source or no memory; a member that cannot be
-// duplicated is null.
+// duplicated is null. The submission record's network text is the copy's
+// owner's to free (freeSubmitCopy_ on the submission record does it).
 jobInfoEnt *copyJobInfoEnt(const jobInfoEnt *src);
 
 // ---- Wire records ----

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include "batch/core/batch_protocol.h"
 #include "batch/core/hbd_call.h"
 #include "batch/core/request_auth.h"
+#include "batch/core/vqb_init.h"
 #include "cmd/qzrevive/invoker_file.h"
 
 namespace {
@@ -100,7 +102,15 @@ int sendData(int fd, long size, int chfd) {
             vqerrno = kVqeFile;
             return -1;
         }
-        if (sock < 0 || b_write_fix(sock, buf.data(), chunk) < 0) {
+        // With a receive time-out configured, a master that stops reading
+        // fails the chunk once it has passed; without one, wait as long as
+        // it takes.
+        const int written = sock < 0                ? -1
+                            : _vqb_recvtimeout > 0
+                                ? b_write_fix_until(sock, buf.data(), chunk,
+                                                    sockio_nowMs_() + static_cast<int64_t>(_vqb_recvtimeout) * 1000)
+                                : b_write_fix(sock, buf.data(), chunk);
+        if (written < 0) {
             vqerrno = kVqeSocket;
             return -1;
         }
@@ -147,6 +157,12 @@ int vqb_postjobmsg(jobExternalMsgReq *req, const char *dataFile) {
             return refuse(0);
         }
         if (opened == INVOKER_FILE_NOT_REGULAR) return refuse(kNotRegular);
+        // The size travels as one 32-bit XDR word: a file it cannot carry
+        // is refused before anything is sent, never announced cut.
+        if (st.st_size > INT32_MAX) {
+            close(fd);
+            return refuse(kTransferFail);
+        }
         req->dataSize = static_cast<long>(st.st_size);
         req->options |= EXT_ATTA_POST;
     }

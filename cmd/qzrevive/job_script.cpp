@@ -235,14 +235,19 @@ int parseScript(FILE *in, int *embedArgc, char ***embedArgv, int flags, char *un
             // A continuation at the end of the input still counts.
             if (!joining) break;
         } else {
-            const char *piece = buf;
-            const size_t pieceLen = static_cast<size_t>(n);
+            if (!joining) line.clear();
+            const size_t start = line.size();
+            // NUL bytes are dropped, as the shell drops them: the job text is
+            // handed on as a C string, and a NUL kept in it would cut off the
+            // rest of the script and the trailer.
+            for (ssize_t i = 0; i < n; i++)
+                if (buf[i] != '\0') line += buf[i];
+            const char *piece = line.data() + start;
+            const size_t pieceLen = line.size() - start;
             // A directive line is one that starts with '#' and names QZPOST;
             // a joined line already is one.
             const bool directive =
                 joining || (pieceLen > 0 && piece[0] == '#' && memmem(piece, pieceLen, "QZPOST", 6) != nullptr);
-            if (!joining) line.clear();
-            line.append(piece, pieceLen);
             const size_t len = line.size();
             if (directive && len >= 2 && line[len - 2] == '\\' && line[len - 1] == '\n') {
                 line.resize(len - 2);

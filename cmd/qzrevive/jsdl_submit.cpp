@@ -9,6 +9,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -464,7 +465,10 @@ struct Conv {
             if (c->type != XML_ELEMENT_NODE) continue;
             if (core(c, "Exact")) {
                 if (checkNullValue(c) != kOk) return kRefused;
-                *out = atoi(value(c));
+                // Read whole, not as an int: a count past the int range must
+                // reach the -n word as written, for the option to refuse it.
+                *out = strtoll(value(c), nullptr, 10);
+                if (*out == LLONG_MIN) *out = LLONG_MIN + 1;  // keeps total / hosts defined
             } else if (core(c, "UpperBoundedRange") || core(c, "LowerBoundedRange") || core(c, "Range")) {
                 return message(kNotSupported, c, name(e), name(c));
             } else {
@@ -483,11 +487,13 @@ struct Conv {
         if (countOf(totalEl, &total) != kOk || countOf(perHostEl, &perHost) != kOk ||
             countOf(hostsEl, &hosts) != kOk)
             return kRefused;
+        long long product = 0;
+        if (__builtin_mul_overflow(perHost, hosts, &product)) product = LLONG_MAX;
         if (perHost != 0 && hosts != 0 && total != 0) {
-            if (perHost * hosts != total)
+            if (product != total)
                 return message(kRelated, hostsEl, "IndividualCPUCount', 'TotalCPUCount", name(hostsEl));
         } else if (perHost != 0 && hosts != 0) {
-            total = perHost * hosts;
+            total = product;
         } else if (total != 0 && hosts != 0) {
             perHost = total / hosts;
         } else if (total != 0 && perHost != 0) {

@@ -72,11 +72,10 @@ std::string expandedHost(const submit *req, int index) {
             remaining -= n;
             continue;
         }
-        int count = 0;
-        char **names = expandCondensedHosts(req->askedHosts[i], &count, 0x7fffffff, &error);
-        std::string found = names != nullptr && remaining < count ? names[remaining] : "";
-        for (int k = 0; names != nullptr && k < count; k++) free(names[k]);
-        free(names);
+        // Only the one name is made: a wide range is never expanded whole.
+        char *name = condensedHostAt(req->askedHosts[i], remaining);
+        std::string found = name != nullptr ? name : "";
+        free(name);
         return found;
     }
     return "";

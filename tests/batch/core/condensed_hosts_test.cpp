@@ -48,7 +48,21 @@ TEST(CondensedHosts, AcceptedPatternsCountAndExpandAsWritten) {
         ASSERT_NE(names, nullptr);
         EXPECT_EQ(count, c.count);
         EXPECT_EQ(take(names, count), c.names);
+        // Each name alone, computed without expanding the others.
+        for (int i = 0; i <= c.count; i++) {
+            char *one = condensedHostAt(c.pattern, i);
+            EXPECT_EQ(one != nullptr ? std::string(one) : "<none>",
+                      i < c.count ? c.names[static_cast<size_t>(i)] : "<none>")
+                << i;
+            free(one);
+        }
     }
+    char *one = condensedHostAt("hostC[001-40000000]", 1);
+    EXPECT_STREQ(one, "hostC002");
+    free(one);
+    one = condensedHostAt("hostC[001-40000000]", 39999999);
+    EXPECT_STREQ(one, "hostC40000000");
+    free(one);
 }
 
 TEST(CondensedHosts, ZeroPaddedWideRangeKeepsBothWidths) {

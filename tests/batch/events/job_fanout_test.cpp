@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "batch/core/batch_errno.h"
+#include "batch/events/event_record.h"
 #include "batch/events/event_writer.h"
+#include "tests/support/test_support.h"
 #include "tests/batch/events/body_text.h"
 #include "tests/batch/events/parsed_line.h"
 
@@ -76,6 +79,45 @@ TEST(JobFanout, BadLinesGive54WithoutHostSpec) {
     fanoutInfoEntry w{1, 0, &host, 0, 0, 0};
     EXPECT_EQ(evtest::writtenToFullDevice(writeJobFanoutInfo, w), 54);
     EXPECT_EQ(evtest::writtenBy(writeJobFanoutInfo, w), " 1 0 0 0 0 0 1 \"h\" 0 0 \n");
+}
+
+TEST(JobFanout, StringWithALineEndIsNotWritten) {
+    // A value (or host name) that would end the line and forge a record of
+    // its own behind it.
+    const char forged[] = "ok\n\"LOG_SWITCH\" \"10.1\" 1700000000 4242 ";
+    struct Case {
+        const char *host, *value;
+    } cases[] = {{"hostA", forged}, {forged, "v"}, {"hostA\n", "v"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.host);
+        keyVal kv[] = {{const_cast<char *>("k"), const_cast<char *>(c.value)}};
+        fanoutHostSpec host{const_cast<char *>(c.host), 0, nullptr, 1, kv};
+        eventRec rec{};
+        snprintf(rec.version, sizeof rec.version, "10.1");
+        rec.type = EVENT_JOB_FANOUT_INFO;
+        rec.eventTime = 1700000000;
+        rec.eventLog.fanoutInfoEntry = fanoutInfoEntry{1234, 5, &host, 1, 0, 0};
+
+        vqtest::TempDir dir;
+        const std::string path = dir.write("vqb.events", "\"LOG_SWITCH\" \"10.1\" 1 5 \n");
+        FILE *fp = fopen(path.c_str(), "a");
+        ASSERT_NE(fp, nullptr);
+        vqberrno = 0;
+        EXPECT_EQ(vqb_puteventrec(fp, &rec), -1);
+        EXPECT_EQ(vqberrno, 54);
+        fclose(fp);
+        // Nothing reached the file: it reads back as the one record it held.
+        EXPECT_EQ(vqtest::readFile(path).value_or(""), "\"LOG_SWITCH\" \"10.1\" 1 5 \n");
+        fp = fopen(path.c_str(), "r");
+        ASSERT_NE(fp, nullptr);
+        int line = 0;
+        eventRec *r = vqb_geteventrecord(fp, &line);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->eventLog.logSwitchLog.lastJobId, 5);
+        EXPECT_EQ(vqb_geteventrecord(fp, &line), nullptr);
+        EXPECT_EQ(vqberrno, 47);
+        fclose(fp);
+    }
 }
 
 }  // namespace

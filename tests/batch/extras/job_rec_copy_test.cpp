@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -283,7 +285,12 @@ TEST(JobInfoEntCopy, DeepCopyLeavesTheQueryStreamsMembersAndReleasesWhole) {
     EXPECT_EQ(c->subcwd, nullptr);
     EXPECT_EQ(c->networkAllocs, nullptr);
 
-    freeJobInfoEnt(c);  // the network text of the copy goes too (ASan: no leak)
+    // The release leaves the submission's network text; the copy's owner
+    // frees it (ASan: no leak, no double free).
+    char *network = c->submit.network;
+    freeJobInfoEnt(c);
+    EXPECT_EQ(c->submit.network, network);
+    freeSubmitCopy_(&c->submit);
     EXPECT_EQ(c->user, nullptr);
     EXPECT_EQ(c->reasonTb, nullptr);
     EXPECT_EQ(c->execHosts, nullptr);
@@ -303,6 +310,30 @@ TEST(JobInfoEntCopy, DeepCopyLeavesTheQueryStreamsMembersAndReleasesWhole) {
     borrowed.network = text;
     freeSubmit(&borrowed);
     EXPECT_STREQ(text, "type=x");
+}
+
+TEST(SubmitCopy, ReleaseLeavesTheNetworkTextOfACopy) {
+    submit src;
+    initSubmit(&src);
+    src.network = const_cast<char *>("type=sn_all");
+    for (int round = 0; round < 2; round++) {
+        submit dst{};
+        copySubmit(&dst, &src);
+        ASSERT_STREQ(dst.network, "type=sn_all");
+        // The owner frees the copy's text itself, then releases the record:
+        // nothing is freed twice, and a buffer the allocator hands back at
+        // the same address is the caller's, not the release's.
+        free(dst.network);
+        const uintptr_t left = reinterpret_cast<uintptr_t>(dst.network);
+        char *mine = static_cast<char *>(malloc(12));
+        ASSERT_NE(mine, nullptr);
+        snprintf(mine, 12, "mine");
+        if (round == 1) dst.network = mine;
+        freeSubmit(&dst);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(dst.network), round == 0 ? left : reinterpret_cast<uintptr_t>(mine));
+        EXPECT_STREQ(mine, "mine");
+        free(mine);
+    }
 }
 
 // ---- Wire records ----

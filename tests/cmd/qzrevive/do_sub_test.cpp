@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,6 +34,28 @@ int run(std::vector<std::string> words, std::string *out, std::string *err) {
     *out = o.text();
     *err = e.text();
     return rc;
+}
+
+// Runs the front end with `script` as its standard input.
+int runWithScript(const std::string &script, std::vector<std::string> words, std::string *out, std::string *err) {
+    vqtest::TempDir dir;
+    const std::string path = dir.write("job.sh", script);
+    fflush(stdin);
+    const int saved = dup(0);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    dup2(fd, 0);
+    close(fd);
+    clearerr(stdin);
+    const int rc = run(std::move(words), out, err);
+    dup2(saved, 0);
+    close(saved);
+    clearerr(stdin);
+    return rc;
+}
+
+bool holds(const std::vector<uint8_t> &bytes, const std::string &text) {
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
 }
 
 class DoSub : public subtest::Master {
@@ -97,4 +126,44 @@ TEST_F(DoSub, TsJobRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(run({"-R", "{select[a]} + {select[b]}", "sleep", "1"}, &out, &err), -1);
     EXPECT_EQ(err, "TS jobs cannot use compound or alternative resource requirements. Job not submitted.\n");
     EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(DoSub, ScriptWithANulByteIsSentWhole) {
+    start(answer(0, replyBody(124, 0, "normal", "")));
+    const char raw[] = "#QZPOST -J nul\necho a\0b tail\necho last line\n";
+    std::string out, err;
+    ASSERT_EQ(runWithScript(std::string(raw, sizeof raw - 1), {}, &out, &err), 0) << err;
+    EXPECT_EQ(out, "Job <124> is submitted to default queue <normal>.\n");
+    const auto reqs = sent();
+    ASSERT_EQ(reqs.size(), 1u);
+    // The NUL is dropped as the shell would drop it; the rest of its line,
+    // the later lines and the trailer all go out.
+    EXPECT_TRUE(holds(reqs[0].bytes, "echo ab tail\necho last line\n"));
+    EXPECT_TRUE(holds(reqs[0].bytes, "\n_USER_SCRIPT_\n) > $VQB_CHKFILENAME.shell\n"));
+    EXPECT_TRUE(holds(reqs[0].bytes, "(exit $saveExit)\n"));
+}
+
+TEST_F(DoSub, BadHostOfAWideRangeIsNamedWithoutExpandingIt) {
+    // The master refuses the asked host at index 30,000,000.
+    start(answer(23, replyBody(0, 30000000, "", ""), true));
+    const struct {
+        const char *hosts;
+        const char *name;
+    } cases[] = {
+        {"hostA hostB[1-30000000]", "hostB30000000"},
+        {"hostC[001-009,100-40000000]x", "hostC30000091x"},
+        {"hostD[1-2] hostE[0-29999997] hostF[001-003]", "hostF001"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hosts);
+        // The peak size shows what the message cost: the expanded range
+        // would take gigabytes.
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        std::string out, err;
+        EXPECT_EQ(run({"-m", c.hosts, "sleep", "1"}, &out, &err), -1);
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_EQ(err, std::string(c.name) + ": Bad host name, host group name or cluster name. Job not submitted.\n");
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64l << 10) << "KB the message cost";
+    }
 }

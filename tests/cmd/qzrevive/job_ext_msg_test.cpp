@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/runtime/vq_errno.h"
+#include "base/wire/socket_io.h"
 #include "batch/core/batch_errno.h"
 #include "cmd/qzrevive/job_ext_msg.h"
 #include "tests/batch/core/batchcall_env.h"
@@ -121,6 +122,11 @@ TEST_F(JobExtMsg, RefusalsBeforeAnythingIsSent) {
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string longDesc(EXT_MSG_DESC_MAX + 1, 'x');
+    // Sizes one 32-bit word cannot carry: 2 GiB would go out negative,
+    // 4 GiB + 16 bytes as 16.
+    const std::string big2 = dir.write("big2", ""), big4 = dir.write("big4", "");
+    ASSERT_EQ(truncate(big2.c_str(), off_t{1} << 31), 0);
+    ASSERT_EQ(truncate(big4.c_str(), (off_t{1} << 32) + 16), 0);
     struct Case {
         const char *what;
         bool post;
@@ -141,6 +147,8 @@ TEST_F(JobExtMsg, RefusalsBeforeAnythingIsSent) {
         {"missing data file", true, 5, "d", 0, missing.c_str(), -1, 69},
         // Refused without waiting for a writer.
         {"FIFO as data file", true, 5, "d", 0, fifo.c_str(), 165, 0},
+        {"2 GiB data file", true, 5, "d", 0, big2.c_str(), 167, 0},
+        {"4 GiB + 16 bytes data file", true, 5, "d", 0, big4.c_str(), 167, 0},
     };
     for (const Case &c : cases) {
         jobExternalMsgReq req{};
@@ -162,6 +170,26 @@ TEST_F(JobExtMsg, RefusalsBeforeAnythingIsSent) {
     }
     hubd.stop();
     EXPECT_TRUE(hubd.requests().empty());
+}
+
+// A master that accepts the post and then reads no more of the data holds
+// the call no longer than the receive time-out (5 s here) allows a chunk.
+TEST_F(JobExtMsg, PostToAMasterThatStopsReadingFails) {
+    vqtest::TempDir dir;
+    const std::string path = dir.write("data", "");
+    const off_t size = off_t{64} << 20;  // far more than the sockets hold
+    ASSERT_EQ(truncate(path.c_str(), size), 0);
+    startMaster("read-limit 65536\n" + handshakeBlock() + "request op 38\nreply " + bctest::hdrHex(0) +
+                "\nraw " + std::to_string(size) + "\n");
+    jobExternalMsgReq req = jobReq("d");
+    const int64_t start = sockio_nowMs_();
+    vqerrno = 0;
+    EXPECT_EQ(vqb_postjobmsg(&req, path.c_str()), -1);
+    const int64_t took = sockio_nowMs_() - start;
+    EXPECT_EQ(vqerrno, 7);
+    EXPECT_GE(took, 4000);
+    EXPECT_LT(took, 20000);  // the peer itself gives up after 30 s
+    release(req);
 }
 
 // In a set-user-ID or set-group-ID run the data file is opened with the

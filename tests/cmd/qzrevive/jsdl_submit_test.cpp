@@ -119,6 +119,29 @@ TEST_F(Jsdl, ProcessorCounts) {
                          "'TotalCPUCount' is not supported on element 'UpperBoundedRange'");
 }
 
+TEST_F(Jsdl, CountsPastTheIntRangeAreRefusedAsTheOptionRefusesThem) {
+    // 4294967298 is 2 modulo 2^32: read as an int it would ask for 2.
+    struct Case {
+        const char *perHost, *hosts, *total;
+    } cases[] = {
+        {nullptr, nullptr, "4294967298"},
+        {"4294967298", nullptr, nullptr},
+        {nullptr, "4294967298", nullptr},
+        {"65536", "65536", nullptr},  // a product past the int range
+        {"3037000500", "3037000500", nullptr},  // and past 64 bits
+        {nullptr, nullptr, "99999999999999999999999"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.perHost ? c.perHost : "-") + "/" + (c.hosts ? c.hosts : "-") + "/" +
+                     (c.total ? c.total : "-"));
+        Result r = convert(document(counts(c.perHost, c.hosts, c.total)));
+        EXPECT_NE(r.rc, 0);
+        EXPECT_NE(r.err.find("Bad argument for option -n"), std::string::npos) << r.err;
+        EXPECT_NE(req.numProcessors, 2);
+        resetJsdl_();
+    }
+}
+
 TEST_F(Jsdl, ElementsBecomeOptionsBeneathTheCommandLine) {
     const std::string text = document(
         "<jsdl:JobIdentification><jsdl:JobName>nightly</jsdl:JobName><jsdl:Description>d</jsdl:Description>"
