@@ -39,6 +39,16 @@ bool writtenScrambled(int type) {
     return (type >= 1 && type <= 30) || type == 32 || (type >= 34 && type <= 50) || type == 72 || type == 73;
 }
 
+// A scrambled part reads back as it was written: one word of one line (no
+// NUL, no white space) that unscrambles to the plain text.
+bool readsBack(const std::string &scrambled, const std::string &plain, int key) {
+    for (const char c : scrambled)
+        if (c == '\0' || eventIsSpace_(static_cast<unsigned char>(c))) return false;
+    std::string back = scrambled;
+    decryptRecord(back.data(), key, static_cast<int>(back.size()));
+    return back == plain;
+}
+
 int fail(int err) {
     vqberrno = err;
     return -1;
@@ -109,7 +119,17 @@ int vqb_puteventrec_encrypt(FILE *fp, eventRec *rec) {
 
     std::string scrambledHead = head;
     encryptRecord(scrambledHead.data(), internalKey);
+    const std::string plainBody = body;
     encryptRecord(body.data(), static_cast<int>(rec->eventTime));
+    // Bytes above 127 can scramble into a line end, NUL or blank, which
+    // would split the line or its two words, and into bytes that do not
+    // unscramble to what they were: such a record cannot be written
+    // scrambled (the caller may write it plain).
+    if (!readsBack(scrambledHead, head, internalKey) ||
+        !readsBack(body, plainBody, static_cast<int>(rec->eventTime))) {
+        free(text);
+        return fail(VQBE_SYS_CALL);
+    }
     const std::string out = "_" + scrambledHead + " " + body + "\n";
     if (int rc = eventAppendWhole_(fp, out.data(), out.size())) {
         free(text);

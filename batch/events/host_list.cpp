@@ -28,8 +28,9 @@ long long repeatOf(const char *entry, const char **name) {
     long long n = 0;
     for (const char *p = entry; p < star; p++) {
         if (*p < '0' || *p > '9') return 0;
-        if (n > (LLONG_MAX - 9) / 10) return 0;
-        n = n * 10 + (*p - '0');
+        const int digit = *p - '0';
+        if (n > (LLONG_MAX - digit) / 10) return 0;  // past 64 bits: a name
+        n = n * 10 + digit;
     }
     if (n <= 0) return 0;
     *name = star + 1;

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -242,6 +244,18 @@ int updateJobIdIndexFile(const char *indexFile, const char *eventFile, int numHi
 
 int getNextFileNumFromIndexS(jobIdIndexS *x, int numJobs, const int64_t *jobIds, char **) {
     if (x == nullptr || x->fp == nullptr) return fail(kSysCall);
+    // A section that does not read as the index gives it leaves the index
+    // of no further use: closed, and this and every later call fail, so
+    // that the walk reads one file after another as without an index,
+    // never skipping a file on the word of a bad section.
+    auto unusable = [x]() {
+        free(x->jobIds);
+        x->jobIds = nullptr;
+        x->totalJobIds = 0;
+        fclose(x->fp);
+        x->fp = nullptr;
+        return fail(kSysCall);
+    };
     for (;;) {
         x->curSection++;
         free(x->jobIds);
@@ -255,20 +269,28 @@ int getNextFileNumFromIndexS(jobIdIndexS *x, int numJobs, const int64_t *jobIds,
         long header = 0;
         int count = 0;
         long long lo = 0, hi = 0;
-        if (fscanf(x->fp, "#%ld %d %lld %lld\n", &header, &count, &lo, &hi) != 4 || count < 0) return fail(kSysCall);
+        if (fscanf(x->fp, "#%ld %d %lld %lld", &header, &count, &lo, &hi) != 4 || count < 0) return unusable();
         x->timeStamp = header;
         x->minJobId = lo;
         x->maxJobId = hi;
-        if (count == 0) continue;
-        // A count is believed only as far as the numbers are there to read.
+        // The count's numbers, in descending order, inside the section's
+        // range; a count is believed only as far as the numbers are there.
         std::vector<int> ids;
         ids.reserve(static_cast<size_t>(std::min(count, 1 << 16)));
         for (int i = 0; i < count; i++) {
-            int v = 0;
-            if (fscanf(x->fp, "%d", &v) != 1) return fail(kSysCall);
-            ids.push_back(v);
+            long long v = 0;
+            if (fscanf(x->fp, "%lld", &v) != 1 || v < lo || v > hi || v < INT32_MIN || v > INT32_MAX ||
+                (!ids.empty() && v >= ids.back()))
+                return unusable();
+            ids.push_back(static_cast<int>(v));
         }
-        if (fscanf(x->fp, "\n") < 0 && ferror(x->fp)) return fail(kSysCall);
+        // Then the next section's header, or the end: no number more.
+        int c;
+        while ((c = fgetc(x->fp)) != EOF && isspace(c)) {
+        }
+        if (c == EOF ? ferror(x->fp) != 0 : c != '#') return unusable();
+        ungetc(c, x->fp);
+        if (count == 0) continue;
         x->jobIds = static_cast<int *>(malloc(ids.size() * sizeof(int)));
         if (x->jobIds == nullptr) return fail(kNoMem);
         memcpy(x->jobIds, ids.data(), ids.size() * sizeof(int));

@@ -185,6 +185,9 @@ int64_t send_batch(submitReq *sreq, void *unused, submitReply *reply, vqdAuth *a
         free(replyBuf);
         return -1;
     }
+    // The master answered: whatever base error an earlier step of the
+    // attempt left is no transport failure, and the answer is never resent.
+    vqerrno = 0;
     vqberrno = hdr.opCode;
     if (cc == 0 || replyBuf == nullptr) {
         free(replyBuf);

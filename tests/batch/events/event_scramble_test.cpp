@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "batch/core/batch_errno.h"
 #include "batch/events/event_record.h"
+#include "batch/events/event_job_walk.h"
 #include "batch/events/event_release.h"
 #include "batch/events/event_writer.h"
 #include "tests/batch/events/newest_lines.h"
@@ -112,6 +114,51 @@ TEST(Scrambler, WriterRefusalsAndPlainCopy) {
     capture(&rec, vqb_puteventrec_encrypt, &rc);
     ASSERT_EQ(rc, 0);
     EXPECT_STREQ(evlogdEventBuf, "\"LOG_SWITCH\" \"9.11\" 1700000000 77");
+}
+
+// Texts above 127 can scramble into a line end, a tab, NUL or a blank:
+// such a record is refused with 54 and nothing written, and written plain
+// instead it reads back; every record is one line the walk reads.
+TEST(Scrambler, TextsAboveAsciiAreWrittenOneLineOrRefused) {
+    const char *const texts[] = {"München 14", "naïve café", "Größe ±5 µs", "日本語のメッセージ", "Ωmega → ∞",
+                                 "\xff\xfe\x80\x81", "plain ascii"};
+    FILE *fp = tmpfile();
+    ASSERT_NE(fp, nullptr);
+    std::vector<std::string> sent;
+    int refused = 0, scrambled = 0;
+    for (int i = 0; i < 200; i++) {
+        std::string msg = std::string(texts[i % 7]) + " " + std::to_string(i);
+        char src[] = "s", dest[] = "d";
+        eventRec rec{};
+        strcpy(rec.version, "9.11");
+        rec.type = EVENT_JOB_MSG;
+        rec.eventTime = 1700000000 + i * 37;
+        rec.eventLog.jobMsgLog = {100, 7, i, 1, src, dest, msg.data(), 0};
+        const long before = ftell(fp);
+        if (vqb_puteventrec_encrypt(fp, &rec) == 0) {
+            scrambled++;
+        } else {
+            EXPECT_EQ(vqberrno, 54) << msg;
+            EXPECT_EQ(ftell(fp), before) << msg;  // nothing written
+            refused++;
+            ASSERT_EQ(vqb_puteventrec(fp, &rec), 0);
+        }
+        sent.push_back(msg);
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(scrambled, 0);
+    rewind(fp);
+    std::vector<std::string> got;
+    int lines = 0;
+    for (int c; (c = fgetc(fp)) != EOF;) lines += c == '\n';
+    EXPECT_EQ(lines, 200);
+    rewind(fp);
+    int lineNum = 0;
+    while (eventRec *rec = vqbGetNextJobRecFromFile(fp, &lineNum, 0, nullptr, nullptr, nullptr, nullptr))
+        got.push_back(rec->eventLog.jobMsgLog.msg);
+    EXPECT_EQ(vqberrno, 47) << vqbEventErrMsg;
+    EXPECT_EQ(got, sent);
+    fclose(fp);
 }
 
 TEST(Scrambler, LineRefusals) {

@@ -242,6 +242,84 @@ TEST_F(History, WalkFollowsAForwardedJob) {
 // Heads of other jobs' records are read as the lines stand; a record that
 // is read further is first made what the line reader hands out, so white
 // space and error columns are those of the plain readers.
+// Job 5 has records in history files 3 and 2 and in the current file; an
+// index whose sections do not read as written (a count that does not match
+// its numbers, numbers out of order or outside their range) is given up at
+// once, and the walk reads every file down to the current one: it finds
+// exactly what a walk without index finds, never skipping file 2.
+TEST(JobWalk, MalformedIndexSectionNeverSkipsAFile) {
+    vqtest::TempDir tmp;
+    const std::string dir = tmp.path(), events = dir + "/vqb.events", index = dir + "/vqb.events.index";
+    auto rec = [](int time, int job) {
+        return "\"JOB_CLEAN\" \"9.11\" " + std::to_string(time) + " " + std::to_string(job) + " 0\n";
+    };
+    put(events + ".3", "#100\n" + rec(110, 5) + rec(120, 8));
+    put(events + ".2", "#200\n" + rec(310, 5));
+    put(events + ".1", "#300\n" + rec(410, 9));
+    put(events, "#3\n" + rec(510, 5));
+    const std::string head = std::string(JOBID_INDEX_TAG) + " 9.11 3 0\n";
+    const std::string file2 = "#200 1 5 5\n5\n", file1 = "#300 1 9 9\n9\n";
+    struct Case {
+        const char *what;
+        std::string sections;
+        bool usable;
+    } cases[] = {
+        {"well formed", "#100 2 5 8\n8 5\n" + file2 + file1, true},
+        {"a count of 1 holding two numbers", "#100 1 5 8\n8 5\n" + file2 + file1, false},
+        {"a count of 0 followed by numbers", "#100 0 5 8\n8 5\n" + file2 + file1, false},
+        {"a count above its numbers", "#100 3 5 8\n8 5\n" + file2 + file1, false},
+        {"numbers in ascending order", "#100 2 5 8\n8 5\n#200 2 3 5\n3 5\n" + file1, false},
+        {"a range that excludes a listed number", "#100 2 5 8\n8 5\n#200 1 6 9\n5\n" + file1, false},
+        {"a number past the int range", "#100 2 5 8\n8 5\n#200 1 5 4294967301\n4294967301\n" + file1, false},
+    };
+    const int64_t wanted = 5;
+    auto walk = [&](jobIdIndexS *x) {
+        eventLogFile w{};
+        snprintf(w.dir, sizeof w.dir, "%s", dir.c_str());
+        w.beginTime = 0;
+        w.endTime = 1000;
+        int lineNum = 0;
+        eventLogHandle *h = vqb_openelog(&w, &lineNum);
+        EXPECT_NE(h, nullptr);
+        // The walk starts at the oldest file, which the index's first
+        // section names (or the index is given up there already).
+        if (x != nullptr) {
+            const int first = getNextFileNumFromIndexS(x, 1, &wanted, nullptr);
+            EXPECT_TRUE(first == 3 || first == -1) << first;
+        }
+        std::vector<int> times;
+        while (h != nullptr) {
+            eventRec *r = vqbGetNextJobEvent(h, &lineNum, 1, &wanted, x, nullptr, nullptr, nullptr);
+            if (r == nullptr) break;
+            times.push_back(static_cast<int>(r->eventTime));
+        }
+        EXPECT_EQ(vqberrno, 47);
+        vqb_closeelog(h);
+        free(h);
+        return times;
+    };
+    const std::vector<int> plain = walk(nullptr);
+    ASSERT_EQ(plain, (std::vector<int>{110, 310, 510}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        put(index, head + c.sections);
+        jobIdIndexS x{};
+        x.fp = fopen(index.c_str(), "r");
+        ASSERT_NE(x.fp, nullptr);
+        char first[128];
+        ASSERT_NE(fgets(first, sizeof first, x.fp), nullptr);
+        x.fileCount = 3;
+        EXPECT_EQ(walk(&x), plain);
+        if (!c.usable) {
+            // Closed at the bad section; every later call fails with 54.
+            EXPECT_EQ(x.fp, nullptr);
+            EXPECT_EQ(getNextFileNumFromIndexS(&x, 1, &wanted, nullptr), -1);
+            EXPECT_EQ(vqberrno, 54);
+        }
+        freeJobIdIndexS(&x);
+    }
+}
+
 TEST(JobWalk, LinesAreReadAsTheLineReaderHandsThemOut) {
     FILE *fp = tmpfile();
     fputs("\"JOB_CLEAN\"\t\"9.11\" 1 8\t0\n"

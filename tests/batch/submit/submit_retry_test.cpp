@@ -82,6 +82,20 @@ protected:
         bctest::setParam(BP_VQB_QZPOST_ERR_RETRY, setting);
         bctest::sleeps().clear();
     }
+    void refusalsAreSentOnce(bool taskFile) {
+        begin(answer(7, replyBody(0, 0, "", "")) + answer(5, replyBody(0, 0, "", "")) +
+                    answer(0, replyBody(99, 0, "normal", "")),
+                "[RETRY_CNT 2] [ERR_TYPE ALL]");
+        if (taskFile) env->dir.write("vqd.task", "Begin RemoteTasks\nsleep\nEnd RemoteTasks\n");
+        for (const int code : {7, 5}) {
+            Record rec;
+            rec.command("sleep 1");
+            EXPECT_EQ(submitQuietly(rec), -1) << code;
+            EXPECT_EQ(vqberrno, code);
+        }
+        EXPECT_TRUE(bctest::sleeps().empty());
+        EXPECT_EQ(sent().size(), 2u);
+    }
     // One submission with its notices kept off the test's output.
     int64_t submitQuietly(Record &rec) {
         submitReply reply{};
@@ -120,3 +134,11 @@ TEST_F(Retry, RetriesEndAtTheCountOrAtAnotherClass) {
     EXPECT_TRUE(bctest::sleeps().empty());
     EXPECT_EQ(sent().size(), 3u);
 }
+
+// A master that reads the submission and refuses it has answered: the
+// refusal is reported at once and the request never goes out again, also
+// when every class is retried and whatever base error number an earlier
+// step of the attempt left (the look-up of the default resource
+// requirement finds no task file, or finds one).
+TEST_F(Retry, RefusalIsNeverResentWithoutATaskFile) { refusalsAreSentOnce(false); }
+TEST_F(Retry, RefusalIsNeverResentWithATaskFile) { refusalsAreSentOnce(true); }
