@@ -188,6 +188,7 @@ FillError fillRequest(const jobInfoReq *in, std::string *cluster) {
 jobInfoHeadExt *vqb_openjobinfo_req(jobInfoReq *req) {
     register4cleanup(free4openjobinfo, "vqb_openjobinfo_a_ext");
     jobReadResetCaches_();
+    jobReadStreamAnnounces_(0);
     if (req == nullptr) {
         vqberrno = VQBE_BAD_ARG;
         return nullptr;
@@ -227,6 +228,8 @@ jobInfoHeadExt *vqb_openjobinfo_req(jobInfoReq *req) {
         return nullptr;
     }
     if (!extended) gState.ext.head = &gState.plainHead;
+    if (gState.ext.head != nullptr && gState.ext.head->numJobs > 0)
+        jobReadStreamAnnounces_(static_cast<unsigned>(gState.ext.head->numJobs));
     return &gState.ext;
 }
 

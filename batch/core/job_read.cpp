@@ -44,6 +44,13 @@ struct ReaderState {
 };
 ReaderState gState;
 
+// What the open stream still announces; shared by the stream read and the
+// column fetch, set anew by every opening.
+struct StreamState {
+    unsigned announced = 0;
+};
+StreamState gStream;
+
 void freeValue(void *p) { free(p); }
 
 void endSession() { vqb_closejobinfo(); }
@@ -434,10 +441,11 @@ jobInfoEnt *vqb_readjobinfo_cond(int *more, jobInfoHeadExt *cond) {
     char *body = nullptr;
     VQDHeader hdr{};
     if (readNextPacket(&body, _vqb_recvtimeout, &hdr, vqbJobInfoChan_) < 0) {
-        vqberrno = jobReadRecvFailure_(gState.hdr.flags);
+        vqberrno = jobReadRecvFailure_();
         return nullptr;
     }
     gState.hdr = hdr;
+    jobReadStreamAnnounces_(hdr.flags);
     bool sessionOk = false;
     jobInfoEnt *e = jobReadDecode_(body, hdr.length, &hdr, cond, &sessionOk);
     free(body);
@@ -453,14 +461,16 @@ jobInfoEnt *vqb_readjobinfo_cond(int *more, jobInfoHeadExt *cond) {
     return e;
 }
 
-int jobReadRecvFailure_(unsigned lastFlags) {
+void jobReadStreamAnnounces_(unsigned stillToCome) { gStream.announced = stillToCome; }
+
+int jobReadRecvFailure_(void) {
     const int err = vqberrno;
     // An empty packet has closed the channel already.
     if (err == VQBE_EOF) vqbJobInfoChan_ = -1;
     // The end of the stream, unless the read timed out.
     const bool timedOut = err == VQBE_VQDLIB && vqerrno == 12;
     endSession();
-    return (lastFlags == 0 && !timedOut) ? VQBE_EOF : err;
+    return (gStream.announced == 0 && !timedOut) ? VQBE_EOF : err;
 }
 
 jobInfoEnt *vqb_readjobinfo(int *more) { return vqb_readjobinfo_cond(more, nullptr); }

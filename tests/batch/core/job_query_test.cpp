@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -292,6 +293,59 @@ TEST_F(JobQuery, FirstReadThatTimesOutIsNoEndOfFile) {
     EXPECT_EQ(vqb_readjobinfo(nullptr), nullptr);
     EXPECT_EQ(vqberrno, VQBE_VQDLIB);
     EXPECT_EQ(vqbJobInfoChan_, -1);
+}
+
+// The peer's reply line of a packet, its actions for a packet cut after
+// `keep` bytes.
+std::string cutPacket(unsigned flags, const Bytes &body, size_t keep) {
+    std::string line = packet(27, flags, body);
+    return "close-after " + std::to_string(keep) + " " + line.substr(6);
+}
+
+TEST_F(JobQuery, StreamBrokenOffWhileJobsAreAnnouncedIsAnError) {
+    JobRec a;
+    const Bytes rec = jobRecordWire(27, a);
+    struct Case {
+        const char *what;
+        std::string after;  // the peer's actions after the header
+        int reads;          // records read before the failure
+        int err;
+    } cases[] = {
+        {"first record cut", cutPacket(1, rec, 40), 0, 53},
+        {"reset before the first record", "reset\n", 0, 53},
+        {"first record of 2 GB", "reply 0000 0000 1b00 0000 80000000 00000001\nclose\n", 0, 53},
+        {"second record cut", packet(27, 1, rec) + cutPacket(0, rec, 40), 1, 53},
+        {"end packet", kEndPacket, 0, 47},
+        {"closed after the last record", packet(27, 0, rec) + "close\n", 1, 47},
+    };
+    std::string script;
+    for (const Case &c : cases) script += queryBlock(twoJobHead(), c.after);
+    start(script);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(vqb_openjobinfo(0, nullptr, "ann", nullptr, nullptr, 0), 2) << vqb_sysmsg();
+        int got = 0;
+        while (vqb_readjobinfo(nullptr) != nullptr) got++;
+        EXPECT_EQ(got, c.reads);
+        EXPECT_EQ(vqberrno, c.err);
+        EXPECT_EQ(vqbJobInfoChan_, -1);
+    }
+}
+
+TEST_F(JobQuery, NextStreamStartsWithItsOwnCount) {
+    JobRec a;
+    const Bytes noJobs = Wire().w(0).w(0).w(0).b;
+    // The first stream breaks off while announcing one more job; the next
+    // one announces none and ends.
+    start(queryBlock(twoJobHead(), packet(27, 1, jobRecordWire(27, a)) + "close\n") +
+          queryBlock(noJobs, "close\n"));
+    ASSERT_EQ(vqb_openjobinfo(0, nullptr, "ann", nullptr, nullptr, 0), 2) << vqb_sysmsg();
+    ASSERT_NE(vqb_readjobinfo(nullptr), nullptr) << vqb_sysmsg();
+    EXPECT_EQ(vqb_readjobinfo(nullptr), nullptr);
+    EXPECT_EQ(vqberrno, 53);
+    ASSERT_EQ(vqb_openjobinfo(0, nullptr, "ann", nullptr, nullptr, 0), 0) << vqb_sysmsg();
+    EXPECT_EQ(vqb_readjobinfo(nullptr), nullptr);
+    EXPECT_EQ(vqberrno, VQBE_EOF);
 }
 
 // The information daemon also knows the clusters "clA" and "clB".
