@@ -214,7 +214,8 @@ jobInfoHeadExt *vqb_openjobinfo_req(jobInfoReq *req) {
     const bool extended = (req->options & JOBINFO_OPT_EXT_HEAD) != 0;
     void *reply = extended ? static_cast<void *>(&gState.ext) : static_cast<void *>(&gState.plainHead);
     vqdBodyCodec codec = extended ? xdrElemCodecOf<xdr_jobInfoHeadExt> : xdrElemCodecOf<xdr_jobInfoHead>;
-    vqbJobInfoChan_ = -1;
+    // One query at a time: a stream still open ends here.
+    vqb_closejobinfo();
     vqbTiming tm;
     vqbTimingStart_(&tm, 0);
     int cc = vqbExchange_(VQB_ROUTE_MASTER, cluster.empty() ? nullptr : cluster.c_str(), &hdr, &auth,

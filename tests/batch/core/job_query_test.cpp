@@ -348,6 +348,27 @@ TEST_F(JobQuery, NextStreamStartsWithItsOwnCount) {
     EXPECT_EQ(vqberrno, VQBE_EOF);
 }
 
+int openDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator("/proc/self/fd")) n++;
+    return n;
+}
+
+TEST_F(JobQuery, NewQueryEndsTheStreamStillOpen) {
+    JobRec a;
+    start("request op 1024 repeat\nreply " + hdrHex(1023) + "\nrequest op 2 repeat\nreply " +
+          hdrHex(0, static_cast<unsigned>(twoJobHead().size())) + " " + hexText(twoJobHead()) + "\n" +
+          packet(27, 1, jobRecordWire(27, a)));
+    ASSERT_EQ(vqb_openjobinfo(0, nullptr, "ann", nullptr, nullptr, 0), 2) << vqb_sysmsg();
+    ASSERT_NE(vqb_readjobinfo(nullptr), nullptr) << vqb_sysmsg();
+    const int before = openDescriptors();
+    for (int i = 0; i < 20; i++) {
+        ASSERT_EQ(vqb_openjobinfo(0, nullptr, "ann", nullptr, nullptr, 0), 2) << i << vqb_sysmsg();
+        ASSERT_NE(vqb_readjobinfo(nullptr), nullptr) << i << vqb_sysmsg();
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
 // The information daemon also knows the clusters "clA" and "clB".
 class JobQueryHosts : public JobQuery {
 protected:
