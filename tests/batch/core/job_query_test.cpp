@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "batch/objmsg/msg_usergroup.h"
 #include "tests/batch/core/batchcall_env.h"
 #include "tests/batch/jobmsg/jobinfo_wire.h"
+#include "tests/support/child_output.h"
 #include "tests/support/xdr_bytes.h"
 
 using bctest::BatchEnv;
@@ -367,6 +370,46 @@ TEST_F(JobQuery, NewQueryEndsTheStreamStillOpen) {
         ASSERT_NE(vqb_readjobinfo(nullptr), nullptr) << i << vqb_sysmsg();
     }
     EXPECT_EQ(openDescriptors(), before);
+}
+
+// A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:").
+long statusKb(const char *key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(strlen(key)));
+    return -1;
+}
+
+TEST(JobReadKeyedTexts, WhatAStreamKeepsIsBounded) {
+    // In a child, so that the peak size is this stream's: 20,000 records of
+    // new queues with 4,000-byte texts, between records of two queues.
+    const std::string out = vqtest::childOutput([] {
+        jobReadResetCaches_();
+        const long before = statusKb("VmRSS:");
+        auto decode = [](const std::string &queue, const std::string &text) -> std::string {
+            JobRec r;
+            r.sub.queue = queue;
+            r.queueKeyed = text;
+            Bytes rec = jobRecordWire(27, r);
+            VQDHeader hdr{};
+            hdr.version = 27;
+            bool ok = false;
+            jobInfoEnt *e = jobReadDecode_(reinterpret_cast<char *>(rec.data()), static_cast<u_int>(rec.size()),
+                                           &hdr, nullptr, &ok);
+            return e == nullptr ? "(failed)" : e->queueResReq == nullptr ? "(none)" : e->queueResReq;
+        };
+        std::string got = decode("q0", "select[q0]") + ",";
+        const std::string big(4000, 'x');
+        for (int i = 1; i <= 20000; i++) decode("q" + std::to_string(i), big);
+        got += decode("q0", "-") + ",";      // kept before the bound
+        got += decode("q20000", "-") + ",";  // past the bound: reads as never seen
+        const long grown = statusKb("VmHWM:") - before;
+        got += grown < 32 * 1024 ? "bounded" : "grew by " + std::to_string(grown) + " kB";
+        free4readjobinfo();
+        return got;
+    });
+    EXPECT_EQ(out, "select[q0],select[q0],-,bounded");
 }
 
 // The information daemon also knows the clusters "clA" and "clB".
