@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "tests/batch/core/batchcall_env.h"
 #include "tests/batch/jobmsg/jobinfo_wire.h"
 #include "tests/support/child_output.h"
+#include "tests/support/mem_growth.h"
 #include "tests/support/xdr_bytes.h"
 
 using bctest::BatchEnv;
@@ -372,21 +372,12 @@ TEST_F(JobQuery, NewQueryEndsTheStreamStillOpen) {
     EXPECT_EQ(openDescriptors(), before);
 }
 
-// A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:").
-long statusKb(const char *key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(strlen(key)));
-    return -1;
-}
-
 TEST(JobReadKeyedTexts, WhatAStreamKeepsIsBounded) {
     // In a child, so that the peak size is this stream's: 20,000 records of
     // new queues with 4,000-byte texts, between records of two queues.
     const std::string out = vqtest::childOutput([] {
         jobReadResetCaches_();
-        const long before = statusKb("VmRSS:");
+        const vqtest::MemGrowth growth;
         auto decode = [](const std::string &queue, const std::string &text) -> std::string {
             JobRec r;
             r.sub.queue = queue;
@@ -404,7 +395,7 @@ TEST(JobReadKeyedTexts, WhatAStreamKeepsIsBounded) {
         for (int i = 1; i <= 20000; i++) decode("q" + std::to_string(i), big);
         got += decode("q0", "-") + ",";      // kept before the bound
         got += decode("q20000", "-") + ",";  // past the bound: reads as never seen
-        const long grown = statusKb("VmHWM:") - before;
+        const long grown = growth.kb();
         got += grown < 32 * 1024 ? "bounded" : "grew by " + std::to_string(grown) + " kB";
         free4readjobinfo();
         return got;

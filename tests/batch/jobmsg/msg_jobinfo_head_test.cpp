@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "batch/objmsg/msg_usergroup.h"
 #include "tests/batch/jobmsg/codec_run.h"
 #include "tests/support/child_output.h"
+#include "tests/support/mem_growth.h"
 #include "tests/support/xdr_bytes.h"
 
 namespace {
@@ -77,15 +77,6 @@ TEST(JobInfoHead, RefusesBadCountsAndLongNames) {
     jmtest::rel(xdr_jobInfoHead, &ok);
 }
 
-// A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:").
-long statusKb(const char *key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(strlen(key)));
-    return -1;
-}
-
 TEST(JobInfoHead, HostNamesCostWhatTheyHold) {
     // In a child, so that the peak size is this decode's: 1,000 names of
     // 30 characters, then a header of 4 MB that names 1,048,576 hosts with
@@ -102,9 +93,9 @@ TEST(JobInfoHead, HostNamesCostWhatTheyHold) {
         constexpr int kHosts = 1 << 20;
         Bytes empty = Wire().w(0).w(kHosts).b;
         empty.resize(empty.size() + 4u * kHosts + 4u);  // every name's length word 0, no lists
-        const long before = statusKb("VmRSS:");
+        const vqtest::MemGrowth growth;
         if (!jmtest::dec(xdr_jobInfoHead, &h, empty)) return got + "empty names refused";
-        const long grown = statusKb("VmHWM:") - before;
+        const long grown = growth.kb();
         if (h.numHosts != kHosts || h.hostNames[kHosts - 1][0] != '\0') got += "wrong empty names ";
         jmtest::rel(xdr_jobInfoHead, &h);
         return got + (grown < 32 * 1024 ? "bounded" : "grew by " + std::to_string(grown) + " kB");

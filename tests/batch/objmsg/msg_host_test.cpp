@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "base/wire/xdr_prim.h"
 #include "batch/core/batch_errno.h"
 #include "tests/support/child_output.h"
+#include "tests/support/mem_growth.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/support/xdr_bytes.h"
@@ -455,15 +455,6 @@ TEST_F(HostReply, RefusesHostileCountsAndTruncations) {
     }
 }
 
-// A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:").
-long statusKb(const char *key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(strlen(key)));
-    return -1;
-}
-
 TEST(HostReplyMemory, HostsCostInProportionToTheirBytes) {
     // In a child, so that the peak size is this decode's: 200,000 hosts of a
     // version-3 master with empty texts and no load indices, 60 bytes each;
@@ -476,11 +467,11 @@ TEST(HostReplyMemory, HostsCostInProportionToTheirBytes) {
         reply.w(kHosts).w(-1).w(0);
         for (int i = 0; i < kHosts; i++) reply.elem(host);
         const long bytesKb = static_cast<long>(reply.b.size() / 1024);
-        const long before = statusKb("VmRSS:");
+        const vqtest::MemGrowth growth;
         hostDataReply r{};
         if (!decodeReply(&r, reply.b, 3).ok || r.numHosts != kHosts || r.hosts[kHosts - 1].host[0] != '\0')
             return std::string("refused");
-        const long grown = statusKb("VmHWM:") - before;
+        const long grown = growth.kb();
         releaseHostStorage();
         return grown < 8 * bytesKb ? std::string("bounded")
                                    : "grew by " + std::to_string(grown) + " kB for " + std::to_string(bytesKb) +
