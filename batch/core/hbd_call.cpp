@@ -23,6 +23,7 @@
 #include "base/runtime/str_util.h"
 #include "base/runtime/vq_errno.h"
 #include "batch/core/batch_errno.h"
+#include "batch/core/master_route.h"
 #include "batch/core/vqb_init.h"
 
 int vqb_hbd_version = 0;
@@ -94,6 +95,18 @@ int openConnect(SockAddr *addr, int timeout, int privPort) {
 long lowBits(const char *text) {
     if (text == nullptr || !isint_(text)) return -1;
     return static_cast<long>(static_cast<unsigned>(atoi(text)) & 0xffffu);
+}
+
+// The request code of an encoded request; -1 when its header does not decode.
+int requestCode(char *req, int reqLen) {
+    if (req == nullptr || reqLen < getVqdHeaderLen()) return -1;
+    VQDHeader hdr;
+    memset(&hdr, 0, sizeof(hdr));
+    XDR xdrs;
+    xdrmem_create(&xdrs, req, static_cast<u_int>(reqLen), XDR_DECODE);
+    const bool ok = xdr_VQDHeader(&xdrs, &hdr);
+    xdr_destroy(&xdrs);
+    return ok ? hdr.opCode : -1;
 }
 
 uint16_t servicePort(const char *name) {
@@ -354,11 +367,19 @@ int call_server(const char *host, uint16_t port, char *req, int reqLen, char **r
     VQDHeader hdr;
     memset(&hdr, 0, sizeof(hdr));
     long ms = static_cast<long>(recvTimeout) * 1000L;
-    if (chanRpc_(chfd, &request, wait ? &reply : nullptr, &hdr,
-                 ms > 0x7fffffffL ? 0x7fffffff : static_cast<int>(ms)) < 0) {
+    const int timeoutMs = ms > 0x7fffffffL ? 0x7fffffff : static_cast<int>(ms);
+    const bool mayRetry = (flags & CALL_SERVER_NO_HANDSHAKE) != 0;
+    if (chanRpc_(chfd, &request, nullptr, &hdr, timeoutMs) < 0) {
         vqberrno = VQBE_VQDLIB;
         chanClose_(chfd);
-        return (flags & CALL_SERVER_NO_HANDSHAKE) ? -2 : -1;
+        return mayRetry ? -2 : -1;
+    }
+    // The daemon may have acted on a request that went out whole: one that
+    // changes state is not sent again after a failed wait.
+    if (wait && chanRpc_(chfd, nullptr, &reply, &hdr, timeoutMs) < 0) {
+        vqberrno = VQBE_VQDLIB;
+        chanClose_(chfd);
+        return mayRetry && isQueryRequest(requestCode(req, reqLen)) ? -2 : -1;
     }
 
     if (wait) {

@@ -83,9 +83,13 @@ int serv_connect(const char *host, uint16_t port, int timeout, int privPort);
 // CALL_SERVER_NO_WAIT_REPLY and CALL_SERVER_ENQUEUE_ONLY; -2 when the
 // connection or the handshake failed (vqberrno 23, 53, 64, 65, 35 for
 // CALL_SERVER_USE_SOCKET without a holder, 61 or the daemon's handshake
-// answer) or the enqueue-only preparation failed; -1 (-2 under
-// CALL_SERVER_NO_HANDSHAKE) with vqberrno 53 when the send or the reply
-// failed (vqerrno 12 when the reply did not come within recvTimeout).
+// answer) or the enqueue-only preparation failed; -1 with vqberrno 53 when
+// the send or the reply failed (vqerrno 12 when the reply did not come
+// within recvTimeout). Under CALL_SERVER_NO_HANDSHAKE a send that failed is
+// -2, and so is a failed reply to an information query (the query set of
+// batch/core/master_route.h); the failed reply to a request that changes
+// state stays -1, so that the request, which may have been acted on, is not
+// sent again.
 // vqberrno is 0 after success.
 int call_server(const char *host, uint16_t port, char *req, int reqLen, char **replyBuf,
                 VQDHeader *replyHdr, int connTimeout, int recvTimeout, int *connectedSock,

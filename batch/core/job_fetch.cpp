@@ -22,7 +22,6 @@ namespace {
 
 struct FetchState {
     bool firstCall = true;
-    VQDHeader hdr{};  // header of the last packet read
     jobInfoReply reply{};
     submitReq subReq{};
     jobEntStore_ store{};
@@ -89,10 +88,10 @@ jobInfoEnt *vqb_fetchjobinfo_ext(int *more, int numColumns, int64_t *columns, ch
     const int got = readNextPacket(&body, _vqb_recvtimeout, &hdr, vqbJobInfoChan_);
     vqbTimingEnd_(&tm, 0, "readNextPacket");
     if (got < 0) {
-        vqberrno = jobReadRecvFailure_(gState.hdr.flags);
+        vqberrno = jobReadRecvFailure_();
         return nullptr;
     }
-    gState.hdr = hdr;
+    jobReadStreamAnnounces_(hdr.flags);
     if (gState.firstCall && !firstCallSetup()) {
         free(body);
         vqberrno = VQBE_NO_MEM;

@@ -188,6 +188,7 @@ FillError fillRequest(const jobInfoReq *in, std::string *cluster) {
 jobInfoHeadExt *vqb_openjobinfo_req(jobInfoReq *req) {
     register4cleanup(free4openjobinfo, "vqb_openjobinfo_a_ext");
     jobReadResetCaches_();
+    jobReadStreamAnnounces_(0);
     if (req == nullptr) {
         vqberrno = VQBE_BAD_ARG;
         return nullptr;
@@ -213,7 +214,8 @@ jobInfoHeadExt *vqb_openjobinfo_req(jobInfoReq *req) {
     const bool extended = (req->options & JOBINFO_OPT_EXT_HEAD) != 0;
     void *reply = extended ? static_cast<void *>(&gState.ext) : static_cast<void *>(&gState.plainHead);
     vqdBodyCodec codec = extended ? xdrElemCodecOf<xdr_jobInfoHeadExt> : xdrElemCodecOf<xdr_jobInfoHead>;
-    vqbJobInfoChan_ = -1;
+    // One query at a time: a stream still open ends here.
+    vqb_closejobinfo();
     vqbTiming tm;
     vqbTimingStart_(&tm, 0);
     int cc = vqbExchange_(VQB_ROUTE_MASTER, cluster.empty() ? nullptr : cluster.c_str(), &hdr, &auth,
@@ -227,6 +229,8 @@ jobInfoHeadExt *vqb_openjobinfo_req(jobInfoReq *req) {
         return nullptr;
     }
     if (!extended) gState.ext.head = &gState.plainHead;
+    if (gState.ext.head != nullptr && gState.ext.head->numJobs > 0)
+        jobReadStreamAnnounces_(static_cast<unsigned>(gState.ext.head->numJobs));
     return &gState.ext;
 }
 

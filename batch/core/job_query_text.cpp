@@ -14,6 +14,7 @@
 #include "batch/core/batch_protocol.h"
 #include "batch/core/hbd_call.h"
 #include "batch/core/job_query.h"
+#include "batch/core/job_read.h"
 #include "batch/core/request_auth.h"
 #include "batch/core/submit_ext.h"
 #include "batch/extras/cleanup_registry.h"
@@ -109,13 +110,18 @@ jobInfoHeadExt *vqb_queryjobinfo_ext_2(jobInfoQuery *query, const char *cluster)
     hdr.opCode = BATCH_JOB_QUERY;
     // One query at a time: an open stream ends here.
     vqb_closejobinfo();
+    jobReadStreamAnnounces_(0);
     vqbTiming tm;
     vqbTimingStart_(&tm, 0);
     const int cc =
         vqbExchange_(VQB_ROUTE_MASTER, cluster, &hdr, &auth, query, xdrElemCodecOf<xdr_jobInfoQuery>, size,
                      &gState, decodeReply, &vqbJobInfoChan_);
     vqbTimingEnd_(&tm, 0, "callmaster");
-    if (cc == 0) return &gState.ext;
+    if (cc == 0) {
+        if (gState.ext.head != nullptr && gState.ext.head->numJobs > 0)
+            jobReadStreamAnnounces_(static_cast<unsigned>(gState.ext.head->numJobs));
+        return &gState.ext;
+    }
 
     const int err = vqberrno;
     releaseReply();

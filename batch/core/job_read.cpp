@@ -27,6 +27,10 @@ namespace {
 
 constexpr const char *kForceMark = "QZFORCEJOB[";
 constexpr int kCacheSize = 1000;
+// What the two keyed-text tables may hold for one stream, keys and texts
+// together; a table entry is counted with its bookkeeping.
+constexpr size_t kKeptTextMax = 4u << 20;
+constexpr size_t kKeptEntryCost = 64;
 // Masters below this version send size limits in bytes-per-1024 units.
 constexpr int kLimitUnitVersion = 5;
 
@@ -41,8 +45,16 @@ struct ReaderState {
     hashTable appTab{};
     hashTable queueTab{};
     bool tabsOn = false;
+    size_t kept = 0;  // bytes the tables hold, counted as kKeptTextMax says
 };
 ReaderState gState;
+
+// What the open stream still announces; shared by the stream read and the
+// column fetch, set anew by every opening.
+struct StreamState {
+    unsigned announced = 0;
+};
+StreamState gStream;
 
 void freeValue(void *p) { free(p); }
 
@@ -71,7 +83,10 @@ void extractForcedRun(jobInfoReply *r, jobInfoEnt *e) {
     e->forceRunTime = when;
 }
 
-// Step 12: "-" stands for the text last received for the same key.
+// Step 12: "-" stands for the text last received for the same key. What a
+// stream keeps is bounded: past kKeptTextMax a new key is not kept, and a
+// kept key whose new text does not fit loses its text, so that a later "-"
+// for either stays as the master sent it, as for a key never seen.
 void expandKeyed(hashTable *tab, const char *key, char **text) {
     if (*text == nullptr || (*text)[0] == '\0' || key == nullptr || key[0] == '\0' || !gState.tabsOn) return;
     if (strcmp(*text, "-") == 0) {
@@ -83,13 +98,25 @@ void expandKeyed(hashTable *tab, const char *key, char **text) {
         *text = copy;
         return;
     }
-    int isNew = 0;
-    hashEnt *ent = h_addEnt_(tab, key, &isNew);
-    if (ent == nullptr) return;
-    char *copy = strdup(*text);
-    if (copy == nullptr) return;
-    free(ent->hData);
+    const size_t textCost = strlen(*text) + 1;
+    hashEnt *ent = h_getEnt_(tab, key);
+    if (ent == nullptr) {
+        const size_t keyCost = strlen(key) + 1 + kKeptEntryCost;
+        if (gState.kept + keyCost + textCost > kKeptTextMax) return;
+        int isNew = 0;
+        ent = h_addEnt_(tab, key, &isNew);
+        if (ent == nullptr) return;
+        gState.kept += keyCost;
+    }
+    char *old = static_cast<char *>(ent->hData);
+    const size_t oldCost = old != nullptr ? strlen(old) + 1 : 0;
+    const bool fits = gState.kept - oldCost + textCost <= kKeptTextMax;
+    char *copy = nullptr;
+    // Memory running short leaves the entry as it was.
+    if (fits && (copy = strdup(*text)) == nullptr) return;
+    free(old);
     ent->hData = copy;
+    gState.kept = gState.kept - oldCost + (copy != nullptr ? textCost : 0);
 }
 
 // Step 9: the usage, with the record's own process lists. The stream read
@@ -434,10 +461,11 @@ jobInfoEnt *vqb_readjobinfo_cond(int *more, jobInfoHeadExt *cond) {
     char *body = nullptr;
     VQDHeader hdr{};
     if (readNextPacket(&body, _vqb_recvtimeout, &hdr, vqbJobInfoChan_) < 0) {
-        vqberrno = jobReadRecvFailure_(gState.hdr.flags);
+        vqberrno = jobReadRecvFailure_();
         return nullptr;
     }
     gState.hdr = hdr;
+    jobReadStreamAnnounces_(hdr.flags);
     bool sessionOk = false;
     jobInfoEnt *e = jobReadDecode_(body, hdr.length, &hdr, cond, &sessionOk);
     free(body);
@@ -453,14 +481,16 @@ jobInfoEnt *vqb_readjobinfo_cond(int *more, jobInfoHeadExt *cond) {
     return e;
 }
 
-int jobReadRecvFailure_(unsigned lastFlags) {
+void jobReadStreamAnnounces_(unsigned stillToCome) { gStream.announced = stillToCome; }
+
+int jobReadRecvFailure_(void) {
     const int err = vqberrno;
     // An empty packet has closed the channel already.
     if (err == VQBE_EOF) vqbJobInfoChan_ = -1;
     // The end of the stream, unless the read timed out.
     const bool timedOut = err == VQBE_VQDLIB && vqerrno == 12;
     endSession();
-    return (lastFlags == 0 && !timedOut) ? VQBE_EOF : err;
+    return (gStream.announced == 0 && !timedOut) ? VQBE_EOF : err;
 }
 
 jobInfoEnt *vqb_readjobinfo(int *more) { return vqb_readjobinfo_cond(more, nullptr); }
@@ -470,6 +500,7 @@ void jobReadResetCaches_(void) {
     h_initTab_(&gState.appTab, kCacheSize);
     h_initTab_(&gState.queueTab, kCacheSize);
     gState.tabsOn = true;
+    gState.kept = 0;
 }
 
 void jobReadFreeCaches_(void) {
@@ -477,6 +508,7 @@ void jobReadFreeCaches_(void) {
     h_freeTab_(&gState.appTab, freeValue);
     h_freeTab_(&gState.queueTab, freeValue);
     gState.tabsOn = false;
+    gState.kept = 0;
 }
 
 int free4readjobinfo(void) {

@@ -184,10 +184,15 @@ struct jobEntStore_ {
 // 55 when the load-index name array cannot be had.
 bool jobReadFillEntry_(jobInfoReply *r, jobInfoEnt *e, int version, jobInfoHeadExt *cond, jobEntStore_ *st,
                        bool columnForm);
+// The number of records the stream still announces: the opened header's job
+// count (0 while no query is open), then the flags word of each packet
+// received. The openers and both stream readers set it.
+void jobReadStreamAnnounces_(unsigned stillToCome);
 // After a failed readNextPacket of the session: closes the session and
-// gives the batch error to report, 47 when the last packet read announced no
-// more records (unless the read timed out), else the read's own number.
-int jobReadRecvFailure_(unsigned lastFlags);
+// gives the batch error to report. While records are still announced that is
+// the read's own number (53 for a cut, reset or oversized packet, 47 for the
+// end packet); once none are, 47, unless the read timed out.
+int jobReadRecvFailure_(void);
 // Releases what the store holds and zeroes it.
 void jobEntStoreRelease_(jobEntStore_ *st);
 

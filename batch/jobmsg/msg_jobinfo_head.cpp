@@ -13,20 +13,26 @@
 
 namespace {
 
-// The buffers every decoded header points into.
+// The buffers every decoded header points into. The host names lie one
+// after another in `names`, each with its terminator, so that a header costs
+// what its names hold rather than a fixed buffer per host.
 struct HeadBuffers {
     int64_t *jobIds = nullptr;
     int jobCap = 0;
-    char **hosts = nullptr;
-    int hostCount = 0;
+    char **hosts = nullptr;  // pointers into `names`
+    int hostCap = 0;
+    char *names = nullptr;
+    size_t namesCap = 0;
 };
 HeadBuffers gBuf;
 
 void releaseHosts() {
-    for (int i = 0; gBuf.hosts != nullptr && i < gBuf.hostCount; i++) free(gBuf.hosts[i]);
     free(gBuf.hosts);
+    free(gBuf.names);
     gBuf.hosts = nullptr;
-    gBuf.hostCount = 0;
+    gBuf.names = nullptr;
+    gBuf.hostCap = 0;
+    gBuf.namesCap = 0;
 }
 
 bool growJobIds(int n) {
@@ -40,16 +46,66 @@ bool growJobIds(int n) {
 }
 
 bool growHosts(int n) {
-    if (n <= gBuf.hostCount) return true;
-    releaseHosts();
+    if (n <= gBuf.hostCap) return true;
+    free(gBuf.hosts);
+    gBuf.hostCap = 0;
     gBuf.hosts = static_cast<char **>(calloc(static_cast<size_t>(n), sizeof(char *)));
     if (gBuf.hosts == nullptr) return false;
-    for (int i = 0; i < n; i++) {
-        gBuf.hosts[i] = static_cast<char *>(calloc(1, JOBINFO_HOSTNAME_LEN));
-        if (gBuf.hosts[i] == nullptr) return false;
-        gBuf.hostCount = i + 1;
-    }
+    gBuf.hostCap = n;
     return true;
+}
+
+// Room for `need` bytes of names, grown geometrically; what is there stays.
+bool growNames(size_t need) {
+    if (need <= gBuf.namesCap) return true;
+    size_t cap = gBuf.namesCap > 0 ? gBuf.namesCap : JOBINFO_HOSTNAME_LEN * 16;
+    while (cap < need) cap *= 2;
+    char *grown = static_cast<char *>(realloc(gBuf.names, cap));
+    if (grown == nullptr) return false;
+    gBuf.names = grown;
+    gBuf.namesCap = cap;
+    return true;
+}
+
+// Points the first `decoded` host entries at their names and the rest of
+// `total` at an empty text.
+void pointHosts(int decoded, int total) {
+    static char empty[1] = "";
+    char *at = gBuf.names;
+    for (int i = 0; i < total; i++) {
+        if (i < decoded) {
+            gBuf.hosts[i] = at;
+            at += strlen(at) + 1;
+        } else {
+            gBuf.hosts[i] = empty;
+        }
+    }
+}
+
+// The host names of a decode, each at most 255 characters.
+bool decodeHosts(XDR *xdrs, int nHosts) {
+    size_t used = 0;
+    int i = 0;
+    bool ok = true;
+    for (; ok && i < nHosts; i++) {
+        char one[JOBINFO_HOSTNAME_LEN];
+        char *name = one;
+        one[0] = '\0';
+        if (!xdr_string(xdrs, &name, JOBINFO_HOSTNAME_LEN - 1)) {
+            ok = false;
+            break;
+        }
+        const size_t n = strlen(one) + 1;
+        if (!growNames(used + n)) {
+            vqberrno = 55;
+            ok = false;
+            break;
+        }
+        memcpy(gBuf.names + used, one, n);
+        used += n;
+    }
+    pointHosts(i, nHosts);
+    return ok;
 }
 
 void releaseLists(jobInfoHead *head) {
@@ -164,6 +220,7 @@ bool_t xdr_jobInfoHead(XDR *xdrs, jobInfoHead *head, VQDHeader *hdr) {
             head->numJobs = head->numHosts = 0;
             return FALSE;
         }
+        pointHosts(0, nHosts);
         head->jobIds = gBuf.jobIds;
         head->hostNames = gBuf.hosts;
     }
@@ -172,10 +229,13 @@ bool_t xdr_jobInfoHead(XDR *xdrs, jobInfoHead *head, VQDHeader *hdr) {
         for (int i = 0; i < nJobs; i++) jobId64To32(head->jobIds[i], &low[i], &high[i]);
     for (int i = 0; i < nJobs; i++)
         if (!xdr_int(xdrs, &low[i])) return FALSE;
-    for (int i = 0; i < nHosts; i++) {
-        char *name = head->hostNames[i];
-        if (xdrs->x_op == XDR_DECODE) name[0] = '\0';
-        if (!xdr_string(xdrs, &name, JOBINFO_HOSTNAME_LEN - 1)) return FALSE;
+    if (xdrs->x_op == XDR_DECODE) {
+        if (!decodeHosts(xdrs, nHosts)) return FALSE;
+    } else {
+        for (int i = 0; i < nHosts; i++) {
+            char *name = head->hostNames[i];
+            if (!xdr_string(xdrs, &name, JOBINFO_HOSTNAME_LEN - 1)) return FALSE;
+        }
     }
     for (int i = 0; i < nJobs; i++)
         if (!xdr_jobIndex_(xdrs, &high[i], hdr)) return FALSE;

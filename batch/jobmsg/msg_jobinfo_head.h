@@ -27,7 +27,7 @@ struct jobInfoHead {
     int32_t numJobs;
     int64_t *jobIds;  // numJobs ids (library buffer)
     int32_t numHosts;
-    char **hostNames;  // numHosts 256-byte buffers (library buffers)
+    char **hostNames;  // numHosts names of at most 255 characters (library buffers)
     int32_t numNamedLists;
     char **listNames;     // per remote cluster, its name
     int32_t *listSizes;   // its number of remote hosts

@@ -16,13 +16,18 @@ int vqbSharedResConfigured_ = 0;
 
 namespace {
 
-// The host reply's decode storage. Host i uses the name and windows buffers
-// at i * HOSTINFO_TEXT_SLOT of `text`, and slices at i * nIdx of the load
-// arrays and at i * (nIdx / 32 + 1) of the bitmaps.
+// The host reply's decode storage. Host i uses slices at i * nIdx of the
+// load arrays and at i * (nIdx / 32 + 1) of the bitmaps; the names and
+// windows of all hosts lie one after another in `text`, each with its
+// terminator, so that a host costs what its texts hold. A host decodes its
+// two texts into the scratch buffers first.
 struct HostReplyStore {
     hostInfoEnt *entries;  // `held` records
     int held;
-    char *text;            // held * HOSTINFO_TEXT_SLOT bytes
+    char *text;            // textHeld bytes
+    size_t textHeld;
+    char nameScratch[HOSTINFO_NAME_MAX + 1];
+    char windowsScratch[HOSTINFO_WINDOWS_MAX + 1];
     float *loadSched;      // thresholdsHeld values each
     float *loadStop;
     int32_t thresholdsHeld;
@@ -115,24 +120,52 @@ void releaseStore() {
     memset(&gStore, 0, sizeof gStore);
 }
 
-// Makes room for n records and their text slots; keeps the old storage when
-// either allocation fails.
+// Makes room for n records; keeps the old storage when the allocation fails.
 bool growEntries(int n) {
     if (n <= gStore.held) return true;
     auto *entries = static_cast<hostInfoEnt *>(calloc(static_cast<size_t>(n), sizeof(hostInfoEnt)));
-    auto *text = static_cast<char *>(calloc(static_cast<size_t>(n), HOSTINFO_TEXT_SLOT));
-    if (entries == nullptr || text == nullptr) {
-        free(entries);
-        free(text);
+    if (entries == nullptr) {
         vqberrno = VQBE_NO_MEM;
         return false;
     }
-    free(gStore.text);
     free(gStore.entries);
     gStore.entries = entries;
-    gStore.text = text;
     gStore.held = n;
     return true;
+}
+
+// Appends a decoded host's name and windows to the text block, grown
+// geometrically; false with batch error 55 when it cannot grow.
+bool keepTexts(size_t *used) {
+    const size_t name = strlen(gStore.nameScratch) + 1;
+    const size_t windows = strlen(gStore.windowsScratch) + 1;
+    const size_t need = *used + name + windows;
+    if (need > gStore.textHeld) {
+        size_t cap = gStore.textHeld > 0 ? gStore.textHeld : HOSTINFO_TEXT_SLOT * 16;
+        while (cap < need) cap *= 2;
+        auto *grown = static_cast<char *>(realloc(gStore.text, cap));
+        if (grown == nullptr) {
+            vqberrno = VQBE_NO_MEM;
+            return false;
+        }
+        gStore.text = grown;
+        gStore.textHeld = cap;
+    }
+    memcpy(gStore.text + *used, gStore.nameScratch, name);
+    memcpy(gStore.text + *used + name, gStore.windowsScratch, windows);
+    *used = need;
+    return true;
+}
+
+// Points the first n records at their texts in the block.
+void pointTexts(int n) {
+    char *at = gStore.text;
+    for (int i = 0; i < n; i++) {
+        gStore.entries[i].host = at;
+        at += strlen(at) + 1;
+        gStore.entries[i].windows = at;
+        at += strlen(at) + 1;
+    }
 }
 
 // calloc of n elements, at least one, so that an empty slice still has a
@@ -349,20 +382,25 @@ bool_t decodeHostReply(XDR *xdrs, hostDataReply *reply, VQDHeader *hdr) {
             return FALSE;
         }
     }
+    size_t textUsed = 0;
     for (int i = 0; i < numHosts; i++) {
         hostInfoEnt *e = &gStore.entries[i];
         const size_t at = static_cast<size_t>(i) * static_cast<size_t>(nIdx);
         const size_t word = static_cast<size_t>(i) * words;
-        e->host = gStore.text + static_cast<size_t>(i) * HOSTINFO_TEXT_SLOT;
-        e->windows = e->host + HOSTINFO_NAME_MAX + 1;
+        e->host = gStore.nameScratch;
+        e->windows = gStore.windowsScratch;
         e->loadSched = gStore.loadSched != nullptr ? gStore.loadSched + at : nullptr;
         e->loadStop = gStore.loadStop != nullptr ? gStore.loadStop + at : nullptr;
         e->loads = gStore.loads + at;
         e->realLoads = gStore.realLoads + at;
         e->schedBusy = gStore.schedBusy + word;
         e->stopBusy = gStore.stopBusy + word;
-        if (!xdr_arrayElement(xdrs, e, hdr, hostElem, &nIdx)) return FALSE;
+        if (!xdr_arrayElement(xdrs, e, hdr, hostElem, &nIdx) || !keepTexts(&textUsed)) {
+            e->host = e->windows = nullptr;
+            return FALSE;
+        }
     }
+    pointTexts(numHosts);
     if (hdr->version >= HOSTREPLY_FLAG_VERSION) {
         if (!xdr_int(xdrs, &reply->flag)) return FALSE;
     } else {

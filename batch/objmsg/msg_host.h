@@ -11,8 +11,9 @@
 // version N or more as well. A caller turns FALSE into batch error 61.
 //
 // The host reply decodes into storage the library owns and reuses: the host
-// records, one text block (256-byte name and 512-byte windows buffer per
-// host) and six per-index arrays shared by all hosts. A result is valid until
+// records, one text block (every host's name and windows one after another,
+// each with its terminator, so that it grows with the texts received) and
+// six per-index arrays shared by all hosts. A result is valid until
 // the next host reply is decoded or the reply's free releases the storage.
 // One decode at a time per process.
 //
@@ -32,7 +33,7 @@ struct xtree;
 // decode buffers hold them and their terminators.
 #define HOSTINFO_NAME_MAX 255
 #define HOSTINFO_WINDOWS_MAX 511
-// Bytes of the decode text block per host: name buffer, then windows buffer.
+// Bytes of a host's longest name and windows with their terminators.
 #define HOSTINFO_TEXT_SLOT 768
 
 // Protocol versions from which host-reply fields travel.

@@ -195,24 +195,37 @@ TEST(CallServer, UnknownHostIs23) {
     EXPECT_EQ(vqberrno, 23);
 }
 
+// A submission of 16 MiB: more than the connection's buffers hold, so that
+// a daemon that stops reading part-way makes the send itself fail.
+std::vector<uint8_t> bigRequest() {
+    std::vector<uint8_t> req = hexBytes(hdrHex(1, 16u << 20));
+    req.resize(req.size() + (16u << 20));
+    return req;
+}
+
 TEST(CallServer, ExchangeFailureAfterHandshakeIsMinusOneOrMinusTwoWithoutHandshake) {
+    // Without handshake a failure may be retried (-2) unless the request
+    // changes state and went out whole.
     struct Case {
         int flags;
+        std::vector<uint8_t> req;
         std::string script;
         int want;
     } cases[] = {
-        {0, bctest::handshakeBlock() + "request\nclose\n", -1},
-        {CALL_SERVER_NO_HANDSHAKE, "request\nclose\n", -2},
-        {0, bctest::handshakeBlock() + "request\nclose-after 10 " + hdrHex(0, 8) + " 00 00 00 01 00 00 00 02\n", -1},
+        {0, request(8), bctest::handshakeBlock() + "request\nclose\n", -1},
+        {CALL_SERVER_NO_HANDSHAKE, request(8), "request\nclose\n", -1},
+        {CALL_SERVER_NO_HANDSHAKE, request(3), "request\nclose\n", -2},
+        {CALL_SERVER_NO_HANDSHAKE, bigRequest(), "close-reading 100\n", -2},
+        {0, request(8), bctest::handshakeBlock() + "request\nclose-after 10 " + hdrHex(0, 8) + " 00 00 00 01 00 00 00 02\n", -1},
     };
-    for (const auto &c : cases) {
+    for (auto &c : cases) {
         vqtest::TestPeer peer;
         ASSERT_TRUE(peer.start(c.script));
         BatchEnv env;
         ASSERT_TRUE(env.init());
         Exchange ex;
         int sock = -7;
-        callPeer(peer, request(8), &ex, c.flags, &sock);
+        callPeer(peer, c.req, &ex, c.flags, &sock);
         EXPECT_EQ(ex.cc, c.want) << c.script;
         EXPECT_EQ(vqberrno, 53) << c.script;
         EXPECT_EQ(sock, -7);  // nothing handed out on failure

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@
 #include "batch/objmsg/msg_usergroup.h"
 #include "tests/batch/core/batchcall_env.h"
 #include "tests/batch/jobmsg/jobinfo_wire.h"
+#include "tests/support/child_output.h"
+#include "tests/support/mem_growth.h"
 #include "tests/support/xdr_bytes.h"
 
 using bctest::BatchEnv;
@@ -292,6 +296,111 @@ TEST_F(JobQuery, FirstReadThatTimesOutIsNoEndOfFile) {
     EXPECT_EQ(vqb_readjobinfo(nullptr), nullptr);
     EXPECT_EQ(vqberrno, VQBE_VQDLIB);
     EXPECT_EQ(vqbJobInfoChan_, -1);
+}
+
+// The peer's reply line of a packet, its actions for a packet cut after
+// `keep` bytes.
+std::string cutPacket(unsigned flags, const Bytes &body, size_t keep) {
+    std::string line = packet(27, flags, body);
+    return "close-after " + std::to_string(keep) + " " + line.substr(6);
+}
+
+TEST_F(JobQuery, StreamBrokenOffWhileJobsAreAnnouncedIsAnError) {
+    JobRec a;
+    const Bytes rec = jobRecordWire(27, a);
+    struct Case {
+        const char *what;
+        std::string after;  // the peer's actions after the header
+        int reads;          // records read before the failure
+        int err;
+    } cases[] = {
+        {"first record cut", cutPacket(1, rec, 40), 0, 53},
+        {"reset before the first record", "reset\n", 0, 53},
+        {"first record of 2 GB", "reply 0000 0000 1b00 0000 80000000 00000001\nclose\n", 0, 53},
+        {"second record cut", packet(27, 1, rec) + cutPacket(0, rec, 40), 1, 53},
+        {"end packet", kEndPacket, 0, 47},
+        {"closed after the last record", packet(27, 0, rec) + "close\n", 1, 47},
+    };
+    std::string script;
+    for (const Case &c : cases) script += queryBlock(twoJobHead(), c.after);
+    start(script);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(vqb_openjobinfo(0, nullptr, "ann", nullptr, nullptr, 0), 2) << vqb_sysmsg();
+        int got = 0;
+        while (vqb_readjobinfo(nullptr) != nullptr) got++;
+        EXPECT_EQ(got, c.reads);
+        EXPECT_EQ(vqberrno, c.err);
+        EXPECT_EQ(vqbJobInfoChan_, -1);
+    }
+}
+
+TEST_F(JobQuery, NextStreamStartsWithItsOwnCount) {
+    JobRec a;
+    const Bytes noJobs = Wire().w(0).w(0).w(0).b;
+    // The first stream breaks off while announcing one more job; the next
+    // one announces none and ends.
+    start(queryBlock(twoJobHead(), packet(27, 1, jobRecordWire(27, a)) + "close\n") +
+          queryBlock(noJobs, "close\n"));
+    ASSERT_EQ(vqb_openjobinfo(0, nullptr, "ann", nullptr, nullptr, 0), 2) << vqb_sysmsg();
+    ASSERT_NE(vqb_readjobinfo(nullptr), nullptr) << vqb_sysmsg();
+    EXPECT_EQ(vqb_readjobinfo(nullptr), nullptr);
+    EXPECT_EQ(vqberrno, 53);
+    ASSERT_EQ(vqb_openjobinfo(0, nullptr, "ann", nullptr, nullptr, 0), 0) << vqb_sysmsg();
+    EXPECT_EQ(vqb_readjobinfo(nullptr), nullptr);
+    EXPECT_EQ(vqberrno, VQBE_EOF);
+}
+
+int openDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator("/proc/self/fd")) n++;
+    return n;
+}
+
+TEST_F(JobQuery, NewQueryEndsTheStreamStillOpen) {
+    JobRec a;
+    start("request op 1024 repeat\nreply " + hdrHex(1023) + "\nrequest op 2 repeat\nreply " +
+          hdrHex(0, static_cast<unsigned>(twoJobHead().size())) + " " + hexText(twoJobHead()) + "\n" +
+          packet(27, 1, jobRecordWire(27, a)));
+    ASSERT_EQ(vqb_openjobinfo(0, nullptr, "ann", nullptr, nullptr, 0), 2) << vqb_sysmsg();
+    ASSERT_NE(vqb_readjobinfo(nullptr), nullptr) << vqb_sysmsg();
+    const int before = openDescriptors();
+    for (int i = 0; i < 20; i++) {
+        ASSERT_EQ(vqb_openjobinfo(0, nullptr, "ann", nullptr, nullptr, 0), 2) << i << vqb_sysmsg();
+        ASSERT_NE(vqb_readjobinfo(nullptr), nullptr) << i << vqb_sysmsg();
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(JobReadKeyedTexts, WhatAStreamKeepsIsBounded) {
+    // In a child, so that the peak size is this stream's: 20,000 records of
+    // new queues with 4,000-byte texts, between records of two queues.
+    const std::string out = vqtest::childOutput([] {
+        jobReadResetCaches_();
+        const vqtest::MemGrowth growth;
+        auto decode = [](const std::string &queue, const std::string &text) -> std::string {
+            JobRec r;
+            r.sub.queue = queue;
+            r.queueKeyed = text;
+            Bytes rec = jobRecordWire(27, r);
+            VQDHeader hdr{};
+            hdr.version = 27;
+            bool ok = false;
+            jobInfoEnt *e = jobReadDecode_(reinterpret_cast<char *>(rec.data()), static_cast<u_int>(rec.size()),
+                                           &hdr, nullptr, &ok);
+            return e == nullptr ? "(failed)" : e->queueResReq == nullptr ? "(none)" : e->queueResReq;
+        };
+        std::string got = decode("q0", "select[q0]") + ",";
+        const std::string big(4000, 'x');
+        for (int i = 1; i <= 20000; i++) decode("q" + std::to_string(i), big);
+        got += decode("q0", "-") + ",";      // kept before the bound
+        got += decode("q20000", "-") + ",";  // past the bound: reads as never seen
+        const long grown = growth.kb();
+        got += grown < 32 * 1024 ? "bounded" : "grew by " + std::to_string(grown) + " kB";
+        free4readjobinfo();
+        return got;
+    });
+    EXPECT_EQ(out, "select[q0],select[q0],-,bounded");
 }
 
 // The information daemon also knows the clusters "clA" and "clB".

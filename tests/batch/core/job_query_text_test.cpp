@@ -189,6 +189,23 @@ TEST_F(QueryText, ExtendedHeaderOnlyFromVersion24) {
     EXPECT_EQ(h->head->numJobs, 2);
 }
 
+TEST_F(QueryText, FetchBrokenOffBeforeTheFirstRecordIsAnError) {
+    start(queryBlock(Wire().add(head2()).w(0).b, "reset\n") +
+          queryBlock(Wire().add(head2()).w(0).b, replyLine(0, 27, 0, defaultRecord(101, {})) + "close\n"));
+    int64_t cols[10];
+    std::copy(kDefault.begin(), kDefault.end(), cols);
+    char text[] = "";
+    ASSERT_EQ(vqb_queryjobinfo(10, cols, text), 2) << vqb_sysmsg();
+    EXPECT_EQ(vqb_fetchjobinfo(nullptr, 10, cols, text), nullptr);
+    EXPECT_EQ(vqberrno, 53);
+    EXPECT_EQ(vqbJobInfoChan_, -1);
+    // Once the master said no more follow, a closed session is the end.
+    ASSERT_EQ(vqb_queryjobinfo(10, cols, text), 2) << vqb_sysmsg();
+    ASSERT_NE(vqb_fetchjobinfo(nullptr, 10, cols, text), nullptr) << vqb_sysmsg();
+    EXPECT_EQ(vqb_fetchjobinfo(nullptr, 10, cols, text), nullptr);
+    EXPECT_EQ(vqberrno, VQBE_EOF);
+}
+
 TEST_F(QueryText, BadColumnClosesTheSession) {
     start(queryBlock(Wire().add(head2()).w(0).b, replyLine(0, 27, 1, Wire().w(101).w(0).w(4).b) +
                                                      replyLine(0, 27, 0, Wire().w(102).w(0).b) + kEndPacket));

@@ -267,6 +267,34 @@ TEST(RouteRetry, ClosedDuringHandshakePauses) {
     immediateFailure("request\nclose\nrequest\nclose\n", 53, "Cannot connect to VQD. Please wait ...\n");
 }
 
+// A submission (sent without handshake) that went out whole to a daemon
+// answering only after the receive time-out, on the port named by `key`
+// (the master's, or the broker's): the daemon gets one copy and the failed
+// wait is reported.
+void lateReplyToSubmission(const char *key) {
+    NEED_PLUGIN();
+    vqtest::TestPeer peer;
+    ASSERT_TRUE(peer.start("request op 1 repeat\ndelay 2500\nreply " + hdrHex(0) + "\n"));
+    BatchEnv e(std::string(key) + "=" + portText(peer) + "\nVQB_API_RECVTIMEOUT=1\n");
+    e.env.set("VQB_NTRIES", "3");
+    e.env.set("JR_NTRIES", "3");
+    ASSERT_TRUE(e.init());
+    Request r(1);
+    vqtest::CaptureFd err(2);
+    EXPECT_EQ(callmaster(nullptr, r.data(), r.len(), &r.reply, &r.hdr, nullptr, 0, nullptr), -1);
+    EXPECT_EQ(vqberrno, 53);
+    EXPECT_EQ(vqerrno, 12);
+    EXPECT_EQ(err.text(), "");
+    EXPECT_TRUE(sleeps().empty());
+    peer.stop();
+    auto reqs = peer.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].bytes, r.bytes);
+}
+
+TEST(RouteRetry, DeliveredSubmissionIsNotSentAgainAfterALateReply) { lateReplyToSubmission("VQB_HBD_PORT"); }
+TEST(Broker, DeliveredSubmissionIsNotSentAgainAfterALateReply) { lateReplyToSubmission("VQB_JOBRELAY_PORT"); }
+
 TEST_F(Route, NamedClusterWithoutInformationDaemonIs83) {
     start("");
     if (IsSkipped()) return;

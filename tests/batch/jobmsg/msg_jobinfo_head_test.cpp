@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "batch/objmsg/msg_usergroup.h"
 #include "tests/batch/jobmsg/codec_run.h"
+#include "tests/support/child_output.h"
+#include "tests/support/mem_growth.h"
 #include "tests/support/xdr_bytes.h"
 
 namespace {
@@ -72,6 +75,32 @@ TEST(JobInfoHead, RefusesBadCountsAndLongNames) {
     jobInfoHead ok{};
     EXPECT_TRUE(jmtest::dec(xdr_jobInfoHead, &ok, Wire().w(0).w(1).s(std::string(255, 'h')).w(0).b));
     jmtest::rel(xdr_jobInfoHead, &ok);
+}
+
+TEST(JobInfoHead, HostNamesCostWhatTheyHold) {
+    // In a child, so that the peak size is this decode's: 1,000 names of
+    // 30 characters, then a header of 4 MB that names 1,048,576 hosts with
+    // empty names.
+    const std::string out = vqtest::childOutput([] {
+        std::string got;
+        Wire named;
+        named.w(0).w(1000);
+        for (int i = 0; i < 1000; i++) named.s("host" + std::string(22, 'n') + std::to_string(1000 + i));
+        jobInfoHead h{};
+        if (!jmtest::dec(xdr_jobInfoHead, &h, named.w(0).b)) return std::string("named header refused");
+        for (int i = 0; i < 1000; i++)
+            if (h.hostNames[i] != "host" + std::string(22, 'n') + std::to_string(1000 + i)) got += "wrong name ";
+        constexpr int kHosts = 1 << 20;
+        Bytes empty = Wire().w(0).w(kHosts).b;
+        empty.resize(empty.size() + 4u * kHosts + 4u);  // every name's length word 0, no lists
+        const vqtest::MemGrowth growth;
+        if (!jmtest::dec(xdr_jobInfoHead, &h, empty)) return got + "empty names refused";
+        const long grown = growth.kb();
+        if (h.numHosts != kHosts || h.hostNames[kHosts - 1][0] != '\0') got += "wrong empty names ";
+        jmtest::rel(xdr_jobInfoHead, &h);
+        return got + (grown < 32 * 1024 ? "bounded" : "grew by " + std::to_string(grown) + " kB");
+    });
+    EXPECT_EQ(out, "bounded");
 }
 
 TEST(JobInfoHead, ExtendedAndQueryWrappers) {

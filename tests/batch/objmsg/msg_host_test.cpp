@@ -14,6 +14,8 @@
 #include "base/runtime/log.h"
 #include "base/wire/xdr_prim.h"
 #include "batch/core/batch_errno.h"
+#include "tests/support/child_output.h"
+#include "tests/support/mem_growth.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/support/xdr_bytes.h"
@@ -173,7 +175,7 @@ TEST_F(HostReply, DecodesTheFieldTableIntoLibraryStorage) {
     const hostInfoEnt &h = reply.hosts[0];
     EXPECT_STREQ(h.host, "hA");
     EXPECT_STREQ(h.windows, "");
-    EXPECT_EQ(h.windows, h.host + 256);
+    EXPECT_EQ(h.windows, h.host + 3);  // the texts one after another in the text block
     EXPECT_FLOAT_EQ(h.cpuFactor, 1.5f);
     EXPECT_EQ(h.numLoadIndices, 2);
     EXPECT_EQ(h.userJobLimit, 4);
@@ -451,6 +453,31 @@ TEST_F(HostReply, RefusesHostileCountsAndTruncations) {
         ASSERT_TRUE(again.ok);
         EXPECT_STREQ(reply.hosts[1].host, "b");
     }
+}
+
+TEST(HostReplyMemory, HostsCostInProportionToTheirBytes) {
+    // In a child, so that the peak size is this decode's: 200,000 hosts of a
+    // version-3 master with empty texts and no load indices, 60 bytes each;
+    // the records themselves take some four times that.
+    const std::string out = vqtest::childOutput([] {
+        constexpr int kHosts = 200000;
+        Wire host;
+        host.s("").f(1.0f).s("").w(0).w(0).w(0).w(0).w(0).w(0).w(0).w(0).w(0).w(0).w(0);
+        Wire reply;
+        reply.w(kHosts).w(-1).w(0);
+        for (int i = 0; i < kHosts; i++) reply.elem(host);
+        const long bytesKb = static_cast<long>(reply.b.size() / 1024);
+        const vqtest::MemGrowth growth;
+        hostDataReply r{};
+        if (!decodeReply(&r, reply.b, 3).ok || r.numHosts != kHosts || r.hosts[kHosts - 1].host[0] != '\0')
+            return std::string("refused");
+        const long grown = growth.kb();
+        releaseHostStorage();
+        return grown < 8 * bytesKb ? std::string("bounded")
+                                   : "grew by " + std::to_string(grown) + " kB for " + std::to_string(bytesKb) +
+                                         " kB";
+    });
+    EXPECT_EQ(out, "bounded");
 }
 
 TEST_F(HostReply, FailedNetworkElementIsLogged) {
