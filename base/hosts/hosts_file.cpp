@@ -456,19 +456,31 @@ int readHostsFileLine(FILE *fp, char *line, char **addr, char **names, int maxNa
     for (;;) {
         size_t n = 0;
         int c = 0;
+        int firstDropped = EOF;
         bool any = false;
         while ((c = getc(fp)) != EOF) {
             any = true;
             if (c == '\n') break;
             // The rest of an over-long line is dropped, not read as a line.
-            if (n < NS_HOSTS_LINE_MAX) line[n++] = static_cast<char>(c);
+            if (n < NS_HOSTS_LINE_MAX) {
+                line[n++] = static_cast<char>(c);
+            } else if (firstDropped == EOF) {
+                firstDropped = c;
+            }
         }
         // A failed read ends nothing: the line it cut is not handed out.
         if (c == EOF && ferror(fp)) return -1;
         if (!any) return 0;
         line[n] = '\0';
         char *hash = static_cast<char *>(memchr(line, '#', n));
-        if (hash != nullptr) *hash = '\0';
+        if (hash != nullptr) {
+            *hash = '\0';
+        } else if (firstDropped != EOF && firstDropped != ' ' && firstDropped != '\t' &&
+                   firstDropped != '#' && strnlen(line, n) == n) {
+            // A word the cut goes through is only the start of a name: it
+            // names no host.
+            while (n > 0 && line[n - 1] != ' ' && line[n - 1] != '\t') line[--n] = '\0';
+        }
         // Fields at blanks and tabs.
         int count = 0;
         char *first = nullptr;

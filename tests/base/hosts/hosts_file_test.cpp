@@ -377,6 +377,45 @@ TEST_F(HostsFile, OverlongLineKeepsItsTailOut) {
     ns_freeaddrinfo(ai);
 }
 
+// A line is read up to its 1,023rd character: a word that the cut goes
+// through names no host, neither in the name cache nor in a scan, while a
+// word that ends at the cut is whole.
+TEST_F(HostsFile, WordCutAtTheLineLimitNamesNoHost) {
+    const struct {
+        const char *name;
+        size_t before;  // characters of the line before "master12"
+        bool whole;     // master12 is a name of the line
+    } cases[] = {
+        {"cut after master1", NS_HOSTS_LINE_MAX - 7, false},
+        {"cut after the m", NS_HOSTS_LINE_MAX - 1, false},
+        {"cut at the end of master12", NS_HOSTS_LINE_MAX - 8, true},
+        {"cut after the blank behind master12", NS_HOSTS_LINE_MAX - 9, true},
+    };
+    for (const auto &c : cases) {
+        nsResetState_(&st);
+        vqtest::loggedLines().clear();
+        const std::string head = "127.0.0.9 ";
+        std::string line = head + std::string(c.before - head.size() - 1, 'a') + " master12 tail\n";
+        start(line + "127.0.0.1 master1 master12\n");
+        nameCacheEnt *e = entry("master1");
+        ASSERT_NE(e, nullptr) << c.name;
+        EXPECT_STREQ(e->hostName, "master1") << c.name;
+        ASSERT_NE(e->ai, nullptr) << c.name;
+        EXPECT_EQ(addrOf(e->ai), "127.0.0.1") << c.name;
+        EXPECT_EQ(e->ai->ai_next, nullptr) << c.name;
+        EXPECT_EQ(entry("master1", 1), nullptr) << c.name;
+        EXPECT_EQ(entry("m"), nullptr) << c.name;
+        ASSERT_NE(entry("master12"), nullptr) << c.name;
+        EXPECT_EQ(addrOf(entry("master12")->ai), c.whole ? "127.0.0.9" : "127.0.0.1") << c.name;
+        EXPECT_NE(entry(std::string(c.before - head.size() - 1, 'a').c_str()), nullptr) << c.name;
+        struct addrinfo *ai = getAiFromVQDHostFileByName(&st, "master1");
+        ASSERT_NE(ai, nullptr) << c.name;
+        EXPECT_EQ(addrOf(ai), "127.0.0.1") << c.name;
+        EXPECT_EQ(ai->ai_next, nullptr) << c.name;
+        ns_freeaddrinfo(ai);
+    }
+}
+
 TEST_F(HostsFile, LoadIntoNameCache) {
     vq_setTimeSource_([]() -> time_t { return 5000; });
     ns_setGetHostAttribFuncPointer_(&st, [](const char *host, int) {
