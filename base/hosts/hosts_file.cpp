@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -322,6 +323,24 @@ bool listHasAddr(const struct addrinfo *ai, const struct sockaddr *sa) {
     return false;
 }
 
+// What one load of the hosts file into the name cache carries from name to
+// name.
+struct NameCacheLoad {
+    // Names the range fields of the file may still add: a range stands for
+    // many hosts, and a few lines of them must not exhaust the process.
+    long rangeNamesLeft = NS_RANGE_LOAD_MAX;
+    bool budgetLogged = false;
+};
+
+// The name's record added to an entry equal to it, unless the entry holds the
+// address already.
+void addToEqual(nsState *st, const char *me, nameCacheEnt *ent, const char *official,
+                const struct sockaddr *sa) {
+    if (listHasAddr(ent->ai, sa)) return;
+    struct addrinfo *rec = newRecord(st, me, sa);
+    if (rec != nullptr) insertCacheEntry(st, ent, rec, official);
+}
+
 // Adds one name of a hosts-file line to the name cache.
 void loadName(nsState *st, const char *name, const char *official, const struct sockaddr *sa) {
     static const char *const me = "makeNameCacheFromVQDHostFile";
@@ -350,16 +369,39 @@ void loadName(nsState *st, const char *name, const char *official, const struct 
         nameCacheEnt *ent = slot->array[i];
         if (ent == nullptr) continue;
         if (strcmp(ent->hostName, name) == 0) exact = true;
-        if (equalHost_(ent->hostName, name) && !listHasAddr(ent->ai, sa)) {
-            struct addrinfo *rec = newRecord(st, me, sa);
-            if (rec != nullptr) insertCacheEntry(st, ent, rec, official);
-        }
+        if (equalHost_(ent->hostName, name)) addToEqual(st, me, ent, official, sa);
     }
     if (exact) return;
     nameCacheEnt *ent = nsAppendNameCacheEnt(st, slot, name, me);
     if (ent == nullptr) return;
     struct addrinfo *rec = newRecord(st, me, sa);
     if (rec != nullptr) insertCacheEntry(st, ent, rec, official);
+}
+
+// Adds the names one field of a line stands for: a plain name, or the names
+// of a range while the load's budget lasts.
+void loadField(nsState *st, NameCacheLoad &load, const char *field, char *official, bool first,
+               const struct sockaddr *sa, const char *path) {
+    char name[NS_RANGE_NAME_SIZE] = "";
+    while (rangeNext(st, name, field) != nullptr) {
+        // A valid range never stands for its own text (its names hold no
+        // '['): only an ordinary name gives itself.
+        if (strcmp(name, field) != 0) {
+            if (load.rangeNamesLeft <= 0) {
+                if (!load.budgetLogged) {
+                    load.budgetLogged = true;
+                    nsLogf(st, LOG_WARNING,
+                           "%s: the host ranges of %s stand for more than %d names; the names beyond are not loaded.",
+                           "makeNameCacheFromVQDHostFile", path, NS_RANGE_LOAD_MAX);
+                }
+                return;
+            }
+            --load.rangeNamesLeft;
+        }
+        if (first) memcpy(official, name, strlen(name) + 1);
+        if (official[0] == '\0') return;
+        loadName(st, name, official, sa);
+    }
 }
 
 // Registered-hosts table of the instance, made when needed.
@@ -613,9 +655,10 @@ int getNiFromVQDHostFileBySockaddr(const struct sockaddr *sa, char *buf, int siz
     return getNiFromVQDHostFileBySockaddr(nsDefaultState_(), sa, buf, size);
 }
 
-void makeNameCacheFromVQDHostFile(nsState *st) {
+namespace {
+
+void loadHostsFile(nsState *st) {
     static const char *const me = "makeNameCacheFromVQDHostFile";
-    nsTracef(st, LOG_DEBUG, "%s: Entering...", me);
     std::string path;
     if (st->vqdHostCacheDisable || st->hostsFileLoaded || !hostsFilePath(st, &path)) return;
     FilePtr fp(osFopenRegular_(path.c_str()));
@@ -624,32 +667,31 @@ void makeNameCacheFromVQDHostFile(nsState *st) {
         return;
     }
     if (initializeHostCache(st) != 0) return;
-    auto line = std::make_unique<HostsLine>();
-    while (line->read(fp.get())) {
-        struct sockaddr_storage ss;
-        memset(&ss, 0, sizeof(ss));
-        auto *sa = reinterpret_cast<struct sockaddr *>(&ss);
-        if (sockaddr_pton(sa, line->addr) != 0) {
-            nsTracef(st, LOG_INFO, "%s: %s() failed.", me, "sockaddr_pton");
-            continue;
-        }
-        char official[NS_RANGE_NAME_SIZE] = "";
-        for (int i = 0; i < line->nNames; ++i) {
-            char name[NS_RANGE_NAME_SIZE] = "";
-            // A range that names more hosts than a cluster has is cut, so
-            // that one line cannot exhaust the process.
-            for (int count = 0; count < NS_RANGE_LOAD_MAX &&
-                                rangeNext(st, name, line->names[i]) != nullptr;
-                 ++count) {
-                if (i == 0) memcpy(official, name, strlen(name) + 1);
-                if (official[0] == '\0') break;
-                loadName(st, name, official, sa);
+    bool cut = false;
+    try {
+        auto load = std::make_unique<NameCacheLoad>();
+        auto line = std::make_unique<HostsLine>();
+        while (line->read(fp.get())) {
+            struct sockaddr_storage ss;
+            memset(&ss, 0, sizeof(ss));
+            auto *sa = reinterpret_cast<struct sockaddr *>(&ss);
+            if (sockaddr_pton(sa, line->addr) != 0) {
+                nsTracef(st, LOG_INFO, "%s: %s() failed.", me, "sockaddr_pton");
+                continue;
             }
-            if (official[0] == '\0') break;
+            char official[NS_RANGE_NAME_SIZE] = "";
+            for (int i = 0; i < line->nNames; ++i) {
+                loadField(st, *load, line->names[i], official, i == 0, sa, path.c_str());
+                if (official[0] == '\0') break;
+            }
         }
+        // A file read in part is read again by the next call (loading merges).
+        cut = line->failed(st, me, path.c_str());
+    } catch (const std::bad_alloc &) {
+        // As a failed read: what was loaded stays, the next call loads again.
+        nsLogf(st, LOG_ERR, "%s: %s() failed, %s.", me, "calloc", strerror(ENOMEM));
+        cut = true;
     }
-    // A file read in part is read again by the next call (loading merges).
-    bool cut = line->failed(st, me, path.c_str());
     // Every list of the cache in preferred order.
     hashIter iter;
     for (hashEnt *e = h_firstEnt_(&st->nameCache, &iter); e != nullptr; e = h_nextEnt_(&iter)) {
@@ -662,6 +704,18 @@ void makeNameCacheFromVQDHostFile(nsState *st) {
         }
     }
     if (!cut) st->hostsFileLoaded = 1;
+}
+
+}  // namespace
+
+void makeNameCacheFromVQDHostFile(nsState *st) {
+    static const char *const me = "makeNameCacheFromVQDHostFile";
+    nsTracef(st, LOG_DEBUG, "%s: Entering...", me);
+    try {
+        loadHostsFile(st);
+    } catch (const std::bad_alloc &) {
+        nsLogf(st, LOG_ERR, "%s: %s() failed, %s.", me, "calloc", strerror(ENOMEM));
+    }
 }
 
 void makeNameCacheFromVQDHostFile(void) { makeNameCacheFromVQDHostFile(nsDefaultState_()); }
