@@ -1,5 +1,7 @@
 #include "base/hosts/hosts_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include "base/runtime/clock.h"
@@ -323,6 +326,111 @@ bool listHasAddr(const struct addrinfo *ai, const struct sockaddr *sa) {
     return false;
 }
 
+// The entries of the name-cache keys one load of the hosts file touches,
+// indexed so that the entries equal to a name by equalHost_ are found without
+// walking the key's entries. Names are folded as strncasecmp folds them
+// (tolower, byte by byte) and cut into labels at each '.'; a tree of labels
+// per key holds each entry at the node of its whole name. The entries equal
+// to a name are then those at the nodes along the name's path (names that
+// are a leading run of its labels) and those below its own node (names it is
+// a leading run of). Entries are kept by their position in the key's array,
+// which only grows while the file loads.
+class KeyEntryIndex {
+public:
+    // The positions, in increasing order, of the slot's entries that may equal
+    // the name (every one that does; the caller confirms with equalHost_).
+    // Throws std::bad_alloc.
+    void matches(const nameCacheSlot *slot, const char *name, std::vector<int> *out) {
+        int node = sync(slot);
+        out->clear();
+        const char *p = name;
+        for (;;) {
+            const char *dot = strchr(p, '.');
+            size_t len = dot != nullptr ? size_t(dot - p) : strlen(p);
+            node = child(node, p, len, false);
+            if (node < 0) break;
+            const std::vector<int> &here = nodes_[size_t(node)].here;
+            out->insert(out->end(), here.begin(), here.end());
+            if (dot == nullptr) {
+                below(node, out);
+                break;
+            }
+            p = dot + 1;
+        }
+        std::sort(out->begin(), out->end());
+    }
+
+private:
+    struct Node {
+        std::vector<int> here;      // positions of the entries of this whole name
+        std::vector<int> children;  // nodes one label further
+    };
+    struct SlotIndex {
+        int root = -1;
+        int indexed = 0;  // the slot's entries before this one are in the tree
+    };
+
+    // Brings the index of the key up to the slot's entries; the key's root.
+    int sync(const nameCacheSlot *slot) {
+        SlotIndex &si = slots_[slot];
+        if (si.root < 0) si.root = newNode();
+        for (; si.indexed < slot->count; ++si.indexed) {
+            const nameCacheEnt *ent = slot->array[si.indexed];
+            if (ent != nullptr) add(si.root, ent->hostName, si.indexed);
+        }
+        return si.root;
+    }
+    int newNode() {
+        nodes_.emplace_back();
+        return int(nodes_.size() - 1);
+    }
+    // The node one label (folded) below parent; -1 when there is none and
+    // make is false.
+    int child(int parent, const char *label, size_t len, bool make) {
+        std::string &key = keyArea_;
+        key.assign(reinterpret_cast<const char *>(&parent), sizeof parent);
+        for (size_t i = 0; i < len; ++i)
+            key.push_back(static_cast<char>(tolower(static_cast<unsigned char>(label[i]))));
+        auto it = edges_.find(key);
+        if (it != edges_.end()) return it->second;
+        if (!make) return -1;
+        int node = newNode();
+        edges_.emplace(key, node);
+        nodes_[size_t(parent)].children.push_back(node);
+        return node;
+    }
+    void add(int root, const char *name, int position) {
+        int node = root;
+        const char *p = name;
+        for (;;) {
+            const char *dot = strchr(p, '.');
+            size_t len = dot != nullptr ? size_t(dot - p) : strlen(p);
+            node = child(node, p, len, true);
+            if (dot == nullptr) break;
+            p = dot + 1;
+        }
+        nodes_[size_t(node)].here.push_back(position);
+    }
+    // Appends the entries of every node below the node.
+    void below(int node, std::vector<int> *out) {
+        std::vector<int> &todo = todoArea_;
+        todo.assign(nodes_[size_t(node)].children.begin(), nodes_[size_t(node)].children.end());
+        while (!todo.empty()) {
+            int n = todo.back();
+            todo.pop_back();
+            const Node &nd = nodes_[size_t(n)];
+            out->insert(out->end(), nd.here.begin(), nd.here.end());
+            todo.insert(todo.end(), nd.children.begin(), nd.children.end());
+        }
+    }
+
+    std::vector<Node> nodes_;
+    std::unordered_map<std::string, int> edges_;  // parent node and folded label -> node
+    std::unordered_map<const nameCacheSlot *, SlotIndex> slots_;
+    std::string keyArea_;
+    std::vector<int> todoArea_;
+};
+
 // What one load of the hosts file into the name cache carries from name to
 // name.
 struct NameCacheLoad {
@@ -330,6 +438,9 @@ struct NameCacheLoad {
     // many hosts, and a few lines of them must not exhaust the process.
     long rangeNamesLeft = NS_RANGE_LOAD_MAX;
     bool budgetLogged = false;
+    KeyEntryIndex index;
+    bool indexed = true;  // false once memory ran out for the index: keys are walked
+    std::vector<int> found;
 };
 
 // The name's record added to an entry equal to it, unless the entry holds the
@@ -342,7 +453,8 @@ void addToEqual(nsState *st, const char *me, nameCacheEnt *ent, const char *offi
 }
 
 // Adds one name of a hosts-file line to the name cache.
-void loadName(nsState *st, const char *name, const char *official, const struct sockaddr *sa) {
+void loadName(nsState *st, NameCacheLoad &load, const char *name, const char *official,
+              const struct sockaddr *sa) {
     static const char *const me = "makeNameCacheFromVQDHostFile";
     char shortName[NS_HOSTNAME_AREA];
     nsShortName(name, shortName);
@@ -364,12 +476,28 @@ void loadName(nsState *st, const char *name, const char *official, const struct 
         }
         slotEnt->hData = slot;
     }
+    if (load.indexed) {
+        try {
+            load.index.matches(slot, name, &load.found);
+        } catch (const std::bad_alloc &) {
+            load.indexed = false;
+        }
+    }
     bool exact = false;
-    for (int i = 0; i < slot->count; ++i) {
-        nameCacheEnt *ent = slot->array[i];
-        if (ent == nullptr) continue;
-        if (strcmp(ent->hostName, name) == 0) exact = true;
-        if (equalHost_(ent->hostName, name)) addToEqual(st, me, ent, official, sa);
+    if (load.indexed) {
+        for (int i : load.found) {
+            nameCacheEnt *ent = slot->array[i];
+            if (ent == nullptr || !equalHost_(ent->hostName, name)) continue;
+            if (strcmp(ent->hostName, name) == 0) exact = true;
+            addToEqual(st, me, ent, official, sa);
+        }
+    } else {
+        for (int i = 0; i < slot->count; ++i) {
+            nameCacheEnt *ent = slot->array[i];
+            if (ent == nullptr) continue;
+            if (strcmp(ent->hostName, name) == 0) exact = true;
+            if (equalHost_(ent->hostName, name)) addToEqual(st, me, ent, official, sa);
+        }
     }
     if (exact) return;
     nameCacheEnt *ent = nsAppendNameCacheEnt(st, slot, name, me);
@@ -400,7 +528,7 @@ void loadField(nsState *st, NameCacheLoad &load, const char *field, char *offici
         }
         if (first) memcpy(official, name, strlen(name) + 1);
         if (official[0] == '\0') return;
-        loadName(st, name, official, sa);
+        loadName(st, load, name, official, sa);
     }
 }
 

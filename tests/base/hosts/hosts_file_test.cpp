@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -468,6 +469,36 @@ TEST_F(HostsFile, LoadIntoNameCache) {
     dir.write("conf/hosts", "10.8.8.8 late\n");
     makeNameCacheFromVQDHostFile(&st);
     EXPECT_EQ(entry("late"), nullptr);
+}
+
+// Names that share a short name: every entry of the key that equals a name
+// by equalHost_ (case ignored, one name a leading run of whole labels of the
+// other) takes the name's address, in the order of the key's entries.
+TEST_F(HostsFile, LoadGivesEachAddressToTheEqualNamesOfItsKey) {
+    start("10.0.0.1 x.y1 x.y2\n"
+          "10.0.0.2 X\n"
+          "10.0.0.3 x.Y1.dom\n"
+          "10.0.0.4 x.y12 x.\n"
+          "10.0.0.5 x\n"
+          "10.0.0.6 x.y1\n");
+    const std::pair<const char *, Names> cases[] = {
+        {"x.y1", {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.5", "10.0.0.6"}},
+        {"x.y2", {"10.0.0.1", "10.0.0.2", "10.0.0.5"}},
+        {"X", {"10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5", "10.0.0.6"}},
+        {"x.Y1.dom", {"10.0.0.3", "10.0.0.5", "10.0.0.6"}},
+        {"x.y12", {"10.0.0.4", "10.0.0.5"}},
+        {"x.", {"10.0.0.4", "10.0.0.5"}},
+        {"x", {"10.0.0.5", "10.0.0.6"}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        nameCacheEnt *e = entry("x", int(i));
+        ASSERT_NE(e, nullptr) << i;
+        EXPECT_STREQ(e->hostName, cases[i].first);
+        Names addrs;
+        for (struct addrinfo *p = e->ai; p != nullptr; p = p->ai_next) addrs.push_back(addrOf(p));
+        EXPECT_EQ(addrs, cases[i].second) << cases[i].first;
+    }
+    EXPECT_EQ(entry("x", int(std::size(cases))), nullptr);
 }
 
 // The ranges of one load stand for NS_RANGE_LOAD_MAX names together, however
