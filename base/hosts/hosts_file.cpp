@@ -1,14 +1,18 @@
 #include "base/hosts/hosts_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include "base/runtime/clock.h"
@@ -322,8 +326,135 @@ bool listHasAddr(const struct addrinfo *ai, const struct sockaddr *sa) {
     return false;
 }
 
+// The entries of the name-cache keys one load of the hosts file touches,
+// indexed so that the entries equal to a name by equalHost_ are found without
+// walking the key's entries. Names are folded as strncasecmp folds them
+// (tolower, byte by byte) and cut into labels at each '.'; a tree of labels
+// per key holds each entry at the node of its whole name. The entries equal
+// to a name are then those at the nodes along the name's path (names that
+// are a leading run of its labels) and those below its own node (names it is
+// a leading run of). Entries are kept by their position in the key's array,
+// which only grows while the file loads.
+class KeyEntryIndex {
+public:
+    // The positions, in increasing order, of the slot's entries that may equal
+    // the name (every one that does; the caller confirms with equalHost_).
+    // Throws std::bad_alloc.
+    void matches(const nameCacheSlot *slot, const char *name, std::vector<int> *out) {
+        int node = sync(slot);
+        out->clear();
+        const char *p = name;
+        for (;;) {
+            const char *dot = strchr(p, '.');
+            size_t len = dot != nullptr ? size_t(dot - p) : strlen(p);
+            node = child(node, p, len, false);
+            if (node < 0) break;
+            const std::vector<int> &here = nodes_[size_t(node)].here;
+            out->insert(out->end(), here.begin(), here.end());
+            if (dot == nullptr) {
+                below(node, out);
+                break;
+            }
+            p = dot + 1;
+        }
+        std::sort(out->begin(), out->end());
+    }
+
+private:
+    struct Node {
+        std::vector<int> here;      // positions of the entries of this whole name
+        std::vector<int> children;  // nodes one label further
+    };
+    struct SlotIndex {
+        int root = -1;
+        int indexed = 0;  // the slot's entries before this one are in the tree
+    };
+
+    // Brings the index of the key up to the slot's entries; the key's root.
+    int sync(const nameCacheSlot *slot) {
+        SlotIndex &si = slots_[slot];
+        if (si.root < 0) si.root = newNode();
+        for (; si.indexed < slot->count; ++si.indexed) {
+            const nameCacheEnt *ent = slot->array[si.indexed];
+            if (ent != nullptr) add(si.root, ent->hostName, si.indexed);
+        }
+        return si.root;
+    }
+    int newNode() {
+        nodes_.emplace_back();
+        return int(nodes_.size() - 1);
+    }
+    // The node one label (folded) below parent; -1 when there is none and
+    // make is false.
+    int child(int parent, const char *label, size_t len, bool make) {
+        std::string &key = keyArea_;
+        key.assign(reinterpret_cast<const char *>(&parent), sizeof parent);
+        for (size_t i = 0; i < len; ++i)
+            key.push_back(static_cast<char>(tolower(static_cast<unsigned char>(label[i]))));
+        auto it = edges_.find(key);
+        if (it != edges_.end()) return it->second;
+        if (!make) return -1;
+        int node = newNode();
+        edges_.emplace(key, node);
+        nodes_[size_t(parent)].children.push_back(node);
+        return node;
+    }
+    void add(int root, const char *name, int position) {
+        int node = root;
+        const char *p = name;
+        for (;;) {
+            const char *dot = strchr(p, '.');
+            size_t len = dot != nullptr ? size_t(dot - p) : strlen(p);
+            node = child(node, p, len, true);
+            if (dot == nullptr) break;
+            p = dot + 1;
+        }
+        nodes_[size_t(node)].here.push_back(position);
+    }
+    // Appends the entries of every node below the node.
+    void below(int node, std::vector<int> *out) {
+        std::vector<int> &todo = todoArea_;
+        todo.assign(nodes_[size_t(node)].children.begin(), nodes_[size_t(node)].children.end());
+        while (!todo.empty()) {
+            int n = todo.back();
+            todo.pop_back();
+            const Node &nd = nodes_[size_t(n)];
+            out->insert(out->end(), nd.here.begin(), nd.here.end());
+            todo.insert(todo.end(), nd.children.begin(), nd.children.end());
+        }
+    }
+
+    std::vector<Node> nodes_;
+    std::unordered_map<std::string, int> edges_;  // parent node and folded label -> node
+    std::unordered_map<const nameCacheSlot *, SlotIndex> slots_;
+    std::string keyArea_;
+    std::vector<int> todoArea_;
+};
+
+// What one load of the hosts file into the name cache carries from name to
+// name.
+struct NameCacheLoad {
+    // Names the range fields of the file may still add: a range stands for
+    // many hosts, and a few lines of them must not exhaust the process.
+    long rangeNamesLeft = NS_RANGE_LOAD_MAX;
+    bool budgetLogged = false;
+    KeyEntryIndex index;
+    bool indexed = true;  // false once memory ran out for the index: keys are walked
+    std::vector<int> found;
+};
+
+// The name's record added to an entry equal to it, unless the entry holds the
+// address already.
+void addToEqual(nsState *st, const char *me, nameCacheEnt *ent, const char *official,
+                const struct sockaddr *sa) {
+    if (listHasAddr(ent->ai, sa)) return;
+    struct addrinfo *rec = newRecord(st, me, sa);
+    if (rec != nullptr) insertCacheEntry(st, ent, rec, official);
+}
+
 // Adds one name of a hosts-file line to the name cache.
-void loadName(nsState *st, const char *name, const char *official, const struct sockaddr *sa) {
+void loadName(nsState *st, NameCacheLoad &load, const char *name, const char *official,
+              const struct sockaddr *sa) {
     static const char *const me = "makeNameCacheFromVQDHostFile";
     char shortName[NS_HOSTNAME_AREA];
     nsShortName(name, shortName);
@@ -345,14 +476,27 @@ void loadName(nsState *st, const char *name, const char *official, const struct 
         }
         slotEnt->hData = slot;
     }
+    if (load.indexed) {
+        try {
+            load.index.matches(slot, name, &load.found);
+        } catch (const std::bad_alloc &) {
+            load.indexed = false;
+        }
+    }
     bool exact = false;
-    for (int i = 0; i < slot->count; ++i) {
-        nameCacheEnt *ent = slot->array[i];
-        if (ent == nullptr) continue;
-        if (strcmp(ent->hostName, name) == 0) exact = true;
-        if (equalHost_(ent->hostName, name) && !listHasAddr(ent->ai, sa)) {
-            struct addrinfo *rec = newRecord(st, me, sa);
-            if (rec != nullptr) insertCacheEntry(st, ent, rec, official);
+    if (load.indexed) {
+        for (int i : load.found) {
+            nameCacheEnt *ent = slot->array[i];
+            if (ent == nullptr || !equalHost_(ent->hostName, name)) continue;
+            if (strcmp(ent->hostName, name) == 0) exact = true;
+            addToEqual(st, me, ent, official, sa);
+        }
+    } else {
+        for (int i = 0; i < slot->count; ++i) {
+            nameCacheEnt *ent = slot->array[i];
+            if (ent == nullptr) continue;
+            if (strcmp(ent->hostName, name) == 0) exact = true;
+            if (equalHost_(ent->hostName, name)) addToEqual(st, me, ent, official, sa);
         }
     }
     if (exact) return;
@@ -360,6 +504,32 @@ void loadName(nsState *st, const char *name, const char *official, const struct 
     if (ent == nullptr) return;
     struct addrinfo *rec = newRecord(st, me, sa);
     if (rec != nullptr) insertCacheEntry(st, ent, rec, official);
+}
+
+// Adds the names one field of a line stands for: a plain name, or the names
+// of a range while the load's budget lasts.
+void loadField(nsState *st, NameCacheLoad &load, const char *field, char *official, bool first,
+               const struct sockaddr *sa, const char *path) {
+    char name[NS_RANGE_NAME_SIZE] = "";
+    while (rangeNext(st, name, field) != nullptr) {
+        // A valid range never stands for its own text (its names hold no
+        // '['): only an ordinary name gives itself.
+        if (strcmp(name, field) != 0) {
+            if (load.rangeNamesLeft <= 0) {
+                if (!load.budgetLogged) {
+                    load.budgetLogged = true;
+                    nsLogf(st, LOG_WARNING,
+                           "%s: the host ranges of %s stand for more than %d names; the names beyond are not loaded.",
+                           "makeNameCacheFromVQDHostFile", path, NS_RANGE_LOAD_MAX);
+                }
+                return;
+            }
+            --load.rangeNamesLeft;
+        }
+        if (first) memcpy(official, name, strlen(name) + 1);
+        if (official[0] == '\0') return;
+        loadName(st, load, name, official, sa);
+    }
 }
 
 // Registered-hosts table of the instance, made when needed.
@@ -456,19 +626,31 @@ int readHostsFileLine(FILE *fp, char *line, char **addr, char **names, int maxNa
     for (;;) {
         size_t n = 0;
         int c = 0;
+        int firstDropped = EOF;
         bool any = false;
         while ((c = getc(fp)) != EOF) {
             any = true;
             if (c == '\n') break;
             // The rest of an over-long line is dropped, not read as a line.
-            if (n < NS_HOSTS_LINE_MAX) line[n++] = static_cast<char>(c);
+            if (n < NS_HOSTS_LINE_MAX) {
+                line[n++] = static_cast<char>(c);
+            } else if (firstDropped == EOF) {
+                firstDropped = c;
+            }
         }
         // A failed read ends nothing: the line it cut is not handed out.
         if (c == EOF && ferror(fp)) return -1;
         if (!any) return 0;
         line[n] = '\0';
         char *hash = static_cast<char *>(memchr(line, '#', n));
-        if (hash != nullptr) *hash = '\0';
+        if (hash != nullptr) {
+            *hash = '\0';
+        } else if (firstDropped != EOF && firstDropped != ' ' && firstDropped != '\t' &&
+                   firstDropped != '#' && strnlen(line, n) == n) {
+            // A word the cut goes through is only the start of a name: it
+            // names no host.
+            while (n > 0 && line[n - 1] != ' ' && line[n - 1] != '\t') line[--n] = '\0';
+        }
         // Fields at blanks and tabs.
         int count = 0;
         char *first = nullptr;
@@ -601,9 +783,10 @@ int getNiFromVQDHostFileBySockaddr(const struct sockaddr *sa, char *buf, int siz
     return getNiFromVQDHostFileBySockaddr(nsDefaultState_(), sa, buf, size);
 }
 
-void makeNameCacheFromVQDHostFile(nsState *st) {
+namespace {
+
+void loadHostsFile(nsState *st) {
     static const char *const me = "makeNameCacheFromVQDHostFile";
-    nsTracef(st, LOG_DEBUG, "%s: Entering...", me);
     std::string path;
     if (st->vqdHostCacheDisable || st->hostsFileLoaded || !hostsFilePath(st, &path)) return;
     FilePtr fp(osFopenRegular_(path.c_str()));
@@ -612,32 +795,31 @@ void makeNameCacheFromVQDHostFile(nsState *st) {
         return;
     }
     if (initializeHostCache(st) != 0) return;
-    auto line = std::make_unique<HostsLine>();
-    while (line->read(fp.get())) {
-        struct sockaddr_storage ss;
-        memset(&ss, 0, sizeof(ss));
-        auto *sa = reinterpret_cast<struct sockaddr *>(&ss);
-        if (sockaddr_pton(sa, line->addr) != 0) {
-            nsTracef(st, LOG_INFO, "%s: %s() failed.", me, "sockaddr_pton");
-            continue;
-        }
-        char official[NS_RANGE_NAME_SIZE] = "";
-        for (int i = 0; i < line->nNames; ++i) {
-            char name[NS_RANGE_NAME_SIZE] = "";
-            // A range that names more hosts than a cluster has is cut, so
-            // that one line cannot exhaust the process.
-            for (int count = 0; count < NS_RANGE_LOAD_MAX &&
-                                rangeNext(st, name, line->names[i]) != nullptr;
-                 ++count) {
-                if (i == 0) memcpy(official, name, strlen(name) + 1);
-                if (official[0] == '\0') break;
-                loadName(st, name, official, sa);
+    bool cut = false;
+    try {
+        auto load = std::make_unique<NameCacheLoad>();
+        auto line = std::make_unique<HostsLine>();
+        while (line->read(fp.get())) {
+            struct sockaddr_storage ss;
+            memset(&ss, 0, sizeof(ss));
+            auto *sa = reinterpret_cast<struct sockaddr *>(&ss);
+            if (sockaddr_pton(sa, line->addr) != 0) {
+                nsTracef(st, LOG_INFO, "%s: %s() failed.", me, "sockaddr_pton");
+                continue;
             }
-            if (official[0] == '\0') break;
+            char official[NS_RANGE_NAME_SIZE] = "";
+            for (int i = 0; i < line->nNames; ++i) {
+                loadField(st, *load, line->names[i], official, i == 0, sa, path.c_str());
+                if (official[0] == '\0') break;
+            }
         }
+        // A file read in part is read again by the next call (loading merges).
+        cut = line->failed(st, me, path.c_str());
+    } catch (const std::bad_alloc &) {
+        // As a failed read: what was loaded stays, the next call loads again.
+        nsLogf(st, LOG_ERR, "%s: %s() failed, %s.", me, "calloc", strerror(ENOMEM));
+        cut = true;
     }
-    // A file read in part is read again by the next call (loading merges).
-    bool cut = line->failed(st, me, path.c_str());
     // Every list of the cache in preferred order.
     hashIter iter;
     for (hashEnt *e = h_firstEnt_(&st->nameCache, &iter); e != nullptr; e = h_nextEnt_(&iter)) {
@@ -650,6 +832,18 @@ void makeNameCacheFromVQDHostFile(nsState *st) {
         }
     }
     if (!cut) st->hostsFileLoaded = 1;
+}
+
+}  // namespace
+
+void makeNameCacheFromVQDHostFile(nsState *st) {
+    static const char *const me = "makeNameCacheFromVQDHostFile";
+    nsTracef(st, LOG_DEBUG, "%s: Entering...", me);
+    try {
+        loadHostsFile(st);
+    } catch (const std::bad_alloc &) {
+        nsLogf(st, LOG_ERR, "%s: %s() failed, %s.", me, "calloc", strerror(ENOMEM));
+    }
 }
 
 void makeNameCacheFromVQDHostFile(void) { makeNameCacheFromVQDHostFile(nsDefaultState_()); }

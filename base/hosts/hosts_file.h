@@ -28,7 +28,9 @@ struct nameCacheEnt;
 // Longest line of the hosts file that is read; the rest of a longer line is
 // dropped.
 #define NS_HOSTS_LINE_MAX 1023
-// Most names one range field of the hosts file adds to the name cache.
+// Most names the range fields of the hosts file add together to a cache in
+// one load (the name cache, or the older layer's hash cache); the names of
+// further ranges are left out, and the load says so once.
 #define NS_RANGE_LOAD_MAX 65536
 // Most name fields of one hosts-file line (a line of 1,023 characters holds
 // no more).
@@ -67,7 +69,9 @@ char *my_getNextWordSet(const char **cursor, const char *separators);
 
 // Reads the next line of a hosts file (or of the registered-hosts file):
 // everything from '#' on dropped, fields split at blanks and tabs, at most
-// NS_HOSTS_LINE_MAX characters of a line read. Returns 1 when a line was read into the outputs (addr points at the first
+// NS_HOSTS_LINE_MAX characters of a line read (the rest of a longer line is
+// dropped, and so is a word that the cut goes through). Returns 1 when a line
+// was read into the outputs (addr points at the first
 // field, names at the further ones, all inside the caller's line buffer of
 // NS_HOSTS_LINE_MAX + 1 bytes), 0 at the end of the stream, -1 when a read
 // fails (errno tells why; the outputs are not set). Lines without fields are
@@ -88,7 +92,8 @@ int getNiFromVQDHostFileBySockaddr(nsState *st, const struct sockaddr *sa, char 
 int getNiFromVQDHostFileBySockaddr(const struct sockaddr *sa, char *buf, int size);
 // Loads the hosts file into the name cache, once per instance; nothing while
 // the cache is disabled or no configuration directory is set. A read that
-// fails is logged, and the next call reads the file again.
+// fails, or memory that runs out, is logged, and the next call reads the file
+// again.
 void makeNameCacheFromVQDHostFile(nsState *st);
 void makeNameCacheFromVQDHostFile(void);
 // Adds one address record (taken over by the entry) to a name-cache entry as

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -144,32 +145,64 @@ struct hostent *newRecord() {
     return rec;
 }
 
+// Names the range words of one build of the cache may still add, as in the
+// name cache's load.
+struct RangeBudget {
+    long left = NS_RANGE_LOAD_MAX;
+    bool logged = false;
+};
+
 // Adds the names the alias words stand for to the record, each as a key
-// referring to it, skipping names that are keys already. False when memory
-// runs out.
-bool addAliases(struct hostent *rec, char *const *words, int nWords) {
+// referring to it, skipping names that are keys already; range words add
+// names while the budget lasts. False when memory runs out.
+bool addAliases(struct hostent *rec, char *const *words, int nWords, RangeBudget &budget) {
     HostsCache &c = hc();
     std::vector<char *> added;
     bool ok = true;
-    for (int i = 0; i < nWords && ok; ++i) {
-        char name[NS_RANGE_NAME_SIZE] = "";
-        // A range word stands for at most as many names as the name cache loads.
-        for (int n = 0; n < NS_RANGE_LOAD_MAX && nextAlphaNumericRange(name, words[i]) != nullptr; ++n) {
-            if (h_getEnt_(&c.hostTab, name) != nullptr) {
-                if (trace())
-                    vq_syslog(LOG_DEBUG, "%s: Host alias %s has duplicate definition", "mkHashCache()", name);
-                continue;
+    try {
+        for (int i = 0; i < nWords && ok; ++i) {
+            char name[NS_RANGE_NAME_SIZE] = "";
+            while (nextAlphaNumericRange(name, words[i]) != nullptr) {
+                // Only an ordinary word stands for its own text.
+                if (strcmp(name, words[i]) != 0) {
+                    if (budget.left <= 0) {
+                        if (!budget.logged) {
+                            budget.logged = true;
+                            vq_syslog(LOG_WARNING,
+                                      "%s: the host ranges of the hosts file stand for more than %d names; the "
+                                      "names beyond are not loaded.",
+                                      "mkHashCache()", NS_RANGE_LOAD_MAX);
+                        }
+                        break;
+                    }
+                    --budget.left;
+                }
+                if (h_getEnt_(&c.hostTab, name) != nullptr) {
+                    if (trace())
+                        vq_syslog(LOG_DEBUG, "%s: Host alias %s has duplicate definition", "mkHashCache()", name);
+                    continue;
+                }
+                char *copy = strdup(name);
+                if (copy == nullptr) {
+                    ok = false;
+                    break;
+                }
+                added.push_back(copy);
+                hashEnt *ent = h_addEnt_(&c.hostTab, name, nullptr);
+                if (ent == nullptr) {
+                    ok = false;
+                    break;
+                }
+                ent->hData = rec;
             }
-            char *copy = strdup(name);
-            hashEnt *ent = copy != nullptr ? h_addEnt_(&c.hostTab, name, nullptr) : nullptr;
-            if (ent == nullptr) {
-                free(copy);
-                ok = false;
-                break;
-            }
-            ent->hData = rec;
-            added.push_back(copy);
         }
+    } catch (const std::bad_alloc &) {
+        ok = false;
+    }
+    if (!ok) {
+        // The cache is emptied: the keys already added go with it.
+        for (char *p : added) free(p);
+        return false;
     }
     if (added.empty()) return ok;
     int have = hostentListCount(rec->h_aliases);
@@ -187,7 +220,7 @@ bool addAliases(struct hostent *rec, char *const *words, int nWords) {
 
 // Adds one line (address text and names) to the cache; false when memory runs
 // out.
-bool cacheLine(const char *addrText, char *const *names, int nNames) {
+bool cacheLine(const char *addrText, char *const *names, int nNames, RangeBudget &budget) {
     HostsCache &c = hc();
     auto *addr = static_cast<char *>(malloc(4));
     if (addr == nullptr) return false;
@@ -206,11 +239,11 @@ bool cacheLine(const char *addrText, char *const *names, int nNames) {
             }
             rec->h_addr_list = list;
         }
-        return addAliases(rec, names + 1, nNames - 1);
+        return addAliases(rec, names + 1, nNames - 1, budget);
     }
     struct hostent *rec = newRecord();
     if (rec == nullptr || (rec->h_name = strdup(names[0])) == nullptr ||
-        !addAliases(rec, names + 1, nNames - 1)) {
+        !addAliases(rec, names + 1, nNames - 1, budget)) {
         free(addr);
         return false;
     }
@@ -300,12 +333,12 @@ void resetHostsFileCache_(void) {
     c.first = true;
 }
 
-void mkHashCache(void) {
+namespace {
+
+// Builds the hash cache (mkHashCache after its first-call test).
+void buildHashCache() {
     static const char *const me = "mkHashCache()";
     HostsCache &c = hc();
-    if (!c.first) return;
-    c.first = false;
-
     char **vqd = &genParams_[GP_VQD_HOST_CACHE_DISABLE].paramValue;
     char **ruk = &genParams_[GP_RUK_HOST_CACHE_DISABLE].paramValue;
     if (rukEnabled)
@@ -329,6 +362,7 @@ void mkHashCache(void) {
     if (!fp) return;
 
     std::vector<char *> names(NS_HOSTS_MAX_NAMES);
+    RangeBudget budget;
     char *line = nullptr;
     while ((line = getNextLine_(fp.get(), 1)) != nullptr) {
         char *addr = nullptr;
@@ -337,11 +371,12 @@ void mkHashCache(void) {
         if (more && trace())
             vq_syslog(LOG_DEBUG, "%s: some aliases have been ignore from reading $%s/hosts", me, key);
         if (addr == nullptr || n == 0) continue;
-        if (!cacheLine(addr, names.data(), n)) {
-            vqerrno = 23;
+        if (!cacheLine(addr, names.data(), n, budget)) {
             freeHostTabHData();
-            // The reader keeps its buffers until the end of its input.
+            // The reader keeps its buffers until the end of its input (and
+            // clears the error number as it reads).
             while (getNextLine_(fp.get(), 1) != nullptr) {}
+            vqerrno = 23;
             return;
         }
     }
@@ -349,6 +384,20 @@ void mkHashCache(void) {
     // that cannot be opened.
     if (ferror(fp.get())) {
         vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), me, "read");
+        freeHostTabHData();
+    }
+}
+
+}  // namespace
+
+void mkHashCache(void) {
+    HostsCache &c = hc();
+    if (!c.first) return;
+    c.first = false;
+    try {
+        buildHashCache();
+    } catch (const std::bad_alloc &) {
+        vqerrno = 23;
         freeHostTabHData();
     }
 }

@@ -174,9 +174,17 @@ struct UdpCall {
     int64_t deadline = 0;             // end of the current reply wait
 };
 
+// The daemon answers from the port it listens on: a datagram counts as its
+// reply only when it comes from that address and that port, so that no other
+// socket of the host can answer in its name.
+bool samePeer(const struct sockaddr *a, const struct sockaddr *b) {
+    int port = sockaddr_getport(a);
+    return port >= 0 && port == sockaddr_getport(b) && sockaddr_cmpaddr2(a, b) == 0;
+}
+
 void rememberTarget(UdpCall &c, const struct sockaddr *sa) {
     for (const kioSockAddr &a : c.sentTo)
-        if (sockaddr_cmpaddr2(&a.sa, sa) == 0)
+        if (samePeer(&a.sa, sa))
             return;
     kioSockAddr copy;
     memset(&copy, 0, sizeof copy);
@@ -187,10 +195,11 @@ void rememberTarget(UdpCall &c, const struct sockaddr *sa) {
     }
 }
 
-// A reply is taken only from an address this call sent the request to.
+// A reply is taken only from an address and port this call sent the request
+// to.
 bool fromTarget(const UdpCall &c, const kioSockAddr &from) {
     for (const kioSockAddr &a : c.sentTo)
-        if (sockaddr_cmpaddr2(&a.sa, &from.sa) == 0)
+        if (samePeer(&a.sa, &from.sa))
             return true;
     return false;
 }

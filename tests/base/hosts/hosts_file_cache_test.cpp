@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/hosts/hostent_util.h"
+#include "base/hosts/hosts_file.h"
 #include "tests/base/hosts/older_layer_fixture.h"
 #include "tests/support/read_fault.h"
 
@@ -53,6 +57,75 @@ TEST_F(HostsFileCache, CacheMergesLinesOfOneHost) {
     // The cache reads continued lines; keys keep their case.
     EXPECT_STREQ(getHashCacheEnt("contalias")->h_name, "cont");
     EXPECT_EQ(getHashCacheEnt("hostcaps"), nullptr);
+}
+
+// Alias ranges of one build stand for NS_RANGE_LOAD_MAX names together, as
+// in the name cache; ordinary aliases do not count, and running out is said
+// once.
+TEST_F(HostsFileCache, AliasRangesShareOneBudgetPerBuild) {
+    const int part = NS_RANGE_LOAD_MAX / 2 + 100;
+    const std::string r = "[1-" + std::to_string(part) + "]";
+    configure("10.0.0.1 big a" + r + " b" + r + " plain1 c[1-3]\n10.0.0.2 other d[1-2] plain2\n");
+    vqtest::syslogSent().clear();
+    struct hostent *big = my_gethostbyname("big");
+    ASSERT_NE(big, nullptr);
+    for (const std::string &name : Strings{"a1", "a" + std::to_string(part), "b1",
+                                    "b" + std::to_string(NS_RANGE_LOAD_MAX - part), "plain1"})
+        EXPECT_EQ(getHashCacheEnt(name.c_str()), big) << name;
+    for (const std::string &name :
+         Strings{"b" + std::to_string(NS_RANGE_LOAD_MAX - part + 1), "c1", "d1"})
+        EXPECT_EQ(getHashCacheEnt(name.c_str()), nullptr) << name;
+    ASSERT_NE(getHashCacheEnt("plain2"), nullptr);
+    EXPECT_STREQ(getHashCacheEnt("plain2")->h_name, "other");
+    const std::string said =
+        "mkHashCache(): the host ranges of the hosts file stand for more than 65536 names; the names beyond are "
+        "not loaded.";
+    EXPECT_EQ(std::count_if(vqtest::syslogSent().begin(), vqtest::syslogSent().end(),
+                            [&](const std::string &l) { return l.find(said) != std::string::npos; }),
+              1);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VQ_NO_ADDRESS_LIMIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VQ_NO_ADDRESS_LIMIT 1
+#endif
+#endif
+
+// Memory that runs out while the cache is built leaves it empty with error
+// 23; no exception leaves the build.
+TEST_F(HostsFileCache, BuildOutOfMemoryEndsWithoutException) {
+#ifdef VQ_NO_ADDRESS_LIMIT
+    GTEST_SKIP() << "an address-space limit cannot be set under the address sanitizer";
+#else
+    const std::string r = "[1-" + std::to_string(NS_RANGE_LOAD_MAX) + "]";
+    configure("10.0.0.1 big a" + r + "\n");
+    ASSERT_EQ(initenv_(nullptr, nullptr), 0);
+    logclass = 0;
+    rlimit lim{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &lim), 0);
+    const rlimit saved = lim;
+    const std::string status = vqtest::readFile("/proc/self/status").value_or("");
+    const size_t at = status.find("VmSize:");
+    ASSERT_NE(at, std::string::npos);
+    // Far less room than the aliases need (some 4 MiB).
+    lim.rlim_cur = (static_cast<rlim_t>(strtoul(status.c_str() + at + 7, nullptr, 10)) << 10) + (1u << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &lim), 0);
+    vqerrno = 0;
+    bool thrown = false;
+    try {
+        mkHashCache();
+    } catch (...) {
+        thrown = true;
+    }
+    const int err = vqerrno;
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(err, 23);
+    EXPECT_EQ(getHashCacheEnt("big"), nullptr);
+    EXPECT_EQ(getHashCacheEnt("a1"), nullptr);
+#endif
 }
 
 TEST_F(HostsFileCache, LineScanFindsWhatTheCacheMisses) {

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,12 +22,15 @@
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "base/hosts/name_service.h"
+#include "base/hosts/ns_log_hook.h"
 #include "base/wire/sockaddr_util.h"
 #include "tests/support/log_record.h"
 #include "tests/support/read_fault.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+using Names = std::vector<std::string>;
 
 using vqtest::logged;
 
@@ -377,6 +382,45 @@ TEST_F(HostsFile, OverlongLineKeepsItsTailOut) {
     ns_freeaddrinfo(ai);
 }
 
+// A line is read up to its 1,023rd character: a word that the cut goes
+// through names no host, neither in the name cache nor in a scan, while a
+// word that ends at the cut is whole.
+TEST_F(HostsFile, WordCutAtTheLineLimitNamesNoHost) {
+    const struct {
+        const char *name;
+        size_t before;  // characters of the line before "master12"
+        bool whole;     // master12 is a name of the line
+    } cases[] = {
+        {"cut after master1", NS_HOSTS_LINE_MAX - 7, false},
+        {"cut after the m", NS_HOSTS_LINE_MAX - 1, false},
+        {"cut at the end of master12", NS_HOSTS_LINE_MAX - 8, true},
+        {"cut after the blank behind master12", NS_HOSTS_LINE_MAX - 9, true},
+    };
+    for (const auto &c : cases) {
+        nsResetState_(&st);
+        vqtest::loggedLines().clear();
+        const std::string head = "127.0.0.9 ";
+        std::string line = head + std::string(c.before - head.size() - 1, 'a') + " master12 tail\n";
+        start(line + "127.0.0.1 master1 master12\n");
+        nameCacheEnt *e = entry("master1");
+        ASSERT_NE(e, nullptr) << c.name;
+        EXPECT_STREQ(e->hostName, "master1") << c.name;
+        ASSERT_NE(e->ai, nullptr) << c.name;
+        EXPECT_EQ(addrOf(e->ai), "127.0.0.1") << c.name;
+        EXPECT_EQ(e->ai->ai_next, nullptr) << c.name;
+        EXPECT_EQ(entry("master1", 1), nullptr) << c.name;
+        EXPECT_EQ(entry("m"), nullptr) << c.name;
+        ASSERT_NE(entry("master12"), nullptr) << c.name;
+        EXPECT_EQ(addrOf(entry("master12")->ai), c.whole ? "127.0.0.9" : "127.0.0.1") << c.name;
+        EXPECT_NE(entry(std::string(c.before - head.size() - 1, 'a').c_str()), nullptr) << c.name;
+        struct addrinfo *ai = getAiFromVQDHostFileByName(&st, "master1");
+        ASSERT_NE(ai, nullptr) << c.name;
+        EXPECT_EQ(addrOf(ai), "127.0.0.1") << c.name;
+        EXPECT_EQ(ai->ai_next, nullptr) << c.name;
+        ns_freeaddrinfo(ai);
+    }
+}
+
 TEST_F(HostsFile, LoadIntoNameCache) {
     vq_setTimeSource_([]() -> time_t { return 5000; });
     ns_setGetHostAttribFuncPointer_(&st, [](const char *host, int) {
@@ -425,6 +469,106 @@ TEST_F(HostsFile, LoadIntoNameCache) {
     dir.write("conf/hosts", "10.8.8.8 late\n");
     makeNameCacheFromVQDHostFile(&st);
     EXPECT_EQ(entry("late"), nullptr);
+}
+
+// Names that share a short name: every entry of the key that equals a name
+// by equalHost_ (case ignored, one name a leading run of whole labels of the
+// other) takes the name's address, in the order of the key's entries.
+TEST_F(HostsFile, LoadGivesEachAddressToTheEqualNamesOfItsKey) {
+    start("10.0.0.1 x.y1 x.y2\n"
+          "10.0.0.2 X\n"
+          "10.0.0.3 x.Y1.dom\n"
+          "10.0.0.4 x.y12 x.\n"
+          "10.0.0.5 x\n"
+          "10.0.0.6 x.y1\n");
+    const std::pair<const char *, Names> cases[] = {
+        {"x.y1", {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.5", "10.0.0.6"}},
+        {"x.y2", {"10.0.0.1", "10.0.0.2", "10.0.0.5"}},
+        {"X", {"10.0.0.2", "10.0.0.3", "10.0.0.4", "10.0.0.5", "10.0.0.6"}},
+        {"x.Y1.dom", {"10.0.0.3", "10.0.0.5", "10.0.0.6"}},
+        {"x.y12", {"10.0.0.4", "10.0.0.5"}},
+        {"x.", {"10.0.0.4", "10.0.0.5"}},
+        {"x", {"10.0.0.5", "10.0.0.6"}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        nameCacheEnt *e = entry("x", int(i));
+        ASSERT_NE(e, nullptr) << i;
+        EXPECT_STREQ(e->hostName, cases[i].first);
+        Names addrs;
+        for (struct addrinfo *p = e->ai; p != nullptr; p = p->ai_next) addrs.push_back(addrOf(p));
+        EXPECT_EQ(addrs, cases[i].second) << cases[i].first;
+    }
+    EXPECT_EQ(entry("x", int(std::size(cases))), nullptr);
+}
+
+// The ranges of one load stand for NS_RANGE_LOAD_MAX names together, however
+// they are spread over fields and lines; ordinary names do not count, and
+// running out is said once.
+TEST_F(HostsFile, RangesShareOneBudgetPerLoad) {
+    const int part = NS_RANGE_LOAD_MAX / 2 + 100;
+    const std::string r = "[1-" + std::to_string(part) + "]";
+    start("10.0.0.1 a" + r + " plain1 b" + r + " c[1-3]\n10.0.0.2 plain2 d[1-2]\n10.0.0.3 e[1-2] plain3\n");
+    const std::string lastB = "b" + std::to_string(NS_RANGE_LOAD_MAX - part);
+    const std::string firstLeftOut = "b" + std::to_string(NS_RANGE_LOAD_MAX - part + 1);
+    for (const std::string &name : Names{"a1", "a" + std::to_string(part), "b1", lastB,
+                                    "plain1", "plain2"})
+        EXPECT_NE(entry(name.c_str()), nullptr) << name;
+    // A line whose first field is a range left out has no official name:
+    // nothing of it is loaded.
+    for (const std::string &name :
+         Names{firstLeftOut, "c1", "d1", "e1", "plain3"})
+        EXPECT_EQ(entry(name.c_str()), nullptr) << name;
+    EXPECT_EQ(addrOf(entry("plain2")->ai), "10.0.0.2");
+    const std::string said = "makeNameCacheFromVQDHostFile: the host ranges of " + confDir +
+                             "/hosts stand for more than 65536 names; the names beyond are not loaded.";
+    EXPECT_EQ(std::count(vqtest::loggedLines().begin(), vqtest::loggedLines().end(),
+                         std::make_pair(int(LOG_WARNING), said)),
+              1);
+    EXPECT_EQ(st.hostsFileLoaded, 1);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VQ_NO_ADDRESS_LIMIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VQ_NO_ADDRESS_LIMIT 1
+#endif
+#endif
+
+// Memory that runs out while the file loads is logged; no exception leaves
+// the load.
+TEST_F(HostsFile, LoadOutOfMemoryEndsWithoutException) {
+#ifdef VQ_NO_ADDRESS_LIMIT
+    GTEST_SKIP() << "an address-space limit cannot be set under the address sanitizer";
+#else
+    const std::string r = "[1-" + std::to_string(NS_RANGE_LOAD_MAX) + "]";
+    start("10.0.0.1 a" + r + " b" + r + "\n", true);
+    st.vqdHostCacheDisable = 0;
+    ns_setLogClass(&st, 0);
+    // The recorder would need memory itself: the lines are only counted.
+    static int lines;
+    lines = 0;
+    ns_setSyslogFuncPointer(&st, [](int, const char *) { ++lines; });
+    rlimit lim{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &lim), 0);
+    const rlimit saved = lim;
+    const std::string status = vqtest::readFile("/proc/self/status").value_or("");
+    const size_t at = status.find("VmSize:");
+    ASSERT_NE(at, std::string::npos);
+    // Far less room than the names need (over 80 MiB).
+    lim.rlim_cur = (static_cast<rlim_t>(strtoul(status.c_str() + at + 7, nullptr, 10)) << 10) + (16u << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &lim), 0);
+    bool thrown = false;
+    try {
+        makeNameCacheFromVQDHostFile(&st);
+    } catch (...) {
+        thrown = true;
+    }
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_FALSE(thrown);
+    EXPECT_GT(lines, 0);
+    EXPECT_NE(entry("a1"), nullptr);
+#endif
 }
 
 TEST_F(HostsFile, LoadSkippedWhileCacheDisabled) {

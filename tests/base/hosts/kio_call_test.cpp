@@ -1,6 +1,6 @@
 // The information-daemon call layer against loopback test daemons
 // (tests/peers/vqpeer.cpp): datagram and TCP exchanges, reference-number and
-// source-address matching, retries, the error-number mapping, wrong-master
+// source address and port matching, retries, the error-number mapping, wrong-master
 // redirection and the multicast order. Request and reply bytes are written
 // by hand from the header and record layouts:
 //   header  w0 = opCode << 16 | refCode, w1 = version 26 << 24, w2 = length, w3 = flags
@@ -159,6 +159,9 @@ TEST_F(KioCall, DatagramRoundTripTakesOnlyTheReplyToItsRequestFromItsDaemon) {
                                    // the right number from another address
                                    "reply-from 127.0.0.3 00 01 req:2:2 1a 00 00 00 00 00 00 08 00 00 00 00  "
                                    "00 00 00 03 63 6c 43 00",
+                                   // the right number from another port of the daemon's address
+                                   "reply-from 127.0.0.1 00 01 req:2:2 1a 00 00 00 00 00 00 08 00 00 00 00  "
+                                   "00 00 00 03 63 6c 44 00",
                                    "delay 50", kAnswerClA}),
                            udpOn("127.0.0.1")));
     configure(peer.udpPort());
@@ -483,11 +486,17 @@ TEST_F(KioCall, EnforcedMulticastPassesTheOpenMasterSlotBy) {
     EXPECT_EQ(hostA.requests().size(), 2u);
 }
 
+// A server host's answer counts only from its daemon's port: a forged one
+// from another socket of its address, sent first, is passed over.
 TEST_F(KioCall, ServerHostsAreAskedOneByOneWhenTheDaemonDoesNotKnowTheMaster) {
     TestPeer local;
     ASSERT_TRUE(local.start(script({"request udp repeat", answerCode("00 08")}), udpOn("127.0.0.1")));
     TestPeer hostA;
-    ASSERT_TRUE(hostA.start(script({"request udp repeat", kAnswerClA}), udpOn("127.0.0.2", local.udpPort())));
+    ASSERT_TRUE(hostA.start(script({"request udp repeat",
+                                    "reply-from 127.0.0.2 00 01 req:2:2 1a 00 00 00 00 00 00 08 00 00 00 00  "
+                                    "00 00 00 03 63 6c 42 00",
+                                    kAnswerClA}),
+                            udpOn("127.0.0.2", local.udpPort())));
     env.set("VQD_SERVER_HOSTS", "hostA");
     configure(local.udpPort(), "127.0.0.2 hostA\n");
 
