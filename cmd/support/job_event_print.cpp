@@ -60,9 +60,9 @@ std::string memPiece(const std::string &prefix, const char *label, int amount) {
         return strFormat(msg8(650, (std::string("%s") + label + ": %g %cbytes").c_str()).c_str(),
                          prefix.c_str(), static_cast<double>(scaled), VQD_UNIT_C[unit]);
     }
-    if (amount > 1024)
-        return strFormat(msg8(650, (std::string("%s") + label + ": %d Mbytes").c_str()).c_str(),
-                         prefix.c_str(), (amount + 512) / 1024);
+    if (amount > 1024)  // rounded in 64 bits: amount + 512 need not fit in an int
+        return strFormat(jdWide(msg8(650, (std::string("%s") + label + ": %d Mbytes").c_str())).c_str(),
+                         prefix.c_str(), (static_cast<long long>(amount) + 512) / 1024);
     return strFormat(msg8(651, (std::string("%s") + label + ": %d Kbytes").c_str()).c_str(), prefix.c_str(),
                      amount);
 }

@@ -43,6 +43,8 @@ TEST(JobMemoryUtilization, MaximumAndAverage) {
         {0, 500, " AVG MEM: 500 Kbytes\n"},
         {1024, 0, " MAX MEM: 1024 Kbytes\n"},
         {1536, 0, " MAX MEM: 2 Mbytes\n"},
+        // Rounded in 64 bits: the largest amount still shows its true figure.
+        {2147483647, 2147483136, " MAX MEM: 2097152 Mbytes;  AVG MEM: 2097152 Mbytes\n"},
     };
     for (const Case &c : cases) {
         JobRecord r;
