@@ -185,9 +185,9 @@ bool appendEntry(condHostEnt *ents, int *n, const char *name, const hostInfoEnt 
     return copyHostInfo(e.hostEnt, host, name) == 0;
 }
 
-// The condensed entries of the hosts, in reply order: one per condensed
-// group that takes a host, one per host no group took. *count their number.
-condHostEnt *condense(const hostDataReply *hosts, const groupInfoReply *groups, int *count) {
+}  // namespace
+
+condHostEnt *condenseHosts_(const hostDataReply *hosts, const groupInfoReply *groups, int meshgate, int *count) {
     *count = 0;
     const int numGroups = groups != nullptr ? groups->numGroups : 0;
     const size_t room = static_cast<size_t>(hosts->numHosts) + static_cast<size_t>(numGroups) + 1;
@@ -199,15 +199,10 @@ condHostEnt *condense(const hostDataReply *hosts, const groupInfoReply *groups, 
     int n = 0;
     for (int h = 0; h < hosts->numHosts; h++) {
         const hostInfoEnt &host = hosts->hosts[h];
-        const int mode = isServerMeshgate();
-        if (mode < 0) {
-            freeEntries(ents, n);
-            return nullptr;
-        }
         bool placed = false;
         for (int g = 0; g < numGroups; g++) {
             const groupInfoEnt &group = groups->groups[g];
-            if (!groupTakes(group, host, mode == 1)) continue;
+            if (!groupTakes(group, host, meshgate == 1)) continue;
             condHostEnt *e = nullptr;
             for (int i = 0; i < n && e == nullptr; i++)
                 if (ents[i].name != nullptr && strcmp(ents[i].name, group.group) == 0) e = &ents[i];
@@ -237,8 +232,6 @@ condHostEnt *condense(const hostDataReply *hosts, const groupInfoReply *groups, 
     *count = n;
     return ents;
 }
-
-}  // namespace
 
 int copyHostInfo(hostInfoEnt *dest, const hostInfoEnt *src, const char *name) {
     if (dest == nullptr || src == nullptr) return -1;
@@ -382,7 +375,8 @@ condHostEnt *vqb_hostinfo_cond(char **names, int *numHosts, const char *resReq, 
     condHostEnt *ents = nullptr;
     if (reply.condensed) {
         int count = 0;
-        ents = condense(hosts, reply.both.groupReply, &count);
+        const int mode = isServerMeshgate();
+        if (mode >= 0) ents = condenseHosts_(hosts, reply.both.groupReply, mode, &count);
         if (ents != nullptr) *numHosts = count;
     } else {
         ents = static_cast<condHostEnt *>(calloc(1, sizeof(condHostEnt)));
