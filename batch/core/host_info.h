@@ -53,7 +53,8 @@ condHostEnt *vqb_hostinfo_cond(char **names, int *numHosts, const char *resReq, 
 // "allremote" every host of another; with `meshgate` 1 a group takes only
 // hosts of its own cluster part, named without it, and "all" takes them all.
 // Null with *count 0 for no host, or with vqberrno 55.
-condHostEnt *condenseHosts_(const hostDataReply *hosts, const groupInfoReply *groups, int meshgate, int *count);
+condHostEnt *condenseHosts_(const hostDataReply *hosts, const groupInfoReply *groups, int meshgate,
+                            int *count);
 
 // `names`: host, host-group or cluster names, or null; *numHosts on entry the
 // number of names (0: all hosts; 1 with null names: the local host). On

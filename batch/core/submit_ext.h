@@ -38,7 +38,8 @@ void freeSubmitExt(submit_ext **ext);
 submit_ext *copySubmitExt(const submit_ext *ext);
 
 // Appends (key, value) to the counted array (created when *kv is null); the
-// copies of both texts are the array's. Null texts are stored as empty texts. 0, or -1 for a null argument or no memory.
+// copies of both texts are the array's. Null texts are stored as empty
+// texts. 0, or -1 for a null argument or no memory.
 int addKeyValue(keyVal **kv, int *count, const char *key, const char *value);
 
 // Copies `src` into `dst` (releasing what dst held), naming the copy with

@@ -73,6 +73,10 @@ void BM_CondenseHosts(benchmark::State &state) {
     }
     state.SetComplexityN(n);
 }
-BENCHMARK(BM_CondenseHosts)->RangeMultiplier(2)->Range(1024, 8192)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_CondenseHosts)
+    ->RangeMultiplier(2)
+    ->Range(1024, 8192)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

@@ -308,7 +308,8 @@ TEST_F(Route, NoDescriptorForTheSocketIsALocalFailure) {
     env->env.set("VQB_NTRIES", "4");  // bounds the tries of a library that would retry
     init();
     Request first(6);
-    ASSERT_EQ(callmaster(nullptr, first.data(), first.len(), &first.reply, &first.hdr, nullptr, 0, nullptr), 0);
+    ASSERT_EQ(callmaster(nullptr, first.data(), first.len(), &first.reply, &first.hdr, nullptr, 0, nullptr),
+              0);
     Request r(6);
     vqtest::CaptureFd err(2);
     int cc;

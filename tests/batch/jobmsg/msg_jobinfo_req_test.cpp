@@ -64,8 +64,8 @@ TEST(JobInfoReq, DecodesEachVersionWithItsDefaults) {
         EXPECT_EQ(r.submitExt == nullptr, v < 23);
         if (v < 23) {
             // No set: the five texts it carries are empty texts.
-            for (const char *t : {r.jobDescription, r.projectName, r.jobGroupName, r.serviceClassName,
-                                  r.licenseProjectName})
+            for (const char *t :
+                 {r.jobDescription, r.projectName, r.jobGroupName, r.serviceClassName, r.licenseProjectName})
                 EXPECT_STREQ(t, "");
         } else {
             EXPECT_STREQ(r.jobDescription, "d");
