@@ -35,9 +35,27 @@ int askClusters(int *numClusters, char **names, int count, void *reply, vqdBodyC
 rmbInfoReply gPlain;
 cInfoReply gExt;
 
+// The extension of the last extended reply, held (as the entries are by the
+// decoder) until the next cluster query. Its entries are not touched: a
+// plain query may have replaced them already.
+void releaseExtension() {
+    cInfoReply ext{};
+    ext.numFirst = gExt.numFirst;
+    ext.first = gExt.first;
+    ext.numSecond = gExt.numSecond;
+    ext.second = gExt.second;
+    XDR x{};
+    x.x_op = XDR_FREE;
+    VQDHeader h{};
+    h.version = CINFO_EXT_VERSION;
+    xdr_cInfoReply(&x, &ext, &h);
+    gExt = cInfoReply{};
+}
+
 }  // namespace
 
 rmbCluInfoEnt *vqb_clusterinfo(int *numClusters, char **clusterNames, int count) {
+    releaseExtension();
     gPlain = rmbInfoReply{};
     if (askClusters(numClusters, clusterNames, count, &gPlain, [](XDR *x, void *b, VQDHeader *h) {
             return xdr_rmbInfoReply(x, static_cast<rmbInfoReply *>(b), h);
@@ -48,7 +66,7 @@ rmbCluInfoEnt *vqb_clusterinfo(int *numClusters, char **clusterNames, int count)
 }
 
 clusterInfoExRec *vqb_clusterinfoEx(int *numClusters, char **clusterNames, int count) {
-    gExt = cInfoReply{};
+    releaseExtension();
     if (askClusters(numClusters, clusterNames, count, &gExt, [](XDR *x, void *b, VQDHeader *h) {
             return xdr_cInfoReply(x, static_cast<cInfoReply *>(b), h);
         }) < 0)

@@ -1,14 +1,16 @@
 // The batch view of clusters: the cluster query to the master batch daemon
 // (request code 24) in its plain and extended forms.
 //
-// The cluster entries live in the cluster-reply decoder's storage and are
-// replaced by the next cluster query. One thread per process.
+// The cluster entries live in the cluster-reply decoder's storage, the
+// extension's pair arrays in this module's; both are released by the next
+// cluster query. One thread per process.
 #pragma once
 
 #include "batch/objmsg/msg_cluster.h"
 
 // The extended result: the entries, then the reply's extension as decoded.
-// The record and the two pair arrays are the caller's.
+// The record is the caller's; the entries and the two pair arrays stay valid
+// until the next cluster query.
 struct clusterInfoExRec {
     rmbCluInfoEnt *clusterEnts;
     int32_t extWord;

@@ -35,6 +35,7 @@ namespace {
 // Base-library error numbers this module tests.
 constexpr int kVqeTimeout = 12;
 constexpr int kVqeConnect = 70;
+constexpr int kVqeSocket = 7;
 
 // Port the master batch daemon listens on in debug set-ups.
 constexpr uint16_t kDebugHbdPort = 40000;
@@ -89,6 +90,15 @@ int openConnect(SockAddr *addr, int timeout, int privPort) {
         return -2;
     }
     return chfd;
+}
+
+// The error of a channel that could not be made: a process or system out of
+// descriptors is this host's own failure, reported as the system call's
+// ("System call failed: Too many open files") so that no caller waits for a
+// master to come back; anything else fails in the base library.
+int noChannelError(void) {
+    const bool noDescriptor = vqerrno == kVqeSocket && (errno == EMFILE || errno == ENFILE);
+    return noDescriptor ? VQBE_SYS_CALL : VQBE_VQDLIB;
 }
 
 // Low 16 bits of an integer parameter; -1 when the text is no integer.
@@ -167,7 +177,7 @@ int serv_connect(const char *host, uint16_t port, int timeout, int privPort) {
 
     int chfd = openConnect(&addr, timeout, privPort);
     if (chfd == -1) {
-        vqberrno = VQBE_VQDLIB;
+        vqberrno = noChannelError();
         return -1;
     }
     if (chfd == -2) {
@@ -187,7 +197,7 @@ int serv_connect(const char *host, uint16_t port, int timeout, int privPort) {
         if (sockaddr_cmpaddr(&again.sa, &addr.sa) != 0) {
             chfd = openConnect(&again, timeout, privPort);
             if (chfd == -1) {
-                vqberrno = VQBE_VQDLIB;
+                vqberrno = noChannelError();
                 return -1;
             }
         } else {
@@ -245,8 +255,11 @@ int handShake_(int chfd, char doIt, int timeout) {
         return -1;
     }
     if (replyHdr.opCode != VQB_HANDSHAKE_OK) {
-        vqberrno = replyHdr.opCode;  // int16: sign-extended
-        if (logOn(LC_TRACE)) vq_syslog(LOG_DEBUG, "handShake_: hubd returned error code <%d>", vqberrno);
+        // int16: sign-extended. A daemon answering "no error" has not agreed
+        // either, and the failed request must still carry an error.
+        const int code = replyHdr.opCode;
+        vqberrno = code != 0 ? code : VQBE_PROTOCOL;
+        if (logOn(LC_TRACE)) vq_syslog(LOG_DEBUG, "handShake_: hubd returned error code <%d>", code);
         return -1;
     }
     return 0;

@@ -62,8 +62,9 @@ extern time_t preConnTime;
 // root and _vqb_nonPriviledgePort is 0. After a failed connect the host's
 // address is resolved again and, when it changed, tried once more.
 // The channel number, or -1 with vqberrno 23 (no address, or it cannot be
-// refreshed), 53 (no channel; connect failed otherwise), 64 (connect timed
-// out) or 65 (connection refused).
+// refreshed), 54 (no socket: this process or the system is out of
+// descriptors), 53 (no channel otherwise; connect failed otherwise), 64
+// (connect timed out) or 65 (connection refused).
 int serv_connect(const char *host, uint16_t port, int timeout, int privPort);
 
 // One exchange with the daemon on host:port (network byte order).
@@ -98,7 +99,7 @@ int call_server(const char *host, uint16_t port, char *req, int reqLen, char **r
 // The handshake on an open channel: a header of code 1024 with length 0, then
 // the daemon's answer within timeout seconds; 1023 accepts. With doIt 0: 0 at
 // once. 0, or -1 with vqberrno 61 (encoding), 53 (exchange) or the daemon's
-// answer (sign-extended 16 bits).
+// answer (sign-extended 16 bits; 60 for an answer of 0).
 int handShake_(int chfd, char doIt, int timeout);
 
 // Reads one reply from a socket the caller owns: the header, then a body of

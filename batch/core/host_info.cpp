@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/conf/line_reader.h"
@@ -129,28 +131,67 @@ const char *clusterPart(const char *name) {
     return at != nullptr ? at + 1 : nullptr;
 }
 
-// Whether `group` takes the host (condensed, with members, one matching).
-bool groupTakes(const groupInfoEnt &group, const hostInfoEnt &host, bool meshgate) {
-    if (!(group.flags & kCondensedGroup) || group.memberList == nullptr || strcmp(group.memberList, "-") == 0)
-        return false;
-    const char *hostCluster = clusterPart(host.host);
-    std::string match = host.host;
-    if (meshgate) {
-        const char *groupCluster = group.group != nullptr ? clusterPart(group.group) : nullptr;
-        if ((hostCluster == nullptr) != (groupCluster == nullptr)) return false;
-        if (hostCluster != nullptr && strcmp(hostCluster, groupCluster) != 0) return false;
-        if (hostCluster != nullptr) match.resize(static_cast<size_t>(hostCluster - 1 - host.host));
+// The groups of one reply by the words of their member lists, built once per
+// reply so that each host finds its groups without reading every list.
+// Only condensed groups with a name and a member list other than "-" are
+// kept; a group appears once per word however often the word repeats.
+struct GroupIndex {
+    std::unordered_map<std::string, std::vector<int>> byWord;  // group positions, ascending
+    std::vector<int> all, allRemote;                           // groups listing "all", "allremote"
+    std::vector<const char *> cluster;                         // each group's cluster part, or null
+
+    explicit GroupIndex(const groupInfoReply *groups) {
+        const int numGroups = groups != nullptr ? groups->numGroups : 0;
+        cluster.resize(static_cast<size_t>(numGroups > 0 ? numGroups : 0));
+        for (int g = 0; g < numGroups; g++) {
+            const groupInfoEnt &group = groups->groups[g];
+            if (!(group.flags & kCondensedGroup) || group.group == nullptr || group.memberList == nullptr ||
+                strcmp(group.memberList, "-") == 0)
+                continue;
+            cluster[static_cast<size_t>(g)] = clusterPart(group.group);
+            char *cursor = group.memberList;
+            for (char *word; (word = getNextWord_(&cursor)) != nullptr;) {
+                once(byWord[word], g);
+                if (strcmp(word, "all") == 0) once(all, g);
+                if (strcmp(word, "allremote") == 0) once(allRemote, g);
+            }
+        }
     }
-    const bool remote = hostCluster != nullptr;
-    char *cursor = group.memberList;
-    for (char *word; (word = getNextWord_(&cursor)) != nullptr;) {
-        if (match == word) return true;
-        if (meshgate ? strcmp(word, "all") == 0
-                     : (strcmp(word, "all") == 0 && !remote) || (strcmp(word, "allremote") == 0 && remote))
-            return true;
+
+    static void once(std::vector<int> &list, int g) {
+        if (list.empty() || list.back() != g) list.push_back(g);
     }
-    return false;
-}
+
+    // The groups that take `host`, ascending: those naming it (with
+    // `meshgate`, by the name before its at-sign and only of its own cluster
+    // part), and by "all" every host of this cluster or by "allremote" every
+    // host of another (with `meshgate`, "all" every host of the cluster part).
+    void takers(const hostInfoEnt &host, bool meshgate, std::vector<int> *out) const {
+        out->clear();
+        const char *hostCluster = clusterPart(host.host);
+        const bool remote = hostCluster != nullptr;
+        std::string match = host.host;
+        if (meshgate && remote) match.resize(static_cast<size_t>(hostCluster - 1 - host.host));
+        static const std::vector<int> none;
+        auto named = byWord.find(match);
+        const std::vector<int> &byName = named != byWord.end() ? named->second : none;
+        const std::vector<int> &byAll = meshgate || !remote ? all : allRemote;
+        // The two ascending lists merged, a group in both taken once.
+        size_t i = 0, j = 0;
+        while (i < byName.size() || j < byAll.size()) {
+            const bool fromName = j == byAll.size() || (i < byName.size() && byName[i] <= byAll[j]);
+            const int g = fromName ? byName[i] : byAll[j];
+            if (fromName) i++;
+            if (j < byAll.size() && byAll[j] == g) j++;
+            if (meshgate) {
+                const char *groupCluster = cluster[static_cast<size_t>(g)];
+                if ((hostCluster == nullptr) != (groupCluster == nullptr)) continue;
+                if (remote && strcmp(hostCluster, groupCluster) != 0) continue;
+            }
+            out->push_back(g);
+        }
+    }
+};
 
 // Room for the encoded request: its counted names, the extra local host
 // name when one follows them, the resource requirement and 124 bytes more.
@@ -185,9 +226,10 @@ bool appendEntry(condHostEnt *ents, int *n, const char *name, const hostInfoEnt 
     return copyHostInfo(e.hostEnt, host, name) == 0;
 }
 
-// The condensed entries of the hosts, in reply order: one per condensed
-// group that takes a host, one per host no group took. *count their number.
-condHostEnt *condense(const hostDataReply *hosts, const groupInfoReply *groups, int *count) {
+}  // namespace
+
+condHostEnt *condenseHosts_(const hostDataReply *hosts, const groupInfoReply *groups, int meshgate,
+                            int *count) {
     *count = 0;
     const int numGroups = groups != nullptr ? groups->numGroups : 0;
     const size_t room = static_cast<size_t>(hosts->numHosts) + static_cast<size_t>(numGroups) + 1;
@@ -197,38 +239,33 @@ condHostEnt *condense(const hostDataReply *hosts, const groupInfoReply *groups, 
         return nullptr;
     }
     int n = 0;
-    for (int h = 0; h < hosts->numHosts; h++) {
-        const hostInfoEnt &host = hosts->hosts[h];
-        const int mode = isServerMeshgate();
-        if (mode < 0) {
-            freeEntries(ents, n);
-            return nullptr;
-        }
-        bool placed = false;
-        for (int g = 0; g < numGroups; g++) {
-            const groupInfoEnt &group = groups->groups[g];
-            if (!groupTakes(group, host, mode == 1)) continue;
-            condHostEnt *e = nullptr;
-            for (int i = 0; i < n && e == nullptr; i++)
-                if (ents[i].name != nullptr && strcmp(ents[i].name, group.group) == 0) e = &ents[i];
-            if (e == nullptr) {
-                if (!appendEntry(ents, &n, group.group, &host)) {
-                    freeEntries(ents, n);
-                    vqberrno = VQBE_NO_MEM;
-                    return nullptr;
+    try {
+        const GroupIndex index(groups);
+        std::unordered_map<std::string, int> entryOf;  // a group name's entry
+        std::vector<int> takers;
+        for (int h = 0; h < hosts->numHosts; h++) {
+            const hostInfoEnt &host = hosts->hosts[h];
+            index.takers(host, meshgate == 1, &takers);
+            for (int g : takers) {
+                const groupInfoEnt &group = groups->groups[g];
+                auto found = entryOf.find(group.group);
+                condHostEnt *e;
+                if (found == entryOf.end()) {
+                    if (!appendEntry(ents, &n, group.group, &host)) throw std::bad_alloc();
+                    entryOf.emplace(group.group, n - 1);
+                    e = &ents[n - 1];
+                } else {
+                    e = &ents[found->second];
+                    addIntoGroup(e->hostEnt, &host);
                 }
-                e = &ents[n - 1];
-            } else {
-                addIntoGroup(e->hostEnt, &host);
+                countStatus(e, host.status);
             }
-            countStatus(e, host.status);
-            placed = true;
+            if (takers.empty() && !appendEntry(ents, &n, nullptr, &host)) throw std::bad_alloc();
         }
-        if (!placed && !appendEntry(ents, &n, nullptr, &host)) {
-            freeEntries(ents, n);
-            vqberrno = VQBE_NO_MEM;
-            return nullptr;
-        }
+    } catch (const std::bad_alloc &) {
+        freeEntries(ents, n);
+        vqberrno = VQBE_NO_MEM;
+        return nullptr;
     }
     if (n == 0) {
         free(ents);
@@ -237,8 +274,6 @@ condHostEnt *condense(const hostDataReply *hosts, const groupInfoReply *groups, 
     *count = n;
     return ents;
 }
-
-}  // namespace
 
 int copyHostInfo(hostInfoEnt *dest, const hostInfoEnt *src, const char *name) {
     if (dest == nullptr || src == nullptr) return -1;
@@ -382,7 +417,8 @@ condHostEnt *vqb_hostinfo_cond(char **names, int *numHosts, const char *resReq, 
     condHostEnt *ents = nullptr;
     if (reply.condensed) {
         int count = 0;
-        ents = condense(hosts, reply.both.groupReply, &count);
+        const int mode = isServerMeshgate();
+        if (mode >= 0) ents = condenseHosts_(hosts, reply.both.groupReply, mode, &count);
         if (ents != nullptr) *numHosts = count;
     } else {
         ents = static_cast<condHostEnt *>(calloc(1, sizeof(condHostEnt)));

@@ -10,6 +10,8 @@
 
 #include "batch/objmsg/msg_host.h"
 
+struct groupInfoReply;
+
 // Query options.
 #define HOST_INFO_CONDENSED 0x8     // one entry per condensed host group
 #define HOST_INFO_LOCAL_EXTRA 0x80  // one extra name (the local host) follows
@@ -42,6 +44,17 @@ struct condHostEnt {
 // decoder's until the next host query. Null with vqberrno 0 when no host
 // matched; null with vqberrno unchanged when the Meshgate mode cannot be had.
 condHostEnt *vqb_hostinfo_cond(char **names, int *numHosts, const char *resReq, int options);
+
+// The condensing step of vqb_hostinfo_cond on a decoded reply: the entries in
+// reply order, one per condensed group (flag 0x2, a member list other than
+// "-") that takes a host and one per host that no such group takes, *count
+// their number; owned as vqb_hostinfo_cond's. A group takes a host that its
+// member list names, and by "all" every host of this cluster and by
+// "allremote" every host of another; with `meshgate` 1 a group takes only
+// hosts of its own cluster part, named without it, and "all" takes them all.
+// Null with *count 0 for no host, or with vqberrno 55.
+condHostEnt *condenseHosts_(const hostDataReply *hosts, const groupInfoReply *groups, int meshgate,
+                            int *count);
 
 // `names`: host, host-group or cluster names, or null; *numHosts on entry the
 // number of names (0: all hosts; 1 with null names: the local host). On

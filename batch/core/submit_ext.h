@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/wire/xdr_prim.h"
+#include "batch/objmsg/msg_app.h"  // keyVal, the pair the messages carry
 
 struct submit_ext {
     int32_t count;  // number of pairs
@@ -36,13 +37,9 @@ void freeSubmitExt(submit_ext **ext);
 // list or when memory runs out.
 submit_ext *copySubmitExt(const submit_ext *ext);
 
-struct keyVal {
-    char *key;    // owned
-    char *value;  // owned
-};
-
-// Appends (key, value) to the counted array (created when *kv is null); null
-// texts are stored as empty texts. 0, or -1 for a null argument or no memory.
+// Appends (key, value) to the counted array (created when *kv is null); the
+// copies of both texts are the array's. Null texts are stored as empty
+// texts. 0, or -1 for a null argument or no memory.
 int addKeyValue(keyVal **kv, int *count, const char *key, const char *value);
 
 // Copies `src` into `dst` (releasing what dst held), naming the copy with

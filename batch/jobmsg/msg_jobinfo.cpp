@@ -2,7 +2,7 @@
 //
 // Wire order of xdr_jobInfoReply ("from N": read from a header of version N
 // on, older records get the default; "N both": coded only from N):
-//   jobType, auxText1, auxText2, counter[0..7]   from 5 (1, null, null, 0)
+//   jobType, auxText1, auxText2, counter[0..7]   5 both (1, null, null, 0)
 //   (jobType 2: the job-group form, and the record ends)
 //   job number, jStatus, reasons, subreasons, startTime, endTime, cpuTime,
 //   numExHosts, nIdx, numReasons, userId, user
@@ -562,8 +562,9 @@ bool_t xdr_jobInfoReply(XDR *xdrs, jobInfoReply *reply, VQDHeader *hdr) {
     if (xdrs == nullptr || reply == nullptr || hdr == nullptr) return FALSE;
     if (xdrs->x_op == XDR_FREE) return freeRecord(reply, hdr);
     if (reply->user == nullptr || reply->subReq == nullptr) return FALSE;
-    if (xdrs->x_op == XDR_ENCODE && hdr->version < 5) decodeDefaults1(reply);
-    if (from(xdrs, hdr, 5)) {
+    // Row 1 travels both ways from 5 only; below it both sides keep its
+    // defaults in the record.
+    if (both(hdr, 5)) {
         if (!xdr_int(xdrs, &reply->jobType) || !xdr_var_string(xdrs, &reply->auxText1) ||
             !xdr_var_string(xdrs, &reply->auxText2))
             return fail("xdr_int | xdr_var_string");

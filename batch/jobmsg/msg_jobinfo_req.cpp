@@ -108,6 +108,11 @@ bool_t xdr_jobInfoReq(XDR *xdrs, jobInfoReq *req, VQDHeader *hdr) {
     if (hdr->version >= JOBINFO_SET_VERSION) {
         bool ok = xdrs->x_op == XDR_ENCODE ? encodeReqSet(xdrs, req) : decodeReqSet(xdrs, req);
         if (!ok) return FALSE;
+    } else if (xdrs->x_op == XDR_DECODE) {
+        // An older message has no set: its five texts read as empty texts.
+        for (char **p : {&req->jobDescription, &req->projectName, &req->jobGroupName, &req->serviceClassName,
+                         &req->licenseProjectName})
+            if (!newEmpty(p)) return FALSE;
     }
     if (hdr->version >= JOBINFO_SRCCLUSTER_VERSION && !xdr_var_string(xdrs, &req->sourceClusterName))
         return FALSE;

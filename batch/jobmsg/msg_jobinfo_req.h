@@ -56,11 +56,12 @@ struct jobInfoQuery {
 // userName, job number, options, queueName, hostName, jobName, array index
 // (from 8), appName (from 17; older: a new empty text), the id-keyed set
 // (from 23: 24 jobDescription, every submitExt pair, 25 projectName, 26
-// jobGroupName, 27 serviceClassName, 28 licenseProjectName), sourceClusterName
-// (from 26 both ways). Decoding keeps set entries 24-28 in their fields and
-// 1003, 1005 and 1009 in submitExt (which starts as none), and drops others.
-// Every text must be set for encoding; more than 25 extension pairs fail. A
-// failed decode leaves what it decoded for the free direction.
+// jobGroupName, 27 serviceClassName, 28 licenseProjectName; older: the five
+// texts are new empty texts), sourceClusterName (from 26 both ways).
+// Decoding keeps set entries 24-28 in their fields and 1003, 1005 and 1009
+// in submitExt (which starts as none), and drops others. Every text must be
+// set for encoding; more than 25 extension pairs fail. A failed decode leaves
+// what it decoded for the free direction.
 bool_t xdr_jobInfoReq(XDR *xdrs, jobInfoReq *req, VQDHeader *hdr);
 
 // numColumns, the low word of each column, queryString, and from version 26

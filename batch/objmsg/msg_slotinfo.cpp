@@ -95,7 +95,10 @@ bool_t xdr_hostSRInfoEnt(XDR *xdrs, hostSRInfoEnt *ent, VQDHeader *hdr) {
     for (int i = 0; ok && i < 8; i++) ok = xdr_int(xdrs, &ent->values[i]);
     ok = ok && xdr_int(xdrs, &ent->numSR) && prepareArray(xdrs, ent->numSR, &ent->SRInfo, kMinSRItem) &&
          codeElements<xdr_SRInfoEnt>(xdrs, ent->numSR, &ent->SRInfo, hdr);
-    if (ok && jobmsgCarries_(xdrs, hdr, HOSTSRINFO_LAST_VALUE_VERSION)) ok = xdr_int(xdrs, &ent->lastValue);
+    // Both ways from its version: an older peer neither sends nor reads it
+    // (no header: the newest form).
+    if (ok && (hdr == nullptr || hdr->version >= HOSTSRINFO_LAST_VALUE_VERSION))
+        ok = xdr_int(xdrs, &ent->lastValue);
     if (!ok && decoding) {
         free(ent->hostName);
         free(ent->SRInfo);

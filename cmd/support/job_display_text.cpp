@@ -16,6 +16,18 @@ std::string jdDispTime(time_t t) { return jdStr(i18n_ctime(vq_catd, vqbDisplayYe
 
 std::string jdFullTime(time_t t) { return jdStr(i18n_ctime(vq_catd, 1, &t)); }
 
+std::string jdWide(std::string f) {
+    for (size_t i = 0; i + 1 < f.size(); i++) {
+        if (f[i] != '%') continue;
+        if (f[i + 1] == '%') {
+            i++;
+            continue;
+        }
+        if (f[i + 1] == 'd') return f.insert(i + 1, "ll");
+    }
+    return f;
+}
+
 void jdPrt(const std::string &piece) { prtLine(piece.c_str()); }
 
 bool jdShortHostList(void) {

@@ -27,6 +27,11 @@ std::string jdDispTime(time_t t);
 // A time in the full form, always with the year (form 1).
 std::string jdFullTime(time_t t);
 
+// `format` with its first "%d" widened to "%lld", for a figure that the
+// display computes in 64 bits from two ints (a sum of seconds, a rounded
+// amount) while the catalogue text keeps its "%d".
+std::string jdWide(std::string format);
+
 // Hands a piece to prtLine.
 void jdPrt(const std::string &piece);
 

@@ -1,6 +1,7 @@
 // Job event detail printers; see cmd/support/job_event_print.h.
 #include "cmd/support/job_event_print.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,9 +61,9 @@ std::string memPiece(const std::string &prefix, const char *label, int amount) {
         return strFormat(msg8(650, (std::string("%s") + label + ": %g %cbytes").c_str()).c_str(),
                          prefix.c_str(), static_cast<double>(scaled), VQD_UNIT_C[unit]);
     }
-    if (amount > 1024)
-        return strFormat(msg8(650, (std::string("%s") + label + ": %d Mbytes").c_str()).c_str(),
-                         prefix.c_str(), (amount + 512) / 1024);
+    if (amount > 1024)  // rounded in 64 bits: amount + 512 need not fit in an int
+        return strFormat(jdWide(msg8(650, (std::string("%s") + label + ": %d Mbytes").c_str())).c_str(),
+                         prefix.c_str(), (static_cast<long long>(amount) + 512) / 1024);
     return strFormat(msg8(651, (std::string("%s") + label + ": %d Kbytes").c_str()).c_str(), prefix.c_str(),
                      amount);
 }
@@ -199,12 +200,16 @@ void prtExternalMsgs(jobInfoEnt *job) {
     printf("\n");
     const bool longList =
         osInvokerEnv_("VQB_LONG_MSGLIST") != nullptr || vqbParams[BP_VQB_LONG_MSGLIST].paramValue != nullptr;
-    int next = 0;
+    // Placeholder rows stand for the indices without a message below the
+    // record's message count: an index the master sends, however large,
+    // adds no more rows than the record holds messages.
+    long long next = 0;
     for (int k = 0; k < job->numExternalMsg && job->externalMsg != nullptr; k++) {
         const jobExternalMsgReply *m = job->externalMsg[k];
         if (m == nullptr) continue;
-        for (; next < m->msgIdx; next++)
-            printf(" %-6d %-10s %-14s %-35s %-10s\n", next, "    -", "       -", "                 -",
+        const long long upTo = std::min<long long>(m->msgIdx, job->numExternalMsg);
+        for (; next < upTo; next++)
+            printf(" %-6lld %-10s %-14s %-35s %-10s\n", next, "    -", "       -", "                 -",
                    "    -");
         time_t posted = m->postTime;
         const std::string when = jdStr(i18n_ctime(vq_catd, 4, &posted));
@@ -219,7 +224,7 @@ void prtExternalMsgs(jobInfoEnt *job) {
                 printf("%s%s \n", std::string(34, ' ').c_str(),
                        strFormat(msg8(1452, "%-35.35s").c_str(), desc.substr(at, kMsgWidth).c_str()).c_str());
         }
-        next = m->msgIdx + 1;
+        next = static_cast<long long>(m->msgIdx) + 1;
     }
 }
 

@@ -94,11 +94,11 @@ void prtFinished(jobInfoEnt *job, time_t finish) {
         std::string pad(std::min(jdDispTime(job->endTime).size() + 1, kMaxPad), ' ');
         for (int i = 0; i < job->numhRusage; i++) {
             const hRusage &h = job->hRusage[i];
+            const long long cpu = static_cast<long long>(h.utime) + h.stime;  // need not fit in an int
             if (unFormatSig)
-                jdPrt(strFormat(" HOST: %s; CPU_TIME: %d seconds\n", jdStr(h.host), h.utime + h.stime));
+                jdPrt(strFormat(" HOST: %s; CPU_TIME: %lld seconds\n", jdStr(h.host), cpu));
             else
-                jdPrt(strFormat("%s HOST: %s; CPU_TIME: %d seconds\n", pad.c_str(), jdStr(h.host),
-                                h.utime + h.stime));
+                jdPrt(strFormat("%s HOST: %s; CPU_TIME: %lld seconds\n", pad.c_str(), jdStr(h.host), cpu));
         }
     }
     if (job->jStatus == kStatusExit && job->exitInfo != -1) {

@@ -21,6 +21,10 @@ const int kHpcShortPidList = 0x2;
 
 std::string msg8(int num, const char *text) { return jdMsg(8, num, text); }
 
+// User plus system seconds: two ints of the master's whose sum need not fit
+// in one.
+long long cpuSeconds(int32_t user, int32_t sys) { return static_cast<long long>(user) + sys; }
+
 // The separators of formatted and unformatted output.
 struct Mode {
     bool unformatted;
@@ -139,8 +143,8 @@ int prtJobRusage(jobInfoEnt *job) {
         if (ru.utime != 0 || ru.stime != 0) {
             jdPrt(strFormat("%s: %s.%s", t.c_str(), msg8(644, "Resource usage collected").c_str(), m.end));
             jdPrt(m.indent);
-            jdPrt(strFormat(msg8(645, "The CPU time used is %d seconds.%s").c_str(), ru.utime + ru.stime,
-                            m.end));
+            jdPrt(strFormat(jdWide(msg8(645, "The CPU time used is %d seconds.%s")).c_str(),
+                            cpuSeconds(ru.utime, ru.stime), m.end));
         }
         return 0;
     }
@@ -151,7 +155,8 @@ int prtJobRusage(jobInfoEnt *job) {
     jdPrt(strFormat("%s: %s.%s", t.c_str(), msg8(646, "Resource usage collected").c_str(), m.end));
     if (ru.utime > 0 || ru.stime > 0) {
         jdPrt(m.indent);
-        jdPrt(strFormat(msg8(647, "The CPU time used is %d seconds.%s").c_str(), ru.utime + ru.stime, m.end));
+        jdPrt(strFormat(jdWide(msg8(647, "The CPU time used is %d seconds.%s")).c_str(),
+                        cpuSeconds(ru.utime, ru.stime), m.end));
     }
     if (job->idleFactor >= 0.0f)
         jdPrt(strFormat(msg8(657, "%sIDLE_FACTOR(cputime/runtime): %6.2f%s%s").c_str(), m.indent.c_str(),
@@ -187,7 +192,7 @@ int prtJobRusage(jobInfoEnt *job) {
         jdPrt(m.indent);
         jdPrt(amount("", "MEM", hr.mem, ""));
         jdPrt(amount(swapPrefix, "SWAP", hr.swap, ";"));
-        jdPrt(strFormat(" CPU_TIME: %d seconds%s%s", hr.utime + hr.stime, m.semi, m.end));
+        jdPrt(strFormat(" CPU_TIME: %lld seconds%s%s", cpuSeconds(hr.utime, hr.stime), m.semi, m.end));
         for (int e = 0; e < hr.extendInfo.count && hr.extendInfo.params != nullptr; e++) {
             const param_entry &p = hr.extendInfo.params[e];
             if (!jdHas(p.key)) continue;

@@ -205,12 +205,15 @@ int printThresholds(const float *schedThresholds, const float *stopThresholds, c
     }
     printf("%s", "           r15s   r1m  r15m   ut      pg    io   ls    it    tmp    swp    mem\n");
     fillThresholdCells(schedThresholds, st.sched, schedBusy, nIdx, info);
+    // A record of fewer indices than the built-in ones prints only its own
+    // cells: the others hold what an earlier record left.
+    const int builtin = nIdx < kBuiltinIdx ? nIdx : kBuiltinIdx;
     printf(" loadSched");
-    printCells(st.sched, 0, kBuiltinIdx, info, false);
+    printCells(st.sched, 0, builtin, info, false);
     if (stopThresholds != nullptr) {
         printf("\n loadStop ");
         fillThresholdCells(stopThresholds, st.stop, stopBusy, nIdx, info);
-        printCells(st.stop, 0, kBuiltinIdx, info, false);
+        printCells(st.stop, 0, builtin, info, false);
     }
     printf("\n");
     int start = kBuiltinIdx;

@@ -22,7 +22,8 @@
 
 // Prints the threshold table: the head line, the scheduling row, the stop
 // row (when stopThresholds is given), then the further indices in groups
-// that fit 80 columns. Busy arrays may be null. 0, or -1 (after "%s: %s()
+// that fit 80 columns; a record of fewer than 11 indices prints only its
+// own cells. Busy arrays may be null. 0, or -1 (after "%s: %s()
 // failed." on standard error) when the cells cannot be allocated.
 int printThresholds(const float *schedThresholds, const float *stopThresholds, const int32_t *schedBusy,
                     const int32_t *stopBusy, int nIdx, const vqInfo *info);

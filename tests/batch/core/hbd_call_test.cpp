@@ -155,7 +155,9 @@ TEST(CallServer, HandshakeAnsweredOtherwiseFailsWithThatCode) {
     struct Case {
         int answer;
         int want;
-    } cases[] = {{34, 34}, {0xfffe, -2}};  // the 16-bit code sign-extended
+    } cases[] = {{34, 34},
+                 {0xfffe, -2},  // the 16-bit code sign-extended
+                 {0, 60}};      // "no error" is no handshake: "Batch protocol error"
     for (const auto &c : cases) {
         vqtest::TestPeer peer;
         ASSERT_TRUE(peer.start(bctest::handshakeBlock(c.answer)));
@@ -164,7 +166,7 @@ TEST(CallServer, HandshakeAnsweredOtherwiseFailsWithThatCode) {
         Exchange ex;
         callPeer(peer, request(8), &ex);
         EXPECT_EQ(ex.cc, -2);
-        EXPECT_EQ(vqberrno, c.want);
+        EXPECT_EQ(vqberrno, c.want) << c.answer;
         EXPECT_EQ(ex.body, nullptr);
         peer.stop();
         EXPECT_EQ(peer.requests().size(), 1u);  // the request itself was never sent

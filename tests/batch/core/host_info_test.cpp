@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/hosts/name_service.h"
 #include "batch/core/batch_errno.h"
 #include "batch/core/host_info.h"
+#include "batch/objmsg/msg_usergroup.h"
 #include "tests/batch/core/batchcall_env.h"
 #include "tests/support/xdr_bytes.h"
 
@@ -284,6 +287,116 @@ TEST(HostCopy, OwnsNameWindowsAndThresholds) {
     free(dst.host);
     free(dst.windows);
     freeHostInfoEntExt(nullptr);
+}
+
+// ---- The condensing step on decoded replies ----
+
+// One condensed entry as text: name (or "-"), the record's name, the counts
+// ok/0x1/0x4171e/0x10/unreach/unavail, then maxJobs/numJobs/numRun/status.
+std::string entryText(const condHostEnt &e) {
+    char buf[512];
+    snprintf(buf, sizeof buf, "%s %s %d/%d/%d/%d/%d/%d %d/%d/%d/%x", e.name != nullptr ? e.name : "-",
+             e.hostEnt->host, e.numOk, e.numStatus01, e.numStatus4171e, e.numStatus10, e.numUnreach,
+             e.numUnavail, e.hostEnt->maxJobs, e.hostEnt->numJobs, e.hostEnt->numRun, e.hostEnt->status);
+    return buf;
+}
+
+struct CondenseCase {
+    const char *what;
+    int meshgate;
+    std::vector<std::pair<const char *, int>> hosts;  // name, status (maxJobs 1 + index, numJobs 1, numRun 1)
+    std::vector<std::tuple<const char *, const char *, int>> groups;  // name, members (null: none), flags
+    bool noGroups;                                                    // no group reply at all
+    std::vector<std::string> want;
+};
+
+// The entries of every case as the condensed view has always made them: in
+// reply order of the hosts, a host's groups in reply order, a group found by
+// its name.
+TEST(HostCondense, EntriesOfEveryKindOfGroup) {
+    const CondenseCase cases[] = {
+        {"same-named groups share one entry and count a host in both",
+         0,
+         {{"h1", 0}, {"h2", 0x40}, {"h3", 0}},
+         {{"G", "h1 h2", 2}, {"G", "h2 h3", 2}},
+         false,
+         {"G G 2/0/0/0/0/2 8/4/4/0"}},
+        {"all and allremote by the host's cluster part",
+         0,
+         {{"h1", 0}, {"r1@c1", 0x20}, {"r2@c2", 0}},
+         {{"gAll", "all", 2}, {"gRem", "allremote", 2}, {"gLit", "r1@c1 h1", 2}},
+         false,
+         {"gAll gAll 1/0/0/0/0/0 1/1/1/0", "gLit gLit 1/0/0/0/1/0 3/2/2/0", "gRem gRem 1/0/0/0/1/0 5/2/2/0"}},
+        {"a repeated member counts once",
+         0,
+         {{"h1", 0}, {"h2", 0x1}},
+         {{"gR", "h1 h1 h2 h1", 2}},
+         false,
+         {"gR gR 1/1/0/0/0/0 3/2/2/0"}},
+        {"non-condensed, '-', empty and absent member lists take nothing",
+         0,
+         {{"h1", 0}, {"h2", 0x10}},
+         {{"gN", "h1 h2", 0}, {"gD", "-", 2}, {"gNull", nullptr, 2}, {"gE", "", 2}},
+         false,
+         {"- h1 0/0/0/0/0/0 1/1/1/0", "- h2 0/0/0/0/0/0 2/1/1/10"}},
+        {"no group reply",
+         0,
+         {{"h1", 0}, {"h2", 0x80}},
+         {},
+         true,
+         {"- h1 0/0/0/0/0/0 1/1/1/0", "- h2 0/0/0/0/0/0 2/1/1/80"}},
+        {"remote hosts match whole names without the cluster mode",
+         0,
+         {{"h1@c1", 0}, {"h2", 0x20}, {"h1", 0}, {"h3@c2", 0x1}},
+         {{"gA@c1", "h1", 2}, {"gB", "all", 2}, {"gC@c2", "all", 2}, {"gD", "h1@c1 h1", 2}},
+         false,
+         {"gD gD 2/0/0/0/0/0 4/2/2/0", "gB gB 1/0/0/0/1/0 5/2/2/0", "gC@c2 gC@c2 1/0/0/0/1/0 5/2/2/0",
+          "gA@c1 gA@c1 1/0/0/0/0/0 3/1/1/0", "- h3@c2 0/0/0/0/0/0 4/1/1/1"}},
+        {"the cluster mode matches by cluster part and short name",
+         1,
+         {{"h1@c1", 0}, {"h2", 0x20}, {"h1", 0}, {"h3@c2", 0x1}},
+         {{"gA@c1", "h1", 2}, {"gB", "all", 2}, {"gC@c2", "all", 2}, {"gD", "h1@c1 h1", 2}},
+         false,
+         {"gA@c1 gA@c1 1/0/0/0/0/0 1/1/1/0", "gB gB 1/0/0/0/1/0 5/2/2/0", "gD gD 1/0/0/0/0/0 3/1/1/0",
+          "gC@c2 gC@c2 0/1/0/0/0/0 4/1/1/1"}},
+        {"entries in the order hosts first reach them; blanks and tabs separate",
+         0,
+         {{"a", 0x40}, {"b", 0}, {"c", 0x1}, {"d", 0x10}, {"e", 0x80}, {"f", 0x2}, {"g", 0}},
+         {{"gX", " b\ta  f ", 2}, {"gY", "c d e", 2}, {"gZ", "e a", 2}},
+         false,
+         {"gX gX 1/0/1/0/0/1 9/3/3/0", "gZ gZ 0/0/0/0/0/1 6/2/2/0", "gY gY 0/1/1/0/0/0 12/3/3/0",
+          "- g 0/0/0/0/0/0 7/1/1/0"}},
+    };
+    for (const CondenseCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<hostInfoEnt> hosts(c.hosts.size());
+        for (size_t i = 0; i < hosts.size(); i++) {
+            hosts[i].host = const_cast<char *>(c.hosts[i].first);
+            hosts[i].status = c.hosts[i].second;
+            hosts[i].maxJobs = static_cast<int32_t>(i) + 1;
+            hosts[i].numJobs = hosts[i].numRun = 1;
+        }
+        std::vector<groupInfoEnt> groups(c.groups.size());
+        for (size_t i = 0; i < groups.size(); i++) {
+            groups[i].group = const_cast<char *>(std::get<0>(c.groups[i]));
+            groups[i].memberList = const_cast<char *>(std::get<1>(c.groups[i]));
+            groups[i].flags = std::get<2>(c.groups[i]);
+        }
+        hostDataReply hr{};
+        hr.numHosts = static_cast<int32_t>(hosts.size());
+        hr.hosts = hosts.data();
+        groupInfoReply gr{static_cast<int32_t>(groups.size()), groups.data()};
+        int n = -1;
+        condHostEnt *ents = condenseHosts_(&hr, c.noGroups ? nullptr : &gr, c.meshgate, &n);
+        std::vector<std::string> got;
+        for (int i = 0; i < n; i++) got.push_back(entryText(ents[i]));
+        EXPECT_EQ(got, c.want);
+        freeCond(ents, n);
+    }
+    int n = -1;
+    hostDataReply none{};
+    EXPECT_EQ(condenseHosts_(&none, nullptr, 0, &n), nullptr);
+    EXPECT_EQ(n, 0);
 }
 
 }  // namespace

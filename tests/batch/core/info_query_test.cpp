@@ -3,8 +3,11 @@
 // or cInfoReq bodies written by hand from the field tables.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/runtime/vq_errno.h"
 #include "batch/core/batch_errno.h"
@@ -77,6 +80,47 @@ TEST_F(InfoQuery, ClusterAndParameterQueries) {
     vqerrno = 0;
     EXPECT_EQ(vqb_clusterinfo(&n, nullptr, 2), nullptr);
     EXPECT_EQ(vqerrno, 3);
+}
+
+// An extended cluster reply at version 27 with one cluster and an extension
+// of `pairs` pairs in each list, as the reply codec writes it.
+Bytes extendedReply(int pairs) {
+    std::vector<char> buf(65536);
+    XDR x;
+    xdrmem_create(&x, buf.data(), static_cast<u_int>(buf.size()), XDR_ENCODE);
+    VQDHeader h{};
+    h.version = 27;
+    char name[] = "c1";
+    rmbCluInfoEnt ent{name, 0, nullptr, 0, nullptr};
+    std::vector<cInfoExtEnt> ext(static_cast<size_t>(pairs), cInfoExtEnt{name, 3});
+    cInfoReply r{1, &ent, 7, pairs, ext.data(), pairs, ext.data()};
+    EXPECT_TRUE(xdr_cInfoReply(&x, &r, &h));
+    Bytes b(buf.begin(), buf.begin() + XDR_GETPOS(&x));
+    xdr_destroy(&x);
+    return b;
+}
+
+// Each cluster query releases what the previous one left, so that a caller
+// asking again and again (freeing only the record, as it may) holds memory
+// for one reply.
+TEST_F(InfoQuery, ClusterQueriesReleaseThePreviousReply) {
+    const int calls = 24;
+    Bytes ext = extendedReply(32);
+    std::string script;
+    for (int i = 0; i < calls; i++) script += handshakeBlock() + replyBlock(0, hexText(ext), ext.size());
+    startMaster(script);
+    size_t settled = 0;
+    for (int i = 0; i < calls; i++) {
+        int n = 0;
+        clusterInfoExRec *rec = vqb_clusterinfoEx(&n, nullptr, 0);
+        ASSERT_NE(rec, nullptr) << i << ": " << vqb_sysmsg();
+        ASSERT_EQ(rec->numFirst, 32);
+        EXPECT_STREQ(rec->second[31].name, "c1");
+        free(rec);
+        if (i == 1) settled = mallinfo2().uordblks;
+    }
+    // One reply's extension is some 2 KB: twenty-two kept would be 45 KB.
+    EXPECT_LT(mallinfo2().uordblks, settled + 4096);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <climits>
 #include <string>
@@ -302,6 +305,55 @@ TEST_F(Route, NamedClusterWithoutInformationDaemonIs83) {
     Request r(8);
     EXPECT_EQ(callhbd("c2", r.data(), r.len(), &r.reply, &r.hdr, nullptr, 0, nullptr), -1);
     EXPECT_EQ(vqberrno, 83);
+}
+
+// Takes every descriptor the process may still open (under a lowered limit)
+// and gives them back when it goes.
+class NoDescriptorsLeft {
+public:
+    NoDescriptorsLeft() {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit low = saved_;
+        low.rlim_cur = 256;
+        setrlimit(RLIMIT_NOFILE, &low);
+        for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken_.push_back(fd);
+    }
+    ~NoDescriptorsLeft() {
+        for (int fd : taken_) close(fd);
+        setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+
+private:
+    rlimit saved_{};
+    std::vector<int> taken_;
+};
+
+// A process out of descriptors fails at once with the system's reason: no
+// notice that the master is unreachable, no pause, no second try.
+TEST_F(Route, NoDescriptorForTheSocketIsALocalFailure) {
+    start(handshakeBlock() + replyBlock(0));
+    if (IsSkipped()) return;
+    env->env.set("VQB_NTRIES", "4");  // bounds the tries of a library that would retry
+    init();
+    Request first(6);
+    ASSERT_EQ(callmaster(nullptr, first.data(), first.len(), &first.reply, &first.hdr, nullptr, 0, nullptr),
+              0);
+    Request r(6);
+    vqtest::CaptureFd err(2);
+    int cc;
+    std::string why;
+    {
+        NoDescriptorsLeft full;
+        cc = callmaster(nullptr, r.data(), r.len(), &r.reply, &r.hdr, nullptr, 0, nullptr);
+        why = vqb_sysmsg();
+    }
+    EXPECT_EQ(cc, -1);
+    EXPECT_EQ(vqberrno, 54);
+    EXPECT_EQ(why, "System call failed: Too many open files");
+    EXPECT_EQ(err.text(), "");
+    EXPECT_TRUE(sleeps().empty());
+    master.stop();
+    EXPECT_EQ(master.requests().size(), 2u);  // only the first call's
 }
 
 // ---- The job query broker ----

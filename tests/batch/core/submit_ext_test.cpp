@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "batch/objmsg/msg_app.h"
+#include "tests/support/xdr_bytes.h"
+
 namespace {
 
 std::vector<int> keysOf(const submit_ext *ext) {
@@ -79,6 +82,21 @@ TEST(KeyValue, AddKeyValueAppends) {
         free(kv[i].key);
         free(kv[i].value);
     }
+    free(kv);
+}
+
+// The pairs the helper builds are the pairs the messages carry: one type,
+// coded as the pair's field table says.
+TEST(KeyValue, HelperPairsTravelAsMessagePairs) {
+    keyVal *kv = nullptr;
+    int n = 0;
+    ASSERT_EQ(addKeyValue(&kv, &n, "key", ""), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(vqtest::encodeAt(27, xdr_keyVal, &kv[0]).bytes,
+              vqtest::Wire().s("key").s("").b);  // key, value: texts
+    VQDHeader h = vqtest::header(27);
+    vqtest::release([&](XDR *x) { return xdr_keyVal(x, &kv[0], &h); });
+    EXPECT_EQ(kv[0].key, nullptr);
     free(kv);
 }
 

@@ -50,6 +50,8 @@ Bytes reqWire(unsigned v) {
 TEST(JobInfoReq, EncodesTheItemTableAtVersion27) {
     Req q;
     EXPECT_EQ(jmtest::enc(xdr_jobInfoReq, &q.r), reqWire(27));
+    // The set and the source cluster travel from their versions on.
+    for (unsigned v : {22u, 23u, 25u, 26u}) EXPECT_EQ(jmtest::enc(xdr_jobInfoReq, &q.r, v), reqWire(v)) << v;
 }
 
 TEST(JobInfoReq, DecodesEachVersionWithItsDefaults) {
@@ -59,9 +61,13 @@ TEST(JobInfoReq, DecodesEachVersionWithItsDefaults) {
         ASSERT_TRUE(jmtest::dec(xdr_jobInfoReq, &r, reqWire(v), v));
         EXPECT_EQ(r.jobId, v >= 8 ? ((5LL << 32) | 7) : 7);
         EXPECT_STREQ(r.appName, v >= 17 ? "app" : "");
-        EXPECT_EQ(r.projectName == nullptr, v < 23);
         EXPECT_EQ(r.submitExt == nullptr, v < 23);
-        if (v >= 23) {
+        if (v < 23) {
+            // No set: the five texts it carries are empty texts.
+            for (const char *t :
+                 {r.jobDescription, r.projectName, r.jobGroupName, r.serviceClassName, r.licenseProjectName})
+                EXPECT_STREQ(t, "");
+        } else {
             EXPECT_STREQ(r.jobDescription, "d");
             EXPECT_STREQ(r.licenseProjectName, "lp");
             EXPECT_STREQ(get_pairFromSubmit_ext(r.submitExt, 1003), "7");

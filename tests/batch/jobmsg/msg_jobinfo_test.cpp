@@ -93,6 +93,29 @@ TEST(JobInfoReply, EncodesWhatItDecodesAtVersion27) {
     EXPECT_EQ(jmtest::enc(xdr_jobInfoReply, &rec.r), wire);
 }
 
+// Row 1 (record kind, two texts, eight counters) is written from version 5
+// only; below it the record starts with the job number.
+TEST(JobInfoReply, EncodesTheKindAndCountersFromVersion5) {
+    Rec rec;
+    ASSERT_TRUE(rec.decode(jobRecordWire(27, JobRec{}), 27));
+    const Bytes row3 = Wire().w(101).w(4).w(0).w(0).w(1000).w(0).f(1.5f).w(1).w(2).w(0).w(500).s("ann").b;
+    Wire row1;
+    row1.w(1).s("a1").s("a2");
+    for (uint32_t c : {1, 0, 0, 1, 0, 0, 0, 0}) row1.w(c);
+    const Bytes at5 = jmtest::enc(xdr_jobInfoReply, &rec.r, 5);
+    ASSERT_GE(at5.size(), row1.b.size() + row3.size());
+    EXPECT_EQ(Bytes(at5.begin(), at5.begin() + static_cast<long>(row1.b.size() + row3.size())),
+              vqtest::cat({row1.b, row3}));
+    // Below 5 the encoder keeps row 1's defaults in the record.
+    free(rec.r.auxText1);
+    free(rec.r.auxText2);
+    const Bytes at4 = jmtest::enc(xdr_jobInfoReply, &rec.r, 4);
+    ASSERT_GE(at4.size(), row3.size());
+    EXPECT_EQ(Bytes(at4.begin(), at4.begin() + static_cast<long>(row3.size())), row3);
+    EXPECT_EQ(rec.r.auxText1, nullptr);
+    EXPECT_EQ(rec.r.counter[3], 0);
+}
+
 TEST(JobInfoReply, JobGroupFormEndsTheRecord) {
     // jobType 2, texts, 8 counters, then the group form.
     Wire w;

@@ -85,6 +85,19 @@ TEST(SlotInfoRep, HostEntryOfAnOlderPeerHasNoLastValue) {
     EXPECT_EQ(h.SRInfo, nullptr);
 }
 
+// An encoder for an older peer leaves the last value out, as that peer reads
+// the entry.
+TEST(SlotInfoRep, HostEntryWritesTheLastValueFromVersion24) {
+    char host[] = "hA";
+    SRInfoEnt item{7, -1};
+    hostSRInfoEnt h{host, {1, 2, 3, 4, 5, 6, 7, 8}, 1, &item, 9};
+    for (int v : {23, 24}) {
+        vqtest::Encoded e = encodeAt(v, xdr_hostSRInfoEnt, &h);
+        ASSERT_TRUE(e.ok) << v;
+        EXPECT_EQ(e.bytes, hex(v >= 24 ? kHostHex + kLastValueHex : kHostHex)) << v;
+    }
+}
+
 TEST(SlotInfoRep, DecodeCutShortAnywhereLeavesNothing) {
     const Bytes whole = hex(kReplyHex);
     for (size_t n = 0; n < whole.size(); n += 4) {

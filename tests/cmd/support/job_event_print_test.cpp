@@ -43,6 +43,8 @@ TEST(JobMemoryUtilization, MaximumAndAverage) {
         {0, 500, " AVG MEM: 500 Kbytes\n"},
         {1024, 0, " MAX MEM: 1024 Kbytes\n"},
         {1536, 0, " MAX MEM: 2 Mbytes\n"},
+        // Rounded in 64 bits: the largest amount still shows its true figure.
+        {2147483647, 2147483136, " MAX MEM: 2097152 Mbytes;  AVG MEM: 2097152 Mbytes\n"},
     };
     for (const Case &c : cases) {
         JobRecord r;
@@ -76,6 +78,32 @@ TEST(JobExternalMessages, PlaceholdersAndLongDescriptions) {
     env.set("VQB_LONG_MSGLIST", "");
     EXPECT_EQ(out([&] { prtExternalMsgs(&r.job); }),
               head + p0 + p1 + row + std::string(34, ' ') + "56789" + std::string(30, ' ') + " \n");
+}
+
+// A message index far beyond the record's messages adds no more placeholder
+// rows than the record holds messages.
+TEST(JobExternalMessages, PlaceholdersBoundedByTheRecord) {
+    const std::string head =
+        " MSG_ID FROM       POST_TIME      MESSAGE                             ATTACHMENT \n";
+    const std::string dash0 = " 0      " + std::string("    -      ") + "       -       " +
+                              "                 -                  " + "    -     \n";
+    const std::string dash1 = " 1" + dash0.substr(2);
+    // The smaller index first: a display without the bound stops at it.
+    for (int idx : {100000, 2147483647}) {
+        JobRecord r;
+        jobExternalMsgReply m{};
+        m.msgIdx = idx;
+        m.desc = r.s("hello");
+        m.userName = r.s("bob");
+        m.postTime = 60;
+        jobExternalMsgReply *list[2] = {nullptr, &m};
+        r.job.externalMsg = list;
+        r.job.numExternalMsg = 2;
+        char row[128];
+        snprintf(row, sizeof row, " %-6d %-10.10s %-14.14s %-35.35s %-10s\n", idx, "bob", "Jan  1 00:01",
+                 "hello", "    N");
+        ASSERT_EQ(out([&] { prtExternalMsgs(&r.job); }), head + dash0 + dash1 + row) << idx;
+    }
 }
 
 TEST(JobResReq, LevelsAndDashes) {

@@ -88,13 +88,16 @@ TEST(JobFinish, PerHostCpuTimesAlignUnderTheOutcome) {
     r.job.jStatus = 64;
     r.execHosts({"hA"});
     r.job.cpuTime = 2.0f;
-    hRusage hosts[2] = {{r.s("hA"), 0, 0, 1, 0, {}}, {r.s("hB"), 0, 0, 0, 1, {}}};
+    hRusage hosts[3] = {{r.s("hA"), 0, 0, 1, 0, {}},
+                        {r.s("hB"), 0, 0, 0, 1, {}},
+                        {r.s("hC"), 0, 0, 1200000000, 1200000000, {}}};
     r.job.hRusage = hosts;
-    r.job.numhRusage = 2;
+    r.job.numhRusage = 3;
     EXPECT_EQ(out([&] { prtJobFinish(&r.job, nullptr, &c.info); }),
               "Thu Jan  1 00:00:00: Done successfully. The CPU time used is 2.0 seconds.\n"
               "                     HOST: hA; CPU_TIME: 1 seconds\n"
-              "                     HOST: hB; CPU_TIME: 1 seconds\n");
+              "                     HOST: hB; CPU_TIME: 1 seconds\n"
+              "                     HOST: hC; CPU_TIME: 2400000000 seconds\n");
 }
 
 TEST(JobFinish, PendingJobsPrintTheirReasons) {

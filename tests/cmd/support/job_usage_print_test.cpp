@@ -62,6 +62,31 @@ TEST(JobUsage, PendingAndFinishedJobs) {
     EXPECT_EQ(out([&] { prtJobRusage(&r.job); }), "");
 }
 
+// User plus system seconds are summed in 64 bits, for the job and per host.
+TEST(JobUsage, CpuTimeBeyondAnInt) {
+    unifiedUnit = 0;
+    const std::string head = "Thu Jan  1 00:00:00: Resource usage collected.\n";
+    const std::string cpu = kIndent + "The CPU time used is 2400000000 seconds.\n";
+    JobRecord r;
+    r.job.runRusage.utime = 1200000000;
+    r.job.runRusage.stime = 1200000000;
+    r.job.jStatus = 1;
+    EXPECT_EQ(out([&] { prtJobRusage(&r.job); }), head + cpu);
+    r.job.jStatus = 4;
+    r.execHosts({"hA"});
+    r.job.runRusage.mem = -1;
+    r.job.runRusage.swap = -1;
+    int32_t groups[1] = {10};
+    r.job.runRusage.pgid = groups;
+    r.job.runRusage.npgids = 1;
+    hRusage host[1] = {{r.s("hA"), 0, 0, 2147483647, 2147483647, {}}};
+    r.job.hRusage = host;
+    r.job.numhRusage = 1;
+    const std::string text = out([&] { prtJobRusage(&r.job); });
+    EXPECT_EQ(text.rfind(head + cpu, 0), 0u) << text;
+    EXPECT_NE(text.find(": 4294967294 seconds\n"), std::string::npos) << text;
+}
+
 TEST(JobUsage, ProcessGroupsAndHosts) {
     unifiedUnit = 0;
     JobRecord r;

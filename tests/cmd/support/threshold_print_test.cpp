@@ -128,6 +128,22 @@ TEST(ThresholdTable, RowsAndGroupsOfFurtherIndices) {
     EXPECT_STREQ(getPrtFmt(n20.c_str()), "%20s ");
 }
 
+// A record of fewer indices than the built-in ones prints its own cells only,
+// never those an earlier, longer record left.
+TEST(ThresholdTable, ShortRecordPrintsOnlyItsIndices) {
+    UnitScope unit(0);
+    std::vector<float> full(11, 7.0f);
+    captured([&] { printThresholds(full.data(), full.data(), nullptr, nullptr, 11, nullptr); });
+    std::vector<float> sched = {1.0f, kUnset, 2.0f}, stop = {kUnset, 3.0f, kUnset};
+    EXPECT_EQ(captured([&] { printThresholds(sched.data(), stop.data(), nullptr, nullptr, 3, nullptr); }),
+              "           r15s   r1m  r15m   ut      pg    io   ls    it    tmp    swp    mem\n"
+              " loadSched  1.0    -    2.0 \n"
+              " loadStop    -    3.0    -  \n");
+    EXPECT_EQ(captured([&] { printThresholds(nullptr, nullptr, nullptr, nullptr, 0, nullptr); }),
+              "           r15s   r1m  r15m   ut      pg    io   ls    it    tmp    swp    mem\n"
+              " loadSched\n");
+}
+
 TEST(LimitPrinting, SentencesAndRows) {
     EXPECT_EQ(captured([] { prtLimit(3600, "hostA", 2.0f); }), " 30.0 min of hostA");
     EXPECT_EQ(captured([] { prtLimit(3600, nullptr, 1.0f); }), " 60.0 min");
