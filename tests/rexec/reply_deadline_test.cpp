@@ -31,6 +31,10 @@ char *cmd(const char *word) { return const_cast<char *>(word); }
 // vqerrno after a call that must fail; 200 when it did not.
 int errnoOfFailure(int rc) { return rc < 0 ? vqerrno : 200; }
 
+// 0 for a call the file server refused with ENOENT, 1 for one that
+// succeeded, 2 for any other failure.
+int enoentOutcome(int rc) { return rc >= 0 ? 1 : vqerrno == 69 && errno == ENOENT ? 0 : 2; }
+
 }  // namespace
 
 TEST(ReplyDeadlines, ConnectReplyCutInItsHeader) {
@@ -125,14 +129,17 @@ TEST(ReplyDeadlines, FileServerReplyThatComesLateEndsTheConnection) {
         std::vector<std::string> server;
         int (*late)(const std::string &path);
     } cases[] = {
-        {"status", {"--late-code", "4"},
+        {"status",
+         {"--late-code", "4"},
          [](const std::string &path) {
              struct stat st;
              return vq_rstat("hosta", path.c_str(), &st);
          }},
-        {"open", {"--late-code", "0"},
+        {"open",
+         {"--late-code", "0"},
          [](const std::string &path) { return vq_ropen("hosta", path.c_str(), O_RDONLY, 0); }},
-        {"data of a read", {"--late-code", "1", "--late-body", "1"},
+        {"data of a read",
+         {"--late-code", "1", "--late-body", "1"},
          [](const std::string &path) {
              int fd = vq_ropen("hosta", path.c_str(), O_RDONLY, 0);
              if (fd < 0) return 0;
@@ -149,20 +156,17 @@ TEST(ReplyDeadlines, FileServerReplyThatComesLateEndsTheConnection) {
         ASSERT_TRUE(e.startJex(rxtest::connectBlock() + rxtest::billBlock(e.files.port())));
         std::string path = e.dir.write("late", "abcdefgh");
         std::string missing = e.dir.file("missing");
-        // Tens: the late call's vqerrno; units: 0 when the next call was
-        // refused with ENOENT, 1 when it succeeded, 2 for another failure.
-        EXPECT_EQ(rxtest::inBoundedChild(kDeadline,
-                                         [&] {
-                                             int first = errnoOfFailure(c.late(path)) % 20;
-                                             struct stat st = {};
-                                             int rc = vq_ropen("hosta", missing.c_str(), O_RDONLY, 0);
-                                             int next = rc >= 0 ? 1 : vqerrno == 69 && errno == ENOENT ? 0 : 2;
-                                             if (next == 0) {
-                                                 rc = vq_rstat("hosta", missing.c_str(), &st);
-                                                 next = rc >= 0 ? 1 : vqerrno == 69 && errno == ENOENT ? 0 : 2;
-                                             }
-                                             return first * 10 + next;
-                                         }),
+        // Tens: the late call's vqerrno (0 when it succeeded); units: how
+        // the next calls ended.
+        EXPECT_EQ(rxtest::inBoundedChild(
+                      kDeadline,
+                      [&] {
+                          int first = errnoOfFailure(c.late(path)) % 200;
+                          struct stat st = {};
+                          int next = enoentOutcome(vq_ropen("hosta", missing.c_str(), O_RDONLY, 0));
+                          if (next == 0) next = enoentOutcome(vq_rstat("hosta", missing.c_str(), &st));
+                          return first * 10 + next;
+                      }),
                   120);
         EXPECT_NE(e.rfLogWhen("late 1", 1).find("late 1"), std::string::npos) << e.rfLog();
     }

@@ -190,9 +190,12 @@ TEST_F(KioCall, DatagramReplyIsDecodedOnlyAsFarAsItsLength) {
         int rc;
     } cases[] = {
         {"header only", answerCode("00 01"), -1},
-        {"text beyond a length of 0", "reply 00 01 req:2:2 1a 00 00 00 00 00 00 00 00 00 00 00  00 00 00 03 63 6c 41 00", -1},
-        {"text beyond a length of 4", "reply 00 01 req:2:2 1a 00 00 00 00 00 00 04 00 00 00 00  00 00 00 03 63 6c 41 00", -1},
-        {"length beyond a datagram", "reply 00 01 req:2:2 1a 00 00 00 00 00 20 00 00 00 00 00  00 00 00 03 63 6c 41 00", -1},
+        {"text beyond a length of 0",
+         "reply 00 01 req:2:2 1a 00 00 00 00 00 00 00 00 00 00 00  00 00 00 03 63 6c 41 00", -1},
+        {"text beyond a length of 4",
+         "reply 00 01 req:2:2 1a 00 00 00 00 00 00 04 00 00 00 00  00 00 00 03 63 6c 41 00", -1},
+        {"length beyond a datagram",
+         "reply 00 01 req:2:2 1a 00 00 00 00 00 20 00 00 00 00 00  00 00 00 03 63 6c 41 00", -1},
         {"whole", kAnswerClA, 0},
     };
     std::vector<std::string> lines;

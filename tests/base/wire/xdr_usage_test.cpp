@@ -452,10 +452,12 @@ Bytes fullSizeTokenList(int count) {
     int32_t clearLen = AFS_CLEAR_TOKEN_LEN;
     memcpy(&buf[4], &clearLen, 4);
     buf[36] = 'c';
-    std::vector<afsToken> toks(static_cast<size_t>(count), afsToken{AFS_TOKEN_MAXLEN, buf.data(), 0, nullptr});
+    std::vector<afsToken> toks(static_cast<size_t>(count),
+                               afsToken{AFS_TOKEN_MAXLEN, buf.data(), 0, nullptr});
     afsTokens list{count, toks.data()};
     VQDHeader hdr = header(26);
-    Encoded e = encode([&](XDR *x) { return xdr_afsTokens(x, &list, &hdr); }, static_cast<size_t>(count) * 64 + 8);
+    Encoded e =
+        encode([&](XDR *x) { return xdr_afsTokens(x, &list, &hdr); }, static_cast<size_t>(count) * 64 + 8);
     EXPECT_TRUE(e.ok);
     return e.bytes;
 }
@@ -479,7 +481,8 @@ TEST(XdrAfsTokens, ListMemoryIsBounded) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.count);
         afsTokens list{};
-        EXPECT_EQ(decode(fullSizeTokenList(c.count), [&](XDR *x) { return xdr_afsTokens(x, &list, &hdr); }), c.ok);
+        EXPECT_EQ(decode(fullSizeTokenList(c.count), [&](XDR *x) { return xdr_afsTokens(x, &list, &hdr); }),
+                  c.ok);
         EXPECT_EQ(list.count, c.ok ? c.count : 0);
         EXPECT_EQ(list.tokens == nullptr, !c.ok);
         freeAFSTokens_(&list);
@@ -494,7 +497,8 @@ TEST(XdrAfsTokens, ListMemoryIsBounded) {
         afsTokens list{};
         bool ok = decode(hostile, [&](XDR *x) { return xdr_afsTokens(x, &list, &hdr); });
         long peak = statusKiB("VmHWM");
-        return std::string(ok || list.tokens != nullptr ? "kept " : "refused ") + std::to_string(peak - before);
+        return std::string(ok || list.tokens != nullptr ? "kept " : "refused ") +
+               std::to_string(peak - before);
     });
     EXPECT_EQ(got.rfind("refused ", 0), 0u) << got;
     size_t space = got.find(' ');
