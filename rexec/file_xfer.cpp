@@ -71,15 +71,11 @@ int readEnd(End e, char *buf, int n) {
 int writeEnd(End e, const char *buf, int n) {
     return e.remote ? vq_rwrite(e.fd, buf, n) : static_cast<int>(write(e.fd, buf, n));
 }
-void closeEnd(End e) {
-    if (e.remote)
-        vq_rclose(e.fd);
-    else
-        close(e.fd);
-}
+int closeEnd(End e) { return e.remote ? vq_rclose(e.fd) : close(e.fd); }
 
-// Copies until the source ends. A failed read or a short write closes both
-// ends and fails.
+// Copies until the source ends, then closes both ends. A failed read or a
+// short write closes both ends and fails; so does a failed close of the
+// destination.
 int copyLoop(End src, End dst, char *buf) {
     for (;;) {
         int n = readEnd(src, buf, XFER_BUFSIZE);
@@ -109,7 +105,17 @@ int copyLoop(End src, End dst, char *buf) {
         }
     }
     closeEnd(src);
-    closeEnd(dst);
+    // What the destination's close reports (a remote file server's write-back
+    // included) decides whether the copy is complete; the source's does not.
+    if (closeEnd(dst) < 0) {
+        if (dst.remote) {
+            logRemote("vq_rclose");
+        } else {
+            vqerrno = 69;
+            logSys("close");
+        }
+        return -1;
+    }
     return 0;
 }
 

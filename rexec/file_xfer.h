@@ -45,7 +45,8 @@ int destroyXfer(xferInfo *x);
 // Copies srcPath on srcHost to dstPath on dstHost through the file service
 // using the caller's XFER_BUFSIZE buffer. 0 when complete or when both name
 // the same file; -1 with vqerrno (69 unless the file service set another),
-// also when reading the source fails. Neither host local: -1, 69.
+// also when reading the source or closing the destination fails (a failed
+// close of the source does not fail the copy). Neither host local: -1, 69.
 int copyFile(xferInfo *x, char *buf, int mode);
 // 0 same file, 1 different files, -1 cannot tell.
 int equivalentXferFile(xferInfo *x, const char *localPath, const char *remotePath, struct stat *localSt,

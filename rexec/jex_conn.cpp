@@ -337,8 +337,16 @@ int ackReturnCode_(int sock) {
 }
 
 int ackAsyncReturnCode_(int sock, VQDHeader *hdr) {
-    int seqno = hdr->refCode;
-    vqQueueEntry *ent = requestQ != nullptr ? vqQueueSearch_(0, &seqno, requestQ) : nullptr;
+    // Numbers are process-wide: a reply answers only a request of its
+    // number that went out on the socket it came in on.
+    const int seqno = hdr->refCode;
+    vqQueueEntry *ent = nullptr;
+    if (requestQ != nullptr && requestQ->start != nullptr) {
+        for (vqQueueEntry *e = requestQ->start->forw; ent == nullptr && e != requestQ->start; e = e->forw) {
+            const vqReq *req = static_cast<const vqReq *>(e->data);
+            if (req != nullptr && req->seqno == seqno && req->sock == sock) ent = e;
+        }
+    }
     if (ent == nullptr) {
         vqDrainBody_(sock, hdr->length, jexReadFix_);
         vqerrno = 33;

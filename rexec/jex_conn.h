@@ -76,9 +76,10 @@ int expectReturnCode_(int sock, int seqno, VQDHeader *hdr);
 // Reads the reply to the last request sent on the socket. 0; -1 with vqerrno
 // from the reply code or the read.
 int ackReturnCode_(int sock);
-// Completes the pending request answered by *hdr and returns its handlers'
-// result. An unmatched reply has its body dropped and gives -1 with vqerrno
-// 33.
+// Completes the pending request answered by *hdr (its number, sent on
+// `sock`) and returns its handlers' result. An unmatched reply, also one
+// whose number belongs to a request of another connection, has its body
+// dropped and gives -1 with vqerrno 33.
 int ackAsyncReturnCode_(int sock, VQDHeader *hdr);
 // Sets vqerrno from a reply code and returns it.
 int jexRC2VQErr_(int rc);

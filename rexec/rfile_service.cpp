@@ -87,14 +87,28 @@ FdEntry *ioEntryOf(int fd, int count) {
     return e;
 }
 
+// Ends the connection on `sock` after a reply that did not come in time:
+// requests carry no sequence number, so the late answer would otherwise be
+// read as the answer to the next request. The next call starts a new file
+// server. vqerrno 12.
+void endLateConn(int sock) {
+    for (rfConn *c = gRf.list; c != nullptr; c = c->next) {
+        if (c->sock == sock) {
+            rfCloseConn_(c->host);
+            break;
+        }
+    }
+    vqerrno = 12;
+}
+
 // Reads a reply header (and body, when `body` is given) within the reply's
 // limit (a limit in force already stays): -1 with vqerrno 12 when the file
-// server stalled, else vqRecvMsg_'s.
+// server stalled (the connection ends), else vqRecvMsg_'s.
 int receive(int sock, char *buf, int size, VQDHeader *hdr, void *body = nullptr,
             vqdBodyCodec bodyCodec = nullptr) {
     JexReplyDeadline deadline(jexReplyWait_());
     if (vqRecvMsg_(sock, buf, size, hdr, body, bodyCodec, jexReadFix_) >= 0) return 0;
-    if (deadline.expired()) vqerrno = 12;
+    if (deadline.expired()) endLateConn(sock);
     return -1;
 }
 
@@ -293,7 +307,10 @@ int vq_rread(int fd, char *buf, int count) {
     }
     int n = static_cast<int>(hdr.length);
     if (n > 0 && jexReadFix_(sock, buf, n) != n) {
-        vqerrno = deadline.expired() ? 12 : 2;
+        if (deadline.expired())
+            endLateConn(sock);
+        else
+            vqerrno = 2;
         return -1;
     }
     return n;

@@ -120,6 +120,11 @@ void tMsgDestroy_(void *p) {
 
 int enqueueTaskMsg_(int sock, int rtid, VQDHeader *hdr) {
     tidEnt *ent = tid_find(rtid);
+    if (ent != nullptr && sock >= 0 && ent->sock != sock) {
+        // A message read on one connection is never one of another's tasks.
+        ent = nullptr;
+        vqerrno = 43;
+    }
     if (ent == nullptr) {
         int err = vqerrno;
         if (sock >= 0 && vqDrainBody_(sock, hdr->length, jexReadFix_) < 0) return -1;

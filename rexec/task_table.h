@@ -74,8 +74,9 @@ void tMsgDestroy_(void *msg);
 // reference field): with a negative socket a connection-lost mark; with the
 // flags word (or, when 0, the reserved field) -1 and no body the end mark;
 // else the body, read from the socket. A task without a queue gets nothing
-// (the body is still read). An unknown or lost task fails with 43 or 42
-// after its body was read and dropped, so the stream stays in step.
+// (the body is still read). An unknown or lost task, or one of another
+// connection than `sock`, fails with 43 or 42 after its body was read and
+// dropped, so the stream stays in step.
 // 0; -1 with vqerrno 2 (short body), 23, 42 or 43.
 int enqueueTaskMsg_(int sock, int rtid, VQDHeader *hdr);
 // 1 with the length of the first queued message in *len (when given); 0 when

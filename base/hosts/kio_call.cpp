@@ -279,8 +279,20 @@ struct addrinfo *resolveNamedHost(const char *host, bool virtualMode) {
 
 // Follows a wrong-master reply whose masterInfo is next in xdrs. 0 when the
 // request is to be sent again on MASTER, -1 with vqerrno.
+// Narrows a decoding stream over the received datagram `buf`, standing just
+// after the header, to the body bytes the header announces: a reply counts
+// only as far as its length. False when they would pass the datagram's end.
+bool bodyOnly(XDR *xdrs, char *buf, const RUKHeader &rhdr) {
+    u_int pos = xdr_getpos(xdrs);
+    if (pos > KIO_DGRAM_MAX || rhdr.length > KIO_DGRAM_MAX - pos)
+        return false;
+    xdr_destroy(xdrs);
+    xdrmem_create(xdrs, buf, pos + rhdr.length, XDR_DECODE);
+    return xdr_setpos(xdrs, pos);
+}
+
 int followWrongMaster(UdpCall &c, XDR *xdrs, RUKHeader *rhdr) {
-    if (!xdr_masterInfo(xdrs, &masterInfo_, rhdr)) {
+    if (!bodyOnly(xdrs, c.rbuf, *rhdr) || !xdr_masterInfo(xdrs, &masterInfo_, rhdr)) {
         vqerrno = 1;
         return -1;
     }
@@ -919,7 +931,7 @@ int callKio_(int reqCode, void *req, vqdBodyCodec reqCodec, void *reply, vqdBody
         if (options & KIO_CALL_NOREPLY)
             return 0;
         xdrmem_create(&xdrs, b.rbuf, KIO_DGRAM_MAX, XDR_DECODE);
-        if (!xdr_RUKHeader(&xdrs, &rhdr)) {
+        if (!xdr_RUKHeader(&xdrs, &rhdr) || !bodyOnly(&xdrs, b.rbuf, rhdr)) {
             xdr_destroy(&xdrs);
             vqerrno = 1;
             return -1;

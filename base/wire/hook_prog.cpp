@@ -56,6 +56,13 @@ std::string serverPath(const char *name) {
     return std::string(dir) + "/" + name;
 }
 
+// The program file in `dir` as checked and run: "./<name>" for the empty
+// directory, so that the exec runs the file the check found instead of
+// searching the command path.
+std::string dirPath(const char *dir, const char *name) {
+    return std::string(dir[0] == '\0' ? "." : dir) + "/" + name;
+}
+
 bool fileExists(const std::string &path) {
     struct stat sb;
     return stat(path.c_str(), &sb) == 0;
@@ -165,11 +172,8 @@ int runFilter(lenData *out, const char *dir, const FilterTexts &t) {
     bool remote = false;
     if (dir == nullptr) {
         path = serverPath(t.name);
-    } else if (dir[0] == '\0') {
-        path = t.name;
-        remote = true;
     } else {
-        path = std::string(dir) + "/" + t.name;
+        path = dirPath(dir, t.name);
         remote = true;
     }
     if (traceOn())
@@ -466,7 +470,7 @@ int runEwrap_(const char *option, int id, lenData *data, const char *dir) {
     bool remote = strcmp(opt, "-r") == 0;
     std::string path;
     if (remote)
-        path = (dir == nullptr || dir[0] == '\0') ? std::string("ewrap") : std::string(dir) + "/ewrap";
+        path = dirPath(dir == nullptr ? "" : dir, "ewrap");
     else
         path = serverPath("ewrap");
     int dataLen = (data != nullptr && data->data != nullptr && data->len > 0) ? data->len : 0;

@@ -30,15 +30,15 @@ int getEData(lenData *out, char **argv, const char *user);
 int runEClient_(lenData *out, char **argv);
 
 // Runs "esift" ("mesift") as the calling user and returns its output in *out.
-// Directory null: VQD_SERVERDIR/esift without arguments; empty: the bare name
-// (checked in the current directory, searched on the command path) with
-// "-r"; otherwise <dir>/esift with "-r". 0 after a run; -1 with vqerrno 77
+// Directory null: VQD_SERVERDIR/esift without arguments; empty: ./esift, the
+// file checked in the current directory and never one found on the command
+// path, with "-r"; otherwise <dir>/esift with "-r". 0 after a run; -1 with vqerrno 77
 // when the program file is missing; -2 when the run failed.
 int runEsift_(lenData *out, const char *dir);
 int runMEsift_(lenData *out, const char *dir);
 
 // Runs "ewrap" with the data block on its standard input. Option "-r" is
-// remote mode: <dir>/ewrap (the bare name for an empty directory) with "-r";
+// remote mode: <dir>/ewrap (./ewrap for an empty directory) with "-r";
 // any other option: VQD_SERVERDIR/ewrap without arguments. The wrapper runs as
 // VQD_EWRAP_USER of the sudoers file, else the user named by VQDUSER, else the
 // user named by USER (in a privileged run, where the invoker's environment

@@ -283,11 +283,22 @@ int readDecodeMsg_(int fd, char *buf, RUKHeader *hdr, vqdIoFn readFn, XDR *xdrs,
         vqerrno = 2;
         return -2;
     }
-    if (auth != nullptr && !xdr_vqdAuth(xdrs, auth, hdr)) {
+    // The message ends after its `length` bytes, however long the caller's
+    // stream is: the codecs decode through a stream over those bytes alone,
+    // and the caller's stream is left where they stopped.
+    const u_int start = xdr_getpos(xdrs);
+    if (start > static_cast<u_int>(len)) {
         vqerrno = 1;
         return -1;
     }
-    if (body != nullptr && bodyCodec != nullptr && !bodyCodec(xdrs, body, hdr)) {
+    XDR msg;
+    xdrmem_create(&msg, buf, static_cast<u_int>(len), XDR_DECODE);
+    bool ok = xdr_setpos(&msg, start) && (auth == nullptr || xdr_vqdAuth(&msg, auth, hdr)) &&
+              (body == nullptr || bodyCodec == nullptr || bodyCodec(&msg, body, hdr));
+    const u_int end = xdr_getpos(&msg);
+    xdr_destroy(&msg);
+    xdr_setpos(xdrs, end);
+    if (!ok) {
         vqerrno = 1;
         return -1;
     }

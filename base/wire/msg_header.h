@@ -144,10 +144,12 @@ int writeEncodeHdr_RUK_(int fd, RUKHeader *hdr, vqdIoFn writeFn);
 // vqerrno 1 (undecodable, including a wrong check word).
 int readDecodeHdr_(int fd, char *buf, vqdIoFn readFn, XDR *xdrs, RUKHeader *hdr);
 
-// Reads the header's `length` bytes into buf with readFn, then decodes through
-// `xdrs` (a decoding memory stream over buf) the authentication block when
-// `auth` is given, and the body when `body` and `bodyCodec` are given. The
-// caller checks `length` against its buffer before the call.
+// Reads the header's `length` bytes into buf with readFn, then decodes from
+// the position of `xdrs` (a decoding memory stream over buf) the
+// authentication block when `auth` is given, and the body when `body` and
+// `bodyCodec` are given; a codec that reads past the `length` bytes fails, and
+// `xdrs` is left where decoding stopped. The caller checks `length` against
+// its buffer before the call.
 // 0; -1 with vqerrno 84 (length above VQD_MAX_BODY_LEN, nothing read);
 // -2 with vqerrno 2 (short read); -1 with vqerrno 1 (decoding failed; the
 // caller releases what was decoded with the free direction).

@@ -828,9 +828,20 @@ int nb_write_fix2(int fd, char *buf, int len, int timeoutMs) {
     return nbFix(false, fd, buf, len, timeoutMs, timeoutMs / 2);
 }
 
+// What is left of a whole read's deadline as a readiness wait's time-out:
+// never below zero, so that a read past its deadline polls once and ends.
+static struct timeval leftOf(int64_t deadlineMs) {
+    int64_t left = std::max<int64_t>(deadlineMs - sockio_nowMs_(), 0);
+    struct timeval tv = {static_cast<time_t>(left / 1000), static_cast<suseconds_t>(left % 1000 * 1000)};
+    return tv;
+}
+
 int nb_read_timeout(int fd, char *buf, int len, int timeout) {
+    // One deadline for the whole read: a peer that trickles bytes gets no
+    // fresh time-out with each of them.
+    const int64_t deadline = sockio_nowMs_() + (timeout > 0 ? static_cast<int64_t>(timeout) * 1000 : 0);
     return readWaited(fd, buf, len, [&] {
-        struct timeval tv = {timeout > 0 ? timeout : 0, 0};
+        struct timeval tv = leftOf(deadline);
         int rc = rd_select_(fd, &tv);
         if (rc < 0) vqerrno = VQE_SELECT;
         if (rc == 0) vqerrno = VQE_TIMEOUT;

@@ -159,8 +159,9 @@ int nb_write_fix(int fd, char *buf, int len);
 int nb_read_fix2(int fd, char *buf, int len, int timeoutMs);
 int nb_write_fix2(int fd, char *buf, int len, int timeoutMs);
 
-// Each recv() guarded by a readiness wait of at most timeout seconds:
-// vqerrno 12 on time-out, 71 on a failed wait.
+// Each recv() guarded by a readiness wait for what is left of one deadline,
+// timeout seconds from the call, for the whole read: vqerrno 12 once it
+// passes, 71 on a failed wait.
 int nb_read_timeout(int fd, char *buf, int len, int timeout);
 
 // The non-blocking time limit in ms: VQD_IO_TIMEOUT seconds when positive,

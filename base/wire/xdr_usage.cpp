@@ -41,6 +41,10 @@ const uint64_t kPidElemBytes = 20;
 const uint64_t kPgidElemBytes = 8;
 // Smallest encoded token element: length word, tokenLen, auxLen.
 const uint64_t kMinTokenElemBytes = 12;
+// Token buffers one decoded list may hold: the secret part never travels, so
+// a buffer costs far more than its bytes on the wire, and the whole list is
+// bounded instead (64 buffers of the largest size).
+const uint64_t kMaxListTokenBytes = 64 * static_cast<uint64_t>(AFS_TOKEN_MAXLEN);
 
 void releaseJRusage(jRusage *ru) {
     free(ru->pidInfo);
@@ -374,8 +378,14 @@ bool_t xdr_afsTokens(XDR *xdrs, afsTokens *list, VQDHeader *hdr) {
     } else if (list->tokens == nullptr) {
         return FALSE;
     }
+    uint64_t committed = 0;
     for (int i = 0; i < list->count; i++) {
-        if (!xdr_arrayElement(xdrs, &list->tokens[i], hdr, xdrElemCodecOf<xdr_afsToken>)) {
+        bool ok = xdr_arrayElement(xdrs, &list->tokens[i], hdr, xdrElemCodecOf<xdr_afsToken>);
+        if (ok && decoding) {
+            committed += static_cast<uint64_t>(list->tokens[i].tokenLen);
+            ok = committed <= kMaxListTokenBytes;
+        }
+        if (!ok) {
             if (decoding) {
                 list->count = i + 1;  // the failing token may hold blocks too
                 freeAFSTokens_(list);

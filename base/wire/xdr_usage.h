@@ -127,8 +127,9 @@ struct afsTokens {
 // fit inside tokenLen bytes, or larger than AFS_TOKEN_MAXLEN, and releases
 // what it made on any failure. Freeing releases both blocks.
 bool_t xdr_afsToken(XDR *xdrs, afsToken *tok);
-// The count, then each token as an element. A decoding failure releases the
-// list (count 0, no array). Freeing is freeAFSTokens_.
+// The count, then each token as an element. Decoding refuses a list whose
+// token buffers together pass 64 * AFS_TOKEN_MAXLEN bytes. A decoding failure
+// releases the list (count 0, no array). Freeing is freeAFSTokens_.
 bool_t xdr_afsTokens(XDR *xdrs, afsTokens *list, VQDHeader *hdr);
 // 0 for null; else count * 32 + the sum of tokenLen + auxLen.
 int xdrsize_afsTokens(const afsTokens *list);

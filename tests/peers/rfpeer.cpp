@@ -4,7 +4,8 @@
 // standard library only, like vqpeer: it shares no code with the client.
 //
 //   rfpeer [--log FILE] [--mnthost NAME] [--read-extra N] [--stall-after N]
-//          [--time-limit S]
+//          [--stat-length N] [--late-code C --late-ms MS [--late-body 1]]
+//          [--close-errno E] [--time-limit S]
 //
 // Listens on 127.0.0.1 (a system-chosen port), prints "PORT tcp=N" and serves
 // any number of connections. Requests are a 16-byte header (code: signed
@@ -26,6 +27,11 @@
 // replies announce and send N bytes more than were asked for. --stall-after N
 // writes only the first N bytes of the first reply and then nothing more
 // on any connection until the time limit or a signal (logged "stall CONN").
+// --stat-length N makes stat and fstat replies announce and send only the
+// first N bytes of their body. --late-code C answers the first request of
+// code C MS milliseconds late (with --late-body 1 only what follows the
+// reply's header is late; logged "late CONN"). --close-errno E answers every
+// close with -E after closing the descriptor.
 // The log gets one line per request: "req CONN CODE [detail]", e.g.
 // "req 1 0 /tmp/x flags=0x61 mode=0644", and "end CONN" when one closes.
 
@@ -56,6 +62,12 @@ FILE *gLog = nullptr;
 std::string gMntHost = "rfhost";
 int gReadExtra = 0;
 int gStallAfter = -1;
+int gStatLength = -1;
+int gLateCode = -100;
+int gLateMs = 0;
+bool gLateBody = false;
+bool gLateDone = false;
+int gCloseErrno = 0;
 
 void logLine(const std::string &line) {
     if (gLog == nullptr) return;
@@ -230,7 +242,8 @@ bool serve(int conn, int id) {
         }
         case 3: {
             int fd = int(get32(body, 0));
-            ok = sendReply(conn, close(fd) < 0 ? fail() : 0, 0);
+            int rc = close(fd) < 0 ? fail() : 0;
+            ok = sendReply(conn, gCloseErrno != 0 ? -gCloseErrno : rc, 0);
             snprintf(detail, sizeof(detail), " fd=%d", fd);
             break;
         }
@@ -249,6 +262,8 @@ bool serve(int conn, int id) {
                 ok = sendReply(conn, fail(), 0);
             } else {
                 Bytes b = statBody(st);
+                if (gStatLength >= 0 && static_cast<size_t>(gStatLength) < b.size())
+                    b.resize(static_cast<size_t>(gStatLength));
                 ok = sendReply(conn, 0, static_cast<uint32_t>(b.size()), b);
             }
             break;
@@ -288,7 +303,17 @@ bool serve(int conn, int id) {
         stall();
         return false;
     }
-    ok = ok && writeAll(conn, gOut.data(), gOut.size());
+    size_t onTime = gOut.size();
+    if (!gLateDone && code == gLateCode) {
+        gLateDone = true;
+        onTime = gLateBody ? std::min<size_t>(gOut.size(), 16) : 0;
+    }
+    ok = ok && writeAll(conn, gOut.data(), onTime);
+    if (ok && onTime < gOut.size()) {
+        logLine("late " + std::to_string(id));
+        for (int waited = 0; waited < gLateMs && !gStop; waited += 10) usleep(10000);
+        ok = writeAll(conn, gOut.data() + onTime, gOut.size() - onTime);
+    }
     gOut.clear();
     return ok;
 }
@@ -307,6 +332,16 @@ int main(int argc, char **argv) {
             gReadExtra = atoi(argv[i + 1]);
         else if (opt == "--stall-after")
             gStallAfter = atoi(argv[i + 1]);
+        else if (opt == "--stat-length")
+            gStatLength = atoi(argv[i + 1]);
+        else if (opt == "--late-code")
+            gLateCode = atoi(argv[i + 1]);
+        else if (opt == "--late-ms")
+            gLateMs = atoi(argv[i + 1]);
+        else if (opt == "--late-body")
+            gLateBody = atoi(argv[i + 1]) != 0;
+        else if (opt == "--close-errno")
+            gCloseErrno = atoi(argv[i + 1]);
         else if (opt == "--time-limit")
             timeLimit = atoi(argv[i + 1]);
         else

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,6 +22,7 @@
 #include "rexec/file_xfer.h"
 #include "rexec/xfer_rcp.h"
 #include "tests/rexec/rexec_env.h"
+#include "tests/support/log_record.h"
 
 namespace {
 
@@ -182,6 +184,34 @@ TEST(CopyFile, UploadAndDownloadThroughTheFileService) {
         EXPECT_EQ(copyFile(&t.x, buf.data(), 0), -1);
         EXPECT_EQ(vqerrno, 69);
         EXPECT_FALSE(vqtest::readFile(e.dir.file("none")).has_value());
+    }
+}
+
+// A copy is complete only when the destination's close succeeded: the file
+// server answers every close with EIO here, which fails an upload (its
+// destination is remote) and not a download (only its source is).
+TEST(CopyFile, FailedCloseOfTheDestinationFailsTheCopy) {
+    rxtest::RexecEnv e;
+    ASSERT_TRUE(e.startFileServer({"--close-errno", "5"}));
+    ASSERT_TRUE(e.startJex(rxtest::connectBlock() + rxtest::billBlock(e.files.port())));
+    ASSERT_EQ(initenv_(nullptr, nullptr), 0);
+    std::string src = e.dir.write("up", "staged bytes", 0640);
+    auto buf = copyBuffer();
+    vqtest::SyslogRecorder log;
+    {
+        Xfer t(src, "@hosta:" + e.dir.file("spool"));
+        errno = 0;
+        EXPECT_EQ(copyFile(&t.x, buf.data(), 0), -1);
+        EXPECT_EQ(vqerrno, 69);
+        EXPECT_EQ(errno, EIO);
+        EXPECT_TRUE(log.has("copyFile: vq_rclose() failed. ")) << "the failed close is logged";
+    }
+    log.clear();
+    {
+        Xfer t("@hosta:" + e.dir.file("spool"), e.dir.file("down"));
+        EXPECT_EQ(copyFile(&t.x, buf.data(), 0), 0) << vqerrno;
+        EXPECT_EQ(vqtest::readFile(e.dir.file("down")).value_or(""), "staged bytes");
+        EXPECT_FALSE(log.has("vq_rclose"));
     }
 }
 

@@ -250,3 +250,46 @@ TEST(TaskTable, ReferencesChainsAndOrdering) {
     key = 7;
     EXPECT_EQ(vqReqCmp_(&key, &seven, 0), 0);
 }
+
+// Numbers are process-wide and consecutive, so a server may name another
+// connection's request or task: a reply completes only a request sent on its
+// own connection, and a task message goes only to a task of that connection.
+// hosta's server sends `foreign`, naming hostb's pending request (number 2)
+// or hostb's task 2, before its own reply; the call on hosta fails with
+// `err`, hostb's request stays pending and its task gets nothing. (One case
+// per test: the connections live for the whole process.)
+static void foreignOnHosta(const std::string &foreign, int err) {
+    rxtest::RexecEnv e;
+    // hostb's request takes the first block and is never answered.
+    ASSERT_TRUE(e.startJex(rxtest::connectBlock() + "request op 9\nsilence\nrequest op 9\nreply " + foreign +
+                           "\nrequest op 9\nreply " + reply(0, 8) + " 00000001 0000002a\n"));
+    int a[2], b[2];
+    ASSERT_GE(vq_connect("hosta"), 0);
+    ASSERT_GE(vq_connect("hostb"), 0);
+    ASSERT_TRUE(_isconnected_("hosta", a));
+    ASSERT_TRUE(_isconnected_("hostb", b));
+    ASSERT_EQ(tid_register(1, a[0], 0, "hosta", 1), 0);
+    ASSERT_EQ(tid_register(2, b[0], 0, "hostb", 1), 0);
+    int pid = 7777;
+    vqReq *pending = vqRGetpidAsync_(2, &pid);
+    ASSERT_NE(pending, nullptr);
+    ASSERT_TRUE(e.jex.waitForRequests(3));
+    ASSERT_EQ(rxtest::refOf(e.jex.requests().at(2)), 2);
+
+    vqerrno = 0;
+    EXPECT_EQ(vqRGetpid_(1), -1);
+    EXPECT_EQ(vqerrno, err);
+    EXPECT_EQ(vqReqTest_(pending), 0);
+    EXPECT_EQ(pid, 7777);
+    EXPECT_EQ(vqMsgRdy_(2, nullptr), 0);
+    EXPECT_EQ(vqRGetpid_(1), 42) << "the stream of hosta stays in step";
+    vqReqFree_(pending);
+}
+
+TEST(JexReplies, ReplyWithTheNumberOfAnotherConnectionsRequestIsUnmatched) {
+    foreignOnHosta(header(0, 2, 8) + " 00000001 00001a0a", 33);
+}
+
+TEST(TaskMessages, MessageForATaskOfAnotherConnectionIsForNoTask) {
+    foreignOnHosta(header(11, 2, 3, 1) + " 616263", 43);
+}

@@ -6,9 +6,12 @@
 // after 30 seconds, so a hang fails the case.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
+#include <vector>
 
 #include "base/runtime/vq_errno.h"
 #include "base/wire/conn_table.h"
@@ -27,6 +30,10 @@ char *cmd(const char *word) { return const_cast<char *>(word); }
 
 // vqerrno after a call that must fail; 200 when it did not.
 int errnoOfFailure(int rc) { return rc < 0 ? vqerrno : 200; }
+
+// 0 for a call the file server refused with ENOENT, 1 for one that
+// succeeded, 2 for any other failure.
+int enoentOutcome(int rc) { return rc >= 0 ? 1 : vqerrno == 69 && errno == ENOENT ? 0 : 2; }
 
 }  // namespace
 
@@ -109,5 +116,58 @@ TEST(ReplyDeadlines, FileServerReplyCutInTheHeaderOrTheBody) {
                                          }),
                   12);
         EXPECT_NE(e.rfLogWhen("stall 1", 1).find("stall 1"), std::string::npos) << e.rfLog();
+    }
+}
+
+// File-service requests carry no sequence number: a reply that comes after
+// the call's limit ends the connection, so that it is never taken for the
+// answer to the next call, which starts a new file server. The next call
+// here asks for a file that does not exist and must be refused with ENOENT.
+TEST(ReplyDeadlines, FileServerReplyThatComesLateEndsTheConnection) {
+    struct Case {
+        const char *what;
+        std::vector<std::string> server;
+        int (*late)(const std::string &path);
+    } cases[] = {
+        {"status",
+         {"--late-code", "4"},
+         [](const std::string &path) {
+             struct stat st;
+             return vq_rstat("hosta", path.c_str(), &st);
+         }},
+        {"open",
+         {"--late-code", "0"},
+         [](const std::string &path) { return vq_ropen("hosta", path.c_str(), O_RDONLY, 0); }},
+        {"data of a read",
+         {"--late-code", "1", "--late-body", "1"},
+         [](const std::string &path) {
+             int fd = vq_ropen("hosta", path.c_str(), O_RDONLY, 0);
+             if (fd < 0) return 0;
+             char buf[4];
+             return vq_rread(fd, buf, sizeof buf);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        rxtest::RexecEnv e(kConf);
+        std::vector<std::string> args = c.server;
+        args.insert(args.end(), {"--late-ms", "3000"});
+        ASSERT_TRUE(e.startFileServer(args));
+        ASSERT_TRUE(e.startJex(rxtest::connectBlock() + rxtest::billBlock(e.files.port())));
+        std::string path = e.dir.write("late", "abcdefgh");
+        std::string missing = e.dir.file("missing");
+        // Tens: the late call's vqerrno (0 when it succeeded); units: how
+        // the next calls ended.
+        EXPECT_EQ(rxtest::inBoundedChild(
+                      kDeadline,
+                      [&] {
+                          int first = errnoOfFailure(c.late(path)) % 200;
+                          struct stat st = {};
+                          int next = enoentOutcome(vq_ropen("hosta", missing.c_str(), O_RDONLY, 0));
+                          if (next == 0) next = enoentOutcome(vq_rstat("hosta", missing.c_str(), &st));
+                          return first * 10 + next;
+                      }),
+                  120);
+        EXPECT_NE(e.rfLogWhen("late 1", 1).find("late 1"), std::string::npos) << e.rfLog();
     }
 }

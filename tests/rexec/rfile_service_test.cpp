@@ -164,6 +164,24 @@ TEST(RemoteFiles, ReadReplyLongerThanAskedIsRefusedAndTheStreamStaysInStep) {
     EXPECT_EQ(st.st_size, 8);
 }
 
+// A status reply is decoded only as far as its header's length: bytes beyond
+// it in the reply buffer (the request's own path) are never taken for it.
+TEST(RemoteFiles, StatusReplyShorterThanItsRecordIsAProtocolError) {
+    rxtest::RexecEnv e;
+    ASSERT_TRUE(e.startFileServer({"--stat-length", "8"}));
+    ASSERT_TRUE(e.startJex(rxtest::connectBlock() + rxtest::billBlock(e.files.port())));
+    std::string path = e.dir.write("s", "abcdefgh");
+    struct stat st = {};
+    vqerrno = 0;
+    EXPECT_EQ(vq_rstat("hosta", path.c_str(), &st), -1);
+    EXPECT_EQ(vqerrno, 1);
+    int fd = vq_ropen("hosta", path.c_str(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0) << vqerrno;
+    vqerrno = 0;
+    EXPECT_EQ(vq_rfstat(fd, &st), -1);
+    EXPECT_EQ(vqerrno, 1);
+}
+
 TEST(RemoteFiles, ControlSettings) {
     struct {
         int command, value, rc;

@@ -184,6 +184,52 @@ TEST_F(KioCall, DatagramRoundTripTakesOnlyTheReplyToItsRequestFromItsDaemon) {
     EXPECT_EQ(kiochans_[TCP], -1);
 }
 
+// A datagram reply counts only as far as its header's length: bytes beyond it
+// in the datagram, or the rest of the receive buffer, are never decoded.
+TEST_F(KioCall, DatagramReplyIsDecodedOnlyAsFarAsItsLength) {
+    struct Case {
+        const char *what;
+        std::string reply;
+        int rc;
+    } cases[] = {
+        {"header only", answerCode("00 01"), -1},
+        {"text beyond a length of 0",
+         "reply 00 01 req:2:2 1a 00 00 00 00 00 00 00 00 00 00 00  00 00 00 03 63 6c 41 00", -1},
+        {"text beyond a length of 4",
+         "reply 00 01 req:2:2 1a 00 00 00 00 00 00 04 00 00 00 00  00 00 00 03 63 6c 41 00", -1},
+        {"length beyond a datagram",
+         "reply 00 01 req:2:2 1a 00 00 00 00 00 20 00 00 00 00 00  00 00 00 03 63 6c 41 00", -1},
+        {"whole", kAnswerClA, 0},
+    };
+    std::vector<std::string> lines;
+    for (const Case &c : cases) {
+        lines.push_back("request udp");
+        lines.push_back(c.reply);
+    }
+    // A wrong-master reply whose master record lies beyond its length.
+    lines.push_back("request udp");
+    lines.push_back(wrongMaster({kNewmaster.hex, "00"}, "7f 00 00 02", 6000));
+    std::string text;
+    for (const std::string &l : lines) text += l + "\n";
+    TestPeer peer;
+    ASSERT_TRUE(peer.start(text, udpOn("127.0.0.1")));
+    configure(peer.udpPort(), "127.0.0.2 newmaster\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        vqerrno = 0;
+        EXPECT_EQ(askName(KIO_CALL_LOCAL), c.rc);
+        EXPECT_EQ(vqerrno, c.rc == 0 ? 0 : 1);
+        if (c.rc == 0) {
+            EXPECT_STREQ(name, "clA");
+        }
+    }
+    kioSockAddr master = sockIds_[MASTER];
+    EXPECT_EQ(askName(0), -1);
+    EXPECT_EQ(vqerrno, 1);
+    EXPECT_EQ(addrText(sockIds_[MASTER]), addrText(master)) << "the master slot moved";
+    EXPECT_EQ(peer.requests().size(), 6u);
+}
+
 TEST_F(KioCall, SilentLocalDaemonIsAskedTwiceThenReportedDown) {
     TestPeer peer;
     ASSERT_TRUE(peer.start("", udpOn("127.0.0.1")));

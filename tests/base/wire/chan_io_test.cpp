@@ -689,6 +689,41 @@ TEST_F(ChanIo, RpcReplyDrippingWithinTheTimeOutArrives) {
     chanClose_(id);
 }
 
+// A guarded read has one deadline for the whole read: a peer that sends a
+// byte now and then gets no fresh time-out with each one.
+TEST_F(ChanIo, NonBlockingReadEndsAtOneDeadlineForTheWholeRead) {
+    const std::string twenty = "30 31 32 33 34 35 36 37 38 39 30 31 32 33 34 35 36 37 38 39";
+    struct Case {
+        const char *what;
+        int dripMs;
+        int rc;
+    } cases[] = {
+        {"one byte every 0.4 s: 8 s in all", 400, -1},
+        {"one byte every 20 ms", 20, 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        vqtest::TestPeer tp;
+        ASSERT_TRUE(tp.start("request tcp\ndrip " + std::to_string(c.dripMs) + " " + twenty + "\n"));
+        int id = peerChannel(tp);
+        Bytes req = vqtest::hexBytes(kRequest16);
+        ASSERT_EQ(chanWrite_(id, reinterpret_cast<char *>(req.data()), static_cast<int>(req.size())), 16);
+        char buf[20];
+        vqerrno = 0;
+        int64_t start = nowMs();
+        EXPECT_EQ(chanReadNonBlock_(id, buf, 20, 2), c.rc);
+        int64_t took = nowMs() - start;
+        EXPECT_LT(took, kHangMs);
+        if (c.rc < 0) {
+            EXPECT_EQ(vqerrno, 12);
+            EXPECT_GE(took, 1900) << "ended before its time-out";
+        } else {
+            EXPECT_EQ(std::string(buf, 20), "01234567890123456789");
+        }
+        chanClose_(id);
+    }
+}
+
 // A request far larger than the socket buffers, framed for the peer.
 Bytes bigRequest(uint32_t bodyLen) {
     Bytes r(16 + bodyLen, 0x5a);

@@ -182,17 +182,26 @@ TEST_F(HookProg, FilterPathsAndArguments) {
         ASSERT_EQ(p.run(&out_, other.path().c_str()), 0);
         EXPECT_EQ(vqtest::readFile(args).value_or(""), other.file(p.name) + "\n-r\n");
 
-        // An empty directory: the bare name, checked in the current directory
-        // and found on the command path.
+        // An empty directory: the file checked in the current directory is
+        // the one run, whether or not a namesake is on the command path.
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        for (std::string path : {other.path() + ":/usr/bin:/bin", std::string("/usr/bin:/bin")}) {
+            SCOPED_TRACE(path);
+            env_.set("PATH", path);
+            env_.set("STUB_BYTES", "5");
+            unlink(args.c_str());
+            ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+            int rc = p.run(&out_, "");
+            ASSERT_EQ(chdir(cwd), 0);
+            env_.unset("STUB_BYTES");
+            ASSERT_EQ(rc, 0);
+            EXPECT_EQ(vqtest::readFile(args).value_or(""), std::string("./") + p.name + "\n-r\n");
+            EXPECT_EQ(data(), "01234");
+            free(out_.data);
+            out_ = {0, nullptr};
+        }
         env_.set("PATH", other.path() + ":/usr/bin:/bin");
-        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-        int rc = p.run(&out_, "");
-        ASSERT_EQ(chdir(cwd), 0);
-        ASSERT_EQ(rc, 0);
-        // The shell reports the script it was started as: the one on the path.
-        EXPECT_EQ(vqtest::readFile(args).value_or(""), other.file(p.name) + "\n-r\n");
         EXPECT_EQ(p.run(&out_, ""), -1) << "no " << p.name << " in the current directory";
         EXPECT_EQ(vqerrno, 77);
         env_.unset("PATH");
@@ -350,6 +359,39 @@ TEST_F(HookProg, EwrapGetsTheBlockInACleanChild) {
     }
     close(50);
     close(extra);
+}
+
+// Remote mode with an empty directory runs ./ewrap, the file checked, never
+// a namesake on the command path.
+TEST_F(HookProg, EwrapWithAnEmptyDirectoryRunsTheFileChecked) {
+    if (!isRoot())
+        GTEST_SKIP() << "the wrapper's identity switch (initgroups) needs root";
+    vqtest::TempDir other;
+    install("ewrap_record.sh", "ewrap");
+    install("filter.sh", "ewrap", other.path());
+    std::string out = dir_.file("rec");
+    std::string args = dir_.file("args");
+    env_.set("STUB_OUT", out);
+    env_.set("STUB_ARGS", args);
+    env_.set("USER", "root");
+    lenData d{3, const_cast<char *>("abc")};
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    for (std::string path : {other.path() + ":/usr/bin:/bin", std::string("/usr/bin:/bin")}) {
+        SCOPED_TRACE(path);
+        env_.set("PATH", path);
+        unlink((out + ".info").c_str());
+        unlink((out + ".data").c_str());
+        ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+        int rc = runEwrap_("-r", 7, &d, "");
+        ASSERT_EQ(chdir(cwd), 0);
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(vqtest::readFile(out + ".data").value_or(""), "abc");
+        auto lines = vqtest::splitLines(vqtest::readFile(out + ".info").value_or(""));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "args=-r");
+        EXPECT_FALSE(vqtest::readFile(args).has_value()) << "the namesake on the path ran";
+    }
 }
 
 // In a set-user-ID run the invoker's environment does not choose the

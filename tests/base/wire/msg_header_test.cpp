@@ -499,4 +499,35 @@ TEST_F(MsgHeader, ReadDecodeMsgErrors) {
     xdr_destroy(&x);
 }
 
+// The message ends after the header's `length` bytes even where the caller's
+// stream over its buffer is longer: the codec never reads the stale bytes
+// beyond, and a codec that needs them fails with error 1.
+TEST_F(MsgHeader, ReadDecodeMsgDecodesOnlyTheLengthGiven) {
+    struct Case {
+        uint32_t length;
+        int rc;
+    } cases[] = {{4, -1}, {36, -1}, {40, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        char buf[64];
+        memset(buf, 0x11, sizeof buf);  // what an earlier message left
+        XDR x;
+        xdrmem_create(&x, buf, sizeof buf, XDR_DECODE);
+        RUKHeader h{};
+        h.version = 26;
+        h.length = c.length;
+        g_toRead.clear();
+        for (uint8_t i = 1; i <= c.length / 4; ++i) g_toRead.insert(g_toRead.end(), {0, 0, 0, i});
+        TenInts t{};
+        vqerrno = 0;
+        EXPECT_EQ(readDecodeMsg_(-1, buf, &h, serveRead, &x, &t, xdr_tenInts, nullptr), c.rc);
+        EXPECT_EQ(vqerrno, c.rc == 0 ? 0 : 1);
+        if (c.rc == 0) {
+            EXPECT_EQ(t.v[9], 10);
+            EXPECT_EQ(xdr_getpos(&x), 40u);
+        }
+        xdr_destroy(&x);
+    }
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/runtime/log.h"
+#include "tests/support/child_output.h"
 #include "tests/support/test_support.h"
 #include "tests/support/xdr_bytes.h"
 
@@ -442,6 +443,67 @@ TEST(XdrAfsTokens, ListEmptyFailingAndSize) {
     EXPECT_EQ(list.tokens, nullptr);
     EXPECT_FALSE(decode(hex("ff ff ff ff"), [&](XDR *x) { return xdr_afsTokens(x, &list, &hdr); }));
     EXPECT_EQ(list.count, 0);
+}
+
+// A list of `count` tokens, each with a buffer of the largest size (secret
+// length 0, cell "c"), as a sender lays it out.
+Bytes fullSizeTokenList(int count) {
+    std::vector<char> buf(AFS_TOKEN_MAXLEN, 0);
+    int32_t clearLen = AFS_CLEAR_TOKEN_LEN;
+    memcpy(&buf[4], &clearLen, 4);
+    buf[36] = 'c';
+    std::vector<afsToken> toks(static_cast<size_t>(count),
+                               afsToken{AFS_TOKEN_MAXLEN, buf.data(), 0, nullptr});
+    afsTokens list{count, toks.data()};
+    VQDHeader hdr = header(26);
+    Encoded e =
+        encode([&](XDR *x) { return xdr_afsTokens(x, &list, &hdr); }, static_cast<size_t>(count) * 64 + 8);
+    EXPECT_TRUE(e.ok);
+    return e.bytes;
+}
+
+// A value of /proc/self/status in KiB.
+long statusKiB(const char *key) {
+    auto text = vqtest::readFile("/proc/self/status");
+    size_t at = text ? text->find(std::string("\n") + key + ":") : std::string::npos;
+    return at == std::string::npos ? -1 : atol(text->c_str() + at + strlen(key) + 2);
+}
+
+// Token buffers cost far more memory than their bytes on the wire: a list
+// may hold 64 buffers of the largest size, and one beyond is refused and
+// released. A hostile list of 1.2 MB commits only a few MiB.
+TEST(XdrAfsTokens, ListMemoryIsBounded) {
+    VQDHeader hdr = header(26);
+    struct Case {
+        int count;
+        bool ok;
+    } cases[] = {{64, true}, {65, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count);
+        afsTokens list{};
+        EXPECT_EQ(decode(fullSizeTokenList(c.count), [&](XDR *x) { return xdr_afsTokens(x, &list, &hdr); }),
+                  c.ok);
+        EXPECT_EQ(list.count, c.ok ? c.count : 0);
+        EXPECT_EQ(list.tokens == nullptr, !c.ok);
+        freeAFSTokens_(&list);
+    }
+
+    Bytes hostile = fullSizeTokenList(20000);
+    ASSERT_GT(hostile.size(), 1000000u);
+    std::string got = vqtest::childOutput([&] {
+        FILE *fp = fopen("/proc/self/clear_refs", "w");  // the peak starts from now
+        if (fp == nullptr || fputs("5", fp) < 0 || fclose(fp) != 0) return std::string("no clear_refs");
+        long before = statusKiB("VmRSS");
+        afsTokens list{};
+        bool ok = decode(hostile, [&](XDR *x) { return xdr_afsTokens(x, &list, &hdr); });
+        long peak = statusKiB("VmHWM");
+        return std::string(ok || list.tokens != nullptr ? "kept " : "refused ") +
+               std::to_string(peak - before);
+    });
+    EXPECT_EQ(got.rfind("refused ", 0), 0u) << got;
+    size_t space = got.find(' ');
+    ASSERT_NE(space, std::string::npos) << got;
+    EXPECT_LT(atol(got.c_str() + space + 1), 16 * 1024) << "KiB of peak resident growth";
 }
 
 }  // namespace
