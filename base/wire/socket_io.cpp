@@ -752,10 +752,13 @@ int b_read_fix(int fd, char *buf, int len) {
         errno = EINVAL;
         return -1;
     }
+    // Only calls that bring nothing count against the cap: a peer that keeps
+    // delivering, however small its pieces, is read to the end.
     int maxCalls = len > kFixBigLen ? kFixCallsBig : kFixCalls;
     char *p = buf;
     int left = len;
-    for (int calls = 0; left > 0 && calls < maxCalls; ++calls) {
+    int idle = 0;
+    while (left > 0) {
         ssize_t n = read(fd, p, static_cast<size_t>(left));
         if (n > 0) {
             p += n;
@@ -765,9 +768,12 @@ int b_read_fix(int fd, char *buf, int len) {
             return -1;
         } else if (errno != EINTR) {
             return -1;
+        } else if (++idle >= maxCalls) {
+            errno = EINTR;  // interrupted every time: what the caller gets told
+            return -1;
         }
     }
-    return left > 0 ? -1 : len;
+    return len;
 }
 
 int b_write_fix(int fd, char *buf, int len) {

@@ -125,8 +125,9 @@ int detectTimeout_(int fd, int timeout);
 
 // ---- Fixed-length transfer: each returns len on success, -1 on failure ----
 
-// Blocking: at most 3000 read() calls (300000 when len > 3072000). End of
-// file gives errno ECONNRESET.
+// Blocking: reads until len bytes arrived, however many reads bring them; at
+// most 3000 reads that bring nothing (interrupted: 300000 when len > 3072000),
+// then -1 with errno EINTR. End of file gives errno ECONNRESET.
 int b_read_fix(int fd, char *buf, int len);
 // Blocking: at most 3000 write() calls (send() without SIGPIPE on a socket);
 // vqerrno 7 on failure.

@@ -28,6 +28,7 @@
 #include "base/runtime/syslog_seam.h"
 #include "base/runtime/vq_errno.h"
 #include "tests/support/log_record.h"
+#include "tests/support/peer_fixture.h"
 
 namespace {
 
@@ -390,6 +391,52 @@ TEST_F(SocketIo, BlockingReadAndWrite) {
     // Writing to a closed peer.
     EXPECT_EQ(b_write_fix(b, out, 10), -1);
     EXPECT_EQ(vqerrno, 7);
+}
+
+// A reply that arrives in many small pieces is read whole: only reads that
+// bring nothing count against the cap, and a read interrupted at every try
+// ends there with errno EINTR.
+TEST_F(SocketIo, BlockingReadTakesEveryPieceAndCountsOnlyEmptyCalls) {
+    const int kLen = 1000000;  // 10,000 pieces of 100 bytes, past the 3,000 calls
+    std::string reply(kLen, '\0');
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * kLen);
+    for (int i = 0; i < kLen; ++i) {
+        reply[i] = static_cast<char>(i * 7 % 251);
+        hex += kHex[(reply[i] >> 4) & 15];
+        hex += kHex[reply[i] & 15];
+    }
+    vqtest::TestPeer peer;
+    ASSERT_TRUE(peer.start("request\npieces 100 100 " + hex + "\n"));
+    int fd = keep(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in sin = loopback(peer.port());
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&sin), sizeof sin), 0);
+    timeval limit{30, 0};  // a peer that stops fails the read, never hangs it
+    ASSERT_EQ(setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit), 0);
+    char request[16] = {};
+    ASSERT_EQ(write(fd, request, sizeof request), 16);
+    std::string in(kLen, '\0');
+    errno = 0;
+    ASSERT_EQ(b_read_fix(fd, in.data(), kLen), kLen) << strerror(errno);
+    EXPECT_TRUE(in == reply);
+
+    struct sigaction quiet {}, old {};
+    quiet.sa_handler = [](int) {};
+    sigemptyset(&quiet.sa_mask);
+    ASSERT_EQ(sigaction(SIGALRM, &quiet, &old), 0);
+    itimerval every{{0, 100}, {0, 100}}, off{};
+    ASSERT_EQ(setitimer(ITIMER_REAL, &every, nullptr), 0);
+    int a, b;
+    pair(&a, &b);
+    char buf[10];
+    errno = 0;
+    int rc = b_read_fix(b, buf, sizeof buf);
+    int err = errno;
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &old, nullptr);
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(err, EINTR);
 }
 
 // Writes to a peer that went away fail with EPIPE instead of ending the
