@@ -97,9 +97,12 @@ int io_block_(int fd);
 
 // ---- Connecting and accepting ----
 
-// connect() limited to timeout seconds (0: no limit) by SIGALRM. The alarm,
-// interval timer, SIGALRM action and signal mask are restored afterwards.
-// 0, or -1 with errno (ETIMEDOUT when the time ran out).
+// connect() limited to timeout seconds (0: no limit) by SIGALRM. The SIGALRM
+// action and signal mask are restored afterwards, and the caller's alarm or
+// interval timer gets back what is left of its time; one that fell due during
+// the connect is raised (SIGALRM) once the action and mask are back, so the
+// caller's handler takes it or it waits behind the caller's mask. 0, or -1
+// with errno (ETIMEDOUT when the time ran out).
 int b_connect_(int s, const struct sockaddr *addr, socklen_t len, int timeout);
 
 // A connected non-blocking stream socket to host:port (port in host order),
