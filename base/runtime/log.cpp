@@ -4,6 +4,10 @@
 // checked on the open descriptor (a regular file with one link) before they
 // are written, chmod-ed or given away, so that a link planted under the
 // log's name never redirects a root process's writes or ownership changes.
+//
+// Each line is built whole and written with one append, so that lines of
+// processes sharing a file never run into each other; a line the file does
+// not take goes to the system log.
 #include "base/runtime/log.h"
 
 #include <algorithm>
@@ -70,6 +74,7 @@ struct LogState {
     char expanded[kExpandSize] = {};
     char argvText[128] = {};
     int sysLogCs = 0;
+    ssize_t (*writeFn)(int, const void *, size_t) = ::write;
 };
 
 LogState &st() {
@@ -315,6 +320,48 @@ int openForLine(const char *file) {
     return openAppend(file, &created);
 }
 
+// Appends the text with one write, so that no line of another process comes
+// between its pieces. A short write (a full file system) is cut back off
+// while nothing stands behind it, so that the next line is never glued to a
+// torn one. true when the whole text went in.
+bool appendWhole(int fd, const char *text, size_t len) {
+    ssize_t n;
+    do {
+        n = st().writeFn(fd, text, len);
+    } while (n < 0 && errno == EINTR);
+    if (n >= 0 && static_cast<size_t>(n) == len)
+        return true;
+    if (n > 0) {
+        off_t end = lseek(fd, 0, SEEK_CUR);
+        struct stat sb;
+        if (end >= n && fstat(fd, &sb) == 0 && sb.st_size == end && ftruncate(fd, end - n) != 0) {
+            // The torn piece stays; nothing more can be done for it.
+        }
+    }
+    return false;
+}
+
+// Writes the kind's line to the file; false when the file cannot be opened
+// or did not take the whole line.
+bool lineToFile(const char *file, int level, const char *fmt, va_list ap, int kind, int savedErrno) {
+    LogState &s = st();
+    int fd = openForLine(file);
+    if (fd < 0)
+        return false;
+    errno = savedErrno;
+    size_t len = 0;
+    const char *text = kind == KIND_QUERY ? vqueryLine_(fmt, ap, &len) : vlogLine_(level, fmt, ap, &len);
+    bool taken = len == 0 || appendWhole(fd, text, len);
+    // A file system that reports a failure only at the close may not hold the line.
+    if (close(fd) != 0 && errno != EINTR)
+        taken = false;
+    if (taken && s.log_dest == LOG_DEST_SYSLOG) {
+        vqsl_closelog();
+        s.log_dest = LOG_DEST_FILE;
+    }
+    return taken;
+}
+
 void writeLine(char *file, int level, const char *fmt, va_list ap, int kind) {
     LogState &s = st();
     int savedErrno = errno;
@@ -336,27 +383,17 @@ void writeLine(char *file, int level, const char *fmt, va_list ap, int kind) {
     }
     if (file[0]) {
         critSectEnter_(&s.sysLogCs);
-        int fd = openForLine(file);
-        FILE *fp = fd >= 0 ? fdopen(fd, "a") : nullptr;
-        if (fd >= 0 && !fp)
-            close(fd);
-        if (fp) {
-            if (s.log_dest == LOG_DEST_SYSLOG) {
-                vqsl_closelog();
-                s.log_dest = LOG_DEST_FILE;
-            }
-            errno = savedErrno;
-            if (kind == KIND_QUERY)
-                verrlogQuery_(fp, fmt, ap);
-            else
-                verrlog_(level, fp, fmt, ap);
-            fclose(fp);
+        va_list fileAp;
+        va_copy(fileAp, ap);
+        bool written = lineToFile(file, level, fmt, fileAp, kind, savedErrno);
+        va_end(fileAp);
+        if (written) {
             critSectLeave_(&s.sysLogCs);
             errno = savedErrno;
             return;
         }
-        // The file cannot be used: this line goes to the system log, and the
-        // next one tries the file again.
+        // The file cannot be used or did not take the line: this line goes
+        // to the system log, and the next one tries the file again.
         if (s.log_dest == LOG_DEST_FILE) {
             s.log_dest = LOG_DEST_SYSLOG;
             openSyslog(s.logident);
@@ -590,6 +627,10 @@ int vq_CC_logEvent(int kind, const char *fmt, ...) {
 }
 
 int vq_CC_bkConfig(void) { return 0; }
+
+void vq_setLogWriteSeam_(ssize_t (*fn)(int fd, const void *buf, size_t len)) {
+    st().writeFn = fn != nullptr ? fn : ::write;
+}
 
 void resetLog_(void) {
     LogState &s = st();

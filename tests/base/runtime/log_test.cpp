@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/runtime/clock.h"
@@ -55,6 +58,19 @@ std::string contents(const std::string &path) {
 
 time_t g_now = 0;
 time_t fixedNow(void) { return g_now; }
+
+// A file system with g_room bytes left: a write takes what still fits, and
+// one that finds no room fails with ENOSPC.
+size_t g_room = 0;
+ssize_t fullDisk(int fd, const void *buf, size_t len) {
+    if (g_room == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    size_t n = std::min(len, g_room);
+    g_room -= n;
+    return write(fd, buf, n);
+}
 
 // Thu Dec  4 10:00:00 2008 UTC
 constexpr time_t kT0 = 1228384800;
@@ -479,6 +495,82 @@ TEST_F(Log, JexLogChangeAndFileNameAccessors) {
     EXPECT_EQ(strlen(getLogFile()), 1023u);
     EXPECT_EQ(setLog_dest(2), 2);
     EXPECT_EQ(getLog_dest(), 2);
+}
+
+// Three processes append 400 lines of 12,000 letters each to one log: every
+// line reaches the file whole, in its writer's order.
+TEST_F(Log, LongLinesOfConcurrentWritersStayWhole) {
+    const int kWriters = 3, kLines = 400, kLen = 12000;
+    openMain();
+    std::vector<pid_t> writers;
+    fflush(nullptr);
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            std::string letters(kLen, static_cast<char>('a' + w));
+            for (int i = 0; i < kLines; ++i) vq_syslog(LOG_ERR, "%s %d", letters.c_str(), i);
+            _exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        writers.push_back(pid);
+    }
+    std::map<std::string, int> seen;  // writer's pid -> lines read of it
+    for (pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        seen[std::to_string(pid)] = 0;
+    }
+    std::vector<std::string> lines = vqtest::splitLines(contents(mainLog()));
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kWriters * kLines));
+    const std::string when = "Dec  4 10:00:00 2008 ";
+    size_t broken = 0;
+    for (const std::string &l : lines) {
+        size_t blank = l.find(' ', when.size());
+        std::string pid = blank == std::string::npos ? "" : l.substr(when.size(), blank - when.size());
+        auto it = seen.find(pid);
+        if (l.rfind(when, 0) != 0 || it == seen.end()) {
+            ++broken;
+            continue;
+        }
+        char letter = static_cast<char>('a' + (std::find(writers.begin(), writers.end(), std::stoi(pid)) - writers.begin()));
+        if (l != when + pid + " 3 " + kVersion + " " + std::string(kLen, letter) + " " + std::to_string(it->second)) {
+            ++broken;
+            continue;
+        }
+        it->second++;
+    }
+    EXPECT_EQ(broken, 0u);
+    for (const auto &w : seen) EXPECT_EQ(w.second, kLines) << w.first;
+}
+
+// On a full file system a line the file does not take goes to the system
+// log, and the piece a short write left is cut off again: once there is room,
+// the next line stands on its own.
+TEST_F(Log, LinesAFullFileDoesNotTakeGoToTheSystemLog) {
+    openMain();
+    vq_setLogWriteSeam_(fullDisk);
+    g_room = 1000;  // about ten lines, the eleventh torn
+    std::vector<std::string> msgs;
+    for (int i = 0; i < 30; ++i) {
+        msgs.push_back("line " + std::to_string(i) + " " + std::string(40, 'x'));
+        vq_syslog(LOG_ERR, "%s", msgs.back().c_str());
+    }
+    g_room = 1 << 20;
+    vq_syslog(LOG_ERR, "after");
+    EXPECT_EQ(getLog_dest(), LOG_DEST_FILE);
+
+    std::vector<std::string> inFile = vqtest::splitLines(contents(mainLog()));
+    ASSERT_GE(inFile.size(), 2u);
+    size_t taken = inFile.size() - 1;
+    std::string want, text = contents(mainLog());
+    for (size_t i = 0; i < taken && i < msgs.size(); ++i) want += line("Dec  4 10:00:00 2008", 3, msgs[i]) + "\n";
+    want += line("Dec  4 10:00:00 2008", 3, "after") + "\n";
+    EXPECT_EQ(text, want);
+    std::vector<std::string> toSyslog;
+    for (size_t i = taken; i < msgs.size(); ++i) toSyslog.push_back("3 " + msgs[i]);
+    EXPECT_EQ(sent(), toSyslog);
+    EXPECT_LT(taken, 11u);
 }
 
 TEST_F(Log, ArgvMessage) {
