@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "base/runtime/log_mask.h"
 #include "base/runtime/syslog_seam.h"
 #include "base/runtime/vq_errno.h"
+#include "tests/support/child_output.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -571,6 +573,84 @@ TEST_F(Log, LinesAFullFileDoesNotTakeGoToTheSystemLog) {
     for (size_t i = taken; i < msgs.size(); ++i) toSyslog.push_back("3 " + msgs[i]);
     EXPECT_EQ(sent(), toSyslog);
     EXPECT_LT(taken, 11u);
+}
+
+// The temporary directory's fall-back file is written only when it is the
+// writer's own (for root: its own or the log owner's), is made for its owner
+// alone, and otherwise the line goes to the system log.
+TEST_F(Log, TemporaryDirectoryFileOfAnotherOwnerIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: the writer and the planter of the file are two other users";
+    const uid_t kWriter = 4321, kOther = 5555;
+    vqtest::TempDir tmp;
+    ASSERT_EQ(chmod(tmp.path().c_str(), 01777), 0);
+    char *savedTmp = vqTmpDir_;
+    std::string tmpPath = tmp.path();
+    vqTmpDir_ = tmpPath.data();
+    // The log owner root hands files to: the owner of vqd.conf.
+    vqtest::TempDir conf;
+    ASSERT_EQ(chown(conf.write("vqd.conf", "").c_str(), kWriter, kWriter), 0);
+    env_.set("VQD_ENVDIR", conf.path());
+    env_.set("RUK_CONFDIR", conf.path());
+    const std::string unsearchable = dir_.write("plain", "") + "/sub";  // lstat: ENOTDIR
+    const std::string fallBack = tmp.file("abcdefghij.log.hosta");
+    struct Row {
+        const char *what;
+        bool asRoot;     // else as kWriter
+        int plantedBy;   // -1: no file
+        bool toFile;
+    } rows[] = {
+        {"a user, another user's file", false, static_cast<int>(kOther), false},
+        {"a user, root's file", false, 0, false},
+        {"a user, its own file", false, static_cast<int>(kWriter), true},
+        {"a user, no file", false, -1, true},
+        {"root, a user's file", true, static_cast<int>(kOther), false},
+        {"root, the log owner's file", true, static_cast<int>(kWriter), true},
+        {"root, no file", true, -1, true},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        unlink(fallBack.c_str());
+        if (r.plantedBy >= 0) {
+            int fd = open(fallBack.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0666);
+            ASSERT_GE(fd, 0);
+            close(fd);
+            ASSERT_EQ(chown(fallBack.c_str(), static_cast<uid_t>(r.plantedBy), static_cast<gid_t>(r.plantedBy)), 0);
+            ASSERT_EQ(chmod(fallBack.c_str(), 0666), 0);
+        }
+        std::string out = vqtest::childOutput([&]() -> std::string {
+            if (!r.asRoot && (setgid(kWriter) != 0 || setuid(kWriter) != 0))
+                return "no set-id";
+            g_sys.clear();
+            _vq_openlog("/opt/bin/abcdefghij", unsearchable.c_str(), 0, "LOG_INFO");
+            vq_syslog(LOG_ERR, "a line of %s", r.asRoot ? "root" : "the user");
+            std::string text = std::to_string(getLog_dest());
+            for (const std::string &s : sent()) text += "|" + s;
+            return text;
+        });
+        const std::string msg = std::string("a line of ") + (r.asRoot ? "root" : "the user");
+        auto planted = vqtest::readFile(fallBack);
+        if (r.toFile) {
+            EXPECT_EQ(out, "1");
+            // The child's line, with its own pid.
+            std::string text = planted.value_or("");
+            std::string tail = std::string(" 3 ") + kVersion + " " + msg + "\n";
+            EXPECT_EQ(text.rfind("Dec  4 10:00:00 2008 ", 0), 0u) << text;
+            EXPECT_TRUE(text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0 &&
+                        text.find('\n') == text.size() - 1)
+                << text;
+            struct stat sb;
+            ASSERT_EQ(stat(fallBack.c_str(), &sb), 0);
+            EXPECT_EQ(sb.st_uid, kWriter);
+            if (r.plantedBy < 0) {
+                EXPECT_EQ(sb.st_mode & 07777, 0600u);
+            }
+        } else {
+            EXPECT_EQ(out, "0|3 " + msg);
+            EXPECT_EQ(planted.value_or("<none>"), "");
+        }
+    }
+    vqTmpDir_ = savedTmp;
 }
 
 TEST_F(Log, ArgvMessage) {
