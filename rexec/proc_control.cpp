@@ -267,6 +267,7 @@ int vqRSig_(const char *host, int id, int sig, int options) {
     if (host != nullptr) return sendSig_(host, id, sig, options);
     connInfo *list = nullptr;
     int n = _findmyconnections_(&list);
+    if (n < 0) return -1;
     // Copy the names first: a failed signal forgets its connection.
     std::vector<std::string> hosts;
     for (int i = 0; i < n; i++) hosts.emplace_back(list[i].hostName);

@@ -185,6 +185,7 @@ void clearRecord() {
     free(cConf->hosts);
     cConf->hosts = nullptr;
     cConf->numHosts = 0;
+    clusterHostsReset_();
     freeClusterSharedRes_(cConf);
 }
 

@@ -12,6 +12,7 @@
 #include "base/conf/line_reader.h"
 #include "base/conf/resource_map.h"
 #include "base/conf/time_window.h"
+#include "base/hosts/host_name_index.h"
 #include "base/hosts/name_service.h"
 #include "base/runtime/vq_errno.h"
 
@@ -66,30 +67,93 @@ void putThreshold(int index, hostInfo *host, int position, const char *value, fl
         host->loadThreshold[index] = static_cast<float>(atof(value));
 }
 
-int addHost(hostInfo *host, const char *fileName, int *lineNum) {
-    for (int i = 0; i < cConf->numHosts; ++i) {
-        if (equalHost_(cConf->hosts[i].hostName, host->hostName)) {
-            vq_syslog(LOG_WARNING,
-                      confMsg(23, 5163, "%s: %s(%d): host <%s> redefined, using previous definition"),
-                      "addHost", fileName, *lineNum, host->hostName);
-            freeHostInfo(host);
-            return 0;
+namespace {
+
+// The host list as this module grows it, and the name index beside it.
+// Invariants: the index holds positions 0 to names.count - 1 of the list
+// `indexed`; `capacity` records room for that many hosts in the block `list`.
+struct HostListState {
+    hostNameIndex names{};
+    const hostInfo *indexed = nullptr;
+    const hostInfo *list = nullptr;
+    int capacity = 0;
+};
+HostListState hostList;
+
+// Brings the index up to the listed hosts; a list that moved elsewhere or
+// shrank (a host taken back) is indexed again. false when memory ran out.
+bool syncHostIndex() {
+    HostListState &st = hostList;
+    if (st.indexed != cConf->hosts || st.names.count > cConf->numHosts) {
+        hostIndexClear_(&st.names);
+        st.indexed = cConf->hosts;
+    }
+    for (int i = st.names.count; i < cConf->numHosts; ++i) {
+        if (!hostIndexAdd_(&st.names, cConf->hosts[i].hostName, i)) {
+            st.indexed = nullptr;
+            return false;
         }
     }
-    size_t bytes = (static_cast<size_t>(cConf->numHosts) + 1) * sizeof(hostInfo);
-    auto *grown = static_cast<hostInfo *>(malloc(bytes));
+    return true;
+}
+
+// The first listed host equal to the name by equalHost_, or -1; the list is
+// walked when the index cannot be had.
+int listedHost(const char *name) {
+    if (syncHostIndex()) {
+        int at = hostIndexFind_(&hostList.names, name);
+        if (at < 0 || equalHost_(cConf->hosts[at].hostName, name)) return at;
+    }
+    for (int i = 0; i < cConf->numHosts; ++i)
+        if (equalHost_(cConf->hosts[i].hostName, name)) return i;
+    return -1;
+}
+
+// Room for one more host, the list doubling as it fills. false when memory
+// runs out (logged with the size asked, vqerrno 23).
+bool roomForOneMore() {
+    HostListState &st = hostList;
+    // A list this module did not grow holds exactly its hosts.
+    if (cConf->hosts != st.list || cConf->hosts == nullptr || st.capacity < cConf->numHosts) {
+        st.list = cConf->hosts;
+        st.capacity = cConf->hosts != nullptr ? cConf->numHosts : 0;
+    }
+    if (cConf->numHosts < st.capacity) return true;
+    size_t room = st.capacity < 16 ? 16 : static_cast<size_t>(st.capacity) * 2;
+    size_t bytes = room * sizeof(hostInfo);
+    auto *grown = room <= static_cast<size_t>(INT_MAX) ? static_cast<hostInfo *>(realloc(cConf->hosts, bytes)) : nullptr;
     if (grown == nullptr) {
         vq_syslog(LOG_ERR, confMsg(33, 9, "%s: %s(%d) failed, %m."), "addHost", "malloc",
-                  static_cast<int>(bytes));
+                  static_cast<int>(bytes > static_cast<size_t>(INT_MAX) ? INT_MAX : bytes));
         vqerrno = 23;
+        return false;
+    }
+    if (st.indexed == cConf->hosts) st.indexed = grown;  // positions stay
+    cConf->hosts = grown;
+    st.list = grown;
+    st.capacity = static_cast<int>(room);
+    return true;
+}
+
+}  // namespace
+
+void clusterHostsReset_(void) {
+    hostIndexClear_(&hostList.names);
+    hostList = HostListState{};
+}
+
+int addHost(hostInfo *host, const char *fileName, int *lineNum) {
+    if (listedHost(host->hostName) >= 0) {
+        vq_syslog(LOG_WARNING, confMsg(23, 5163, "%s: %s(%d): host <%s> redefined, using previous definition"),
+                  "addHost", fileName, *lineNum, host->hostName);
         freeHostInfo(host);
         return 0;
     }
-    if (cConf->numHosts > 0)
-        memcpy(grown, cConf->hosts, static_cast<size_t>(cConf->numHosts) * sizeof(hostInfo));
-    grown[cConf->numHosts] = *host;
-    free(cConf->hosts);
-    cConf->hosts = grown;
+    if (!roomForOneMore()) {
+        freeHostInfo(host);
+        return 0;
+    }
+    cConf->hosts[cConf->numHosts] = *host;
     cConf->numHosts++;
     return 1;
 }

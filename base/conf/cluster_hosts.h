@@ -29,8 +29,12 @@ int do_Hosts(FILE *fp, const char *fileName, int *lineNum, vqInfo *info);
 // Appends the record (its strings and arrays move into the list) and
 // returns 1; 0, after freeing the record's members, when a host of the same
 // name (equalHost_) is listed (logged) or when the list cannot grow
-// (vqerrno 23).
+// (vqerrno 23). The list grows geometrically and duplicates are found
+// through a name index: a section of n hosts is read in time linear in n.
 int addHost(hostInfo *host, const char *fileName, int *lineNum);
+// Forgets the list addHost grew and its name index; the cluster record's
+// clean-up calls it when it frees the host list.
+void clusterHostsReset_(void);
 
 // Stores the threshold of load index `index`: the default when the column
 // is absent (position -1) or the value empty, else the value read with

@@ -306,6 +306,12 @@ bool Build::directive(const std::string &word, const char *rest) {
             syntax(6005, "vq_getconf: %s(%d): %s.", "Condition name expected after #elif.");
             return false;
         }
+        // The top of ptrStack is in state 1 only once the block's #else was
+        // met: a branch after the last one would have no place to go.
+        if (static_cast<confNode *>(ptrStack->items[ptrStack->top])->tag == 1) {
+            vq_syslog(LOG_ERR, "vq_getconf: %s(%d): #elif after #else.", fileName, lineNum);
+            return false;
+        }
         confNode *node = condNode(resolve(arg));
         if (node == nullptr) return false;
         auto *owner = static_cast<confNode *>(popStack(ptrStack));
@@ -324,6 +330,10 @@ bool Build::directive(const std::string &word, const char *rest) {
             return false;
         }
         auto *owner = static_cast<confNode *>(ptrStack->items[ptrStack->top]);
+        if (owner->tag == 1) {
+            vq_syslog(LOG_ERR, "vq_getconf: %s(%d): #else after #else.", fileName, lineNum);
+            return false;
+        }
         owner->tag = 1;
         attach = owner;
         return true;

@@ -141,8 +141,9 @@ char **vq_placereq(const char *resReq, int *numHosts, int options, const char *f
         req.options &= ~PLACE_EXACT;
     }
     char **conns = vq_findmyconnections();
+    if (conns == nullptr) return nullptr;
     int nConn = 0;
-    while (conns != nullptr && nConn < CONN_LIST_MAX && conns[nConn] != nullptr) nConn++;
+    while (conns[nConn] != nullptr) nConn++;
     req.names = newNames(nConn + 1);
     if (req.names == nullptr) return nullptr;
     req.nameCount = nConn + 1;

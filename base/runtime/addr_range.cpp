@@ -17,11 +17,9 @@
 namespace {
 
 constexpr int kNlSetn = 23;
-constexpr size_t kWorkMax = 2047;  // characters kept of a list or address
+constexpr size_t kWorkMax = 2047;  // characters an expanded word may hold
 const char kMappedPrefix[] = "::ffff:";
 constexpr size_t kMappedLen = sizeof(kMappedPrefix) - 1;
-
-std::string bounded(const char *text) { return std::string(text, strnlen(text, kWorkMax)); }
 
 // The blank-separated words of a list.
 std::vector<std::string> wordsOf(const std::string &list) {
@@ -244,7 +242,7 @@ int compareAddrValues(const char *pattern, const char *value, int family) {
 
 int validateAddrRange(const char *list) {
     if (list == nullptr) return 1;
-    for (const std::string &word : wordsOf(bounded(list)))
+    for (const std::string &word : wordsOf(list))
         if (!validateWord(word)) return 0;
     return 1;
 }
@@ -252,7 +250,7 @@ int validateAddrRange(const char *list) {
 int withinAddrRange(const char *list, const char *address) {
     if (list == nullptr) return 1;
     if (*list == '\0' || address == nullptr || *address == '\0') return 0;
-    std::string addr = bounded(address);
+    std::string addr = address;
     size_t skip = 0;
     int addrFamily = familyOf(addr, &skip);
     if (addrFamily == 0) return 0;
@@ -266,7 +264,7 @@ int withinAddrRange(const char *list, const char *address) {
     char sep = addrFamily == ADDR_FAMILY_IPV4 ? '.' : ':';
     std::vector<std::string> addrFields = nonEmptyFields(addr, sep);
 
-    for (std::string word : wordsOf(bounded(list))) {
+    for (std::string word : wordsOf(list)) {
         int wordFamily = familyOf(word, &skip);
         if (wordFamily == ADDR_FAMILY_IPV6) {
             if (word.find("::") != std::string::npos) {
@@ -299,7 +297,7 @@ int withinAddrRange(const char *list, const char *address) {
 int isAddressRangeAvaileble4Family(const char *list, int family) {
     if (list == nullptr || *list == '\0') return 0;
     if (family != AF_INET && family != AF_INET6) return 0;
-    for (std::string word : wordsOf(bounded(list))) {
+    for (std::string word : wordsOf(list)) {
         if (family == AF_INET) {
             if (hasIPv4Separator(word.data()) || isIPv4MappedIPv6Format(word.data()) ||
                 !hasIPv6Separator(word.data()))

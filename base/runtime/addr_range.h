@@ -5,8 +5,8 @@
 // m-n, or '*'. IPv4-mapped IPv6 text ("::ffff:" and an IPv4 form) counts as
 // IPv4.
 //
-// Texts longer than 2047 characters are cut before they are examined. The
-// family tests lower-case a text that holds a '.' in place. Not thread-safe:
+// A list is examined whole, however long: a word is never cut, so no part
+// of one is taken for a shorter pattern. The family tests lower-case a text that holds a '.' in place. Not thread-safe:
 // convertCompressZeros answers in a static buffer.
 #pragma once
 

@@ -4,6 +4,12 @@
 // checked on the open descriptor (a regular file with one link) before they
 // are written, chmod-ed or given away, so that a link planted under the
 // log's name never redirects a root process's writes or ownership changes.
+// In the temporary directory, which every user may write, a log file must
+// also be the process's own, and one made there is for its owner alone.
+//
+// Each line is built whole and written with one append, so that lines of
+// processes sharing a file never run into each other; a line the file does
+// not take goes to the system log.
 #include "base/runtime/log.h"
 
 #include <algorithm>
@@ -15,6 +21,7 @@
 #include <ctime>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <dirent.h>
@@ -70,6 +77,7 @@ struct LogState {
     char expanded[kExpandSize] = {};
     char argvText[128] = {};
     int sysLogCs = 0;
+    ssize_t (*writeFn)(int, const void *, size_t) = ::write;
 };
 
 LogState &st() {
@@ -113,20 +121,47 @@ bool runsAsRoot() { return geteuid() == 0; }
 
 bool isLonelyRegular(const struct stat &sb) { return S_ISREG(sb.st_mode) && sb.st_nlink == 1; }
 
+const char *tempDir() { return vqTmpDir_ && *vqTmpDir_ ? vqTmpDir_ : "/tmp"; }
+
+// True for a file right in the temporary directory, where every user may
+// plant a file under the log's name.
+bool inSharedDir(const char *path) {
+    const char *slash = strrchr(path, '/');
+    if (slash == nullptr)
+        return false;
+    std::string_view dir(path, static_cast<size_t>(slash - path));
+    std::string_view tmp = tempDir();
+    while (tmp.size() > 1 && tmp.back() == '/')
+        tmp.remove_suffix(1);
+    return dir == tmp;
+}
+
+// A file in the shared directory is written only when it is the process's
+// own, or, for root, the log owner's that it hands its files to.
+bool ownerAccepted(uid_t owner) {
+    if (owner == geteuid())
+        return true;
+    uid_t uid;
+    gid_t gid;
+    return runsAsRoot() && getAdminID(&uid, &gid) == 0 && owner == uid;
+}
+
 // Opens a log file for appending without following a link; creates it
-// (exclusively, mode 0666 less the umask) when it does not exist. The open
-// file must be a regular file with one link. Returns the descriptor or -1
-// (errno ELOOP for a link, EISDIR/EINVAL for other refused files); *created
-// tells whether this call made the file.
+// (exclusively, mode 0666 less the umask; 0600 in the temporary directory)
+// when it does not exist. The open file must be a regular file with one
+// link, and in the temporary directory one of an accepted owner. Returns the
+// descriptor or -1 (errno ELOOP for a link, EISDIR/EINVAL for other refused
+// files); *created tells whether this call made the file.
 int openAppend(const char *path, bool *created) {
     *created = false;
+    const bool shared = inSharedDir(path);
     const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd = -1;
     for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
         fd = open(path, flags);
         if (fd >= 0 || errno != ENOENT)
             break;
-        fd = open(path, flags | O_CREAT | O_EXCL, 0666);
+        fd = open(path, flags | O_CREAT | O_EXCL, shared ? 0600 : 0666);
         if (fd >= 0) {
             *created = true;
             break;
@@ -137,7 +172,7 @@ int openAppend(const char *path, bool *created) {
     if (fd < 0)
         return -1;
     struct stat sb;
-    if (fstat(fd, &sb) != 0 || !isLonelyRegular(sb)) {
+    if (fstat(fd, &sb) != 0 || !isLonelyRegular(sb) || (shared && !*created && !ownerAccepted(sb.st_uid))) {
         close(fd);
         *created = false;
         errno = EINVAL;
@@ -148,6 +183,16 @@ int openAppend(const char *path, bool *created) {
     if (fl >= 0)
         fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return fd;
+}
+
+// Sets the mode of a file the open made or took; a file in the temporary
+// directory keeps the mode it was made with.
+void setMode(int fd, const char *path, mode_t mode) {
+    if (inSharedDir(path))
+        return;
+    if (fchmod(fd, mode) != 0) {
+        // The mode stays as created; the file is still usable.
+    }
 }
 
 // True for the failures of openAppend that mean "this name is not a usable
@@ -164,8 +209,6 @@ void giveToAdmin(int fd) {
         // Ownership stays with the process; the file is still usable.
     }
 }
-
-const char *tempDir() { return vqTmpDir_ && *vqTmpDir_ ? vqTmpDir_ : "/tmp"; }
 
 // The temporary-directory fall-back: points dirpath and the kind's file name
 // at the temporary directory and opens (or creates) the file there. Returns
@@ -195,9 +238,7 @@ int openLogFile(char *file, int kind, const char *host) {
     }
     int mask = getCurLogMask();
     bool wide = kind == KIND_MAIN && (strcmp(s.baseName, "jex") == 0 || (mask >= 255 && mask <= 2047));
-    if (fchmod(fd, wide ? 0666 : 0644) != 0) {
-        // The mode stays as created; the file is still usable.
-    }
+    setMode(fd, file, wide ? 0666 : 0644);
     if (created)
         giveToAdmin(fd);
     close(fd);
@@ -254,9 +295,7 @@ void openLog(int kind, const char *name, const char *dir, int toStderr, const ch
                 if (fd < 0) {
                     toSyslog = true;
                 } else {
-                    if (fchmod(fd, 0644) != 0) {
-                        // The mode stays as created.
-                    }
+                    setMode(fd, file, 0644);
                     if (created)
                         giveToAdmin(fd);
                     close(fd);
@@ -315,6 +354,48 @@ int openForLine(const char *file) {
     return openAppend(file, &created);
 }
 
+// Appends the text with one write, so that no line of another process comes
+// between its pieces. A short write (a full file system) is cut back off
+// while nothing stands behind it, so that the next line is never glued to a
+// torn one. true when the whole text went in.
+bool appendWhole(int fd, const char *text, size_t len) {
+    ssize_t n;
+    do {
+        n = st().writeFn(fd, text, len);
+    } while (n < 0 && errno == EINTR);
+    if (n >= 0 && static_cast<size_t>(n) == len)
+        return true;
+    if (n > 0) {
+        off_t end = lseek(fd, 0, SEEK_CUR);
+        struct stat sb;
+        if (end >= n && fstat(fd, &sb) == 0 && sb.st_size == end && ftruncate(fd, end - n) != 0) {
+            // The torn piece stays; nothing more can be done for it.
+        }
+    }
+    return false;
+}
+
+// Writes the kind's line to the file; false when the file cannot be opened
+// or did not take the whole line.
+bool lineToFile(const char *file, int level, const char *fmt, va_list ap, int kind, int savedErrno) {
+    LogState &s = st();
+    int fd = openForLine(file);
+    if (fd < 0)
+        return false;
+    errno = savedErrno;
+    size_t len = 0;
+    const char *text = kind == KIND_QUERY ? vqueryLine_(fmt, ap, &len) : vlogLine_(level, fmt, ap, &len);
+    bool taken = len == 0 || appendWhole(fd, text, len);
+    // A file system that reports a failure only at the close may not hold the line.
+    if (close(fd) != 0 && errno != EINTR)
+        taken = false;
+    if (taken && s.log_dest == LOG_DEST_SYSLOG) {
+        vqsl_closelog();
+        s.log_dest = LOG_DEST_FILE;
+    }
+    return taken;
+}
+
 void writeLine(char *file, int level, const char *fmt, va_list ap, int kind) {
     LogState &s = st();
     int savedErrno = errno;
@@ -336,27 +417,17 @@ void writeLine(char *file, int level, const char *fmt, va_list ap, int kind) {
     }
     if (file[0]) {
         critSectEnter_(&s.sysLogCs);
-        int fd = openForLine(file);
-        FILE *fp = fd >= 0 ? fdopen(fd, "a") : nullptr;
-        if (fd >= 0 && !fp)
-            close(fd);
-        if (fp) {
-            if (s.log_dest == LOG_DEST_SYSLOG) {
-                vqsl_closelog();
-                s.log_dest = LOG_DEST_FILE;
-            }
-            errno = savedErrno;
-            if (kind == KIND_QUERY)
-                verrlogQuery_(fp, fmt, ap);
-            else
-                verrlog_(level, fp, fmt, ap);
-            fclose(fp);
+        va_list fileAp;
+        va_copy(fileAp, ap);
+        bool written = lineToFile(file, level, fmt, fileAp, kind, savedErrno);
+        va_end(fileAp);
+        if (written) {
             critSectLeave_(&s.sysLogCs);
             errno = savedErrno;
             return;
         }
-        // The file cannot be used: this line goes to the system log, and the
-        // next one tries the file again.
+        // The file cannot be used or did not take the line: this line goes
+        // to the system log, and the next one tries the file again.
         if (s.log_dest == LOG_DEST_FILE) {
             s.log_dest = LOG_DEST_SYSLOG;
             openSyslog(s.logident);
@@ -489,9 +560,8 @@ void vq_changeJexLog(int flag) {
     int fd = open(s.logfile, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd >= 0) {
         struct stat sb;
-        if (fstat(fd, &sb) == 0 && isLonelyRegular(sb) && fchmod(fd, 0644) != 0) {
-            // The mode stays; the destination changes all the same.
-        }
+        if (fstat(fd, &sb) == 0 && isLonelyRegular(sb))
+            setMode(fd, s.logfile, 0644);  // the destination changes all the same
         close(fd);
     }
     s.log_dest = LOG_DEST_SYSLOG;
@@ -590,6 +660,10 @@ int vq_CC_logEvent(int kind, const char *fmt, ...) {
 }
 
 int vq_CC_bkConfig(void) { return 0; }
+
+void vq_setLogWriteSeam_(ssize_t (*fn)(int fd, const void *buf, size_t len)) {
+    st().writeFn = fn != nullptr ? fn : ::write;
+}
 
 void resetLog_(void) {
     LogState &s = st();

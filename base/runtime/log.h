@@ -5,7 +5,9 @@
 // picked up by the next line. Files that cannot be used give way to the
 // temporary directory and then to the system log (facility LOG_DAEMON); a
 // program can also log to standard error. The main log rotates by size.
-// The line layout and the folding of repeated lines belong to verrlog_.
+// The line layout and the folding of repeated lines belong to verrlog_; each
+// line is built whole and written with one append, and one the file does not
+// take goes to the system log.
 #pragma once
 
 #include <sys/types.h>
@@ -94,6 +96,10 @@ int vq_CC_openAudit(void);  // 2
 int vq_CC_doAudit(void);    // 0
 int vq_CC_logEvent(int kind, const char *fmt, ...) __attribute__((format(printf, 2, 3)));  // 0
 int vq_CC_bkConfig(void);   // 0
+
+// Replaces the write() that appends each line to its file (null restores
+// it): a test makes the file system full with it. resetLog_ restores it too.
+void vq_setLogWriteSeam_(ssize_t (*fn)(int fd, const void *buf, size_t len));
 
 // Puts the module back to its start state (no files, destination system
 // log, no rotation); for the clean-up and for tests.

@@ -1,6 +1,8 @@
 #include "base/runtime/vq_errno.h"
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <unistd.h>
@@ -175,6 +177,7 @@ constexpr int kMsgUnknownSys = 3;
 constexpr size_t kSysMsgSize = 256;
 constexpr size_t kFmtSize = 4096;
 constexpr size_t kMsgSize = 16384;
+constexpr size_t kOutSize = kMsgSize + 1024;
 
 // Folding repeats: a message equal to the last written one within this many
 // seconds of it is only counted.
@@ -193,6 +196,9 @@ struct ErrState {
     // verrlogQuery_
     char queryFmt[kFmtSize];
     char queryMsg[kMsgSize];
+    // The text of vlogLine_ and vqueryLine_: a repeat line and a log line,
+    // and a byte kept for the last line's end.
+    char out[kOutSize + 1];
 };
 
 ErrState errState;
@@ -330,12 +336,30 @@ char *err_str_(int sysErr, const char *fmt, char *buf) {
     return buf;
 }
 
-int verrlog_(int level, FILE *fp, const char *fmt, va_list ap) {
+namespace {
+
+// Appends printf-formatted text to the module's line buffer, cut at its end.
+size_t appendFormat(char *buf, size_t size, size_t len, const char *fmt, ...) __attribute__((format(printf, 4, 5)));
+size_t appendFormat(char *buf, size_t size, size_t len, const char *fmt, ...) {
+    if (len >= size - 1)
+        return len;
+    va_list ap;
+    va_start(ap, fmt);
+    int n = vsnprintf(buf + len, size - len, fmt, ap);
+    va_end(ap);
+    if (n < 0) {
+        buf[len] = '\0';
+        return len;
+    }
+    return static_cast<size_t>(n) < size - len ? len + static_cast<size_t>(n) : size - 1;
+}
+
+}  // namespace
+
+const char *vlogLine_(int level, const char *fmt, va_list ap, size_t *len) {
     const int err = errno;
     ErrState &s = errState;
-    if (fp == nullptr)
-        return -1;
-
+    *len = 0;
     const char *expanded = err_str_(err, fmt != nullptr ? fmt : "", s.logFmt);
     errno = err;
     vformatCut(s.logMsg, kMsgSize, expanded, ap);
@@ -345,17 +369,21 @@ int verrlog_(int level, FILE *fp, const char *fmt, va_list ap) {
     if (s.lastMsg[0] != '\0' && strcmp(s.logMsg, s.lastMsg) == 0 && now - s.lastTime < kFoldWindow) {
         s.repeatCount++;
         s.lastRepeatTime = now;
-        return 0;
+        s.out[0] = '\0';
+        return s.out;
     }
 
     const int pid = static_cast<int>(getpid());
+    size_t at = 0;
     if (s.repeatCount > 0) {
-        fprintf(fp, "%s %d ", i18n_ctime(vq_catd, 2, &s.lastRepeatTime), pid);
-        fprintf(fp,
-                _i18n_msg_get(vq_catd, VQ_NL_SETN, kMsgRepeated, "Last message repeated %d time(s).\n"),
-                s.repeatCount);
+        at = appendFormat(s.out, kOutSize, at, "%s %d ", i18n_ctime(vq_catd, 2, &s.lastRepeatTime), pid);
+        char repeat[256];
+        snprintf(repeat, sizeof repeat,
+                 _i18n_msg_get(vq_catd, VQ_NL_SETN, kMsgRepeated, "Last message repeated %d time(s).\n"),
+                 s.repeatCount);
+        at = appendCut(s.out, kOutSize, at, repeat);
     }
-    fprintf(fp, "%s %d ", i18n_ctime(vq_catd, 2, &now), pid);
+    at = appendFormat(s.out, kOutSize, at, "%s %d ", i18n_ctime(vq_catd, 2, &now), pid);
 
     const char *version = LOG_VERSION != nullptr ? LOG_VERSION : "";
     // "%d %s %s" (level, version, message), or "%s %s" without a level, cut
@@ -363,34 +391,53 @@ int verrlog_(int level, FILE *fp, const char *fmt, va_list ap) {
     char levelText[16] = "";
     if (level >= 0)
         snprintf(levelText, sizeof levelText, "%d ", level);
-    size_t len = appendCut(s.logLine, kMsgSize, 0, levelText);
-    len = appendCut(s.logLine, kMsgSize, len, version);
-    len = appendCut(s.logLine, kMsgSize, len, " ");
-    appendCut(s.logLine, kMsgSize, len, s.logMsg);
-    fputs(s.logLine, fp);
-    fputc('\n', fp);
-    fflush(fp);
+    size_t n = appendCut(s.logLine, kMsgSize, 0, levelText);
+    n = appendCut(s.logLine, kMsgSize, n, version);
+    n = appendCut(s.logLine, kMsgSize, n, " ");
+    appendCut(s.logLine, kMsgSize, n, s.logMsg);
+    at = appendCut(s.out, kOutSize, at, s.logLine);
+    at = appendCut(s.out, kOutSize + 1, at, "\n");  // the room kept for it
 
     memcpy(s.lastMsg, s.logMsg, kMsgSize);
     s.repeatCount = 0;
     s.lastTime = now;
-    return 0;
+    *len = at;
+    return s.out;
 }
 
-int verrlogQuery_(FILE *fp, const char *fmt, va_list ap) {
+const char *vqueryLine_(const char *fmt, va_list ap, size_t *len) {
     const int err = errno;
     ErrState &s = errState;
-    if (fp == nullptr)
-        return -1;
-
     const char *expanded = err_str_(err, fmt != nullptr ? fmt : "", s.queryFmt);
     errno = err;
     vformatCut(s.queryMsg, kMsgSize, expanded, ap);
     flattenLogText(s.queryMsg);
 
     const time_t now = vq_time_();
-    fprintf(fp, "%s %s ", i18n_ctime(vq_catd, 2, &now), s.queryMsg);
-    fputc('\n', fp);
+    size_t at = appendFormat(s.out, kOutSize, 0, "%s %s ", i18n_ctime(vq_catd, 2, &now), s.queryMsg);
+    at = appendCut(s.out, kOutSize + 1, at, "\n");
+    *len = at;
+    return s.out;
+}
+
+int verrlog_(int level, FILE *fp, const char *fmt, va_list ap) {
+    if (fp == nullptr)
+        return -1;
+    size_t len = 0;
+    const char *text = vlogLine_(level, fmt, ap, &len);
+    if (len > 0) {
+        fwrite(text, 1, len, fp);
+        fflush(fp);
+    }
+    return 0;
+}
+
+int verrlogQuery_(FILE *fp, const char *fmt, va_list ap) {
+    if (fp == nullptr)
+        return -1;
+    size_t len = 0;
+    const char *text = vqueryLine_(fmt, ap, &len);
+    fwrite(text, 1, len, fp);
     fflush(fp);
     return 0;
 }

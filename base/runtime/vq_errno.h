@@ -50,7 +50,7 @@ void vq_perror(const char *prefix);
 // holding the expansion, cut at 4095 bytes. buf must hold 4096 bytes.
 char *err_str_(int sysErr, const char *fmt, char *buf);
 
-// Formats one message and writes it to fp as one log line:
+// Formats one message and writes it to fp as one log line (one fwrite):
 // "<time> <pid> <level> <version> <message>\n" ("<time> <pid> <version>
 // <message>\n" for a negative level). An identical message within 600 seconds
 // of the last written line is only counted; the next line written first
@@ -60,6 +60,14 @@ int verrlog_(int level, FILE *fp, const char *fmt, va_list ap);
 
 // Writes one query-log line "<time> <message> \n" to fp; no folding.
 int verrlogQuery_(FILE *fp, const char *fmt, va_list ap);
+
+// The text verrlog_ and verrlogQuery_ write, built whole so that a caller
+// can write it with one append: the lines, each ended by '\n', with *len
+// their length (0 for a message verrlog_ only counts as a repeat). The
+// repeat memory moves as verrlog_ moves it. The text lies in a buffer of this
+// module that the next call overwrites.
+const char *vlogLine_(int level, const char *fmt, va_list ap, size_t *len);
+const char *vqueryLine_(const char *fmt, va_list ap, size_t *len);
 
 // verrlog_ with level -1. The format takes the placeholders of err_str_,
 // so it carries no printf format attribute.

@@ -4,11 +4,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "base/hosts/name_service.h"
 #include "base/runtime/str_util.h"
+#include "base/runtime/vq_errno.h"
 
 hashTable conn_table = {};
 
@@ -23,8 +26,10 @@ long systemOpenMax() { return sysconf(_SC_OPEN_MAX); }
 struct ConnState {
     long (*openMax)(void) = systemOpenMax;
     HostSock *sockIndex = nullptr;
-    connInfo connlist[CONN_LIST_MAX] = {};
-    char *connnamelist[CONN_LIST_MAX + 1] = {};
+    // The result lists, as long as the table: they grow geometrically and
+    // are kept for the next call.
+    std::vector<connInfo> connlist;
+    std::vector<char *> connnamelist;
 };
 ConnState state;
 
@@ -196,12 +201,26 @@ int getConnectionNum_(const char *hostName) {
     return sock;
 }
 
+// Makes room for every entry of the table in v, plus `extra`. false (vqerrno
+// 23) when memory runs out.
+template <typename T>
+bool roomForAll(std::vector<T> &v, size_t extra) {
+    size_t n = conn_table.slotPtr != nullptr ? static_cast<size_t>(conn_table.numEnts) : 0;
+    try {
+        v.resize(n + extra);
+    } catch (const std::bad_alloc &) {
+        vqerrno = 23;
+        return false;
+    }
+    return true;
+}
+
 int _findmyconnections_(connInfo **list) {
+    if (!roomForAll(state.connlist, 0)) return -1;
     int n = 0;
     if (conn_table.slotPtr != nullptr) {
         hashIter it;
-        for (hashEnt *ent = h_firstEnt_(&conn_table, &it); ent != nullptr && n < CONN_LIST_MAX;
-             ent = h_nextEnt_(&it)) {
+        for (hashEnt *ent = h_firstEnt_(&conn_table, &it); ent != nullptr; ent = h_nextEnt_(&it)) {
             auto *d = static_cast<connHostData *>(ent->hData);
             state.connlist[n].hostName = ent->keyname;
             state.connlist[n].sock = d != nullptr ? d->sock : -1;
@@ -209,20 +228,20 @@ int _findmyconnections_(connInfo **list) {
             ++n;
         }
     }
-    if (n > 0 && list != nullptr) *list = state.connlist;
+    if (n > 0 && list != nullptr) *list = state.connlist.data();
     return n;
 }
 
 char **vq_findmyconnections(void) {
+    if (!roomForAll(state.connnamelist, 1)) return nullptr;
     int n = 0;
     if (conn_table.slotPtr != nullptr) {
         hashIter it;
-        for (hashEnt *ent = h_firstEnt_(&conn_table, &it); ent != nullptr && n < CONN_LIST_MAX;
-             ent = h_nextEnt_(&it))
+        for (hashEnt *ent = h_firstEnt_(&conn_table, &it); ent != nullptr; ent = h_nextEnt_(&it))
             state.connnamelist[n++] = ent->keyname;
     }
     state.connnamelist[n] = nullptr;
-    return state.connnamelist;
+    return state.connnamelist.data();
 }
 
 void rlimitEncode_(vqdLimit *out, const struct rlimit *lim, int limitNo) {

@@ -12,7 +12,8 @@
 // split into a low and a high 32-bit word; the system's unlimited value
 // travels as 0xFFFFFFFF / 0x7FFFFFFF (2^63 - 1).
 //
-// Nothing here sets vqerrno. State is process-wide and unlocked.
+// Only the result lists set vqerrno (23, no memory). State is process-wide
+// and unlocked.
 #pragma once
 
 #include <sys/resource.h>
@@ -20,7 +21,8 @@
 #include "base/runtime/hash_table.h"
 #include "base/wire/xdr_prim.h"
 
-// Most connections the result lists report.
+// The bound the result lists once had; they now list every connection and
+// the name is kept for callers that size buffers with it.
 #define CONN_LIST_MAX 256
 // Room a caller of gethostbysock_ provides: a host name and its terminator.
 #define CONN_HOSTNAME_AREA 1025
@@ -87,12 +89,14 @@ int vq_isconnected(const char *hostName);
 // and returns its socket; -1 when there was none.
 int getConnectionNum_(const char *hostName);
 
-// The number of connections listed (at most CONN_LIST_MAX) in a list of this
-// module that the next call overwrites; *list is pointed at it when there is
-// at least one and left alone otherwise.
+// The number of connections listed (every one of the table) in a list of
+// this module that the next call overwrites; *list is pointed at it when
+// there is at least one and left alone otherwise. -1 with vqerrno 23 when
+// memory for the list runs out.
 int _findmyconnections_(connInfo **list);
-// The host names of the connections (at most CONN_LIST_MAX), ended by a null
-// pointer, in a list of this module that the next call overwrites.
+// The host names of all the connections, ended by a null pointer, in a list
+// of this module that the next call overwrites; null with vqerrno 23 when
+// memory for the list runs out.
 char **vq_findmyconnections(void);
 
 // System limit <-> portable form. Limit numbers 6 and 7 (the open-file

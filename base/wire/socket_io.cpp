@@ -585,13 +585,59 @@ void unblocksig(int sig) {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
-void alarmer_(int) {}
+namespace {
+
+// SIGALRM signals alarmer_ took; b_connect_ hands on one that was the
+// caller's.
+volatile sig_atomic_t alarmsTaken = 0;
+
+int64_t monotonicUs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+int64_t usOf(const struct timeval &tv) { return static_cast<int64_t>(tv.tv_sec) * 1000000 + tv.tv_usec; }
+
+struct timeval timevalOf(int64_t us) {
+    struct timeval tv;
+    tv.tv_sec = static_cast<time_t>(us / 1000000);
+    tv.tv_usec = static_cast<suseconds_t>(us % 1000000);
+    return tv;
+}
+
+// The real-time timer `was`, as it stands `elapsedUs` later had it run on:
+// what is left of it, or, when it fell due meanwhile (*lapsed), the rest of
+// its current period (disarmed when it has none).
+struct itimerval timerAfter(const struct itimerval &was, int64_t elapsedUs, bool *lapsed) {
+    struct itimerval now = was;
+    int64_t left = usOf(was.it_value);
+    *lapsed = false;
+    if (left == 0) return now;  // not armed
+    left -= elapsedUs;
+    if (left <= 0) {
+        *lapsed = true;
+        int64_t period = usOf(was.it_interval);
+        left = period > 0 ? period - (-left) % period : 0;
+    }
+    now.it_value = timevalOf(left);
+    return now;
+}
+
+}  // namespace
+
+void alarmer_(int) { alarmsTaken = alarmsTaken + 1; }
 
 // ---- Connecting and accepting ----
 
+// The caller's alarm runs on during the connect: what is left of it is given
+// back, and one that fell due meanwhile is raised once the caller's handler
+// and mask are back.
 int b_connect_(int s, const struct sockaddr *addr, socklen_t len, int timeout) {
     struct itimerval oldTimer;
     if (getitimer(ITIMER_REAL, &oldTimer) < 0) return -1;
+    int64_t startUs = monotonicUs();
+    alarmsTaken = 0;
 
     struct sigaction act;
     struct sigaction oldAct;
@@ -609,17 +655,25 @@ int b_connect_(int s, const struct sockaddr *addr, socklen_t len, int timeout) {
     sigset_t newMask;
     blockSigs_(SIGALRM, &newMask, nullptr);
 
-    unsigned prevAlarm = 0;
-    if (timeout > 0) prevAlarm = callAlarm(static_cast<unsigned>(timeout));
+    if (timeout > 0) callAlarm(static_cast<unsigned>(timeout));
 
     int rc = connect(s, addr, len);
     int err = errno;
     if (rc < 0 && err == EINTR) err = ETIMEDOUT;
 
-    if (timeout > 0) callAlarm(prevAlarm);
-    setitimer(ITIMER_REAL, &oldTimer, nullptr);
+    // With a time-out the timer was ours and the caller's is set again as it
+    // would stand now; without one the caller's ran on by itself, and any
+    // alarm taken here was its own.
+    bool lapsed = false;
+    if (timeout > 0) {
+        struct itimerval back = timerAfter(oldTimer, monotonicUs() - startUs, &lapsed);
+        setitimer(ITIMER_REAL, &back, nullptr);
+    } else {
+        lapsed = alarmsTaken > 0;
+    }
     sigaction(SIGALRM, &oldAct, nullptr);
     sigprocmask(SIG_SETMASK, &origMask, nullptr);
+    if (lapsed) raise(SIGALRM);
     errno = err;
     return rc < 0 ? -1 : 0;
 }
@@ -752,10 +806,13 @@ int b_read_fix(int fd, char *buf, int len) {
         errno = EINVAL;
         return -1;
     }
+    // Only calls that bring nothing count against the cap: a peer that keeps
+    // delivering, however small its pieces, is read to the end.
     int maxCalls = len > kFixBigLen ? kFixCallsBig : kFixCalls;
     char *p = buf;
     int left = len;
-    for (int calls = 0; left > 0 && calls < maxCalls; ++calls) {
+    int idle = 0;
+    while (left > 0) {
         ssize_t n = read(fd, p, static_cast<size_t>(left));
         if (n > 0) {
             p += n;
@@ -765,9 +822,12 @@ int b_read_fix(int fd, char *buf, int len) {
             return -1;
         } else if (errno != EINTR) {
             return -1;
+        } else if (++idle >= maxCalls) {
+            errno = EINTR;  // interrupted every time: what the caller gets told
+            return -1;
         }
     }
-    return left > 0 ? -1 : len;
+    return len;
 }
 
 int b_write_fix(int fd, char *buf, int len) {

@@ -97,9 +97,12 @@ int io_block_(int fd);
 
 // ---- Connecting and accepting ----
 
-// connect() limited to timeout seconds (0: no limit) by SIGALRM. The alarm,
-// interval timer, SIGALRM action and signal mask are restored afterwards.
-// 0, or -1 with errno (ETIMEDOUT when the time ran out).
+// connect() limited to timeout seconds (0: no limit) by SIGALRM. The SIGALRM
+// action and signal mask are restored afterwards, and the caller's alarm or
+// interval timer gets back what is left of its time; one that fell due during
+// the connect is raised (SIGALRM) once the action and mask are back, so the
+// caller's handler takes it or it waits behind the caller's mask. 0, or -1
+// with errno (ETIMEDOUT when the time ran out).
 int b_connect_(int s, const struct sockaddr *addr, socklen_t len, int timeout);
 
 // A connected non-blocking stream socket to host:port (port in host order),
@@ -125,8 +128,9 @@ int detectTimeout_(int fd, int timeout);
 
 // ---- Fixed-length transfer: each returns len on success, -1 on failure ----
 
-// Blocking: at most 3000 read() calls (300000 when len > 3072000). End of
-// file gives errno ECONNRESET.
+// Blocking: reads until len bytes arrived, however many reads bring them; at
+// most 3000 reads that bring nothing (interrupted: 300000 when len > 3072000),
+// then -1 with errno EINTR. End of file gives errno ECONNRESET.
 int b_read_fix(int fd, char *buf, int len);
 // Blocking: at most 3000 write() calls (send() without SIGPIPE on a socket);
 // vqerrno 7 on failure.

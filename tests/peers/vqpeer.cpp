@@ -93,6 +93,10 @@
 //                         on this connection, which stays open (the block's
 //                         later actions are dropped)
 //   drip MS HEX           write HEX one byte at a time, MS milliseconds apart
+//   pieces N US HEX       write HEX in pieces of N bytes, pausing US
+//                         microseconds after each (a client waiting in its
+//                         read takes each piece in a read of its own); other
+//                         connections wait until the last piece is out
 //   reset                 close the connection with a reset (TCP)
 //   refuse [tcp|udp]      stop serving the protocol from now on
 //   raw N                 TCP: the next N bytes of the connection after this
@@ -144,12 +148,13 @@ struct Piece {
     size_t off = 0, len = 0;
 };
 
-enum class Act { Reply, ReplyFrom, Delay, Silence, Close, CloseAfter, Reset, Refuse, StallAfter, Drip, Raw };
+enum class Act { Reply, ReplyFrom, Delay, Silence, Close, CloseAfter, Reset, Refuse, StallAfter, Drip, Raw, Pieces };
 
 struct Step {
     Act act = Act::Silence;
-    std::vector<Piece> data;  // Reply, CloseAfter, StallAfter, Drip
-    long n = 0;               // Delay, Drip: ms; CloseAfter, StallAfter, Raw: bytes
+    std::vector<Piece> data;  // Reply, CloseAfter, StallAfter, Drip, Pieces
+    long n = 0;               // Delay, Drip: ms; CloseAfter, StallAfter, Raw, Pieces: bytes
+    long us = 0;              // Pieces: the pause after each piece
     int protos = 0;           // Refuse: kProtoTcp | kProtoUdp bits
     std::string addr;         // ReplyFrom: local source address
 };
@@ -182,7 +187,7 @@ struct Pending {
     Act act;
     Bytes bytes;
     long n;
-    int protos;
+    int protos;  // Refuse: as in Step; Pieces: the pause in microseconds
     std::string addr;
 };
 
@@ -336,6 +341,14 @@ bool parseAction(const std::vector<std::string> &toks, Step &st, std::string &er
             return false;
         }
         return parseHexTokens(toks, 2, st.data, err);
+    }
+    if (kw == "pieces") {
+        st.act = Act::Pieces;
+        if (toks.size() < 3 || !parseLong(toks[1], 1, kMaxBody, st.n) || !parseLong(toks[2], 0, 999999L, st.us)) {
+            err = "expected 'pieces N US HEX'";
+            return false;
+        }
+        return parseHexTokens(toks, 3, st.data, err);
     }
     if (kw == "refuse") {
         st.act = Act::Refuse;
@@ -701,6 +714,10 @@ void handleRequest(Peer &pr, Session &s, const Bytes &req) {
                     s.rawLeft += size_t(st.n);
                 continue;
             }
+            if (st.act == Act::Pieces) {
+                s.pending.push_back(Pending{st.act, resolve(st.data, req), st.n, int(st.us), ""});
+                continue;
+            }
             if (st.act != Act::Drip) {
                 s.pending.push_back(Pending{st.act, resolve(st.data, req), st.n, st.protos, st.addr});
                 continue;
@@ -773,6 +790,17 @@ void runSteps(Peer &pr, Session &s, int64_t now) {
                 p.bytes.resize(size_t(p.n));
             emit(pr, s, p.bytes);
             s.pending.clear();
+            break;
+        case Act::Pieces:
+            for (size_t at = 0; at < p.bytes.size() && !s.gone; at += size_t(p.n)) {
+                size_t len = std::min(size_t(p.n), p.bytes.size() - at);
+                emit(pr, s, Bytes(p.bytes.begin() + long(at), p.bytes.begin() + long(at + len)));
+                if (p.protos > 0) {
+                    timespec pause{0, long(p.protos) * 1000L};
+                    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+                    }
+                }
+            }
             break;
         case Act::Drip:  // expanded into replies and delays when queued
         case Act::Raw:   // taken when the request was matched

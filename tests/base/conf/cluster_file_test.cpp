@@ -231,6 +231,50 @@ TEST_F(ClusterFile, HostSectionRefusals) {
     EXPECT_EQ(cConf->hosts[0].serverFlag, 0);
 }
 
+TEST_F(ClusterFile, HostListGrowsByDoublingAndFindsEachRedefinition) {
+    ASSERT_NE(read(kOneHost), nullptr);
+    auto add = [](const std::string &name) {
+        hostInfo h;
+        initHostInfo(&h);
+        snprintf(h.hostName, sizeof h.hostName, "%s", name.c_str());
+        int line = 7;
+        return addHost(&h, "f", &line);
+    };
+    // A list copied whole at every host moves 2,000 times; one that doubles,
+    // a dozen.
+    int moves = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const hostInfo *before = cConf->hosts;
+        ASSERT_EQ(add("n" + std::to_string(i) + ".site"), 1);
+        moves += cConf->hosts != before;
+    }
+    EXPECT_LE(moves, 12);
+    ASSERT_EQ(cConf->numHosts, 2001);
+    // Names as equalHost_ compares them: case ignored, a name equals those it
+    // is a leading run of whole labels of.
+    struct Row {
+        const char *name;
+        int added;
+    } rows[] = {{"n5.site", 0}, {"N1999.SITE", 0}, {"n42", 0},        {"n42.site.example", 0}, {"HOSTA", 0},
+                {"hosta.x", 0}, {"n", 1},         {"n2000.site", 1}, {"n42.other", 1},        {"n42.sit", 1}};
+    for (const Row &r : rows) {
+        conftest::LogCapture log;
+        EXPECT_EQ(add(r.name), r.added) << r.name;
+        EXPECT_EQ(log.has(std::string("addHost: f(7): host <") + r.name + "> redefined, using previous definition"),
+                  r.added == 0)
+            << r.name;
+    }
+    // A host taken back off the end is no longer listed.
+    freeHostInfo(&cConf->hosts[--cConf->numHosts]);
+    EXPECT_STREQ(cConf->hosts[cConf->numHosts - 1].hostName, "n42.other");
+    EXPECT_EQ(add("n42.sit"), 1);
+    EXPECT_EQ(add("n42.sit"), 0);
+    // A new read starts a new list.
+    ASSERT_NE(read(kOneHost), nullptr);
+    EXPECT_EQ(cConf->numHosts, 1);
+    EXPECT_EQ(add("n5.site"), 1);
+}
+
 TEST_F(ClusterFile, ReadingTwiceGivesEqualRecords) {
     const std::string text =
         std::string("Begin ClusterAdmins\nADMINISTRATORS = u1\nEnd ClusterAdmins\n") +

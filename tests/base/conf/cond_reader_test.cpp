@@ -249,13 +249,35 @@ TEST_F(CondReader, SyntaxErrorsFailTheWholeFile) {
     EXPECT_TRUE(log.has("vq_getconf: Null filename."));
 }
 
-TEST_F(CondReader, SurplusElseIsNeverReadAndNothingLeaks) {
-    // The second #else leaves its lines after the block; what follows the
-    // #endif then finds no place and is never read.
-    ASSERT_NE(load("#if A\na\n#else\nb\n#else\nc\n#endif\nd\ne\n"), nullptr);
-    EXPECT_EQ(pass(), (Lines{"4:b", "6:c"}));
-    EXPECT_EQ(getNextLineC_conf(nullptr, nullptr, 1), nullptr);
-    EXPECT_STREQ(confFileName_(handle), path.c_str());
+TEST_F(CondReader, BranchAfterTheElseFailsTheFile) {
+    // A second #else, or an #elif after the #else, would leave what follows
+    // the block with no place in the tree: the file is refused where the
+    // surplus branch starts, an inner block's #else counting for it alone.
+    struct Row {
+        const char *text;
+        const char *message;
+    };
+    const Row rows[] = {
+        {"#if A\na\n#else\nb\n#else\nc\n#endif\nd\ne\n", "vq_getconf: %s(5): #else after #else."},
+        {"#if A\n#else\n#else\n#endif\n", "vq_getconf: %s(3): #else after #else."},
+        {"#if A\n#elif B\n#else\nb\n#else\n#endif\n", "vq_getconf: %s(5): #else after #else."},
+        {"#if A\na\n#else\nb\n#elif B\nc\n#endif\nd\n", "vq_getconf: %s(5): #elif after #else."},
+        {"#if A\n#if B\n#else\n#endif\n#else\n#if C\n#else\n#endif\n#elif D\n#endif\n",
+         "vq_getconf: %s(9): #elif after #else."},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.text);
+        conftest::LogCapture log;
+        vqerrno = 5;
+        EXPECT_EQ(load(r.text), nullptr);
+        EXPECT_EQ(vqerrno, 0);
+        char expected[512];
+        snprintf(expected, sizeof expected, r.message, path.c_str());
+        EXPECT_TRUE(log.has(expected)) << log.text();
+    }
+    // Each inner block has its own #else: every line after them is read.
+    ASSERT_NE(load("#if A\n#if B\n#else\nb\n#endif\n#else\n#if C\n#else\nc\n#endif\n#endif\nd\ne\n"), nullptr);
+    EXPECT_EQ(pass(), (Lines{"9:c", "12:d", "13:e"}));
 }
 
 TEST(CondStack, GrowsPastItsFirstCapacity) {

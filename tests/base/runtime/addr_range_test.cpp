@@ -109,6 +109,27 @@ TEST(AddrRange, ExpansionBeyondBufferIsNoMatch) {
     EXPECT_EQ(withinAddrRange("*", addr.c_str()), 0);
 }
 
+TEST(AddrRange, LongListIsExaminedWhole) {
+    // Filler words up to where a listed address starts at character 2042: a
+    // list cut at 2047 characters would end in "10.20", a prefix that matches
+    // every 10.20.x.y, and lose the words after it.
+    std::string list;
+    for (int i = 0; list.size() + 16 <= 2042; ++i) list += "192.168." + std::to_string(i % 250) + ".1 ";
+    list.resize(2042, ' ');
+    const std::string head = list;
+    list += "10.20.30.40 172.16.5.5";
+    ASSERT_EQ(list.substr(2042, 5), "10.20");
+    struct {
+        const char *addr;
+        int want;
+    } cases[] = {{"10.20.30.40", 1}, {"10.20.99.99", 0}, {"172.16.5.5", 1}, {"172.16.5.6", 0}, {"192.168.3.1", 1}};
+    for (const auto &c : cases) EXPECT_EQ(withinAddrRange(list.c_str(), c.addr), c.want) << c.addr;
+    EXPECT_EQ(validateAddrRange(list.c_str()), 1);
+    EXPECT_EQ(validateAddrRange((head + "10.20.30.400").c_str()), 0);
+    EXPECT_EQ(isAddressRangeAvaileble4Family(list.c_str(), AF_INET6), 0);
+    EXPECT_EQ(isAddressRangeAvaileble4Family((head + "fe80::1").c_str(), AF_INET6), 1);
+}
+
 TEST(AddrRange, FamilyTestsAndAvailability) {
     std::string mapped = "::FFFF:1.2.3.4";
     EXPECT_EQ(hasIPv4Separator(mapped.data()), 0);

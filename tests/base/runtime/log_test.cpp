@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/runtime/clock.h"
@@ -15,6 +19,7 @@
 #include "base/runtime/log_mask.h"
 #include "base/runtime/syslog_seam.h"
 #include "base/runtime/vq_errno.h"
+#include "tests/support/child_output.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -55,6 +60,19 @@ std::string contents(const std::string &path) {
 
 time_t g_now = 0;
 time_t fixedNow(void) { return g_now; }
+
+// A file system with g_room bytes left: a write takes what still fits, and
+// one that finds no room fails with ENOSPC.
+size_t g_room = 0;
+ssize_t fullDisk(int fd, const void *buf, size_t len) {
+    if (g_room == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    size_t n = std::min(len, g_room);
+    g_room -= n;
+    return write(fd, buf, n);
+}
 
 // Thu Dec  4 10:00:00 2008 UTC
 constexpr time_t kT0 = 1228384800;
@@ -479,6 +497,160 @@ TEST_F(Log, JexLogChangeAndFileNameAccessors) {
     EXPECT_EQ(strlen(getLogFile()), 1023u);
     EXPECT_EQ(setLog_dest(2), 2);
     EXPECT_EQ(getLog_dest(), 2);
+}
+
+// Three processes append 400 lines of 12,000 letters each to one log: every
+// line reaches the file whole, in its writer's order.
+TEST_F(Log, LongLinesOfConcurrentWritersStayWhole) {
+    const int kWriters = 3, kLines = 400, kLen = 12000;
+    openMain();
+    std::vector<pid_t> writers;
+    fflush(nullptr);
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            std::string letters(kLen, static_cast<char>('a' + w));
+            for (int i = 0; i < kLines; ++i) vq_syslog(LOG_ERR, "%s %d", letters.c_str(), i);
+            _exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        writers.push_back(pid);
+    }
+    std::map<std::string, int> seen;  // writer's pid -> lines read of it
+    for (pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        seen[std::to_string(pid)] = 0;
+    }
+    std::vector<std::string> lines = vqtest::splitLines(contents(mainLog()));
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kWriters * kLines));
+    const std::string when = "Dec  4 10:00:00 2008 ";
+    size_t broken = 0;
+    for (const std::string &l : lines) {
+        size_t blank = l.find(' ', when.size());
+        std::string pid = blank == std::string::npos ? "" : l.substr(when.size(), blank - when.size());
+        auto it = seen.find(pid);
+        if (l.rfind(when, 0) != 0 || it == seen.end()) {
+            ++broken;
+            continue;
+        }
+        char letter = static_cast<char>('a' + (std::find(writers.begin(), writers.end(), std::stoi(pid)) - writers.begin()));
+        if (l != when + pid + " 3 " + kVersion + " " + std::string(kLen, letter) + " " + std::to_string(it->second)) {
+            ++broken;
+            continue;
+        }
+        it->second++;
+    }
+    EXPECT_EQ(broken, 0u);
+    for (const auto &w : seen) EXPECT_EQ(w.second, kLines) << w.first;
+}
+
+// On a full file system a line the file does not take goes to the system
+// log, and the piece a short write left is cut off again: once there is room,
+// the next line stands on its own.
+TEST_F(Log, LinesAFullFileDoesNotTakeGoToTheSystemLog) {
+    openMain();
+    vq_setLogWriteSeam_(fullDisk);
+    g_room = 1000;  // about ten lines, the eleventh torn
+    std::vector<std::string> msgs;
+    for (int i = 0; i < 30; ++i) {
+        msgs.push_back("line " + std::to_string(i) + " " + std::string(40, 'x'));
+        vq_syslog(LOG_ERR, "%s", msgs.back().c_str());
+    }
+    g_room = 1 << 20;
+    vq_syslog(LOG_ERR, "after");
+    EXPECT_EQ(getLog_dest(), LOG_DEST_FILE);
+
+    std::vector<std::string> inFile = vqtest::splitLines(contents(mainLog()));
+    ASSERT_GE(inFile.size(), 2u);
+    size_t taken = inFile.size() - 1;
+    std::string want, text = contents(mainLog());
+    for (size_t i = 0; i < taken && i < msgs.size(); ++i) want += line("Dec  4 10:00:00 2008", 3, msgs[i]) + "\n";
+    want += line("Dec  4 10:00:00 2008", 3, "after") + "\n";
+    EXPECT_EQ(text, want);
+    std::vector<std::string> toSyslog;
+    for (size_t i = taken; i < msgs.size(); ++i) toSyslog.push_back("3 " + msgs[i]);
+    EXPECT_EQ(sent(), toSyslog);
+    EXPECT_LT(taken, 11u);
+}
+
+// The temporary directory's fall-back file is written only when it is the
+// writer's own (for root: its own or the log owner's), is made for its owner
+// alone, and otherwise the line goes to the system log.
+TEST_F(Log, TemporaryDirectoryFileOfAnotherOwnerIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: the writer and the planter of the file are two other users";
+    const uid_t kWriter = 4321, kOther = 5555;
+    vqtest::TempDir tmp;
+    ASSERT_EQ(chmod(tmp.path().c_str(), 01777), 0);
+    char *savedTmp = vqTmpDir_;
+    std::string tmpPath = tmp.path();
+    vqTmpDir_ = tmpPath.data();
+    // The log owner root hands files to: the owner of vqd.conf.
+    vqtest::TempDir conf;
+    ASSERT_EQ(chown(conf.write("vqd.conf", "").c_str(), kWriter, kWriter), 0);
+    env_.set("VQD_ENVDIR", conf.path());
+    env_.set("RUK_CONFDIR", conf.path());
+    const std::string unsearchable = dir_.write("plain", "") + "/sub";  // lstat: ENOTDIR
+    const std::string fallBack = tmp.file("abcdefghij.log.hosta");
+    struct Row {
+        const char *what;
+        bool asRoot;     // else as kWriter
+        int plantedBy;   // -1: no file
+        bool toFile;
+    } rows[] = {
+        {"a user, another user's file", false, static_cast<int>(kOther), false},
+        {"a user, root's file", false, 0, false},
+        {"a user, its own file", false, static_cast<int>(kWriter), true},
+        {"a user, no file", false, -1, true},
+        {"root, a user's file", true, static_cast<int>(kOther), false},
+        {"root, the log owner's file", true, static_cast<int>(kWriter), true},
+        {"root, no file", true, -1, true},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        unlink(fallBack.c_str());
+        if (r.plantedBy >= 0) {
+            int fd = open(fallBack.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0666);
+            ASSERT_GE(fd, 0);
+            close(fd);
+            ASSERT_EQ(chown(fallBack.c_str(), static_cast<uid_t>(r.plantedBy), static_cast<gid_t>(r.plantedBy)), 0);
+            ASSERT_EQ(chmod(fallBack.c_str(), 0666), 0);
+        }
+        std::string out = vqtest::childOutput([&]() -> std::string {
+            if (!r.asRoot && (setgid(kWriter) != 0 || setuid(kWriter) != 0))
+                return "no set-id";
+            g_sys.clear();
+            _vq_openlog("/opt/bin/abcdefghij", unsearchable.c_str(), 0, "LOG_INFO");
+            vq_syslog(LOG_ERR, "a line of %s", r.asRoot ? "root" : "the user");
+            std::string text = std::to_string(getLog_dest());
+            for (const std::string &s : sent()) text += "|" + s;
+            return text;
+        });
+        const std::string msg = std::string("a line of ") + (r.asRoot ? "root" : "the user");
+        auto planted = vqtest::readFile(fallBack);
+        if (r.toFile) {
+            EXPECT_EQ(out, "1");
+            // The child's line, with its own pid.
+            std::string text = planted.value_or("");
+            std::string tail = std::string(" 3 ") + kVersion + " " + msg + "\n";
+            EXPECT_EQ(text.rfind("Dec  4 10:00:00 2008 ", 0), 0u) << text;
+            EXPECT_TRUE(text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0 &&
+                        text.find('\n') == text.size() - 1)
+                << text;
+            struct stat sb;
+            ASSERT_EQ(stat(fallBack.c_str(), &sb), 0);
+            EXPECT_EQ(sb.st_uid, kWriter);
+            if (r.plantedBy < 0) {
+                EXPECT_EQ(sb.st_mode & 07777, 0600u);
+            }
+        } else {
+            EXPECT_EQ(out, "0|3 " + msg);
+            EXPECT_EQ(planted.value_or("<none>"), "");
+        }
+    }
+    vqTmpDir_ = savedTmp;
 }
 
 TEST_F(Log, ArgvMessage) {

@@ -124,18 +124,25 @@ TEST_F(ConnTable, ResultLists) {
     EXPECT_EQ(names[2], nullptr);
 }
 
-TEST_F(ConnTable, ListsStopAt256) {
-    for (int i = 0; i < 300; ++i) connected_(("h" + std::to_string(i)).c_str(), i, -1, -1);
-    connInfo *list = nullptr;
-    EXPECT_EQ(_findmyconnections_(&list), 256);
-    char **names = vq_findmyconnections();
-    std::set<std::string> distinct;
-    for (int i = 0; i < 256; ++i) {
-        ASSERT_NE(names[i], nullptr);
-        distinct.insert(names[i]);
+TEST_F(ConnTable, ListsHoldEveryConnection) {
+    // Past the 256 the lists once stopped at, and again after the table grew.
+    for (int total : {300, 1000}) {
+        for (int i = 0; i < total; ++i) connected_(("h" + std::to_string(i)).c_str(), i, -1, -1);
+        connInfo *list = nullptr;
+        ASSERT_EQ(_findmyconnections_(&list), total);
+        std::set<std::string> fromInfo;
+        for (int i = 0; i < total; ++i)
+            if (list[i].sock == std::stoi(list[i].hostName + 1)) fromInfo.insert(list[i].hostName);
+        EXPECT_EQ(fromInfo.size(), static_cast<size_t>(total));
+        char **names = vq_findmyconnections();
+        std::set<std::string> distinct;
+        for (int i = 0; i < total; ++i) {
+            ASSERT_NE(names[i], nullptr);
+            distinct.insert(names[i]);
+        }
+        EXPECT_EQ(names[total], nullptr);
+        EXPECT_EQ(distinct.size(), static_cast<size_t>(total));
     }
-    EXPECT_EQ(names[256], nullptr);
-    EXPECT_EQ(distinct.size(), 256u);
 }
 
 TEST_F(ConnTable, WorksWithoutAnExplicitInit) {

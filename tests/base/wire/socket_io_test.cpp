@@ -28,6 +28,7 @@
 #include "base/runtime/syslog_seam.h"
 #include "base/runtime/vq_errno.h"
 #include "tests/support/log_record.h"
+#include "tests/support/peer_fixture.h"
 
 namespace {
 
@@ -158,6 +159,7 @@ protected:
         g_sent.clear();
         g_sleeps.clear();
         g_nowUs = 1000000;
+        g_userAlarms = 0;
         vqerrno = 0;
     }
     void TearDown() override {
@@ -390,6 +392,52 @@ TEST_F(SocketIo, BlockingReadAndWrite) {
     // Writing to a closed peer.
     EXPECT_EQ(b_write_fix(b, out, 10), -1);
     EXPECT_EQ(vqerrno, 7);
+}
+
+// A reply that arrives in many small pieces is read whole: only reads that
+// bring nothing count against the cap, and a read interrupted at every try
+// ends there with errno EINTR.
+TEST_F(SocketIo, BlockingReadTakesEveryPieceAndCountsOnlyEmptyCalls) {
+    const int kLen = 1000000;  // 10,000 pieces of 100 bytes, past the 3,000 calls
+    std::string reply(kLen, '\0');
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * kLen);
+    for (int i = 0; i < kLen; ++i) {
+        reply[i] = static_cast<char>(i * 7 % 251);
+        hex += kHex[(reply[i] >> 4) & 15];
+        hex += kHex[reply[i] & 15];
+    }
+    vqtest::TestPeer peer;
+    ASSERT_TRUE(peer.start("request\npieces 100 100 " + hex + "\n"));
+    int fd = keep(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in sin = loopback(peer.port());
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&sin), sizeof sin), 0);
+    timeval limit{30, 0};  // a peer that stops fails the read, never hangs it
+    ASSERT_EQ(setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit), 0);
+    char request[16] = {};
+    ASSERT_EQ(write(fd, request, sizeof request), 16);
+    std::string in(kLen, '\0');
+    errno = 0;
+    ASSERT_EQ(b_read_fix(fd, in.data(), kLen), kLen) << strerror(errno);
+    EXPECT_TRUE(in == reply);
+
+    struct sigaction quiet {}, old {};
+    quiet.sa_handler = [](int) {};
+    sigemptyset(&quiet.sa_mask);
+    ASSERT_EQ(sigaction(SIGALRM, &quiet, &old), 0);
+    itimerval every{{0, 100}, {0, 100}}, off{};
+    ASSERT_EQ(setitimer(ITIMER_REAL, &every, nullptr), 0);
+    int a, b;
+    pair(&a, &b);
+    char buf[10];
+    errno = 0;
+    int rc = b_read_fix(b, buf, sizeof buf);
+    int err = errno;
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &old, nullptr);
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(err, EINTR);
 }
 
 // Writes to a peer that went away fail with EPIPE instead of ending the
@@ -648,6 +696,75 @@ TEST_F(SocketIo, ConnectTimeOutRestoresAlarmHandlerAndMask) {
     EXPECT_EQ(sigismember(&cur, SIGALRM), 0);
     EXPECT_EQ(sigismember(&cur, SIGTERM), 0);
     EXPECT_EQ(g_userAlarms, 0);
+}
+
+// The caller's alarm runs on through connects with a time-out: it gets back
+// what is left of its time, and one that falls due during a connect reaches
+// the caller's handler as the connect returns, or waits behind its mask.
+TEST_F(SocketIo, ConnectTimeOutKeepsTheCallersAlarmRunning) {
+    int port;
+    std::vector<int> target;
+    fullQueueTarget(&port, &target);
+    for (int fd : target) keep(fd);
+    struct sigaction act {}, old {};
+    act.sa_handler = userAlarmHandler;
+    sigemptyset(&act.sa_mask);
+    sigaction(SIGALRM, &act, &old);
+    sockio_setAlarm_(fastAlarm);
+    sockaddr_in sin = loopback(port);
+    auto connectOnce = [&]() {
+        int s = keep(socket(AF_INET, SOCK_STREAM, 0));
+        return b_connect_(s, reinterpret_cast<sockaddr *>(&sin), sizeof(sin), 3);
+    };
+    auto arm = [](long intervalUs, long valueUs) {
+        itimerval it{{intervalUs / 1000000, intervalUs % 1000000}, {valueUs / 1000000, valueUs % 1000000}};
+        setitimer(ITIMER_REAL, &it, nullptr);
+    };
+    auto timer = []() {
+        itimerval it{};
+        getitimer(ITIMER_REAL, &it);
+        return it;
+    };
+    auto us = [](const timeval &tv) { return tv.tv_sec * 1000000L + tv.tv_usec; };
+
+    // Three connects of 30 ms each take at least 90 ms off a 10-second alarm.
+    arm(0, 10000000);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(connectOnce(), -1);
+    long left = us(timer().it_value);
+    EXPECT_LE(left, 10000000 - 90000);
+    EXPECT_GT(left, 5000000);
+    EXPECT_EQ(g_userAlarms, 0);
+
+    // A 5 ms alarm falls due during the connect: taken once, on return.
+    arm(0, 5000);
+    EXPECT_EQ(connectOnce(), -1);
+    EXPECT_EQ(errno, ETIMEDOUT);
+    EXPECT_EQ(g_userAlarms, 1);
+    EXPECT_EQ(us(timer().it_value), 0);
+
+    // A periodic timer goes on in its period.
+    arm(200000, 5000);
+    EXPECT_EQ(connectOnce(), -1);
+    EXPECT_EQ(g_userAlarms, 2);
+    itimerval it = timer();
+    EXPECT_EQ(us(it.it_interval), 200000);
+    EXPECT_GT(us(it.it_value), 0);
+    EXPECT_LE(us(it.it_value), 200000);
+    arm(0, 0);
+
+    // Blocked by the caller, it stays pending until the caller unblocks it.
+    sigset_t alrm, pending;
+    sigemptyset(&alrm);
+    sigaddset(&alrm, SIGALRM);
+    sigprocmask(SIG_BLOCK, &alrm, nullptr);
+    arm(0, 5000);
+    EXPECT_EQ(connectOnce(), -1);
+    EXPECT_EQ(g_userAlarms, 2);
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGALRM), 1);
+    sigprocmask(SIG_UNBLOCK, &alrm, nullptr);
+    EXPECT_EQ(g_userAlarms, 3);
+    sigaction(SIGALRM, &old, nullptr);
 }
 
 TEST_F(SocketIo, TcpConnectReportsFailedConnections) {
