@@ -211,6 +211,28 @@ TEST_F(HostLists, BadExclusionPatternRefusesOnlyItsPartition) {
     EXPECT_EQ(logged("malloc() failed"), 0);
 }
 
+// A word longer than the word reader's room is never split into two words:
+// its HostGroup row is refused with the file and line, the others are read.
+TEST_F(HostLists, OverLongWordsRefuseTheirHostGroupRowWhole) {
+    const std::string longWord(4095, 'x');
+    hostConf *hc = read("Begin Host\nHOST_NAME\nhostA\nhostB\nEnd Host\n"
+                        "Begin HostGroup\nGROUP_NAME GROUP_MEMBER GROUP_ADMIN\n"
+                        "g1 (hostA " + longWord + "hostB) ()\n"  // line 8
+                        "g2 (hostA) (" + longWord + "root)\n"   // line 9
+                        "g3 (hostA) ()\n"
+                        "End HostGroup\n",
+                        1);
+    ASSERT_NE(hc, nullptr);
+    EXPECT_EQ(group(hc, "g1"), nullptr);
+    EXPECT_EQ(group(hc, "g2"), nullptr);
+    ASSERT_NE(group(hc, "g3"), nullptr);
+    for (int line : {8, 9})
+        EXPECT_EQ(logged("File " + dir_.file("vqb.hosts") + " at line " + std::to_string(line) +
+                         ": Values do not match keys in hostgroup section; ignoring line"),
+                  1)
+            << line;
+}
+
 TEST_F(HostLists, HostPartitions) {
     const std::string f = dir_.file("vqb.hosts");
     std::string name59(59, 'p'), name60(60, 'q');
