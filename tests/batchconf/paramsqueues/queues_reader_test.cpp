@@ -557,7 +557,7 @@ TEST_F(QueuesFile, HostExclusionsResolveUnlessOption8) {
 // the file and line; the other queues are read.
 TEST_F(QueuesFile, BadExclusionPatternRefusesOnlyItsQueue) {
     installPosixRegexHooks();
-    queueConf *qc = read(section("q1", "HOSTS = all ~host[5-3]") + section("q2", "HOSTS = all ~hostB"));
+    queueConf *qc = read(section("q1", "HOSTS = all ~host[5-3]") + section("q2", "HOSTS = all ~hostB"), 1);
     ASSERT_NE(qc, nullptr);
     EXPECT_EQ(find(qc, "q1"), nullptr);
     const queueInfoEnt *q2 = find(qc, "q2");
