@@ -563,9 +563,10 @@ TEST_F(QueuesFile, BadExclusionPatternRefusesOnlyItsQueue) {
     const queueInfoEnt *q2 = find(qc, "q2");
     ASSERT_NE(q2, nullptr);
     EXPECT_STREQ(q2->hostList, "hostA hostC ");
-    EXPECT_EQ(logged("do_Queues: File " + dir_.file("vqb.queues") +
-                     " in section Queue ending at line 4: Invalid regular expression <all ~host[5-3]> in HOSTS"),
-              1);
+    EXPECT_EQ(
+        logged("do_Queues: File " + dir_.file("vqb.queues") +
+               " in section Queue ending at line 4: Invalid regular expression <all ~host[5-3]> in HOSTS"),
+        1);
     EXPECT_EQ(logged("No valid hosts or host group specified in HOSTS for <q1>"), 1);
 }
 

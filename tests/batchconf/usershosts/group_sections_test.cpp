@@ -186,7 +186,7 @@ TEST_F(UsersFile, AdministratorsWithRights) {
 TEST_F(UsersFile, OverLongWordsRefuseTheirRowWhole) {
     const std::string longWord(4095, 'x');
     const std::string rows = "g1 (daemon " + longWord + "root) ()\n" +  // line 3
-                             "g2 (daemon) (" + longWord + "root)\n" +    // line 4
+                             "g2 (daemon) (" + longWord + "root)\n" +   // line 4
                              "g3 (daemon) ()\n";
     userConf *uc = read(userGroups("GROUP_NAME GROUP_MEMBER GROUP_ADMIN", rows), 0);
     ASSERT_NE(uc, nullptr);

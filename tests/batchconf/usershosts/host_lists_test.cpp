@@ -215,13 +215,14 @@ TEST_F(HostLists, BadExclusionPatternRefusesOnlyItsPartition) {
 // its HostGroup row is refused with the file and line, the others are read.
 TEST_F(HostLists, OverLongWordsRefuseTheirHostGroupRowWhole) {
     const std::string longWord(4095, 'x');
-    hostConf *hc = read("Begin Host\nHOST_NAME\nhostA\nhostB\nEnd Host\n"
-                        "Begin HostGroup\nGROUP_NAME GROUP_MEMBER GROUP_ADMIN\n"
-                        "g1 (hostA " + longWord + "hostB) ()\n"  // line 8
-                        "g2 (hostA) (" + longWord + "root)\n"   // line 9
-                        "g3 (hostA) ()\n"
-                        "End HostGroup\n",
-                        1);
+    const std::string rows = "g1 (hostA " + longWord + "hostB) ()\n" +  // line 8
+                             "g2 (hostA) (" + longWord + "root)\n" +    // line 9
+                             "g3 (hostA) ()\n";
+    hostConf *hc = read(
+        "Begin Host\nHOST_NAME\nhostA\nhostB\nEnd Host\n"
+        "Begin HostGroup\nGROUP_NAME GROUP_MEMBER GROUP_ADMIN\n" +
+            rows + "End HostGroup\n",
+        1);
     ASSERT_NE(hc, nullptr);
     EXPECT_EQ(group(hc, "g1"), nullptr);
     EXPECT_EQ(group(hc, "g2"), nullptr);
