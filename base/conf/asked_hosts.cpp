@@ -15,6 +15,7 @@ const int kFirstRoom = 64;
 const size_t kMaxWord = 4095;      // what the word reader gives at most
 const size_t kMaxName = 256;       // host and cluster names are cut here
 const int kOfficialNameArea = 1025;
+const int kBadString = 122;  // "Bad string syntax."
 
 // A word array under construction or kept between calls: count words in
 // room places, the rest zero.
@@ -68,6 +69,24 @@ int failMemory(WordArray &a) {
     return -1;
 }
 
+// The next word of the list into word (size bytes); false at the end of the
+// list and when the word reader refused a word too long for it (*refused).
+bool nextWord(char **cursor, char *word, size_t size, bool *refused) {
+    const int saved = vqerrno;
+    vqerrno = 0;
+    const bool got = getNextWord2_r(cursor, word, static_cast<int>(size)) != nullptr;
+    *refused = !got && vqerrno != 0;
+    if (!*refused) vqerrno = saved;
+    return got;
+}
+
+// A list holding a word too long to read whole is no list.
+int failLongWord(WordArray &a) {
+    release(a);
+    vqerrno = kBadString;
+    return -1;
+}
+
 int s_getAskedHosts_(const char *text, char ***hosts, int *numHosts, int *badIdx, int resolve,
                      int handOver) {
     if (hosts == nullptr || numHosts == nullptr) {
@@ -83,7 +102,8 @@ int s_getAskedHosts_(const char *text, char ***hosts, int *numHosts, int *badIdx
     char *cursor = const_cast<char *>(text != nullptr ? text : "");
     char word[kMaxWord + 1];
     char official[kOfficialNameArea];
-    while (getNextWord2_r(&cursor, word, sizeof word) != nullptr) {
+    bool refused = false;
+    while (nextWord(&cursor, word, sizeof word, &refused)) {
         const char *keep = word;
         size_t max = kMaxWord;
         if (twc_strchr(word, '[') == nullptr && twc_strchr(word, ']') == nullptr) {
@@ -101,6 +121,7 @@ int s_getAskedHosts_(const char *text, char ***hosts, int *numHosts, int *badIdx
         }
         if (!append(a, keep, max)) return failMemory(a);
     }
+    if (refused) return failLongWord(a);
 
     *hosts = a.words;
     *numHosts = a.count;
@@ -132,8 +153,10 @@ int getAskedClusters_(const char *text, char ***clusters, int *numClusters) {
     if (!start(a)) return failMemory(a);
     char *cursor = const_cast<char *>(text != nullptr ? text : "");
     char word[kMaxWord + 1];
-    while (getNextWord2_r(&cursor, word, sizeof word) != nullptr)
+    bool refused = false;
+    while (nextWord(&cursor, word, sizeof word, &refused))
         if (!append(a, word, kMaxName)) return failMemory(a);
+    if (refused) return failLongWord(a);
     *clusters = a.words;
     *numClusters = a.count;
     return 0;

@@ -18,8 +18,9 @@
 // when a name did not resolve; the result is then -1 with vqerrno 46. The
 // array and its words belong to this module and are freed by the next
 // getAskedHosts_ or getAskedHosts2_. A null text counts as empty.
-// 0, or -1 with vqerrno 46, 3 (null hosts or numHosts; nothing changes) or
-// 23 (memory; the out arguments are not set).
+// 0, or -1 with vqerrno 46, 3 (null hosts or numHosts; nothing changes), 23
+// (memory) or 122 (a word longer than 4095 characters, which is never read
+// as two); the out arguments are not set after 23 and 122.
 int getAskedHosts_(const char *text, char ***hosts, int *numHosts, int *badIdx, int resolve);
 
 // As getAskedHosts_, but the array and its words are handed to the caller,
@@ -28,5 +29,6 @@ int getAskedHosts2_(const char *text, char ***hosts, int *numHosts, int *badIdx,
 
 // Splits text into cluster words, each cut to 256 characters, without look-ups.
 // The array belongs to this module until the next call. 0, or -1 with vqerrno
-// 3 (null clusters or numClusters) or 23 (memory; out arguments not set).
+// 3 (null clusters or numClusters), 23 (memory) or 122 (a word longer than
+// 4095 characters); out arguments not set after 23 and 122.
 int getAskedClusters_(const char *text, char ***clusters, int *numClusters);

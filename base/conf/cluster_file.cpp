@@ -32,14 +32,19 @@ struct ClusterFileState {
 };
 ClusterFileState cf;
 
-// Builds the administrator list of a section's value.
+// Builds the administrator list of a section's value. A value holding a word
+// too long for the word reader gives no names at all.
 admins *getAdmins(const char *value, int lookup) {
     freeAdmins_(&cf.list);
     std::string text = value != nullptr ? value : "";
     int words = 0;
     {
+        const int saved = vqerrno;
+        vqerrno = 0;
         char *cursor = text.data();
         while (getNextWord_(&cursor) != nullptr) ++words;
+        if (vqerrno != 0) return &cf.list;
+        vqerrno = saved;
     }
     if (words == 0) return &cf.list;
     cf.list.adminIds = static_cast<int *>(calloc(static_cast<size_t>(words), sizeof(int)));

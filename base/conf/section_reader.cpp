@@ -299,8 +299,8 @@ int mapValues(confKeyEnt *keyList, const char *line) {
 
 namespace {
 
-// The longest word getNextValueInPlace_ leaves in place (one more is cut as
-// getNextWord_ cuts it).
+// The longest word getNextValueInPlace_ leaves in place (a longer one goes to
+// getNextWord_, which refuses it past 4095 characters).
 constexpr size_t kPlainWordMax = 4094;
 
 // Room the text keeps past the line: the blank map reads the line sixteen

@@ -221,7 +221,7 @@ char *getNextValueInPlace_(char **cursor) {
         ++end;
     }
     if (static_cast<size_t>(end - p) >= kNextWordRoom_ - 1) {
-        return getNextValueQ_(cursor, '(', ')');  // cut as getNextWord_ cuts it
+        return getNextValueQ_(cursor, '(', ')');  // refused as getNextWord_ refuses it
     }
     vqerrno = 0;
     if (end == p) {

@@ -44,24 +44,38 @@ void wipeWordBuffers_(void) {
 
 namespace {
 
-// Passes over the characters `skip` accepts, copies what follows up to the
-// first character `stop` accepts (at most size - 1 characters, size > 0)
-// into buf and leaves the cursor where the copy stopped. Null when nothing
-// was copied.
+// A word longer than its buffer is refused whole: the cursor goes past all
+// of it and NULL comes back with vqerrno 68, so no piece of it is ever taken
+// for a word of its own.
+char *refuseWord(char **cursor, const char *end) {
+    *cursor = const_cast<char *>(end);
+    vqerrno = kBadSyntax;
+    return nullptr;
+}
+
+// Passes over the characters `skip` accepts, takes what follows up to the
+// first character `stop` accepts and copies it into buf when it fits (at most
+// size - 1 characters, size > 0), leaving the cursor after it. Null when
+// nothing was there, or when it did not fit (refuseWord).
 template <typename Skip, typename Stop>
 char *copyToken(char **cursor, char *buf, size_t size, Skip skip, Stop stop) {
     const char *p = *cursor;
     while (skip(*p)) {
         ++p;
     }
-    size_t n = 0;
-    while (*p != '\0' && !stop(*p) && n < size - 1) {
-        buf[n++] = *p++;
+    const char *start = p;
+    while (*p != '\0' && !stop(*p)) {
+        ++p;
+    }
+    const size_t n = static_cast<size_t>(p - start);
+    if (n > size - 1) {
+        return refuseWord(cursor, p);
     }
     *cursor = const_cast<char *>(p);
     if (n == 0) {
         return nullptr;
     }
+    std::memcpy(buf, start, n);
     buf[n] = '\0';
     return buf;
 }
@@ -69,7 +83,7 @@ char *copyToken(char **cursor, char *buf, size_t size, Skip skip, Stop stop) {
 bool whiteChar(char c) { return isWhite(static_cast<unsigned char>(c)); }
 
 // Copies the white-space-ended word at *cursor into buf (at most size - 1
-// characters) and leaves the cursor where the copy stopped.
+// characters) and leaves the cursor after it.
 char *copyWord(char **cursor, char *buf, size_t size) {
     if (cursor == nullptr || *cursor == nullptr || buf == nullptr || size == 0) {
         return nullptr;
@@ -85,9 +99,9 @@ char *copyWord2(char **cursor, char *buf, size_t size) {
     while (isWhite(static_cast<unsigned char>(*p))) {
         ++p;
     }
-    size_t n = 0;
+    size_t n = 0;  // the word's length; what fits is copied
     bool inBrackets = false;
-    while (*p != '\0' && n < size - 1) {
+    while (*p != '\0') {
         unsigned char c = static_cast<unsigned char>(*p);
         if (inBrackets) {
             if (isWhite(c)) {
@@ -105,7 +119,14 @@ char *copyWord2(char **cursor, char *buf, size_t size) {
                 inBrackets = true;
             }
         }
-        buf[n++] = *p++;
+        if (n < size - 1) {
+            buf[n] = *p;
+        }
+        ++n;
+        ++p;
+    }
+    if (n > size - 1) {
+        return refuseWord(cursor, p);
     }
     *cursor = const_cast<char *>(p);
     if (n == 0) {
@@ -149,18 +170,23 @@ char *getNextWordNoStrip_(char **cursor) {
     }
     char *buf = g_words.wordNoStrip;
     const size_t size = sizeof g_words.wordNoStrip;
-    const char *p = *cursor;
-    size_t n = 0;
-    while (*p != '\0' && isWhite(static_cast<unsigned char>(*p)) && n < size - 1) {
-        buf[n++] = *p++;
+    const char *start = *cursor;
+    const char *p = start;
+    while (*p != '\0' && isWhite(static_cast<unsigned char>(*p))) {
+        ++p;
     }
-    while (*p != '\0' && !isWhite(static_cast<unsigned char>(*p)) && n < size - 1) {
-        buf[n++] = *p++;
+    while (*p != '\0' && !isWhite(static_cast<unsigned char>(*p))) {
+        ++p;
+    }
+    const size_t n = static_cast<size_t>(p - start);
+    if (n > size - 1) {
+        return refuseWord(cursor, p);
     }
     *cursor = const_cast<char *>(p);
     if (n == 0) {
         return nullptr;
     }
+    std::memcpy(buf, start, n);
     buf[n] = '\0';
     return buf;
 }
@@ -268,14 +294,21 @@ char *getNextStr_(char **cursor, const char *quotes) {
         }
         return buf;
     }
-    size_t n = 0;
-    while (*p != '\0' && *p != ' ' && charInSet(*p, quotes) == 0 && n < cap) {
-        buf[n++] = *p++;
+    const char *start = p;
+    while (*p != '\0' && *p != ' ' && charInSet(*p, quotes) == 0) {
+        ++p;
     }
     *cursor = p;
+    const size_t n = static_cast<size_t>(p - start);
+    // Too long for the buffer: refused whole, like a quoted text.
+    if (n > cap) {
+        vqerrno = kBadQuoted;
+        return nullptr;
+    }
     if (n == 0) {
         return nullptr;
     }
+    std::memcpy(buf, start, n);
     buf[n] = '\0';
     return buf;
 }

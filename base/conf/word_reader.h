@@ -10,8 +10,10 @@
 // A cursor is the address of a text pointer. Each reader skips leading
 // separators, copies one word, leaves the cursor on the character that ended
 // the word and returns the word, or NULL when nothing was copied. A word too
-// long for a fixed buffer is cut there and the cursor left inside it, so the
-// rest comes back as the next word.
+// long for a fixed buffer is never cut: NULL comes back with vqerrno 68 (126
+// for getNextStr_) and the cursor after the whole word, so no piece of it is
+// ever read as a word of its own. A caller that reads a list to its end tells
+// a refused word from the end by resetting vqerrno first.
 // ---------------------------------------------------------------------------
 
 // Word ended by white space; at most 4095 characters.
@@ -57,12 +59,11 @@ int setInStr(const char *text, const char *set);
 // one of the quote characters, the text up to the first of the quote
 // characters (in their order) found after it. Leading blanks (' ' only) are
 // skipped. vqerrno 126 and NULL for an empty, unclosed or blank-only quoted
-// text, and for a quoted text longer than 2047 characters. An unquoted value
-// is cut at 2047 characters like a word.
+// text, and for a quoted or unquoted value longer than 2047 characters.
 char *getNextStr_(char **cursor, const char *quotes);
 
 // The room of getNextWord_'s buffer: a word of this many characters or more
-// is cut.
+// is refused.
 constexpr size_t kNextWordRoom_ = 4096;
 
 // Wipes the word buffers whole and the growing set buffer's text

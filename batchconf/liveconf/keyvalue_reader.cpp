@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/conf/line_reader.h"
+#include "base/conf/word_reader.h"
 #include "base/runtime/log.h"
 #include "batch/core/batch_errno.h"
 #include "batchconf/liveconf/live_messages.h"
@@ -66,6 +67,21 @@ bool readValue(const std::string &key, std::string value, char *msgBuf, std::str
         LiC_msglog(LOG_DEBUG, kReadFn, msgBuf,
                    "'(' or ')' mismatched or used inside the value for keyword <%s>", k);
         return false;
+    }
+    // The readers take a word of at most 4095 characters whole, and a value
+    // written in parentheses lends its first and last word one more each: a
+    // longer word could not be read back as written.
+    const size_t longest = kNextWordRoom_ - 3;
+    size_t start = value.find_first_not_of(" \t");
+    while (start != std::string::npos) {
+        size_t end = value.find_first_of(" \t", start);
+        if ((end == std::string::npos ? value.size() : end) - start > longest) {
+            LiC_msglog(LOG_DEBUG, kReadFn, msgBuf,
+                       "Key-value string contains a word longer than %d characters after keyword <%s>",
+                       static_cast<int>(longest), k);
+            return false;
+        }
+        start = end == std::string::npos ? end : value.find_first_not_of(" \t", end);
     }
     *out = trimmed(value);
     return true;

@@ -148,6 +148,7 @@ int hostsStep(queueStepCtx &c) {
                       "do_Queues", c.fname, *c.lineNum, resolved != nullptr ? resolved : "");
         } else {
             if (r == -1) return queueNoMem_(0);
+            if (r == -4) QWARN(c, 5108, "Invalid regular expression <%s> in HOSTS", v);
             if (r == -3)
                 vq_syslog(LOG_WARNING,
                           CONF_MSG(13, 5461, "%s: '%s' The result is that all the hosts are to be excluded."),

@@ -59,9 +59,16 @@ int memberTest(const char *word, int level, char **offender) {
     return 0;
 }
 
-// Group test of G for the unit; `path` holds the groups being walked.
-int groupTest(groupInfoEnt *g, groupInfoEnt *cu, char **offender, std::set<const groupInfoEnt *> &path) {
-    if (!g || !g->memberList) return 0;
+// The groups of one member test: those on the path being walked, and those
+// already found acceptable, not tested again.
+struct unitWalk {
+    std::set<const groupInfoEnt *> path;
+    std::set<const groupInfoEnt *> accepted;
+};
+
+// Group test of G for the unit.
+int groupTest(groupInfoEnt *g, groupInfoEnt *cu, char **offender, unitWalk &walk) {
+    if (!g || !g->memberList || walk.accepted.count(g)) return 0;
     if (!isUnit(cu)) return CU_NOT_A_UNIT;
     int rc = memberTest(g->group, cu->cuType, offender);
     if (rc) return rc;
@@ -79,7 +86,7 @@ int groupTest(groupInfoEnt *g, groupInfoEnt *cu, char **offender, std::set<const
         setOffender(offender, g->group);
         return CU_UNIT_IN_LOWEST;
     }
-    path.insert(g);
+    walk.path.insert(g);
     tokenWords words(g->memberList);
     for (int i = 0; i < words.count; i++) {
         const char *w = words.list[i];
@@ -88,17 +95,18 @@ int groupTest(groupInfoEnt *g, groupInfoEnt *cu, char **offender, std::set<const
             setOffender(offender, w);
             return CU_UNIT_IN_LOWEST;
         }
-        if (sub && path.count(sub)) {
+        if (sub && walk.path.count(sub)) {
             vq_syslog(LOG_ERR,
                       "%s: Group <%s> is reached again through its own members; taken as a member name",
                       "checkCU_aMember", w);
             vqberrno = E_IGNORED;
             sub = nullptr;
         }
-        rc = sub ? groupTest(sub, cu, offender, path) : memberTest(w, 1, offender);
+        rc = sub ? groupTest(sub, cu, offender, walk) : memberTest(w, 1, offender);
         if (rc) return rc;
     }
-    path.erase(g);
+    walk.path.erase(g);
+    walk.accepted.insert(g);
     return 0;
 }
 
@@ -137,8 +145,8 @@ int checkCU_aMember(groupInfoEnt *cu, const char *word, char **offender) {
     }
     int rc = memberTest(word, cu->cuType, offender);
     if (rc || !g) return rc;
-    std::set<const groupInfoEnt *> path;
-    rc = groupTest(g, cu, offender, path);
+    unitWalk walk;
+    rc = groupTest(g, cu, offender, walk);
     switch (rc) {
         case CU_MEMBER_TAKEN:
             return CU_GROUP_MEMBER_TAKEN;

@@ -28,23 +28,31 @@ groupInfoEnt *findGroupOfKind(const char *name, int kind) {
     return kind == 1 ? findUserGroup(name) : findHostGroup(name);
 }
 
-int reachAll(const char *memberList, int kind, std::set<std::string> &path) {
+// The groups of one reach test: those on the path being walked (met again:
+// -1), and those already searched without a finding, not searched again.
+struct reachWalk {
+    std::set<std::string> path;
+    std::set<std::string> cleared;
+};
+
+int reachAll(const char *memberList, int kind, reachWalk &walk) {
     tokenWords w(memberList);
     for (int i = 0; i < w.count; i++) {
         const char *word = w.list[i];
         if (strcmp(word, "all") == 0) return 1;
         if (word[0] == '~') continue;
         groupInfoEnt *sub = findGroupOfKind(word, kind);
-        if (!sub) continue;
-        if (!path.insert(word).second) return -1;
-        int r = reachAll(sub->memberList, kind, path);
-        path.erase(word);
+        if (!sub || walk.cleared.count(word)) continue;
+        if (!walk.path.insert(word).second) return -1;
+        int r = reachAll(sub->memberList, kind, walk);
+        walk.path.erase(word);
         if (r != 0) return r;
+        walk.cleared.insert(word);
     }
     return 0;
 }
 
-int reachAnyHost(const char *memberText, int kind, std::set<std::string> &path) {
+int reachAnyHost(const char *memberText, int kind, reachWalk &walk) {
     tokenWords w(memberText);
     if (w.count == 0) return 0;
     bool onlyExcluded = true;
@@ -55,11 +63,12 @@ int reachAnyHost(const char *memberText, int kind, std::set<std::string> &path) 
     if (onlyExcluded) return 1;
     for (int i = 0; i < w.count; i++) {
         groupInfoEnt *sub = w.list[i][0] == '~' ? nullptr : findGroupOfKind(w.list[i], kind);
-        if (!sub) continue;
-        if (!path.insert(w.list[i]).second) return -1;
-        int r = reachAnyHost(sub->memberList, kind, path);
-        path.erase(w.list[i]);
+        if (!sub || walk.cleared.count(w.list[i])) continue;
+        if (!walk.path.insert(w.list[i]).second) return -1;
+        int r = reachAnyHost(sub->memberList, kind, walk);
+        walk.path.erase(w.list[i]);
         if (r != 0) return r;
+        walk.cleared.insert(w.list[i]);
     }
     return 0;
 }
@@ -67,13 +76,13 @@ int reachAnyHost(const char *memberText, int kind, std::set<std::string> &path) 
 }  // namespace
 
 int reachesAll(const char *memberList, int kind) {
-    std::set<std::string> path;
-    return reachAll(memberList, kind, path);
+    reachWalk walk;
+    return reachAll(memberList, kind, walk);
 }
 
 int reachesAnyHost(const char *memberText, int kind) {
-    std::set<std::string> path;
-    return reachAnyHost(memberText, kind, path);
+    reachWalk walk;
+    return reachAnyHost(memberText, kind, walk);
 }
 
 int isGroupAdmin(const char *name, groupInfoEnt *group) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,14 +50,25 @@ expandTarget findTarget(const char *name, int kind, bool logIt) {
 // Names gathered by one expansion; null entries never occur.
 using nameList = std::vector<std::string>;
 
-// Expands the name into out. false on no memory. Groups already on the path
-// are taken as plain names.
-bool expandInto(const char *name, int kind, nameList &out, std::set<std::string> &path, bool &empty) {
+// One expansion: the names gathered, the groups on the path being walked,
+// and the groups already expanded, whose names are in the result once.
+struct expandWalk {
+    nameList names;
+    std::set<std::string> path;
+    std::set<std::string> done;
+    bool all = false;  // a group met stands for all: the result is all alone
+};
+
+// Appends what the name stands for to walk.names. Groups already on the path
+// are taken as plain names; a group already expanded adds nothing again, so
+// an expansion lists each group's own members once, in the order first met.
+// empty: the name is a group or partition without members.
+void expandInto(const char *name, int kind, expandWalk &walk, bool &empty) {
     empty = false;
     expandTarget t = findTarget(name, kind, true);
     if (!t.group && !t.part) {
-        out.emplace_back(name);
-        return true;
+        walk.names.emplace_back(name);
+        return;
     }
     if (t.group && (!t.group->memberList || !t.group->memberList[0]) &&
         (t.group->flags & GRP_PATTERN_MEMBERS) && getHGUpdFunc_())
@@ -64,46 +76,41 @@ bool expandInto(const char *name, int kind, nameList &out, std::set<std::string>
     const char *list = t.group ? t.group->memberList : t.part->hostList;
     if (!list || (t.part && !list[0])) {
         empty = true;
-        return true;
+        return;
     }
     if (strcmp(list, "all") == 0) {
-        out.assign(1, "all");
-        return true;
+        walk.all = true;
+        return;
     }
-    path.insert(name);
+    walk.path.insert(name);
     std::string copy = list;
     char *cursor = copy.data();
     // On the heap: groups may nest thousands deep.
     std::string wordBuf(kWordBuf, '\0');
     char *word = wordBuf.data();
-    nameList gathered;
-    while (getNextWord_r(&cursor, word, kWordBuf)) {
+    while (!walk.all && getNextWord_r(&cursor, word, kWordBuf)) {
         expandTarget sub = findTarget(word, kind, false);
         if (!sub.group && !sub.part) {
-            gathered.emplace_back(word);
+            walk.names.emplace_back(word);
             continue;
         }
-        if (path.count(word)) {
+        if (walk.path.count(word)) {
             vq_syslog(LOG_ERR,
                       "%s: Group <%s> is reached again through its own members; taken as a member name",
                       "expandGrp", word);
             vqberrno = 98;
-            gathered.emplace_back(word);
+            walk.names.emplace_back(word);
             continue;
         }
-        nameList inner;
+        if (walk.done.count(word)) continue;
+        size_t before = walk.names.size();
         bool innerEmpty = false;
-        if (!expandInto(word, kind, inner, path, innerEmpty)) return false;
-        if (!inner.empty() && inner.front() == "all") {
-            path.erase(name);
-            out.assign(1, "all");
-            return true;
-        }
-        gathered.insert(gathered.end(), inner.begin(), inner.end());
+        expandInto(word, kind, walk, innerEmpty);
+        // A member group whose names begin with all stands for all.
+        if (walk.names.size() > before && walk.names[before] == "all") walk.all = true;
     }
-    path.erase(name);
-    out.insert(out.end(), gathered.begin(), gathered.end());
-    return true;
+    walk.path.erase(name);
+    walk.done.insert(name);
 }
 
 char **toArray(const nameList &names) {
@@ -143,14 +150,18 @@ bool remoteInGroups(const char *list, std::set<std::string> &path) {
 
 char **expandGrp(const char *name, int *count, int kind) {
     if (!name || !count) return nullptr;
-    nameList names;
-    std::set<std::string> path;
+    expandWalk walk;
     bool empty = false;
-    if (!expandInto(name, kind, names, path, empty)) {
+    try {
+        expandInto(name, kind, walk, empty);
+    } catch (const std::bad_alloc &) {
+        vq_syslog(LOG_ERR, MSG_FAILED_SIZE, "expandGrp", "malloc", 0);
         vqberrno = 55;
         return nullptr;
     }
     if (empty) return nullptr;
+    nameList &names = walk.names;
+    if (walk.all) names.assign(1, "all");
     *count = static_cast<int>(names.size());
     if (names.empty()) return nullptr;
     return toArray(names);

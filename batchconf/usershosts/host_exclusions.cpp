@@ -22,6 +22,7 @@ namespace {
 const char *kFn = "resolveBatchNegHosts";
 const int E_NOMEM = 55;
 const int E_IGNORED = 98;
+const int E_BADPATTERN = 249;
 
 bool reserved(const char *name) {
     return strcmp(name, "all") == 0 || strcmp(name, "others") == 0 || strcmp(name, "none") == 0 ||
@@ -206,8 +207,15 @@ int resolveBatchNegHosts(const char *hostList, char **result, int preference, ch
         if (!ok) return failMemory();
     }
     if (patternSeen && getRegCompFunc_() && getRegExecFunc_()) {
+        int saved = vqberrno;
+        vqberrno = 0;
         char *handle = convertToRegExp(patterns.c_str());
-        if (!handle) return failMemory();
+        if (!handle) {
+            if (vqberrno == E_NOMEM) return failMemory();
+            vqberrno = E_BADPATTERN;
+            return -4;
+        }
+        vqberrno = saved;
         for (int i = 0; i < entries.t.count; i++)
             if (getRegExecFunc_()(handle, entries.t.cells[i].name) > 0)
                 excluded.emplace_back(entries.t.cells[i].name);

@@ -22,7 +22,8 @@ struct negHostTable {
 // caller). preference 1 lets words carry "+N". Words refused here are taken
 // out of *memberText when given. The fifth argument is not used.
 // 0 or more: the entries exclusions removed; -1 no memory; -2 a lone '~' or a
-// bad preference; -3 nothing is left. No result text on failure.
+// bad preference; -3 nothing is left; -4 an exclusion pattern the pattern
+// hooks refuse (batch error 249). No result text on failure.
 int resolveBatchNegHosts(const char *hostList, char **result, int preference, char **memberText, int unused);
 
 // Builds a cell for the host with the preference (may be null). Its size

@@ -211,6 +211,10 @@ int do_hPartition(confHandle *conf, const char *fname, int *lineNum, int options
         } else if (rc == -1) {
             vqberrno = E_NOMEM;
             return 0;
+        } else if (rc == -4) {
+            return ignore(
+                CONF_MSG(13, 5108, "%s: File %s at line %d: Invalid regular expression <%s>; ignoring line"),
+                fname, *lineNum, hosts.c_str(), LOG_WARNING);
         } else {
             if (rc == -3)
                 vq_syslog(

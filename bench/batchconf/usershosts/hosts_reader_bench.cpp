@@ -21,7 +21,9 @@
 #include "base/hosts/name_service.h"
 #include "batchconf/usershosts/hosts_reader.h"
 #include "batchconf/usershosts/load_thresholds.h"
+#include "batchconf/usershosts/cu_types.h"
 #include "tests/batchconf/usershosts/hosts_cluster.h"
+#include "tests/batchconf/usershosts/nested_groups.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 
 namespace {
@@ -194,5 +196,25 @@ void BM_HostGroupMembers(benchmark::State &state) {
     readHosts(state, groupSection(n), 1, n, 1);
 }
 BENCHMARK(BM_HostGroupMembers)->RangeMultiplier(2)->Range(10000, 80000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Two groups a level, each naming both groups below, read with an exclusion,
+// an administrator and a compute unit on the top group: every walk over the
+// groups visits each group once, so the time grows with the levels, not
+// with the 2^levels paths.
+void BM_NestedHostGroups(benchmark::State &state) {
+    fuzzlog::quietSyslog();
+    ns_setIgnoreHostNameCheck();
+    hostsfix::testCluster cluster{kNames};
+    scratchFile file(nestedfix::nestedHostsFile(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        if (checkCU_param_types("enclosure", nullptr) != 0) state.SkipWithError("no unit types");
+        confHandle *conf = vq_getconf(file.path.c_str());
+        hostConf *hc = conf ? vqb_readhost(conf, cluster.info, 1, &cluster.cc) : nullptr;
+        if (hc == nullptr || hc->numHgroups != 2 * state.range(0) + 3) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(hc);
+        vq_freeconf(conf);
+    }
+}
+BENCHMARK(BM_NestedHostGroups)->Arg(2)->Arg(20)->Arg(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace

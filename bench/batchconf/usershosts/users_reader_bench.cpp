@@ -15,6 +15,7 @@
 #include "base/conf/cond_reader.h"
 #include "batchconf/usershosts/unix_groups.h"
 #include "batchconf/usershosts/users_reader.h"
+#include "tests/batchconf/usershosts/nested_groups.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 
 namespace {
@@ -93,5 +94,13 @@ void BM_UsersFileChecked(benchmark::State &state) {
     readUsers(state, usersFile(n), 1, n, 0);
 }
 BENCHMARK(BM_UsersFileChecked)->RangeMultiplier(2)->Range(10000, 80000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Two groups a level, each naming both groups below, and a limit row on the
+// top group: the expansion visits each group once.
+void BM_NestedUserGroups(benchmark::State &state) {
+    readUsers(state, nestedfix::nestedUsersFile(static_cast<int>(state.range(0))), 0, 3,
+              static_cast<int>(2 * state.range(0)));
+}
+BENCHMARK(BM_NestedUserGroups)->Arg(2)->Arg(20)->Arg(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace

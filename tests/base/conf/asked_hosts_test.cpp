@@ -79,6 +79,31 @@ TEST(AskedHosts, WordsAreCutTo256UnlessBracketed) {
     EXPECT_EQ(words(list, n), (Words{std::string(256, 'h'), longBracket}));
 }
 
+// A word too long for the word reader is never read as two words: the list
+// is refused, so no name the user never wrote is asked for.
+TEST(AskedHosts, WordTooLongToReadWholeRefusesTheList) {
+    const std::string longWord(4095, 'x');
+    for (const std::string &text : {longWord + "hostB hostC", longWord + "[1-2]hostB hostC"}) {
+        SCOPED_TRACE(text.substr(4090));
+        char **list = nullptr;
+        int n = -1;
+        vqerrno = 0;
+        EXPECT_EQ(getAskedHosts_(text.c_str(), &list, &n, nullptr, 0), -1);
+        EXPECT_EQ(vqerrno, 122);
+        EXPECT_EQ(n, -1);
+        vqerrno = 0;
+        EXPECT_EQ(getAskedClusters_(text.c_str(), &list, &n), -1);
+        EXPECT_EQ(vqerrno, 122);
+        EXPECT_EQ(n, -1);
+    }
+    // The longest word the reader takes whole is a host word still.
+    const std::string bracketed = std::string(4090, 'b') + "[1-2]";
+    char **list = nullptr;
+    int n = -1;
+    EXPECT_EQ(getAskedHosts_((bracketed + " hostC").c_str(), &list, &n, nullptr, 0), 0);
+    EXPECT_EQ(words(list, n), (Words{bracketed, "hostC"}));
+}
+
 TEST(AskedHosts, ArrayGrowsPastItsFirstRoom) {
     std::string text;
     Words want;

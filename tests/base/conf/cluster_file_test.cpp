@@ -111,6 +111,23 @@ TEST_F(ClusterFile, AdministratorSectionRequiredWithLookUp) {
     EXPECT_EQ(read(std::string("Begin ClusterAdmins\nADMINS\nx\nEnd ClusterAdmins\n") + kOneHost, 1),
               nullptr);
     EXPECT_TRUE(log.has("keyword line format error for section clusteradmins, ignoring section"));
+    // A word too long for the word reader is never split into two names: its
+    // section is refused, in both forms.
+    const std::string longWord(4095, 'x');
+    struct {
+        std::string section;
+        std::string message;  // after the file name
+    } cases[] = {
+        {"Begin ClusterAdmins\nADMINISTRATORS = u1 " + longWord + "mallory\nEnd ClusterAdmins\n",
+         "(3): No valid user for section clusteradmins: u1 " + longWord + "mallory"},
+        {"Begin ClusterAdmins\nADMINISTRATORS\n(u1 " + longWord + "mallory)\nEnd ClusterAdmins\n",
+         "(3): values do not match keys for section clusteradmins, ignoring section"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message.substr(0, 40));
+        EXPECT_EQ(read(c.section + kOneHost, 1), nullptr);
+        EXPECT_TRUE(log.has(path + c.message));
+    }
     // A title that is the last line of the file succeeds without names.
     ASSERT_NE(read(std::string(kOneHost) + "Begin ClusterAdmins\nADMINISTRATORS\n", 1), nullptr);
     EXPECT_EQ(cConf->clinfo->nAdmins, 0);

@@ -542,35 +542,58 @@ TEST(LineReaderWords, WordReaders) {
     EXPECT_EQ(getNextWord_(&null), nullptr);
 }
 
-TEST(LineReaderWords, OverLongWordsComeBackInPieces) {
+// A word that fills its buffer comes back whole; one character more and it is
+// refused whole: no piece of it ever comes back as a word, and the reader
+// goes on after it.
+TEST(LineReaderWords, OverLongWordsAreRefusedWhole) {
     struct Case {
         const char *name;
         WordFn fn;
-        size_t length;
-        size_t first;
+        size_t room;  // the longest word the reader gives
+        std::string before;
+        int err;
     };
     const std::vector<Case> cases = {
-        {"getNextWord_", getNextWord_, 5000, 4095},
-        {"getNextWord1_", getNextWord1_, 5000, 4607},
-        {"getNextWord2_", getNextWord2_, 5000, 4095},
-        {"getNextWordNoStrip_", getNextWordNoStrip_, 5000, 4095},
-        {"getNextWordSet", [](char **c) { return getNextWordSet(c, " "); }, 5000, 4607},
-        {"getNextStr_", [](char **c) { return getNextStr_(c, "\""); }, 3000, 2047},
+        {"getNextWord_", getNextWord_, 4095, "", 68},
+        {"getNextWord1_", getNextWord1_, 4607, "", 68},
+        {"getNextWord2_", getNextWord2_, 4095, "", 68},
+        {"getNextWordNoStrip_", getNextWordNoStrip_, 4095, "  ", 68},
+        {"getNextWordSet", [](char **c) { return getNextWordSet(c, " "); }, 4607, "", 68},
+        {"getNextStr_", [](char **c) { return getNextStr_(c, "\""); }, 2047, "", 126},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Lines words = allWords(c.fn, std::string(c.length, 'w'));
-        ASSERT_EQ(words.size(), 2u);
-        EXPECT_EQ(words[0], std::string(c.first, 'w'));
-        EXPECT_EQ(words[1], std::string(c.length - c.first, 'w'));
+        std::string fits = c.before + std::string(c.room - c.before.size(), 'w');
+        vqerrno = 0;
+        EXPECT_EQ(allWords(c.fn, fits), Lines{fits});
+        EXPECT_EQ(vqerrno, 0);
+        std::string text = c.before + std::string(c.room + 1 - c.before.size(), 'w') + "root next";
+        std::string copy = text;
+        char *cursor = copy.data();
+        EXPECT_EQ(c.fn(&cursor), nullptr);
+        EXPECT_EQ(vqerrno, c.err);
+        EXPECT_STREQ(cursor, " next");
     }
+    // Into the caller's buffer: the same at its size.
+    char buf[4];
+    char text[] = "abc abcd e";
+    char *cursor = text;
+    EXPECT_STREQ(getNextWord_r(&cursor, buf, sizeof buf), "abc");
+    vqerrno = 0;
+    EXPECT_EQ(getNextWord_r(&cursor, buf, sizeof buf), nullptr);
+    EXPECT_EQ(vqerrno, 68);
+    EXPECT_STREQ(getNextWord_r(&cursor, buf, sizeof buf), "e");
+    char brackets[] = "h[1 2 3 4]";
+    cursor = brackets;
+    EXPECT_EQ(getNextWord2_r(&cursor, buf, sizeof buf), nullptr);
+    EXPECT_STREQ(cursor, "");
     // The growing reader takes the whole word.
     Lines words = allWords([](char **c) { return getNextWordSet2(c, ","); }, std::string(10000, 'w') + ",x");
     EXPECT_EQ(words, (Lines{std::string(10000, 'w'), "x"}));
 }
 
 TEST(LineReaderWords, ReentrantReadersUseTheCallersBuffer) {
-    char text[] = " abcdef h[1 2]";
+    char text[] = " abc def h[1 2]";
     char *cursor = text;
     char buf[4];
     EXPECT_EQ(getNextWord_r(&cursor, buf, sizeof buf), buf);
@@ -708,7 +731,7 @@ TEST(LineReaderValues, InPlaceReaderCutsAsTheParenthesisReader) {
         "w(x) y)",
         std::string(4094, 'p') + " q",
         std::string(4095, 'r') + " s",  // the longest word getNextWord_ keeps whole
-        std::string(4096, 'r') + " s",  // cut in two by it
+        std::string(4096, 'r') + " s",  // refused by it
         "t " + std::string(9000, 'u'),
         "\xe3\x81\x82 \xff",
     };

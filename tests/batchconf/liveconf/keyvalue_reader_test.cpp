@@ -58,6 +58,12 @@ TEST(KeyValueReader, RefusesMalformedPairsWithTheirMessage) {
         {"MAX_JOBS=1#x", "Key-value string contains special character \"#\" "},
         {"MAX_JOBS=(10", "'(' or ')' mismatched or used inside the value for keyword <MAX_JOBS>"},
         {"MAX_JOBS=1(0)", "'(' or ')' mismatched or used inside the value for keyword <MAX_JOBS>"},
+        // A word the readers could not read back whole, also inside
+        // parentheses (%4094 stands for a word of 4094 characters).
+        {"MAX_JOBS=1 %4094",
+         "Key-value string contains a word longer than 4093 characters after keyword <MAX_JOBS>"},
+        {"MAX_JOBS=(%4094 1)",
+         "Key-value string contains a word longer than 4093 characters after keyword <MAX_JOBS>"},
         {"MAX_JOBS=1;MAX_JOBS=2", "Key-value string contains duplicate keyword <MAX_JOBS>"},
         {"max_jobs=1;MAX_JOBS=2", "Key-value string contains duplicate keyword <MAX_JOBS>"},
         // Line breaks and other control characters never reach a file.
@@ -68,10 +74,17 @@ TEST(KeyValueReader, RefusesMalformedPairsWithTheirMessage) {
          "Key-value string contains a control character after keyword <MAX_JOBS>"},
     };
     for (const Case &c : cases) {
-        Read r(c.text);
+        std::string text = c.text;
+        if (size_t at = text.find("%4094"); at != std::string::npos)
+            text.replace(at, 5, std::string(4094, 'w'));
+        Read r(text.c_str());
         EXPECT_EQ(vqberrno, 35) << c.text;
         EXPECT_STREQ(r.msg, c.message) << c.text;
     }
+    // The longest word that reads back whole is taken.
+    std::string longest = "MAX_JOBS=(1 " + std::string(4093, 'w') + ")";
+    Read fits(longest.c_str());
+    EXPECT_EQ(vqberrno, 0) << fits.msg;
     // Pairs before the refused one stay stored.
     Read partly("JL/P=3;MAX_JOBS");
     EXPECT_STREQ(partly.val(2), "3");

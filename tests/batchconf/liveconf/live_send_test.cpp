@@ -161,14 +161,21 @@ TEST(LiveSendChecks, RefusedRequestsAreNotSent) {
          "valid "
          "value between 0 and 2147483646"},
         {2, 0, "u1", "NOPE=1", 1, 431, "Key-value string contains unknown keyword <NOPE>"},
+        // %4094: a word of 4094 characters, which the readers would not read
+        // back whole from the file.
+        {2, 1, "g1", "GROUP_MEMBER=(u1 %4094)", 1, 431,
+         "Key-value string contains a word longer than 4093 characters after keyword <GROUP_MEMBER>"},
+        {2, 3, "hg1", "GROUP_MEMBER=%4094", 1, 431,
+         "Key-value string contains a word longer than 4093 characters after keyword <GROUP_MEMBER>"},
     };
     for (const Case &c : cases) {
         std::string id = c.id, kv = c.kv;
+        if (size_t at = kv.find("%4094"); at != std::string::npos) kv.replace(at, 5, std::string(4094, 'x'));
         liveConfRequest req{c.action, c.kind, id.data(), kv.data(), nullptr, 0};
         char *msg = nullptr;
         EXPECT_EQ(vqb_liveconfig(&req, &msg), c.result) << c.kv;
         EXPECT_EQ(vqberrno, c.err) << c.kv;
-        EXPECT_STREQ(msg, c.text);
+        EXPECT_STREQ(msg, c.text) << c.kv;
         free(msg);
     }
     // No identity is a bad argument, not "No error".

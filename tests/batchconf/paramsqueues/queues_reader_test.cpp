@@ -6,6 +6,7 @@
 
 #include "batchconf/liveconf/keyvalue_reader.h"
 #include "batch/submit/resreq_text.h"
+#include "batchconf/usershosts/posix_regex_hooks.h"
 #include "tests/batchconf/paramsqueues/queues_fixture.h"
 
 namespace {
@@ -550,6 +551,23 @@ TEST_F(QueuesFile, HostExclusionsResolveUnlessOption8) {
     const queueInfoEnt *q = one("HOSTS = all ~hostA ~hostB ~hostC ~hostD\nCPU_REQ = 2");
     ASSERT_NE(q, nullptr);
     EXPECT_STREQ(q->hostList, "none");
+}
+
+// An exclusion pattern that does not convert refuses that queue's HOSTS with
+// the file and line; the other queues are read.
+TEST_F(QueuesFile, BadExclusionPatternRefusesOnlyItsQueue) {
+    installPosixRegexHooks();
+    queueConf *qc = read(section("q1", "HOSTS = all ~host[5-3]") + section("q2", "HOSTS = all ~hostB"), 1);
+    ASSERT_NE(qc, nullptr);
+    EXPECT_EQ(find(qc, "q1"), nullptr);
+    const queueInfoEnt *q2 = find(qc, "q2");
+    ASSERT_NE(q2, nullptr);
+    EXPECT_STREQ(q2->hostList, "hostA hostC ");
+    EXPECT_EQ(
+        logged("do_Queues: File " + dir_.file("vqb.queues") +
+               " in section Queue ending at line 4: Invalid regular expression <all ~host[5-3]> in HOSTS"),
+        1);
+    EXPECT_EQ(logged("No valid hosts or host group specified in HOSTS for <q1>"), 1);
 }
 
 }  // namespace

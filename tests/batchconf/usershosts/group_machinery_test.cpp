@@ -84,6 +84,10 @@ TEST_F(UsersFile, ExpansionOfHostGroups) {
     hostGroup("loop1", "h1 loop2");
     hostGroup("loop2", "loop1 h2");
     EXPECT_EQ(expand("g1", 2), (Names{"h1", "h2", "h3"}));
+    // A group met again in one expansion adds nothing; a name written twice,
+    // or in two groups, stays twice.
+    hostGroup("gtwice", "g2 h3 g1 g2 h3");
+    EXPECT_EQ(expand("gtwice", 2), (Names{"h2", "h3", "h3", "h1", "h3"}));
     EXPECT_EQ(expand("gb", 2), (Names{"all"}));
     EXPECT_EQ(expand("plainhost", 2), (Names{"plainhost"}));
     int count = 0;

@@ -181,6 +181,26 @@ TEST_F(UsersFile, AdministratorsWithRights) {
               1);
 }
 
+// A word longer than the word reader's room is never split into two words:
+// its row is refused with the file and line, and the other rows are read.
+TEST_F(UsersFile, OverLongWordsRefuseTheirRowWhole) {
+    const std::string longWord(4095, 'x');
+    const std::string rows = "g1 (daemon " + longWord + "root) ()\n" +  // line 3
+                             "g2 (daemon) (" + longWord + "root)\n" +   // line 4
+                             "g3 (daemon) ()\n";
+    userConf *uc = read(userGroups("GROUP_NAME GROUP_MEMBER GROUP_ADMIN", rows), 0);
+    ASSERT_NE(uc, nullptr);
+    EXPECT_EQ(ugroup(uc, "g1"), nullptr);
+    EXPECT_EQ(ugroup(uc, "g2"), nullptr);
+    ASSERT_NE(ugroup(uc, "g3"), nullptr);
+    EXPECT_STREQ(ugroup(uc, "g3")->memberList, "daemon");
+    for (int line : {3, 4})
+        EXPECT_EQ(logged("File " + dir_.file("vqb.users") + " at line " + std::to_string(line) +
+                         ": Values do not match keys in usergroup section; ignoring line"),
+                  1)
+            << line;
+}
+
 TEST_F(UsersFile, AdministratorsOfAllGroupsAndReservedWords) {
     userConf *uc =
         read(userGroups("GROUP_NAME GROUP_MEMBER GROUP_ADMIN", std::string("everyone (all) (") + kUser1 +

@@ -52,14 +52,18 @@ TEST_F(HostLists, ExclusionsResolveIntoExplicitLists) {
         {"~", 0, -2, "<null>"},
         {"hostA! ~hostA", 0, -3, "<null>"},
         {"gEmpty hostB ~hostC", 0, 0, "gEmpty hostB"},
-        {"all ~host[A-C]", 0, -1, "<null>"},  // letters in a bracket do not convert
+        {"all ~host[A-C]", 0, -4, "<null>"},  // letters in a bracket do not convert
         {"gAB ~hostB*", 0, 1, "hostA"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.list);
+        vqberrno = 0;
         auto [rc, text] = resolve(c.list, c.preference);
         EXPECT_EQ(rc, c.rc);
         EXPECT_EQ(text, c.text);
+        if (rc == -4) {
+            EXPECT_EQ(vqberrno, 249);
+        }
     }
     // Without the hooks patterns exclude nothing, yet groups are expanded.
     setRegCompFunc(nullptr);
@@ -185,6 +189,49 @@ TEST_F(HostLists, QueueHostListDuplicates) {
     EXPECT_EQ(logged("Host name <hostA> is multiply defined; ignored"), 1);
     free(out);
     free(memberText);
+}
+
+// A partition whose exclusion pattern does not convert is refused with the
+// file and line; the rest of the file is read.
+TEST_F(HostLists, BadExclusionPatternRefusesOnlyItsPartition) {
+    hostConf *hc = read(
+        "Begin Host\nHOST_NAME\nhostA\nhostB\nhostC\nEnd Host\n"
+        "Begin HostGroup\nGROUP_NAME GROUP_MEMBER\ngAB (hostA hostB)\nEnd HostGroup\n"
+        "Begin HostPartition\nHPART_NAME = p1\nHOSTS = all ~host[01-10]\nEnd HostPartition\n"
+        "Begin HostPartition\nHPART_NAME = p2\nHOSTS = hostC\nEnd HostPartition\n",
+        1);
+    ASSERT_NE(hc, nullptr);
+    EXPECT_EQ(hc->numHosts, 3);
+    EXPECT_NE(group(hc, "gAB"), nullptr);
+    ASSERT_EQ(hc->numHparts, 1);
+    EXPECT_STREQ(hc->hparts[0].hostPart, "p2");
+    EXPECT_EQ(logged("do_hPartition: File " + dir_.file("vqb.hosts") +
+                     " at line 14: Invalid regular expression <all ~host[01-10]>; ignoring line"),
+              1);
+    EXPECT_EQ(logged("malloc() failed"), 0);
+}
+
+// A word longer than the word reader's room is never split into two words:
+// its HostGroup row is refused with the file and line, the others are read.
+TEST_F(HostLists, OverLongWordsRefuseTheirHostGroupRowWhole) {
+    const std::string longWord(4095, 'x');
+    const std::string rows = "g1 (hostA " + longWord + "hostB) ()\n" +  // line 8
+                             "g2 (hostA) (" + longWord + "root)\n" +    // line 9
+                             "g3 (hostA) ()\n";
+    hostConf *hc = read(
+        "Begin Host\nHOST_NAME\nhostA\nhostB\nEnd Host\n"
+        "Begin HostGroup\nGROUP_NAME GROUP_MEMBER GROUP_ADMIN\n" +
+            rows + "End HostGroup\n",
+        1);
+    ASSERT_NE(hc, nullptr);
+    EXPECT_EQ(group(hc, "g1"), nullptr);
+    EXPECT_EQ(group(hc, "g2"), nullptr);
+    ASSERT_NE(group(hc, "g3"), nullptr);
+    for (int line : {8, 9})
+        EXPECT_EQ(logged("File " + dir_.file("vqb.hosts") + " at line " + std::to_string(line) +
+                         ": Values do not match keys in hostgroup section; ignoring line"),
+                  1)
+            << line;
 }
 
 TEST_F(HostLists, HostPartitions) {

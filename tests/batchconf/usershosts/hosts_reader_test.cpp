@@ -6,10 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "batchconf/usershosts/cu_types.h"
 #include "batchconf/usershosts/host_presets.h"
 #include "batchconf/usershosts/host_record.h"
 #include "batchconf/usershosts/load_thresholds.h"
 #include "tests/batchconf/usershosts/hosts_fixture.h"
+#include "tests/batchconf/usershosts/nested_groups.h"
 
 namespace {
 
@@ -341,6 +343,39 @@ TEST_F(HostsFile, SetDefaultHostMakesEveryClusterHostABatchHost) {
     // The next read releases what it made.
     ASSERT_NE(read("Begin Host\nHOST_NAME\nhostA\nEnd Host\n", 1), nullptr);
     EXPECT_EQ(hostsReader_.numofhosts, 1);
+}
+
+// Groups reached through many paths are walked once by every reader step
+// that follows groups (expansion with an exclusion, the administrator check,
+// the compute-unit member test): each depth reads, with the members, the
+// administrator and the unit of the two-level file.
+TEST_F(HostsFile, GroupsReachedThroughManyPathsReadAsTheShallowFile) {
+    auto readOut = [&](int levels) {
+        EXPECT_EQ(checkCU_param_types("enclosure", nullptr), 0);
+        hostConf *hc = read(nestedfix::nestedHostsFile(levels), 1);
+        if (!hc) return std::string("<no read>");
+        std::string out;
+        for (const char *name : {"gx", "gy", "cu1"}) {
+            const groupInfoEnt *g = group(hc, name);
+            out += std::string(name) + ": ";
+            if (!g) {
+                out += "<none>\n";
+                continue;
+            }
+            std::string members = g->memberList ? g->memberList : "<null>";
+            // The top group's name differs from file to file.
+            std::string top = nestedfix::topGroup(levels);
+            if (members.find(top) != std::string::npos) members.replace(members.find(top), top.size(), "top");
+            out += members + " / " + (g->adminList ? g->adminList : "<null>") + "\n";
+        }
+        return out;
+    };
+    std::string control = readOut(2);
+    EXPECT_EQ(control, "gx: hostB hostC / <null>\ngy: top / root\ncu1: top / <null>\n");
+    for (int levels : {20, 30}) {
+        SCOPED_TRACE(levels);
+        EXPECT_EQ(readOut(levels), control);
+    }
 }
 
 }  // namespace

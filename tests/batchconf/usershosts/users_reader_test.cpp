@@ -7,6 +7,7 @@
 #include <string>
 
 #include "batchconf/usershosts/user_section.h"
+#include "tests/batchconf/usershosts/nested_groups.h"
 #include "tests/batchconf/usershosts/users_fixture.h"
 
 namespace {
@@ -304,6 +305,25 @@ TEST_F(UsersFile, CommentsContinuationsAndEndNamesOfTheFile) {
     EXPECT_EQ(logged("Line 10 file " + file + " <stray line> is incorrect, expect 'Begin' keyword, ignored."),
               1);
     EXPECT_EQ(logged(file + "(14): section user ended without section name."), 1);
+}
+
+// A limit row on a group reached through many paths gives each member once:
+// every depth reads as the two-level file.
+TEST_F(UsersFile, LimitRowOnDeeplySharedGroupsReadsAsTheShallowFile) {
+    auto readOut = [&](int levels) {
+        userConf *uc = read(nestedfix::nestedUsersFile(levels), 0);
+        if (!uc) return std::string("<no read>");
+        std::string out;
+        for (int i = 0; i < uc->numUsers; i++)
+            out += std::string(uc->users[i].user) + "=" + std::to_string(uc->users[i].maxJobs) + " ";
+        return out;
+    };
+    std::string control = readOut(2);
+    EXPECT_EQ(control, "u1=5 u2=5 u3=5 ");
+    for (int levels : {20, 30}) {
+        SCOPED_TRACE(levels);
+        EXPECT_EQ(readOut(levels), control);
+    }
 }
 
 }  // namespace
