@@ -13,6 +13,7 @@
 #include "base/conf/conf_records.h"
 #include "base/conf/shared_file.h"
 #include "base/hosts/name_service.h"
+#include "bench/scratch_file.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 
 namespace {
@@ -23,23 +24,6 @@ const char *const kShared =
     "Begin Resource\nRESOURCENAME TYPE INTERVAL INCREASING DESCRIPTION\n"
     "fs Boolean () () (file server)\nEnd Resource\n"
     "Begin Cluster\nClusterName\nc1\nEnd Cluster\n";
-
-// A scratch file removed when the benchmark ends.
-struct scratchFile {
-    std::string path;
-    explicit scratchFile(const std::string &text) {
-        char name[] = "/tmp/clusterbench.XXXXXX";
-        int fd = mkstemp(name);
-        if (fd < 0) return;
-        FILE *f = fdopen(fd, "w");
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
-        path = name;
-    }
-    ~scratchFile() {
-        if (!path.empty()) unlink(path.c_str());
-    }
-};
 
 std::string hostSection(int n) {
     std::string text = "Begin Host\nHOSTNAME model type server r1m RESOURCES\n";

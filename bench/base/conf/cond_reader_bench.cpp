@@ -11,25 +11,10 @@
 #include <unistd.h>
 
 #include "base/conf/cond_reader.h"
+#include "bench/scratch_file.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 
 namespace {
-
-struct scratchFile {
-    std::string path;
-    explicit scratchFile(const std::string &text) {
-        char name[] = "/tmp/condbench.XXXXXX";
-        int fd = mkstemp(name);
-        if (fd < 0) return;
-        FILE *f = fdopen(fd, "w");
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
-        path = name;
-    }
-    ~scratchFile() {
-        if (!path.empty()) unlink(path.c_str());
-    }
-};
 
 void readAndWalk(benchmark::State &state, const std::string &text, int expectLines) {
     fuzzlog::quietSyslog();

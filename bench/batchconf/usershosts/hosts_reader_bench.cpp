@@ -22,6 +22,7 @@
 #include "batchconf/usershosts/hosts_reader.h"
 #include "batchconf/usershosts/load_thresholds.h"
 #include "batchconf/usershosts/cu_types.h"
+#include "bench/scratch_file.h"
 #include "tests/batchconf/usershosts/hosts_cluster.h"
 #include "tests/batchconf/usershosts/nested_groups.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
@@ -31,23 +32,6 @@ namespace {
 const char *const kNames[4] = {"hostA", "hostB", "hostC", "hostD"};
 
 std::string hostName(int i) { return "node" + std::to_string(i) + ".site.example"; }
-
-// A scratch file removed when the benchmark ends.
-struct scratchFile {
-    std::string path;
-    explicit scratchFile(const std::string &text) {
-        char name[] = "/tmp/hostsbench.XXXXXX";
-        int fd = mkstemp(name);
-        if (fd < 0) return;
-        FILE *f = fdopen(fd, "w");
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
-        path = name;
-    }
-    ~scratchFile() {
-        if (!path.empty()) unlink(path.c_str());
-    }
-};
 
 // A cluster of n server hosts (model M1, type T1) on the test cluster's
 // information record.

@@ -15,26 +15,11 @@
 #include "base/conf/cond_reader.h"
 #include "batchconf/usershosts/unix_groups.h"
 #include "batchconf/usershosts/users_reader.h"
+#include "bench/scratch_file.h"
 #include "tests/batchconf/usershosts/nested_groups.h"
 #include "tests/fuzz/fuzz_quiet_log.h"
 
 namespace {
-
-struct scratchFile {
-    std::string path;
-    explicit scratchFile(const std::string &text) {
-        char name[] = "/tmp/usersbench.XXXXXX";
-        int fd = mkstemp(name);
-        if (fd < 0) return;
-        FILE *f = fdopen(fd, "w");
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
-        path = name;
-    }
-    ~scratchFile() {
-        if (!path.empty()) unlink(path.c_str());
-    }
-};
 
 void emptySet() {}
 struct group *emptyGet() { return nullptr; }
