@@ -14,6 +14,7 @@
 #include "base/hosts/hostent_util.h"
 #include "base/hosts/hosts_file.h"
 #include "tests/base/hosts/older_layer_fixture.h"
+#include "tests/support/address_limit.h"
 #include "tests/support/read_fault.h"
 
 namespace {
@@ -85,14 +86,6 @@ TEST_F(HostsFileCache, AliasRangesShareOneBudgetPerBuild) {
               1);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VQ_NO_ADDRESS_LIMIT 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VQ_NO_ADDRESS_LIMIT 1
-#endif
-#endif
-
 // Memory that runs out while the cache is built leaves it empty with error
 // 23; no exception leaves the build.
 TEST_F(HostsFileCache, BuildOutOfMemoryEndsWithoutException) {
@@ -103,15 +96,9 @@ TEST_F(HostsFileCache, BuildOutOfMemoryEndsWithoutException) {
     configure("10.0.0.1 big a" + r + "\n");
     ASSERT_EQ(initenv_(nullptr, nullptr), 0);
     logclass = 0;
-    rlimit lim{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &lim), 0);
-    const rlimit saved = lim;
-    const std::string status = vqtest::readFile("/proc/self/status").value_or("");
-    const size_t at = status.find("VmSize:");
-    ASSERT_NE(at, std::string::npos);
     // Far less room than the aliases need (some 4 MiB).
-    lim.rlim_cur = (static_cast<rlim_t>(strtoul(status.c_str() + at + 7, nullptr, 10)) << 10) + (1u << 20);
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &lim), 0);
+    vqtest::AddressLimit limit(1u << 20);
+    ASSERT_TRUE(limit.set());
     vqerrno = 0;
     bool thrown = false;
     try {
@@ -120,7 +107,7 @@ TEST_F(HostsFileCache, BuildOutOfMemoryEndsWithoutException) {
         thrown = true;
     }
     const int err = vqerrno;
-    setrlimit(RLIMIT_AS, &saved);
+    limit.lift();
     EXPECT_FALSE(thrown);
     EXPECT_EQ(err, 23);
     EXPECT_EQ(getHashCacheEnt("big"), nullptr);

@@ -24,6 +24,7 @@
 #include "base/hosts/name_service.h"
 #include "base/hosts/ns_log_hook.h"
 #include "base/wire/sockaddr_util.h"
+#include "tests/support/address_limit.h"
 #include "tests/support/log_record.h"
 #include "tests/support/read_fault.h"
 #include "tests/support/test_support.h"
@@ -527,14 +528,6 @@ TEST_F(HostsFile, RangesShareOneBudgetPerLoad) {
     EXPECT_EQ(st.hostsFileLoaded, 1);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VQ_NO_ADDRESS_LIMIT 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VQ_NO_ADDRESS_LIMIT 1
-#endif
-#endif
-
 // Memory that runs out while the file loads is logged; no exception leaves
 // the load.
 TEST_F(HostsFile, LoadOutOfMemoryEndsWithoutException) {
@@ -549,22 +542,16 @@ TEST_F(HostsFile, LoadOutOfMemoryEndsWithoutException) {
     static int lines;
     lines = 0;
     ns_setSyslogFuncPointer(&st, [](int, const char *) { ++lines; });
-    rlimit lim{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &lim), 0);
-    const rlimit saved = lim;
-    const std::string status = vqtest::readFile("/proc/self/status").value_or("");
-    const size_t at = status.find("VmSize:");
-    ASSERT_NE(at, std::string::npos);
     // Far less room than the names need (over 80 MiB).
-    lim.rlim_cur = (static_cast<rlim_t>(strtoul(status.c_str() + at + 7, nullptr, 10)) << 10) + (16u << 20);
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &lim), 0);
+    vqtest::AddressLimit limit(16u << 20);
+    ASSERT_TRUE(limit.set());
     bool thrown = false;
     try {
         makeNameCacheFromVQDHostFile(&st);
     } catch (...) {
         thrown = true;
     }
-    setrlimit(RLIMIT_AS, &saved);
+    limit.lift();
     EXPECT_FALSE(thrown);
     EXPECT_GT(lines, 0);
     EXPECT_NE(entry("a1"), nullptr);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/runtime/vq_errno.h"
+#include "tests/support/address_limit.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -226,14 +227,6 @@ TEST(StrUtil, PutstrCopies)
     std::free(b);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VQ_NO_ADDRESS_LIMIT 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VQ_NO_ADDRESS_LIMIT 1
-#endif
-#endif
-
 TEST(StrUtil, PutstrOutOfMemorySetsError23)
 {
 #ifdef VQ_NO_ADDRESS_LIMIT
@@ -243,20 +236,13 @@ TEST(StrUtil, PutstrOutOfMemorySetsError23)
     // be had.
     const size_t size = 64u << 20;
     std::string big(size, 'x');
-    rlimit lim{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &lim), 0);
-    const rlimit saved = lim;
     // Leave far less room than the copy needs.
-    const std::string status = vqtest::readFile("/proc/self/status").value_or("");
-    const size_t at = status.find("VmSize:");
-    ASSERT_NE(at, std::string::npos);
-    const unsigned long kb = std::strtoul(status.c_str() + at + 7, nullptr, 10);
-    lim.rlim_cur = (static_cast<rlim_t>(kb) << 10) + (8u << 20);
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &lim), 0);
+    vqtest::AddressLimit limit(8u << 20);
+    ASSERT_TRUE(limit.set());
     vqerrno = 0;
     char *copy = putstr_(big.c_str());
     const int err = vqerrno;
-    setrlimit(RLIMIT_AS, &saved);
+    limit.lift();
     EXPECT_EQ(copy, nullptr);
     EXPECT_EQ(err, 23);
     std::free(copy);
