@@ -201,20 +201,6 @@ int requestSize(const infoReq *req) {
     return size;
 }
 
-void freeEntries(condHostEnt *ents, int n) {
-    for (int i = 0; ents != nullptr && i < n; i++) {
-        free(ents[i].name);
-        if (ents[i].hostEnt != nullptr) {
-            free(ents[i].hostEnt->host);
-            free(ents[i].hostEnt->loadSched);
-            free(ents[i].hostEnt->loadStop);
-            free(ents[i].hostEnt->windows);
-            free(ents[i].hostEnt);
-        }
-    }
-    free(ents);
-}
-
 // Appends an entry named `name` (null: none) holding a copy of `host`.
 bool appendEntry(condHostEnt *ents, int *n, const char *name, const hostInfoEnt *host) {
     condHostEnt &e = ents[*n];
@@ -263,7 +249,7 @@ condHostEnt *condenseHosts_(const hostDataReply *hosts, const groupInfoReply *gr
             if (takers.empty() && !appendEntry(ents, &n, nullptr, &host)) throw std::bad_alloc();
         }
     } catch (const std::bad_alloc &) {
-        freeEntries(ents, n);
+        freeCondHostEnts_(ents, n);
         vqberrno = VQBE_NO_MEM;
         return nullptr;
     }
@@ -456,4 +442,18 @@ int sortHostByCluster(const void *a, const void *b) {
         if (c != 0) return c;
     }
     return strcmp(x, y);
+}
+
+void freeCondHostEnts_(condHostEnt *ents, int n) {
+    for (int i = 0; ents != nullptr && i < n; i++) {
+        free(ents[i].name);
+        if (ents[i].hostEnt != nullptr) {
+            free(ents[i].hostEnt->host);
+            free(ents[i].hostEnt->loadSched);
+            free(ents[i].hostEnt->loadStop);
+            free(ents[i].hostEnt->windows);
+            free(ents[i].hostEnt);
+        }
+    }
+    free(ents);
 }

@@ -55,6 +55,10 @@ condHostEnt *vqb_hostinfo_cond(char **names, int *numHosts, const char *resReq, 
 // Null with *count 0 for no host, or with vqberrno 55.
 condHostEnt *condenseHosts_(const hostDataReply *hosts, const groupInfoReply *groups, int meshgate,
                             int *count);
+// Releases `n` entries of a condensed reply as their owner would: each
+// entry's name and host record with the parts of it the caller owns, then
+// the array. Null is accepted.
+void freeCondHostEnts_(condHostEnt *ents, int n);
 
 // `names`: host, host-group or cluster names, or null; *numHosts on entry the
 // number of names (0: all hosts; 1 with null names: the local host). On

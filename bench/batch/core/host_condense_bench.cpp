@@ -49,18 +49,6 @@ struct Reply {
     }
 };
 
-void freeEntries(condHostEnt *ents, int n) {
-    for (int i = 0; i < n; i++) {
-        free(ents[i].name);
-        free(ents[i].hostEnt->host);
-        free(ents[i].hostEnt->windows);
-        free(ents[i].hostEnt->loadSched);
-        free(ents[i].hostEnt->loadStop);
-        free(ents[i].hostEnt);
-    }
-    free(ents);
-}
-
 void BM_CondenseHosts(benchmark::State &state) {
     const int n = static_cast<int>(state.range(0));
     Reply reply(n);
@@ -69,7 +57,7 @@ void BM_CondenseHosts(benchmark::State &state) {
         int count = 0;
         condHostEnt *ents = condenseHosts_(&reply.hostReply, &reply.groupReply, 0, &count);
         if (ents == nullptr || count != want) state.SkipWithError("wrong entries");
-        freeEntries(ents, count);
+        freeCondHostEnts_(ents, count);
     }
     state.SetComplexityN(n);
 }

@@ -86,18 +86,6 @@ Bytes infoBody(uint32_t options, uint32_t numNames, std::initializer_list<std::s
     return w.s(resReq).b;
 }
 
-void freeCond(condHostEnt *ents, int n) {
-    for (int i = 0; i < n; i++) {
-        free(ents[i].name);
-        free(ents[i].hostEnt->host);
-        free(ents[i].hostEnt->windows);
-        free(ents[i].hostEnt->loadSched);
-        free(ents[i].hostEnt->loadStop);
-        free(ents[i].hostEnt);
-    }
-    free(ents);
-}
-
 class HostInfo : public bctest::MasterTest {
 protected:
     // The cluster names clA and clB.
@@ -218,7 +206,7 @@ TEST_F(HostInfo, CondensedGroups) {
     EXPECT_EQ(ents[2].name, nullptr);
     EXPECT_STREQ(ents[2].hostEnt->host, "h3");
     EXPECT_EQ(ents[2].numOk, 0);
-    freeCond(ents, n);
+    freeCondHostEnts_(ents, n);
 
     Bytes sent = bctest::requestAfterHandshake(hubd);
     EXPECT_EQ(hexText(sent), hexText(request(5, infoBody(0x8, 0, {}))));
@@ -242,7 +230,7 @@ TEST_F(HostInfo, CondensedByClusterInMeshgateMode) {
     EXPECT_EQ(ents[1].numUnreach, 1);
     EXPECT_EQ(ents[1].numOk, 1);
     EXPECT_EQ(ents[1].hostEnt->maxJobs, 2);
-    freeCond(ents, n);
+    freeCondHostEnts_(ents, n);
 }
 
 TEST(HostSort, LocalFirstThenByCluster) {
@@ -391,7 +379,7 @@ TEST(HostCondense, EntriesOfEveryKindOfGroup) {
         std::vector<std::string> got;
         for (int i = 0; i < n; i++) got.push_back(entryText(ents[i]));
         EXPECT_EQ(got, c.want);
-        freeCond(ents, n);
+        freeCondHostEnts_(ents, n);
     }
     int n = -1;
     hostDataReply none{};
