@@ -45,6 +45,16 @@ std::vector<std::string> lines(const std::string &text) {
     return out;
 }
 
+// The index reader as a walk sets it up: the stream past the first line,
+// and the number of history files.
+bool openIndex(const std::string &path, int files, jobIdIndexS *x) {
+    x->fp = fopen(path.c_str(), "r");
+    char first[128];
+    if (x->fp == nullptr || fgets(first, sizeof first, x->fp) == nullptr) return false;
+    x->fileCount = files;
+    return true;
+}
+
 std::string clean(int jobId) { return "\"JOB_CLEAN\" \"9.11\" 1 " + std::to_string(jobId) + " 0\n"; }
 
 struct History : ::testing::Test {
@@ -115,11 +125,7 @@ TEST_F(History, IndexReaderNamesTheFiles) {
     } cases[] = {{13, {3, 0}}, {7, {3, 2, 0}}, {100, {2, 0}}, {999, {0}}};
     for (const Case &c : cases) {
         jobIdIndexS x{};
-        x.fp = fopen(index.c_str(), "r");
-        ASSERT_NE(x.fp, nullptr);
-        char first[128];
-        ASSERT_NE(fgets(first, sizeof first, x.fp), nullptr);
-        x.fileCount = 3;
+        ASSERT_TRUE(openIndex(index, 3, &x));
         std::vector<int> got;
         for (int n = 1; n != 0 && got.size() < 5;) {
             n = getNextFileNumFromIndexS(&x, 1, &c.job, nullptr);
@@ -304,11 +310,7 @@ TEST(JobWalk, MalformedIndexSectionNeverSkipsAFile) {
         SCOPED_TRACE(c.what);
         put(index, head + c.sections);
         jobIdIndexS x{};
-        x.fp = fopen(index.c_str(), "r");
-        ASSERT_NE(x.fp, nullptr);
-        char first[128];
-        ASSERT_NE(fgets(first, sizeof first, x.fp), nullptr);
-        x.fileCount = 3;
+        ASSERT_TRUE(openIndex(index, 3, &x));
         EXPECT_EQ(walk(&x), plain);
         if (!c.usable) {
             // Closed at the bad section; every later call fails with 54.
