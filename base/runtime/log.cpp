@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/runtime/append_whole.h"
 #include "base/runtime/clock.h"
 #include "base/conf/env_file.h"
 #include "base/runtime/log_mask.h"
@@ -354,27 +355,6 @@ int openForLine(const char *file) {
     return openAppend(file, &created);
 }
 
-// Appends the text with one write, so that no line of another process comes
-// between its pieces. A short write (a full file system) is cut back off
-// while nothing stands behind it, so that the next line is never glued to a
-// torn one. true when the whole text went in.
-bool appendWhole(int fd, const char *text, size_t len) {
-    ssize_t n;
-    do {
-        n = st().writeFn(fd, text, len);
-    } while (n < 0 && errno == EINTR);
-    if (n >= 0 && static_cast<size_t>(n) == len)
-        return true;
-    if (n > 0) {
-        off_t end = lseek(fd, 0, SEEK_CUR);
-        struct stat sb;
-        if (end >= n && fstat(fd, &sb) == 0 && sb.st_size == end && ftruncate(fd, end - n) != 0) {
-            // The torn piece stays; nothing more can be done for it.
-        }
-    }
-    return false;
-}
-
 // Writes the kind's line to the file; false when the file cannot be opened
 // or did not take the whole line.
 bool lineToFile(const char *file, int level, const char *fmt, va_list ap, int kind, int savedErrno) {
@@ -385,7 +365,7 @@ bool lineToFile(const char *file, int level, const char *fmt, va_list ap, int ki
     errno = savedErrno;
     size_t len = 0;
     const char *text = kind == KIND_QUERY ? vqueryLine_(fmt, ap, &len) : vlogLine_(level, fmt, ap, &len);
-    bool taken = len == 0 || appendWhole(fd, text, len);
+    bool taken = len == 0 || appendWhole(fd, text, len, s.writeFn);
     // A file system that reports a failure only at the close may not hold the line.
     if (close(fd) != 0 && errno != EINTR)
         taken = false;

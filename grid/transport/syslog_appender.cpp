@@ -11,6 +11,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include "base/runtime/append_whole.h"
 #include "base/runtime/os_shim.h"
 #include "base/runtime/syslog_seam.h"
 #include "grid/kernel/vem_addr.h"
@@ -46,16 +47,22 @@ bool logPath(char *path, const char *dir, const char *prog, const char *host) {
 // a regular file with one link that belongs to the process's user or to the
 // grid administrator (a predictable name in the temporary directory may have
 // been planted by anyone); a missing one is created 0644 and given the
-// configuration file's owner. Links are never followed.
+// configuration file's owner. Links are never followed. A file another
+// process creates in between is taken as an existing one.
 FILE *openPlace(const char *path) {
-    struct stat before;
-    bool existed = lstat(path, &before) == 0;
-    if (!existed && errno != ENOENT) return nullptr;
-    if (existed && (!S_ISREG(before.st_mode) || before.st_nlink != 1)) return nullptr;
     // Non-blocking, so that a FIFO put in its place meanwhile cannot hold the
     // open; a missing file is made here or not at all.
-    int how = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (existed ? 0 : O_CREAT | O_EXCL);
-    int fd = open(path, how, 0644);
+    const int how = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    bool existed = false;
+    int fd = -1;
+    for (int attempt = 0; attempt < 2 && fd < 0; attempt++) {
+        struct stat before;
+        existed = lstat(path, &before) == 0;
+        if (!existed && errno != ENOENT) return nullptr;
+        if (existed && (!S_ISREG(before.st_mode) || before.st_nlink != 1)) return nullptr;
+        fd = open(path, how | (existed ? 0 : O_CREAT | O_EXCL), 0644);
+        if (fd < 0 && (existed || errno != EEXIST)) return nullptr;
+    }
     if (fd < 0) return nullptr;
     uid_t adminUid;
     gid_t adminGid;
@@ -265,22 +272,43 @@ int syslog_rotate(syslog_state_t *st) {
     return 0;
 }
 
-void verrlog_(FILE *fp, const log_event_t *ev, int repeatCount, time_t lastTime) {
+int verrlog_(FILE *fp, const log_event_t *ev, int repeatCount, time_t lastTime) {
+    if (fp == nullptr || ev == nullptr) return -1;
     char when[128];
+    char head[256];
     int pid = static_cast<int>(getpid());
     unsigned long tid = static_cast<unsigned long>(pthread_self());
-    if (repeatCount > 0) {
-        if (my_ctime(lastTime, when, sizeof(when)) == nullptr) when[0] = '\0';
-        fprintf(fp, "%s [%d:%lu] ", when, pid, tid);
-        fprintf(fp, "Last message repeated %d time(s).\n", repeatCount);
+    // The message's lines are built whole and written with one append, so
+    // that lines of other processes logging to the same file never come
+    // between or inside them.
+    std::string text;
+    try {
+        if (repeatCount > 0) {
+            if (my_ctime(lastTime, when, sizeof(when)) == nullptr) when[0] = '\0';
+            snprintf(head, sizeof(head), "%s [%d:%lu] ", when, pid, tid);
+            text += head;
+            snprintf(head, sizeof(head), "Last message repeated %d time(s).\n", repeatCount);
+            text += head;
+        }
+        if (my_ctime(ev->time, when, sizeof(when)) == nullptr) when[0] = '\0';
+        snprintf(head, sizeof(head), "%s %s [%d:%lu] ", when, strlevel(ev->level), pid, tid);
+        text += head;
+        size_t msgAt = text.size();
+        text += ev->msg != nullptr ? ev->msg : "";
+        // The message stays on its line whoever wrote the event.
+        vem_maskControls(text.data() + msgAt, true);
+        text += '\n';
+    } catch (...) {
+        return -1;
     }
-    if (my_ctime(ev->time, when, sizeof(when)) == nullptr) when[0] = '\0';
-    fprintf(fp, "%s %s [%d:%lu] ", when, strlevel(ev->level), pid, tid);
-    // The message stays on its line whoever wrote the event.
-    std::string line = ev->msg != nullptr ? ev->msg : "";
-    vem_maskControls(line.data(), true);
-    fprintf(fp, "%s\n", line.c_str());
-    fflush(fp);
+    // Whatever the stream still holds goes first.
+    if (fflush(fp) != 0) return -1;
+    int fd = fileno(fp);
+    if (fd < 0) {
+        if (fwrite(text.data(), 1, text.size(), fp) != text.size() || fflush(fp) != 0) return -1;
+        return 0;
+    }
+    return appendWhole(fd, text.data(), text.size()) ? 0 : -1;
 }
 
 int syslog_append(log_appender_t *app, log_event_t *ev) {
@@ -297,11 +325,11 @@ int syslog_append(log_appender_t *app, log_event_t *ev) {
     }
     bool written = false;
     if ((st->flags & SYSLOG_TO_STDERR) != 0) {
-        verrlog_(stderr, ev, st->repeatCount, st->lastTime);
+        if (verrlog_(stderr, ev, st->repeatCount, st->lastTime) != 0) rc = -1;
         written = true;
     } else if ((st->flags & SYSLOG_KEEP_OPEN) != 0 && st->fp != nullptr) {
         if (rotateCheck(st) && st->fp != nullptr) {
-            verrlog_(st->fp, ev, st->repeatCount, st->lastTime);
+            if (verrlog_(st->fp, ev, st->repeatCount, st->lastTime) != 0) rc = -1;
             written = true;
         } else {
             rc = -1;
@@ -315,7 +343,7 @@ int syslog_append(log_appender_t *app, log_event_t *ev) {
         rc = -1;
     } else {
         if (rotateCheck(st) && st->fp != nullptr) {
-            verrlog_(st->fp, ev, st->repeatCount, st->lastTime);
+            if (verrlog_(st->fp, ev, st->repeatCount, st->lastTime) != 0) rc = -1;
             written = true;
         } else {
             rc = -1;

@@ -2,7 +2,9 @@
 // the per-host file "<dir>/<prog>.log.<host>" (in the log directory, else the
 // temporary directory) with size rotation, or to the system log; folds
 // identical messages less than 600 seconds apart into one "Last message
-// repeated" line. Appends are serialised by the appender's mutex.
+// repeated" line. Appends are serialised by the appender's mutex; each
+// message's lines reach the file with one write, so that processes sharing
+// the file never mix their lines.
 //
 // Log files are opened without following links and must be regular files
 // with a single link; anything else is refused and the next place tried.
@@ -48,7 +50,10 @@ int vem_destroySyslogAppender(log_appender_t *app);
 int syslog_append(log_appender_t *app, log_event_t *ev);
 int openSyslog(syslog_state_t *st);
 int syslog_rotate(syslog_state_t *st);
-void verrlog_(FILE *fp, const log_event_t *ev, int repeatCount, time_t lastTime);
+// Writes the line of one message, after the "Last message repeated" line
+// when repeatCount is positive, to fp with one write (after flushing what fp
+// holds). 0, or -1 when fp did not take them whole.
+int verrlog_(FILE *fp, const log_event_t *ev, int repeatCount, time_t lastTime);
 
 // Host name of log file names, computed once (lower case); 0, or -1 when
 // the system host name cannot be read.

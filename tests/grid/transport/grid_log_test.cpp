@@ -1,12 +1,16 @@
 // The grid client log: destinations and file names, line format, folding of
 // repeats, thresholds and masks, rotation, refusal of linked files, the
-// system-log branch, "%m"/"%M" expansion and debug-object filtering.
+// system-log branch, "%m"/"%M" expansion, debug-object filtering, and
+// several processes sharing one file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -46,6 +50,45 @@ const std::string kIds = R"(\[\d+:\d+\])";
 
 bool matches(const std::string &line, const std::string &re) {
     return std::regex_match(line, std::regex(re));
+}
+
+// Forks `count` processes that run body(index) all at once, once every one
+// of them is ready, and waits for them; the number of them that ended with
+// status 0.
+int runTogether(int count, const std::function<void(int)> &body) {
+    int gate[2];
+    if (pipe(gate) != 0) return 0;
+    fflush(nullptr);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < count; i++) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(gate[1]);
+            char c;
+            while (read(gate[0], &c, 1) < 0 && errno == EINTR) {}
+            body(i);
+            _exit(0);
+        }
+        if (pid > 0) pids.push_back(pid);
+    }
+    close(gate[0]);
+    close(gate[1]);  // the end of file opens the gate
+    int ok = 0;
+    for (pid_t pid : pids) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) ok++;
+    }
+    return ok;
+}
+
+// The process id in a line's "[pid:tid]", or -1.
+int pidOf(const std::string &line) {
+    size_t open = line.find(" [");
+    size_t colon = open == std::string::npos ? open : line.find(':', open);
+    if (colon == std::string::npos || colon - open < 3 || colon - open > 12) return -1;
+    std::string digits = line.substr(open + 2, colon - open - 2);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoi(digits);
 }
 
 }  // namespace
@@ -296,4 +339,107 @@ TEST_F(GridLogTest, DebugObjects) {
     EXPECT_EQ(debugObjTab, nullptr);  // opening starts with an empty table
     vem_loggerlog(3, 5, "h1", "filtered");
     EXPECT_EQ(err.text(), "");
+}
+
+// Three processes each log 300 messages of 12,000 letters to one file, every
+// message twice, so that each one after the first is written behind the
+// repeat line of its predecessor: every line reaches the file whole, and
+// each repeat line right before its writer's next message.
+TEST_F(GridLogTest, LongMessagesOfConcurrentWritersStayWhole) {
+    const int kWriters = 3, kMessages = 300, kLen = 12000;
+    logs_.write("prog.log.gridhost", "");
+    std::string dir = logs_.path();
+    auto text = [&](int writer, int i) {
+        return std::string(kLen, static_cast<char>('a' + writer)) + " " + std::to_string(i);
+    };
+    int ok = runTogether(kWriters, [&](int w) {
+        vem_openlog("prog", dir.c_str(), 0, "LOG_INFO");
+        for (int i = 0; i < kMessages; i++) {
+            vem_syslog(3, "%s", text(w, i).c_str());
+            vem_syslog(3, "%s", text(w, i).c_str());
+        }
+        vem_closelog();
+    });
+    ASSERT_EQ(ok, kWriters);
+
+    std::vector<std::string> got = lines(liveFile());
+    EXPECT_EQ(got.size(), static_cast<size_t>(kWriters * (2 * kMessages - 1)));
+    struct Writer {
+        int letter = -1;
+        int next = 0;  // index of the message it writes next
+        int whole = 0;
+    };
+    std::map<int, Writer> writers;  // by process id
+    size_t broken = 0, outOfOrder = 0;
+    for (size_t n = 0; n < got.size(); n++) {
+        const std::string &l = got[n];
+        int pid = pidOf(l);
+        size_t textAt = l.find("] ");
+        if (pid < 0 || textAt == std::string::npos) {
+            broken++;
+            continue;
+        }
+        std::string head = l.substr(0, l.find(" ["));
+        std::string body = l.substr(textAt + 2);
+        Writer &w = writers[pid];
+        if (body == "Last message repeated 1 time(s).") {
+            bool headsItsMessage =
+                matches(head, kStamp) && w.next > 0 && n + 1 < got.size() && pidOf(got[n + 1]) == pid;
+            if (!headsItsMessage) broken++;
+            continue;
+        }
+        if (!matches(head, kStamp + " ERROR")) {
+            broken++;
+            continue;
+        }
+        size_t blank = body.rfind(' ');
+        int letter = body.empty() ? -1 : body[0] - 'a';
+        int index = blank == std::string::npos ? -1 : atoi(body.c_str() + blank + 1);
+        if (letter < 0 || letter >= kWriters || (w.letter >= 0 && letter != w.letter) ||
+            body != text(letter, index)) {
+            broken++;
+            continue;
+        }
+        w.letter = letter;
+        if (index != w.next) outOfOrder++;
+        w.next = index + 1;
+        w.whole++;
+    }
+    EXPECT_EQ(broken, 0u);
+    EXPECT_EQ(outOfOrder, 0u);
+    EXPECT_EQ(writers.size(), static_cast<size_t>(kWriters));
+    for (const auto &[pid, w] : writers) EXPECT_EQ(w.whole, kMessages) << pid;
+}
+
+// Many processes open a log whose file does not exist yet at the same moment:
+// whichever of them makes the file, every one writes its message to it (and
+// none falls back to the temporary directory or the system log).
+TEST_F(GridLogTest, ProcessesCreatingAMissingLogAtOnce) {
+    const int kRounds = 8, kWriters = 32;
+    std::string dir = logs_.path();
+    vqtest::recordSyslog();  // the writers' system log stays in the writers
+    for (int round = 0; round < kRounds; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        unlink(liveFile().c_str());
+        unlink(tmp_.file("prog.log.gridhost").c_str());
+        int ok = runTogether(kWriters, [&](int w) {
+            vem_openlog("prog", dir.c_str(), 0, "LOG_INFO");
+            vem_syslog(3, "writer %d", w);
+            vem_closelog();
+        });
+        ASSERT_EQ(ok, kWriters);
+        std::map<std::string, int> seen;
+        for (const std::string &l : lines(liveFile())) {
+            size_t at = l.find("] writer ");
+            seen[at == std::string::npos ? l : l.substr(at + 2)]++;
+        }
+        std::map<std::string, int> want;
+        for (int w = 0; w < kWriters; w++) want["writer " + std::to_string(w)] = 1;
+        EXPECT_EQ(seen, want);
+        EXPECT_FALSE(vqtest::readFile(tmp_.file("prog.log.gridhost")).has_value());
+        struct stat sb;
+        ASSERT_EQ(stat(liveFile().c_str(), &sb), 0);
+        EXPECT_EQ(sb.st_mode & 0777, 0644u);
+    }
+    vq_setSyslogSeam_(nullptr);
 }
