@@ -21,6 +21,7 @@
 #include "batch/core/condensed_hosts.h"
 #include "cmd/qzbook/rsv_print.h"
 #include "cmd/qzbook/weekly_planners.h"
+#include "cmd/support/stdout_check.h"
 #include "cmd/support/version.h"
 
 namespace {
@@ -163,6 +164,7 @@ void releaseReservations(rsvInfoEnt *entries, int count) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    stdoutCheckAtExit(argv[0], true);
     vq_checkOptionV(argc, argv);
     vq_convertInput(argc, argv);
     _i18n_init(1);

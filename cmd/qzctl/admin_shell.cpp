@@ -22,6 +22,7 @@
 #include "cmd/qzctl/reconfig_cmd.h"
 #include "cmd/qzctl/show_cmd.h"
 #include "cmd/qzctl/startup_cmd.h"
+#include "cmd/support/stdout_check.h"
 
 const adminCmdTab adminCmdTable = {
     // names
@@ -125,52 +126,59 @@ constexpr int kRowQuit = 22;
 constexpr int kRowQopen = 2;
 constexpr int kRowHrestart = 9;
 
+// What a row's job is, for the check of standard output at the program's
+// end: printing (a failed write makes the status 255), a change the daemons
+// have made (the status stands), or printing only when the first word after
+// the name is "view".
+enum RowJob { kPrints, kChanges, kPrintsView };
+
 // Hands `fixedArg` instead of the table's argument when it is not -1.
 struct AdminRow {
     adminHandler fn;
     int fixedArg;
     bool backupHook;  // call vq_CC_bkConfig after status 0
+    RowJob job;
 };
 
 // How each row is run. Rows whose handlers this build does not have are null
 // and answer as an unknown sub-command does.
 const AdminRow kRows[ADMIN_NCMDS] = {
-    {qzreload, RECONF_MODE_RECONFIG, true},  // reconfig
-    {qzreload, RECONF_MODE_CHECK, false},    // ckconfig
-    {qzqctl, -1, false},                     // qopen
-    {qzqctl, -1, false},                     // qclose
-    {qzqctl, -1, false},                     // qact
-    {qzqctl, -1, false},                     // qinact
-    {sysHist, -1, false},                    // qhist
-    {qzhctl, -1, false},                     // hopen
-    {qzhctl, -1, false},                     // hclose
-    {qzhctl, -1, true},                      // hrestart
-    {qzhctl, -1, false},                     // hshutdown
-    {startup, 11, true},                     // hstartup
-    {sysHist, -1, false},                    // hhist
-    {sysHist, -1, false},                    // hbdhist
-    {sysHist, -1, false},                    // hist
-    {daemonDebugCmd, -1, false},             // hbddebug
-    {daemonDebugCmd, -1, false},             // hbdtime
-    {qzreload, RECONF_MODE_RESTART, true},   // hbdrestart
-    {daemonDebugCmd, -1, false},             // nbddebug
-    {daemonDebugCmd, -1, false},             // nbdtime
-    {nullptr, -1, false},                    // help (cmdHelp)
-    {nullptr, -1, false},                    // ? (cmdHelp)
-    {nullptr, -1, false},                    // quit
-    {daemonDebugCmd, -1, false},             // schddebug
-    {daemonDebugCmd, -1, false},             // schdtime
-    {diagnoseCmd, -1, false},                // diagnose
-    {qzhghostctrl, -1, false},               // hghostadd
-    {qzhghostctrl, -1, false},               // hghostdel
-    {perfmonCmd, -1, false},                 // perfmon
-    {showconfCmd, -1, false},                // showconf
-    {perflogCmd, -1, false},                 // perflog
-    {showstatusCmd, -1, false},              // showstatus
-    {policyCkconfigCmd, -1, false},          // grlckconfig
-    {policyRestartCmd, -1, false},           // grlrestart
-    {daemonDebugCmd, -1, false},             // grldebug
-    {daemonDebugCmd, -1, false},             // grltime
+    {qzreload, RECONF_MODE_RECONFIG, true, kChanges},  // reconfig
+    {qzreload, RECONF_MODE_CHECK, false, kPrints},     // ckconfig
+    {qzqctl, -1, false, kChanges},                     // qopen
+    {qzqctl, -1, false, kChanges},                     // qclose
+    {qzqctl, -1, false, kChanges},                     // qact
+    {qzqctl, -1, false, kChanges},                     // qinact
+    {sysHist, -1, false, kPrints},                     // qhist
+    {qzhctl, -1, false, kChanges},                     // hopen
+    {qzhctl, -1, false, kChanges},                     // hclose
+    {qzhctl, -1, true, kChanges},                      // hrestart
+    {qzhctl, -1, false, kChanges},                     // hshutdown
+    {startup, 11, true, kChanges},                     // hstartup
+    {sysHist, -1, false, kPrints},                     // hhist
+    {sysHist, -1, false, kPrints},                     // hbdhist
+    {sysHist, -1, false, kPrints},                     // hist
+    {daemonDebugCmd, -1, false, kChanges},             // hbddebug
+    {daemonDebugCmd, -1, false, kChanges},             // hbdtime
+    {qzreload, RECONF_MODE_RESTART, true, kChanges},   // hbdrestart
+    {daemonDebugCmd, -1, false, kChanges},             // nbddebug
+    {daemonDebugCmd, -1, false, kChanges},             // nbdtime
+    {nullptr, -1, false, kPrints},                     // help (cmdHelp)
+    {nullptr, -1, false, kPrints},                     // ? (cmdHelp)
+    {nullptr, -1, false, kPrints},                     // quit
+    {daemonDebugCmd, -1, false, kChanges},             // schddebug
+    {daemonDebugCmd, -1, false, kChanges},             // schdtime
+    {diagnoseCmd, -1, false, kChanges},                // diagnose
+    {qzhghostctrl, -1, false, kChanges},               // hghostadd
+    {qzhghostctrl, -1, false, kChanges},               // hghostdel
+    {perfmonCmd, -1, false, kPrintsView},              // perfmon
+    {showconfCmd, -1, false, kPrints},                 // showconf
+    {perflogCmd, -1, false, kChanges},                 // perflog
+    {showstatusCmd, -1, false, kPrints},               // showstatus
+    {policyCkconfigCmd, -1, false, kPrints},           // grlckconfig
+    {policyRestartCmd, -1, false, kChanges},           // grlrestart
+    {daemonDebugCmd, -1, false, kChanges},             // grldebug
+    {daemonDebugCmd, -1, false, kChanges},             // grltime
 };
 
 const char kErrorMarker[] = ":";
@@ -239,6 +247,7 @@ int doAdminCmd(int argc, char **argv) {
     }
     bool known = true;
     int status = runRow(row, argc, argv, &known);
+    stdoutCheckNote();
     if (!known) {
         invalidInPrompt(name);
         fflush(stderr);
@@ -250,21 +259,39 @@ int doAdminCmd(int argc, char **argv) {
     return status;
 }
 
+bool adminCmdPrints(int argc, char **argv) {
+    if (optind < 1 || optind > argc || argv == nullptr) return true;
+    int row = adminCmdIndex(argv[optind - 1], adminCmdTable.names);
+    if (row < 0) return true;
+    switch (kRows[row].job) {
+        case kChanges:
+            return false;
+        case kPrintsView:
+            return optind < argc && strcmp(argv[optind], "view") == 0;
+        default:
+            return true;
+    }
+}
+
 void adminAliasCmd(int argc, char **argv) {
     if (argv == nullptr || argv[0] == nullptr) return;
     const char *prog = argv[0];
     int row = -1;
     int status = -1;
+    // Every alias asks the daemons for a change.
     if (strstr(prog, "qzrenew") != nullptr) {
+        stdoutCheckPrints(false);
         aliasOptions(argc, argv, ": qzrenew [-h] [-V] [host_name ...]\n");
         row = kRowHrestart;
     } else if (strstr(prog, "qzreload") != nullptr) {
+        stdoutCheckPrints(false);
         static const char usageLine[] = ": qzreload [-h] [-V]\n ";
         aliasOptions(argc, argv, usageLine);
         status = qzreload(argc, argv, RECONF_MODE_RESTART);
         if (status == -2) fprintf(stderr, "%s%s", usageWord(), usageLine);
         exit(status);
     } else if (strstr(prog, "qzqctl") != nullptr) {
+        stdoutCheckPrints(false);
         int op = 0;
         int c;
         while ((c = getopt(argc, argv, "+Vhedai")) != -1) {

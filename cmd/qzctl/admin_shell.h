@@ -8,7 +8,9 @@
 // after the sub-command name, which is the word just before it. It returns 0
 // on success, -1 on failure (its messages already printed) and -2 on a usage
 // error, after which the dispatcher prints the row's one-line usage. In
-// one-shot mode the result becomes the exit status (0, 255, 254).
+// one-shot mode the result becomes the exit status (0, 255, 254), except that
+// a sub-command whose job is printing ends with 255 when its output could not
+// be written (cmd/support/stdout_check.h).
 //
 // Usage, help and error texts go to standard error; the prompt and questions
 // to standard output. Routines said to end the program call exit().
@@ -53,11 +55,18 @@ const char *const *adminCmdDescs(void);
 
 // Looks up the word just before optind, runs its handler, prints the one-line
 // usage after -2, calls the configuration backup hook after success of the
-// rows that want it, flushes standard error and returns the handler's
-// status. An unknown word prints "Invalid command <%s>. Try help" and gives
-// -1; so does a row whose handler this build does not have. `quit` (and "q")
-// ends the program with status 0.
+// rows that want it, flushes standard output (keeping a write failure for
+// the check at the program's end) and standard error and returns the
+// handler's status. An unknown word prints "Invalid command <%s>. Try help"
+// and gives -1; so does a row whose handler this build does not have. `quit`
+// (and "q") ends the program with status 0.
 int doAdminCmd(int argc, char **argv);
+
+// Whether the sub-command named by the word just before optind is one whose
+// job is printing (a listing, a history, a display) rather than a change the
+// daemons make; for the check of standard output at the program's end. An
+// unknown word counts as printing.
+bool adminCmdPrints(int argc, char **argv);
 
 // Returns only when argv[0] holds none of the alias words "qzrenew",
 // "qzreload", "qzqctl"; otherwise runs the alias and ends the program.

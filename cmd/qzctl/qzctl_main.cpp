@@ -14,6 +14,7 @@
 #include "batch/core/vqb_init.h"
 #include "cmd/qzctl/admin_shell.h"
 #include "cmd/qzctl/startup_cmd.h"
+#include "cmd/support/stdout_check.h"
 
 namespace {
 
@@ -36,6 +37,9 @@ namespace {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // The prompt loop prints; a one-shot sub-command says below what its job
+    // is. An alias name asks for a change.
+    stdoutCheckAtExit(argv[0], true);
     // This program's requests go straight to the master batch daemon, never
     // through the job query broker.
     putEnv("JR_NTRIES", "0");
@@ -71,6 +75,7 @@ int main(int argc, char **argv) {
         cmdsUsage("qzctl", adminCmdTable.names, adminCmdDescs());
     }
     optind++;
+    stdoutCheckPrints(adminCmdPrints(argc, argv));
     int status = doAdminCmd(argc, argv);
     _i18n_end(vq_catd);
     exit(status);

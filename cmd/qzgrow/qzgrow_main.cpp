@@ -12,6 +12,7 @@
 #include "cmd/qzgrow/release_hosts.h"
 #include "cmd/qzgrow/resize_req.h"
 #include "cmd/support/jobid_list.h"
+#include "cmd/support/stdout_check.h"
 #include "cmd/support/version.h"
 
 namespace {
@@ -87,6 +88,9 @@ int subCommand(const char *arg) {
 
 int main(int argc, char **argv) {
     const char *prog = argv[0];
+    // A resize the master has taken stands whatever becomes of the line
+    // that says so.
+    stdoutCheckAtExit(prog, false);
     vq_checkOptionV(argc, argv);
     vq_convertInput(argc, argv);
     if (vqb_init(prog) < 0) {

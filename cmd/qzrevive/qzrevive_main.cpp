@@ -8,8 +8,11 @@
 #include "base/runtime/option_scanner.h"
 #include "base/runtime/twobyte.h"
 #include "cmd/qzrevive/sub_front.h"
+#include "cmd/support/stdout_check.h"
 
 int main(int argc, char **argv) {
+    // A restarted job stands whatever becomes of the line that names it.
+    stdoutCheckAtExit(argv[0], false);
     vq_checkOptionV(argc, argv);
     vq_convertInput(argc, argv);
     _i18n_init(1);

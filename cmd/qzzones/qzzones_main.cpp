@@ -13,6 +13,7 @@
 #include "cmd/qzzones/hostpart_print.h"
 #include "cmd/qzzones/hostpart_query.h"
 #include "cmd/support/column_print.h"
+#include "cmd/support/stdout_check.h"
 #include "cmd/support/version.h"
 
 namespace {
@@ -26,6 +27,7 @@ namespace {
 }  // namespace
 
 int main(int argc, char **argv) {
+    stdoutCheckAtExit(argv[0], true);
     vq_checkOptionV(argc, argv);
     vq_convertInput(argc, argv);
     _i18n_init(1);

@@ -70,9 +70,12 @@ struct Cluster {
         return true;
     }
 
+    // `outTo`: where standard output goes (such as /dev/full); empty: it is
+    // captured.
     qzt::Result run(const std::string &program, const std::vector<std::string> &args,
-                    const std::vector<std::string> &env = {}) {
-        return qzt::run(*site, args, "", env, std::string(VQ_PROGRAMS_DIR) + "/" + program, {}, program);
+                    const std::vector<std::string> &env = {}, const std::string &outTo = "") {
+        return qzt::run(*site, args, "", env, std::string(VQ_PROGRAMS_DIR) + "/" + program, {}, program,
+                        outTo);
     }
 
     // The last `len` bytes of every request with code `op` (the body behind

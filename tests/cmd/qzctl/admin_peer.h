@@ -105,6 +105,7 @@ struct Case {
     std::vector<Sent> toNoded = {};
     std::string input = "";
     std::vector<std::string> env = {};
+    std::string outTo = "";  // where standard output goes; empty: captured
 };
 
 // The TCP requests of a stopped peer other than handshakes.
@@ -144,7 +145,7 @@ inline void runCase(const Case &c) {
     env.insert(env.end(), c.env.begin(), c.env.end());
     Site site(master.port());
     site.dir.write("hosts", "127.0.0.1 localhost\n127.0.0.1 hostA\n127.0.0.1 hostB\n127.0.0.1 hostL\n");
-    Result r = run(site, c.args, c.input, env);
+    Result r = run(site, c.args, c.input, env, kQzctl, {}, "", c.outTo);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.status, c.status);

@@ -94,15 +94,17 @@ private:
 // Runs `argv0` (the program, or a link to it under an alias name) with
 // `args`, VQD_ENVDIR pointing at the site, the extra environment `env`
 // ("NAME=value"), and `input` on standard input; `name`, when given, is the
-// program's argv[0] word (as a user's shell would pass it). The program is killed after
+// program's argv[0] word (as a user's shell would pass it); `outTo`, when
+// given, is the file standard output goes to (such as /dev/full) in place of
+// the captured one, and the result's output stays empty. The program is killed after
 // 60 seconds so that a hang fails the test instead of stopping the suite.
 inline Result run(const Site &site, const std::vector<std::string> &args, const std::string &input = "",
                   const std::vector<std::string> &env = {}, const std::string &argv0 = kQzctl, Ids ids = {},
-                  const std::string &name = "") {
+                  const std::string &name = "", const std::string &outTo = "") {
     Result r;
     vqtest::TempDir io;
     std::string in = io.write("in", input);
-    std::string outPath = io.file("out"), errPath = io.file("err");
+    std::string outPath = outTo.empty() ? io.file("out") : outTo, errPath = io.file("err");
 
     std::vector<std::string> envs = {"PATH=/usr/bin:/bin", "VQD_ENVDIR=" + site.dir.path()};
     for (const char *keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
@@ -121,7 +123,8 @@ inline Result run(const Site &site, const std::vector<std::string> &args, const 
     pid_t pid = fork();
     if (pid == 0) {
         int fi = open(in.c_str(), O_RDONLY);
-        int fo = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int fo = outTo.empty() ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                               : open(outPath.c_str(), O_WRONLY);
         int fe = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fi < 0 || fo < 0 || fe < 0) _exit(120);
         dup2(fi, 0);
@@ -140,7 +143,7 @@ inline Result run(const Site &site, const std::vector<std::string> &args, const 
     while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
     }
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    r.out = vqtest::readFile(outPath).value_or("<none>");
+    r.out = outTo.empty() ? vqtest::readFile(outPath).value_or("<none>") : "";
     r.err = vqtest::readFile(errPath).value_or("<none>");
     return r;
 }
