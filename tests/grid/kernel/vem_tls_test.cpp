@@ -88,7 +88,7 @@ TEST(VemTlsTest, ServerNameCheck) {
 
 // The read time-out bounds a whole reply over TLS: a daemon that sends its
 // reply one byte per record, each well within the time-out, fails the call
-// with a socket error once the time-out ran out (the reply would take 8.4 s);
+// with a socket error once the time-out ran out (the reply would take 11 s);
 // one that trickles fast enough is answered.
 TEST(VemTlsTest, ReadTimeOutBoundsATrickledReply) {
     struct Case {
@@ -96,7 +96,7 @@ TEST(VemTlsTest, ReadTimeOutBoundsATrickledReply) {
         int readTimeout;
         int err;  // 0: answered
     } cases[] = {
-        {"300", 1, VEME_SOCKET},
+        {"400", 2, VEME_SOCKET},
         {"20", 10, 0},
     };
     vqtest::TempDir dir;

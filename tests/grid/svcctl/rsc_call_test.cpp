@@ -386,7 +386,7 @@ TEST(RscSubscribeTest, AStalledNoticeHoldsNeitherTheLookNorTheStop) {
 
 // Over TLS the read time-out bounds the whole reply: a controller that sends
 // it one byte per record, each well within the time-out, fails the call with
-// a socket error once the time-out ran out (the reply would take 8.4 s); one
+// a socket error once the time-out ran out (the reply would take 11 s); one
 // that trickles fast enough is answered.
 TEST(RscTlsTest, ReadTimeOutBoundsATrickledReply) {
     struct {
@@ -394,7 +394,7 @@ TEST(RscTlsTest, ReadTimeOutBoundsATrickledReply) {
         int readTimeout;
         int err;  // 0: answered
     } cases[] = {
-        {"300", 1, RSCE_SOCKET},
+        {"400", 2, RSCE_SOCKET},
         {"20", 10, 0},
     };
     vqtest::TempDir dir;
