@@ -24,23 +24,22 @@ const int kReadPasses = 3000;
 const int kReadPassesLarge = 300000;  // for blocks above kLargeBlock bytes
 const int kLargeBlock = 3072000;
 
-// The socket's receive time-out in milliseconds (a part of one counts as
-// one); 0 when it has none or the descriptor is no socket.
-int64_t receiveTimeoutMs(int sock) {
+}  // namespace
+
+int64_t sockBlockDeadline_(int sock, bool forWrite) {
     struct timeval tv = {0, 0};
     socklen_t len = sizeof(tv);
-    if (getsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &tv, &len) != 0) return 0;
+    if (getsockopt(sock, SOL_SOCKET, forWrite ? SO_SNDTIMEO : SO_RCVTIMEO, &tv, &len) != 0) return 0;
     int64_t ms = static_cast<int64_t>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
-    return ms == 0 && tv.tv_usec > 0 ? 1 : ms;
+    if (ms == 0 && tv.tv_usec > 0) ms = 1;  // a part of a millisecond counts as one
+    return ms > 0 ? nowMs() + ms : 0;
 }
 
-// Waits until the socket is readable before the deadline; false with errno
-// EAGAIN when the deadline passed first, or with poll's errno.
-bool readableBy(int sock, int64_t deadline) {
+bool sockReadyBy_(int sock, short events, int64_t deadline) {
     for (;;) {
         int64_t left = deadline - nowMs();
         if (left <= 0) break;
-        struct pollfd pfd = {sock, POLLIN, 0};
+        struct pollfd pfd = {sock, events, 0};
         int r = poll(&pfd, 1, left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left));
         if (r > 0) return true;
         if (r < 0 && errno != EINTR) return false;
@@ -49,24 +48,21 @@ bool readableBy(int sock, int64_t deadline) {
     return false;
 }
 
-}  // namespace
-
 int readblock(int sock, char *buf, int n) {
     errno = 0;
-    int64_t timeoutMs = receiveTimeoutMs(sock);
-    if (timeoutMs <= 0) return my_b_read_fix(sock, buf, n);
+    int64_t deadline = sockBlockDeadline_(sock, false);
+    if (deadline == 0) return my_b_read_fix(sock, buf, n);
     if (n < 0 || (n > 0 && buf == nullptr)) {
         errno = EINVAL;
         return -1;
     }
     // The time-out bounds the whole block, not each read: a peer that
     // trickles its reply a byte at a time fails the read as one that stopped.
-    int64_t deadline = nowMs() + timeoutMs;
     int passes = n > kLargeBlock ? kReadPassesLarge : kReadPasses;
     int done = 0;
     while (done < n) {
         if (passes-- <= 0) return -1;
-        if (!readableBy(sock, deadline)) return -1;
+        if (!sockReadyBy_(sock, POLLIN, deadline)) return -1;
         ssize_t cc = read(sock, buf + done, static_cast<size_t>(n - done));
         if (cc > 0) {
             done += static_cast<int>(cc);

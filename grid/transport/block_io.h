@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Reads exactly n bytes, retrying interrupted reads; n, or -1 on failure or
 // when the peer closed the connection (errno ECONNRESET) or after 3,000 reads
@@ -35,3 +36,15 @@ int _ioblock_(int fd);
 // readblock, writeblock and the TLS block calls return -1 instead of
 // hanging on a peer that stops in mid-message. 0, or -1.
 int sockSetIoTimeout_(int sock, int timeoutMs);
+
+// The deadline on the monotonic clock, in milliseconds, that the socket's
+// receive time-out (send time-out when forWrite) sets for a whole block
+// begun now; 0 when the socket has no such time-out. The block reads and the
+// TLS block calls end a block that is not done by then.
+int64_t sockBlockDeadline_(int sock, bool forWrite);
+
+// Waits until the socket is ready for the poll events (POLLIN, POLLOUT) or
+// hung up or failed, before a deadline of sockBlockDeadline_; true, or false
+// with errno EAGAIN once the deadline passed, or with poll's errno. A wait
+// interrupted by a signal goes on with the time that remains.
+bool sockReadyBy_(int sock, short events, int64_t deadline);

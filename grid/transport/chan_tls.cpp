@@ -17,6 +17,7 @@
 #include "grid/kernel/vem_basics.h"
 #include "grid/kernel/vem_errno.h"
 #include "grid/kernel/vem_header.h"
+#include "grid/transport/block_io.h"
 #include "grid/transport/chan_io.h"
 #include "grid/transport/chan_table.h"
 #include "grid/transport/grid_log.h"
@@ -359,37 +360,57 @@ private:
     bool wasPending_ = false;
 };
 
+// The poll events a TLS step that could not go on waits for; 0 when it
+// failed instead.
+short tlsWait(SSL *conn, int rc) {
+    int code = SSL_get_error(conn, rc);
+    ERR_clear_error();
+    if (code == SSL_ERROR_WANT_READ) return POLLIN;
+    if (code == SSL_ERROR_WANT_WRITE) return POLLOUT;
+    return 0;
+}
+
+// Moves a whole block of n bytes with step(done), the TLS read or write of
+// the bytes from position done; n, or -1. When the socket has a time-out for
+// the direction, it bounds the block as a whole: the socket is non-blocking
+// while the block moves, every wait the library asks for gets what is left
+// of one deadline, and once that passed the block fails with errno EAGAIN,
+// however the peer trickles its records. Without one, the block takes as
+// long as the peer does.
+template <class Step>
+int tlsBlock(SSL *conn, int n, bool forWrite, Step step) {
+    int sock = sslchanblock(conn);
+    int64_t deadline = sockBlockDeadline_(sock, forWrite);
+    if (deadline != 0) setBlocking(sock, false);
+    int done = 0;
+    bool ok = true;
+    while (ok && done < n) {
+        ERR_clear_error();
+        int r = step(done);
+        if (r > 0) {
+            done += r;
+            continue;
+        }
+        short events = tlsWait(conn, r);
+        ok = events != 0 && deadline != 0 && sockReadyBy_(sock, events, deadline);
+    }
+    if (deadline != 0) {
+        int e = errno;
+        setBlocking(sock, true);
+        errno = e;
+    }
+    return ok ? n : -1;
+}
+
 }  // namespace
 
 int sslwriteblock(SSL *conn, const char *buf, int n) {
-    sslchanblock(conn);
     PipeGuard guard;
-    int done = 0;
-    while (done < n) {
-        ERR_clear_error();
-        int w = SSL_write(conn, buf + done, n - done);
-        if (w <= 0) {
-            ERR_clear_error();
-            return -1;
-        }
-        done += w;
-    }
-    return n;
+    return tlsBlock(conn, n, true, [&](int done) { return SSL_write(conn, buf + done, n - done); });
 }
 
 int sslreadblock(SSL *conn, char *buf, int n) {
-    sslchanblock(conn);
-    int done = 0;
-    while (done < n) {
-        ERR_clear_error();
-        int r = SSL_read(conn, buf + done, n - done);
-        if (r <= 0) {
-            ERR_clear_error();
-            return -1;
-        }
-        done += r;
-    }
-    return n;
+    return tlsBlock(conn, n, false, [&](int done) { return SSL_read(conn, buf + done, n - done); });
 }
 
 void chan_SSL_free(SSL *conn) { SSL_free(conn); }

@@ -32,6 +32,9 @@ int sslServerAuth(SSL *conn, const char *params, const char *peerName, const cha
 int sslchanblock(SSL *conn);
 
 // Whole-buffer blocking I/O; n, or -1 on any TLS error (a clean close included).
+// When the socket has a receive time-out (a send time-out for the write;
+// sockSetIoTimeout_), it bounds the whole block: once it ran out the call
+// fails with errno EAGAIN, however the peer trickles its records.
 int sslreadblock(SSL *conn, char *buf, int n);
 int sslwriteblock(SSL *conn, const char *buf, int n);
 

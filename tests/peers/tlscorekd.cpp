@@ -1,7 +1,8 @@
 // tlscorekd: a loopback grid daemon behind TLS, for the tests of the grid
 // clients' TLS connections. It links OpenSSL only, nothing of the project.
 //
-//   tlscorekd --cert FILE --key FILE [--time-limit S]
+//   tlscorekd --cert FILE --key FILE [--time-limit S] [--trickle MS]
+//             [--slow-read MS]
 //
 // Listens on 127.0.0.1 (a port the system chooses) and prints one line,
 //   PORT tcp=N udp=0
@@ -9,7 +10,10 @@
 // certificate and key, then answers every grid message (a 28-byte header of
 // seven big-endian words, the third the body length, then the body) with a
 // header-only reply whose opcode is the request's + 1, until the client
-// closes. Exits at the time limit (default 20 seconds) or on SIGTERM.
+// closes. With --trickle each reply goes out one byte per TLS record, MS
+// milliseconds apart. With --slow-read the connection answers nothing and
+// takes what the client sends 16 KiB per MS milliseconds. Exits at the time
+// limit (default 20 seconds), whatever a connection is doing, or on SIGTERM.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -21,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <signal.h>
 #include <string>
 #include <vector>
 
@@ -50,10 +55,29 @@ void putWord(unsigned char *p, uint32_t v) {
     p[3] = static_cast<unsigned char>(v);
 }
 
-void serve(SSL_CTX *ctx, int fd) {
+void sleepMs(long ms) {
+    struct timespec ts = {ms / 1000, (ms % 1000) * 1000000};
+    while (nanosleep(&ts, &ts) != 0) {}
+}
+
+// The reply whole, or one byte per record with a pause before each.
+bool writeReply(SSL *ssl, const unsigned char *reply, int n, long trickleMs) {
+    if (trickleMs <= 0) return SSL_write(ssl, reply, n) == n;
+    for (int i = 0; i < n; i++) {
+        sleepMs(trickleMs);
+        if (SSL_write(ssl, reply + i, 1) != 1) return false;
+    }
+    return true;
+}
+
+void serve(SSL_CTX *ctx, int fd, long trickleMs, long slowReadMs) {
     SSL *ssl = SSL_new(ctx);
     SSL_set_fd(ssl, fd);
-    if (SSL_accept(ssl) == 1) {
+    bool up = SSL_accept(ssl) == 1;
+    if (up && slowReadMs > 0) {
+        static unsigned char sink[16384];
+        while (SSL_read(ssl, sink, sizeof(sink)) > 0) sleepMs(slowReadMs);
+    } else if (up) {
         unsigned char hdr[28];
         while (readAll(ssl, hdr, 28)) {
             uint32_t len = word(hdr + 8);
@@ -63,7 +87,7 @@ void serve(SSL_CTX *ctx, int fd) {
             unsigned char reply[28] = {};
             putWord(reply, 6);
             putWord(reply + 4, word(hdr + 4) + 1);
-            if (SSL_write(ssl, reply, 28) != 28) break;
+            if (!writeReply(ssl, reply, 28, trickleMs)) break;
         }
     }
     SSL_free(ssl);
@@ -74,7 +98,7 @@ void serve(SSL_CTX *ctx, int fd) {
 
 int main(int argc, char **argv) {
     std::string cert, key;
-    long limit = 20;
+    long limit = 20, trickleMs = 0, slowReadMs = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--cert")
@@ -83,6 +107,10 @@ int main(int argc, char **argv) {
             key = argv[i + 1];
         else if (a == "--time-limit")
             limit = atol(argv[i + 1]);
+        else if (a == "--trickle")
+            trickleMs = atol(argv[i + 1]);
+        else if (a == "--slow-read")
+            slowReadMs = atol(argv[i + 1]);
     }
     SSL_CTX *ctx = SSL_CTX_new(TLS_server_method());
     if (ctx == nullptr || SSL_CTX_use_certificate_file(ctx, cert.c_str(), SSL_FILETYPE_PEM) != 1 ||
@@ -102,12 +130,16 @@ int main(int argc, char **argv) {
     }
     printf("PORT tcp=%d udp=0\n", ntohs(sin.sin_port));
     fflush(stdout);
+    // A client that never closes holds a connection no longer than the limit.
+    signal(SIGALRM, SIG_DFL);
+    signal(SIGPIPE, SIG_IGN);  // a client gone in mid-reply ends that connection only
+    alarm(static_cast<unsigned>(limit > 0 ? limit : 1));
     time_t end = time(nullptr) + limit;
     while (time(nullptr) < end) {
         struct pollfd pfd = {ls, POLLIN, 0};
         if (poll(&pfd, 1, 200) <= 0) continue;
         int fd = accept(ls, nullptr, nullptr);
-        if (fd >= 0) serve(ctx, fd);
+        if (fd >= 0) serve(ctx, fd, trickleMs, slowReadMs);
     }
     SSL_CTX_free(ctx);
     return 3;

@@ -1,6 +1,7 @@
 // Kernel client handles over TLS against a loopback TLS corekd
 // (tests/peers/tlscorekd) whose certificate the test makes: the server's
-// name is checked only when SERVER_AUTH asks for it.
+// name is checked only when SERVER_AUTH asks for it, and the read time-out
+// bounds a reply the daemon trickles one byte per record.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,51 +10,37 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "grid/kernel/vem_call.h"
 #include "grid/kernel/vem_errno.h"
 #include "tests/grid/kernel/corekd_fixture.h"
 #include "tests/grid/tls_cert.h"
+#include "tests/grid/tls_corekd.h"
 
 namespace {
 
-// The TLS daemon as a child process.
-struct TlsCorekd {
-    pid_t pid = -1;
-    int port = 0;
-    bool start(const vqtest::TempDir &dir) {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        std::string cert = dir.file("cert.pem"), key = dir.file("key.pem");
-        pid = fork();
-        if (pid == 0) {
-            dup2(fds[1], 1);
-            close(fds[0]);
-            execl(VQ_TEST_PEERS_DIR "/tlscorekd", "tlscorekd", "--cert", cert.c_str(), "--key", key.c_str(),
-                  static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        FILE *in = fdopen(fds[0], "r");
-        bool ok = in != nullptr && fscanf(in, "PORT tcp=%d", &port) == 1;
-        if (in != nullptr) fclose(in);
-        return ok;
-    }
-    ~TlsCorekd() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-// Opens a TLS handle to corehost with the client parameter text.
-vem_handle *openTls(int port, const std::string &params) {
+// Opens a TLS handle to corehost with the client parameter text and the
+// read time-out in seconds.
+vem_handle *openTls(int port, const std::string &params, int readTimeout = 10) {
     std::string conf = corekdtest::confDir().write(
         "tls.conf", "RUK_MASTER_LIST=corehost\nRUK_KD_PORT=1\nRUK_TRANSPORT_SECURITY=SSL\nRUK_KD_TS_PORT=" +
-                        std::to_string(port) + "\nRUK_READ_TIMEOUT=10\n" +
+                        std::to_string(port) + "\nRUK_READ_TIMEOUT=" + std::to_string(readTimeout) + "\n" +
                         (params.empty() ? "" : "RUK_CLIENT_TS_PARAMS=\"" + params + "\"\n"));
     return corekdtest::openWith(conf);
+}
+
+// A header-only request for the opcode.
+std::vector<char> headerRequest(int opcode) {
+    std::vector<char> req(VEM_HEADER_LEN);
+    vemHeader hdr;
+    initheader(&hdr);
+    hdr.opcode = opcode;
+    XDR xdrs;
+    xdrmem_create(&xdrs, req.data(), VEM_HEADER_LEN, XDR_ENCODE);
+    if (!xdr_encodemsg(&xdrs, nullptr, &hdr, nullptr)) ADD_FAILURE() << "request not encoded";
+    xdr_destroy(&xdrs);
+    return req;
 }
 
 }  // namespace
@@ -77,7 +64,7 @@ TEST(VemTlsTest, ServerNameCheck) {
     for (const Case &c : cases) {
         vqtest::TempDir dir;
         vqtest::makeTlsCert(dir, c.cn);
-        TlsCorekd peer;
+        vqtest::TlsCorekd peer;
         ASSERT_TRUE(peer.start(dir)) << c.cn;
         std::string params = c.rule != nullptr ? "SSL[SERVER_AUTH=" + std::string(c.rule) +
                                                      ",CAFILE=" + dir.file("cert.pem") + "]"
@@ -91,16 +78,46 @@ TEST(VemTlsTest, ServerNameCheck) {
         }
         ASSERT_NE(h, nullptr) << c.cn << " " << vem_strerror(vemerrno);
         // A whole exchange goes through the TLS connection.
-        char req[VEM_HEADER_LEN];
+        std::vector<char> req = headerRequest(30);
         vemHeader hdr;
-        initheader(&hdr);
-        hdr.opcode = 30;
-        XDR xdrs;
-        xdrmem_create(&xdrs, req, sizeof(req), XDR_ENCODE);
-        ASSERT_TRUE(xdr_encodemsg(&xdrs, nullptr, &hdr, nullptr));
-        xdr_destroy(&xdrs);
-        EXPECT_EQ(callcorekd(h, req, VEM_HEADER_LEN, &hdr, nullptr, 31), 0);
+        EXPECT_EQ(callcorekd(h, req.data(), VEM_HEADER_LEN, &hdr, nullptr, 31), 0);
         EXPECT_EQ(hdr.opcode, 31);
+        vem_close(h);
+    }
+}
+
+// The read time-out bounds a whole reply over TLS: a daemon that sends its
+// reply one byte per record, each well within the time-out, fails the call
+// with a socket error once the time-out ran out (the reply would take 11 s);
+// one that trickles fast enough is answered.
+TEST(VemTlsTest, ReadTimeOutBoundsATrickledReply) {
+    struct Case {
+        const char *trickleMs;
+        int readTimeout;
+        int err;  // 0: answered
+    } cases[] = {
+        {"400", 2, VEME_SOCKET},
+        {"20", 10, 0},
+    };
+    vqtest::TempDir dir;
+    vqtest::makeTlsCert(dir, "corekd");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("trickle ") + c.trickleMs);
+        vqtest::TlsCorekd peer;
+        ASSERT_TRUE(peer.start(dir, {"--trickle", c.trickleMs}));
+        vem_handle *h = openTls(peer.port, "", c.readTimeout);
+        ASSERT_NE(h, nullptr) << vem_strerror(vemerrno);
+        std::vector<char> req = headerRequest(30);
+        vemHeader hdr;
+        vemerrno = 0;
+        int rc = callcorekd(h, req.data(), VEM_HEADER_LEN, &hdr, nullptr, 31);
+        if (c.err == 0) {
+            EXPECT_EQ(rc, 0) << vem_strerror(vemerrno);
+            EXPECT_EQ(hdr.opcode, 31);
+        } else {
+            EXPECT_EQ(rc, -1);
+            EXPECT_EQ(vemerrno, c.err);
+        }
         vem_close(h);
     }
 }

@@ -1,6 +1,7 @@
 // The service controller client against a loopback ruksc and corekd: the
 // address look-up through the kernel daemon, the query, instance control
-// with a token logon through the stand-in plug-in, and the subscription.
+// with a token logon through the stand-in plug-in, the subscription, and a
+// reply trickled over TLS (tests/peers/tlscorekd as the controller).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,9 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "grid/svcctl/rsc_conn.h"
 #include "grid/svcctl/rsc_errno.h"
 #include "grid/svcctl/rsc_ops.h"
 #include "tests/grid/svcctl/rsc_fixture.h"
+#include "tests/grid/tls_cert.h"
+#include "tests/grid/tls_corekd.h"
 #include "tests/support/setid_run.h"
 #include "tests/support/trusted_dir.h"
 
@@ -378,4 +382,42 @@ TEST(RscSubscribeTest, AStalledNoticeHoldsNeitherTheLookNorTheStop) {
     EXPECT_EQ(stop.wait_for(std::chrono::seconds(10)), std::future_status::ready)
         << "the stop waits for the listener's read";
     stop.wait();
+}
+
+// Over TLS the read time-out bounds the whole reply: a controller that sends
+// it one byte per record, each well within the time-out, fails the call with
+// a socket error once the time-out ran out (the reply would take 11 s); one
+// that trickles fast enough is answered.
+TEST(RscTlsTest, ReadTimeOutBoundsATrickledReply) {
+    struct {
+        const char *trickleMs;
+        int readTimeout;
+        int err;  // 0: answered
+    } cases[] = {
+        {"400", 2, RSCE_SOCKET},
+        {"20", 10, 0},
+    };
+    vqtest::TempDir dir;
+    vqtest::makeTlsCert(dir, "ruksc");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("trickle ") + c.trickleMs);
+        vqtest::TlsCorekd peer;
+        ASSERT_TRUE(peer.start(dir, {"--trickle", c.trickleMs}));
+        vqtest::EnvGuard env;
+        corekdtest::confDir().write(
+            "ruk.conf", "RUK_CONNECT_TIMEOUT=5\nRUK_READ_TIMEOUT=" + std::to_string(c.readTimeout) +
+                            "\nRUK_TRANSPORT_SECURITY=SSL\n");
+        env.set("RUK_SC_HOST", "127.0.0.1");
+        env.set("RUK_SC_PORT", std::to_string(peer.port));
+        Bytes req = request(8);
+        vemHeader hdr = {};
+        char *body = nullptr;
+        rscerrno = 0;
+        int rc = callrsc(reinterpret_cast<const char *>(req.data()), static_cast<int>(req.size()), &hdr,
+                         &body, 9, nullptr);
+        EXPECT_EQ(rc, c.err == 0 ? 0 : -1);
+        EXPECT_EQ(rscerrno, c.err);
+        EXPECT_EQ(body, nullptr);
+        free(body);
+    }
 }

@@ -2,8 +2,10 @@
 // handshake against the library's own TLS listening channel (run by a child
 // process on loopback, with certificates this test makes) and against
 // openssl s_server, the peer-name rules, weak keys and digests on both
-// sides, a silent peer, whole-buffer reads across several records, and a
-// record that arrives in two pieces after an unrelated TLS failure.
+// sides, a silent peer, whole-buffer reads across several records, the
+// socket's time-outs bounding whole blocks against a daemon that trickles its
+// records or reads slowly, and a record that arrives in two pieces after an
+// unrelated TLS failure.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -15,6 +17,7 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <fcntl.h>
 #include <poll.h>
 
 #include <cstdio>
@@ -32,6 +35,7 @@
 #include "grid/transport/chan_tls.h"
 #include "tests/grid/openssl_peer.h"
 #include "tests/grid/tls_cert.h"
+#include "tests/grid/tls_corekd.h"
 #include "tests/support/peer_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -259,6 +263,108 @@ TEST(ChanTls, WriteOnAClosedConnectionFailsWithoutEndingTheProcess) {
     chan_SSL_free(conn);
     close(s);
     chan_SSL_CTX_free(ctx);
+}
+
+namespace {
+
+// A TLS connection to the loopback daemon on port, with the socket's
+// time-outs set to timeoutMs (0: none); the socket, or -1.
+int tlsTo(int port, SSL_CTX *ctx, SSL **conn, int timeoutMs) {
+    int s = connectTo(port);
+    if (s < 0) return -1;
+    if (chanSSLConnect(ctx, conn, nullptr, "corekd", "node1", s, 5000) != 0 ||
+        sockSetIoTimeout_(s, timeoutMs) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+}  // namespace
+
+// The receive time-out bounds the whole block: a reply sent one byte per
+// record, every record well within the time-out, fails the read once the
+// time-out ran out (the reply would take 8.4 s), with the time-out's errno;
+// a reply that trickles fast enough, or any reply on a socket without a
+// time-out, is read whole.
+TEST(ChanTls, ReceiveTimeOutBoundsATrickledBlock) {
+    vqtest::TempDir dir;
+    vqtest::makeTlsCert(dir, "node1");
+    struct {
+        const char *trickleMs;
+        int timeoutMs;
+        bool whole;
+    } cases[] = {
+        {"300", 1000, false},
+        {"10", 10000, true},
+        {"20", 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string("trickle ") + c.trickleMs + ", time-out " + std::to_string(c.timeoutMs));
+        vqtest::TlsCorekd peer;
+        ASSERT_TRUE(peer.start(dir, {"--trickle", c.trickleMs}));
+        SSL_CTX *ctx = chanSSLinit(nullptr, 0);
+        ASSERT_NE(ctx, nullptr);
+        SSL *conn = nullptr;
+        int s = tlsTo(peer.port, ctx, &conn, c.timeoutMs);
+        ASSERT_GE(s, 0);
+        std::vector<char> req = gridMessage(0, [](int) { return 0; });
+        ASSERT_EQ(sslwriteblock(conn, req.data(), VEM_HEADER_LEN), VEM_HEADER_LEN);
+        char reply[VEM_HEADER_LEN];
+        errno = 0;
+        int got = sslreadblock(conn, reply, VEM_HEADER_LEN);
+        if (c.whole) {
+            ASSERT_EQ(got, VEM_HEADER_LEN);
+            EXPECT_EQ(reply[7], 10);  // the opcode after the request's
+        } else {
+            EXPECT_EQ(got, -1);
+            EXPECT_EQ(errno, EAGAIN);
+        }
+        EXPECT_EQ(fcntl(s, F_GETFL) & O_NONBLOCK, 0);  // blocking again
+        chan_SSL_free(conn);
+        close(s);
+        chan_SSL_CTX_free(ctx);
+    }
+}
+
+// The send time-out bounds the whole block too: a daemon that takes 16 KiB
+// every 20 ms, so that no single wait runs out, fails a 64 MiB write once
+// the time-out ran out; a block it takes in time is written whole.
+TEST(ChanTls, SendTimeOutBoundsAWriteToASlowReader) {
+    vqtest::TempDir dir;
+    vqtest::makeTlsCert(dir, "node1");
+    struct {
+        int bytes;
+        int timeoutMs;
+        bool whole;
+    } cases[] = {
+        {64 << 20, 1000, false},
+        {256 << 10, 10000, true},
+        {256 << 10, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes) + " bytes, time-out " + std::to_string(c.timeoutMs));
+        vqtest::TlsCorekd peer;
+        ASSERT_TRUE(peer.start(dir, {"--slow-read", "20", "--time-limit", "15"}));
+        SSL_CTX *ctx = chanSSLinit(nullptr, 0);
+        ASSERT_NE(ctx, nullptr);
+        SSL *conn = nullptr;
+        int s = tlsTo(peer.port, ctx, &conn, c.timeoutMs);
+        ASSERT_GE(s, 0);
+        std::vector<char> block(static_cast<size_t>(c.bytes), 'w');
+        errno = 0;
+        int put = sslwriteblock(conn, block.data(), c.bytes);
+        if (c.whole) {
+            EXPECT_EQ(put, c.bytes);
+        } else {
+            EXPECT_EQ(put, -1);
+            EXPECT_EQ(errno, EAGAIN);  // the daemon is still there, reading
+        }
+        EXPECT_EQ(fcntl(s, F_GETFL) & O_NONBLOCK, 0);
+        chan_SSL_free(conn);
+        close(s);
+        chan_SSL_CTX_free(ctx);
+    }
 }
 
 namespace {
