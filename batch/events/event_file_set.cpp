@@ -226,7 +226,8 @@ time_t vqb_getAcctFileTime(const char *path) {
             if (st.st_size == 0) result = st.st_mtime;
             break;
         }
-        if (vqberrno == VQBE_NO_MEM) break;
+        // A file that cannot be read has no time: every further read fails.
+        if (vqberrno == VQBE_NO_MEM || ferror(fp)) break;
         if ((logclass & LC_EXEC) != 0)
             vq_syslog(LOG_DEBUG,
                       _i18n_msg_get(vq_catd, 13, 5507, "%s: Error in reading event file <%s> at line <%d>\n"),

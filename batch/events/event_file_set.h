@@ -52,7 +52,7 @@ eventRec *vqb_getelogrec(eventLogHandle *handle, int *lineNum);
 // Closes the handle's stream, if any; the handle stays the caller's.
 void vqb_closeelog(eventLogHandle *handle);
 // The time of an accounting or event file: the time of its first record,
-// the modification time of an empty file, or -1.
+// the modification time of an empty file, or -1 (also when a read fails).
 time_t vqb_getAcctFileTime(const char *path);
 // Adds to *count the line ends the stream holds from its position up to
 // byte `offset`.

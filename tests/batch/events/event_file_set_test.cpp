@@ -242,6 +242,8 @@ TEST_F(FileSet, AccountingFileTime) {
     EXPECT_EQ(vqb_getAcctFileTime(comments.c_str()), -1);
     EXPECT_EQ(vqb_getAcctFileTime(mixed.c_str()), 1700000000);
     EXPECT_EQ(vqb_getAcctFileTime((dir + "/none").c_str()), -1);
+    // A file every read of which fails (a directory opens, and its reads fail).
+    EXPECT_EQ(vqb_getAcctFileTime(dir.c_str()), -1);
     EXPECT_EQ(vqb_getAcctFileTime(nullptr), -1);
 }
 
