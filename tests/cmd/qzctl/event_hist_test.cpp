@@ -84,16 +84,10 @@ TEST(HistoryProgram, SentencesAndFilters) {
         {"hosts", {"hhist", "-f", "@", "hosta"}, h, kBad, 0},
         {"hosts exactly", {"hhist", "-f", "@", "hostA"}, h + hg, kBad, 0},
         {"master daemon", {"hbdhist", "-f", "@"}, die + start + sw + die2, kBad, 0},
-        {"a time window no record falls in",
-         {"qhist", "-t", "2005/3/4", "-f", "@", "normal"},
-         "",
-         kBad + "No matching event found\n",
-         0},
-        {"a bad time window",
-         {"qhist", "-t", "nonsense", "-f", "@", "normal"},
-         "",
-         "nonsense: Bad time specification\n",
-         255},
+        {"a time window no record falls in", {"qhist", "-t", "2005/3/4", "-f", "@", "normal"}, "",
+         kBad + "No matching event found\n", 0},
+        {"a bad time window", {"qhist", "-t", "nonsense", "-f", "@", "normal"}, "",
+         "nonsense: Bad time specification\n", 255},
         {"everything", {"hist", "-f", "@"}, q0 + q1 + h + die + start + sw + hg + die2 + q13, kBad, 0},
         {"a name after hbdhist",
          {"hbdhist", "-f", "@", "x"},
@@ -116,8 +110,8 @@ TEST(HistoryProgram, SentencesAndFilters) {
                              {"TZ=UTC", "VQB_DISPLAY_YEAR=n"}, "/bin/sh");
     const std::vector<std::string> bad = vqtest::splitLines(fill(kBad, ev));
     ASSERT_EQ(bad.size(), 4u);
-    EXPECT_EQ(r.out, q0 + q1 + bad[0] + "\n" + h + bad[1] + "\n" + die + start + sw + bad[2] + "\n" + hg +
-                         die2 + bad[3] + "\n" + q13);
+    EXPECT_EQ(r.out, q0 + q1 + bad[0] + "\n" + h + bad[1] + "\n" + die + start + sw + bad[2] + "\n" + hg + die2 +
+                         bad[3] + "\n" + q13);
     EXPECT_EQ(r.status, 0);
 }
 
