@@ -710,6 +710,8 @@ struct HandleLines {
 
 void vq_setLineReadFault_(int (*hook)(void)) { g_lr.readFault = hook; }
 
+int vq_lineReadFault_(void) { return g_lr.readFault != nullptr ? g_lr.readFault() : 0; }
+
 int vq_setLineWideBlocks_(int) { return 0; }
 
 char *getNextLineD2_(FILE *fp, int *lineCounter, int flag, char **rawOut, int wantRaw) {

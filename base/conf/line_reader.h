@@ -95,6 +95,10 @@ void subNewLine_(char *text);
 // handle) asks it first; a non-zero result fails that read with the result
 // as errno, as a failing read() would. NULL removes the hook.
 void vq_setLineReadFault_(int (*hook)(void));
+// The same question for the other readers of line files (the event log's
+// block scan asks it before each read, on the thread that reads): 0, or the
+// errno the read about to be made is to fail with.
+int vq_lineReadFault_(void);
 
 // Test seam kept for the tests that ask for wider blocks: the line readers
 // look at sixteen bytes at a time everywhere, so this returns 0.

@@ -28,14 +28,27 @@ bool filePath(char (&out)[EVENT_PATH_LEN], const char *dir, int n) {
     return len >= 0 && static_cast<size_t>(len) < sizeof out;
 }
 
+// Logs a read of `path` that failed (errno tells why); -1.
+int readFailed(const char *caller, const char *call, const char *path) {
+    vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 6, "%s: %s(%s) failed, %m."), caller, call, path);
+    return -1;
+}
+
 // The header time of history file `path`: 1, 0 when the first line is not
-// "#<number>", -1 when the file cannot be opened.
-int headerTime(const char *path, int64_t *when) {
+// "#<number>", -1 when the file cannot be opened or its first line cannot
+// be read (a read error is logged).
+int headerTime(const char *path, int64_t *when, const char *caller) {
     FILE *fp = fopen(path, "re");
     if (fp == nullptr) return -1;
     char c = 0;
     long t = 0;
     int got = fscanf(fp, "%c%ld", &c, &t);
+    if (ferror(fp)) {
+        const int err = errno;
+        fclose(fp);
+        errno = err;
+        return readFailed(caller, "fscanf", path);
+    }
     fclose(fp);
     if (got != 2 || c != '#') return 0;
     *when = t;
@@ -56,14 +69,18 @@ void countLineNum(FILE *fp, long offset, int *count) {
     }
 }
 
-void eventSeekCurrentFile_(FILE *fp, const char *path, int *lineNum, int level, const char *caller,
-                           const char *message) {
+int eventSeekCurrentFile_(FILE *fp, const char *path, int *lineNum, int level, const char *caller,
+                          const char *message) {
     char c = 0;
     int offset = 0;
-    if (fscanf(fp, "%c%d ", &c, &offset) == 2 && c == '#') {
+    const int got = fscanf(fp, "%c%d ", &c, &offset);
+    // A first line that cannot be read is no first line of the old form.
+    if (ferror(fp)) return readFailed(caller, "fscanf", path);
+    if (got == 2 && c == '#') {
         if (lineNum != nullptr) {
             *lineNum = 1;
             countLineNum(fp, offset, lineNum);
+            if (ferror(fp)) return readFailed(caller, "getc", path);
         }
     } else {
         vq_syslog(level, _i18n_msg_get(vq_catd, 13, 5501, message), caller, path);
@@ -71,6 +88,7 @@ void eventSeekCurrentFile_(FILE *fp, const char *path, int *lineNum, int level, 
     }
     if (fseek(fp, offset, SEEK_SET) != 0)
         vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 9, "%s: %s(%d) failed, %m."), caller, "fseek", offset);
+    return 0;
 }
 
 eventLogHandle *vqb_openelog(eventLogFile *window, int *lineNum) {
@@ -103,7 +121,7 @@ eventLogHandle *vqb_openelog(eventLogFile *window, int *lineNum) {
             break;
         }
         int64_t when = 0;
-        int got = headerTime(path, &when);
+        int got = headerTime(path, &when, kFunc);
         if (got < 0) {
             vqberrno = kSysCall;
             free(h);
@@ -133,8 +151,13 @@ eventLogHandle *vqb_openelog(eventLogFile *window, int *lineNum) {
         free(h);
         return nullptr;
     }
-    if (toOpen == 0)
-        eventSeekCurrentFile_(fp, path, lineNum, LOG_WARNING, kFunc, "%s: fscanf(%s) failed: event file is old format");
+    if (toOpen == 0 && eventSeekCurrentFile_(fp, path, lineNum, LOG_WARNING, kFunc,
+                                             "%s: fscanf(%s) failed: event file is old format") != 0) {
+        fclose(fp);
+        free(h);
+        vqberrno = kSysCall;
+        return nullptr;
+    }
     h->fp = fp;
     memcpy(h->openEventFile, path, sizeof path);
     h->curOpenFile = toOpen;
@@ -168,9 +191,13 @@ eventRec *vqb_getelogrec(eventLogHandle *h, int *lineNum) {
             vqberrno = kSysCall;
             return nullptr;
         }
-        if (h->curOpenFile == 0)
+        if (h->curOpenFile == 0 &&
             eventSeekCurrentFile_(fp, h->openEventFile, lineNum, LOG_ERR, kFunc,
-                                  "%s: fscanf(%s) failed: old event file format");
+                                  "%s: fscanf(%s) failed: old event file format") != 0) {
+            fclose(fp);
+            vqberrno = kSysCall;
+            return nullptr;
+        }
         h->fp = fp;
     }
 }
@@ -199,7 +226,8 @@ time_t vqb_getAcctFileTime(const char *path) {
             if (st.st_size == 0) result = st.st_mtime;
             break;
         }
-        if (vqberrno == VQBE_NO_MEM) break;
+        // A file that cannot be read has no time: every further read fails.
+        if (vqberrno == VQBE_NO_MEM || ferror(fp)) break;
         if ((logclass & LC_EXEC) != 0)
             vq_syslog(LOG_DEBUG,
                       _i18n_msg_get(vq_catd, 13, 5507, "%s: Error in reading event file <%s> at line <%d>\n"),

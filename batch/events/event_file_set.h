@@ -36,22 +36,23 @@ struct eventLogHandle {
 
 // Opens the oldest file of the window (see the header comment) and returns a
 // new handle (the caller frees it after vqb_closeelog), or null: vqberrno 55
-// (no memory), 54 (a history file cannot be opened); a null window, a
-// directory too long for the paths and a chosen file that cannot be opened
-// are logged and leave vqberrno as it was. When the current file is opened,
+// (no memory), 54 (a history file cannot be opened, or the first line of a
+// history file or of the chosen current file cannot be read: logged); a null
+// window, a directory too long for the paths and a chosen file that cannot
+// be opened are logged and leave vqberrno as it was. When the current file is opened,
 // *lineNum becomes 1 plus the line ends before its offset.
 eventLogHandle *vqb_openelog(eventLogFile *window, int *lineNum);
 // The next record of the set (the timed reader's record, valid until its
 // next call), or null with vqberrno: 47 after the newest file of the window,
-// 54 when the next file cannot be opened (the handle is then left without a
-// stream) or the open one cannot be read (the walk does not go on past a
-// read error), or the reader's error for a bad line (the next call goes on
-// after it). A file holding only its header line is passed over.
+// 54 when the next file cannot be opened or its first line cannot be read
+// (the handle is then left without a stream) or the open one cannot be read
+// (the walk does not go on past a read error), or the reader's error for a
+// bad line (the next call goes on after it). A file holding only its header line is passed over.
 eventRec *vqb_getelogrec(eventLogHandle *handle, int *lineNum);
 // Closes the handle's stream, if any; the handle stays the caller's.
 void vqb_closeelog(eventLogHandle *handle);
 // The time of an accounting or event file: the time of its first record,
-// the modification time of an empty file, or -1.
+// the modification time of an empty file, or -1 (also when a read fails).
 time_t vqb_getAcctFileTime(const char *path);
 // Adds to *count the line ends the stream holds from its position up to
 // byte `offset`.
@@ -61,6 +62,7 @@ void countLineNum(FILE *fp, long offset, int *count);
 // line gives, *lineNum then 1 plus the line ends before the offset; a first
 // line of another form is logged at `level` with `what` ("failed" or
 // "warning"), and the file is read from its start. `caller` names the
-// routine in the log lines.
-void eventSeekCurrentFile_(FILE *fp, const char *path, int *lineNum, int level, const char *caller,
-                           const char *message);
+// routine in the log lines. 0, or -1 when a read of the file fails (logged
+// at LOG_ERR; the stream is left where the failure left it).
+int eventSeekCurrentFile_(FILE *fp, const char *path, int *lineNum, int level, const char *caller,
+                          const char *message);

@@ -309,8 +309,13 @@ eventRec *vqbGetNextJobEvent(eventLogHandle *h, int *lineNum, int numJobs, const
             vqberrno = 54;
             return nullptr;
         }
-        if (h->curOpenFile == 0)
-            eventSeekCurrentFile_(fp, path, lineNum, LOG_INFO, kFunc, "%s: fscanf(%s) warning: old event file format");
+        if (h->curOpenFile == 0 &&
+            eventSeekCurrentFile_(fp, path, lineNum, LOG_INFO, kFunc,
+                                  "%s: fscanf(%s) warning: old event file format") != 0) {
+            fclose(fp);
+            vqberrno = 54;
+            return nullptr;
+        }
         h->fp = fp;
     }
 }

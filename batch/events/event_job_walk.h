@@ -33,10 +33,11 @@ struct jobIdList {
 
 // The next job event of the wanted jobs in the file set, or null with
 // vqberrno: 47 after the current file (or after the open file when it is
-// the current one), 54 when the next file cannot be opened (the handle is
-// then left without a stream, and the next call goes on with the file after
-// it) or a file cannot be read, 55, or 46 for a bad line (consumed: the next
-// call goes on after it). The record is the walk's, valid until its next
+// the current one), 54 when the next file cannot be opened or the current
+// file's first line cannot be read (the handle is then left without a
+// stream, and the next call goes on with the file after it) or a file
+// cannot be read, 55, or 46 for a bad line (consumed: the next call goes on
+// after it). The record is the walk's, valid until its next
 // call. `index` (optional) is the job-id index reader.
 eventRec *vqbGetNextJobEvent(eventLogHandle *handle, int *lineNum, int numJobs, const int64_t *jobIds,
                              jobIdIndexS *index, char **workClusters, jobIdList *forwarded, char **reqClusters);

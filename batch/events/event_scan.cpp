@@ -22,6 +22,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/conf/line_reader.h"
 #include "base/runtime/byte_scan.h"
 #include "batch/events/event_release.h"
 
@@ -58,6 +59,10 @@ struct Buffer {
         reserve(size + n + 1);
         size_t want = size + n;
         while (size < want) {
+            if (const int injected = vq_lineReadFault_()) {
+                *err = injected;
+                return false;
+            }
             ssize_t got = pread(fd, data.get() + size, want - size, at + static_cast<off_t>(size));
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {

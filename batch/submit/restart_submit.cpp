@@ -434,8 +434,10 @@ bool merge(const submit *req, submitReq *sreq, Logged *l, const char *dir, bool 
     sreq->options3 &= ~static_cast<int32_t>(SUB3_DEFAULT_JOB_GROUP);
     releaseReqRequeue(sreq);
     if (f.options3 & SUB3_JOB_REQUEUE) {
+        // A refused text leaves nothing in the request; the release at the
+        // end of the call then finds the request's own empty text.
         if (setReqRequeueEValues(sreq, l->requeueEValues.c_str()) != 0) {
-            sreq->requeueEValues = kEmpty;
+            releaseReqRequeue(sreq);
             return false;
         }
         setBits(&sreq->options3, SUB3_JOB_REQUEUE);

@@ -316,10 +316,16 @@ int searchEventFile(histFilter *filter, int *found) {
     }
     ScanState state{filter, path.c_str(), 0};
     tzset();
+    // A read that fails ends the search as a failure: what was read before
+    // it has been printed, and the history is not known to be whole.
     if (scanEventFile_(fd, scanFilter, scanSink, &state, 0, scanWants) < 0) {
+        const int readErr = errno;
         fflush(stdout);
         vqberrno = VQBE_SYS_CALL;
-        fprintf(stderr, msg(8, 1053, "File %s at line %d: %s\n"), path.c_str(), 0, strerror(errno));
+        fprintf(stderr, msg(8, 1053, "File %s at line %d: %s\n"), path.c_str(), 0, strerror(readErr));
+        close(fd);
+        if (found != nullptr) *found = state.found;
+        return -1;
     }
     close(fd);
     fflush(stdout);

@@ -27,8 +27,9 @@ struct histFilter {
 // The handler of the four sub-commands; `kind` from the table (1 to 4).
 int sysHist(int argc, char **argv, int kind);
 // Reads the filter's event file (with the invoker's rights) and shows the
-// records that pass the filter. 0 once the file was read (*found set), -1
-// when it cannot be opened.
+// records that pass the filter. 0 once the file was read to its end (*found
+// set), -1 when it cannot be opened or a read of it fails (the records read
+// before the failure have been shown; *found set).
 int searchEventFile(histFilter *filter, int *found);
 // Prints the record when it passes the filter.
 void displayEvent(const eventRec *rec, const histFilter *filter);

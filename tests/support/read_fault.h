@@ -1,5 +1,6 @@
 // Read errors on demand: while a ReadFault lives, the line readers' reads
-// from files are counted and the chosen one fails with the chosen errno.
+// from files (and the event log block scan's) are counted and the chosen one
+// fails with the chosen errno.
 // For readers that read through stdio themselves, failingStream gives a
 // stream whose reads fail once part of a text was delivered.
 #pragma once

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 
 #include "batch/core/batch_errno.h"
 #include "batch/events/event_record.h"
+#include "tests/support/log_record.h"
 #include "tests/support/read_fault.h"
 #include "tests/support/test_support.h"
 
@@ -145,6 +148,89 @@ TEST_F(FileSet, ReadErrorEndsTheWalkWithAnError) {
     }
 }
 
+// A first line that cannot be read is an error, not a first line of the
+// old form: the open fails with 54 rather than leaving the older history
+// files out, and a walk that reaches such a current file ends with 54. The
+// unreadable files are directories: they open, and every read of them fails.
+TEST_F(FileSet, UnreadableFirstLineIsAnError) {
+    put(dir + "/vqb.events.1", "#300\n" + clean(11));
+    put(dir + "/vqb.events.3", "#100\n" + clean(31));
+    put(dir + "/vqb.events", "#3\n" + clean(99));
+    vqtest::SyslogRecorder log;
+    int lineNum = 0;
+
+    // History file 2, on the way to the window's oldest file.
+    ASSERT_EQ(mkdir((dir + "/vqb.events.2").c_str(), 0755), 0);
+    eventLogFile w = window(50, 60);
+    vqberrno = 0;
+    EXPECT_EQ(vqb_openelog(&w, &lineNum), nullptr);
+    EXPECT_EQ(vqberrno, VQBE_SYS_CALL);
+    EXPECT_TRUE(log.has("fscanf(" + dir + "/vqb.events.2) failed"));
+
+    // A first line of the old form still ends the history there.
+    rmdir((dir + "/vqb.events.2").c_str());
+    put(dir + "/vqb.events.2", clean(21));
+    eventLogHandle *h = vqb_openelog(&w, &lineNum);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->curOpenFile, 1);
+    vqb_closeelog(h);
+    free(h);
+    EXPECT_TRUE(log.has("old event file format"));
+    log.clear();
+
+    // The current file, opened first or reached from history file 1.
+    unlink((dir + "/vqb.events").c_str());
+    ASSERT_EQ(mkdir((dir + "/vqb.events").c_str(), 0755), 0);
+    vqtest::TempDir only;
+    ASSERT_EQ(mkdir((only.path() + "/vqb.events").c_str(), 0755), 0);
+    eventLogFile current{};
+    snprintf(current.dir, sizeof current.dir, "%s", only.path().c_str());
+    current.endTime = 1000;
+    vqberrno = 0;
+    EXPECT_EQ(vqb_openelog(&current, &lineNum), nullptr);
+    EXPECT_EQ(vqberrno, VQBE_SYS_CALL);
+
+    w = window(350, 400);
+    h = vqb_openelog(&w, &lineNum);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->curOpenFile, 1);
+    int err = 0;
+    EXPECT_EQ(readAll(h, &lineNum, &err), std::vector<int>{11});
+    EXPECT_EQ(err, VQBE_SYS_CALL);
+    EXPECT_EQ(h->fp, nullptr);
+    EXPECT_EQ(vqb_getelogrec(h, &lineNum), nullptr);
+    EXPECT_EQ(vqberrno, VQBE_EOF);
+    free(h);
+    EXPECT_FALSE(log.has("old event file format"));
+}
+
+// The current file's first line and the lines before its offset: a read
+// that fails at the start, within the first line or while the lines are
+// counted is an error; a good first line and one of the old form are not.
+TEST(SeekCurrentFile, ReadErrorIsNoOldFormat) {
+    // "#10\n" and two lines before the offset, one after it.
+    const std::string text = "#10\nab\ncd\nef\n";
+    for (size_t failAt : {0, 2, 6}) {
+        FILE *fp = vqtest::failingStream(text, failAt);
+        int lineNum = 0;
+        EXPECT_EQ(eventSeekCurrentFile_(fp, "cur", &lineNum, LOG_ERR, "test", "%s: %s old"), -1) << failAt;
+        fclose(fp);
+    }
+    struct Case {
+        std::string text;
+        int lineNum;
+        long at;
+    } cases[] = {{text, 3, 10}, {"ab\ncd\n", 0, 0}};
+    for (Case &c : cases) {
+        FILE *fp = fmemopen(c.text.data(), c.text.size(), "r");
+        int lineNum = 0;
+        EXPECT_EQ(eventSeekCurrentFile_(fp, "cur", &lineNum, LOG_ERR, "test", "%s: %s old"), 0) << c.text;
+        EXPECT_EQ(lineNum, c.lineNum) << c.text;
+        EXPECT_EQ(ftell(fp), c.at) << c.text;
+        fclose(fp);
+    }
+}
+
 TEST_F(FileSet, AccountingFileTime) {
     const std::string empty = dir + "/empty", comments = dir + "/comments", mixed = dir + "/mixed";
     put(empty, "");
@@ -156,6 +242,8 @@ TEST_F(FileSet, AccountingFileTime) {
     EXPECT_EQ(vqb_getAcctFileTime(comments.c_str()), -1);
     EXPECT_EQ(vqb_getAcctFileTime(mixed.c_str()), 1700000000);
     EXPECT_EQ(vqb_getAcctFileTime((dir + "/none").c_str()), -1);
+    // A file every read of which fails (a directory opens, and its reads fail).
+    EXPECT_EQ(vqb_getAcctFileTime(dir.c_str()), -1);
     EXPECT_EQ(vqb_getAcctFileTime(nullptr), -1);
 }
 

@@ -193,6 +193,30 @@ TEST_F(History, WalkGoesOnPastAFileThatCannotBeOpened) {
     free(h);
 }
 
+// A current file whose first line cannot be read (a directory: it opens,
+// and every read of it fails) ends the walk with 54 once, as a file that
+// cannot be opened does; the walk does not read it from its start.
+TEST_F(History, WalkEndsAtACurrentFileThatCannotBeRead) {
+    ASSERT_EQ(unlink(events.c_str()), 0);
+    ASSERT_EQ(mkdir(events.c_str(), 0755), 0);
+    int lineNum = 0;
+    eventLogHandle *h = openAll(&lineNum);
+    ASSERT_NE(h, nullptr);
+    std::vector<std::string> got;
+    for (int calls = 0; calls < 40; calls++) {
+        eventRec *rec = vqbGetNextJobEvent(h, &lineNum, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (rec == nullptr && vqberrno == VQBE_EOF) break;
+        got.push_back(rec != nullptr ? "r" : "!" + std::to_string(vqberrno));
+    }
+    // The 25 jobs of file 3, the two job events of file 2, then the failure.
+    std::vector<std::string> want(27, "r");
+    want.push_back("!54");
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(h->curOpenFile, 0);
+    EXPECT_EQ(h->fp, nullptr);
+    free(h);
+}
+
 // A stream that fails within a line: 54, and the cut line is not read as a
 // bad record first.
 TEST_F(History, ReadErrorWithinALineIsAnError) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "batch/core/batch_errno.h"
 #include "batch/submit/req_build.h"
@@ -205,6 +206,55 @@ TEST_F(Restart, CorruptOrMissingLogsSendNothing) {
     EXPECT_EQ(vqb_submit(&rec.r, &reply), -1);
     EXPECT_EQ(vqberrno, VQBE_NO_CHKLOG);
     EXPECT_TRUE(sent().empty());
+}
+
+// The logged requeue exit values are checked as a submission's: values that
+// do not pass fail the restart with the checkpoint log's error and send
+// nothing; good ones travel in their checked form.
+TEST_F(Restart, LoggedRequeueValuesCheckedAsASubmission) {
+    start(answer(0, replyBody(135, 0, "night", ""), true));
+    struct Case {
+        const char *values;
+        const char *sent;  // null: the restart fails
+    } cases[] = {
+        {"3 4", "3 4"},           // the logged job's own
+        {"abc", nullptr},         // not an exit value
+        {"", nullptr},            // no value at all
+        {"EXCLUDE(x)", nullptr},  // an exclusion of a word
+        {"EXCLUDE(", nullptr},    // an exclusion left open
+        {"256", nullptr},         // beyond the exit values
+        {"-1", nullptr},          // a negative one
+        {"~", nullptr},           // a negation of nothing
+        {"0 255", "0 255"},       // a good one after refused ones
+    };
+    putenv(const_cast<char *>("QZPOST_QUIET=1"));
+    std::vector<std::string> wanted;  // the texts of the requests sent, in order
+    for (const Case &c : cases) {
+        std::string jobNew = kJobNew;
+        const size_t at = jobNew.find("\"3 4\"");
+        ASSERT_NE(at, std::string::npos);
+        jobNew.replace(at, 5, "\"" + std::string(c.values) + "\"");
+        Record rec;
+        restartOf(rec, checkpoint(jobNew + kJobStart));
+        submitReply reply{};
+        vqberrno = 0;
+        const int64_t cc = vqb_submit(&rec.r, &reply);
+        if (c.sent == nullptr) {
+            EXPECT_EQ(cc, -1) << c.values;
+            EXPECT_EQ(vqberrno, VQBE_NO_CHKLOG) << c.values;
+        } else {
+            EXPECT_EQ(cc, 135) << c.values << ": " << vqb_sysmsg();
+            wanted.push_back(c.sent);
+        }
+    }
+    const auto reqs = sent();
+    ASSERT_EQ(reqs.size(), wanted.size());
+    for (size_t i = 0; i < reqs.size(); i++) {
+        Sent s(reqs[i].bytes);
+        ASSERT_TRUE(s.ok);
+        EXPECT_STREQ(s.r.requeueEValues, wanted[i].c_str());
+        EXPECT_NE(s.r.options3 & SUB3_JOB_REQUEUE, 0);
+    }
 }
 
 TEST_F(Restart, UnreadableLogRefusedForTheUser) {

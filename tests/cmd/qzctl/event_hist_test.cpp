@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/cmd/qzctl/qzctl_harness.h"
+#include "tests/support/read_fault.h"
 
 namespace {
 
@@ -179,4 +180,77 @@ TEST(HistoryLibrary, PrivilegedRunReadsNoConfigurationTheInvokerNames) {
     env.set("VQD_ENVDIR", invoker.path());
     EXPECT_EQ(searchInChild(events, false), 0);
     EXPECT_EQ(searchInChild(events, true), 1);
+}
+
+namespace {
+
+// One search of `events` by searchEventFile with the chosen read failing
+// (0: none; the configuration's reads count too), its output captured.
+struct Search {
+    int result = 0;
+    int found = 0;
+    int reads = 0;
+    std::string out, err;
+};
+
+Search search(const std::string &events, int failAt) {
+    Search s;
+    std::string file = events;
+    char normal[] = "normal";
+    char *names[] = {normal, nullptr};
+    histFilter f{HIST_QUEUE, names, 0, 0, file.data(), 0};
+    vqtest::ReadFault fault(failAt);
+    {
+        vqtest::CaptureFd out(1), err(2);
+        s.result = searchEventFile(&f, &s.found);
+        s.out = out.text();
+        s.err = err.text();
+    }
+    s.reads = fault.calls();
+    return s;
+}
+
+}  // namespace
+
+// A read of the event file that fails, at its start or part-way, fails the
+// search: the records read before it have been shown, the failure is
+// reported, and no "No matching event found" notice follows.
+TEST(HistoryLibrary, ReadErrorFailsTheSearch) {
+    vqtest::TempDir site;
+    site.write("vqd.conf", "VQD_ENABLE_RUK=N\n");
+    vqtest::EnvGuard env;
+    env.set("VQD_ENVDIR", site.path());
+    // A log read in several pieces: about 600 KB of queue control records.
+    std::string log = "#version 10.1\n";
+    for (int i = 0; log.size() < (600u << 10); i++)
+        log += "\"QUEUE_CTRL\" \"10.1\" " + std::to_string(i) + " 2 \"normal\" 0 \"root\" \"\"\n";
+    const std::string events = site.write("vqb.events", log);
+    const std::string small =
+        site.write("small.events", "\"QUEUE_CTRL\" \"10.1\" 0 2 \"normal\" 0 \"root\" \"\"\n");
+
+    // The reads before the event file's: a small file takes one read.
+    const Search probe = search(small, 0);
+    ASSERT_EQ(probe.result, 0);
+    const int before = probe.reads - 1;
+    const Search whole = search(events, 0);
+    ASSERT_EQ(whole.result, 0);
+    ASSERT_EQ(whole.err, "");
+    ASSERT_GE(whole.reads - before, 3) << "the log is read in one piece";
+
+    const std::string failure = "File " + events + " at line 0: Input/output error\n";
+    const Search first = search(events, before + 1);
+    EXPECT_EQ(first.result, -1);
+    EXPECT_EQ(first.out, "");
+    EXPECT_EQ(first.err, failure);
+    const Search partWay = search(events, before + 2);
+    EXPECT_EQ(partWay.result, -1);
+    EXPECT_EQ(partWay.found, 1);
+    EXPECT_EQ(partWay.err, failure);
+    EXPECT_FALSE(partWay.out.empty());
+    EXPECT_LT(partWay.out.size(), whole.out.size());
+    EXPECT_EQ(whole.out.compare(0, partWay.out.size(), partWay.out), 0);
+    // Nothing read at all: a failure, not an empty history.
+    const Search nothing = search(small, before + 1);
+    EXPECT_EQ(nothing.result, -1);
+    EXPECT_EQ(nothing.err, "File " + small + " at line 0: Input/output error\n");
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/cmd/qzctl/admin_peer.h"
 
@@ -82,16 +83,22 @@ TEST(PerfmonProgram, ControlRequestsAndRefusals) {
     });
 }
 
-TEST(PerfmonProgram, ViewPrintsTheTwoTables) {
-    // Fourteen metrics; entry 10 is the descriptor metric (100 used of 1024).
+// A view reply of fourteen metrics; entry 10 is the descriptor metric with
+// the used and total texts given.
+std::string viewBody(const std::string &used, const std::string &total) {
     std::string body = xint(14) + xint(60) + xint(0) + xint(120);
     for (int i = 0; i < 14; i++) {
         if (i == 10)
-            body += metric("100", 5, 0, 0, 0, "1024");
+            body += metric(used, 5, 0, 0, 0, total);
         else
             body +=
                 metric("metric" + std::to_string(i), i, 2 * i, -i, 7, i < 11 ? "9" + std::to_string(i) : "-");
     }
+    return body;
+}
+
+// The view of viewBody with the given descriptor line.
+std::string viewOut(const std::string &fdLine) {
     std::string want =
         "Performance monitor start time:\tThu Jan  1 00:00:00 \n"
         "End time of last sample period:\tThu Jan  1 00:02:00 \n"
@@ -109,13 +116,63 @@ TEST(PerfmonProgram, ViewPrintsTheTwoTables) {
     }
     want += "\n" + kRule +
             "\nFile Descriptor Metrics                Free         Used                Total\n" + kRule +
-            "\n" + "HBD file descriptor usage               924          100                 1024\n";
+            "\n" + fdLine;
     want += "\n" + kRule + "\nScheduler Metrics                       Last     Max     Min     Avg\n" +
             kRule + "\n";
     want += "metric11                                 11      22     -11       7\n";
     want += "metric12                                 12      24     -12       7\n";
     want += "metric13                                 13      26     -13       7\n";
-    qzt::runCases({{"view", {"perfmon", "view"}, answer(121, 0, body), want, "", 0, {{121, ""}}}});
+    return want;
+}
+
+TEST(PerfmonProgram, ViewPrintsTheTwoTables) {
+    // 100 descriptors used of 1024.
+    qzt::runCases(
+        {{"view",
+          {"perfmon", "view"},
+          answer(121, 0, viewBody("100", "1024")),
+          viewOut("HBD file descriptor usage               924          100                 1024\n"),
+          "",
+          0,
+          {{121, ""}}}});
+}
+
+// The descriptor texts are the master's: the free count is their
+// difference only when both are counts within the 64-bit range and the used
+// one is not above the total; otherwise the free column shows "-".
+TEST(PerfmonProgram, ViewDescriptorFiguresOutOfRange) {
+    struct Fd {
+        const char *what, *used, *total, *line;
+    } cases[] = {
+        {"the 64-bit extremes", "0", "9223372036854775807",
+         "HBD file descriptor usage          9223372036854775807            0  9223372036854775807\n"},
+        {"all used", "1024", "1024",
+         "HBD file descriptor usage                 0         1024                 1024\n"},
+        {"a total of the lowest 64-bit value", "1", "-9223372036854775808",
+         "HBD file descriptor usage                 -            1 -9223372036854775808\n"},
+        {"a used count of the lowest 64-bit value", "-9223372036854775808", "1",
+         "HBD file descriptor usage                 - -9223372036854775808                    1\n"},
+        {"a total beyond the 64-bit range", "1", "9223372036854775808",
+         "HBD file descriptor usage                 -            1  9223372036854775808\n"},
+        {"more used than there are", "2048", "1024",
+         "HBD file descriptor usage                 -         2048                 1024\n"},
+        {"negative counts", "-5", "-1",
+         "HBD file descriptor usage                 -           -5                   -1\n"},
+        {"not numbers", "abc", "12x",
+         "HBD file descriptor usage                 -          abc                  12x\n"},
+        {"empty texts", "", "",
+         "HBD file descriptor usage                 -                                  \n"},
+    };
+    std::vector<qzt::Case> runs;
+    for (const Fd &c : cases)
+        runs.push_back({c.what,
+                        {"perfmon", "view"},
+                        answer(121, 0, viewBody(c.used, c.total)),
+                        viewOut(c.line),
+                        "",
+                        0,
+                        {{121, ""}}});
+    qzt::runCases(runs);
 }
 
 TEST(PerfmonProgram, ViewEdgeReplies) {
