@@ -45,16 +45,17 @@ bool_t decodeView(XDR *xdrs, void *body, VQDHeader *hdr) {
 
 std::string timeText(time_t t) { return i18n_ctime(vq_catd, 3, &t); }
 
-// The master's descriptor figures come as texts. The free count is shown
-// only when both are whole counts (digits within the 64-bit range) and the
-// used one is not above the total; otherwise its column holds "-", and the
-// two texts still show as they came.
+// The master's descriptor figures come as texts. The free count (total less
+// used, below 0 when the master counts more used than there are) is shown
+// only when both are whole counts (digits within the 64-bit range), so that
+// the difference always fits; otherwise its column holds "-", and the two
+// texts still show as they came.
 void printFdUsage(const char *used, const char *total) {
     static const char kLabel[] = "HBD file descriptor usage";
     const bool counts = islongint_(used) && islongint_(total);
     const int64_t u = counts ? atoi64_(used) : 0;
     const int64_t t = counts ? atoi64_(total) : 0;
-    if (counts && u <= t)
+    if (counts)
         printf("%-35s%8ld %12s %20s\n", kLabel, static_cast<long>(t - u), used, total);
     else
         printf("%-35s%8s %12s %20s\n", kLabel, "-", used, total);

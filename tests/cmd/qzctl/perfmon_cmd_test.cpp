@@ -138,8 +138,8 @@ TEST(PerfmonProgram, ViewPrintsTheTwoTables) {
 }
 
 // The descriptor texts are the master's: the free count is their
-// difference only when both are counts within the 64-bit range and the used
-// one is not above the total; otherwise the free column shows "-".
+// difference only when both are counts within the 64-bit range (below 0 when
+// more are used than there are); otherwise the free column shows "-".
 TEST(PerfmonProgram, ViewDescriptorFiguresOutOfRange) {
     struct Fd {
         const char *what, *used, *total, *line;
@@ -155,7 +155,9 @@ TEST(PerfmonProgram, ViewDescriptorFiguresOutOfRange) {
         {"a total beyond the 64-bit range", "1", "9223372036854775808",
          "HBD file descriptor usage                 -            1  9223372036854775808\n"},
         {"more used than there are", "2048", "1024",
-         "HBD file descriptor usage                 -         2048                 1024\n"},
+         "HBD file descriptor usage             -1024         2048                 1024\n"},
+        {"every count used of the largest total", "9223372036854775807", "0",
+         "HBD file descriptor usage          -9223372036854775807 9223372036854775807                    0\n"},
         {"negative counts", "-5", "-1",
          "HBD file descriptor usage                 -           -5                   -1\n"},
         {"not numbers", "abc", "12x",
