@@ -40,13 +40,25 @@ bool writtenScrambled(int type) {
 }
 
 // A scrambled part reads back as it was written: one word of one line (no
-// NUL, no white space) that unscrambles to the plain text.
+// NUL, no white space) that unscrambles to the plain text. A "~" comes back
+// as the blank it scrambles like, which leaves the record as it was inside
+// a quoted text only; outside one it would split a word of the record.
 bool readsBack(const std::string &scrambled, const std::string &plain, int key) {
     for (const char c : scrambled)
         if (c == '\0' || eventIsSpace_(static_cast<unsigned char>(c))) return false;
     std::string back = scrambled;
     decryptRecord(back.data(), key, static_cast<int>(back.size()));
-    return back == plain;
+    if (back.size() != plain.size()) return false;
+    bool quoted = false;  // a doubled quote inside a text leaves it quoted
+    for (size_t i = 0; i < plain.size(); i++) {
+        if (plain[i] == '"') quoted = !quoted;
+        if (plain[i] == '~' && quoted) {
+            if (back[i] != ' ') return false;
+        } else if (back[i] != plain[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int fail(int err) {
@@ -123,7 +135,8 @@ int vqb_puteventrec_encrypt(FILE *fp, eventRec *rec) {
     encryptRecord(body.data(), static_cast<int>(rec->eventTime));
     // Bytes above 127 can scramble into a line end, NUL or blank, which
     // would split the line or its two words, and into bytes that do not
-    // unscramble to what they were: such a record cannot be written
+    // unscramble to what they were; a "~" outside a quoted text would come
+    // back as a blank between two words: such a record cannot be written
     // scrambled (the caller may write it plain).
     if (!readsBack(scrambledHead, head, internalKey) ||
         !readsBack(body, plainBody, static_cast<int>(rec->eventTime))) {

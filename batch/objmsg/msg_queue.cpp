@@ -647,10 +647,9 @@ int xdrsize_QueueInfoReply(const queueInfoReply *reply) {
     for (int32_t i = 0; reply->queues != nullptr && i < reply->numQueues; i++) {
         const queueInfoEnt *e = &reply->queues[i];
         size += 1032 + 8 * nIdx;
+        // Every text the encoder writes (the host text stays off the wire).
         for (auto m : kTexts) {
-            if (m == &Q::slotPool || m == &Q::serviceInstancePreemption || m == &Q::queueGroup ||
-                m == &Q::hostsText)
-                continue;
+            if (m == &Q::hostsText) continue;
             size += exactText(e->*m);
         }
         for (int32_t j = 0; e->shareAccts != nullptr && j < e->numShareAccts; j++)

@@ -89,7 +89,8 @@ int translatePost80_queueParamsToPKVPs(const queueInfoEnt *ent, PKVPs *list, int
 // fails.
 int xdrsize_postVQD80_queueInfoEnt(const queueInfoEnt *ent);
 
-// A bound of the encoded reply (see the reply's field table); 0 for null.
+// A bound of the encoded reply (see the reply's field table), never below
+// the bytes xdr_queueInfoReply writes for it; 0 for null.
 int xdrsize_QueueInfoReply(const queueInfoReply *reply);
 
 // Releases the queue reply's library storage. For clean-up and tests.

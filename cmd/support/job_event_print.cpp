@@ -31,6 +31,11 @@ const int kExceptOverrun = 0x2, kExceptUnderrun = 0x4, kExceptIdle = 0x80;
 // Attachment state of an external message that has one.
 const int kMsgAttached = 2;
 const size_t kMsgWidth = 35;
+// Message slots that get a placeholder row when no message is posted in
+// them. The master streams one entry per posted message with its own slot,
+// and a site may allow slots up to the largest int: a table of dashes stops
+// here, while every posted message still prints its row.
+const long long kMsgPlaceholderSlots = 1024;
 const size_t kHostWidth = 19;
 
 std::string msg8(int num, const char *text) { return jdMsg(8, num, text); }
@@ -200,14 +205,13 @@ void prtExternalMsgs(jobInfoEnt *job) {
     printf("\n");
     const bool longList =
         osInvokerEnv_("VQB_LONG_MSGLIST") != nullptr || vqbParams[BP_VQB_LONG_MSGLIST].paramValue != nullptr;
-    // Placeholder rows stand for the indices without a message below the
-    // record's message count: an index the master sends, however large,
-    // adds no more rows than the record holds messages.
+    // A placeholder row stands for each slot without a message below the
+    // next posted one, up to kMsgPlaceholderSlots.
     long long next = 0;
     for (int k = 0; k < job->numExternalMsg && job->externalMsg != nullptr; k++) {
         const jobExternalMsgReply *m = job->externalMsg[k];
         if (m == nullptr) continue;
-        const long long upTo = std::min<long long>(m->msgIdx, job->numExternalMsg);
+        const long long upTo = std::min<long long>(m->msgIdx, kMsgPlaceholderSlots);
         for (; next < upTo; next++)
             printf(" %-6lld %-10s %-14s %-35s %-10s\n", next, "    -", "       -", "                 -",
                    "    -");

@@ -34,7 +34,9 @@ void prtMemoryUtilization(jobInfoEnt *job, int mode);
 // began, on standard output.
 void prtExceptionStatus(jobInfoEnt *job);
 
-// The external message table, on standard output.
+// The external message table, on standard output: the entries in array
+// order, each after a placeholder row for every slot without a message
+// between it and the entry before it (slots from 1024 on get none).
 void prtExternalMsgs(jobInfoEnt *job);
 
 // The RESOURCE REQUIREMENT DETAILS section.

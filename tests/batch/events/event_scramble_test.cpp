@@ -118,16 +118,29 @@ TEST(Scrambler, WriterRefusalsAndPlainCopy) {
 
 // Texts above 127 can scramble into a line end, a tab, NUL or a blank:
 // such a record is refused with 54 and nothing written, and written plain
-// instead it reads back; every record is one line the walk reads.
+// instead it reads back; every record is one line the walk reads. A "~"
+// scrambles like a blank and comes back as one: a record of printable
+// characters with "~" is always written scrambled.
 TEST(Scrambler, TextsAboveAsciiAreWrittenOneLineOrRefused) {
-    const char *const texts[] = {"München 14", "naïve café", "Größe ±5 µs", "日本語のメッセージ", "Ωmega → ∞",
-                                 "\xff\xfe\x80\x81", "plain ascii"};
+    struct Text {
+        const char *msg;
+        bool printable;  // blank to "~" only: never refused
+    } const texts[] = {
+        {"München 14", false},  {"naïve café", false},
+        {"Größe ±5 µs", false}, {"日本語のメッセージ", false},
+        {"Ωmega → ∞", false},   {"\xff\xfe\x80\x81", false},
+        {"plain ascii", true},  {"cd ~/src && make", true},
+        {"~/out", true},        {"~}~", true},
+        {"café ~/x", false},
+    };
+    const int numTexts = sizeof texts / sizeof texts[0];
     FILE *fp = tmpfile();
     ASSERT_NE(fp, nullptr);
     std::vector<std::string> sent;
     int refused = 0, scrambled = 0;
     for (int i = 0; i < 200; i++) {
-        std::string msg = std::string(texts[i % 7]) + " " + std::to_string(i);
+        const Text &t = texts[i % numTexts];
+        std::string msg = std::string(t.msg) + " " + std::to_string(i);
         char src[] = "s", dest[] = "d";
         eventRec rec{};
         strcpy(rec.version, "9.11");
@@ -137,7 +150,10 @@ TEST(Scrambler, TextsAboveAsciiAreWrittenOneLineOrRefused) {
         const long before = ftell(fp);
         if (vqb_puteventrec_encrypt(fp, &rec) == 0) {
             scrambled++;
+            EXPECT_NE(std::string(evlogdEventBuf).find(msg), std::string::npos);  // the plain copy keeps "~"
+            std::replace(msg.begin(), msg.end(), '~', ' ');
         } else {
+            EXPECT_FALSE(t.printable) << msg;
             EXPECT_EQ(vqberrno, 54) << msg;
             EXPECT_EQ(ftell(fp), before) << msg;  // nothing written
             refused++;
@@ -159,6 +175,85 @@ TEST(Scrambler, TextsAboveAsciiAreWrittenOneLineOrRefused) {
     EXPECT_EQ(vqberrno, 47) << vqbEventErrMsg;
     EXPECT_EQ(got, sent);
     fclose(fp);
+}
+
+// Records with "~" in their quoted texts go out scrambled and the walk
+// reads them back with each "~" a blank, all else as written; the plain
+// copy keeps the "~". A "~" in an unquoted word (a host of the usage list)
+// would come back as two words: that record is refused, nothing written,
+// and written plain it reads back whole.
+TEST(Scrambler, TildesComeBackAsBlanksThroughTheWalk) {
+    const std::string h = " \"9.11\" 1700000000";
+    const std::string lines[] = {
+        "\"JOB_MSG\"" + h + " 1001 4321 5 1 \"from\" \"to\" \"cd ~/src && make\" 3",
+        "\"JOB_MSG\"" + h + " 1001 4321 6 1 \"~\" \"to\" \"~\" 3",
+        "\"JOB_MSG\"" + h + " 1001 4321 7 1 \"from\" \"to\" \"a \"\"~}\"\" ~~\" 3",
+        "\"JOB_EXECUTE\"" + h +
+            " 4321 1001 555 \"~/w\" \"~\" \"user1\" 556 3 \"info\" 3600 \"mem=10\" 2 100 \"src\""
+            " 4294967297 \"dst\" 8589934593 \"~/out\" 9",
+    };
+    std::string unquoted;
+    for (const std::string &line : evtest::newestLines())
+        if (line.rfind("\"JOB_STATUS\"", 0) == 0) unquoted = line;
+    const size_t host = unquoted.find(" hostA ");
+    ASSERT_NE(host, std::string::npos);
+    unquoted.replace(host, 7, " host~A ");
+    FILE *fp = tmpfile();
+    ASSERT_NE(fp, nullptr);
+    for (const std::string &line : lines) {
+        evtest::Parsed p(line);
+        ASSERT_EQ(p.rc, 0) << line;
+        ASSERT_EQ(vqb_puteventrec_encrypt(fp, &p.rec), 0) << line << " " << vqberrno;
+        EXPECT_EQ(std::string(evlogdEventBuf), line);
+    }
+    {
+        evtest::Parsed p(unquoted);
+        ASSERT_EQ(p.rc, 0) << unquoted;
+        const long before = ftell(fp);
+        EXPECT_EQ(vqb_puteventrec_encrypt(fp, &p.rec), -1);
+        EXPECT_EQ(vqberrno, 54);
+        EXPECT_EQ(ftell(fp), before);
+        ASSERT_EQ(vqb_puteventrec(fp, &p.rec), 0);
+    }
+    rewind(fp);
+    int lineNum = 0;
+    for (const std::string &line : lines) {
+        eventRec *rec = vqbGetNextJobRecFromFile(fp, &lineNum, 0, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(rec, nullptr) << line << " " << vqberrno << " " << vqbEventErrMsg;
+        std::string blanked = line;
+        std::replace(blanked.begin(), blanked.end(), '~', ' ');
+        int rc = 0;
+        EXPECT_EQ(capture(rec, vqb_puteventrec, &rc), blanked + "\n");
+    }
+    eventRec *rec = vqbGetNextJobRecFromFile(fp, &lineNum, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(rec, nullptr) << vqberrno << " " << vqbEventErrMsg;
+    int rc = 0;
+    EXPECT_EQ(capture(rec, vqb_puteventrec, &rc), unquoted + "\n");
+    EXPECT_EQ(vqbGetNextJobRecFromFile(fp, &lineNum, 0, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(vqberrno, 47);
+    fclose(fp);
+}
+
+// A QUEUE_CTRL record whose message is "~}", byte for byte: the head
+// "\"9.11\" 1700000000" under the head key, the body
+// "\"QUEUE_CTRL\" 2 \"normal\" 0 \"root\" \"~}\"" under its TIME, worked from
+// the scrambler's steps.
+TEST(Scrambler, TildeFieldWrittenByteForByte) {
+    ASSERT_EQ(internalKey, 76543);
+    evtest::Parsed p("\"QUEUE_CTRL\" \"9.11\" 1700000000 2 \"normal\" 0 \"root\" \"~}\"");
+    ASSERT_EQ(p.rc, 0);
+    int rc = 0;
+    const std::string out = capture(&p.rec, vqb_puteventrec_encrypt, &rc);
+    ASSERT_EQ(rc, 0) << vqberrno;
+    EXPECT_EQ(out, R"x(_Un|/@BBSjz,<L\l|. yL#H}D%H|P|~~224$sgV9'))99;/~oeggiihj)x"
+                   "\n");
+    std::string text = out.substr(0, out.size() - 1);
+    char *pos = text.data();
+    eventRec back{};
+    ASSERT_EQ(decryptLine(&pos, &back), 1);
+    ASSERT_EQ(readEventRecord(pos, &back), 0) << vqbEventErrMsg;
+    EXPECT_STREQ(back.eventLog.queueCtrlLog.message, " }");
+    freeLogRec(&back);
 }
 
 TEST(Scrambler, LineRefusals) {

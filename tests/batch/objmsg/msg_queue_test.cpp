@@ -224,6 +224,38 @@ TEST_F(QueueReply, EncodesTheFieldTable) {
     EXPECT_EQ(withBlock.bytes.size(), out.bytes.size() + 2 * (4 + 4 + 20 + 8));
 }
 
+// The size routine counts every text the encoder writes: long texts in
+// SLOT_POOL, SERVICE_INSTANCE_PREEMPTION and QUEUE_GROUP, one at a time and
+// together, never make the encoded reply larger than the size.
+TEST_F(QueueReply, SizeCoversTheLongTexts) {
+    using Q = queueInfoEnt;
+    const std::vector<std::vector<char *Q::*>> cases = {
+        {},
+        {&Q::slotPool},
+        {&Q::serviceInstancePreemption},
+        {&Q::queueGroup},
+        {&Q::slotPool, &Q::serviceInstancePreemption, &Q::queueGroup},
+    };
+    for (const auto &rows : cases) {
+        queueInfoReply r{};
+        ASSERT_TRUE(decodeReply(reply({QueueSpec{}}, 2).b, headerOf(27, 0), &r));
+        queueInfoEnt &e = r.queues[0];
+        std::vector<std::string> texts(rows.size(), std::string(3000, 'x'));
+        std::vector<char *> kept;
+        for (size_t i = 0; i < rows.size(); i++) {
+            kept.push_back(e.*rows[i]);
+            e.*rows[i] = texts[i].data();
+        }
+        VQDHeader h = headerOf(27, 0);
+        vqtest::Encoded out = vqtest::encode([&](XDR *x) { return xdr_queueInfoReply(x, &r, &h); }, 1 << 16);
+        const int size = xdrsize_QueueInfoReply(&r);
+        for (size_t i = 0; i < rows.size(); i++) e.*rows[i] = kept[i];
+        ASSERT_TRUE(out.ok) << rows.size();
+        EXPECT_GE(out.bytes.size(), 3004 * rows.size());
+        EXPECT_GE(size, static_cast<int>(out.bytes.size())) << rows.size();
+    }
+}
+
 TEST_F(QueueReply, ConvertsTheNewerFields) {
     queueInfoEnt e{};
     e.fwdPendJobFactor = 1.5f;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -80,29 +81,59 @@ TEST(JobExternalMessages, PlaceholdersAndLongDescriptions) {
               head + p0 + p1 + row + std::string(34, ' ') + "56789" + std::string(30, ' ') + " \n");
 }
 
-// A message index far beyond the record's messages adds no more placeholder
-// rows than the record holds messages.
-TEST(JobExternalMessages, PlaceholdersBoundedByTheRecord) {
+// The master streams one entry per posted message with its own slot: every
+// slot without a message below the next entry gets a placeholder row,
+// whatever the entry count, and a hostile slot gets placeholders only for
+// slots below 1024.
+TEST(JobExternalMessages, PlaceholderRowsForEveryEmptySlot) {
     const std::string head =
         " MSG_ID FROM       POST_TIME      MESSAGE                             ATTACHMENT \n";
-    const std::string dash0 = " 0      " + std::string("    -      ") + "       -       " +
-                              "                 -                  " + "    -     \n";
-    const std::string dash1 = " 1" + dash0.substr(2);
-    // The smaller index first: a display without the bound stops at it.
-    for (int idx : {100000, 2147483647}) {
-        JobRecord r;
-        jobExternalMsgReply m{};
-        m.msgIdx = idx;
-        m.desc = r.s("hello");
-        m.userName = r.s("bob");
-        m.postTime = 60;
-        jobExternalMsgReply *list[2] = {nullptr, &m};
-        r.job.externalMsg = list;
-        r.job.numExternalMsg = 2;
-        char row[128];
-        snprintf(row, sizeof row, " %-6d %-10.10s %-14.14s %-35.35s %-10s\n", idx, "bob", "Jan  1 00:01",
+    auto dashes = [](int from, int to) {
+        std::string rows;
+        for (int i = from; i < to; i++) {
+            char row[128];
+            snprintf(row, sizeof row, " %-6d %-10s %-14s %-35s %-10s\n", i, "    -", "       -",
+                     "                 -", "    -");
+            rows += row;
+        }
+        return rows;
+    };
+    auto row = [](int idx) {
+        char text[128];
+        snprintf(text, sizeof text, " %-6d %-10.10s %-14.14s %-35.35s %-10s\n", idx, "bob", "Jan  1 00:01",
                  "hello", "    N");
-        ASSERT_EQ(out([&] { prtExternalMsgs(&r.job); }), head + dash0 + dash1 + row) << idx;
+        return std::string(text);
+    };
+    struct Case {
+        std::vector<int> slots;  // -1: a null entry
+        std::string table;
+    } const cases[] = {
+        {{2}, dashes(0, 2) + row(2)},
+        {{0, 3}, row(0) + dashes(1, 3) + row(3)},
+        {{-1, 2}, dashes(0, 2) + row(2)},
+        {{1, 2, 5}, dashes(0, 1) + row(1) + row(2) + dashes(3, 5) + row(5)},
+        {{4, 1}, dashes(0, 4) + row(4) + row(1)},  // a lower slot after a higher one adds none
+        {{1023}, dashes(0, 1023) + row(1023)},
+        {{1024}, dashes(0, 1024) + row(1024)},
+        {{2000000000}, dashes(0, 1024) + row(2000000000)},
+        {{2147483647, 3}, dashes(0, 1024) + row(2147483647) + row(3)},
+        {{3, 2000000000, 2000000002},
+         dashes(0, 3) + row(3) + dashes(4, 1024) + row(2000000000) + row(2000000002)},
+    };
+    for (const Case &c : cases) {
+        JobRecord r;
+        std::vector<jobExternalMsgReply> msgs(c.slots.size());
+        std::vector<jobExternalMsgReply *> list;
+        for (size_t k = 0; k < c.slots.size(); k++) {
+            msgs[k].msgIdx = c.slots[k];
+            msgs[k].desc = r.s("hello");
+            msgs[k].userName = r.s("bob");
+            msgs[k].postTime = 60;
+            list.push_back(c.slots[k] < 0 ? nullptr : &msgs[k]);
+        }
+        r.job.externalMsg = list.data();
+        r.job.numExternalMsg = static_cast<int>(list.size());
+        EXPECT_EQ(out([&] { prtExternalMsgs(&r.job); }), head + c.table) << ::testing::PrintToString(c.slots);
     }
 }
 
