@@ -77,6 +77,29 @@ bool readFaultInjected() {
     return true;
 }
 
+// The byte-order mark that some editors write at the start of a text file
+// (UTF-8's EF BB BF). The readers read a file that begins with it as the
+// same file without it: the mark is passed over where a file's offset 0 is
+// read, never elsewhere, and only whole (EF BB followed by another byte is
+// data). It must lie whole in the bytes of the read that takes offset 0; a
+// read buffer of fewer than three bytes (an unbuffered stream, a handle
+// opened with such a buffer) therefore gives it as data.
+constexpr size_t kMarkSize = 3;
+
+bool startsWithMark(const char *p, size_t n) {
+    return n >= kMarkSize && static_cast<unsigned char>(p[0]) == 0xEF &&
+           static_cast<unsigned char>(p[1]) == 0xBB && static_cast<unsigned char>(p[2]) == 0xBF;
+}
+
+// True when the next read of the descriptor takes the file's offset 0 (a
+// descriptor without a position never does); errno is kept.
+bool readsFileStart(int fd) {
+    const int saved = errno;
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    errno = saved;
+    return at == 0;
+}
+
 // One read() of a descriptor into buf, restarted after a signal; the test
 // hook may fail it.
 ssize_t readBlock(int fd, void *buf, size_t size) {
@@ -406,6 +429,20 @@ struct StreamSource {
 
     int fill() {
         commit();
+        const bool fileStart = osStreamAtFileStart_(fp);
+        int rc = take();
+        if (rc == 0 && fileStart && startsWithMark(p, static_cast<size_t>(end - p))) {
+            p += kMarkSize;
+            if (p == end) {
+                rc = take();
+            }
+        }
+        return rc;
+    }
+
+    // The buffered bytes, refilling the buffer when it is used up.
+    int take() {
+        commit();
         p = end = nullptr;
         const char *start;
         size_t n = osStreamBuffered_(fp, &start);
@@ -473,7 +510,8 @@ struct FdSource {
     int fill() {
         LineReaderState &s = g_lr;
         commit();
-        if (s.getc2Pos >= s.getc2Fill) {
+        while (s.getc2Pos >= s.getc2Fill) {
+            const bool fileStart = readsFileStart(fileno(fp));
             ssize_t n = readBlock(fileno(fp), s.getc2Buf, sizeof s.getc2Buf);
             if (n < 1) {
                 s.getc2Pos = 0;
@@ -485,7 +523,10 @@ struct FdSource {
                 return kEndOfInput;
             }
             s.getc2Fill = static_cast<int>(n);
-            s.getc2Pos = 0;
+            s.getc2Pos = fileStart && startsWithMark(reinterpret_cast<const char *>(s.getc2Buf),
+                                                     static_cast<size_t>(n))
+                             ? static_cast<int>(kMarkSize)
+                             : 0;
         }
         p = reinterpret_cast<const char *>(s.getc2Buf) + s.getc2Pos;
         end = reinterpret_cast<const char *>(s.getc2Buf) + s.getc2Fill;
@@ -500,21 +541,35 @@ struct FdSource {
 };
 
 // Refills a handle's used-up read buffer: 1 when bytes came, 0 at the end of
-// the file, -1 on a read error (the stream is then marked failed).
+// the file, -1 on a read error (the stream is then marked failed). A mark at
+// the file's start is passed over and counts as delivered (the byte limit
+// counts the file's bytes); a mark the limit cuts is data.
 int refillHandle(fileHandler *h) {
-    ssize_t n = readBlock(fileno(h->fp), h->buf, static_cast<size_t>(h->bufSize));
-    if (n < 1) {
-        h->fill = 0;
-        h->pos = 0;
-        if (n < 0) {
-            osStreamSetError_(h->fp);
-            return -1;
+    for (;;) {
+        // Nothing delivered of a handle that began at offset 0: this read
+        // takes the file's start.
+        const bool fileStart = h->startOffset <= 0 && h->delivered == 0;
+        ssize_t n = readBlock(fileno(h->fp), h->buf, static_cast<size_t>(h->bufSize));
+        if (n < 1) {
+            h->fill = 0;
+            h->pos = 0;
+            if (n < 0) {
+                osStreamSetError_(h->fp);
+                return -1;
+            }
+            return 0;
         }
-        return 0;
+        h->fill = static_cast<int32_t>(n);
+        h->pos = 0;
+        if (fileStart && startsWithMark(h->buf, static_cast<size_t>(n)) &&
+            (h->byteLimit <= 0 || h->byteLimit >= static_cast<int64_t>(kMarkSize))) {
+            h->pos = static_cast<int32_t>(kMarkSize);
+            h->delivered = static_cast<int64_t>(kMarkSize);
+        }
+        if (h->pos < h->fill) {
+            return 1;
+        }
     }
-    h->fill = static_cast<int32_t>(n);
-    h->pos = 0;
-    return 1;
 }
 
 // A file handle: its read buffer, offered up to the byte limit.

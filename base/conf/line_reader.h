@@ -43,6 +43,14 @@
 // call on a failed stream returns NULL with vqerrno 80 at once, so a reader
 // made of several loops over one stream sees the failure wherever it is and
 // can tell it from the end of the file with ferror() when it is done.
+//
+// A file saved with a UTF-8 byte-order mark (EF BB BF at its offset 0) is
+// read as the same file without it: the stream, descriptor and handle
+// readers pass over the mark where they read the file's first bytes (also
+// after a rewind), so that no line, raw copy or byte of _getc3 holds it. A
+// mark anywhere else, and an incomplete one, is data. The mark must come
+// whole with the read of offset 0: a read buffer of fewer than three bytes
+// gives it as data. A text in memory keeps whatever it begins with.
 // ---------------------------------------------------------------------------
 
 // Next logical line of a stream. When wantRaw is non-zero, *rawOut is set to
@@ -119,7 +127,7 @@ struct fileHandler {
     int32_t fill;          // number of valid bytes in buf
     int64_t startOffset;   // byte offset at which reading began
     int64_t byteLimit;     // bytes the handle delivers in all; 0 or less: no limit
-    int64_t delivered;     // bytes delivered so far
+    int64_t delivered;     // bytes delivered so far (a byte-order mark passed over counts)
     char *line;            // line buffer of _getNextLine3_, NULL until first used
     int32_t lineSize;      // its size in bytes
 };

@@ -645,25 +645,27 @@ int readHostsFileLine(FILE *fp, char *line, char **addr, char **names, int maxNa
         char *hash = static_cast<char *>(memchr(line, '#', n));
         if (hash != nullptr) {
             *hash = '\0';
-        } else if (firstDropped != EOF && firstDropped != ' ' && firstDropped != '\t' &&
-                   firstDropped != '#' && strnlen(line, n) == n) {
+        } else if (firstDropped != EOF && !isSpace(static_cast<char>(firstDropped)) && firstDropped != '#' &&
+                   strnlen(line, n) == n) {
             // A word the cut goes through is only the start of a name: it
             // names no host.
-            while (n > 0 && line[n - 1] != ' ' && line[n - 1] != '\t') line[--n] = '\0';
+            while (n > 0 && !isSpace(line[n - 1])) line[--n] = '\0';
         }
-        // Fields at blanks and tabs.
+        // Fields at every white-space byte, as the line reader splits them:
+        // a file with CRLF line ends gives no name ending in a carriage
+        // return.
         int count = 0;
         char *first = nullptr;
         char *p = line;
         for (;;) {
-            while (*p == ' ' || *p == '\t') *p++ = '\0';
+            while (isSpace(*p)) *p++ = '\0';
             if (*p == '\0') break;
             if (first == nullptr) {
                 first = p;
             } else if (count < maxNames) {
                 names[count++] = p;
             }
-            while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
+            while (*p != '\0' && !isSpace(*p)) ++p;
         }
         if (first == nullptr) {
             if (c == EOF) return 0;

@@ -68,14 +68,14 @@ char *my_getNextWordSet(const char **cursor, const char *separators);
 // ---- The hosts file ----
 
 // Reads the next line of a hosts file (or of the registered-hosts file):
-// everything from '#' on dropped, fields split at blanks and tabs, at most
+// everything from '#' on dropped, fields split at every white-space byte
+// (blank, tab, carriage return, vertical tab, form feed), at most
 // NS_HOSTS_LINE_MAX characters of a line read (the rest of a longer line is
 // dropped, and so is a word that the cut goes through). Returns 1 when a line
-// was read into the outputs (addr points at the first
-// field, names at the further ones, all inside the caller's line buffer of
-// NS_HOSTS_LINE_MAX + 1 bytes), 0 at the end of the stream, -1 when a read
-// fails (errno tells why; the outputs are not set). Lines without fields are
-// passed over.
+// was read into the outputs (addr points at the first field, names at the
+// further ones, all inside the caller's line buffer of NS_HOSTS_LINE_MAX + 1
+// bytes), 0 at the end of the stream, -1 when a read fails (errno tells why;
+// the outputs are not set). Lines without fields are passed over.
 int readHostsFileLine(FILE *fp, char *line, char **addr, char **names, int maxNames,
                       int *nNames);
 

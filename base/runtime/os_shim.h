@@ -5,6 +5,7 @@
 // line reader uses it.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 
@@ -157,6 +158,21 @@ inline size_t osStreamBuffered_(FILE *fp, const char **start) {
 // Marks the first n buffered bytes as read (n at most what
 // osStreamBuffered_ gave).
 inline void osStreamSkip_(FILE *fp, size_t n) { fp->_IO_read_ptr += n; }
+
+// True when the next byte the stream gives is the first byte of its file:
+// nothing of its buffer has been taken (it has not read yet, or was just
+// positioned) and its position is 0. A stream without a position (a pipe)
+// is never at its start. Asks the position only in the first case; errno
+// is kept.
+inline bool osStreamAtFileStart_(FILE *fp) {
+    if (fp->_IO_read_ptr != fp->_IO_read_base) {
+        return false;
+    }
+    const int saved = errno;
+    const off_t at = ftello(fp);
+    errno = saved;
+    return at == 0;
+}
 
 // Gives a stream that has not read yet a buffer sized to its file, in place
 // of the one of a file-system block that the C library would allocate at

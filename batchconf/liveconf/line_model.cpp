@@ -241,6 +241,10 @@ int LiC_readFileByConf(int fileId, struct confHandle *conf, struct confNode *nod
         LiC_setPersistFail(1, path);
         return -1;
     }
+    // A byte-order mark is no part of the first line, as the readers read
+    // it: the file keeps it aside, for the writer.
+    const bool marked = LiC_takeByteOrderMark(bytes);
+    if (fileLineEntry *file = LiC_getFileLineListEntry(fileId)) file->byteOrderMark = marked ? 1 : 0;
     std::vector<std::string> physical = LiC_splitPhysicalLines(bytes);
     bytes.clear();
     bytes.shrink_to_fit();

@@ -42,6 +42,10 @@ struct fileLineEntry : listEntry {
     int fileId;
     struct namedList *lineList;  // top-level lineEntry (kinds 0, 1, 2), owned
     int timebaseFlag;
+    // 1 when the file was read beginning with a byte-order mark: the readers
+    // read it as not there, no line of the model holds it, and the writer
+    // puts it back in front of the first line.
+    int byteOrderMark;
 };
 
 struct operationEntry : listEntry {

@@ -60,6 +60,17 @@ void walk(namedList *list, void (*each)(listEntry *, FILE *), FILE *out) {
     for (listEntry *p = list->forw; p != list; p = p->forw) each(p, out);
 }
 
+// True when the list is the line list of a file that began with a
+// byte-order mark.
+bool beganWithMark(const namedList *list) {
+    namedList *files = LiC_Psis_confMappingFile ? LiC_Psis_confMappingFile->listOfLineList : nullptr;
+    for (listEntry *p = files ? files->forw : nullptr; p && p != files; p = p->forw) {
+        auto *f = static_cast<fileLineEntry *>(p);
+        if (f->lineList == list) return f->byteOrderMark != 0;
+    }
+    return false;
+}
+
 void lineEach(listEntry *p, FILE *out) { LiC_displayLineEntry(static_cast<lineEntry *>(p), out); }
 
 void infoEach(listEntry *p, FILE *out) {
@@ -187,6 +198,9 @@ int LiC_writeLineList(struct namedList *list, FILE *out) {
     if (!list || !out) return -1;
     LiC_Psis_writeFailed = 0;
     openLine = false;
+    if (beganWithMark(list) &&
+        LiC_Psis_fwrite(LiC_byteOrderMark, 1, sizeof LiC_byteOrderMark, out) != sizeof LiC_byteOrderMark)
+        LiC_Psis_writeFailed = 1;
     walk(list, lineEach, out);
     openLine = false;
     return LiC_Psis_writeFailed ? -1 : 0;

@@ -30,9 +30,9 @@ void LiC_displayItemTable(struct hashTable *table);
 void LiC_displayFileLineList(int fileId);
 // Writes a file's whole model; 0, or -1 when the file is not registered or
 // a write fell short. Lines the model holds as they were read are written
-// with the file's own bytes.
+// with the file's own bytes, after the byte-order mark the file began with.
 int LiC_writeFileLineList(int fileId, FILE *out);
-// The same for a file's line list.
+// The same for a file's line list (the mark when the list is a file's).
 int LiC_writeLineList(struct namedList *list, FILE *out);
 
 void LiC_freeOrgLineList(void *entry);

@@ -51,6 +51,15 @@ int LiC_readWholeFile(const char *path, std::string &out) {
     return 0;
 }
 
+const char LiC_byteOrderMark[3] = {'\xEF', '\xBB', '\xBF'};
+
+bool LiC_takeByteOrderMark(std::string &bytes) {
+    if (bytes.compare(0, sizeof LiC_byteOrderMark, LiC_byteOrderMark, sizeof LiC_byteOrderMark) != 0)
+        return false;
+    bytes.erase(0, sizeof LiC_byteOrderMark);
+    return true;
+}
+
 std::vector<std::string> LiC_splitPhysicalLines(const std::string &bytes) {
     std::vector<std::string> lines;
     size_t start = 0;

@@ -28,6 +28,13 @@ extern ssize_t (*LiC_Psis_read)(int fd, void *buf, size_t count);
 // fails (errno kept), with out left empty.
 int LiC_readWholeFile(const char *path, std::string &out);
 
+// The UTF-8 byte-order mark a file may begin with, which the line readers
+// pass over at a file's start.
+extern const char LiC_byteOrderMark[3];
+
+// Removes the mark from the front of a file's bytes; true when it was there.
+bool LiC_takeByteOrderMark(std::string &bytes);
+
 // Splits a file's bytes into physical lines, each with its newline (the last
 // one without, when the file does not end in one).
 std::vector<std::string> LiC_splitPhysicalLines(const std::string &bytes);

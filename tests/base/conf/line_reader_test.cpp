@@ -430,6 +430,134 @@ TEST(LineReaderLines, SubNewLineRemovesEveryNewline) {
 }
 
 // ---------------------------------------------------------------------------
+// A byte-order mark at the start of a file
+// ---------------------------------------------------------------------------
+
+const std::string kMark = "\xEF\xBB\xBF";
+const std::string kHalfMark = "\xEF\xBB";
+const std::string kMarkTail = "\xBB\xBF";
+
+std::string lineText(const char *line) { return line != nullptr ? line : "<null>"; }
+
+// Every file reader reads a file saved with the mark as the file without it;
+// a mark that does not start the file, or an incomplete one, is data.
+TEST(LineReaderMark, FileStartMarkIsPassedOver) {
+    const struct {
+        const char *name;
+        std::string input;
+        Lines lines;
+        int newlines;
+    } cases[] = {
+        {"MarkThenKey", kMark + "VQD_CONFDIR=/etc/vq\nB=1\n", {"VQD_CONFDIR=/etc/vq", "B=1"}, 2},
+        {"MarkThenSection",
+         kMark + "Begin ClusterAdmins\r\nADMINISTRATORS = a\r\n",
+         {"Begin ClusterAdmins", "ADMINISTRATORS = a"},
+         2},
+        {"MarkThenComment", kMark + "# note\nA\n", {"", "A"}, 2},
+        {"MarkThenBlankLine", kMark + " \t\nA", {" ", "A"}, 1},
+        {"MarkThenLongQuotedLine",
+         kMark + "LIST=\"" + std::string(40, 'h') + " # x\" # c\n",
+         {"LIST=\"" + std::string(40, 'h') + " # x\""},
+         1},
+        {"MarkAlone", kMark, {}, 0},
+        {"MarkThenNewline", kMark + "\n", {""}, 1},
+        {"MarkOnALaterLine", "A\n" + kMark + "B\n", {"A", kMark + "B"}, 2},
+        {"SecondMarkIsData", kMark + kMark + "A\n", {kMark + "A"}, 1},
+        {"IncompleteMarkIsData", kHalfMark + "A=1\n", {kHalfMark + "A=1"}, 1},
+        {"IncompleteMarkAloneIsData", kHalfMark, {kHalfMark}, 0},
+        {"OtherFirstByteIsData", kMarkTail + "A\n", {kMarkTail + "A"}, 1},
+    };
+    for (Source src : {Source::Stream, Source::Descriptor, Source::Handle, Source::HandleTinyBuffer}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(sourceName(src)) + " / " + c.name);
+            int count = -1;
+            EXPECT_EQ(readAll(src, c.input, 1, &count), c.lines);
+            const bool unfinished = !c.input.empty() && c.input.back() != '\n' && !c.lines.empty();
+            EXPECT_EQ(count, c.newlines + (src == Source::Stream && unfinished ? 1 : 0));
+        }
+    }
+    // A text in memory is no file: it keeps what it begins with.
+    std::string text = kMark + "A\n";
+    char *cursor = text.data();
+    int count = 0;
+    EXPECT_STREQ(getBufNextLineD_(&cursor, &count, 1), (kMark + "A").c_str());
+}
+
+// The mark is passed over wherever the file's first byte is read: after a
+// rewind too, with the raw copy, byte by byte from a handle; a handle's byte
+// limit counts it, and one that cuts it gives its bytes as data.
+TEST(LineReaderMark, FileStartIsWhereverOffsetZeroIsRead) {
+    vqtest::TempDir dir;
+    const std::string path = dir.write("f", kMark + "a\tb\nc\n");
+    FILE *fp = std::fopen(path.c_str(), "r");
+    ASSERT_NE(fp, nullptr);
+    int count = 0;
+    char *raw = nullptr;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "first read" : "after rewind");
+        EXPECT_STREQ(getNextLineD2_(fp, &count, 1, &raw, 1), "a b");
+        EXPECT_STREQ(raw, "a\tb");
+        EXPECT_STREQ(getNextLineD2_(fp, &count, 1, &raw, 1), "c");
+        EXPECT_EQ(getNextLineD2_(fp, &count, 1, &raw, 1), nullptr);
+        std::rewind(fp);
+    }
+    // Positioned past the start, the stream reads on from there.
+    ASSERT_EQ(std::fseek(fp, 1, SEEK_SET), 0);
+    EXPECT_EQ(lineText(getNextLineD_(fp, &count, 1)), kMarkTail + "a b");
+    std::fclose(fp);
+
+    fileHandler *h = _openfile_(path.c_str(), "r", 0, 0, 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(_getc3(h), 'a');
+    EXPECT_EQ(h->delivered, 4);
+    _closefile_(h);
+    h = _openfile_(path.c_str(), "r", 0, 0, 5);
+    ASSERT_NE(h, nullptr);
+    int eof = 0;
+    EXPECT_STREQ(_getNextLine3_(h, &count, 1, &eof), "a");
+    EXPECT_EQ(_getNextLine3_(h, &count, 1, &eof), nullptr);
+    EXPECT_EQ(eof, 0);
+    _closefile_(h);
+    h = _openfile_(path.c_str(), "r", 0, 0, 2);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(lineText(_getNextLine3_(h, &count, 1, &eof)), kHalfMark);
+    _closefile_(h);
+    // A handle that starts past the file's start reads the mark's bytes.
+    h = _openfile_(path.c_str(), "r", 0, 1, 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(lineText(_getNextLine3_(h, &count, 1, &eof)), kMarkTail + "a b");
+    _closefile_(h);
+}
+
+// A read that fails while the mark is looked for, or right after it, is a
+// read error of the file, never its end.
+TEST(LineReaderMark, ReadErrorsAroundTheMarkAreReported) {
+    vqtest::TempDir dir;
+    for (const std::string &text : {kMark, kMark + "A=1\n"}) {
+        const std::string path = dir.write("f", text);
+        for (Source src : {Source::Stream, Source::Descriptor, Source::Handle}) {
+            for (int failAt : {1, 2}) {
+                SCOPED_TRACE(std::string(sourceName(src)) + ", " + std::to_string(text.size()) +
+                             " bytes, read " + std::to_string(failAt) + " fails");
+                vqtest::ReadFault fault(failAt);
+                FileReader r(src, path);
+                ASSERT_TRUE(r.open());
+                char *line = r.next();
+                if (failAt == 2 && line != nullptr) {
+                    EXPECT_STREQ(line, "A=1");
+                    line = r.next();
+                }
+                EXPECT_EQ(line, nullptr);
+                EXPECT_EQ(vqerrno, 80);
+                EXPECT_NE(ferror(r.stream()), 0);
+                EXPECT_EQ(r.eof, 0);
+                EXPECT_EQ(fault.calls(), failAt);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
 // File handle
 // ---------------------------------------------------------------------------
 

@@ -338,6 +338,51 @@ TEST_F(HostsFile, ScanByAddress) {
     EXPECT_EQ(getNiFromVQDHostFileBySockaddr(&st, nullptr, buf, sizeof(buf)), -1);
 }
 
+// A hosts file saved with CRLF line ends names the same hosts: the carriage
+// return ends the last name of a line, as any white space does, in the scans
+// and in the name cache alike; so do vertical tabs and form feeds.
+TEST_F(HostsFile, CrLfLineEndsNameTheSameHosts) {
+    const std::string longLine =
+        "127.0.0.9 " + std::string(NS_HOSTS_LINE_MAX - 8 - 11, 'a') + " master12\r\n";
+    ASSERT_EQ(longLine.size(), NS_HOSTS_LINE_MAX + 2);
+    start(
+        "10.0.0.7 node[1-3] gw\r\n"
+        "10.1.1.1 hostA\r\n"
+        "10.2.2.2 hostB hostC\r\n"
+        "10.3.3.3 ff\fvt\vlast\r\n" +
+        longLine);
+    const struct {
+        const char *host;
+        const char *addr;
+        const char *canon;
+    } cases[] = {
+        {"gw", "10.0.0.7", "node1"},        {"node3", "10.0.0.7", "node1"}, {"hostA", "10.1.1.1", "hostA"},
+        {"hostC", "10.2.2.2", "hostB"},     {"vt", "10.3.3.3", "ff"},       {"last", "10.3.3.3", "ff"},
+        {"master12", "127.0.0.9", nullptr},
+    };
+    for (const auto &c : cases) {
+        struct addrinfo *ai = getAiFromVQDHostFileByName(&st, c.host);
+        ASSERT_NE(ai, nullptr) << c.host;
+        EXPECT_EQ(addrOf(ai), c.addr) << c.host;
+        if (c.canon != nullptr) {
+            EXPECT_STREQ(ai->ai_canonname, c.canon) << c.host;
+        }
+        EXPECT_EQ(ai->ai_next, nullptr) << c.host;
+        ns_freeaddrinfo(ai);
+    }
+    char buf[64] = "";
+    struct sockaddr_storage ss = v4("10.1.1.1");
+    EXPECT_EQ(getNiFromVQDHostFileBySockaddr(&st, sa(ss), buf, sizeof(buf)), 0);
+    EXPECT_STREQ(buf, "hostA");
+    makeNameCacheFromVQDHostFile(&st);
+    for (const char *key : {"gw", "hosta", "hostc", "last", "master12"}) {
+        nameCacheEnt *e = entry(key);
+        ASSERT_NE(e, nullptr) << key;
+        EXPECT_EQ(strchr(e->hostName, '\r'), nullptr) << key;
+    }
+    EXPECT_EQ(entry("hostc")->ai != nullptr ? addrOf(entry("hostc")->ai) : "", "10.2.2.2");
+}
+
 TEST_F(HostsFile, IPv6LinesNeedTheSwitch) {
     start("2001:db8::5 v6host\n", true);
     controlSupport4IPv6(0);

@@ -95,6 +95,29 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"users.blank_in_block", LIVECONF_ACT_UPDATE, LIVECONF_OBJ_USER, "user1", "MAX_JOBS=11",
                  "user1       10\n", "user1       11\n"}));
 
+// A users file saved with a byte-order mark: the engine reads it as the
+// readers read it (the mark is no part of its first line), writes it back
+// byte for byte, and keeps the mark in front through edits, also when a new
+// section goes before the first one.
+TEST_F(EngineFiles, ByteOrderMarkStaysInFront) {
+    const std::string mark = "\xEF\xBB\xBF";
+    file = mark + "Begin User\r\nUSER_NAME   MAX_JOBS\r\nuser1       10\r\nuser2       20\r\nEnd User\r\n";
+    d.start({{"vqb.users", file}});
+    EXPECT_EQ(EngineDriver::model(EngineDriver::kUsers), file);
+    ASSERT_EQ(update("user1", "MAX_JOBS=11"), 0);
+    std::string edited = with(file, "user1       10\r\n", "user1       11\n");
+    EXPECT_EQ(copy(), edited);
+    ASSERT_EQ(
+        d.request(LIVECONF_ACT_CREATE, LIVECONF_OBJ_USERGROUP, "g9", "GROUP_NAME=g9;GROUP_MEMBER=(user1)"),
+        0);
+    std::string grown = copy();
+    EXPECT_EQ(grown.compare(0, mark.size(), mark), 0) << grown;
+    EXPECT_EQ(grown.find(mark, 1), std::string::npos) << grown;
+    EXPECT_LT(grown.find("g9"), grown.find("Begin User\r\n")) << grown;
+    EXPECT_NE(grown.find(edited.substr(mark.size())), std::string::npos) << grown;
+    EXPECT_EQ(EngineDriver::slurp(d.work.file("vqb.users.bak")), file);
+}
+
 TEST_F(EngineFiles, FailedUpdateLeavesNoTraceInTheNextWorkingCopy) {
     load("users.partial_fail");
     int final = 0;

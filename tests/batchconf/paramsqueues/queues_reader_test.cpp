@@ -35,6 +35,25 @@ TEST_F(QueuesFile, NullArgumentsFailWith97) {
     }
 }
 
+// A queues file saved with a UTF-8 byte-order mark is the same file: its
+// first queue is read, with the same log lines.
+TEST_F(QueuesFile, ByteOrderMarkKeepsTheFirstQueue) {
+    const std::string file = section("q1", "PRIORITY = 30") + section("q2", "");
+    std::vector<std::string> logs[2];
+    for (int marked : {0, 1}) {
+        const std::string text = marked ? "\xEF\xBB\xBF" + file : file;
+        SCOPED_TRACE(marked ? "with the mark" : "without the mark");
+        queueConf *qc = read(text);
+        ASSERT_NE(qc, nullptr);
+        logs[marked] = vqtest::syslogSent();
+        ASSERT_EQ(qc->numQueues, 2);
+        const queueInfoEnt *q = find(qc, "q1");
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->priority, 30);
+    }
+    EXPECT_EQ(logs[1], logs[0]);
+}
+
 TEST_F(QueuesFile, FileWithoutQueueSectionGivesEmptyBundle) {
     queueConf *qc = read("Begin Other\nA = 1\nEnd Other\n");
     ASSERT_NE(qc, nullptr);

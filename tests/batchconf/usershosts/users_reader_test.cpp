@@ -31,6 +31,28 @@ TEST_F(UsersFile, FileWithoutSectionsGivesAnEmptyBundle) {
     EXPECT_EQ(vqberrno, 0);
 }
 
+// A users file saved with a UTF-8 byte-order mark is the same file: its
+// first section is read, with the same log lines.
+TEST_F(UsersFile, ByteOrderMarkKeepsTheFirstSection) {
+    const std::string file =
+        std::string("Begin User\r\nUSER_NAME MAX_JOBS\r\n") + kUser1 + " 10\r\nEnd User\r\n" + kGroupG1;
+    std::vector<std::string> logs[2];
+    for (int marked : {0, 1}) {
+        const std::string text = marked ? "\xEF\xBB\xBF" + file : file;
+        SCOPED_TRACE(marked ? "with the mark" : "without the mark");
+        vqtest::syslogSent().clear();
+        userConf *uc = read(text, 0);
+        ASSERT_NE(uc, nullptr);
+        EXPECT_EQ(vqberrno, 0);
+        logs[marked] = vqtest::syslogSent();
+        ASSERT_EQ(uc->numUsers, 1);
+        EXPECT_STREQ(uc->users[0].user, kUser1);
+        EXPECT_EQ(uc->users[0].maxJobs, 10);
+        EXPECT_EQ(uc->numUgroups, 1);
+    }
+    EXPECT_EQ(logs[1], logs[0]);
+}
+
 TEST_F(UsersFile, SectionNamesAreMatchedWithoutCaseAndBadOnesSkipped) {
     userConf *uc = read(
         "Begin Users\nUSER_NAME MAX_JOBS\nlost 1\nEnd Users\n"

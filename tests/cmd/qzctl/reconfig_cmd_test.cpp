@@ -320,6 +320,22 @@ TEST_F(ReconfigProgram, MissingKeysStopTheCheck) {
     EXPECT_TRUE(reconfigBodies(16).empty());
 }
 
+// A vqd.conf saved with a UTF-8 byte-order mark, VQD_CONFDIR its first key:
+// the check runs as with the file without the mark.
+TEST_F(ReconfigProgram, ConfigurationFileWithAByteOrderMark) {
+    start();
+    qzt::Site site(peer_->port());
+    site.install("hubd");
+    std::string conf = vqtest::readFile(site.dir.file("vqd.conf")).value_or("");
+    ASSERT_NE(conf.find("\nVQD_CONFDIR="), std::string::npos);
+    site.dir.write("vqd.conf", "\xEF\xBB\xBF" + conf.substr(conf.find("\nVQD_CONFDIR=") + 1));
+    qzt::Result r = qzt::run(site, {"ckconfig", "-f"}, "", {"CODE=0"});
+    EXPECT_EQ(r.err, kChecking + "No errors found.\n\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(reconfigBodies(16).empty());
+}
+
 TEST_F(ReconfigProgram, RefusedRequest) {
     runCases({{"permission denied", {"reconfig", "-F"}, "0", "", "", "Failed: User permission denied\n", 255,
                kBodyReconfig}},

@@ -1,9 +1,10 @@
 // Feeds arbitrary text to the logical-line readers (memory text, stream,
 // descriptor and file handle, with and without comment handling, a tiny read
 // buffer and a byte limit, in narrow and wide steps) and checks that they
-// agree with each other, that lines hold no white space other than blanks,
-// that every newline is counted, and that a failed read is never taken for
-// the end of the file.
+// agree with each other (a file's readers pass over a byte-order mark at its
+// start, a text in memory keeps it), that lines hold no white space other
+// than blanks, that every newline is counted, and that a failed read is never
+// taken for the end of the file.
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -87,6 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     if (skipCount != count) abort();
 
+    // The file readers read the file as if a byte-order mark at its start
+    // were not there; a handle sees the mark only when its first read and
+    // its byte limit hold all of it.
+    const bool marked = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const std::string fileText = marked ? text.substr(3) : text;
+    int fileCount = 0;
+    const Lines fileExpect = bufLines(fileText.substr(0, fileText.find('\0')), flag, &fileCount);
+
     int fd = memfd_create("line_reader_fuzz", 0);
     if (fd < 0) return 0;
     if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) abort();
@@ -113,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fclose(fp);
     size_t newlines = std::count(text.begin(), text.end(), '\n');
     if (streamCount < static_cast<int>(newlines) || streamCount > static_cast<int>(newlines) + 1) abort();
-    if (!hasNul && got != expect) abort();
+    if (!hasNul && got != fileExpect) abort();
 
     // Stream reader whose first or second read fails: the lines before the
     // failure are whole lines of the others, then NULL with vqerrno 80 and
@@ -150,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     fclose(fp);
     if (fdCount != static_cast<int>(newlines)) abort();
-    if (!hasNul && got != expect) abort();
+    if (!hasNul && got != fileExpect) abort();
 
     // File handle with a tiny buffer and a byte limit: the lines of the
     // limited prefix; the end-of-file mark only when the file really ended.
@@ -168,7 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (eof != (limited ? 0 : 1)) abort();
     if (!hasNul) {
         int prefixCount = 0;
-        Lines prefix = bufLines(limited ? text.substr(0, static_cast<size_t>(limit)) : text, flag, &prefixCount);
+        std::string seen = limited ? text.substr(0, static_cast<size_t>(limit)) : text;
+        if (marked && tinyBuf >= 3 && (limit <= 0 || limit >= 3)) seen.erase(0, 3);
+        Lines prefix = bufLines(seen, flag, &prefixCount);
         if (got != prefix || hCount != prefixCount) abort();
     }
 
