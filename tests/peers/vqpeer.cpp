@@ -108,7 +108,8 @@
 // "0001ff"), or "req:OFF:LEN", which copies LEN bytes of the request from
 // byte OFF (for instance an echoed reference number: "req:2:2").
 //
-// New kinds of action go into Act, parseAction() and runSteps().
+// New kinds of action go into Act, parseAction() and runSteps(); one that
+// sends bytes also into wordsBeforeHex().
 
 #include <algorithm>
 #include <cerrno>
@@ -119,10 +120,9 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <fstream>
 #include <list>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -131,11 +131,14 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+// The words of a script line, as views into the script's text.
+using Toks = std::vector<std::string_view>;
 
 constexpr int kProtoAny = 0, kProtoTcp = 1, kProtoUdp = 2;
 constexpr uint32_t kMaxBody = 64u << 20;  // a longer request is taken as garbage
@@ -228,9 +231,10 @@ int64_t nowMs() {
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-bool parseLong(const std::string &s, long lo, long hi, long &out) {
-    if (s.empty())
+bool parseLong(std::string_view text, long lo, long hi, long &out) {
+    if (text.empty())
         return false;
+    std::string s(text);
     errno = 0;
     char *end = nullptr;
     long v = strtol(s.c_str(), &end, 10);
@@ -250,44 +254,68 @@ int hexVal(char c) {
     return -1;
 }
 
-bool parseHexTokens(const std::vector<std::string> &toks, size_t from, std::vector<Piece> &out,
-                    std::string &err) {
-    for (size_t i = from; i < toks.size(); ++i) {
-        const std::string &t = toks[i];
-        if (t.rfind("req:", 0) == 0) {
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// HEX, the rest of an action's line after its arguments, in one pass over
+// the text: the bytes of the literal tokens in a row are decoded straight
+// into one buffer, so a reply of megabytes written byte by byte ("00 01
+// ...") becomes one piece, without a word or a piece per byte.
+bool parseHex(std::string_view text, std::vector<Piece> &out, std::string &err) {
+    Bytes lit(text.size() / 2);  // room for every byte the text can spell
+    uint8_t *o = lit.data();
+    uint8_t *run = o;  // where the literal run being read began
+    auto endRun = [&] {
+        if (o > run) {
+            Piece p;
+            p.lit.assign(run, o);
+            out.push_back(std::move(p));
+        }
+        run = o;
+    };
+    const char *p = text.data(), *end = p + text.size();
+    for (;;) {
+        while (p < end && isBlank(*p))
+            ++p;
+        if (p == end)
+            break;
+        const char *word = p;
+        while (p < end && !isBlank(*p))
+            ++p;
+        if (p - word >= 4 && memcmp(word, "req:", 4) == 0) {
+            std::string_view t(word, size_t(p - word));
             size_t colon = t.find(':', 4);
             long off = 0, len = 0;
-            if (colon == std::string::npos || !parseLong(t.substr(4, colon - 4), 0, kMaxBody, off) ||
+            if (colon == std::string_view::npos || !parseLong(t.substr(4, colon - 4), 0, kMaxBody, off) ||
                 !parseLong(t.substr(colon + 1), 0, kMaxBody, len)) {
-                err = "bad request copy '" + t + "'";
+                err = "bad request copy '" + std::string(t) + "'";
                 return false;
             }
-            Piece p;
-            p.fromReq = true;
-            p.off = size_t(off);
-            p.len = size_t(len);
-            out.push_back(p);
+            endRun();
+            Piece c;
+            c.fromReq = true;
+            c.off = size_t(off);
+            c.len = size_t(len);
+            out.push_back(c);
             continue;
         }
-        if (t.size() % 2) {
-            err = "odd number of hex digits in '" + t + "'";
+        if ((p - word) % 2) {
+            err = "odd number of hex digits in '" + std::string(word, p) + "'";
             return false;
         }
-        Piece p;
-        for (size_t k = 0; k < t.size(); k += 2) {
-            int hi = hexVal(t[k]), lo = hexVal(t[k + 1]);
+        for (const char *d = word; d < p; d += 2) {
+            int hi = hexVal(d[0]), lo = hexVal(d[1]);
             if (hi < 0 || lo < 0) {
-                err = "bad hex '" + t + "'";
+                err = "bad hex '" + std::string(word, p) + "'";
                 return false;
             }
-            p.lit.push_back(uint8_t(hi << 4 | lo));
+            *o++ = uint8_t(hi << 4 | lo);
         }
-        out.push_back(std::move(p));
     }
+    endRun();
     return true;
 }
 
-bool parseProtos(const std::vector<std::string> &toks, int &protos, std::string &err) {
+bool parseProtos(const Toks &toks, int &protos, std::string &err) {
     if (toks.size() == 1) {
         protos = kProtoTcp | kProtoUdp;
         return true;
@@ -300,23 +328,26 @@ bool parseProtos(const std::vector<std::string> &toks, int &protos, std::string 
     return false;
 }
 
-bool parseAction(const std::vector<std::string> &toks, Step &st, std::string &err) {
-    const std::string &kw = toks[0];
+// toks: the keyword and its arguments; hex: the rest of the line, for the
+// actions that send bytes.
+bool parseAction(const Toks &toks, std::string_view hex, Step &st, std::string &err) {
+    std::string_view kw = toks[0];
     if (kw == "reply") {
         st.act = Act::Reply;
-        return parseHexTokens(toks, 1, st.data, err);
+        return parseHex(hex, st.data, err);
     }
     if (kw == "reply-from") {
         st.act = Act::ReplyFrom;
         in_addr a4{};
         in6_addr a6{};
+        if (toks.size() >= 2)
+            st.addr = toks[1];
         if (toks.size() < 2 ||
-            (inet_pton(AF_INET, toks[1].c_str(), &a4) != 1 && inet_pton(AF_INET6, toks[1].c_str(), &a6) != 1)) {
+            (inet_pton(AF_INET, st.addr.c_str(), &a4) != 1 && inet_pton(AF_INET6, st.addr.c_str(), &a6) != 1)) {
             err = "expected 'reply-from ADDR HEX'";
             return false;
         }
-        st.addr = toks[1];
-        return parseHexTokens(toks, 2, st.data, err);
+        return parseHex(hex, st.data, err);
     }
     if (kw == "delay") {
         st.act = Act::Delay;
@@ -329,10 +360,10 @@ bool parseAction(const std::vector<std::string> &toks, Step &st, std::string &er
     if (kw == "close-after" || kw == "stall-after") {
         st.act = kw == "close-after" ? Act::CloseAfter : Act::StallAfter;
         if (toks.size() < 2 || !parseLong(toks[1], 0, kMaxBody, st.n)) {
-            err = "expected '" + kw + " N HEX'";
+            err = "expected '" + std::string(kw) + " N HEX'";
             return false;
         }
-        return parseHexTokens(toks, 2, st.data, err);
+        return parseHex(hex, st.data, err);
     }
     if (kw == "drip") {
         st.act = Act::Drip;
@@ -340,7 +371,7 @@ bool parseAction(const std::vector<std::string> &toks, Step &st, std::string &er
             err = "expected 'drip MS HEX'";
             return false;
         }
-        return parseHexTokens(toks, 2, st.data, err);
+        return parseHex(hex, st.data, err);
     }
     if (kw == "pieces") {
         st.act = Act::Pieces;
@@ -348,7 +379,7 @@ bool parseAction(const std::vector<std::string> &toks, Step &st, std::string &er
             err = "expected 'pieces N US HEX'";
             return false;
         }
-        return parseHexTokens(toks, 3, st.data, err);
+        return parseHex(hex, st.data, err);
     }
     if (kw == "refuse") {
         st.act = Act::Refuse;
@@ -377,32 +408,92 @@ bool parseAction(const std::vector<std::string> &toks, Step &st, std::string &er
             return true;
         }
     }
-    err = "unknown keyword '" + kw + "'";
+    err = "unknown keyword '" + std::string(kw) + "'";
     return false;
 }
 
+// The whole file in one buffer; false on an open or read error.
+bool readWhole(const std::string &path, std::string &text) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0)
+        text.reserve(size_t(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            close(fd);
+            return n == 0;
+        }
+        text.append(buf, size_t(n));
+    }
+}
+
+// The actions that send bytes, with the number of words before their HEX;
+// 0 for any other line.
+size_t wordsBeforeHex(std::string_view kw) {
+    struct Entry {
+        const char *name;
+        size_t words;
+    };
+    static const Entry table[] = {{"reply", 1},       {"reply-from", 2}, {"close-after", 2},
+                                  {"stall-after", 2}, {"drip", 2},       {"pieces", 3}};
+    for (const Entry &e : table)
+        if (kw == e.name)
+            return e.words;
+    return 0;
+}
+
+// The words of one line (without its comment) as views into it; with a
+// limit, only that many words, and rest is the text after them.
+void splitWords(std::string_view line, size_t limit, Toks &toks, std::string_view &rest) {
+    toks.clear();
+    const char *p = line.data(), *end = p + line.size();
+    while (p < end && (limit == 0 || toks.size() < limit)) {
+        while (p < end && isBlank(*p))
+            ++p;
+        const char *word = p;
+        while (p < end && !isBlank(*p))
+            ++p;
+        if (p > word)
+            toks.emplace_back(word, size_t(p - word));
+    }
+    rest = std::string_view(p, size_t(end - p));
+}
+
+// Reads the script in one pass over its text: the words of each line are
+// views into it, and the bytes of HEX are decoded straight into their
+// buffer, so a script of megabytes is read at once.
 bool parseScript(Peer &pr, std::string &err) {
-    std::ifstream in(pr.cfg.script);
-    if (!in) {
+    std::string text;
+    if (!readWhole(pr.cfg.script, text)) {
         err = "cannot read script " + pr.cfg.script;
         return false;
     }
-    std::string line;
+    Toks toks;
     int lineNo = 0;
-    while (std::getline(in, line)) {
+    for (size_t at = 0; at < text.size();) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos)
+            nl = text.size();
+        std::string_view line(text.data() + at, nl - at);
+        at = nl + 1;
         ++lineNo;
         size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
-        std::istringstream ss(line);
-        std::vector<std::string> toks;
-        for (std::string t; ss >> t;)
-            toks.push_back(t);
+        if (hash != std::string_view::npos)
+            line = line.substr(0, hash);
+        std::string_view hex;
+        splitWords(line, 1, toks, hex);
         if (toks.empty())
             continue;
+        splitWords(line, wordsBeforeHex(toks[0]), toks, hex);
         std::string why;
         bool ok = true;
-        const std::string &kw = toks[0];
+        std::string_view kw = toks[0];
         if (kw == "request") {
             Block b;
             size_t i = 1;
@@ -433,16 +524,16 @@ bool parseScript(Peer &pr, std::string &err) {
             long &n = kw == "read-limit" ? pr.cfg.readLimit : pr.cfg.closeReading;
             ok = toks.size() == 2 && parseLong(toks[1], 0, 1L << 40, n);
             if (!ok)
-                why = "expected '" + kw + " N'";
+                why = "expected '" + std::string(kw) + " N'";
         } else if (pr.blocks.empty() && kw == "refuse") {
             int protos = 0;
             ok = parseProtos(toks, protos, why);
             pr.cfg.refuseAtStart |= protos;
         } else if (pr.blocks.empty()) {
-            ok = false, why = "'" + kw + "' outside a request block";
+            ok = false, why = "'" + std::string(kw) + "' outside a request block";
         } else {
             Step st;
-            ok = parseAction(toks, st, why);
+            ok = parseAction(toks, hex, st, why);
             pr.blocks.back().steps.push_back(std::move(st));
         }
         if (!ok) {

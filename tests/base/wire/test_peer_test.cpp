@@ -234,6 +234,26 @@ TEST(TestPeer, SendsAStreamInSeparatePackets) {
     EXPECT_EQ(readUpTo(fd.get(), 12), slice(kReply, 6, 18));
 }
 
+// A reply line of megabytes, written pair by pair as the tests write their
+// large replies, with request copies between its literal runs and a comment
+// and carriage return after it: the bytes arrive as written, in order.
+TEST(TestPeer, SendsALongReplyLineByteForByte) {
+    Bytes run;
+    for (int i = 0; i < (1 << 20); ++i)
+        run.push_back(uint8_t(i * 7 + i / 256));
+    const std::string hex = vqtest::hexText(run);
+    TestPeer peer;
+    ASSERT_TRUE(peer.start("request  # the only block, 00\nreply " + hex + " req:0:2 ab" + hex.substr(0, 5) +
+                           " req:16:4\tcd \r\n"));
+    Fd fd(connectTcp("127.0.0.1", peer.port()));
+    ASSERT_GE(fd.get(), 0);
+    sendAll(fd.get(), kReq16);
+    Bytes want = concat(run, slice(kReq16, 0, 2));
+    want = concat(concat(want, hexBytes("ab")), slice(run, 0, 2));
+    want = concat(concat(want, slice(kReq16, 16, 20)), hexBytes("cd"));
+    EXPECT_EQ(readUpTo(fd.get(), want.size()), want);
+}
+
 TEST(TestPeer, AnswersDatagramsOnTheTcpPortNumberAndEchoesRequestBytes) {
     TestPeer peer;
     PeerOptions opts;
@@ -399,6 +419,9 @@ TEST(TestPeer, BadScriptIsReportedAtStart) {
         {"header 20\n", "script line 1: expected 'header 16|24'"},
         {"request op x\n", "script line 1: expected 'request [tcp|udp] [op N] [repeat]'"},
         {"request\nreply-from nowhere 01\n", "script line 2: expected 'reply-from ADDR HEX'"},
+        {"request\nreply 01 012 03\n", "script line 2: odd number of hex digits in '012'"},
+        {"request\nreply 01 req:2\n", "script line 2: bad request copy 'req:2'"},
+        {"request\n\n# note\npieces 4\n", "script line 4: expected 'pieces N US HEX'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
