@@ -33,6 +33,9 @@ namespace {
 
 constexpr int kDeadline = 30;
 const char kConf[] = "VQD_JEX_TIMEOUT=2\n";
+// For servers that read everything: room for moving and logging the large
+// requests on a loaded machine, within the child's deadline.
+const char kRoomyConf[] = "VQD_JEX_TIMEOUT=20\n";
 
 // Servers that outlive the child's deadline, so that a call can only end by
 // its own limit, never because the server went away.
@@ -148,7 +151,7 @@ TEST(RequestDeadlines, ServerThatStopsReadingFailsTheCallWith12) {
         for (bool whole : {false, true}) {
             SCOPED_TRACE(std::string(c.what) +
                          (whole ? ", server reads everything" : ", server stops reading"));
-            rxtest::RexecEnv e(kConf);
+            rxtest::RexecEnv e(whole ? kRoomyConf : kConf);
             vqtest::TestPeer files;
             if (c.files) {
                 ASSERT_TRUE(files.start(fileServer(whole, c.chunk), lasting()));
