@@ -73,6 +73,17 @@ int writeEnd(End e, const char *buf, int n) {
 }
 int closeEnd(End e) { return e.remote ? vq_rclose(e.fd) : close(e.fd); }
 
+// Closes both ends after a failed transfer; the failure's error numbers
+// stay for the caller (a file-service connection that ended with the
+// failure has taken its descriptor with it).
+void closeBoth(End src, End dst) {
+    int err = vqerrno, sysErr = errno;
+    closeEnd(src);
+    closeEnd(dst);
+    vqerrno = err;
+    errno = sysErr;
+}
+
 // Copies until the source ends, then closes both ends. A failed read or a
 // short write closes both ends and fails; so does a failed close of the
 // destination.
@@ -86,8 +97,7 @@ int copyLoop(End src, End dst, char *buf) {
                 vqerrno = 69;
                 logSys("read");
             }
-            closeEnd(src);
-            closeEnd(dst);
+            closeBoth(src, dst);
             return -1;
         }
         if (n == 0) break;
@@ -99,8 +109,7 @@ int copyLoop(End src, End dst, char *buf) {
                 vqerrno = 69;
                 vq_syslog(LOG_ERR, msg(kSetSys, 9, "%s: %s(%d) failed, %m."), "copyFile", "write", w);
             }
-            closeEnd(src);
-            closeEnd(dst);
+            closeBoth(src, dst);
             return -1;
         }
     }

@@ -248,7 +248,15 @@ int callJex_(int sock, int opCode, void *record, char *buf, int bufSize, vqdBody
     sigset_t newMask, oldMask;
     blockALL_SIGS_(&newMask, &oldMask);
     jexNextSN_(sock);
-    int rc = vqSendMsg_(sock, opCode, 0, record, buf, bufSize, encoder, b_write_fix, auth);
+    int rc;
+    {
+        // The whole request goes out within the reply limit: a server that
+        // stops reading fails the call rather than holding it, with every
+        // signal blocked, for as long as it likes.
+        JexReplyDeadline deadline(jexReplyWait_());
+        rc = vqSendMsg_(sock, opCode, 0, record, buf, bufSize, encoder, jexWriteFix_, auth);
+        if (rc < 0 && deadline.expired()) vqerrno = 12;
+    }
     if (rc < 0) {
         sigprocmask(SIG_SETMASK, &oldMask, nullptr);
         return -1;
@@ -295,33 +303,41 @@ int jexCallOrDrop_(int sock, int opCode, void *record, char *buf, int bufSize, v
 }
 
 int expectReturnCode_(int sock, int seqno, VQDHeader *hdr) {
+    // The awaited header, and whatever comes before it, arrives within the
+    // reply limit (a caller's earlier deadline stays): a server that sends
+    // part of a header and stops fails the call with 12.
+    JexReplyDeadline deadline(jexReplyWait_());
     char buf[VQD_HEADER_MAXLEN];
     XDR xdrs;
     xdrmem_create(&xdrs, buf, sizeof(buf), XDR_DECODE);
+    int rc;
     for (;;) {
         if (logclass & LC_TRACE) vq_syslog(LOG_DEBUG, "%s: calling readDecodeHdr_...", "expectReturnCode_");
         XDR_SETPOS(&xdrs, 0);
-        int rc = readDecodeHdr_(sock, buf, jexReadFix_, &xdrs, hdr);
-        if (rc < 0) {
-            xdr_destroy(&xdrs);
-            return -1;
+        if (readDecodeHdr_(sock, buf, jexReadFix_, &xdrs, hdr) < 0) {
+            rc = -1;
+            break;
         }
         if (hdr->opCode == 11) {
-            if ((rc = enqueueTaskMsg_(sock, hdr->refCode, hdr)) < 0) {
-                xdr_destroy(&xdrs);
-                return rc;
-            }
+            if ((rc = enqueueTaskMsg_(sock, hdr->refCode, hdr)) < 0) break;
             continue;
         }
         if (hdr->refCode == seqno) {
-            xdr_destroy(&xdrs);
-            return 0;
+            rc = 0;
+            break;
         }
-        if ((rc = ackAsyncReturnCode_(sock, hdr)) < 0) {
-            xdr_destroy(&xdrs);
-            return rc;
-        }
+        if ((rc = ackAsyncReturnCode_(sock, hdr)) < 0) break;
     }
+    xdr_destroy(&xdrs);
+    if (rc < 0 && deadline.expired()) vqerrno = 12;
+    return rc;
+}
+
+bool jexDropIfLate_(int sock) {
+    if (vqerrno != 12) return false;
+    jexCloseAndForget_(sock);
+    vqerrno = 12;
+    return true;
 }
 
 int ackReturnCode_(int sock) {

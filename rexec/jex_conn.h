@@ -54,9 +54,11 @@ int jexFirstUse_(int sock, struct timeval *timeout, int closeOnWaitFailure);
 void jexCloseAndForget_(int sock);
 
 // Sends one request with the next sequence number (recorded for the socket's
-// host). With a listener (pointer to a listening socket) it then waits for
-// the server's call-back within `timeout` (12 time-out, 71 wait failure) and
-// accepts it (8) in place of the listener. 0; -1 with vqerrno 1 or 2.
+// host), written whole within the reply limit (jexReplyWait_). With a
+// listener (pointer to a listening socket) it then waits for the server's
+// call-back within `timeout` (12 time-out, 71 wait failure) and accepts it
+// (8) in place of the listener. 0; -1 with vqerrno 1, 2 or 12 (the server
+// did not take the request in time; part of it may have gone out).
 int callJex_(int sock, int opCode, void *record, char *buf, int bufSize, vqdBodyCodec encoder, int *listener,
              struct timeval *timeout, vqdAuth *auth);
 // callJex_ without listener or authentication; a failed send closes and
@@ -71,11 +73,18 @@ struct vqReq *jexQueueRequest_(int sock, int rtid, void *extra, int (*replyHandl
                                int (*appCallback)(struct vqReq *, void *), void *appArg);
 // Reads headers until the one answering `seqno` arrives (in *hdr); task
 // messages are queued and other replies complete their requests on the way.
-// 0 or negative (vqerrno set).
+// All of it comes within the reply limit (jexReplyWait_; a deadline in force
+// already stays). 0 or negative (vqerrno set; 12 when the time ran out).
 int expectReturnCode_(int sock, int seqno, VQDHeader *hdr);
-// Reads the reply to the last request sent on the socket. 0; -1 with vqerrno
-// from the reply code or the read.
+// Reads the reply to the last request sent on the socket, as
+// expectReturnCode_ does. 0; -1 with vqerrno from the reply code or the read
+// (12 when the reply did not come whole in time).
 int ackReturnCode_(int sock);
+// After a failed call on a connection that the caller would otherwise keep:
+// a request or reply that ran out of time (vqerrno 12) leaves the stream out
+// of step, so the connection is closed and forgotten and true returned
+// (vqerrno stays 12); false, touching nothing, for any other failure.
+bool jexDropIfLate_(int sock);
 // Completes the pending request answered by *hdr (its number, sent on
 // `sock`) and returns its handlers' result. An unmatched reply, also one
 // whose number belongs to a request of another connection, has its body

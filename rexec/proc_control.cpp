@@ -154,6 +154,7 @@ int vq_chdir(const char *host, const char *dir) {
     char buf[kPathBuf];
     if (jexCallOrDrop_(sock, 8, path, buf, sizeof(buf), xdrElemCodecOf<xdr_jexChdir>) < 0) return -1;
     if (ackReturnCode_(sock) == 0) return 0;
+    jexDropIfLate_(sock);  // a refusal keeps the connection
     return vqerrno == 55 ? -2 : -1;
 }
 
@@ -173,6 +174,8 @@ int vq_createdir(const char *host, const char *path) {
         int err = vqerrno;
         jexCloseAndForget_(sock);
         vqerrno = err;
+    } else if (rc < 0) {
+        jexDropIfLate_(sock);
     }
     return rc;
 }
@@ -250,6 +253,8 @@ int vqSendSigTimeout(const char *host, int id, int sig, int options, struct time
         int err = vqerrno;
         jexCloseAndForget_(sock);
         vqerrno = err;
+    } else {
+        jexDropIfLate_(sock);
     }
     return -1;
 }

@@ -5,7 +5,9 @@
 //
 // Unless stated otherwise each call returns 0, or -1 with vqerrno set. A host
 // without a connection is connected first, except where it must already be
-// connected (42 otherwise).
+// connected (42 otherwise). Requests and replies each come whole within the
+// reply limit (jexReplyWait_); one that does not fails the call with 12 and
+// ends the connection, also where a refusal would keep it.
 #pragma once
 
 #include <sys/time.h>

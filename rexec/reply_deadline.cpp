@@ -39,3 +39,10 @@ int jexReadFix_(int fd, char *buf, int len) {
     if (n != len && errno == ETIMEDOUT) gExpired = true;
     return n;
 }
+
+int jexWriteFix_(int fd, char *buf, int len) {
+    JexReplyDeadline own(jexReplyWait_());  // the one in force when earlier
+    int n = b_write_fix_until(fd, buf, len, gDeadline);
+    if (n != len && errno == ETIMEDOUT) gExpired = true;
+    return n;
+}

@@ -112,11 +112,28 @@ int receive(int sock, char *buf, int size, VQDHeader *hdr, void *body = nullptr,
     return -1;
 }
 
+// Writes a request, and `count` bytes of data behind it when `data` is
+// given, within the reply limit (a limit in force already stays): -1 with
+// vqerrno 12 when the file server did not take it in time (the connection
+// ends), else vqSendMsg_'s error or 2 for data cut short.
+int request(int sock, int code, void *rec, vqdBodyCodec codec, char *buf, int size,
+            const char *data = nullptr, int count = 0) {
+    JexReplyDeadline deadline(jexReplyWait_());
+    bool sent = vqSendMsg_(sock, code, 0, rec, buf, size, codec, jexWriteFix_, nullptr) == 0;
+    if (sent && count > 0 && jexWriteFix_(sock, const_cast<char *>(data), count) != count) {
+        sent = false;
+        vqerrno = 2;
+    }
+    if (sent) return 0;
+    if (deadline.expired()) endLateConn(sock);
+    return -1;
+}
+
 // One request and its reply header (and body, when `body` is given).
 int exchange(int sock, int code, void *rec, vqdBodyCodec codec, int sendSize, VQDHeader *hdr,
              void *body = nullptr, vqdBodyCodec bodyCodec = nullptr) {
     std::vector<char> buf(static_cast<size_t>(sendSize > kBodyReplyBuf ? sendSize : kBodyReplyBuf));
-    if (vqSendMsg_(sock, code, 0, rec, buf.data(), sendSize, codec, b_write_fix, nullptr) < 0) return -1;
+    if (request(sock, code, rec, codec, buf.data(), sendSize) < 0) return -1;
     return receive(sock, buf.data(), body != nullptr ? kBodyReplyBuf : kReplyBuf, hdr, body, bodyCodec);
 }
 
@@ -246,7 +263,7 @@ int rfCloseConn_(const char *host) {
     rfConn *conn = *pp;
     *pp = conn->next;
     char buf[kReplyBuf];
-    vqSendMsg_(conn->sock, 9, 0, nullptr, buf, sizeof(buf), nullptr, b_write_fix, nullptr);
+    vqSendMsg_(conn->sock, 9, 0, nullptr, buf, sizeof(buf), nullptr, jexWriteFix_, nullptr);
     close(conn->sock);
     for (FdEntry &e : gRf.table)
         if (e.conn == conn) e = FdEntry();
@@ -322,13 +339,8 @@ int vq_rwrite(int fd, const char *buf, int count) {
     rrdwrReq req = {e->fd, count};
     int sock = e->conn->sock;
     char sbuf[kRdWrBuf];
-    if (vqSendMsg_(sock, 2, 0, &req, sbuf, sizeof(sbuf), xdrElemCodecOf<xdr_rrdwrReq>, b_write_fix, nullptr) <
-        0)
-        return -1;
-    if (count > 0 && b_write_fix(sock, const_cast<char *>(buf), count) != count) {
-        vqerrno = 2;
-        return -1;
-    }
+    // The request and the data behind it are one request under one limit.
+    if (request(sock, 2, &req, xdrElemCodecOf<xdr_rrdwrReq>, sbuf, sizeof(sbuf), buf, count) < 0) return -1;
     VQDHeader hdr;
     char rbuf[kReplyBuf];
     if (receive(sock, rbuf, sizeof(rbuf), &hdr) < 0) return -1;

@@ -6,10 +6,10 @@
 // Failures return -1 (null for vq_rgetmnthost) with vqerrno: 3 bad
 // descriptor (also one whose connection has ended), 46 unknown host, 23
 // memory, 1 or 2 coding and transfer (a reply longer than asked for is
-// dropped with 2), 12 for a reply that did not come within its limit (the
-// connection ends, with its descriptors), 69 with errno set to the local
-// error when the server's system call failed, or that of starting or
-// reaching the file server.
+// dropped with 2), 12 for a request the file server did not take or a reply
+// that did not come within its limit (the connection ends, with its
+// descriptors), 69 with errno set to the local error when the server's
+// system call failed, or that of starting or reaching the file server.
 #pragma once
 
 #include <sys/stat.h>

@@ -18,10 +18,27 @@
 int vqReqWait_(vqReq *req, struct timeval *) {
     if (req == nullptr) return -1;
     if (req->completed) return 0;
+    const int sock = req->sock;
+    // The time-out has no effect: until something arrives the wait has no
+    // limit. From then on the reply comes whole within the reply limit; one
+    // that stalls part way leaves the stream out of step and ends the
+    // connection (12).
+    if (rd_select_(sock, nullptr) < 0) {
+        vqerrno = 71;
+        return -1;
+    }
+    JexReplyDeadline deadline(jexReplyWait_());
     VQDHeader hdr;
-    if (expectReturnCode_(req->sock, req->seqno, &hdr) < 0) return -1;
-    if (req->completed) return 0;
-    return ackAsyncReturnCode_(req->sock, &hdr);
+    int rc = expectReturnCode_(sock, req->seqno, &hdr) < 0 ? -1 : 0;
+    if (rc == 0) {
+        if (req->completed) return 0;
+        rc = ackAsyncReturnCode_(sock, &hdr);
+    }
+    if (rc < 0 && deadline.expired()) {
+        vqerrno = 12;
+        jexDropIfLate_(sock);
+    }
+    return rc;
 }
 
 int vqMsgRcv_(int rtid, char *buf, int bufSize, int) {
@@ -71,8 +88,9 @@ int vqMsgRcv_(int rtid, char *buf, int bufSize, int) {
 
 namespace {
 
-// Header then raw bytes on the socket; a broken pipe closes and forgets the
-// connection (*sock and, through _lostconnection_, its tasks become -1).
+// Header then raw bytes on the socket; a broken pipe or a time-out closes
+// and forgets the connection (*sock and, through _lostconnection_, its tasks
+// become -1).
 int sendRaw(int *sock, int opCode, int16_t reserved0, uint32_t flags, char *buf, int len) {
     if (len < 0) {
         vqerrno = 3;
@@ -96,15 +114,26 @@ int sendRaw(int *sock, int opCode, int16_t reserved0, uint32_t flags, char *buf,
     }
     int hlen = getVqdHeaderLen();
     errno = 0;
-    if (b_write_fix(*sock, hbuf, hlen) != hlen || (len > 0 && b_write_fix(*sock, buf, len) != len)) {
-        if (errno == EPIPE) {
+    bool sent, late;
+    {
+        // Header and message are one request, written whole within the reply
+        // limit: one the server stops reading ends the connection (12).
+        JexReplyDeadline deadline(jexReplyWait_());
+        sent = jexWriteFix_(*sock, hbuf, hlen) == hlen && (len == 0 || jexWriteFix_(*sock, buf, len) == len);
+        late = !sent && deadline.expired();
+    }
+    if (!sent) {
+        if (errno == EPIPE || late) {
             jexCloseAndForget_(*sock);
             *sock = -1;
-            vqerrno = 42;
+            vqerrno = late ? 12 : 42;
         }
         return -1;
     }
-    if (ackReturnCode_(*sock) < 0) return -1;
+    if (ackReturnCode_(*sock) < 0) {
+        if (jexDropIfLate_(*sock)) *sock = -1;
+        return -1;
+    }
     return len;
 }
 

@@ -8,19 +8,23 @@
 #include "rexec/task_table.h"
 
 // Waits until the handle's request is answered and completes it; the
-// time-out is not used. 0 when it had completed already; -1 for a null
-// handle; else the result of completing it.
+// time-out is not used. Once the reply has begun to arrive it comes whole
+// within the reply limit, else -1 with vqerrno 12 and the connection closed
+// and forgotten. 0 when it had completed already; -1 for a null handle (71
+// when the wait failed); else the result of completing it.
 int vqReqWait_(vqReq *req, struct timeval *timeout);
 // The next message of the task into buf: its length; 0 at the end of the
 // task's messages (and for an empty message); -1 with vqerrno 43 (unknown
 // task, or messages ended), 42 (connection lost), 2 (message longer than the
 // buffer: it is dropped). The fourth argument is not used.
 int vqMsgRcv_(int rtid, char *buf, int bufSize, int reserved);
-// Sends len bytes to the task and awaits the server's reply: len, or -1
-// (42 when the connection broke, 1, 2 or the reply's error).
+// Sends len bytes to the task and awaits the server's reply, the request and
+// the reply each within the reply limit: len, or -1 (42 when the connection
+// broke, 12 when the server did not take the request or answer it in time,
+// which ends the connection, 1, 2 or the reply's error).
 int vqMsgSnd_(int rtid, char *buf, int len, int reserved);
 // The same on a socket with the caller's request code and -1 in the
-// reserved field and flags; *sock becomes -1 when the connection broke.
+// reserved field and flags; *sock becomes -1 when the connection ended.
 int vqMsgSnd2_(int *sock, int opCode, char *buf, int len, int reserved);
 // Waits until a listed task has a message or a listed descriptor is
 // readable (poll; no descriptor limit below the open-file limit). Ready

@@ -98,6 +98,10 @@
 //                         read takes each piece in a read of its own); other
 //                         connections wait until the last piece is out
 //   reset                 close the connection with a reset (TCP)
+//   stop-reading          TCP: read nothing more of this connection, which
+//                         stays open (a client writing more fills the socket
+//                         buffers and blocks; what it sent already and the
+//                         peer had read stays unframed)
 //   refuse [tcp|udp]      stop serving the protocol from now on
 //   raw N                 TCP: the next N bytes of the connection after this
 //                         request are unframed data (a file the client sends
@@ -151,7 +155,21 @@ struct Piece {
     size_t off = 0, len = 0;
 };
 
-enum class Act { Reply, ReplyFrom, Delay, Silence, Close, CloseAfter, Reset, Refuse, StallAfter, Drip, Raw, Pieces };
+enum class Act {
+    Reply,
+    ReplyFrom,
+    Delay,
+    Silence,
+    Close,
+    CloseAfter,
+    Reset,
+    Refuse,
+    StallAfter,
+    Drip,
+    Raw,
+    Pieces,
+    StopReading
+};
 
 struct Step {
     Act act = Act::Silence;
@@ -207,6 +225,7 @@ struct Session {
     int64_t wakeAt = 0;
     size_t rawLeft = 0;  // bytes still due as unframed data ("raw N")
     bool eof = false;   // the client closed its side
+    bool deaf = false;  // "stop-reading": nothing more is read
     bool gone = false;  // nothing more can be sent
 };
 
@@ -397,7 +416,10 @@ bool parseAction(const Toks &toks, std::string_view hex, Step &st, std::string &
         const char *name;
         Act act;
     };
-    static const Plain plain[] = {{"silence", Act::Silence}, {"close", Act::Close}, {"reset", Act::Reset}};
+    static const Plain plain[] = {{"silence", Act::Silence},
+                                  {"close", Act::Close},
+                                  {"reset", Act::Reset},
+                                  {"stop-reading", Act::StopReading}};
     for (const Plain &p : plain) {
         if (kw == p.name) {
             if (toks.size() != 1) {
@@ -899,6 +921,9 @@ void runSteps(Peer &pr, Session &s, int64_t now) {
         case Act::Refuse:
             refuse(pr, p.protos);
             break;
+        case Act::StopReading:
+            s.deaf = true;
+            break;
         }
     }
 }
@@ -934,9 +959,9 @@ void frameRequests(Peer &pr, Session &s) {
     }
 }
 
-// True once read-limit stopped the reading of a connection.
+// True once read-limit or stop-reading stopped the reading of a connection.
 bool readingStopped(const Peer &pr, const Session &s) {
-    return pr.cfg.readLimit >= 0 && s.readTotal >= size_t(pr.cfg.readLimit);
+    return s.deaf || (pr.cfg.readLimit >= 0 && s.readTotal >= size_t(pr.cfg.readLimit));
 }
 
 void readTcp(Peer &pr, Session &s) {

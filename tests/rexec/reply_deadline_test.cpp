@@ -7,17 +7,23 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "base/runtime/vq_errno.h"
 #include "base/wire/conn_table.h"
 #include "rexec/jex_conn.h"
+#include "rexec/proc_control.h"
 #include "rexec/remote_task.h"
 #include "rexec/rfile_service.h"
+#include "rexec/task_msg.h"
+#include "rexec/task_table.h"
 #include "rexec/tios_control.h"
 #include "tests/rexec/rexec_env.h"
 
@@ -34,6 +40,32 @@ int errnoOfFailure(int rc) { return rc < 0 ? vqerrno : 200; }
 // 0 for a call the file server refused with ENOENT, 1 for one that
 // succeeded, 2 for any other failure.
 int enoentOutcome(int rc) { return rc >= 0 ? 1 : vqerrno == 69 && errno == ENOENT ? 0 : 2; }
+
+// 0 for a call that succeeded; vqerrno for one that failed and ended the
+// connection to hosta's execution server; 250 for one that failed and kept
+// it (its stream would be out of step).
+int jexOutcome(bool ok) {
+    if (ok) return 0;
+    int err = vqerrno;
+    return vq_isconnected("hosta") ? 250 : err;
+}
+
+// hosta's connection with its connect reply read; -1 when that failed.
+int connectedSocket() {
+    int out[2];
+    if (vq_connect("hosta") < 0 || vqConnWait_("hosta") < 0 || !_isconnected_("hosta", out)) return -1;
+    return out[0];
+}
+
+// Task 1 entered for hosta's connection directly.
+bool taskOne() {
+    int sock = connectedSocket();
+    return sock >= 0 && tid_register(1, sock, 0, "hosta", 1) == 0;
+}
+
+// The usage record of a reply body: memory, swap, user and system time,
+// 0, 0, two threads.
+const char kUsage[] = "0000000a 00000014 00000003 00000004 00000000 00000000 00000002";
 
 }  // namespace
 
@@ -169,5 +201,76 @@ TEST(ReplyDeadlines, FileServerReplyThatComesLateEndsTheConnection) {
                       }),
                   120);
         EXPECT_NE(e.rfLogWhen("late 1", 1).find("late 1"), std::string::npos) << e.rfLog();
+    }
+}
+
+// Every call that reads an execution-server reply header with the reply
+// codes' reader, and the synchronous process-id and usage requests, against
+// a server that sends 6 of the 16 header bytes of its answer and stops: the
+// call fails with 12 and ends the connection (a signal or directory call
+// that would keep it after a refusal too). The same calls against a server
+// that answers whole succeed.
+TEST(ReplyDeadlines, ExecutionServerReplyCutInItsHeader) {
+    struct Case {
+        const char *what;
+        int op;
+        unsigned length;  // of the reply's body
+        const char *body;
+        int (*call)();
+    } cases[] = {
+        {"working directory", 8, 0, "", [] { return jexOutcome(vq_chdir("hosta", "/w") == 0); }},
+        {"environment", 4, 0, "", [] { return jexOutcome(vq_rsetenv("hosta") == 0); }},
+        {"directory creation", 106, 0, "",
+         [] { return connectedSocket() < 0 ? 201 : jexOutcome(vq_createdir("hosta", "/new") == 0); }},
+        {"signal", 6, 0, "",
+         [] { return connectedSocket() < 0 ? 201 : jexOutcome(sendSig_("hosta", 1, SIGTERM, 1 | 4) == 0); }},
+        {"timed signal", 6, 0, "",
+         [] {
+             struct timeval wait = {kDeadline, 0};
+             if (connectedSocket() < 0) return 201;
+             return jexOutcome(vqSendSigTimeout("hosta", 1, SIGTERM, 1 | 4, &wait) == 0);
+         }},
+        {"terminal settings", 5, 0, "",
+         [] {
+             int sock = connectedSocket();
+             int master = posix_openpt(O_RDWR | O_NOCTTY);
+             if (sock < 0 || master < 0 || grantpt(master) < 0 || unlockpt(master) < 0) return 201;
+             int tty = open(ptsname(master), O_RDWR | O_NOCTTY);
+             if (tty < 0) return 202;
+             return jexOutcome(do_rstty_(sock, tty, 0) == 0);
+         }},
+        {"task message", 11, 0, "",
+         [] {
+             char out[] = "abc";
+             return taskOne() ? jexOutcome(vqMsgSnd_(1, out, 3, 0) == 3) : 201;
+         }},
+        {"process id", 9, 8, "00000001 00003039",
+         [] { return taskOne() ? jexOutcome(vqRGetpid_(1) == 12345) : 201; }},
+        {"task usage", 10, 28, kUsage,
+         [] {
+             jRusage ru = {};
+             return taskOne() ? jexOutcome(vqRGetRusage(1, &ru, 0) == 0 && ru.nthreads == 2) : 201;
+         }},
+        {"process usage", 10, 28, kUsage,
+         [] {
+             jRusage ru = {};
+             if (connectedSocket() < 0) return 201;
+             return jexOutcome(vqGetRProcRusage("hosta", 4321, &ru, 3) == 0 && ru.swap == 20);
+         }},
+    };
+    for (const Case &c : cases) {
+        for (bool whole : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (whole ? ", whole reply" : ", reply cut after 6 bytes"));
+            rxtest::RexecEnv e(kConf);
+            std::string answer = rxtest::reply(0, c.length) + " " + c.body;
+            // The server outlives the child's deadline: the call can only end
+            // by its own limit, never because the server went away.
+            vqtest::PeerOptions lasting;
+            lasting.timeLimit = 2 * kDeadline;
+            ASSERT_TRUE(e.startJex(rxtest::connectBlock() + "request op " + std::to_string(c.op) + "\n" +
+                                       (whole ? "reply " : "stall-after 6 ") + answer + "\n",
+                                   lasting));
+            EXPECT_EQ(rxtest::inBoundedChild(kDeadline, c.call), whole ? 0 : 12);
+        }
     }
 }

@@ -153,8 +153,8 @@ public:
     }
 
     // Starts the execution server with the script and points the client at it.
-    bool startJex(const std::string &script) {
-        if (!jex.start(script)) return false;
+    bool startJex(const std::string &script, const vqtest::PeerOptions &opts = {}) {
+        if (!jex.start(script, opts)) return false;
         env.set("VQD_JEX_PORT", std::to_string(jex.port()));
         return true;
     }
