@@ -14,20 +14,13 @@
 #include "batch/submit/submit_rec.h"
 #include "tests/batch/submit/submit_env.h"
 #include "tests/cmd/program_peer.h"
+#include "tests/cmd/qzrevive/sample_checkpoint.h"
 
 namespace {
 
 const int kSubmit = 1;  // request code of submissions and restarts
 
-// A copy of the sample checkpoint directory in a directory of the test.
-struct Checkpoint {
-    vqtest::TempDir dir;
-    std::string path = dir.path() + "/ckpt";
-    Checkpoint() {
-        std::filesystem::copy(std::string(VQ_TEST_DATA_DIR) + "/qzrevive/ckpt", path,
-                              std::filesystem::copy_options::recursive);
-    }
-};
+using qzrevivetest::Checkpoint;
 
 struct Restart : progtest::Cluster {
     qzt::Result revive(const std::vector<std::string> &args, const std::vector<std::string> &env = {}) {

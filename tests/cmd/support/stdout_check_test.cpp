@@ -14,6 +14,7 @@
 #include "tests/batch/submit/submit_env.h"
 #include "tests/cmd/program_peer.h"
 #include "tests/cmd/qzctl/admin_peer.h"
+#include "tests/cmd/qzrevive/sample_checkpoint.h"
 
 namespace {
 
@@ -70,15 +71,7 @@ vqtest::Bytes partitions() {
     return Wire().w(1).w(0).elem(hp).b;
 }
 
-// A copy of the sample checkpoint directory.
-struct Checkpoint {
-    vqtest::TempDir dir;
-    std::string path = dir.path() + "/ckpt";
-    Checkpoint() {
-        std::filesystem::copy(std::string(VQ_TEST_DATA_DIR) + "/qzrevive/ckpt", path,
-                              std::filesystem::copy_options::recursive);
-    }
-};
+using qzrevivetest::Checkpoint;
 
 TEST(StdoutCheck, ListingAndChangeProgramsOnAFullDevice) {
     const struct {
