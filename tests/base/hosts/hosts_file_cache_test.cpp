@@ -129,6 +129,45 @@ TEST_F(HostsFileCache, LineScanFindsWhatTheCacheMisses) {
     EXPECT_TRUE(log.has("my_gethostbyname(): host <nosuch> not in hostfile"));
 }
 
+// A hosts file saved with a byte-order mark names its first host through
+// every reader: the cache, the scan by name (a name the cache misses by its
+// case) and the scan by address. A mark that opens a later line, and an
+// incomplete one, is data for all of them, as for the cache's line reader:
+// that line's address is no 10.1.1.1.
+TEST_F(HostsFileCache, ByteOrderMarkAtTheStartIsNoPartOfTheFirstHost) {
+    const std::string mark = "\xEF\xBB\xBF", second = "10.2.2.2 second\n";
+    const struct {
+        const char *name;
+        std::string text;
+        bool first;  // "first" stands for 10.1.1.1
+    } files[] = {
+        {"mark at the start", mark + "10.1.1.1 first\n" + second, true},
+        {"no mark", "10.1.1.1 first\n" + second, true},
+        {"mark on a later line", second + mark + "10.1.1.1 first\n", false},
+        {"incomplete mark", "\xEF\xBB" "10.1.1.1 first\n" + second, false},
+    };
+    auto holds = [](const struct hostent *h, const char *addr) {
+        Strings addrs = h != nullptr ? addrsOf(h) : Strings{};
+        return std::find(addrs.begin(), addrs.end(), addr) != addrs.end();
+    };
+    for (const auto &f : files) {
+        configure(f.text);
+        resetHostsFileCache_();
+        EXPECT_EQ(holds(my_gethostbyname("first"), "10.1.1.1"), f.first) << f.name;
+        EXPECT_NE(getHashCacheEnt("first"), nullptr) << f.name;
+        EXPECT_EQ(holds(my_gethostbyname("FIRST"), "10.1.1.1"), f.first) << f.name;
+        EXPECT_EQ(getHashCacheEnt("FIRST"), nullptr) << f.name;
+        in_addr_t want = ip("10.1.1.1");
+        struct hostent *byAddr = my_gethostbyaddr(&want);
+        EXPECT_EQ(byAddr != nullptr ? std::string(byAddr->h_name) : "", f.first ? "first" : "") << f.name;
+        // The other host is named whatever the mark.
+        EXPECT_TRUE(holds(my_gethostbyname("SECOND"), "10.2.2.2")) << f.name;
+        want = ip("10.2.2.2");
+        byAddr = my_gethostbyaddr(&want);
+        EXPECT_EQ(byAddr != nullptr ? std::string(byAddr->h_name) : "", "second") << f.name;
+    }
+}
+
 TEST_F(HostsFileCache, DisableKeyWithAnyValueTurnsTheCacheOff) {
     configure(kHosts);
     env.set("VQD_HOST_CACHE_DISABLE", "n");

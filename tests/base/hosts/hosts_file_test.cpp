@@ -383,6 +383,49 @@ TEST_F(HostsFile, CrLfLineEndsNameTheSameHosts) {
     EXPECT_EQ(entry("hostc")->ai != nullptr ? addrOf(entry("hostc")->ai) : "", "10.2.2.2");
 }
 
+// A hosts file saved with a byte-order mark names its first host through
+// the scans by name and by address and in the name cache, as the line
+// reader reads it; a mark that opens a later line, and an incomplete one, is
+// data: that line's address does not parse, and it names no host.
+TEST_F(HostsFile, ByteOrderMarkAtTheStartIsNoPartOfTheFirstHost) {
+    const std::string mark = "\xEF\xBB\xBF", second = "10.2.2.2 second\n";
+    const struct {
+        const char *name;
+        std::string text;
+        bool first;  // "first" stands for 10.1.1.1
+    } files[] = {
+        {"mark at the start", mark + "10.1.1.1 first\n" + second, true},
+        {"no mark", "10.1.1.1 first\n" + second, true},
+        {"mark on a later line", second + mark + "10.1.1.1 first\n", false},
+        {"incomplete mark", "\xEF\xBB" "10.1.1.1 first\n" + second, false},
+    };
+    auto byName = [&](const char *host) {
+        struct addrinfo *ai = getAiFromVQDHostFileByName(&st, host);
+        std::string addr = ai != nullptr && ai->ai_next == nullptr ? addrOf(ai) : "";
+        ns_freeaddrinfo(ai);
+        return addr;
+    };
+    auto byAddr = [&](const char *addr) {
+        char buf[64] = "";
+        struct sockaddr_storage ss = v4(addr);
+        return getNiFromVQDHostFileBySockaddr(&st, sa(ss), buf, sizeof(buf)) == 0 ? std::string(buf) : "";
+    };
+    auto cached = [&](const char *key) {
+        nameCacheEnt *e = entry(key);
+        return e != nullptr && e->ai != nullptr && e->ai->ai_next == nullptr ? addrOf(e->ai) : "";
+    };
+    for (const auto &f : files) {
+        nsResetState_(&st);
+        start(f.text);
+        EXPECT_EQ(byName("first"), f.first ? "10.1.1.1" : "") << f.name;
+        EXPECT_EQ(byAddr("10.1.1.1"), f.first ? "first" : "") << f.name;
+        EXPECT_EQ(cached("first"), f.first ? "10.1.1.1" : "") << f.name;
+        EXPECT_EQ(byName("second"), "10.2.2.2") << f.name;
+        EXPECT_EQ(byAddr("10.2.2.2"), "second") << f.name;
+        EXPECT_EQ(cached("second"), "10.2.2.2") << f.name;
+    }
+}
+
 TEST_F(HostsFile, IPv6LinesNeedTheSwitch) {
     start("2001:db8::5 v6host\n", true);
     controlSupport4IPv6(0);
