@@ -13,6 +13,7 @@
 
 #include "base/hosts/hostent_util.h"
 #include "base/hosts/hosts_file.h"
+#include "tests/base/hosts/marked_hosts.h"
 #include "tests/base/hosts/older_layer_fixture.h"
 #include "tests/support/address_limit.h"
 #include "tests/support/read_fault.h"
@@ -131,26 +132,14 @@ TEST_F(HostsFileCache, LineScanFindsWhatTheCacheMisses) {
 
 // A hosts file saved with a byte-order mark names its first host through
 // every reader: the cache, the scan by name (a name the cache misses by its
-// case) and the scan by address. A mark that opens a later line, and an
-// incomplete one, is data for all of them, as for the cache's line reader:
-// that line's address is no 10.1.1.1.
+// case) and the scan by address; a mark elsewhere is data for all of them,
+// as for the cache's line reader.
 TEST_F(HostsFileCache, ByteOrderMarkAtTheStartIsNoPartOfTheFirstHost) {
-    const std::string mark = "\xEF\xBB\xBF", second = "10.2.2.2 second\n";
-    const struct {
-        const char *name;
-        std::string text;
-        bool first;  // "first" stands for 10.1.1.1
-    } files[] = {
-        {"mark at the start", mark + "10.1.1.1 first\n" + second, true},
-        {"no mark", "10.1.1.1 first\n" + second, true},
-        {"mark on a later line", second + mark + "10.1.1.1 first\n", false},
-        {"incomplete mark", "\xEF\xBB" "10.1.1.1 first\n" + second, false},
-    };
     auto holds = [](const struct hostent *h, const char *addr) {
         Strings addrs = h != nullptr ? addrsOf(h) : Strings{};
         return std::find(addrs.begin(), addrs.end(), addr) != addrs.end();
     };
-    for (const auto &f : files) {
+    for (const auto &f : hostsmark::markedFiles()) {
         configure(f.text);
         resetHostsFileCache_();
         EXPECT_EQ(holds(my_gethostbyname("first"), "10.1.1.1"), f.first) << f.name;

@@ -24,6 +24,7 @@
 #include "base/hosts/name_service.h"
 #include "base/hosts/ns_log_hook.h"
 #include "base/wire/sockaddr_util.h"
+#include "tests/base/hosts/marked_hosts.h"
 #include "tests/support/address_limit.h"
 #include "tests/support/log_record.h"
 #include "tests/support/read_fault.h"
@@ -385,20 +386,9 @@ TEST_F(HostsFile, CrLfLineEndsNameTheSameHosts) {
 
 // A hosts file saved with a byte-order mark names its first host through
 // the scans by name and by address and in the name cache, as the line
-// reader reads it; a mark that opens a later line, and an incomplete one, is
-// data: that line's address does not parse, and it names no host.
+// reader reads it; a mark elsewhere is data: that line's address does not
+// parse, and it names no host.
 TEST_F(HostsFile, ByteOrderMarkAtTheStartIsNoPartOfTheFirstHost) {
-    const std::string mark = "\xEF\xBB\xBF", second = "10.2.2.2 second\n";
-    const struct {
-        const char *name;
-        std::string text;
-        bool first;  // "first" stands for 10.1.1.1
-    } files[] = {
-        {"mark at the start", mark + "10.1.1.1 first\n" + second, true},
-        {"no mark", "10.1.1.1 first\n" + second, true},
-        {"mark on a later line", second + mark + "10.1.1.1 first\n", false},
-        {"incomplete mark", "\xEF\xBB" "10.1.1.1 first\n" + second, false},
-    };
     auto byName = [&](const char *host) {
         struct addrinfo *ai = getAiFromVQDHostFileByName(&st, host);
         std::string addr = ai != nullptr && ai->ai_next == nullptr ? addrOf(ai) : "";
@@ -414,7 +404,7 @@ TEST_F(HostsFile, ByteOrderMarkAtTheStartIsNoPartOfTheFirstHost) {
         nameCacheEnt *e = entry(key);
         return e != nullptr && e->ai != nullptr && e->ai->ai_next == nullptr ? addrOf(e->ai) : "";
     };
-    for (const auto &f : files) {
+    for (const auto &f : hostsmark::markedFiles()) {
         nsResetState_(&st);
         start(f.text);
         EXPECT_EQ(byName("first"), f.first ? "10.1.1.1" : "") << f.name;
