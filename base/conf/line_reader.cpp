@@ -797,6 +797,29 @@ char *getNextLine_(FILE *fp, int flag) {
     return getNextLineC_(fp, &lines, flag);
 }
 
+int skipStreamMark_(FILE *fp) {
+    if (fp == nullptr) {
+        return 0;
+    }
+    const bool locked = osStreamLock_(fp);
+    int rc = 1;
+    if (osStreamAtFileStart_(fp)) {
+        // The caller's own reads never ask the test seam, nor does this one.
+        const char *start;
+        if (osStreamBuffered_(fp, &start) == 0) {
+            rc = osStreamFill_(fp);
+        }
+        if (rc > 0) {
+            const size_t n = osStreamBuffered_(fp, &start);
+            if (startsWithMark(start, n)) {
+                osStreamSkip_(fp, kMarkSize);
+            }
+        }
+    }
+    osStreamUnlock_(fp, locked);
+    return rc < 0 ? -1 : 0;
+}
+
 int getbufc(char **cursor) {
     if (cursor == nullptr || *cursor == nullptr || **cursor == '\0') {
         return -1;

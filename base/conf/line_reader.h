@@ -70,6 +70,13 @@ char *getNextLineC_(FILE *fp, int *lineCounter, int flag);
 // getNextLineC_ with a line counter of its own.
 char *getNextLine_(FILE *fp, int flag);
 
+// For a reader that takes a stream's bytes itself (getc): when the next byte
+// is the file's offset 0, passes over a byte-order mark the file begins
+// with, as the stream readers above do (the same rules). 0, or -1 when the
+// read of the file's first bytes failed (errno tells why; the stream is
+// marked failed).
+int skipStreamMark_(FILE *fp);
+
 // The same over a NUL-terminated text in memory; *cursor is advanced past
 // what was read.
 char *getBufNextLineD_(char **cursor, int *lineCounter, int flag);

@@ -623,6 +623,9 @@ char *my_getNextWordSet(const char **cursor, const char *separators) {
 int readHostsFileLine(FILE *fp, char *line, char **addr, char **names, int maxNames,
                       int *nNames) {
     if (fp == nullptr || line == nullptr) return 0;
+    // A byte-order mark at the file's start is no part of the first line, as
+    // for the line reader (the name cache's).
+    if (skipStreamMark_(fp) != 0) return -1;
     for (;;) {
         size_t n = 0;
         int c = 0;

@@ -75,7 +75,9 @@ char *my_getNextWordSet(const char **cursor, const char *separators);
 // was read into the outputs (addr points at the first field, names at the
 // further ones, all inside the caller's line buffer of NS_HOSTS_LINE_MAX + 1
 // bytes), 0 at the end of the stream, -1 when a read fails (errno tells why;
-// the outputs are not set). Lines without fields are passed over.
+// the outputs are not set). Lines without fields are passed over. A
+// byte-order mark at the file's offset 0 is passed over as the line reader
+// passes over it; one elsewhere is data.
 int readHostsFileLine(FILE *fp, char *line, char **addr, char **names, int maxNames,
                       int *nNames);
 

@@ -59,13 +59,26 @@ int headerTime(const char *path, int64_t *when, const char *caller) {
 
 void countLineNum(FILE *fp, long offset, int *count) {
     if (fp == nullptr || offset <= 0 || count == nullptr) return;
+    // The bytes up to the offset are read in blocks, so that the stream is
+    // left right after the last of them (or at the end of a shorter file).
+    // A stream standing at the offset or past it already takes one byte; one
+    // without a position is counted to its end.
+    long at = ftell(fp);
+    if (at >= offset) {
+        (void)getc(fp);
+        return;
+    }
+    char block[1 << 16];
     for (;;) {
-        int ch = getc(fp);
-        if (ch == EOF) return;
-        long at = ftell(fp);
-        if (at > offset) return;
-        if (ch == '\n') (*count)++;
-        if (at == offset) return;
+        size_t want = sizeof block;
+        if (at >= 0 && static_cast<unsigned long>(offset - at) < want) want = static_cast<size_t>(offset - at);
+        const size_t got = fread(block, 1, want, fp);
+        for (const char *p = block, *end = block + got;
+             (p = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p)
+            (*count)++;
+        // The end of the file, or a read error (ferror tells).
+        if (got < want) return;
+        if (at >= 0 && (at += static_cast<long>(got)) == offset) return;
     }
 }
 

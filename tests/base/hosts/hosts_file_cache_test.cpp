@@ -13,6 +13,7 @@
 
 #include "base/hosts/hostent_util.h"
 #include "base/hosts/hosts_file.h"
+#include "tests/base/hosts/marked_hosts.h"
 #include "tests/base/hosts/older_layer_fixture.h"
 #include "tests/support/address_limit.h"
 #include "tests/support/read_fault.h"
@@ -127,6 +128,33 @@ TEST_F(HostsFileCache, LineScanFindsWhatTheCacheMisses) {
     EXPECT_STREQ(blade->h_name, "blade[1-2]");
     EXPECT_EQ(my_gethostbyname("nosuch"), nullptr);
     EXPECT_TRUE(log.has("my_gethostbyname(): host <nosuch> not in hostfile"));
+}
+
+// A hosts file saved with a byte-order mark names its first host through
+// every reader: the cache, the scan by name (a name the cache misses by its
+// case) and the scan by address; a mark elsewhere is data for all of them,
+// as for the cache's line reader.
+TEST_F(HostsFileCache, ByteOrderMarkAtTheStartIsNoPartOfTheFirstHost) {
+    auto holds = [](const struct hostent *h, const char *addr) {
+        Strings addrs = h != nullptr ? addrsOf(h) : Strings{};
+        return std::find(addrs.begin(), addrs.end(), addr) != addrs.end();
+    };
+    for (const auto &f : hostsmark::markedFiles()) {
+        configure(f.text);
+        resetHostsFileCache_();
+        EXPECT_EQ(holds(my_gethostbyname("first"), "10.1.1.1"), f.first) << f.name;
+        EXPECT_NE(getHashCacheEnt("first"), nullptr) << f.name;
+        EXPECT_EQ(holds(my_gethostbyname("FIRST"), "10.1.1.1"), f.first) << f.name;
+        EXPECT_EQ(getHashCacheEnt("FIRST"), nullptr) << f.name;
+        in_addr_t want = ip("10.1.1.1");
+        struct hostent *byAddr = my_gethostbyaddr(&want);
+        EXPECT_EQ(byAddr != nullptr ? std::string(byAddr->h_name) : "", f.first ? "first" : "") << f.name;
+        // The other host is named whatever the mark.
+        EXPECT_TRUE(holds(my_gethostbyname("SECOND"), "10.2.2.2")) << f.name;
+        want = ip("10.2.2.2");
+        byAddr = my_gethostbyaddr(&want);
+        EXPECT_EQ(byAddr != nullptr ? std::string(byAddr->h_name) : "", "second") << f.name;
+    }
 }
 
 TEST_F(HostsFileCache, DisableKeyWithAnyValueTurnsTheCacheOff) {

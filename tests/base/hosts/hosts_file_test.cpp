@@ -24,6 +24,7 @@
 #include "base/hosts/name_service.h"
 #include "base/hosts/ns_log_hook.h"
 #include "base/wire/sockaddr_util.h"
+#include "tests/base/hosts/marked_hosts.h"
 #include "tests/support/address_limit.h"
 #include "tests/support/log_record.h"
 #include "tests/support/read_fault.h"
@@ -381,6 +382,38 @@ TEST_F(HostsFile, CrLfLineEndsNameTheSameHosts) {
         EXPECT_EQ(strchr(e->hostName, '\r'), nullptr) << key;
     }
     EXPECT_EQ(entry("hostc")->ai != nullptr ? addrOf(entry("hostc")->ai) : "", "10.2.2.2");
+}
+
+// A hosts file saved with a byte-order mark names its first host through
+// the scans by name and by address and in the name cache, as the line
+// reader reads it; a mark elsewhere is data: that line's address does not
+// parse, and it names no host.
+TEST_F(HostsFile, ByteOrderMarkAtTheStartIsNoPartOfTheFirstHost) {
+    auto byName = [&](const char *host) {
+        struct addrinfo *ai = getAiFromVQDHostFileByName(&st, host);
+        std::string addr = ai != nullptr && ai->ai_next == nullptr ? addrOf(ai) : "";
+        ns_freeaddrinfo(ai);
+        return addr;
+    };
+    auto byAddr = [&](const char *addr) {
+        char buf[64] = "";
+        struct sockaddr_storage ss = v4(addr);
+        return getNiFromVQDHostFileBySockaddr(&st, sa(ss), buf, sizeof(buf)) == 0 ? std::string(buf) : "";
+    };
+    auto cached = [&](const char *key) {
+        nameCacheEnt *e = entry(key);
+        return e != nullptr && e->ai != nullptr && e->ai->ai_next == nullptr ? addrOf(e->ai) : "";
+    };
+    for (const auto &f : hostsmark::markedFiles()) {
+        nsResetState_(&st);
+        start(f.text);
+        EXPECT_EQ(byName("first"), f.first ? "10.1.1.1" : "") << f.name;
+        EXPECT_EQ(byAddr("10.1.1.1"), f.first ? "first" : "") << f.name;
+        EXPECT_EQ(cached("first"), f.first ? "10.1.1.1" : "") << f.name;
+        EXPECT_EQ(byName("second"), "10.2.2.2") << f.name;
+        EXPECT_EQ(byAddr("10.2.2.2"), "second") << f.name;
+        EXPECT_EQ(cached("second"), "10.2.2.2") << f.name;
+    }
 }
 
 TEST_F(HostsFile, IPv6LinesNeedTheSwitch) {

@@ -9,6 +9,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -259,6 +260,111 @@ TEST(CountLineNum, StopsAtTheOffsetOrTheEnd) {
         EXPECT_EQ(n, c.count) << c.offset;
         fclose(fp);
     }
+}
+
+// The line ends counted from the stream's position up to the offset, and
+// where the stream is left: right after the offset's last byte before it,
+// at the end of a file that ends first, or one byte on when it stands at
+// the offset or past it already. A stream without a position (a pipe) is
+// counted to its end.
+TEST(CountLineNum, CountAndPositionForEveryOffset) {
+    const std::string text = "ab\ncd\r\nef";  // no line end at the end
+    struct Case {
+        long start;   // bytes read before the count
+        long offset;
+        int lines;    // line ends counted
+        long at;      // the stream's position after
+        int next;     // the byte the next read gives
+        bool atEnd;   // the end-of-file indicator is set
+    } cases[] = {
+        {0, 0, 0, 0, 'a', false},     {0, -5, 0, 0, 'a', false},    {0, 1, 0, 1, 'b', false},
+        {0, 2, 0, 2, '\n', false},    {0, 3, 1, 3, 'c', false},     {0, 6, 1, 6, '\n', false},
+        {0, 7, 2, 7, 'e', false},     {0, 9, 2, 9, EOF, false},     {0, 1000, 2, 9, EOF, true},
+        {3, 7, 1, 7, 'e', false},     {3, 3, 0, 4, 'd', false},     {5, 3, 0, 6, '\n', false},
+        {9, 20, 0, 9, EOF, true},
+    };
+    vqtest::TempDir dir;
+    const std::string path = dir.write("cur", text);
+    for (const Case &c : cases) {
+        for (bool inMemory : {false, true}) {
+            FILE *fp = inMemory ? fmemopen(const_cast<char *>(text.data()), text.size(), "r") : fopen(path.c_str(), "r");
+            ASSERT_NE(fp, nullptr);
+            for (long i = 0; i < c.start; i++) getc(fp);
+            int n = 10;
+            countLineNum(fp, c.offset, &n);
+            const std::string what = std::to_string(c.start) + " to " + std::to_string(c.offset) +
+                                     (inMemory ? " in memory" : " in a file");
+            EXPECT_EQ(n, 10 + c.lines) << what;
+            EXPECT_EQ(ftell(fp), c.at) << what;
+            EXPECT_EQ(feof(fp) != 0, c.atEnd) << what;
+            EXPECT_FALSE(ferror(fp)) << what;
+            EXPECT_EQ(getc(fp), c.next) << what;
+            fclose(fp);
+        }
+    }
+
+    // Many blocks: every line end before the offset, none after it.
+    std::string big;
+    for (int i = 0; i < 30000; i++) big += "line " + std::to_string(100000 + i) + "\n";  // 12 bytes a line
+    const long offset = 12L * 20000 + 5;
+    const std::string bigPath = dir.write("big", big);
+    FILE *fp = fopen(bigPath.c_str(), "r");
+    ASSERT_NE(fp, nullptr);
+    int n = 0;
+    countLineNum(fp, offset, &n);
+    EXPECT_EQ(n, 20000);
+    EXPECT_EQ(ftell(fp), offset);
+    EXPECT_EQ(getc(fp), '1');
+    fclose(fp);
+
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(ends[1]);
+    fp = fdopen(ends[0], "r");
+    ASSERT_NE(fp, nullptr);
+    n = 0;
+    countLineNum(fp, 3, &n);
+    EXPECT_EQ(n, 2);
+    EXPECT_TRUE(feof(fp));
+    fclose(fp);
+}
+
+// The line ends before a large offset are counted in blocks: the stream's
+// position is asked a few times, not once for every byte.
+TEST(CountLineNum, PositionIsNotAskedForEveryByte) {
+    struct Text {
+        std::string bytes;
+        size_t pos = 0;
+        int seeks = 0;
+    } t;
+    for (int i = 0; i < 10000; i++) t.bytes += "0123456789\n";
+    cookie_io_functions_t io{};
+    io.read = [](void *cookie, char *buf, size_t size) -> ssize_t {
+        auto *s = static_cast<Text *>(cookie);
+        size_t n = std::min(size, s->bytes.size() - s->pos);
+        memcpy(buf, s->bytes.data() + s->pos, n);
+        s->pos += n;
+        return static_cast<ssize_t>(n);
+    };
+    io.seek = [](void *cookie, off64_t *where, int whence) -> int {
+        auto *s = static_cast<Text *>(cookie);
+        s->seeks++;
+        off64_t to = whence == SEEK_SET ? *where : whence == SEEK_CUR ? static_cast<off64_t>(s->pos) + *where
+                                                                        : static_cast<off64_t>(s->bytes.size()) + *where;
+        if (to < 0) return -1;
+        s->pos = static_cast<size_t>(to);
+        *where = to;
+        return 0;
+    };
+    FILE *fp = fopencookie(&t, "r", io);
+    ASSERT_NE(fp, nullptr);
+    int n = 0;
+    countLineNum(fp, 11L * 9000, &n);
+    EXPECT_EQ(n, 9000);
+    EXPECT_EQ(ftell(fp), 11L * 9000);
+    fclose(fp);
+    EXPECT_LT(t.seeks, 10);
 }
 
 TEST(FileSetArgs, NullWindowGivesNull) {

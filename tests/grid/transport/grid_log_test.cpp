@@ -3,16 +3,23 @@
 // system-log branch, "%m"/"%M" expansion, debug-object filtering, and
 // several processes sharing one file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/runtime/syslog_seam.h"
@@ -409,6 +416,83 @@ TEST_F(GridLogTest, LongMessagesOfConcurrentWritersStayWhole) {
     EXPECT_EQ(outOfOrder, 0u);
     EXPECT_EQ(writers.size(), static_cast<size_t>(kWriters));
     for (const auto &[pid, w] : writers) EXPECT_EQ(w.whole, kMessages) << pid;
+}
+
+// Long messages to standard error when it is a pipe that its reader empties
+// slowly, while a handled signal keeps coming (as a timer's would): a write
+// that waits for room comes back short when the signal arrives, and the rest
+// must follow. Every message reaches the reader whole, on its own line.
+TEST_F(GridLogTest, LongMessagesToASlowPipeStayWholeUnderSignals) {
+    const int kMessages = 16, kLen = 12000;
+    auto text = [&](int i) { return std::to_string(i) + " " + std::string(kLen, 'm'); };
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    // The smallest pipe: every message waits for room.
+    fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(120);  // a writer that hangs ends
+        close(fds[0]);
+        dup2(fds[1], 2);
+        close(fds[1]);
+        struct sigaction sa {};
+        sa.sa_handler = [](int) {};
+        sa.sa_flags = SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGUSR1, &sa, nullptr);
+        pthread_t writer = pthread_self();
+        std::atomic<bool> done{false};
+        std::thread signals([&] {
+            while (!done) {
+                pthread_kill(writer, SIGUSR1);
+                usleep(200);
+            }
+        });
+        vem_openlog("prog", nullptr, 1, "LOG_INFO");
+        for (int i = 0; i < kMessages; i++) vem_syslog(3, "%s", text(i).c_str());
+        vem_closelog();
+        done = true;
+        signals.join();
+        _exit(0);
+    }
+    close(fds[1]);
+    // The slow reader, with a deadline: a writer that hangs fails the case.
+    std::string got;
+    char buf[1024];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    bool timedOut = false;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        struct pollfd pfd = {fds[0], POLLIN, 0};
+        int ready = left.count() > 0 ? poll(&pfd, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) {
+            timedOut = true;
+            break;
+        }
+        ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+        usleep(300);
+    }
+    close(fds[0]);
+    if (timedOut) kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_FALSE(timedOut);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(got.ends_with("\n"));
+    std::vector<std::string> lines = vqtest::splitLines(got);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kMessages));
+    for (int i = 0; i < kMessages; i++) {
+        size_t textAt = lines[i].find("] ");
+        ASSERT_NE(textAt, std::string::npos) << i;
+        EXPECT_TRUE(matches(lines[i].substr(0, textAt + 1), kStamp + " ERROR " + kIds)) << i;
+        EXPECT_TRUE(lines[i].substr(textAt + 2) == text(i)) << i << ": " << lines[i].size() - textAt - 2 << " bytes";
+    }
 }
 
 // Many processes open a log whose file does not exist yet at the same moment:
