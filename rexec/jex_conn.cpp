@@ -207,10 +207,7 @@ int vq_pjm_connect(const char *host) { return connectHost(host, 0, true); }
 
 void jexCloseAndForget_(int sock) {
     char host[CONN_HOSTNAME_AREA];
-    if (gethostbysock_(sock, host) == 0)
-        _lostconnection_(host);
-    else
-        forgetSocket(sock);
+    if (gethostbysock_(sock, host) == 0) _lostconnection_(host);
     close(sock);
 }
 
