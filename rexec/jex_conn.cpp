@@ -166,6 +166,22 @@ int connectHost(const char *host, int option, bool pjm) {
     return sock;
 }
 
+// Nothing names a forgotten connection's socket any more: its tasks lose
+// their connection, its pending requests fail as lost from then on, and the
+// socket leaves the acknowledged set. Once closed, its number goes to the
+// next descriptor the process opens, which must never be read or closed in
+// the connection's name.
+void forgetSocket(int sock) {
+    tid_lostconnection(sock);
+    if (requestQ != nullptr && requestQ->start != nullptr) {
+        for (vqQueueEntry *e = requestQ->start->forw; e != requestQ->start; e = e->forw) {
+            vqReq *req = static_cast<vqReq *>(e->data);
+            if (req != nullptr && req->sock == sock) req->sock = -1;
+        }
+    }
+    vqRemoveBit(connection_ok_, sock);
+}
+
 }  // namespace
 
 int vqJexInit_(void) {
@@ -191,9 +207,8 @@ int vq_pjm_connect(const char *host) { return connectHost(host, 0, true); }
 
 void jexCloseAndForget_(int sock) {
     char host[CONN_HOSTNAME_AREA];
-    int known = gethostbysock_(sock, host);
+    if (gethostbysock_(sock, host) == 0) _lostconnection_(host);
     close(sock);
-    if (known == 0) _lostconnection_(host);
 }
 
 int jexFirstUse_(int sock, struct timeval *timeout, int closeOnWaitFailure) {
@@ -419,9 +434,7 @@ int jexRC2VQErr_(int rc) {
 
 void _lostconnection_(const char *host) {
     int sock = getConnectionNum_(host);
-    if (sock < 0) return;
-    tid_lostconnection(sock);
-    vqRemoveBit(connection_ok_, sock);
+    if (sock >= 0) forgetSocket(sock);
 }
 
 int vq_popen(void) { return 0; }

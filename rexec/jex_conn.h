@@ -50,7 +50,8 @@ int vqConnWait_(const char *host);
 // connection; a failed wait does so only with `closeOnWaitFailure` (else the
 // mark is taken back, so that the next use reads the reply). 0 or -1.
 int jexFirstUse_(int sock, struct timeval *timeout, int closeOnWaitFailure);
-// Closes the socket and forgets the connection of the host behind it.
+// Closes the socket and forgets the connection of the host behind it; no
+// task or pending request names the socket afterwards.
 void jexCloseAndForget_(int sock);
 
 // Sends one request with the next sequence number (recorded for the socket's
@@ -92,8 +93,9 @@ bool jexDropIfLate_(int sock);
 int ackAsyncReturnCode_(int sock, VQDHeader *hdr);
 // Sets vqerrno from a reply code and returns it.
 int jexRC2VQErr_(int rc);
-// Forgets the host's connection; its tasks are marked as lost. Closing the
-// socket is the caller's duty.
+// Forgets the host's connection; its tasks are marked as lost and its
+// pending requests stop naming its socket (their waits fail with 42).
+// Closing the socket is the caller's duty.
 void _lostconnection_(const char *host);
 
 int vq_popen(void);

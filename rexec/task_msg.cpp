@@ -19,6 +19,12 @@ int vqReqWait_(vqReq *req, struct timeval *) {
     if (req == nullptr) return -1;
     if (req->completed) return 0;
     const int sock = req->sock;
+    // Its connection was closed and forgotten: the number may name another
+    // descriptor by now.
+    if (sock < 0) {
+        vqerrno = 42;
+        return -1;
+    }
     // The time-out has no effect: until something arrives the wait has no
     // limit. From then on the reply comes whole within the reply limit; one
     // that stalls part way leaves the stream out of step and ends the

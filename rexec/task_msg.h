@@ -10,8 +10,10 @@
 // Waits until the handle's request is answered and completes it; the
 // time-out is not used. Once the reply has begun to arrive it comes whole
 // within the reply limit, else -1 with vqerrno 12 and the connection closed
-// and forgotten. 0 when it had completed already; -1 for a null handle (71
-// when the wait failed); else the result of completing it.
+// and forgotten. 0 when it had completed already; -1 for a null handle; -1
+// with 71 when the wait failed, or with 42 at once, touching no descriptor,
+// when the connection was closed and forgotten meanwhile; else the result of
+// completing it.
 int vqReqWait_(vqReq *req, struct timeval *timeout);
 // The next message of the task into buf: its length; 0 at the end of the
 // task's messages (and for an empty message); -1 with vqerrno 43 (unknown

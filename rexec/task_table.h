@@ -41,8 +41,8 @@ typedef int (*vqReqCallback)(vqReq *req, void *arg);
 struct vqReq {
     int32_t rtid;
     int32_t seqno;
-    int32_t sock;
-    int32_t rc;  // reply code, sign-extended
+    int32_t sock;  // -1 once the connection is forgotten
+    int32_t rc;    // reply code, sign-extended
     int32_t completed;
     void *extra;     // the caller's result storage
     char *replyBuf;  // reply body while the completion handler runs
