@@ -123,27 +123,61 @@ TEST(JexReplies, OtherRequestsRepliesAreParkedForTheirOwners) {
 // 6 header bytes, so its wait fails with 12 once the reply's limit (2 s) has
 // passed and the connection is closed and forgotten. A pipe holding bytes
 // then takes the socket's number: the wait for the second request fails at
-// once as lost (42) and leaves the pipe open and unread. Each case runs in a
-// child killed after 30 s; its status is 0, or the sum of what went wrong:
-// 1 the first wait did not fail with 12, 2 the connection was kept, 4 the
-// second wait did not fail with 42, 8 the pipe was closed, 16 its bytes were
-// read, 32 the set-up failed.
+// once as lost (42) and leaves the pipe open and unread.
+namespace {
+
+using SendRequest = vqReq *(*)(int *pid, jRusage *ru);
+
+vqReq *processId(int *pid, jRusage *) { return vqRGetpidAsync_(1, pid); }
+vqReq *taskUsage(int *, jRusage *ru) { return vqIRGetRusage_(1, ru, nullptr, nullptr, 0); }
+vqReq *processUsage(int *, jRusage *ru) { return vqGetIRProcRusage_("hosta", 1, 4321, ru, nullptr, nullptr); }
+
+// Runs in a child. 0, or the sum of what went wrong: 1 the first wait did
+// not fail with 12, 2 the connection was kept, 4 the second wait did not
+// fail with 42, 8 the pipe was closed, 16 its bytes were read, 32 the set-up
+// failed.
+int secondRequestAfterTheDrop(SendRequest first, SendRequest second) {
+    static const char kBytes[] = "not a reply header";
+    int fds[2];
+    if (vq_connect("hosta") < 0 || registerTask(1, false) < 0 || pipe(fds) < 0 ||
+        write(fds[1], kBytes, sizeof kBytes) != sizeof kBytes)
+        return 32;
+    int pa = 0, pb = 0;
+    jRusage ra = {}, rb = {};
+    vqReq *a = first(&pa, &ra);
+    vqReq *b = second(&pb, &rb);
+    if (a == nullptr || b == nullptr) return 32;
+    const int sock = b->sock;
+    int wrong = 0;
+    if (vqReqWait_(a, nullptr) != -1 || vqerrno != 12) wrong |= 1;
+    if (vq_isconnected("hosta")) wrong |= 2;
+    if (dup2(fds[0], sock) != sock) return wrong | 32;
+    vqerrno = 0;
+    if (vqReqWait_(b, nullptr) != -1 || vqerrno != 42) wrong |= 4;
+    if (fcntl(sock, F_GETFD) < 0) return wrong | 8;
+    char got[sizeof kBytes] = {};
+    pollfd p = {sock, POLLIN, 0};
+    if (poll(&p, 1, 0) != 1 || read(sock, got, sizeof got) != sizeof got ||
+        memcmp(got, kBytes, sizeof got) != 0)
+        wrong |= 16;
+    vqReqFree_(a);
+    vqReqFree_(b);
+    return wrong;
+}
+
+}  // namespace
+
 TEST(JexReplies, RequestsLeftOnAConnectionThatTimedOutFailAsLost) {
-    using Send = vqReq *(*)(int *pid, jRusage *ru);
-    const Send pid = [](int *out, jRusage *) { return vqRGetpidAsync_(1, out); };
-    const Send taskUsage = [](int *, jRusage *ru) { return vqIRGetRusage_(1, ru, nullptr, nullptr, 0); };
-    const Send procUsage = [](int *, jRusage *ru) {
-        return vqGetIRProcRusage_("hosta", 1, 4321, ru, nullptr, nullptr);
-    };
     struct Case {
         const char *what;
         int firstOp;
-        Send first, second;
+        SendRequest first, second;
     } cases[] = {
-        {"process id, process id", 9, pid, pid},
+        {"process id, process id", 9, processId, processId},
         {"task usage, task usage", 10, taskUsage, taskUsage},
-        {"process usage, process id", 10, procUsage, pid},
+        {"process usage, process id", 10, processUsage, processId},
     };
+    // Each case runs in a child killed after 30 s; the server outlives it.
     constexpr int kDeadline = 30;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,37 +187,9 @@ TEST(JexReplies, RequestsLeftOnAConnectionThatTimedOutFailAsLost) {
         ASSERT_TRUE(e.startJex(rxtest::connectBlock() + "request op " + std::to_string(c.firstOp) +
                                    "\nstall-after 6 " + reply(0, 8) + " 00000001 00003039\n",
                                lasting));
-        EXPECT_EQ(rxtest::inBoundedChild(kDeadline,
-                                         [&c] {
-                                             static const char kBytes[] = "not a reply header";
-                                             int fds[2];
-                                             if (vq_connect("hosta") < 0 || registerTask(1, false) < 0 ||
-                                                 pipe(fds) < 0 ||
-                                                 write(fds[1], kBytes, sizeof kBytes) != sizeof kBytes)
-                                                 return 32;
-                                             int pa = 0, pb = 0;
-                                             jRusage ra = {}, rb = {};
-                                             vqReq *a = c.first(&pa, &ra);
-                                             vqReq *b = c.second(&pb, &rb);
-                                             if (a == nullptr || b == nullptr) return 32;
-                                             const int sock = b->sock;
-                                             int wrong = 0;
-                                             if (vqReqWait_(a, nullptr) != -1 || vqerrno != 12) wrong |= 1;
-                                             if (vq_isconnected("hosta")) wrong |= 2;
-                                             if (dup2(fds[0], sock) != sock) return wrong | 32;
-                                             vqerrno = 0;
-                                             if (vqReqWait_(b, nullptr) != -1 || vqerrno != 42) wrong |= 4;
-                                             if (fcntl(sock, F_GETFD) < 0) return wrong | 8;
-                                             char got[sizeof kBytes] = {};
-                                             pollfd p = {sock, POLLIN, 0};
-                                             if (poll(&p, 1, 0) != 1 || read(sock, got, sizeof got) != sizeof got ||
-                                                 memcmp(got, kBytes, sizeof got) != 0)
-                                                 wrong |= 16;
-                                             vqReqFree_(a);
-                                             vqReqFree_(b);
-                                             return wrong;
-                                         }),
-                  0);
+        EXPECT_EQ(
+            rxtest::inBoundedChild(kDeadline, [&c] { return secondRequestAfterTheDrop(c.first, c.second); }),
+            0);
     }
 }
 
