@@ -254,10 +254,29 @@ int waitReady(int fd, short events, int64_t deadlineMs) {
     return noted((events & POLLOUT) != 0 ? deadlineWritable_(&w, fd) : deadlineReadable_(&w, fd, DLQ_STREAM));
 }
 
-// Reads exactly len bytes, each piece after a wait under w; past the
-// deadline only what was queued when it was first seen passed. len, or -1
-// with the wait's errno and vqerrno; end of file gives errno ECONNRESET.
-int readBy(int fd, char *buf, int len, DeadlineWait *w) {
+bool isSocket(int fd) {
+    struct stat sb;
+    return fstat(fd, &sb) == 0 && S_ISSOCK(sb.st_mode);
+}
+
+}  // namespace
+
+int64_t sockio_nowMs_(void) { return deadlineNowMs_(); }
+
+ssize_t sendNoSig_(int fd, const void *buf, size_t len) {
+    ssize_t n = send(fd, buf, len, MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = write(fd, buf, len);
+    return n;
+}
+
+int b_read_fix_until(int fd, char *buf, int len, int64_t deadlineMs) {
+    DeadlineWait w = deadlineWaitFor_(deadlineMs);
+    return b_read_fix_by(fd, buf, len, &w);
+}
+
+// Each piece is read after a wait under w; past the deadline only what was
+// queued when it was first seen passed.
+int b_read_fix_by(int fd, char *buf, int len, DeadlineWait *w) {
     if (buf == nullptr || len < 0) {
         errno = EINVAL;
         return -1;
@@ -280,28 +299,6 @@ int readBy(int fd, char *buf, int len, DeadlineWait *w) {
     }
     return len;
 }
-
-bool isSocket(int fd) {
-    struct stat sb;
-    return fstat(fd, &sb) == 0 && S_ISSOCK(sb.st_mode);
-}
-
-}  // namespace
-
-int64_t sockio_nowMs_(void) { return deadlineNowMs_(); }
-
-ssize_t sendNoSig_(int fd, const void *buf, size_t len) {
-    ssize_t n = send(fd, buf, len, MSG_NOSIGNAL);
-    if (n < 0 && errno == ENOTSOCK) n = write(fd, buf, len);
-    return n;
-}
-
-int b_read_fix_until(int fd, char *buf, int len, int64_t deadlineMs) {
-    DeadlineWait w = deadlineWaitFor_(deadlineMs);
-    return b_read_fix_by(fd, buf, len, &w);
-}
-
-int b_read_fix_by(int fd, char *buf, int len, DeadlineWait *wait) { return readBy(fd, buf, len, wait); }
 
 int b_write_fix_until(int fd, const char *buf, int len, int64_t deadlineMs) {
     if (buf == nullptr || len < 0) {
@@ -868,7 +865,7 @@ int nb_read_timeout(int fd, char *buf, int len, int timeout) {
     // One deadline for the whole read: a peer that trickles bytes gets no
     // fresh time-out with each of them.
     DeadlineWait w = deadlineWaitFor_(sockio_nowMs_() + (timeout > 0 ? static_cast<int64_t>(timeout) * 1000 : 0));
-    return readBy(fd, buf, len, &w);
+    return b_read_fix_by(fd, buf, len, &w);
 }
 
 char *getMsgBuffer_(int s, int *len) {
