@@ -8,8 +8,9 @@
 
 namespace {
 
-// The deadline in force (0: none) and whether a read under it timed out.
-int64_t gDeadline = 0;
+// The deadline in force (0: none) with its wait state, and whether a read
+// under it timed out.
+DeadlineWait gWait;
 bool gExpired = false;
 
 }  // namespace
@@ -20,29 +21,32 @@ int jexReplyWait_(void) {
     return seconds > 0 ? seconds : 120;
 }
 
-JexReplyDeadline::JexReplyDeadline(int seconds) : saved_(gDeadline), savedExpired_(gExpired) {
+JexReplyDeadline::JexReplyDeadline(int seconds) : saved_(gWait), own_(false), savedExpired_(gExpired) {
     int64_t at = sockio_nowMs_() + static_cast<int64_t>(seconds > 0 ? seconds : 1) * 1000;
-    if (gDeadline == 0 || at < gDeadline) gDeadline = at;
-    if (saved_ == 0) gExpired = false;
+    if (gWait.deadlineMs == 0 || at < gWait.deadlineMs) {
+        gWait = deadlineWaitFor_(at);
+        own_ = true;
+    }
+    if (saved_.deadlineMs == 0) gExpired = false;
 }
 
 JexReplyDeadline::~JexReplyDeadline() {
-    gDeadline = saved_;
-    gExpired = saved_ != 0 && (savedExpired_ || gExpired);
+    if (own_) gWait = saved_;
+    gExpired = saved_.deadlineMs != 0 && (savedExpired_ || gExpired);
 }
 
 bool JexReplyDeadline::expired() const { return gExpired; }
 
 int jexReadFix_(int fd, char *buf, int len) {
-    if (gDeadline == 0) return b_read_fix(fd, buf, len);
-    int n = b_read_fix_until(fd, buf, len, gDeadline);
+    if (gWait.deadlineMs == 0) return b_read_fix(fd, buf, len);
+    int n = b_read_fix_by(fd, buf, len, &gWait);
     if (n != len && errno == ETIMEDOUT) gExpired = true;
     return n;
 }
 
 int jexWriteFix_(int fd, char *buf, int len) {
     JexReplyDeadline own(jexReplyWait_());  // the one in force when earlier
-    int n = b_write_fix_until(fd, buf, len, gDeadline);
+    int n = b_write_fix_until(fd, buf, len, gWait.deadlineMs);
     if (n != len && errno == ETIMEDOUT) gExpired = true;
     return n;
 }

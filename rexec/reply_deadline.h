@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "base/wire/deadline_wait.h"
+
 // The limit of a reply whose Part names none: VQD_JEX_TIMEOUT seconds when
 // the key is set and above 0, else 120.
 int jexReplyWait_(void);
@@ -16,7 +18,7 @@ int jexReplyWait_(void);
 // While an object lives, jexReadFix_ and jexWriteFix_ work under a deadline
 // `seconds` from its creation. When a deadline is in force already the
 // earlier one stays, so that every read of one reply (every write of one
-// request) shares its limit. One thread at a time, like the rest of the
+// request) shares its limit, and past it what was queued when it passed. One thread at a time, like the rest of the
 // client.
 class JexReplyDeadline {
 public:
@@ -29,7 +31,8 @@ public:
     bool expired() const;
 
 private:
-    int64_t saved_;
+    DeadlineWait saved_;  // the state in force before, put back when own_
+    bool own_;            // this object's deadline is the one in force
     bool savedExpired_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "base/runtime/signals.h"
 #include "base/runtime/vq_errno.h"
+#include "base/wire/deadline_wait.h"
 #include "base/wire/socket_io.h"
 
 int16_t tios_ok_ = 0;
@@ -24,7 +25,7 @@ struct TiosRequest {
     int okCode;
     int refuseCode = -1;  // -1: no refusal code
     bool timeoutIs12 = false;
-    int64_t deadline = 0;  // set by exchange: the answer's whole limit
+    DeadlineWait wait;     // set by exchange: the answer's whole limit
 };
 
 // The error of an answer that did not come whole: the time-out's when the
@@ -44,14 +45,14 @@ int exchange(TiosRequest &rq, int32_t reply[2]) {
         vqerrno = 2;
         return -1;
     }
-    rq.deadline = sockio_nowMs_() + static_cast<int64_t>(gReplyWait) * 1000;
+    rq.wait = deadlineWaitFor_(sockio_nowMs_() + static_cast<int64_t>(gReplyWait) * 1000);
     struct timeval wait = {gReplyWait, 0};
     int rc = rd_select_(fd, &wait);
     if (rc <= 0) {
         vqerrno = (rc == 0 && rq.timeoutIs12) ? 12 : 71;
         return -1;
     }
-    if (b_read_fix_until(fd, reinterpret_cast<char *>(reply), 8, rq.deadline) != 8) return failedRead(rq);
+    if (b_read_fix_by(fd, reinterpret_cast<char *>(reply), 8, &rq.wait) != 8) return failedRead(rq);
     if (reply[0] == rq.okCode) return 0;
     vqerrno = reply[0] == rq.refuseCode ? 49 : 47;
     return -1;
@@ -119,7 +120,7 @@ int vq_getstdin(int flag, int *rtids, int capacity) {
             return -1;
         }
         std::vector<int32_t> ids(static_cast<size_t>(len) / 4);
-        if (b_read_fix_until(cli_tios_fd[0], reinterpret_cast<char *>(ids.data()), len, rq.deadline) != len)
+        if (b_read_fix_by(cli_tios_fd[0], reinterpret_cast<char *>(ids.data()), len, &rq.wait) != len)
             return failedRead(rq);
         if (len > 4 * capacity) {
             vqerrno = 50;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include <unistd.h>
 
 #include "base/wire/chan_io.h"
+#include "base/wire/deadline_wait.h"
 #include "base/wire/channel.h"
 #include "base/hosts/cluster_info.h"
 #include "base/conf/env_file.h"
@@ -64,11 +64,6 @@ struct KioCallState {
 KioCallState st;
 
 bool traceOrComm() { return (logclass & (LC_TRACE | LC_COMM)) != 0; }
-
-int64_t nowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Makes a VQD_/RUK_ pair agree: the RUK_ value wins while the grid layer is
 // enabled, the VQD_ value otherwise. The winner ends up in the RUK_ slot,
@@ -171,7 +166,7 @@ struct UdpCall {
     RUKHeader *hdr;
     std::vector<kioSockAddr> sentTo;  // every address the request went to
     int redirects = 0;
-    int64_t deadline = 0;             // end of the current reply wait
+    DeadlineWait wait;                // the current reply wait and its deadline
 };
 
 // The daemon answers from the port it listens on: a datagram counts as its
@@ -204,18 +199,29 @@ bool fromTarget(const UdpCall &c, const kioSockAddr &from) {
     return false;
 }
 
-// Receives one datagram, waiting no longer than the call's deadline, so that
-// stray datagrams cannot stretch the wait. -1 with vqerrno 12 when the time
-// is up.
-int receiveUntil(UdpCall &c, int chfd, kioSockAddr *from) {
-    int64_t left = c.deadline - nowMs();
-    if (left <= 0) {
-        vqerrno = 12;
-        return -1;
-    }
+// Receives the datagram that a wait under the call's deadline found, and
+// counts it against what may still be taken past the deadline.
+// chanRcvDgramExt_'s result.
+int receiveReady(UdpCall &c, int chfd, kioSockAddr *from) {
     memset(c.rbuf, 0, KIO_DGRAM_MAX);
     memset(from, 0, sizeof *from);
-    return chanRcvDgramExt_(chfd, c.rbuf, KIO_DGRAM_MAX, &from->sa, int(std::min<int64_t>(left, INT_MAX)));
+    // Readable already: the receive itself does not wait.
+    int n = chanRcvDgramExt_(chfd, c.rbuf, KIO_DGRAM_MAX, &from->sa, -1);
+    if (n >= 0) deadlineTaken_(&c.wait, size_t(n));
+    return n;
+}
+
+// Receives one datagram, waiting no longer than the call's deadline, so that
+// stray datagrams cannot stretch the wait; past it, the datagrams queued when
+// it was first seen passed are still taken. -1 with vqerrno 12 when the time
+// is up, 71 when the wait failed.
+int receiveUntil(UdpCall &c, int chfd, kioSockAddr *from) {
+    int ready = deadlineReadable_(&c.wait, chanSock_(chfd), DLQ_DGRAM);
+    if (ready <= 0) {
+        vqerrno = ready == 0 ? 12 : 71;
+        return -1;
+    }
+    return receiveReady(c, chfd, from);
 }
 
 // The most wrong-master redirections one datagram call follows: one per
@@ -383,7 +389,7 @@ int callKioUdp(UdpCall &c, const char *host, int options) {
         multicastWalk(c, mcHosts, mcNext, nested);
         // The reply wait starts when the sending ends; later walks after a
         // stray datagram do not extend it.
-        c.deadline = nowMs() + int64_t(st.recvtimeout_) * 1000;
+        c.wait = deadlineWaitFor_(deadlineNowMs_() + int64_t(st.recvtimeout_) * 1000);
         multicast = true;
         slot = UNBOUND;
     }
@@ -413,7 +419,7 @@ int callKioUdp(UdpCall &c, const char *host, int options) {
             }
             if (options & KIO_CALL_NOREPLY)
                 return 0;
-            c.deadline = nowMs() + int64_t(st.recvtimeout_) * 1000;
+            c.wait = deadlineWaitFor_(deadlineNowMs_() + int64_t(st.recvtimeout_) * 1000);
         }
 
         kioSockAddr from;
@@ -498,10 +504,9 @@ int callKioServerHosts(UdpCall &c, int options) {
             continue;
         }
         // The host has 20 ms to answer; strays do not extend that.
-        c.deadline = nowMs() + kMulticastWaitUs / 1000;
+        c.wait = deadlineWaitFor_(deadlineNowMs_() + kMulticastWaitUs / 1000);
         for (;;) {
-            int64_t left = c.deadline - nowMs();
-            int ready = left > 0 ? waitReadable(kiochans_[UNBOUND], long(left) * 1000) : 0;
+            int ready = deadlineReadable_(&c.wait, chanSock_(kiochans_[UNBOUND]), DLQ_DGRAM);
             if (ready == 0) {
                 if (traceOrComm())
                     vq_syslog(LOG_DEBUG, "%s: timeout ...", "callKioServerHosts");
@@ -510,9 +515,7 @@ int callKioServerHosts(UdpCall &c, int options) {
             if (ready < 0)
                 break;
             kioSockAddr from;
-            memset(c.rbuf, 0, KIO_DGRAM_MAX);
-            memset(&from, 0, sizeof from);
-            if (chanRcvDgramExt_(kiochans_[UNBOUND], c.rbuf, KIO_DGRAM_MAX, &from.sa, st.recvtimeout_ * 1000) < 0)
+            if (receiveReady(c, kiochans_[UNBOUND], &from) < 0)
                 return -1;
             XDR xdrs;
             RUKHeader rhdr;

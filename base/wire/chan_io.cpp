@@ -13,6 +13,7 @@
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "base/wire/deadline_wait.h"
 #include "base/wire/socket_io.h"
 #include "base/runtime/vq_errno.h"
 
@@ -51,9 +52,10 @@ struct PollWork {
 
 PollWork pw;
 
-// Deadline of the exchange chanRpc_ is in (monotonic ms; 0: none), for the
-// header read that goes through readDecodeHdr_.
-int64_t rpcDeadline = 0;
+// The reply wait of the exchange chanRpc_ is in (its deadline 0: none),
+// shared by the header read that goes through readDecodeHdr_ and the body
+// read, so that past the deadline both together take only what was queued.
+DeadlineWait rpcWait;
 
 bool logOn(int bits) { return (logclass & bits) != 0; }
 
@@ -459,7 +461,7 @@ int rpcWrite(int fd, char *buf, int len, int64_t deadline) {
 }
 
 int rpcRead(int fd, char *buf, int len) {
-    return rpcDeadline > 0 ? b_read_fix_until(fd, buf, len, rpcDeadline) : b_read_fix(fd, buf, len);
+    return rpcWait.deadlineMs > 0 ? b_read_fix_by(fd, buf, len, &rpcWait) : b_read_fix(fd, buf, len);
 }
 
 // The read routine handed to readDecodeHdr_: the channel's socket under the
@@ -504,8 +506,8 @@ int rpcSend(int chfd, chanBuf *request, int timeoutMs) {
 
 // Clears the exchange's deadline when chanRpc_ returns.
 struct RpcDeadline {
-    explicit RpcDeadline(int64_t at) { rpcDeadline = at; }
-    ~RpcDeadline() { rpcDeadline = 0; }
+    explicit RpcDeadline(int64_t at) { rpcWait = deadlineWaitFor_(at); }
+    ~RpcDeadline() { rpcWait = DeadlineWait(); }
     RpcDeadline(const RpcDeadline &) = delete;
     RpcDeadline &operator=(const RpcDeadline &) = delete;
 };

@@ -21,6 +21,7 @@
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "base/conf/master_list.h"
+#include "base/wire/deadline_wait.h"
 #include "base/wire/msg_header.h"
 #include "base/hosts/name_service.h"
 #include "base/runtime/os_shim.h"
@@ -238,54 +239,44 @@ int timevalToMs(const struct timeval *tv) {
     return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
-int64_t monoMs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+// The vqerrno of a deadline wait's result: 12 for a time-out, 71 for a
+// failed wait.
+int noted(int rc) {
+    if (rc == 0) vqerrno = VQE_TIMEOUT;
+    if (rc < 0) vqerrno = VQE_SELECT;
+    return rc;
 }
 
-// Milliseconds left until deadlineMs for poll(): -1 without a deadline, 0
-// once it passed.
-int msLeft(int64_t deadlineMs) {
-    if (deadlineMs <= 0) return -1;
-    int64_t left = deadlineMs - monoMs();
-    if (left <= 0) return 0;
-    return left > INT_MAX ? INT_MAX : static_cast<int>(left);
-}
-
-// Waits until fd is ready for `events` or the deadline passes; an interrupted
-// wait goes on with the time left. 1 ready, 0 time-out (errno ETIMEDOUT,
-// vqerrno 12), -1 failed wait (vqerrno 71).
+// Waits until fd is ready for `events` under a deadline of its own. 1 ready,
+// 0 time-out (errno ETIMEDOUT, vqerrno 12), -1 failed wait (vqerrno 71).
 int waitReady(int fd, short events, int64_t deadlineMs) {
-    for (;;) {
-        // Checked before the wait as well: a descriptor that polls ready
-        // but takes nothing must not keep the caller past its deadline.
-        const int left = msLeft(deadlineMs);
-        struct pollfd pfd = {fd, events, 0};
-        int rc = left == 0 || fd < 0 ? 0 : poll(&pfd, 1, left);
-        if (fd < 0 || (rc > 0 && (pfd.revents & POLLNVAL))) {
-            errno = EBADF;
-            vqerrno = VQE_SELECT;
-            return -1;
-        }
-        if (rc > 0) return 1;
-        if (rc == 0) {
-            errno = ETIMEDOUT;
-            vqerrno = VQE_TIMEOUT;
-            return 0;
-        }
-        if (errno != EINTR) {
-            vqerrno = VQE_SELECT;
-            return -1;
-        }
-    }
+    DeadlineWait w = deadlineWaitFor_(deadlineMs);
+    return noted((events & POLLOUT) != 0 ? deadlineWritable_(&w, fd) : deadlineReadable_(&w, fd, DLQ_STREAM));
 }
 
-// Reads exactly len bytes, each piece after `wait` said the descriptor is
-// readable (1; 0 or -1 end the read with what wait set). len, or -1; end of
-// file gives errno ECONNRESET.
-template <typename Wait>
-int readWaited(int fd, char *buf, int len, Wait wait) {
+bool isSocket(int fd) {
+    struct stat sb;
+    return fstat(fd, &sb) == 0 && S_ISSOCK(sb.st_mode);
+}
+
+}  // namespace
+
+int64_t sockio_nowMs_(void) { return deadlineNowMs_(); }
+
+ssize_t sendNoSig_(int fd, const void *buf, size_t len) {
+    ssize_t n = send(fd, buf, len, MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = write(fd, buf, len);
+    return n;
+}
+
+int b_read_fix_until(int fd, char *buf, int len, int64_t deadlineMs) {
+    DeadlineWait w = deadlineWaitFor_(deadlineMs);
+    return b_read_fix_by(fd, buf, len, &w);
+}
+
+// Each piece is read after a wait under w; past the deadline only what was
+// queued when it was first seen passed.
+int b_read_fix_by(int fd, char *buf, int len, DeadlineWait *w) {
     if (buf == nullptr || len < 0) {
         errno = EINVAL;
         return -1;
@@ -293,9 +284,10 @@ int readWaited(int fd, char *buf, int len, Wait wait) {
     char *p = buf;
     int left = len;
     while (left > 0) {
-        if (wait() <= 0) return -1;
-        ssize_t n = read(fd, p, static_cast<size_t>(left));
+        if (noted(deadlineReadable_(w, fd, DLQ_STREAM)) <= 0) return -1;
+        ssize_t n = read(fd, p, deadlineRoom_(w, static_cast<size_t>(left)));
         if (n > 0) {
+            deadlineTaken_(w, static_cast<size_t>(n));
             p += n;
             left -= static_cast<int>(n);
         } else if (n == 0) {
@@ -306,25 +298,6 @@ int readWaited(int fd, char *buf, int len, Wait wait) {
         }
     }
     return len;
-}
-
-bool isSocket(int fd) {
-    struct stat sb;
-    return fstat(fd, &sb) == 0 && S_ISSOCK(sb.st_mode);
-}
-
-}  // namespace
-
-int64_t sockio_nowMs_(void) { return monoMs(); }
-
-ssize_t sendNoSig_(int fd, const void *buf, size_t len) {
-    ssize_t n = send(fd, buf, len, MSG_NOSIGNAL);
-    if (n < 0 && errno == ENOTSOCK) n = write(fd, buf, len);
-    return n;
-}
-
-int b_read_fix_until(int fd, char *buf, int len, int64_t deadlineMs) {
-    return readWaited(fd, buf, len, [&] { return waitReady(fd, POLLIN, deadlineMs); });
 }
 
 int b_write_fix_until(int fd, const char *buf, int len, int64_t deadlineMs) {
@@ -719,11 +692,11 @@ int TcpConnect_(const char *host, int port, struct timeval *timeout) {
     // Wait for completion within the time-out; an interrupted wait goes on
     // for the time that remains.
     int limitMs = timevalToMs(timeout);
-    int64_t deadline = monoMs() + (limitMs < 0 ? 0 : limitMs);
+    int64_t deadline = deadlineNowMs_() + (limitMs < 0 ? 0 : limitMs);
     for (;;) {
         int waitMs = limitMs;
         if (limitMs >= 0) {
-            int64_t left = deadline - monoMs();
+            int64_t left = deadline - deadlineNowMs_();
             waitMs = left < 0 ? 0 : static_cast<int>(left);
         }
         struct pollfd pfd = {s, POLLOUT, 0};
@@ -775,11 +748,11 @@ int rd_select_(int fd, struct timeval *timeout) {
     }
     if (fd >= FD_SETSIZE && traceOn(LC_TRACE)) vq_syslog(LOG_DEBUG, "rd_select_: rd <%d>, using poll()", fd);
     const int limitMs = timevalToMs(timeout);
-    const int64_t deadline = limitMs > 0 ? monoMs() + limitMs : 0;
+    const int64_t deadline = limitMs > 0 ? deadlineNowMs_() + limitMs : 0;
     for (;;) {
         // Restarted after a signal, the wait lasts only the time left.
         struct pollfd pfd = {fd, POLLIN, 0};
-        int rc = poll(&pfd, 1, limitMs > 0 ? msLeft(deadline) : limitMs);
+        int rc = poll(&pfd, 1, limitMs > 0 ? deadlineMsLeft_(deadline) : limitMs);
         if (rc >= 0) return rc;
         if (errno != EINTR) return -1;
     }
@@ -888,25 +861,11 @@ int nb_write_fix2(int fd, char *buf, int len, int timeoutMs) {
     return nbFix(false, fd, buf, len, timeoutMs, timeoutMs / 2);
 }
 
-// What is left of a whole read's deadline as a readiness wait's time-out:
-// never below zero, so that a read past its deadline polls once and ends.
-static struct timeval leftOf(int64_t deadlineMs) {
-    int64_t left = std::max<int64_t>(deadlineMs - sockio_nowMs_(), 0);
-    struct timeval tv = {static_cast<time_t>(left / 1000), static_cast<suseconds_t>(left % 1000 * 1000)};
-    return tv;
-}
-
 int nb_read_timeout(int fd, char *buf, int len, int timeout) {
     // One deadline for the whole read: a peer that trickles bytes gets no
     // fresh time-out with each of them.
-    const int64_t deadline = sockio_nowMs_() + (timeout > 0 ? static_cast<int64_t>(timeout) * 1000 : 0);
-    return readWaited(fd, buf, len, [&] {
-        struct timeval tv = leftOf(deadline);
-        int rc = rd_select_(fd, &tv);
-        if (rc < 0) vqerrno = VQE_SELECT;
-        if (rc == 0) vqerrno = VQE_TIMEOUT;
-        return rc;
-    });
+    DeadlineWait w = deadlineWaitFor_(sockio_nowMs_() + (timeout > 0 ? static_cast<int64_t>(timeout) * 1000 : 0));
+    return b_read_fix_by(fd, buf, len, &w);
 }
 
 char *getMsgBuffer_(int s, int *len) {

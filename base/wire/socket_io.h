@@ -18,6 +18,8 @@
 #include <csignal>
 #include <cstdint>
 
+#include "base/wire/deadline_wait.h"
+
 // Bit of mVqdChanSockOpt: a root process binds a privileged port even when
 // VQD_AUTH is set.
 #define VQD_SOCKOPT_PRIVPORT 0x2
@@ -140,11 +142,18 @@ int b_write_fix(int fd, char *buf, int len);
 // each call waits for readiness with the time left (an interrupted wait goes
 // on with what remains) and moves what is there, so a slow but steady peer
 // succeeds and one that stalls fails once the deadline passes, with errno
-// ETIMEDOUT and vqerrno 12. A failed wait sets vqerrno 71. Reads: end of file
-// gives errno ECONNRESET. Writes never raise SIGPIPE and set vqerrno 7 on a
-// failed write (errno EPIPE or ECONNRESET for a peer that went away).
+// ETIMEDOUT and vqerrno 12. A read past the deadline still takes what was
+// queued when that was first seen (base/wire/deadline_wait.h), as a write
+// does not. A failed wait sets vqerrno 71. Reads: end of file gives errno
+// ECONNRESET. Writes never raise SIGPIPE and set vqerrno 7 on a failed write
+// (errno EPIPE or ECONNRESET for a peer that went away).
 int b_read_fix_until(int fd, char *buf, int len, int64_t deadlineMs);
 int b_write_fix_until(int fd, const char *buf, int len, int64_t deadlineMs);
+
+// b_read_fix_until under a deadline's wait state that the caller keeps, so
+// that all the reads of one reply share what was queued when the deadline
+// was first seen passed.
+int b_read_fix_by(int fd, char *buf, int len, DeadlineWait *wait);
 
 // The monotonic clock of the deadlines, in milliseconds.
 int64_t sockio_nowMs_(void);
@@ -165,7 +174,7 @@ int nb_write_fix2(int fd, char *buf, int len, int timeoutMs);
 
 // Each recv() guarded by a readiness wait for what is left of one deadline,
 // timeout seconds from the call, for the whole read: vqerrno 12 once it
-// passes, 71 on a failed wait.
+// passed and what was queued then is read, 71 on a failed wait.
 int nb_read_timeout(int fd, char *buf, int len, int timeout);
 
 // The non-blocking time limit in ms: VQD_IO_TIMEOUT seconds when positive,

@@ -9,16 +9,11 @@
 #include <unistd.h>
 
 #include "base/hosts/resolver_child.h"
+#include "base/wire/deadline_wait.h"
 
 namespace {
 
 const int kPasses = 3000;
-
-int64_t nowMs() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 const int kReadPasses = 3000;
 const int kReadPassesLarge = 300000;  // for blocks above kLargeBlock bytes
@@ -32,20 +27,13 @@ int64_t sockBlockDeadline_(int sock, bool forWrite) {
     if (getsockopt(sock, SOL_SOCKET, forWrite ? SO_SNDTIMEO : SO_RCVTIMEO, &tv, &len) != 0) return 0;
     int64_t ms = static_cast<int64_t>(tv.tv_sec) * 1000 + tv.tv_usec / 1000;
     if (ms == 0 && tv.tv_usec > 0) ms = 1;  // a part of a millisecond counts as one
-    return ms > 0 ? nowMs() + ms : 0;
+    return ms > 0 ? deadlineNowMs_() + ms : 0;
 }
 
-bool sockReadyBy_(int sock, short events, int64_t deadline) {
-    for (;;) {
-        int64_t left = deadline - nowMs();
-        if (left <= 0) break;
-        struct pollfd pfd = {sock, events, 0};
-        int r = poll(&pfd, 1, left > 0x7fffffff ? 0x7fffffff : static_cast<int>(left));
-        if (r > 0) return true;
-        if (r < 0 && errno != EINTR) return false;
-    }
-    errno = EAGAIN;
-    return false;
+bool sockReadyBy_(int sock, short events, DeadlineWait *wait) {
+    int rc = (events & POLLOUT) != 0 ? deadlineWritable_(wait, sock) : deadlineReadable_(wait, sock, DLQ_STREAM);
+    if (rc == 0) errno = EAGAIN;
+    return rc > 0;
 }
 
 int readblock(int sock, char *buf, int n) {
@@ -59,12 +47,14 @@ int readblock(int sock, char *buf, int n) {
     // The time-out bounds the whole block, not each read: a peer that
     // trickles its reply a byte at a time fails the read as one that stopped.
     int passes = n > kLargeBlock ? kReadPassesLarge : kReadPasses;
+    DeadlineWait wait = deadlineWaitFor_(deadline);
     int done = 0;
     while (done < n) {
         if (passes-- <= 0) return -1;
-        if (!sockReadyBy_(sock, POLLIN, deadline)) return -1;
-        ssize_t cc = read(sock, buf + done, static_cast<size_t>(n - done));
+        if (!sockReadyBy_(sock, POLLIN, &wait)) return -1;
+        ssize_t cc = read(sock, buf + done, deadlineRoom_(&wait, static_cast<size_t>(n - done)));
         if (cc > 0) {
+            deadlineTaken_(&wait, static_cast<size_t>(cc));
             done += static_cast<int>(cc);
         } else if (cc == 0) {
             errno = ECONNRESET;
@@ -96,14 +86,14 @@ int writeblock(int sock, const char *buf, int n) {
 
 int socktimer(int sock, int timeoutMs) {
     struct pollfd pfd = {sock, POLLIN, 0};
-    int64_t start = nowMs();
+    int64_t start = deadlineNowMs_();
     int wait = timeoutMs;
     for (;;) {
         int r = poll(&pfd, 1, wait);
         if (r >= 0) return r;
         if (errno != EINTR) return -1;
         if (timeoutMs < 0) continue;
-        int64_t left = timeoutMs - (nowMs() - start);
+        int64_t left = timeoutMs - (deadlineNowMs_() - start);
         if (left <= 0) return -1;
         wait = static_cast<int>(left);
     }

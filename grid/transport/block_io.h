@@ -6,11 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/wire/deadline_wait.h"
+
 // Reads exactly n bytes, retrying interrupted reads; n, or -1 on failure or
 // when the peer closed the connection (errno ECONNRESET) or after 3,000 reads
 // (300,000 for 3,072,001 bytes or more) without completing. When the socket
 // has a receive time-out (sockSetIoTimeout_), it bounds the whole block: once
-// it ran out the read fails with errno EAGAIN, however the bytes trickle in.
+// it ran out and what was queued then is read, the read fails with errno
+// EAGAIN, however the bytes trickle in.
 int readblock(int sock, char *buf, int n);
 
 // Puts the socket in blocking mode and writes exactly n bytes, retrying
@@ -44,7 +47,9 @@ int sockSetIoTimeout_(int sock, int timeoutMs);
 int64_t sockBlockDeadline_(int sock, bool forWrite);
 
 // Waits until the socket is ready for the poll events (POLLIN, POLLOUT) or
-// hung up or failed, before a deadline of sockBlockDeadline_; true, or false
-// with errno EAGAIN once the deadline passed, or with poll's errno. A wait
-// interrupted by a signal goes on with the time that remains.
-bool sockReadyBy_(int sock, short events, int64_t deadline);
+// hung up or failed, under a deadline of sockBlockDeadline_ that one block's
+// waits share (base/wire/deadline_wait.h: past it, what the socket held then
+// is still read); true, or false with errno EAGAIN once the deadline passed,
+// or with poll's errno. A wait interrupted by a signal goes on with the time
+// that remains.
+bool sockReadyBy_(int sock, short events, DeadlineWait *wait);

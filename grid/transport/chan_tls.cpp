@@ -8,6 +8,7 @@
 #include <string>
 #include <strings.h>
 
+#include <openssl/bio.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <pthread.h>
@@ -375,13 +376,17 @@ short tlsWait(SSL *conn, int rc) {
 // the direction, it bounds the block as a whole: the socket is non-blocking
 // while the block moves, every wait the library asks for gets what is left
 // of one deadline, and once that passed the block fails with errno EAGAIN,
-// however the peer trickles its records. Without one, the block takes as
-// long as the peer does.
+// however the peer trickles its records, as soon as the library has read
+// what the socket held then (records it holds already are taken without a
+// wait). Without one, the block takes as long as the peer does.
 template <class Step>
 int tlsBlock(SSL *conn, int n, bool forWrite, Step step) {
     int sock = sslchanblock(conn);
     int64_t deadline = sockBlockDeadline_(sock, forWrite);
     if (deadline != 0) setBlocking(sock, false);
+    DeadlineWait wait = deadlineWaitFor_(deadline);
+    BIO *rbio = SSL_get_rbio(conn);
+    uint64_t readSoFar = rbio != nullptr ? BIO_number_read(rbio) : 0;
     int done = 0;
     bool ok = true;
     while (ok && done < n) {
@@ -392,7 +397,12 @@ int tlsBlock(SSL *conn, int n, bool forWrite, Step step) {
             continue;
         }
         short events = tlsWait(conn, r);
-        ok = events != 0 && deadline != 0 && sockReadyBy_(sock, events, deadline);
+        // The library reads the socket itself: what it took since the last
+        // wait counts against what is left to take past the deadline.
+        uint64_t nowRead = rbio != nullptr ? BIO_number_read(rbio) : 0;
+        deadlineTaken_(&wait, static_cast<size_t>(nowRead - readSoFar));
+        readSoFar = nowRead;
+        ok = events != 0 && deadline != 0 && sockReadyBy_(sock, events, &wait);
     }
     if (deadline != 0) {
         int e = errno;

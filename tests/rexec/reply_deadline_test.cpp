@@ -26,6 +26,7 @@
 #include "rexec/task_table.h"
 #include "rexec/tios_control.h"
 #include "tests/rexec/rexec_env.h"
+#include "tests/support/stop_for.h"
 
 namespace {
 
@@ -86,6 +87,44 @@ TEST(ReplyDeadlines, ConnectReplyCutInItsHeader) {
                                          return errnoOfFailure(vqConnWait_("hosta"));
                                      }),
               12);
+}
+
+// A process stopped (as by Ctrl-Z) past the connect reply's 2 s limit and
+// then continued: a reply that came within the limit, while it was stopped,
+// is taken and the task starts; one that trickles a byte each half second
+// fails with the time-out once what had come during the stop is read, though
+// it would have come whole in the end.
+TEST(ReplyDeadlines, StoppedPastTheConnectReplyLimit) {
+    const std::string ok = rxtest::reply(0);
+    struct Row {
+        const char *what;
+        std::string connect;  // how the execution server answers the connect
+        int outcome;          // 0: the task started; else vqerrno
+    } rows[] = {
+        {"reply after 1 s", "delay 1000\nreply " + ok + "\n", 0},
+        {"a byte each 500 ms", "drip 500 " + ok + "\n", 12},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        rxtest::RexecEnv e(kConf);
+        ASSERT_TRUE(e.startJex("request op 1\n" + row.connect + rxtest::billBlock(4242)));
+        auto connectSent = [&e] {
+            for (const auto &r : e.jex.requests())
+                if (r.bytes.size() >= 2 && r.bytes[0] == 0 && r.bytes[1] == 1) return true;
+            return false;
+        };
+        bool stopped = false;
+        EXPECT_EQ(rxtest::inBoundedChild(
+                      kDeadline,
+                      [] {
+                          char *argv[] = {cmd("ls"), nullptr};
+                          int rc = vq_rtaske("hosta", argv, 0, nullptr);
+                          return rc == 1 ? 0 : errnoOfFailure(rc);
+                      },
+                      [&](pid_t pid) { stopped = vqtest::stopFor(pid, connectSent, 4000); }),
+                  row.outcome);
+        EXPECT_TRUE(stopped);
+    }
 }
 
 TEST(ReplyDeadlines, TaskPortReplyCutInItsHeader) {

@@ -111,14 +111,16 @@ private:
 
 // Runs `body` in a forked child, so that a call that would hang fails the
 // test instead of stopping the suite: the child is killed once `deadlineSec`
-// seconds have passed (its signal mask cannot keep it alive). body's result
-// as the exit status; 128+N when killed by signal N; -1 when it could not
-// start.
-inline int inBoundedChild(int deadlineSec, const std::function<int()> &body) {
+// seconds have passed (its signal mask cannot keep it alive); `during`, when
+// given, is called with the child's process id first. body's result as the
+// exit status; 128+N when killed by signal N; -1 when it could not start.
+inline int inBoundedChild(int deadlineSec, const std::function<int()> &body,
+                          const std::function<void(pid_t)> &during = {}) {
     fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0) _exit(body());
+    if (during) during(pid);
     int st = 0;
     for (int waited = 0; waitpid(pid, &st, WNOHANG) == 0; waited += 10) {
         if (waited >= deadlineSec * 1000) {

@@ -12,8 +12,10 @@
 namespace vqtest {
 
 // The text body returned in the child, or "" when the child could not run or
-// did not finish normally. body runs only in the child, which then exits.
-inline std::string childOutput(const std::function<std::string()> &body) {
+// did not finish normally. body runs only in the child, which then exits;
+// `during`, when given, is called with the child's process id while it runs.
+inline std::string childOutput(const std::function<std::string()> &body,
+                               const std::function<void(pid_t)> &during = {}) {
     int fds[2];
     if (pipe(fds) != 0) return "";
     fflush(nullptr);
@@ -25,6 +27,7 @@ inline std::string childOutput(const std::function<std::string()> &body) {
         _exit(n == static_cast<ssize_t>(out.size()) ? 0 : 3);
     }
     close(fds[1]);
+    if (pid > 0 && during) during(pid);
     std::string got;
     char buf[512];
     for (ssize_t n; pid > 0 && (n = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));

@@ -30,7 +30,9 @@
 #include "base/runtime/proc_util.h"
 #include "base/runtime/vq_errno.h"
 #include "base/wire/xdr_prim.h"
+#include "tests/support/child_output.h"
 #include "tests/support/peer_fixture.h"
+#include "tests/support/stop_for.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -182,6 +184,49 @@ TEST_F(KioCall, DatagramRoundTripTakesOnlyTheReplyToItsRequestFromItsDaemon) {
     EXPECT_EQ(kiochans_[MASTER], -1);
     EXPECT_EQ(kiochans_[UNBOUND], -1);
     EXPECT_EQ(kiochans_[TCP], -1);
+}
+
+// A caller stopped (as by Ctrl-Z) past its 2 s reply time-out and then
+// continued, with a stray datagram and then the reply queued: both came in
+// time, so the reply is taken without sending the request again. Strays that
+// keep coming a tenth of a second apart for 8 s, the reply behind them, end
+// the wait once those queued during the stop are read; the request is sent
+// once more and its wait ends as well, before the reply comes.
+TEST_F(KioCall, StoppedPastTheReplyTimeOutTakesTheQueuedReply) {
+    env.set("VQD_API_RECVTIMEOUT", "2");
+    const std::string stray = "reply 00 01 7f 00 1a 00 00 00 00 00 00 08 00 00 00 00  00 00 00 03 63 6c 42 00";
+    std::vector<std::string> trickle = {"request udp"};
+    for (int i = 0; i < 80; i++) trickle.insert(trickle.end(), {"delay 100", stray});
+    trickle.push_back(kAnswerClA);
+    struct Row {
+        const char *what;
+        std::vector<std::string> script;
+        const char *outcome;  // the call's result and the name, then how often the request went out
+    } rows[] = {
+        {"a stray and the reply after 1 s", {"request udp", "delay 1000", stray, kAnswerClA}, "0 clA, sent 1"},
+        {"strays 100 ms apart", trickle, "-1 , sent 2"},
+    };
+    // The calls run in children: this process's state stays as configured.
+    const int port = vqtest::reservedPort();
+    ASSERT_GT(port, 0);
+    configure(port);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        TestPeer peer;
+        std::string text;
+        for (const auto &l : row.script) text += l + "\n";
+        ASSERT_TRUE(peer.start(text, udpOn("127.0.0.1", port)));
+        bool stopped = false;
+        std::string got = vqtest::childOutput(
+            [&] {
+                alarm(30);
+                int rc = askName(KIO_CALL_LOCAL);
+                return std::to_string(rc) + " " + name;
+            },
+            [&](pid_t pid) { stopped = vqtest::stopFor(pid, [&] { return !peer.requests().empty(); }, 4000); });
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(got + ", sent " + std::to_string(peer.requests().size()), row.outcome);
+    }
 }
 
 // A datagram reply counts only as far as its header's length: bytes beyond it

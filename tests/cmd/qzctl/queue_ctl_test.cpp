@@ -8,6 +8,7 @@
 #include "tests/batch/objmsg/queue_wire.h"
 #include "tests/cmd/qzctl/admin_peer.h"
 #include "tests/support/peer_fixture.h"
+#include "tests/support/stop_for.h"
 
 namespace {
 
@@ -21,6 +22,12 @@ std::string twoQueues() {
     a.q = 1;
     b.q = 2;
     return vqtest::hexText(queuewire::reply({a, b}, 2).b);
+}
+// A queue reply with the queue "queue1" alone.
+std::string oneQueue() {
+    queuewire::QueueSpec a;
+    a.q = 1;
+    return vqtest::hexText(queuewire::reply({a}, 2).b);
 }
 // controlReq {operation, queue, comment}.
 std::string ctrl(int op, const std::string &queue, const std::string &comment = "") {
@@ -78,6 +85,50 @@ TEST(QueueControlProgram, OpenCloseActivateInactivate) {
          254,
          {}},
     });
+}
+
+// A program stopped (as by Ctrl-Z) past its 2 s reply time-out and then
+// continued: a reply that came within the time-out, while it was stopped, is
+// taken and the change reported as made; a reply that trickles in a byte each
+// half second fails with the time-out once what had come during the stop is
+// read, though the whole reply would have come in the end.
+TEST(QueueControlProgram, StoppedPastTheReplyTimeOut) {
+    const std::string closed = qzt::reply(0);
+    struct Row {
+        const char *what;
+        std::string control;  // how the master answers the control request
+        const char *out;
+        const char *err;
+        int status;
+    } rows[] = {
+        {"reply after 1 s", "delay 1000\n" + closed, "Queue <queue1> is closed\n", "", 0},
+        {"reply a byte each 500 ms", "drip 500 " + closed.substr(closed.find(' ') + 1), "",
+         "queue1: Failed in an VQD library call: Communication time out\n", 255},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        vqtest::TestPeer master;
+        vqtest::PeerOptions both;
+        both.udp = true;
+        ASSERT_TRUE(master.start(qzt::masterPreamble() + answer(6, 0, oneQueue()) + "request tcp op 8\n" +
+                                     row.control,
+                                 both));
+        qzt::Site site(master.port());
+        auto controlSent = [&master] {
+            for (const auto &r : master.requests())
+                if (r.proto == "tcp" && r.bytes.size() >= 2 && r.bytes[0] == 0 && r.bytes[1] == 8) return true;
+            return false;
+        };
+        bool stopped = false;
+        qzt::Result r = qzt::run(site, {"qclose", "queue1"}, "", {"VQB_API_RECVTIMEOUT=2"}, qzt::kQzctl, {}, "",
+                                 "", [&](pid_t pid) { stopped = vqtest::stopFor(pid, controlSent, 4000); });
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(r.out, row.out);
+        EXPECT_EQ(r.err, row.err);
+        EXPECT_EQ(r.status, row.status);
+        // Sent once: a request that went out whole is not sent again.
+        qzt::expectSent(master, {{6, ask(0, {"queue1"})}, {8, ctrl(2, "queue1")}}, "master");
+    }
 }
 
 TEST(QueueControlProgram, QzqctlAliasRunsTheSameRows) {

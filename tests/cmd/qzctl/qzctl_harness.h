@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,11 +97,14 @@ private:
 // ("NAME=value"), and `input` on standard input; `name`, when given, is the
 // program's argv[0] word (as a user's shell would pass it); `outTo`, when
 // given, is the file standard output goes to (such as /dev/full) in place of
-// the captured one, and the result's output stays empty. The program is killed after
-// 60 seconds so that a hang fails the test instead of stopping the suite.
+// the captured one, and the result's output stays empty; `during`, when
+// given, is called with the program's process id while it runs. The program
+// is killed after 60 seconds so that a hang fails the test instead of
+// stopping the suite.
 inline Result run(const Site &site, const std::vector<std::string> &args, const std::string &input = "",
                   const std::vector<std::string> &env = {}, const std::string &argv0 = kQzctl, Ids ids = {},
-                  const std::string &name = "", const std::string &outTo = "") {
+                  const std::string &name = "", const std::string &outTo = "",
+                  const std::function<void(pid_t)> &during = {}) {
     Result r;
     vqtest::TempDir io;
     std::string in = io.write("in", input);
@@ -139,6 +143,7 @@ inline Result run(const Site &site, const std::vector<std::string> &args, const 
         execve(argv0.c_str(), argv.data(), envp.data());
         _exit(127);
     }
+    if (during) during(pid);
     int st = 0;
     while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
     }
