@@ -11,6 +11,12 @@
 // tells it over a pipe when each case starts and ends. The process that runs
 // the cases stays single-threaded and has no extra child of its own, so the
 // tests' forks, waits, signals and descriptor listings see what they expect.
+//
+// The libraries read their environment and keep their caches once per
+// process, so one case's state would stay for the next. A run that selects
+// more than one case therefore runs each in a fresh process of this program,
+// named with --gtest_filter as CTest names it, one after the other, and
+// closes with the count of those that passed and failed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -27,6 +33,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -110,15 +117,178 @@ int watch(pid_t child, int fd, int seconds, const sigset_t *waitMask) {
     }
 }
 
+// In a listing copy: writes the full names of the cases gtest selected, in
+// the order it would run them, and ends before any case starts.
+class SelectionReport : public testing::EmptyTestEventListener {
+public:
+    explicit SelectionReport(int fd) : fd_(fd) {}
+
+    void OnTestIterationStart(const testing::UnitTest &unit, int) override {
+        std::string text;
+        for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+            const testing::TestSuite *suite = unit.GetTestSuite(i);
+            for (int j = 0; j < suite->total_test_count(); ++j) {
+                const testing::TestInfo *info = suite->GetTestInfo(j);
+                if (info->should_run()) text += std::string(info->test_suite_name()) + "." + info->name() + "\n";
+            }
+        }
+        for (size_t done = 0; done < text.size();) {
+            const ssize_t n = write(fd_, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) _exit(1);
+            done += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+
+private:
+    int fd_;
+};
+
+// A filter of one name and no pattern selects one case at most: CTest's runs.
+bool oneCaseAtMost(const std::string &filter) { return filter.find_first_of("*?:-") == std::string::npos; }
+
+// The cases this run selects (filter, disabled cases, shards), as gtest itself
+// selects them in a forked copy; empty when they cannot be known.
+std::vector<std::string> selectedCases() {
+    std::vector<std::string> names;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return names;
+    struct sigaction dfl {}, oldSa {};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &dfl, &oldSa);  // the copy's status is read
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        testing::TestEventListeners &listeners = testing::UnitTest::GetInstance()->listeners();
+        delete listeners.Release(listeners.default_result_printer());
+        delete listeners.Release(listeners.default_xml_generator());
+        listeners.Append(new SelectionReport(fds[1]));
+        const int none = RUN_ALL_TESTS();  // returns only when nothing is listed (--help)
+        _exit(none == 0 ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; pid > 0 && ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR));)
+        if (n > 0) text.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int st = 0;
+    pid_t r = -1;
+    while (pid > 0 && (r = waitpid(pid, &st, 0)) < 0 && errno == EINTR) {}
+    sigaction(SIGCHLD, &oldSa, nullptr);
+    if (r != pid || !WIFEXITED(st) || WEXITSTATUS(st) != 0) return names;
+    for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+        names.push_back(text.substr(at, nl - at));
+    return names;
+}
+
+std::string count(size_t n) { return std::to_string(n) + (n == 1 ? " test" : " tests"); }
+
+// The report file of one case: "xml:out/r.xml" becomes
+// "xml:out/r.Suite.Name.xml", "xml:out/" "xml:out/PROGRAM.Suite.Name.xml".
+std::string caseOutput(const std::string &flag, const std::string &program, std::string name) {
+    for (char &c : name)
+        if (c == '/') c = '_';
+    const size_t colon = flag.find(':');
+    const std::string kind = flag.substr(0, colon);
+    std::string path = colon == std::string::npos ? "test_detail." + kind : flag.substr(colon + 1);
+    if (path.empty() || path.back() == '/') {
+        const size_t slash = program.rfind('/');
+        return kind + ":" + path + program.substr(slash == std::string::npos ? 0 : slash + 1) + "." + name + "." + kind;
+    }
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return kind + ":" + path + "." + name;
+    return kind + ":" + path.substr(0, dot) + "." + name + path.substr(dot);
+}
+
+// Runs each case in a fresh process of this program, started with the
+// invoker's arguments and the case's name as the filter, under its own
+// watcher and deadline; gtest's closing lines for the whole. Exit status 0
+// when every case passed, 124 when one outlived the deadline, 1 otherwise.
+int runEach(const std::vector<std::string> &names, const std::vector<std::string> &args, int seconds) {
+    // Every copy runs its one case, whatever shard this run is.
+    unsetenv("GTEST_TOTAL_SHARDS");
+    unsetenv("GTEST_SHARD_INDEX");
+    signal(SIGCHLD, SIG_DFL);  // statuses are read; the cases find it at its default
+    const std::string output = GTEST_FLAG_GET(output);
+    const int repeat = GTEST_FLAG_GET(repeat);
+    bool late = false, failedAny = false;
+    const pid_t self = getpid();
+    for (int round = 0; repeat < 0 || round < repeat; ++round) {
+        if (repeat != 1) printf("\nRepeating all tests (iteration %d) . . .\n\n", round + 1);
+        printf("[==========] Running %s, each in a process of its own.\n", count(names.size()).c_str());
+        std::vector<std::string> failed;
+        size_t ran = 0;
+        for (const std::string &name : names) {
+            std::vector<std::string> own = args;
+            own.push_back("--gtest_filter=" + name);
+            own.push_back("--gtest_repeat=1");
+            if (!output.empty()) own.push_back("--gtest_output=" + caseOutput(output, args[0], name));
+            std::vector<char *> argv;
+            for (std::string &a : own) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            fflush(nullptr);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                // The case ends with this run.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != self) _exit(124);
+                execv("/proc/self/exe", argv.data());
+                fprintf(stderr, "%s: cannot run: %s\n", args[0].c_str(), strerror(errno));
+                _exit(127);
+            }
+            int st = 0;
+            pid_t r = -1;
+            while (pid > 0 && (r = waitpid(pid, &st, 0)) < 0 && errno == EINTR) {}
+            ++ran;
+            std::string why;
+            if (r != pid) {
+                why = " (not run)";
+            } else if (WIFSIGNALED(st)) {
+                why = " (killed by signal " + std::to_string(WTERMSIG(st)) + ": " + strsignal(WTERMSIG(st)) + ")";
+            } else if (WEXITSTATUS(st) == 124) {
+                why = " (still running after " + std::to_string(seconds) + " seconds; stopped)";
+                late = true;
+            } else if (WEXITSTATUS(st) != 0) {
+                why = WEXITSTATUS(st) == 1 ? "" : " (exit status " + std::to_string(WEXITSTATUS(st)) + ")";
+            } else {
+                continue;
+            }
+            failed.push_back(name + why);
+            if (GTEST_FLAG_GET(fail_fast)) break;
+        }
+        printf("[==========] %s ran.\n", count(ran).c_str());
+        printf("[  PASSED  ] %s.\n", count(ran - failed.size()).c_str());
+        if (!failed.empty()) {
+            printf("[  FAILED  ] %s, listed below:\n", count(failed.size()).c_str());
+            for (const std::string &f : failed) printf("[  FAILED  ] %s\n", f.c_str());
+            printf("\n%2zu FAILED %s\n", failed.size(), failed.size() == 1 ? "TEST" : "TESTS");
+            failedAny = true;
+            if (GTEST_FLAG_GET(fail_fast)) break;
+        }
+        fflush(stdout);
+    }
+    fflush(stdout);
+    return late ? 124 : failedAny ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
     setenv("TZ", "UTC", 1);
     unsetenv("NLSPATH");
     tzset();
+    const std::vector<std::string> args(argv, argv + argc);
     testing::InitGoogleTest(&argc, argv);
     const char *text = getenv("VQ_TEST_DEADLINE");
     const int seconds = text != nullptr && atoi(text) > 0 ? atoi(text) : 100;
+    if (!GTEST_FLAG_GET(list_tests) && !oneCaseAtMost(GTEST_FLAG_GET(filter))) {
+        const std::vector<std::string> names = selectedCases();
+        if (names.size() > 1) return runEach(names, args, seconds);
+    }
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return RUN_ALL_TESTS();  // no watch, the run itself still goes
