@@ -48,9 +48,14 @@ const char *param(int pos) {
 
 void doneAtExit() { vq_donerex(); }
 
+// Installed for SIGTSTP, SIGTTIN and SIGTTOU. Only async-signal-safe calls:
+// tiosStopInHandler_ (see there), getpid and kill; errno comes back as the
+// interrupted code left it.
 void stopHandler(int) {
-    vq_stoprex();
+    const int saved = errno;
+    tiosStopInHandler_();
     kill(getpid(), SIGSTOP);
+    errno = saved;
 }
 
 void closeFrom3(long limit, int keep) {
@@ -114,7 +119,8 @@ int startTios(const std::string &prog, int options, const sigset_t *oldMask, boo
         b_read_fix_until(cli_tios_fd[0], reinterpret_cast<char *>(&gTask.tiosPort), 2, deadline) != 2) {
         close(cli_tios_fd[0]);
         cli_tios_fd[0] = -1;
-        waitpid(child, nullptr, 0);
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
         vqerrno = 2;
         return -1;
     }

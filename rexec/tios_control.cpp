@@ -1,8 +1,13 @@
 #include "rexec/tios_control.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "base/runtime/signals.h"
@@ -151,6 +156,67 @@ int vq_stoprex(void) {
         int32_t reply[2];
         return exchange(rq, reply);
     });
+}
+
+namespace {
+
+// The stop record, made before any handler runs.
+const int32_t kStopRecord[2] = {7, 0};
+
+// Milliseconds of the monotonic clock (clock_gettime: async-signal-safe).
+int64_t monoMsSafe() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The record, then the two answer words within the reply wait, by send
+// (MSG_NOSIGNAL), poll and read only. True when the answer came whole.
+bool stopExchangeSafe(int fd, int32_t reply[2]) {
+    const char *out = reinterpret_cast<const char *>(kStopRecord);
+    size_t left = sizeof kStopRecord;
+    while (left > 0) {
+        ssize_t n = send(fd, out, left, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        out += n;
+        left -= static_cast<size_t>(n);
+    }
+    char *in = reinterpret_cast<char *>(reply);
+    left = 2 * sizeof(int32_t);
+    const int64_t deadline = monoMsSafe() + static_cast<int64_t>(gReplyWait) * 1000;
+    while (left > 0) {
+        const int64_t wait = deadline - monoMsSafe();
+        if (wait <= 0) return false;
+        struct pollfd pfd = {fd, POLLIN, 0};
+        int rc = poll(&pfd, 1, static_cast<int>(wait));
+        if (rc < 0 && errno == EINTR) continue;
+        if (rc <= 0) return false;
+        ssize_t n = read(fd, in, left);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return false;
+        in += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+int tiosStopInHandler_(void) {
+    const int savedErrno = errno;
+    const int savedVqerrno = vqerrno;
+    int rc = -1;
+    sigset_t newMask, oldMask;
+    // blockALL_SIGS_ is sigfillset, sigdelset and sigprocmask.
+    if (tios_ok_ && blockALL_SIGS_(&newMask, &oldMask) == 0) {
+        int32_t reply[2] = {0, 0};
+        if (stopExchangeSafe(cli_tios_fd[0], reply) && reply[0] == 6) rc = 0;
+        sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    }
+    vqerrno = savedVqerrno;
+    errno = savedErrno;
+    return rc;
 }
 
 int vq_setstdout(int flag, const char *format) {

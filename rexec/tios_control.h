@@ -25,6 +25,13 @@ int vq_getstdin(int flag, int *rtids, int capacity);
 // On success the I/O server counts as ended.
 int vq_donerex(void);
 int vq_stoprex(void);
+// vq_stoprex for a signal handler: the same record and answer, with only
+// async-signal-safe calls and nothing allocated. errno, vqerrno and the
+// signal mask are left as they were; 0 when the I/O server answered 6, else
+// -1 (nothing sent while no I/O server runs). Every other call of this
+// module runs with the signals blocked, so the handler never lands inside
+// another exchange on the socket pair.
+int tiosStopInHandler_(void);
 int vq_setstdout(int flag, const char *format);
 int vq_tiossync(int rtid);
 

@@ -17,6 +17,7 @@
 #include "base/runtime/i18n.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "base/runtime/signals.h"
 #include "base/runtime/vq_errno.h"
 #include "base/wire/child_proc.h"
 
@@ -62,6 +63,8 @@ int reap(pid_t pid) {
 int rshAttempt(std::vector<std::string> words, const char *srcPath) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) < 0) return -2;
+    // The exit status decides: SIGCHLD keeps its default until it is read.
+    SigchldDefault chld;
     pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
@@ -151,6 +154,8 @@ int rcpCopy(xferInfo *x) {
     if (logclass & LC_FILE) vq_syslog(LOG_DEBUG, "doXferRcp(), exec %s", words[0].c_str());
     words.push_back(copyOperand(x->srcArg));
     words.push_back(copyOperand(x->dstArg));
+    // The exit status decides: SIGCHLD keeps its default until it is read.
+    SigchldDefault chld;
     pid_t pid = fork();
     if (pid < 0) {
         if (logclass & LC_FILE) vq_syslog(LOG_ERR, sysFailFmt(), "doXferRcp", "fork");

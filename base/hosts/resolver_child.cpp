@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "base/runtime/log.h"
+#include "base/runtime/signals.h"
 #include "base/hosts/name_service.h"
 #include "base/wire/sockaddr_util.h"
 
@@ -81,24 +82,8 @@ void stopChild(nsResolverChild *c) {
 // Writes with SIGPIPE held back, so that a child that went away turns into a
 // failed write instead of ending the caller's process.
 int writeNoSigpipe(int fd, const char *buf, int len) {
-    sigset_t pipeSet;
-    sigset_t old;
-    sigemptyset(&pipeSet);
-    sigaddset(&pipeSet, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-    sigset_t pending;
-    sigpending(&pending);
-    bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-    int cc = my_b_write_fix(fd, buf, len);
-    int saved = errno;
-    if (!wasPending) {
-        struct timespec zero = {0, 0};
-        while (sigtimedwait(&pipeSet, nullptr, &zero) > 0) {
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    errno = saved;
-    return cc;
+    SigpipeHold hold;
+    return my_b_write_fix(fd, buf, len);
 }
 
 // The older host layer's answer to one request: '1' when the hostent look-up

@@ -1,5 +1,8 @@
 #include "base/runtime/signals.h"
 
+#include <pthread.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -162,4 +165,44 @@ unsigned int vq_sigsetmask(unsigned int mask) {
 int BSDsigpause(unsigned int mask) {
     sigset_t set = setOfWord(mask);
     return sigsuspend(&set);
+}
+
+SigpipeHold::SigpipeHold() {
+    sigset_t pipeSet, pending;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSet, &old_);
+    sigemptyset(&pending);
+    sigpending(&pending);
+    wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+}
+
+SigpipeHold::~SigpipeHold() {
+    const int saved = errno;
+    if (!wasPending_) {
+        sigset_t pipeSet;
+        sigemptyset(&pipeSet);
+        sigaddset(&pipeSet, SIGPIPE);
+        const struct timespec zero = {0, 0};
+        sigtimedwait(&pipeSet, nullptr, &zero);
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    errno = saved;
+}
+
+SigchldDefault::SigchldDefault() {
+    swapped_ = sigaction(SIGCHLD, nullptr, &old_) == 0 && old_.sa_handler == SIG_IGN &&
+               (old_.sa_flags & SA_SIGINFO) == 0;
+    if (swapped_) {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        swapped_ = sigaction(SIGCHLD, &dfl, nullptr) == 0;
+    }
+}
+
+SigchldDefault::~SigchldDefault() {
+    const int saved = errno;
+    if (swapped_) sigaction(SIGCHLD, &old_, nullptr);
+    errno = saved;
 }

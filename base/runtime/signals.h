@@ -65,3 +65,38 @@ unsigned int vq_sigblock(unsigned int mask);
 unsigned int vq_sigsetmask(unsigned int mask);
 // Waits for a signal with the mask set to the signals of the word; returns -1.
 int BSDsigpause(unsigned int mask);
+
+// Holds SIGPIPE back from the calling thread for the life of the guard, so
+// that a write to a pipe or socket whose reader went away fails with EPIPE
+// instead of ending the process. A SIGPIPE raised meanwhile is taken back
+// before the thread's mask is restored, unless one was pending already (that
+// one stays the caller's). errno is kept across the restore.
+class SigpipeHold {
+public:
+    SigpipeHold();
+    ~SigpipeHold();
+    SigpipeHold(const SigpipeHold &) = delete;
+    SigpipeHold &operator=(const SigpipeHold &) = delete;
+
+private:
+    sigset_t old_;
+    bool wasPending_;
+};
+
+// While a child's exit status is waited for, SIGCHLD must have its default
+// action: an "ignore" inherited across exec has the system reap the children
+// itself, and the wait then fails with ECHILD. For the life of the guard the
+// default action (empty mask, no flags) replaces an "ignore" installed
+// without SA_SIGINFO; the caller's action comes back at its end. Any other
+// action is left alone. Made before the child starts, ended after the wait.
+class SigchldDefault {
+public:
+    SigchldDefault();
+    ~SigchldDefault();
+    SigchldDefault(const SigchldDefault &) = delete;
+    SigchldDefault &operator=(const SigchldDefault &) = delete;
+
+private:
+    struct sigaction old_;
+    bool swapped_;
+};

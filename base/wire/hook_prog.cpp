@@ -1,7 +1,6 @@
 #include "base/wire/hook_prog.h"
 
 #include <grp.h>
-#include <pthread.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,6 +22,7 @@
 #include "base/runtime/log_mask.h"
 #include "base/runtime/os_shim.h"
 #include "base/runtime/proc_util.h"
+#include "base/runtime/signals.h"
 #include "base/wire/socket_io.h"
 #include "base/runtime/str_util.h"
 #include "base/wire/user_identity.h"
@@ -112,30 +112,6 @@ bool abortedRun(int status) {
     if (!WIFEXITED(status) || !isint_(abortValue))
         return false;
     return WEXITSTATUS(status) == atoi(abortValue);
-}
-
-// Writes the whole block through b_write_fix; returns len, or -1 on a short
-// write. SIGPIPE is held back while writing, and one raised by this write is
-// consumed, so a reader that went away shows as a short write instead of
-// ending the caller.
-int writeAll(int fd, char *buf, int len) {
-    sigset_t pipeSet, oldMask, pending;
-    sigemptyset(&pipeSet);
-    sigaddset(&pipeSet, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSet, &oldMask);
-    sigemptyset(&pending);
-    sigpending(&pending);
-    bool pipePending = sigismember(&pending, SIGPIPE) == 1;
-
-    int rc = b_write_fix(fd, buf, len);
-    int saved = errno;
-    if (rc < 0 && saved == EPIPE && !pipePending) {
-        struct timespec zero = {0, 0};
-        sigtimedwait(&pipeSet, nullptr, &zero);
-    }
-    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
-    errno = saved;
-    return rc;
 }
 
 // The group id and login name of a user id, for dropping root's groups.
@@ -323,6 +299,8 @@ int getEData(lenData *out, char **argv, const char *user) {
         return -1;
     }
 
+    // The exit status decides: SIGCHLD keeps its default until it is read.
+    SigchldDefault chld;
     pid_t pid = vq_fork1();
     if (pid == 0) {
         close(fds[0]);
@@ -504,7 +482,7 @@ int runEwrap_(const char *option, int id, lenData *data, const char *dir) {
         return -1;
     }
     close(fds[0]);
-    if (dataLen > 0 && writeAll(fds[1], data->data, dataLen) != dataLen && strcmp(opt, "-p") != 0)
+    if (dataLen > 0 && b_write_fix(fds[1], data->data, dataLen) != dataLen && strcmp(opt, "-p") != 0)
         vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, kCommonSet, 9, "%s: %s(%d) failed, %m."), fname, "b_write_fix",
                   dataLen);
     close(fds[1]);

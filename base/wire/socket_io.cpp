@@ -25,6 +25,7 @@
 #include "base/wire/msg_header.h"
 #include "base/hosts/name_service.h"
 #include "base/runtime/os_shim.h"
+#include "base/runtime/signals.h"
 #include "base/wire/sockaddr_util.h"
 #include "base/runtime/vq_errno.h"
 
@@ -265,7 +266,12 @@ int64_t sockio_nowMs_(void) { return deadlineNowMs_(); }
 
 ssize_t sendNoSig_(int fd, const void *buf, size_t len) {
     ssize_t n = send(fd, buf, len, MSG_NOSIGNAL);
-    if (n < 0 && errno == ENOTSOCK) n = write(fd, buf, len);
+    if (n < 0 && errno == ENOTSOCK) {
+        // A pipe has no MSG_NOSIGNAL: its reader may have gone away while
+        // the program behind it lives on.
+        SigpipeHold hold;
+        n = write(fd, buf, len);
+    }
     return n;
 }
 
@@ -314,7 +320,7 @@ int b_write_fix_until(int fd, const char *buf, int len, int64_t deadlineMs) {
     while (left > 0) {
         if (waitReady(fd, POLLOUT, deadlineMs) <= 0) return -1;
         ssize_t n = sock ? send(fd, p, static_cast<size_t>(left), MSG_NOSIGNAL | MSG_DONTWAIT)
-                         : write(fd, p, std::min<size_t>(static_cast<size_t>(left), PIPE_BUF));
+                         : sendNoSig_(fd, p, std::min<size_t>(static_cast<size_t>(left), PIPE_BUF));
         if (n > 0) {
             p += n;
             left -= static_cast<int>(n);

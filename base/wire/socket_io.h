@@ -134,8 +134,8 @@ int detectTimeout_(int fd, int timeout);
 // most 3000 reads that bring nothing (interrupted: 300000 when len > 3072000),
 // then -1 with errno EINTR. End of file gives errno ECONNRESET.
 int b_read_fix(int fd, char *buf, int len);
-// Blocking: at most 3000 write() calls (send() without SIGPIPE on a socket);
-// vqerrno 7 on failure.
+// Blocking: at most 3000 write() calls (sendNoSig_: never SIGPIPE); vqerrno
+// 7 on failure.
 int b_write_fix(int fd, char *buf, int len);
 
 // Bound by a deadline on the monotonic clock of sockio_nowMs_ (0: none):
@@ -159,8 +159,9 @@ int b_read_fix_by(int fd, char *buf, int len, DeadlineWait *wait);
 int64_t sockio_nowMs_(void);
 
 // send() with MSG_NOSIGNAL, so that a peer that went away is the error EPIPE
-// rather than the signal SIGPIPE; write() for a descriptor that is not a
-// socket.
+// rather than the signal SIGPIPE; for a descriptor that is not a socket,
+// write() with SIGPIPE held back from the thread (SigpipeHold), to the same
+// effect.
 ssize_t sendNoSig_(int fd, const void *buf, size_t len);
 
 // Non-blocking, limited by getIOTimeOut() milliseconds of elapsed time,

@@ -20,6 +20,7 @@
 #include "base/runtime/log_mask.h"
 #include "base/runtime/option_scanner.h"
 #include "base/runtime/os_shim.h"
+#include "base/runtime/signals.h"
 #include "base/runtime/str_util.h"
 #include "batch/core/batch_errno.h"
 #include "batch/submit/sub_options.h"
@@ -217,6 +218,8 @@ submit *parseOptFile_(const char *path, submit *req, char **errMsg) {
         vqberrno = VQBE_SYS_CALL;
         return nullptr;
     }
+    // The exit status decides: SIGCHLD keeps its default until it is read.
+    SigchldDefault chld;
     const pid_t pid = fork();
     if (pid < 0) {
         vqberrno = VQBE_SYS_CALL;

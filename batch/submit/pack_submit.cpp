@@ -17,6 +17,7 @@
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "base/runtime/os_shim.h"
+#include "base/runtime/signals.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/vq_errno.h"
 #include "base/wire/msg_header.h"
@@ -623,17 +624,11 @@ int vqb_submit_pack(packSubmit *pack, packSubmitReply *reply, int *submitted, in
 int vqb_submitPack(packSubmit *pack, packSubmitReply *reply, int *submitted, int *notSubmitted) {
     const int oldMode = packMode;
     if (packMode == 0) packMode = 1;
-    struct sigaction old;
-    sigaction(SIGCHLD, nullptr, &old);
-    const bool swap = old.sa_handler == SIG_IGN && (old.sa_flags & SA_SIGINFO) == 0;
-    if (swap) {
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
-        sigemptyset(&dfl.sa_mask);
-        sigaction(SIGCHLD, &dfl, nullptr);
+    int cc;
+    {
+        SigchldDefault chld;
+        cc = vqb_submit_pack(pack, reply, submitted, notSubmitted);
     }
-    const int cc = vqb_submit_pack(pack, reply, submitted, notSubmitted);
-    if (swap) sigaction(SIGCHLD, &old, nullptr);
     packMode = oldMode;
     return cc;
 }

@@ -18,6 +18,7 @@
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "base/runtime/os_shim.h"
+#include "base/runtime/signals.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/vq_errno.h"
 #include "base/wire/xdr_usage.h"
@@ -178,17 +179,7 @@ int64_t vqb_submit(submit *req, submitReply *reply) {
             return -1;
         }
     }
-    struct sigaction old;
-    sigaction(SIGCHLD, nullptr, &old);
-    if (old.sa_handler == SIG_IGN && (old.sa_flags & SA_SIGINFO) == 0) {
-        struct sigaction dfl {};
-        dfl.sa_handler = SIG_DFL;
-        sigemptyset(&dfl.sa_mask);
-        sigaction(SIGCHLD, &dfl, nullptr);
-        const int64_t cc = vqb_submit_withretry(req, reply);
-        sigaction(SIGCHLD, &old, nullptr);
-        return cc;
-    }
+    SigchldDefault chld;
     return vqb_submit_withretry(req, reply);
 }
 

@@ -20,6 +20,7 @@
 #include "base/runtime/os_shim.h"
 #include "base/conf/line_reader.h"
 #include "base/runtime/log.h"
+#include "base/runtime/signals.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/vq_errno.h"
 #include "batch/core/batch_errno.h"
@@ -174,6 +175,8 @@ int checkConf(int verbose, int kind) {
     }
     fflush(stdout);
     fflush(stderr);
+    // The exit status decides: SIGCHLD keeps its default until it is read.
+    SigchldDefault chld;
     pid_t pid = vq_fork1();
     if (pid == 0) runChecker(path, verbose);
     int forkErr = errno;

@@ -27,6 +27,7 @@
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "base/runtime/os_shim.h"
+#include "base/runtime/signals.h"
 #include "base/runtime/sysconf_dir.h"
 #include "base/runtime/vq_errno.h"
 #include "base/wire/child_proc.h"
@@ -346,6 +347,8 @@ int checkStartupUsers(int) {
 
 int runDaemonCmd(uid_t uid, char **argv) {
     fflush(nullptr);
+    // The exit status decides: SIGCHLD keeps its default until it is read.
+    SigchldDefault chld;
     pid_t pid = fork();
     if (pid < 0) {
         perror("fork");

@@ -14,8 +14,12 @@
 //   IDGATED_LOG   file that gets each line read, as read
 //   IDGATED_MUTE  when set: read requests but never answer; exit when the
 //                 input ends
+//   IDGATED_ONCE  when set: close standard input after the first request,
+//                 answer it, and live on until the reader of standard output
+//                 goes away (60 seconds at most)
 //
 // Links nothing of the project.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -95,7 +99,15 @@ int main() {
         char c;
         while (static_cast<long>(cred.size()) < len && readByte(&c)) cred.push_back(c);
         if (static_cast<long>(cred.size()) < len) break;
+        const bool once = getenv("IDGATED_ONCE") != nullptr;
+        // Closed before the answer: the next request meets a pipe nobody reads.
+        if (once) close(0);
         answer(w[2] == "bad" || cred == "bad" ? '0' : '1');
+        if (once) {
+            struct pollfd out = {1, 0, 0};
+            poll(&out, 1, 60000);
+            break;
+        }
     }
     return 0;
 }

@@ -300,3 +300,24 @@ TEST(RemoteCopy, ConfiguredProgramAndItsFailure) {
     ASSERT_EQ(fake.calls().size(), 1u);
     EXPECT_EQ(fake.calls()[0], "failcp -q " + e.dir.file("s") + " @hosta:/spool/f");
 }
+
+// SIGCHLD inherited as ignored: the status of the remote shell and of the
+// copy program is still read, and the caller's setting comes back.
+TEST(RemoteCopy, StatusReadWithSigchldInheritedAsIgnored) {
+    rxtest::RexecEnv e;
+    FakeBin fake(e);
+    fake.add("rsh", kRsh);
+    fake.add("rcp", "exit 0\n");
+    std::string src = e.dir.write("src", "data\n");
+    signal(SIGCHLD, SIG_IGN);
+    Xfer shell(src, "@hosta:" + e.dir.file("out"));
+    EXPECT_EQ(doXferRcp(&shell.x, XFER_NEWFILE), 0);
+    EXPECT_EQ(vqtest::readFile(e.dir.file("out")).value_or(""), "data\n");
+    Xfer copy(src, "@hosta:/spool/f");
+    EXPECT_EQ(doXferRcp(&copy.x, 0), 0);
+    struct sigaction now;
+    sigaction(SIGCHLD, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    signal(SIGCHLD, SIG_DFL);
+    EXPECT_EQ(fake.calls().size(), 2u);
+}

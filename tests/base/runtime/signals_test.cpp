@@ -1,9 +1,14 @@
-// Portable signal table, name look-ups, handler installation and mask words.
+// Portable signal table, name look-ups, handler installation, mask words and
+// the SIGPIPE and SIGCHLD guards.
 #include "base/runtime/signals.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -167,3 +172,82 @@ TEST(SignalsMasks, PauseReturnsOnAPendingSignal) {
 }
 
 }  // namespace
+
+namespace {
+
+void onChld(int) {}
+
+// In a forked child: an ignored SIGCHLD (as inherited across exec) turns
+// into the default while the guard lives, so the status of a child started
+// under it is read; the guard's end puts "ignore" back. A handler of the
+// caller's is left alone.
+int sigchldRun(SIGFUNCTYPE action) {
+    signal(SIGCHLD, action);
+    int st = -1;
+    pid_t got;
+    {
+        SigchldDefault chld;
+        pid_t kid = fork();
+        if (kid == 0) _exit(7);
+        while ((got = waitpid(kid, &st, 0)) < 0 && errno == EINTR) {
+        }
+        if (got != kid || !WIFEXITED(st) || WEXITSTATUS(st) != 7) return 1;
+    }
+    struct sigaction now;
+    sigaction(SIGCHLD, nullptr, &now);
+    return now.sa_handler == action ? 0 : 2;
+}
+
+}  // namespace
+
+TEST(SignalsGuards, SigchldAtItsDefaultWhileAChildIsWaitedFor) {
+    for (SIGFUNCTYPE action : {SIG_IGN, SIG_DFL, onChld}) {
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) _exit(sigchldRun(action));
+        int st = -1;
+        ASSERT_EQ(waitpid(pid, &st, 0), pid);
+        EXPECT_TRUE(WIFEXITED(st));
+        EXPECT_EQ(WEXITSTATUS(st), 0);
+    }
+}
+
+// A write into a pipe nobody reads fails with EPIPE while SIGPIPE is held
+// back, and the signal it raised is taken back; one that was pending before
+// stays pending. SIGPIPE has its default action: a leak would end the child.
+TEST(SignalsGuards, SigpipeHoldTurnsTheSignalIntoEpipe) {
+    for (bool pendingBefore : {false, true}) {
+        SCOPED_TRACE(pendingBefore ? "pending before" : "none pending");
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            signal(SIGPIPE, SIG_DFL);
+            sigset_t pipeSet;
+            sigemptyset(&pipeSet);
+            sigaddset(&pipeSet, SIGPIPE);
+            if (pendingBefore) {
+                sigprocmask(SIG_BLOCK, &pipeSet, nullptr);
+                raise(SIGPIPE);
+            }
+            int fds[2];
+            if (pipe(fds) != 0) _exit(10);
+            close(fds[0]);
+            ssize_t n;
+            int err;
+            {
+                SigpipeHold hold;
+                n = write(fds[1], "x", 1);
+                err = errno;
+            }
+            if (n != -1 || err != EPIPE) _exit(1);
+            sigset_t pending;
+            sigpending(&pending);
+            if ((sigismember(&pending, SIGPIPE) == 1) != pendingBefore) _exit(2);
+            _exit(0);
+        }
+        int st = -1;
+        ASSERT_EQ(waitpid(pid, &st, 0), pid);
+        ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << WTERMSIG(st);
+        EXPECT_EQ(WEXITSTATUS(st), 0);
+    }
+}

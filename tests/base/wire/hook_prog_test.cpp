@@ -114,6 +114,7 @@ TEST_F(HookProg, AbortValueDecidesFailure) {
         const char *exitCode;
         const char *signal;      // null: none
         int rc;
+        bool chldIgnored = false;  // the caller inherited SIGCHLD as ignored
     } cases[] = {
         {"97", "97", nullptr, -2},
         {"97", "1", nullptr, 0},
@@ -122,10 +123,13 @@ TEST_F(HookProg, AbortValueDecidesFailure) {
         {nullptr, "97", nullptr, 0},
         {nullptr, "0", "TERM", 0},
         {"abc", "0", nullptr, 0},  // no number: matches no exit code
+        {"97", "97", nullptr, -2, true},
+        {"97", "0", "TERM", -2, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.abortValue ? c.abortValue : "unset") + " exit " + c.exitCode +
-                     (c.signal ? std::string(" sig ") + c.signal : ""));
+                     (c.signal ? std::string(" sig ") + c.signal : "") + (c.chldIgnored ? " SIGCHLD ignored" : ""));
+        signal(SIGCHLD, c.chldIgnored ? SIG_IGN : SIG_DFL);
         if (c.abortValue)
             env_.set("VQB_SUB_ABORT_VALUE", c.abortValue);
         else
@@ -138,6 +142,7 @@ TEST_F(HookProg, AbortValueDecidesFailure) {
         free(out_.data);
         out_ = {-1, nullptr};
         EXPECT_EQ(runEsift_(&out_, nullptr), c.rc);
+        signal(SIGCHLD, SIG_DFL);
         if (c.rc == 0) {
             EXPECT_EQ(data(), stubBytes(100));
         } else {

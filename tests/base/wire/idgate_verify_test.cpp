@@ -20,6 +20,7 @@
 
 #include "base/conf/env_file.h"
 #include "base/runtime/vq_errno.h"
+#include "tests/support/log_record.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -238,6 +239,28 @@ TEST_F(IdgateServer, FailedRequestLeavesTheNextOneServed) {
         EXPECT_EQ(rc, 0);
         EXPECT_EQ(lines(), c.lines);
     }
+}
+
+// A server that answered once, then closed its input and lives on: the next
+// request's write fails without ending the caller (SIGPIPE at its default),
+// is logged, the server is dropped, and the request after it starts a new one.
+TEST_F(IdgateServer, ServerThatClosedItsInputFailsOneRequestAndIsReplaced) {
+    const std::string line = "7 0 ok 127.0.0.1 4321 4 NULL srv NULL NULL\n";
+    env_.set("IDGATED_ONCE", "1");
+    const int rc = inChild([&] {
+        signal(SIGPIPE, SIG_DFL);
+        vqtest::SyslogRecorder log;
+        if (verify("ok", "good", 7, 0) != 0) return 1;
+        if (verify("ok", "good", 7, 0) != -1) return 2;
+        // The line's end shows as a blank in the log.
+        const std::string shown = line.substr(0, line.size() - 1) + " ";
+        if (!log.has("b_write_fix <" + shown + "> failed, cc=-1, i=" + std::to_string(line.size()) + ": " +
+                     strerror(EPIPE)))
+            return 3;
+        return verify("ok", "good", 7, 0) == 0 ? 0 : 4;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(lines(), line + line);  // the second request reached nobody
 }
 
 TEST(IdgateEscapes, BlanksAndBars) {

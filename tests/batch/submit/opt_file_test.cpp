@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -109,4 +110,18 @@ TEST(OptionFile, AppliedBeneathTheCommandLine) {
     const std::string empty = d.write("empty", "echo hi\n");
     EXPECT_EQ(parseOptFile_(empty.c_str(), &r, &sink), &r);
     EXPECT_EQ(r.options, 0u);
+}
+
+// SIGCHLD inherited as ignored: the reading child's status is still read.
+TEST(OptionFile, ReadWithSigchldInheritedAsIgnored) {
+    vqtest::TempDir d;
+    const std::string f = d.write("opts", "#QZPOST -J name\n");
+    submit r;
+    initSubmit(&r);
+    char buf[MY_GETOPT_MSG_SIZE] = {};
+    char *sink = buf;
+    signal(SIGCHLD, SIG_IGN);
+    EXPECT_EQ(parseOptFile_(f.c_str(), &r, &sink), &r) << buf;
+    signal(SIGCHLD, SIG_DFL);
+    EXPECT_STREQ(r.jobName, "name");
 }

@@ -25,6 +25,9 @@ namespace qzt {
 
 inline const std::string kQzctl = std::string(VQ_PROGRAMS_DIR) + "/qzctl";
 inline const std::string kData = std::string(VQ_TEST_DATA_DIR) + "/qzctl";
+// Starts the program named by its first argument with SIGCHLD ignored: run
+// it as argv0 with the program's path in front of the arguments.
+inline const std::string kChldIgn = std::string(VQ_TEST_PEERS_DIR) + "/chldign";
 
 struct Result {
     std::string out;

@@ -100,12 +100,16 @@ protected:
 
     std::string hex(const char *words) { return vqtest::hexText(vqtest::hexBytes(words)); }
 
-    void runCases(const std::vector<Case> &cases, int peerStatus = 0) {
+    // chldIgnored: qzctl starts with SIGCHLD ignored.
+    void runCases(const std::vector<Case> &cases, int peerStatus = 0, bool chldIgnored = false) {
         for (const auto &c : cases) {
             SCOPED_TRACE(c.what);
             start(peerStatus);
             site_->install("hubd");
-            qzt::Result r = qzt::run(*site_, c.args, c.input, {"CODE=" + c.code});
+            std::vector<std::string> args = c.args;
+            if (chldIgnored) args.insert(args.begin(), qzt::kQzctl);
+            qzt::Result r = qzt::run(*site_, args, c.input, {"CODE=" + c.code},
+                                     chldIgnored ? qzt::kChldIgn : qzt::kQzctl);
             EXPECT_EQ(r.out, c.out);
             EXPECT_EQ(r.err, c.err);
             EXPECT_EQ(r.status, c.status);
@@ -175,6 +179,19 @@ TEST_F(ReconfigProgram, CheckVerdictsQuestionsAndRequest) {
          kBodyComment},
     };
     runCases(cases);
+}
+
+// An ignored SIGCHLD inherited from whoever started qzctl: the checker's
+// verdict is still read and the request sent.
+TEST_F(ReconfigProgram, VerdictReadWithSigchldInheritedAsIgnored) {
+    const std::vector<Case> cases = {
+        {"no errors", {"reconfig"}, "0", "", "Reconfiguration initiated\n", kCapHead + "No errors found.\n\n", 0,
+         kBodyReconfig},
+        {"-f, warnings", {"reconfig", "-f"}, "254", "", "Reconfiguration initiated\n", kChecking + kWarnings, 0,
+         kBodyReconfig},
+        {"-f, fatal", {"reconfig", "-f"}, "255", "", "", kChecking + "There are fatal errors.\n\n", 255, nullptr},
+    };
+    runCases(cases, 0, true);
 }
 
 // Lines of a text, sorted: the parent's "Checking" line and the checker's

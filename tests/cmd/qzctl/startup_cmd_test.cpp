@@ -46,10 +46,13 @@ struct StartSite {
                        0755);
     }
     std::string ran() const { return vqtest::readFile(site.srv() + "/ran").value_or(""); }
-    qzt::Result run(const std::vector<std::string> &args, std::vector<std::string> env = {},
-                    const std::string &input = "") const {
+    // chldIgnored: qzctl starts with SIGCHLD ignored.
+    qzt::Result run(std::vector<std::string> args, std::vector<std::string> env = {},
+                    const std::string &input = "", bool chldIgnored = false) const {
         env.push_back("VIRTUAL_HOSTNAME=localhost");
-        return qzt::run(site, args, input, env);
+        if (!chldIgnored) return qzt::run(site, args, input, env);
+        args.insert(args.begin(), qzt::kQzctl);
+        return qzt::run(site, args, input, env, qzt::kChldIgn);
     }
 };
 
@@ -71,13 +74,15 @@ TEST(StartupLocal, DaemonRunsAndOnlyACleanExitIsDone) {
     struct {
         const char *code;
         const char *err;
+        bool chldIgnored;  // inherited as ignored: the status is still read
     } cases[] = {
-        {"0", "done\n"}, {"1", ""}, {"kill", ""},  // ended by a signal: a failure
+        {"0", "done\n", false}, {"1", "", false}, {"kill", "", false},  // ended by a signal: a failure
+        {"0", "done\n", true},  {"1", "", true},
     };
     for (auto &c : cases) {
-        SCOPED_TRACE(c.code);
+        SCOPED_TRACE(std::string(c.code) + (c.chldIgnored ? ", SIGCHLD ignored" : ""));
         StartSite s;
-        qzt::Result r = s.run({"hstartup"}, {std::string("NODED_CODE=") + c.code});
+        qzt::Result r = s.run({"hstartup"}, {std::string("NODED_CODE=") + c.code}, "", c.chldIgnored);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, kLocalLine + std::string(c.err));
         EXPECT_EQ(s.ran(), "0\n");
