@@ -184,7 +184,7 @@ TEST_F(Pack, ReplyRecordAndShortReply) {
     packSubmitReply reply{};
     EXPECT_EQ(run(&reply), 1);
     EXPECT_EQ(out + err, "");
-    EXPECT_EQ(reply.numReplies, 2);
+    ASSERT_EQ(reply.numReplies, 2);  // the arrays exist only when the reply came
     for (int j = 0; j < 2; j++) {
         EXPECT_EQ(reply.errors[j], 0);
         ASSERT_NE(reply.replies[j], nullptr);
@@ -269,7 +269,7 @@ TEST_F(Pack, RefusedBeforeSending) {
     packSubmitReply reply{};
     EXPECT_EQ(run(&reply), -1);
     EXPECT_EQ(out + err, "");
-    EXPECT_EQ(reply.numReplies, 2);
+    ASSERT_EQ(reply.numReplies, 2);
     EXPECT_EQ(reply.errors[0], 23);
     ASSERT_NE(reply.replies[0], nullptr);
     EXPECT_EQ(reply.replies[0]->rejectIndex, 1);
