@@ -12,9 +12,9 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <pthread.h>
-#include <csignal>
 #include <openssl/x509.h>
 
+#include "base/runtime/signals.h"
 #include "grid/kernel/vem_basics.h"
 #include "grid/kernel/vem_errno.h"
 #include "grid/kernel/vem_header.h"
@@ -325,42 +325,6 @@ int sslchanblock(SSL *conn) {
 
 namespace {
 
-// Holds SIGPIPE back from the calling thread while the TLS library writes to
-// a socket the peer may have closed: the write then fails with EPIPE instead
-// of ending the process. A SIGPIPE the write raised is taken back before the
-// mask is restored; one that was already pending stays.
-class PipeGuard {
-public:
-    PipeGuard() {
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
-        pthread_sigmask(SIG_BLOCK, &pipe, &old_);
-    }
-    ~PipeGuard() {
-        sigset_t pending;
-        sigpending(&pending);
-        if (!wasPending_ && sigismember(&pending, SIGPIPE) == 1) {
-            sigset_t pipe;
-            sigemptyset(&pipe);
-            sigaddset(&pipe, SIGPIPE);
-            struct timespec zero = {0, 0};
-            while (sigtimedwait(&pipe, nullptr, &zero) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    }
-    PipeGuard(const PipeGuard &) = delete;
-    PipeGuard &operator=(const PipeGuard &) = delete;
-
-private:
-    sigset_t old_;
-    bool wasPending_ = false;
-};
-
 // The poll events a TLS step that could not go on waits for; 0 when it
 // failed instead.
 short tlsWait(SSL *conn, int rc) {
@@ -415,7 +379,7 @@ int tlsBlock(SSL *conn, int n, bool forWrite, Step step) {
 }  // namespace
 
 int sslwriteblock(SSL *conn, const char *buf, int n) {
-    PipeGuard guard;
+    SigpipeHold guard;
     return tlsBlock(conn, n, true, [&](int done) { return SSL_write(conn, buf + done, n - done); });
 }
 
@@ -567,7 +531,7 @@ int sslchanasyncwrite(chan_entry *chan, int all) {
         auto *b = reinterpret_cast<chan_buf *>(q->back);
         int w = 0;
         if (b->len > b->pos) {
-            PipeGuard guard;
+            SigpipeHold guard;
             ERR_clear_error();
             w = SSL_write(ssl, b->data + b->pos, b->len - b->pos);
         }
