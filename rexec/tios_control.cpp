@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "base/runtime/signals.h"
@@ -163,15 +162,8 @@ namespace {
 // The stop record, made before any handler runs.
 const int32_t kStopRecord[2] = {7, 0};
 
-// Milliseconds of the monotonic clock (clock_gettime: async-signal-safe).
-int64_t monoMsSafe() {
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // The record, then the two answer words within the reply wait, by send
-// (MSG_NOSIGNAL), poll and read only. True when the answer came whole.
+// (MSG_NOSIGNAL), poll, read and the deadlines' clock (clock_gettime) only. True when the answer came whole.
 bool stopExchangeSafe(int fd, int32_t reply[2]) {
     const char *out = reinterpret_cast<const char *>(kStopRecord);
     size_t left = sizeof kStopRecord;
@@ -184,9 +176,9 @@ bool stopExchangeSafe(int fd, int32_t reply[2]) {
     }
     char *in = reinterpret_cast<char *>(reply);
     left = 2 * sizeof(int32_t);
-    const int64_t deadline = monoMsSafe() + static_cast<int64_t>(gReplyWait) * 1000;
+    const int64_t deadline = deadlineNowMs_() + static_cast<int64_t>(gReplyWait) * 1000;
     while (left > 0) {
-        const int64_t wait = deadline - monoMsSafe();
+        const int64_t wait = deadline - deadlineNowMs_();
         if (wait <= 0) return false;
         struct pollfd pfd = {fd, POLLIN, 0};
         int rc = poll(&pfd, 1, static_cast<int>(wait));
