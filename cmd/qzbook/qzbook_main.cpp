@@ -12,6 +12,7 @@
 #include "base/runtime/hash_table.h"
 #include "base/runtime/i18n.h"
 #include "base/runtime/option_scanner.h"
+#include "base/runtime/std_fds.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/twobyte.h"
 #include "batch/core/batch_errno.h"
@@ -164,6 +165,9 @@ void releaseReservations(rsvInfoEnt *entries, int count) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // A standard descriptor closed at start would be taken by the next
+    // file or pipe made; without /dev/null there is nowhere to say so.
+    if (stdFdsOpen_() != 0) _exit(255);
     stdoutCheckAtExit(argv[0], true);
     vq_checkOptionV(argc, argv);
     vq_convertInput(argc, argv);

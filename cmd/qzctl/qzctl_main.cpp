@@ -8,6 +8,7 @@
 
 #include "base/runtime/i18n.h"
 #include "base/runtime/option_scanner.h"
+#include "base/runtime/std_fds.h"
 #include "base/runtime/str_util.h"
 #include "base/runtime/twobyte.h"
 #include "batch/core/batch_errno.h"
@@ -37,6 +38,9 @@ namespace {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // A standard descriptor closed at start would be taken by the next
+    // file or pipe made; without /dev/null there is nowhere to say so.
+    if (stdFdsOpen_() != 0) _exit(255);
     // The prompt loop prints; a one-shot sub-command says below what its job
     // is. An alias name asks for a change.
     stdoutCheckAtExit(argv[0], true);

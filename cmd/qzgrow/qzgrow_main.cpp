@@ -1,11 +1,14 @@
 // qzgrow: changes the allocation of a running resizable job. "release" gives
 // back hosts or slots, "cancel" withdraws a pending resize request.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/runtime/i18n.h"
 #include "base/runtime/option_scanner.h"
+#include "base/runtime/std_fds.h"
 #include "base/runtime/twobyte.h"
 #include "batch/core/batch_errno.h"
 #include "batch/core/vqb_init.h"
@@ -87,6 +90,9 @@ int subCommand(const char *arg) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // A standard descriptor closed at start would be taken by the next
+    // file or pipe made; without /dev/null there is nowhere to say so.
+    if (stdFdsOpen_() != 0) _exit(255);
     const char *prog = argv[0];
     // A resize the master has taken stands whatever becomes of the line
     // that says so.

@@ -7,6 +7,7 @@
 
 #include "base/runtime/i18n.h"
 #include "base/runtime/option_scanner.h"
+#include "base/runtime/std_fds.h"
 #include "base/runtime/twobyte.h"
 #include "batch/core/batch_errno.h"
 #include "batch/core/vqb_init.h"
@@ -27,6 +28,9 @@ namespace {
 }  // namespace
 
 int main(int argc, char **argv) {
+    // A standard descriptor closed at start would be taken by the next
+    // file or pipe made; without /dev/null there is nowhere to say so.
+    if (stdFdsOpen_() != 0) _exit(255);
     stdoutCheckAtExit(argv[0], true);
     vq_checkOptionV(argc, argv);
     vq_convertInput(argc, argv);

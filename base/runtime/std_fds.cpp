@@ -1,0 +1,33 @@
+#include "base/runtime/std_fds.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+int stdFdsOpen_(void) {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // The lowest free number: fd itself, as those below it are open.
+        const int nul = open("/dev/null", O_RDWR);
+        if (nul < 0) return -1;
+        if (nul != fd) {
+            // Only where something else raced in: put the copy in place.
+            const int placed = dup2(nul, fd);
+            const int saved = errno;
+            close(nul);
+            errno = saved;
+            if (placed < 0) return -1;
+        }
+    }
+    return 0;
+}
+
+int fdAboveStd_(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return moved;
+}
