@@ -83,7 +83,7 @@ void stopChild(nsResolverChild *c) {
 // failed write instead of ending the caller's process.
 int writeNoSigpipe(int fd, const char *buf, int len) {
     SigpipeHold hold;
-    return my_b_write_fix(fd, buf, len);
+    return static_cast<int>(hold.wrote(fd, my_b_write_fix(fd, buf, len), static_cast<size_t>(len)));
 }
 
 // The older host layer's answer to one request: '1' when the hostent look-up

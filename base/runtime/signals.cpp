@@ -1,6 +1,8 @@
 #include "base/runtime/signals.h"
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -177,9 +179,24 @@ SigpipeHold::SigpipeHold() {
     wasPending_ = sigismember(&pending, SIGPIPE) == 1;
 }
 
+ssize_t SigpipeHold::wrote(int fd, ssize_t n, size_t asked) {
+    const int saved = errno;
+    if (n < 0) {
+        if (saved == EPIPE) raised_ = true;
+    } else if (static_cast<size_t>(n) < asked) {
+        // A short count is also what a signal gives a write that waits for
+        // room: the reader being gone (an error on the descriptor) tells
+        // the two apart.
+        struct pollfd p = {fd, 0, 0};
+        if (poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP)) != 0) raised_ = true;
+    }
+    errno = saved;
+    return n;
+}
+
 SigpipeHold::~SigpipeHold() {
     const int saved = errno;
-    if (!wasPending_) {
+    if (raised_ && !wasPending_) {
         sigset_t pipeSet;
         sigemptyset(&pipeSet);
         sigaddset(&pipeSet, SIGPIPE);
@@ -203,6 +220,12 @@ SigchldDefault::SigchldDefault() {
 
 SigchldDefault::~SigchldDefault() {
     const int saved = errno;
-    if (swapped_) sigaction(SIGCHLD, &old_, nullptr);
+    if (swapped_ && sigaction(SIGCHLD, &old_, nullptr) == 0) {
+        // The caller's other children that ended while the default stood
+        // are zombies that "ignore" no longer reaps, and that the caller,
+        // under "ignore", never waits for: nobody can have their status.
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+    }
     errno = saved;
 }

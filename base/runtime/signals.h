@@ -6,6 +6,9 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
+
+#include <sys/types.h>
 
 // Number of portable signals.
 #define NSIG_MAP 32
@@ -68,9 +71,13 @@ int BSDsigpause(unsigned int mask);
 
 // Holds SIGPIPE back from the calling thread for the life of the guard, so
 // that a write to a pipe or socket whose reader went away fails with EPIPE
-// instead of ending the process. A SIGPIPE raised meanwhile is taken back
-// before the thread's mask is restored, unless one was pending already (that
-// one stays the caller's). errno is kept across the restore.
+// instead of ending the process. The guarded write tells the guard how it
+// ended (wrote): only a write that raised the signal itself, one that failed
+// with EPIPE or came back short as its reader went, has a SIGPIPE taken back
+// before the thread's mask is restored, and not even then when one was
+// pending already (that one stays the caller's). A SIGPIPE sent to the
+// process or the thread while the write waited stays pending and is
+// delivered when the mask is restored. errno is kept across the restore.
 class SigpipeHold {
 public:
     SigpipeHold();
@@ -78,17 +85,25 @@ public:
     SigpipeHold(const SigpipeHold &) = delete;
     SigpipeHold &operator=(const SigpipeHold &) = delete;
 
+    // The guarded write's result n for `asked` bytes on fd: a failure with
+    // EPIPE, or a short count with fd's reader gone, raised SIGPIPE. May be
+    // called after each write of a loop. Returns n; errno is kept.
+    ssize_t wrote(int fd, ssize_t n, size_t asked);
+
 private:
     sigset_t old_;
     bool wasPending_;
+    bool raised_ = false;
 };
 
 // While a child's exit status is waited for, SIGCHLD must have its default
 // action: an "ignore" inherited across exec has the system reap the children
 // itself, and the wait then fails with ECHILD. For the life of the guard the
 // default action (empty mask, no flags) replaces an "ignore" installed
-// without SA_SIGINFO; the caller's action comes back at its end. Any other
-// action is left alone. Made before the child starts, ended after the wait.
+// without SA_SIGINFO; the caller's action comes back at its end, and the
+// children that ended meanwhile (the caller's others, which under "ignore"
+// nobody waits for) are reaped then. Any other action is left alone. Made
+// before the child starts, ended after the wait.
 class SigchldDefault {
 public:
     SigchldDefault();

@@ -270,7 +270,7 @@ ssize_t sendNoSig_(int fd, const void *buf, size_t len) {
         // A pipe has no MSG_NOSIGNAL: its reader may have gone away while
         // the program behind it lives on.
         SigpipeHold hold;
-        n = write(fd, buf, len);
+        n = hold.wrote(fd, write(fd, buf, len), len);
     }
     return n;
 }

@@ -380,7 +380,8 @@ int tlsBlock(SSL *conn, int n, bool forWrite, Step step) {
 
 int sslwriteblock(SSL *conn, const char *buf, int n) {
     SigpipeHold guard;
-    return tlsBlock(conn, n, true, [&](int done) { return SSL_write(conn, buf + done, n - done); });
+    const int r = tlsBlock(conn, n, true, [&](int done) { return SSL_write(conn, buf + done, n - done); });
+    return static_cast<int>(guard.wrote(SSL_get_fd(conn), r, static_cast<size_t>(n)));
 }
 
 int sslreadblock(SSL *conn, char *buf, int n) {
@@ -534,6 +535,7 @@ int sslchanasyncwrite(chan_entry *chan, int all) {
             SigpipeHold guard;
             ERR_clear_error();
             w = SSL_write(ssl, b->data + b->pos, b->len - b->pos);
+            guard.wrote(SSL_get_fd(ssl), w, static_cast<size_t>(b->len - b->pos));
         }
         chan->sslState &= ~16;
         if (b->len > b->pos && w <= 0) {

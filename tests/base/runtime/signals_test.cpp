@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -236,7 +238,7 @@ TEST(SignalsGuards, SigpipeHoldTurnsTheSignalIntoEpipe) {
             int err;
             {
                 SigpipeHold hold;
-                n = write(fds[1], "x", 1);
+                n = hold.wrote(fds[1], write(fds[1], "x", 1), 1);
                 err = errno;
             }
             if (n != -1 || err != EPIPE) _exit(1);
@@ -250,4 +252,119 @@ TEST(SignalsGuards, SigpipeHoldTurnsTheSignalIntoEpipe) {
         ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << WTERMSIG(st);
         EXPECT_EQ(WEXITSTATUS(st), 0);
     }
+}
+
+namespace {
+
+volatile sig_atomic_t g_pipeSignals = 0;
+void onPipe(int) { g_pipeSignals = g_pipeSignals + 1; }
+
+// In a forked child, with a handler counting SIGPIPE: a guarded write that
+// fills a pipe waits for room while another process sends SIGPIPE, then
+// reads all of it; the write goes in whole and the signal, not the write's,
+// reaches the handler once the guard ends. A write to the pipe once its
+// reader is gone fails with EPIPE and its own signal is taken back. 0 when
+// all went so, else the step that did not.
+int sigpipeSentDuringAWrite() {
+    signal(SIGPIPE, onPipe);
+    int p[2];
+    if (pipe(p) != 0) return 10;
+    const int room = fcntl(p[1], F_GETPIPE_SZ);
+    if (room <= 0) return 11;
+    const std::string block(static_cast<size_t>(room) * 4, 'x');
+    const pid_t parent = getpid();
+    pid_t reader = fork();
+    if (reader == 0) {
+        close(p[1]);
+        // The pipe full: the write waits for room.
+        for (int queued = 0; queued < room;) {
+            if (ioctl(p[0], FIONREAD, &queued) != 0) _exit(1);
+            usleep(1000);
+        }
+        kill(parent, SIGPIPE);
+        char buf[4096];
+        size_t got = 0;
+        // All of the block (the writer keeps its end for one more write).
+        for (ssize_t n; got < block.size() && (n = read(p[0], buf, sizeof buf)) > 0;)
+            got += static_cast<size_t>(n);
+        _exit(got == block.size() ? 0 : 2);
+    }
+    close(p[0]);
+    ssize_t n;
+    {
+        SigpipeHold hold;
+        n = hold.wrote(p[1], write(p[1], block.data(), block.size()), block.size());
+        if (g_pipeSignals != 0) return 12;
+    }
+    if (n != static_cast<ssize_t>(block.size())) return 13;
+    if (g_pipeSignals != 1) return 14;
+    int st = -1;
+    if (waitpid(reader, &st, 0) != reader || !WIFEXITED(st) || WEXITSTATUS(st) != 0) return 15;
+    int err = 0;
+    {
+        SigpipeHold hold;
+        n = hold.wrote(p[1], write(p[1], "x", 1), 1);
+        err = errno;
+    }
+    if (n != -1 || err != EPIPE) return 16;
+    return g_pipeSignals == 1 ? 0 : 17;
+}
+
+}  // namespace
+
+TEST(SignalsGuards, SigpipeHoldKeepsASignalItsWriteDidNotRaise) {
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) _exit(sigpipeSentDuringAWrite());
+    int st = -1;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << WTERMSIG(st);
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+}
+
+namespace {
+
+// In a forked child with SIGCHLD ignored: another child of the caller ends
+// while the guard stands and the guard's own child is waited for; once the
+// guard ends, that other child is no zombie. 0 when so, else the step that
+// went wrong.
+int sigchldOtherChildEndsUnderTheGuard() {
+    signal(SIGCHLD, SIG_IGN);
+    int go[2];
+    if (pipe(go) != 0) return 10;
+    pid_t other = fork();
+    if (other == 0) {
+        char c;
+        close(go[1]);
+        while (read(go[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }
+    close(go[0]);
+    {
+        SigchldDefault chld;
+        pid_t kid = fork();
+        if (kid == 0) _exit(7);
+        close(go[1]);
+        // The other child has ended; WNOWAIT leaves it unreaped.
+        siginfo_t info;
+        if (waitid(P_PID, static_cast<id_t>(other), &info, WEXITED | WNOWAIT) != 0) return 11;
+        int st = -1;
+        if (waitpid(kid, &st, 0) != kid || !WIFEXITED(st) || WEXITSTATUS(st) != 7) return 12;
+    }
+    // A zombie still takes a signal; a reaped child is gone.
+    if (kill(other, 0) == 0) return 13;
+    return errno == ESRCH ? 0 : 14;
+}
+
+}  // namespace
+
+TEST(SignalsGuards, SigchldGuardLeavesNoZombieOfTheCallersOtherChildren) {
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) _exit(sigchldOtherChildEndsUnderTheGuard());
+    int st = -1;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
 }
