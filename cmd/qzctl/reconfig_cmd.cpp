@@ -92,8 +92,12 @@ void reportMissing(const char *key, const char *file) {
 }
 
 // The checking child: output thrown away unless verbose, the invoking user's
-// identity for good, then the program with the single argument "-C".
-[[noreturn]] void runChecker(const std::string &path, int verbose) {
+// identity for good, then the program with the single argument "-C". A
+// capture (not -1) is its standard output and error whatever number it got:
+// one that took a closed descriptor 1 or 2 is close-on-exec there still.
+[[noreturn]] void runChecker(const std::string &path, int verbose, int capture) {
+    if (capture >= 0 && (vqdInheritAs(capture, STDOUT_FILENO) < 0 || vqdInheritAs(capture, STDERR_FILENO) < 0))
+        _exit(kExecFailed);
     if (!verbose) {
         int devnull = open("/dev/null", O_RDWR);
         if (devnull >= 0) {
@@ -126,7 +130,11 @@ int changeUserEUId(void) {
     return 0;
 }
 
-int checkConf(int verbose, int kind) {
+namespace {
+
+// checkConf, the checking program's output going to `capture` unless it is
+// -1.
+int checkConfTo(int verbose, int kind, int capture) {
     const char *prog = programOf(kind);
     if (prog == nullptr) return -1;
 
@@ -178,7 +186,7 @@ int checkConf(int verbose, int kind) {
     // The exit status decides: SIGCHLD keeps its default until it is read.
     SigchldDefault chld;
     pid_t pid = vq_fork1();
-    if (pid == 0) runChecker(path, verbose);
+    if (pid == 0) runChecker(path, verbose, capture);
     int forkErr = errno;
     if (hadOld)
         setenv("RECONFIG_CHECK", oldValue.c_str(), 1);
@@ -239,6 +247,10 @@ int checkConf(int verbose, int kind) {
     return result;
 }
 
+}  // namespace
+
+int checkConf(int verbose, int kind) { return checkConfTo(verbose, kind, -1); }
+
 int checkConfFiles(int kind, int verbose, int interactive) {
     if (verbose || !interactive) return checkConf(verbose, kind);
 
@@ -264,7 +276,7 @@ int checkConfFiles(int kind, int verbose, int interactive) {
     }
     dup2(fd, STDOUT_FILENO);
     dup2(fd, STDERR_FILENO);
-    int result = checkConf(1, kind);
+    int result = checkConfTo(1, kind, fd);
     fflush(stdout);
     fflush(stderr);
     dup2(savedOut, STDOUT_FILENO);

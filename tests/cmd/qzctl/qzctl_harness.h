@@ -101,13 +101,15 @@ private:
 // program's argv[0] word (as a user's shell would pass it); `outTo`, when
 // given, is the file standard output goes to (such as /dev/full) in place of
 // the captured one, and the result's output stays empty; `during`, when
-// given, is called with the program's process id while it runs. The program
-// is killed after 60 seconds so that a hang fails the test instead of
+// given, is called with the program's process id while it runs; `closedFd`,
+// when one of 0, 1 and 2, is closed when the program starts (as a script's
+// ">&-" leaves it), and what it would have shown there stays empty. The
+// program is killed after 60 seconds so that a hang fails the test instead of
 // stopping the suite.
 inline Result run(const Site &site, const std::vector<std::string> &args, const std::string &input = "",
                   const std::vector<std::string> &env = {}, const std::string &argv0 = kQzctl, Ids ids = {},
                   const std::string &name = "", const std::string &outTo = "",
-                  const std::function<void(pid_t)> &during = {}) {
+                  const std::function<void(pid_t)> &during = {}, int closedFd = -1) {
     Result r;
     vqtest::TempDir io;
     std::string in = io.write("in", input);
@@ -140,6 +142,7 @@ inline Result run(const Site &site, const std::vector<std::string> &args, const 
         // The program gets them as 0, 1 and 2 only.
         for (int fd : {fi, fo, fe})
             if (fd > 2) close(fd);
+        if (closedFd >= 0 && closedFd <= 2) close(closedFd);
         if (ids.rgid >= 0 && setresgid(ids.rgid, 0, 0) != 0) _exit(121);
         if (ids.ruid >= 0 && setresuid(ids.ruid, 0, 0) != 0) _exit(122);
         alarm(60);

@@ -477,4 +477,53 @@ TEST_F(ReconfigProgram, CheckerSeesOnlyTheCaptureFile) {
     }
 }
 
+// Started with one standard descriptor closed (a script's ">&-", a parent
+// that closed it before its exec), the invoker answering "y": a check with
+// fatal errors refuses with no request, the details are the checker's report
+// as a run with every descriptor open shows it, and the question reads no
+// line of the report as an answer; a check without errors sends the request
+// once.
+TEST_F(ReconfigProgram, StartedWithAStandardDescriptorClosed) {
+    start();
+    site_->install("hubd");
+    const qzt::Result allOpen = qzt::run(*site_, {"reconfig"}, "y\n", {"CODE=255"});
+    ASSERT_EQ(allOpen.status, 255);
+    ASSERT_EQ(allOpen.out, kAskDetails);
+    ASSERT_NE(allOpen.err.find("hubd check -C RECONFIG_CHECK=TRUE\n"), std::string::npos) << allOpen.err;
+    EXPECT_TRUE(reconfigBodies(16).empty());
+    const std::string refused = kCapHead + "There are fatal errors.\n\n";
+    struct Closed {
+        int fd;
+        std::string out, err;  // "@" stands for the run with every descriptor open
+    } closed[] = {
+        // No answer can come: the question is asked once and taken as no.
+        {0, kAskDetails, refused},
+        {1, "", "@"},
+        {2, kAskDetails, ""},
+    };
+    for (const Closed &c : closed) {
+        SCOPED_TRACE("descriptor " + std::to_string(c.fd) + " closed");
+        start();
+        site_->install("hubd");
+        qzt::Result r = qzt::run(*site_, {"reconfig"}, "y\n", {"CODE=255"}, qzt::kQzctl, {}, "", "", {}, c.fd);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, c.out);
+        if (c.err == "@") {
+            ASSERT_EQ(r.err.rfind(refused, 0), 0u) << r.err;
+            EXPECT_EQ(sortedLines(r.err), sortedLines(allOpen.err)) << r.err;
+        } else {
+            EXPECT_EQ(r.err, c.err);
+        }
+        EXPECT_TRUE(reconfigBodies(16).empty());
+
+        start();
+        site_->install("hubd");
+        r = qzt::run(*site_, {"reconfig"}, "", {"CODE=0"}, qzt::kQzctl, {}, "", "", {}, c.fd);
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> bodies = reconfigBodies(16);
+        ASSERT_EQ(bodies.size(), 1u);
+        EXPECT_EQ(bodies[0], hex(kBodyReconfig));
+    }
+}
+
 }  // namespace
