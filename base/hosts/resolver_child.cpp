@@ -16,6 +16,7 @@
 
 #include "base/runtime/log.h"
 #include "base/runtime/signals.h"
+#include "base/runtime/std_fds.h"
 #include "base/hosts/name_service.h"
 #include "base/wire/sockaddr_util.h"
 
@@ -189,13 +190,14 @@ bool startChild(nsState *st) {
     static const char *const me = "resolveHostByDNS";
     nsResolverChild *c = &st->child;
     const char *failed = c->hostentRequests ? "%s: %s() failed, %s." : "%s: %s() failed, %s";
+    // All four ends above 2, where the child's clean-up keeps its own two.
     int in[2];
     int out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) {
+    if (pipe2(in, O_CLOEXEC) != 0 || pairAboveStd_(in) != 0) {
         nsLogf(st, LOG_ERR, failed, me, "pipe(in)", strerror(errno));
         return false;
     }
-    if (pipe2(out, O_CLOEXEC) != 0) {
+    if (pipe2(out, O_CLOEXEC) != 0 || pairAboveStd_(out) != 0) {
         nsLogf(st, LOG_ERR, failed, me, "pipe(out)", strerror(errno));
         close(in[0]);
         close(in[1]);

@@ -31,3 +31,17 @@ int fdAboveStd_(int fd) {
     errno = saved;
     return moved;
 }
+
+int pairAboveStd_(int fds[2]) {
+    for (int i = 0; i < 2; ++i) {
+        fds[i] = fdAboveStd_(fds[i]);
+        if (fds[i] < 0) {
+            const int saved = errno;
+            close(fds[1 - i]);
+            fds[0] = fds[1] = -1;
+            errno = saved;
+            return -1;
+        }
+    }
+    return 0;
+}

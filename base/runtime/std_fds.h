@@ -17,3 +17,7 @@ int stdFdsOpen_(void);
 // close-on-exec, with fd closed. -1 with errno, fd closed, when no copy can
 // be made.
 int fdAboveStd_(int fd);
+
+// Both descriptors of a pipe or socket pair the library made, moved as
+// fdAboveStd_ moves one. 0, or -1 with errno and both closed.
+int pairAboveStd_(int fds[2]);

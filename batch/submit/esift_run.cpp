@@ -18,6 +18,7 @@
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "base/runtime/str_util.h"
+#include "base/wire/child_proc.h"
 #include "base/wire/hook_prog.h"
 #include "batch/core/batch_errno.h"
 #include "batch/core/submit_ext.h"
@@ -336,9 +337,11 @@ int runBatchEsift(lenData *eData, const submit *req) {
         if (nul < 0) {
             vq_syslog(LOG_ERR, _i18n_msg_get(vq_catd, 33, 2, "%s: %s() failed, %m."), kFname, "open");
         } else {
-            dup2(nul, STDOUT_FILENO);
-            dup2(nul, STDERR_FILENO);
-            if (nul > STDERR_FILENO) close(nul);
+            // The filter inherits both. A caller that had 1 or 2 closed gets
+            // /dev/null on that number, close-on-exec until made inheritable.
+            vqdInheritAs(nul, STDOUT_FILENO);
+            vqdInheritAs(nul, STDERR_FILENO);
+            if (nul != STDOUT_FILENO && nul != STDERR_FILENO) close(nul);
         }
     }
     const char *dir = vqbParams[BP_VQD_SERVERDIR].paramValue;

@@ -16,6 +16,7 @@
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "base/runtime/os_shim.h"
+#include "base/runtime/std_fds.h"
 #include "base/runtime/vq_errno.h"
 #include "base/wire/socket_io.h"
 #include "base/wire/user_identity.h"
@@ -230,8 +231,10 @@ int getUserInfo(submitReq *sreq, const submit *req) {
     // Decided once, before the fork: the child inherits the answer, so both
     // sides agree on whether the filter's part is in the stream.
     const bool filterRuns = esiftWanted(req) != 0;
+    // Above 2: the child of a pack points its standard output and error
+    // at /dev/null, which must not replace its end of the pair.
     int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) < 0) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) < 0 || pairAboveStd_(sv) < 0) {
         vq_syslog(LOG_DEBUG, "%s: socketpair() failed, %m", kFname);
         vqberrno = VQBE_SYS_CALL;
         return -1;

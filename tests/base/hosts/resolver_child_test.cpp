@@ -20,7 +20,9 @@
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
 #include "base/hosts/name_service.h"
+#include "tests/support/child_output.h"
 #include "tests/support/log_record.h"
+#include "tests/support/std_gaps.h"
 
 namespace {
 
@@ -162,6 +164,23 @@ TEST_F(ResolverChild, ChildKeepsOnlyItsPipes) {
         if (fd > 2) above2.push_back(fd);
     EXPECT_EQ(above2.size(), 2u) << "stray descriptor " << stray;
     EXPECT_EQ(std::count(open.begin(), open.end(), stray), 0);
+}
+
+// A caller that closed some of its standard descriptors (a daemon): the
+// pipes land on their numbers, and the child still keeps its two ends and
+// answers.
+TEST_F(ResolverChild, AnswersWithStandardDescriptorsClosed) {
+    ns_setNSLookupTimeout(&st, 5000);
+    for (int closedSet = 0; closedSet < 8; ++closedSet) {
+        SCOPED_TRACE(vqtest::gapsText(closedSet));
+        const std::string got = vqtest::childOutput([&] {
+            if (!vqtest::standardGaps(closedSet)) return std::string("gaps");
+            const std::string r = std::to_string(resolveHostByDNS(&st, "goodhost", 1, 5000));
+            nsStopResolverChild(&st);
+            return r;
+        });
+        EXPECT_EQ(got, "0");
+    }
 }
 
 TEST_F(ResolverChild, TimeOutCostsTheChild) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +74,33 @@ TEST(StdFds, ALibraryDescriptorOnAStandardNumberMovesAbove) {
         return r;
     });
     EXPECT_EQ(out, "above gone cloexec same high-kept neg");
+}
+
+// A pair on 1 and 2 moves as a whole; when no copy can be made (no number
+// above 2 is allowed) neither end stays open.
+TEST(StdFds, APairMovesWholeOrIsClosed) {
+    std::string out = vqtest::childOutput([] {
+        close(1);
+        close(2);
+        int p[2];
+        if (pipe2(p, O_CLOEXEC) != 0 || p[0] != 1 || p[1] != 2) return std::string("setup");
+        std::string r = pairAboveStd_(p) == 0 && p[0] > 2 && p[1] > 2 ? "above " : "low ";
+        r += fcntl(1, F_GETFD) < 0 && fcntl(2, F_GETFD) < 0 ? "gone " : "kept ";
+        char c = 0;
+        r += write(p[1], "x", 1) == 1 && read(p[0], &c, 1) == 1 && c == 'x' ? "same" : "other";
+        close(p[0]);
+        close(p[1]);
+
+        // Only 0 … 2 may be given out now (the report's pipe, above, stays).
+        if (pipe2(p, O_CLOEXEC) != 0 || p[1] != 2) return r + " setup2";
+        struct rlimit lim = {3, 3};
+        if (setrlimit(RLIMIT_NOFILE, &lim) != 0) return r + " limit";
+        const int cc = pairAboveStd_(p);
+        r += cc == -1 && p[0] == -1 && p[1] == -1 ? " failed" : " moved?";
+        r += fcntl(1, F_GETFD) < 0 && fcntl(2, F_GETFD) < 0 ? " closed" : " left";
+        return r;
+    });
+    EXPECT_EQ(out, "above gone same failed closed");
 }
 
 }  // namespace

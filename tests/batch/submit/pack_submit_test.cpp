@@ -19,6 +19,8 @@
 #include "batch/core/batch_errno.h"
 #include "batch/core/vqb_init.h"
 #include "tests/batch/submit/submit_env.h"
+#include "tests/support/child_output.h"
+#include "tests/support/std_gaps.h"
 
 using subtest::Record;
 using subtest::replyBody;
@@ -404,4 +406,27 @@ TEST_F(Pack, FilterChangesReachEveryJob) {
     }
     closedir(d);
     EXPECT_EQ(left, "");
+}
+
+// A library caller may have closed any of its standard descriptors: with
+// the site filter on, the user-information child's socket pair and the
+// /dev/null that the filter's run takes as its output and error stay
+// apart, so the pack reaches the master whichever are closed, and the
+// filter starts with an open standard error (else it refuses the job).
+TEST_F(Pack, FilterRunWithStandardDescriptorsClosed) {
+    startPacks(packAnswer(0, {{41, "normal", 0, "", 0}}, true));
+    env->dir.write("esift", "", 0644);
+    env->dir.write("mesift", "#!/bin/sh\necho seen >&2 || exit 97\n", 0755);
+    for (int closedSet = 0; closedSet < 8; ++closedSet) {
+        SCOPED_TRACE(vqtest::gapsText(closedSet));
+        jobs(1);
+        const std::string got = vqtest::childOutput([&] {
+            if (!vqtest::standardGaps(closedSet)) return std::string("gaps");
+            const int cc = vqb_submitPack(&pack, nullptr, &nSub, &nNot);
+            std::string r = std::to_string(cc) + " " + std::to_string(nSub) + " " + std::to_string(nNot);
+            return cc == 1 ? r : r + " vqberrno " + std::to_string(vqberrno);
+        });
+        EXPECT_EQ(got, "1 1 0");
+    }
+    EXPECT_EQ(packsSent().size(), 8u);
 }
