@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 
 #include "batchconf/liveconf/model_undo.h"
@@ -58,6 +59,10 @@ struct EditCase {
     const char *identity, *keyValue;
     const char *from, *to;  // the line the edit changes, before and after
 };
+
+// A case's name in CTest and in gtest's failure lines: the file and the edit.
+// No two cases print the same.
+void PrintTo(const EditCase &c, std::ostream *os) { *os << c.file << ' ' << c.identity << ' ' << c.keyValue; }
 
 class EditOneLine : public EngineFiles, public ::testing::WithParamInterface<EditCase> {};
 

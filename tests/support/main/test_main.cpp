@@ -16,7 +16,9 @@
 // process, so one case's state would stay for the next. A run that selects
 // more than one case therefore runs each in a fresh process of this program,
 // named with --gtest_filter as CTest names it, one after the other, and
-// closes with the count of those that passed and failed.
+// closes with the count of those that passed, were skipped and failed. A
+// copy's watcher names a skipped case to the run on the descriptor that
+// VQ_TEST_SKIP_FD gives; the exit status alone cannot tell a skip.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -37,21 +39,42 @@
 
 namespace {
 
-// In the child: reports each case's start ("S name\n") and end ("E\n").
+// Writes all of text; false when the descriptor took no more.
+bool writeAll(int fd, const std::string &text) {
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// What fd holds until its end, or until a read would wait on a non-blocking one.
+std::string readAll(int fd) {
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR);)
+        if (n > 0) text.append(buf, static_cast<size_t>(n));
+    return text;
+}
+
+// In the child: reports each case's start ("S name\n") and end ("E\n", or
+// "E skipped\n" for a case that skipped and did not fail).
 class DeadlineReport : public testing::EmptyTestEventListener {
 public:
     explicit DeadlineReport(int fd) : fd_(fd) {}
 
     void OnTestStart(const testing::TestInfo &info) override {
-        send(std::string("S ") + info.test_suite_name() + "." + info.name() + "\n");
+        std::string line = std::string("S ") + info.test_suite_name() + "." + info.name() + "\n";
+        if (line.size() > 480) line = line.substr(0, 479) + "\n";  // one atomic pipe write
+        writeAll(fd_, line);
     }
-    void OnTestEnd(const testing::TestInfo &) override { send("E\n"); }
+    void OnTestEnd(const testing::TestInfo &info) override {
+        writeAll(fd_, info.result()->Skipped() ? "E skipped\n" : "E\n");
+    }
 
 private:
-    void send(std::string line) {
-        if (line.size() > 480) line = line.substr(0, 479) + "\n";  // one atomic pipe write
-        while (write(fd_, line.data(), line.size()) < 0 && errno == EINTR) {}
-    }
     int fd_;
 };
 
@@ -59,17 +82,36 @@ void onChild(int) {}
 
 // In the parent: follows the reports until the child ends; ends the child
 // when a case outlives the deadline. SIGCHLD is blocked outside the wait, so
-// the child's end always wakes it. The child's exit status, or 124.
-int watch(pid_t child, int fd, int seconds, const sigset_t *waitMask) {
+// the child's end always wakes it. The name of each skipped case goes to
+// skipFd, one a line, when it is not -1. The child's exit status, or 124.
+int watch(pid_t child, int fd, int seconds, const sigset_t *waitMask, int skipFd) {
     using Clock = std::chrono::steady_clock;
     bool armed = false;
     Clock::time_point due;
     std::string name, pending;
     bool open = true;
+    // Takes the reports in text; a line cut short waits for its rest.
+    auto take = [&](const std::string &text) {
+        pending += text;
+        for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
+            const std::string line = pending.substr(0, nl);
+            if (line.rfind("S ", 0) == 0) {
+                name = line.substr(2);
+                due = Clock::now() + std::chrono::seconds(seconds);
+                armed = true;
+            } else if (line == "E" || line == "E skipped") {
+                armed = false;
+                if (line != "E" && skipFd >= 0) writeAll(skipFd, name + "\n");
+            }
+        }
+    };
     for (;;) {
         int st = 0;
         const pid_t r = waitpid(child, &st, WNOHANG);
         if (r == child) {
+            // What the child reported before it ended is taken still; a case's
+            // own children may hold the pipe open, so the read does not wait.
+            if (open && fcntl(fd, F_SETFL, O_NONBLOCK) == 0) take(readAll(fd));
             if (WIFEXITED(st)) return WEXITSTATUS(st);
             // Dies of the same signal, as the cases' process did.
             signal(WTERMSIG(st), SIG_DFL);
@@ -103,17 +145,7 @@ int watch(pid_t child, int fd, int seconds, const sigset_t *waitMask) {
             if (n == 0 || errno != EINTR) open = false;
             continue;
         }
-        pending.append(buf, static_cast<size_t>(n));
-        for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
-            const std::string line = pending.substr(0, nl);
-            if (line.rfind("S ", 0) == 0) {
-                name = line.substr(2);
-                due = Clock::now() + std::chrono::seconds(seconds);
-                armed = true;
-            } else if (line == "E") {
-                armed = false;
-            }
-        }
+        take(std::string(buf, static_cast<size_t>(n)));
     }
 }
 
@@ -132,13 +164,7 @@ public:
                 if (info->should_run()) text += std::string(info->test_suite_name()) + "." + info->name() + "\n";
             }
         }
-        for (size_t done = 0; done < text.size();) {
-            const ssize_t n = write(fd_, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) _exit(1);
-            done += static_cast<size_t>(n);
-        }
-        _exit(0);
+        _exit(writeAll(fd_, text) ? 0 : 1);
     }
 
 private:
@@ -169,10 +195,7 @@ std::vector<std::string> selectedCases() {
         _exit(none == 0 ? 0 : 1);
     }
     close(fds[1]);
-    std::string text;
-    char buf[4096];
-    for (ssize_t n; pid > 0 && ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR));)
-        if (n > 0) text.append(buf, static_cast<size_t>(n));
+    const std::string text = pid > 0 ? readAll(fds[0]) : "";
     close(fds[0]);
     int st = 0;
     pid_t r = -1;
@@ -206,8 +229,10 @@ std::string caseOutput(const std::string &flag, const std::string &program, std:
 
 // Runs each case in a fresh process of this program, started with the
 // invoker's arguments and the case's name as the filter, under its own
-// watcher and deadline; gtest's closing lines for the whole. Exit status 0
-// when every case passed, 124 when one outlived the deadline, 1 otherwise.
+// watcher and deadline; gtest's closing lines for the whole. A case whose
+// copy exits 0 and whose watcher names it as skipped counts as skipped.
+// Exit status 0 when no case failed, 124 when one outlived the deadline, 1
+// otherwise.
 int runEach(const std::vector<std::string> &names, const std::vector<std::string> &args, int seconds) {
     // Every copy runs its one case, whatever shard this run is.
     unsetenv("GTEST_TOTAL_SHARDS");
@@ -220,7 +245,7 @@ int runEach(const std::vector<std::string> &names, const std::vector<std::string
     for (int round = 0; repeat < 0 || round < repeat; ++round) {
         if (repeat != 1) printf("\nRepeating all tests (iteration %d) . . .\n\n", round + 1);
         printf("[==========] Running %s, each in a process of its own.\n", count(names.size()).c_str());
-        std::vector<std::string> failed;
+        std::vector<std::string> failed, skipped;
         size_t ran = 0;
         for (const std::string &name : names) {
             std::vector<std::string> own = args;
@@ -230,19 +255,31 @@ int runEach(const std::vector<std::string> &names, const std::vector<std::string
             std::vector<char *> argv;
             for (std::string &a : own) argv.push_back(a.data());
             argv.push_back(nullptr);
+            int skip[2] = {-1, -1};
+            if (pipe2(skip, O_CLOEXEC) != 0) skip[0] = skip[1] = -1;
             fflush(nullptr);
             const pid_t pid = fork();
             if (pid == 0) {
                 // The case ends with this run.
                 prctl(PR_SET_PDEATHSIG, SIGKILL);
                 if (getppid() != self) _exit(124);
+                if (skip[1] >= 0 && fcntl(skip[1], F_SETFD, 0) == 0)
+                    setenv("VQ_TEST_SKIP_FD", std::to_string(skip[1]).c_str(), 1);
                 execv("/proc/self/exe", argv.data());
                 fprintf(stderr, "%s: cannot run: %s\n", args[0].c_str(), strerror(errno));
                 _exit(127);
             }
+            if (skip[1] >= 0) close(skip[1]);
             int st = 0;
             pid_t r = -1;
             while (pid > 0 && (r = waitpid(pid, &st, 0)) < 0 && errno == EINTR) {}
+            // The watcher named a skipped case before it ended; the read takes what is there.
+            std::string skipText;
+            if (skip[0] >= 0) {
+                fcntl(skip[0], F_SETFL, O_NONBLOCK);
+                skipText = readAll(skip[0]);
+                close(skip[0]);
+            }
             ++ran;
             std::string why;
             if (r != pid) {
@@ -255,13 +292,18 @@ int runEach(const std::vector<std::string> &names, const std::vector<std::string
             } else if (WEXITSTATUS(st) != 0) {
                 why = WEXITSTATUS(st) == 1 ? "" : " (exit status " + std::to_string(WEXITSTATUS(st)) + ")";
             } else {
+                if (!skipText.empty()) skipped.push_back(name);
                 continue;
             }
             failed.push_back(name + why);
             if (GTEST_FLAG_GET(fail_fast)) break;
         }
         printf("[==========] %s ran.\n", count(ran).c_str());
-        printf("[  PASSED  ] %s.\n", count(ran - failed.size()).c_str());
+        printf("[  PASSED  ] %s.\n", count(ran - skipped.size() - failed.size()).c_str());
+        if (!skipped.empty()) {
+            printf("[  SKIPPED ] %s, listed below:\n", count(skipped.size()).c_str());
+            for (const std::string &s : skipped) printf("[  SKIPPED ] %s\n", s.c_str());
+        }
         if (!failed.empty()) {
             printf("[  FAILED  ] %s, listed below:\n", count(failed.size()).c_str());
             for (const std::string &f : failed) printf("[  FAILED  ] %s\n", f.c_str());
@@ -285,13 +327,24 @@ int main(int argc, char **argv) {
     testing::InitGoogleTest(&argc, argv);
     const char *text = getenv("VQ_TEST_DEADLINE");
     const int seconds = text != nullptr && atoi(text) > 0 ? atoi(text) : 100;
+    // A copy that runs one case for a run by hand: only the watcher keeps the
+    // run's descriptor, and the cases see neither it nor its variable.
+    int skipFd = -1;
+    if (const char *fdText = getenv("VQ_TEST_SKIP_FD")) {
+        const int fd = atoi(fdText);
+        if (fd > 2 && fcntl(fd, F_SETFD, FD_CLOEXEC) == 0) skipFd = fd;
+        unsetenv("VQ_TEST_SKIP_FD");
+    }
     if (!GTEST_FLAG_GET(list_tests) && !oneCaseAtMost(GTEST_FLAG_GET(filter))) {
         const std::vector<std::string> names = selectedCases();
         if (names.size() > 1) return runEach(names, args, seconds);
     }
 
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return RUN_ALL_TESTS();  // no watch, the run itself still goes
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        if (skipFd >= 0) close(skipFd);
+        return RUN_ALL_TESTS();  // no watch, the run itself still goes
+    }
     // SIGCHLD blocked from before the fork: the parent then cannot miss it.
     struct sigaction sa {};
     sa.sa_handler = onChild;
@@ -309,6 +362,7 @@ int main(int argc, char **argv) {
         // The cases' process (or no watch at all): SIGCHLD as it was.
         sigaction(SIGCHLD, &oldSa, nullptr);
         sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+        if (skipFd >= 0) close(skipFd);
         if (child < 0) {
             close(fds[0]);
             close(fds[1]);
@@ -322,5 +376,5 @@ int main(int argc, char **argv) {
         return RUN_ALL_TESTS();
     }
     close(fds[1]);
-    return watch(child, fds[0], seconds, &oldMask);
+    return watch(child, fds[0], seconds, &oldMask, skipFd);
 }

@@ -56,11 +56,22 @@ TEST(TestMain, RunsEachSelectedCaseInAFreshProcess) {
         {{"--gtest_filter=Shared.*"}, 0,
          {"[==========] 2 tests ran.", "[  PASSED  ] 2 tests."}, {"FAILED", "DISABLED_Off"}},
         {{"--gtest_filter=-Hang.*"}, 1,
-         {"[==========] 3 tests ran.", "[  PASSED  ] 2 tests.", "[  FAILED  ] 1 test, listed below:",
+         {"[==========] 4 tests ran.", "[  PASSED  ] 2 tests.", "[  FAILED  ] 1 test, listed below:",
           "[  FAILED  ] Crash.Abort (killed by signal 6: Aborted)"},
          {"Hang.Forever"}},
+        // A skipped case counts and is listed as gtest's own run has it,
+        // between the passed count and the failed list.
+        {{"--gtest_filter=Shared.First:Skip.*:Crash.*"}, 1,
+         {"[==========] 3 tests ran.\n[  PASSED  ] 1 test.\n[  SKIPPED ] 1 test, listed below:\n"
+          "[  SKIPPED ] Skip.Always\n[  FAILED  ] 1 test, listed below:\n"
+          "[  FAILED  ] Crash.Abort (killed by signal 6: Aborted)\n"},
+         {"[  FAILED  ] Skip.Always"}},
+        {{"--gtest_filter=Skip.*:Shared.First"}, 0,
+         {"[==========] 2 tests ran.\n[  PASSED  ] 1 test.\n[  SKIPPED ] 1 test, listed below:\n"
+          "[  SKIPPED ] Skip.Always\n"},
+         {"FAILED"}},
         {{}, 124,
-         {"Hang.Forever: still running after 2 seconds; stopped", "[==========] 4 tests ran.",
+         {"Hang.Forever: still running after 2 seconds; stopped", "[==========] 5 tests ran.",
           "[  FAILED  ] 2 tests, listed below:", "[  FAILED  ] Hang.Forever (still running after 2 seconds; stopped)"},
          {}},
         {{"--gtest_filter=Shared.*-Shared.First", "--gtest_also_run_disabled_tests"}, 1,
