@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include "base/conf/cluster_file.h"
@@ -55,6 +56,10 @@ struct ReaderCase {
     std::string text;
     std::string (*read)(const std::string &path, vqtest::TempDir &dir);
 };
+
+// CTest names a case by what this prints, not by the record's bytes (its
+// pointers change from build to build).
+void PrintTo(const ReaderCase &c, std::ostream *os) { *os << c.reader; }
 
 class MarkedFiles : public testing::TestWithParam<ReaderCase> {
 protected:

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -438,6 +439,10 @@ struct CrossCase {
     const char *local;
     int cross;
 };
+
+// CTest names a case by what this prints, not by the record's bytes (its
+// pointers change from build to build).
+void PrintTo(const CrossCase &c, std::ostream *os) { *os << c.master << ' ' << c.local; }
 
 class CrossPlatformTest : public AdminPeerTest, public ::testing::WithParamInterface<CrossCase> {};
 
