@@ -256,6 +256,17 @@ TEST(SignalsGuards, SigpipeHoldTurnsTheSignalIntoEpipe) {
 
 namespace {
 
+// How a forked child that runs body and exits with its result ended: "exit
+// N" or "signal N".
+std::string endOfChild(int (*body)()) {
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int st = -1;
+    if (waitpid(pid, &st, 0) != pid) return "not waited for";
+    return WIFEXITED(st) ? "exit " + std::to_string(WEXITSTATUS(st)) : "signal " + std::to_string(WTERMSIG(st));
+}
+
 volatile sig_atomic_t g_pipeSignals = 0;
 void onPipe(int) { g_pipeSignals = g_pipeSignals + 1; }
 
@@ -313,13 +324,7 @@ int sigpipeSentDuringAWrite() {
 }  // namespace
 
 TEST(SignalsGuards, SigpipeHoldKeepsASignalItsWriteDidNotRaise) {
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) _exit(sigpipeSentDuringAWrite());
-    int st = -1;
-    ASSERT_EQ(waitpid(pid, &st, 0), pid);
-    ASSERT_TRUE(WIFEXITED(st)) << "ended by signal " << WTERMSIG(st);
-    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(endOfChild(sigpipeSentDuringAWrite), "exit 0");
 }
 
 namespace {
@@ -360,11 +365,5 @@ int sigchldOtherChildEndsUnderTheGuard() {
 }  // namespace
 
 TEST(SignalsGuards, SigchldGuardLeavesNoZombieOfTheCallersOtherChildren) {
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) _exit(sigchldOtherChildEndsUnderTheGuard());
-    int st = -1;
-    ASSERT_EQ(waitpid(pid, &st, 0), pid);
-    ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(endOfChild(sigchldOtherChildEndsUnderTheGuard), "exit 0");
 }
