@@ -9,6 +9,7 @@ int stdFdsOpen_(void) {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
         // The lowest free number: fd itself, as those below it are open.
+        // Not close-on-exec: a standard descriptor is every child's too.
         const int nul = open("/dev/null", O_RDWR);
         if (nul < 0) return -1;
         if (nul != fd) {

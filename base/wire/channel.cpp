@@ -14,6 +14,7 @@
 #include "base/hosts/kio_slots.h"
 #include "base/runtime/log.h"
 #include "base/runtime/log_mask.h"
+#include "base/runtime/std_fds.h"
 #include "base/conf/master_list.h"
 #include "base/wire/sockaddr_util.h"
 #include "base/wire/socket_io.h"
@@ -117,21 +118,10 @@ bool makeQueues(chanEntry &e) {
     return false;
 }
 
-// socket() that does not keep descriptors 0, 1 or 2: up to three more tries,
-// the earlier sockets closed, the last one made kept (-1 when one failed).
+// socket() that does not keep descriptors 0, 1 or 2 (-1 when it failed).
 int clientSocketOffStd(int family, int type, int protocol) {
     int s = socket(family, type | SOCK_CLOEXEC, protocol);
-    if (s < 0) return -1;
-    int taken[3];
-    int n = 0;
-    while (s >= 0 && s <= 2 && n < 3) {
-        taken[n++] = s;
-        s = socket(family, type | SOCK_CLOEXEC, protocol);
-    }
-    int saved = errno;
-    for (int i = 0; i < n; ++i) close(taken[i]);
-    errno = saved;
-    return s;
+    return s < 0 ? -1 : fdAboveStd_(s);
 }
 
 void timeoutToTv(int ms, struct timeval *tv) {

@@ -507,26 +507,9 @@ void svrsockDestroy_(svrsock *ss) {
 }
 
 int get_nonstd_desc_(int fd) {
-    int passed[4];
-    int n = 0;
-    if (fd >= 0 && fd <= 2) passed[n++] = fd;
-    int cur = fd;
-    for (;;) {
-        int d = fcntl(cur, F_DUPFD_CLOEXEC, 0);
-        if (d < 0) {
-            int saved = errno;
-            for (int i = 0; i < n; ++i)
-                if (passed[i] != fd) close(passed[i]);
-            errno = saved;
-            return -1;
-        }
-        if (d > 2) {
-            for (int i = 0; i < n; ++i) close(passed[i]);
-            return d;
-        }
-        passed[n++] = d;
-        cur = d;
-    }
+    const int d = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (d >= 0 && fd <= 2) close(fd);
+    return d;
 }
 
 int setVqdChanSockOpt_(int bits) {
