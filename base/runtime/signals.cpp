@@ -211,6 +211,11 @@ SigchldDefault::SigchldDefault() {
     swapped_ = sigaction(SIGCHLD, nullptr, &old_) == 0 && old_.sa_handler == SIG_IGN &&
                (old_.sa_flags & SA_SIGINFO) == 0;
     if (swapped_) {
+        // Under "ignore" no child becomes a zombie; one that is there already
+        // ended before the caller set it and is still the caller's to wait
+        // for, and a reap at the end could not tell it from the others.
+        siginfo_t info{};
+        earlierZombie_ = waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
         struct sigaction dfl {};
         dfl.sa_handler = SIG_DFL;
         sigemptyset(&dfl.sa_mask);
@@ -220,10 +225,12 @@ SigchldDefault::SigchldDefault() {
 
 SigchldDefault::~SigchldDefault() {
     const int saved = errno;
-    if (swapped_ && sigaction(SIGCHLD, &old_, nullptr) == 0) {
+    if (swapped_ && sigaction(SIGCHLD, &old_, nullptr) == 0 && !earlierZombie_) {
         // The caller's other children that ended while the default stood
         // are zombies that "ignore" no longer reaps, and that the caller,
         // under "ignore", never waits for: nobody can have their status.
+        // With an earlier zombie standing they stay: a reap of "any child"
+        // could take the one the caller still waits for.
         while (waitpid(-1, nullptr, WNOHANG) > 0) {
         }
     }

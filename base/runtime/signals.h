@@ -102,8 +102,12 @@ private:
 // default action (empty mask, no flags) replaces an "ignore" installed
 // without SA_SIGINFO; the caller's action comes back at its end, and the
 // children that ended meanwhile (the caller's others, which under "ignore"
-// nobody waits for) are reaped then. Any other action is left alone. Made
-// before the child starts, ended after the wait.
+// nobody waits for) are reaped then. A child that was a zombie already when
+// the guard was made (it ended before the caller set "ignore") stays its
+// parent's to wait for: with one standing, nothing is reaped, and the
+// caller's others that ended meanwhile stay zombies until the caller's next
+// wait for any child. Any other action is left alone. Made before the child
+// starts, ended after the wait.
 class SigchldDefault {
 public:
     SigchldDefault();
@@ -114,4 +118,5 @@ public:
 private:
     struct sigaction old_;
     bool swapped_;
+    bool earlierZombie_ = false;  // a child had ended unwaited for before the swap
 };

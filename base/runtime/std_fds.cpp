@@ -9,8 +9,12 @@ int stdFdsOpen_(void) {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
         // The lowest free number: fd itself, as those below it are open.
-        // Not close-on-exec: a standard descriptor is every child's too.
-        const int nul = open("/dev/null", O_RDWR);
+        // Read-only: a read of 0 gives end of input, as a closed one ends a
+        // prompt or a question at once, and a write to 1 or 2 fails with
+        // EBADF as it did on the closed descriptor, so a lost output is
+        // still reported. Not close-on-exec: a standard descriptor is every
+        // child's too, and it fails for them the same way.
+        const int nul = open("/dev/null", O_RDONLY);
         if (nul < 0) return -1;
         if (nul != fd) {
             // Only where something else raced in: put the copy in place.

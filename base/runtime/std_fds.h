@@ -6,10 +6,12 @@
 // libraries keep the descriptors they make for themselves above 2.
 #pragma once
 
-// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed (read
-// and write, not close-on-exec, as a standard descriptor is). First thing in
-// a program's main. 0, or -1 with errno when /dev/null cannot be opened (the
-// gaps left then stay closed).
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed:
+// read-only, so that the number is taken but the stand-in fails as the
+// closed descriptor did (a read gives end of input, a write fails with
+// EBADF), and not close-on-exec, as a standard descriptor is. First thing
+// in a program's main. 0, or -1 with errno when /dev/null cannot be opened
+// (the gaps left then stay closed).
 int stdFdsOpen_(void);
 
 // A descriptor the library made for itself, moved out of 0 … 2: fd itself

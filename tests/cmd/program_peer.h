@@ -71,11 +71,12 @@ struct Cluster {
     }
 
     // `outTo`: where standard output goes (such as /dev/full); empty: it is
-    // captured.
+    // captured. `closedFd`: one of 0, 1 and 2 closed when the program starts.
     qzt::Result run(const std::string &program, const std::vector<std::string> &args,
-                    const std::vector<std::string> &env = {}, const std::string &outTo = "") {
+                    const std::vector<std::string> &env = {}, const std::string &outTo = "",
+                    int closedFd = -1) {
         return qzt::run(*site, args, "", env, std::string(VQ_PROGRAMS_DIR) + "/" + program, {}, program,
-                        outTo);
+                        outTo, {}, closedFd);
     }
 
     // The last `len` bytes of every request with code `op` (the body behind

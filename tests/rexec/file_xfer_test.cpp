@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include "rexec/file_xfer.h"
 #include "rexec/xfer_rcp.h"
 #include "tests/rexec/rexec_env.h"
+#include "tests/support/child_output.h"
 #include "tests/support/log_record.h"
 
 namespace {
@@ -319,5 +321,65 @@ TEST(RemoteCopy, StatusReadWithSigchldInheritedAsIgnored) {
     sigaction(SIGCHLD, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_IGN);
     signal(SIGCHLD, SIG_DFL);
+    EXPECT_EQ(fake.calls().size(), 2u);
+}
+
+// A caller under "ignore" keeps what "ignore" gives it across one copy that
+// succeeds: a child that ended before the caller set "ignore" is still its
+// own to wait for, and one that ends while the copy runs leaves no zombie.
+// Each row runs in a child of its own, which is that caller.
+TEST(RemoteCopy, CallersOtherChildrenStayAsIgnoreLeavesThem) {
+    rxtest::RexecEnv e;
+    FakeBin fake(e);
+    // The copy program ends the caller's other child, if there is one, and
+    // returns once that child has ended (a zombie, or gone).
+    fake.add("rcp",
+             "[ -z \"$OTHER\" ] && exit 0\n"
+             "kill \"$OTHER\"\n"
+             "while grep -q '^State:[[:space:]]*[A-Y]' /proc/\"$OTHER\"/status 2>/dev/null; do sleep 0.01; done\n"
+             "exit 0\n");
+    std::string src = e.dir.write("src", "data\n");
+    const struct {
+        const char *what;
+        bool earlier;  // the child ended before "ignore"; else it ends during the copy
+        std::string want;
+    } rows[] = {
+        {"ended before ignore", true, "copied exit 7"},
+        {"ends during the copy", false, "copied no zombie"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string got = vqtest::childOutput([&] {
+            signal(SIGCHLD, SIG_DFL);
+            pid_t other = fork();
+            if (other == 0) {
+                if (!r.earlier) pause();
+                _exit(7);
+            }
+            if (r.earlier) {
+                siginfo_t info;
+                if (waitid(P_PID, static_cast<id_t>(other), &info, WEXITED | WNOWAIT) != 0)
+                    return std::string("no zombie to start with");
+            } else {
+                setenv("OTHER", std::to_string(other).c_str(), 1);
+            }
+            signal(SIGCHLD, SIG_IGN);
+            Xfer copy(src, "@hosta:/spool/f");
+            std::string out = doXferRcp(&copy.x, 0) == 0 ? "copied " : "failed ";
+            if (!r.earlier) {
+                // A zombie still takes a signal; a reaped child is gone.
+                out += kill(other, 0) != 0 && errno == ESRCH ? "no zombie" : "zombie left";
+                // Whatever happened, the child holds this report's pipe: it
+                // must not outlive the row.
+                kill(other, SIGKILL);
+                return out;
+            }
+            int st = -1;
+            pid_t got = waitpid(other, &st, WNOHANG);
+            if (got != other) return out + "waitpid " + std::to_string(got) + " " + strerror(errno);
+            return out + (WIFEXITED(st) ? "exit " + std::to_string(WEXITSTATUS(st)) : "signal");
+        });
+        EXPECT_EQ(got, r.want);
+    }
     EXPECT_EQ(fake.calls().size(), 2u);
 }

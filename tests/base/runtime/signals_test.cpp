@@ -367,3 +367,34 @@ int sigchldOtherChildEndsUnderTheGuard() {
 TEST(SignalsGuards, SigchldGuardLeavesNoZombieOfTheCallersOtherChildren) {
     EXPECT_EQ(endOfChild(sigchldOtherChildEndsUnderTheGuard), "exit 0");
 }
+
+namespace {
+
+// In a forked child: a child of the caller ends (a zombie under the default
+// action), then the caller sets "ignore" and one guarded child is waited
+// for; the earlier child's status is still the caller's to take. 0 when so,
+// else the step that went wrong.
+int sigchldEarlierZombieStaysTheCallers() {
+    signal(SIGCHLD, SIG_DFL);
+    pid_t earlier = fork();
+    if (earlier == 0) _exit(7);
+    siginfo_t info;
+    if (waitid(P_PID, static_cast<id_t>(earlier), &info, WEXITED | WNOWAIT) != 0) return 10;
+    signal(SIGCHLD, SIG_IGN);
+    {
+        SigchldDefault chld;
+        pid_t kid = fork();
+        if (kid == 0) _exit(3);
+        int st = -1;
+        if (waitpid(kid, &st, 0) != kid || !WIFEXITED(st) || WEXITSTATUS(st) != 3) return 11;
+    }
+    int st = -1;
+    if (waitpid(earlier, &st, 0) != earlier) return 12;
+    return WIFEXITED(st) && WEXITSTATUS(st) == 7 ? 0 : 13;
+}
+
+}  // namespace
+
+TEST(SignalsGuards, SigchldGuardLeavesAnEarlierZombieToItsParent) {
+    EXPECT_EQ(endOfChild(sigchldEarlierZombieStaysTheCallers), "exit 0");
+}

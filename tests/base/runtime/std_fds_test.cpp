@@ -10,27 +10,34 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "tests/support/child_output.h"
 
 namespace {
 
-// How the descriptor stands: "closed", "null" (/dev/null, read and write,
-// inherited across exec), "null-cloexec", or "other".
+// How the descriptor stands: "closed", "null" (/dev/null, read-only,
+// inherited across exec; a read gives end of input and a write fails with
+// EBADF, as on the closed descriptor), "null-cloexec", "null-writable", or
+// "other".
 std::string standing(int fd) {
     const int fdFlags = fcntl(fd, F_GETFD);
     if (fdFlags < 0) return "closed";
     struct stat got, nul;
     if (fstat(fd, &got) != 0 || stat("/dev/null", &nul) != 0) return "?";
     if (!S_ISCHR(got.st_mode) || got.st_rdev != nul.st_rdev) return "other";
-    if ((fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR) return "null-not-rdwr";
+    if ((fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY) return "null-writable";
+    char c;
+    if (read(fd, &c, 1) != 0) return "null-read?";
+    errno = 0;
+    if (write(fd, "x", 1) != -1 || errno != EBADF) return "null-write?";
     return (fdFlags & FD_CLOEXEC) != 0 ? "null-cloexec" : "null";
 }
 
-// Every set of closed standard descriptors: each gap is /dev/null after the
-// call, an open one is left as it was, and the next descriptor made is above
-// 2.
+// Every set of closed standard descriptors: each gap is a read-only /dev/null
+// after the call, an open one is left as it was, and the next descriptor
+// made is above 2.
 TEST(StdFds, EveryClosedStandardDescriptorGetsDevNull) {
     for (int closedSet = 0; closedSet < 8; ++closedSet) {
         SCOPED_TRACE("closed set " + std::to_string(closedSet));

@@ -481,8 +481,10 @@ TEST_F(ReconfigProgram, CheckerSeesOnlyTheCaptureFile) {
 // that closed it before its exec), the invoker answering "y": a check with
 // fatal errors refuses with no request, the details are the checker's report
 // as a run with every descriptor open shows it, and the question reads no
-// line of the report as an answer; a check without errors sends the request
-// once.
+// line of the report as an answer; with standard output closed, the question
+// that could not be shown is named in a last line. A check without errors
+// sends the request once; the lost "Reconfiguration initiated" is named the
+// same way, and the status stands.
 TEST_F(ReconfigProgram, StartedWithAStandardDescriptorClosed) {
     start();
     site_->install("hubd");
@@ -508,9 +510,13 @@ TEST_F(ReconfigProgram, StartedWithAStandardDescriptorClosed) {
         qzt::Result r = qzt::run(*site_, {"reconfig"}, "y\n", {"CODE=255"}, qzt::kQzctl, {}, "", "", {}, c.fd);
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, c.out);
+        const std::string lost = qzt::kQzctl + ": write(stdout) failed, Bad file descriptor.\n";
         if (c.err == "@") {
             ASSERT_EQ(r.err.rfind(refused, 0), 0u) << r.err;
-            EXPECT_EQ(sortedLines(r.err), sortedLines(allOpen.err)) << r.err;
+            ASSERT_GE(r.err.size(), lost.size());
+            EXPECT_EQ(r.err.substr(r.err.size() - lost.size()), lost) << r.err;
+            EXPECT_EQ(sortedLines(r.err.substr(0, r.err.size() - lost.size())), sortedLines(allOpen.err))
+                << r.err;
         } else {
             EXPECT_EQ(r.err, c.err);
         }
@@ -520,6 +526,9 @@ TEST_F(ReconfigProgram, StartedWithAStandardDescriptorClosed) {
         site_->install("hubd");
         r = qzt::run(*site_, {"reconfig"}, "", {"CODE=0"}, qzt::kQzctl, {}, "", "", {}, c.fd);
         EXPECT_EQ(r.status, 0) << r.err;
+        if (c.fd == 1) {
+            EXPECT_EQ(qzt::lastLine(r.err) + "\n", lost) << r.err;
+        }
         std::vector<std::string> bodies = reconfigBodies(16);
         ASSERT_EQ(bodies.size(), 1u);
         EXPECT_EQ(bodies[0], hex(kBodyReconfig));

@@ -4,6 +4,8 @@
 // once on the full device. A run that printed something then says so in one
 // more line on standard error; a listing ends with 255, a change the daemon
 // has made keeps its status. A run that prints nothing has nothing to report.
+// A program started with standard output closed reports its loss the same
+// way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -113,6 +115,55 @@ TEST(StdoutCheck, RestartedJobStandsOnAFullDevice) {
     qzt::Result full = cl.run("qzrevive", {"-f", two.path, "123"}, {}, kFull);
     expectOnFull(ref, full, "qzrevive", kChange);
     EXPECT_EQ(cl.count(1), 2u);
+}
+
+// Started with standard output closed (a script's ">&-"): the stand-in the
+// program puts there fails every write, so the loss is named as on a full
+// device, a listing ends with 255 and a change keeps its status. Started
+// with standard error closed, the output is whole and the status stands.
+TEST(StdoutCheck, ProgramsStartedWithAStandardDescriptorClosed) {
+    std::string events = "#version 10.1\n";
+    for (int i = 0; i < 200; i++)
+        events += "\"QUEUE_CTRL\" \"10.1\" " + std::to_string(60 * i) + " 2 \"normal\" 0 \"root\" \"m\"\n";
+    const struct {
+        const char *what;
+        const char *program;
+        std::vector<std::string> args;  // "@" stands for the event file
+        int op;
+        int opStatus;
+        vqtest::Bytes body;
+        int closedFd;
+        Job job;
+    } cases[] = {
+        {"history", "qzctl", {"hist", "-f", "@"}, 47, 0, {}, 1, kListing},
+        {"reservation list", "qzbook", {}, 47, 0, countedReply({reservation()}), 1, kListing},
+        {"policies beyond a buffer", "qzbook", {"-c"}, 48, 0, policies(200), 1, kListing},
+        {"partitions with every group", "qzzones", {"-r"}, 18, 0, partitions(), 1, kListing},
+        {"release taken", "qzgrow", {"release", "hostA", "101"}, 127, 0, {}, 1, kChange},
+        {"history, standard error closed", "qzctl", {"hist", "-f", "@"}, 47, 0, {}, 2, kListing},
+        {"reservation list, standard error closed", "qzbook", {}, 47, 0, countedReply({reservation()}), 2,
+         kListing},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        progtest::Cluster cl;
+        ASSERT_TRUE(cl.start(c.op, c.opStatus, c.body));
+        const std::string ev = cl.site->dir.write("events", events);
+        std::vector<std::string> args;
+        for (const auto &a : c.args) args.push_back(a == "@" ? ev : a);
+        const qzt::Result ref = cl.run(c.program, args, {"TZ=UTC"});
+        ASSERT_FALSE(ref.out.empty());
+        const qzt::Result r = cl.run(c.program, args, {"TZ=UTC"}, "", c.closedFd);
+        if (c.closedFd == 1) {
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, ref.err + c.program + ": write(stdout) failed, Bad file descriptor.\n");
+            EXPECT_EQ(r.status, c.job == kListing ? 255 : ref.status);
+        } else {
+            EXPECT_EQ(r.out, ref.out);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.status, ref.status);
+        }
+    }
 }
 
 // qzctl's sub-commands in one-shot mode, through an alias name, and in the
